@@ -132,7 +132,9 @@ TEST(KeyNames, BuiltinTableMatchesScancodes) {
                {"Right", 79}, {"Left", 80}, {"Down", 81}, {"Up", 82}, {"Nope", 0}};
   for (const auto &c : cases) {
     EXPECT_EQ(kHovraBuiltinKeyNames.scancode_from_name(c.name), c.scancode) << c.name;
-    if (c.scancode) EXPECT_EQ(kHovraBuiltinKeyNames.scancode_from_name(kHovraBuiltinKeyNames.scancode_name(c.scancode)), c.scancode);
+    if (c.scancode) {
+      EXPECT_EQ(kHovraBuiltinKeyNames.scancode_from_name(kHovraBuiltinKeyNames.scancode_name(c.scancode)), c.scancode);
+    }
   }
   EXPECT_STREQ(kHovraBuiltinKeyNames.scancode_name(300), "");
 }

@@ -61,7 +61,9 @@ TEST(RecordsTime, ReadsWorkRamResultTimes) {
   for (const auto &c : cases) {
     uint32_t cs = 77;
     EXPECT_EQ(HovraRecordsTime(c.b, &cs), c.ok) << (int)c.b[0] << " " << (int)c.b[1] << " " << (int)c.b[2];
-    if (c.ok) EXPECT_EQ(cs, c.cs);
+    if (c.ok) {
+      EXPECT_EQ(cs, c.cs);
+    }
   }
 }
 

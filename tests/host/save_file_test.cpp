@@ -84,7 +84,9 @@ TEST_F(SaveFileTest, ApplyFolderRefusesUnsafeText) {
   char msg[256];
   for (const auto &c : cases) {
     EXPECT_EQ(HovraSaveApplyFolder(c.folder.c_str(), msg, sizeof msg), c.message ? 0 : 1) << c.name;
-    if (c.message) EXPECT_STREQ(msg, c.message) << c.name;
+    if (c.message) {
+      EXPECT_STREQ(msg, c.message) << c.name;
+    }
     HovraSaveApplyFolder("", msg, sizeof msg);
   }
   EXPECT_LE(strlen(HovraSaveFile()), (size_t)kHovraSaveFilePathMax);
