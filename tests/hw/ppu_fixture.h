@@ -53,9 +53,9 @@ struct PpuScene {
     int sh = (s & 3) * 2;
     p->oam_high[s >> 2] = (uint8_t)((p->oam_high[s >> 2] & ~(3 << sh)) | (((x >> 8) & 1) << sh) | (large << (sh + 1)));
   }
-  // Moves every sprite off the picture (Y 240).
+  // Moves every sprite off the picture (Y 240, X -256).
   void hide_sprites() {
-    for (int s = 0; s < 128; s++) sprite(s, 0, 240, 0);
+    for (int s = 0; s < 128; s++) sprite(s, 256, 240, 0);
   }
 
   void line(int l) { ppu_runLine(p, l); }
