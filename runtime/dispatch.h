@@ -9,11 +9,13 @@
 
 typedef ZevazeResult ZevazeFn(CpuContext *ctx);
 
-// One known routine address. variant[(M << 1) | X] is null where no variant exists.
+// One known routine address. variant[(M << 1) | X] is null where no variant exists (or its
+// routine is not linked in); bit i of variant_set says that variant i was generated for it.
 typedef struct DispatchEntry {
   uint32_t pc;
   ZevazeFn *variant[4];
   uint8_t inline_arg_bytes;
+  uint8_t variant_set;
 } DispatchEntry;
 static_assert(sizeof(DispatchEntry) == 48, "DispatchEntry is a 48-byte record");
 

@@ -79,11 +79,3 @@ const char *cpu_dbg_funcname(const char *name) { return name; }
 int wlog_scope_available(void) { return 0; }
 void wlog_scope_enter(const char *name) {}
 void wlog_scope_exit(void) {}
-
-// ---- dispatch: no routine is known ----
-ZevazeResult cpu_dispatch_pc_from(CpuContext *ctx, uint32_t pc, uint16_t s, uint32_t site) {
-  ctx->s = s;
-  ctx->pb = (uint8_t)(pc >> 16);
-  return 0;
-}
-int cpu_dispatch_has_entry(CpuContext *ctx, uint32_t target) { return 0; }

@@ -7,9 +7,6 @@
 #include "runtime/return_context.h"
 #include "runtime/zevaze_stack.h"
 
-// The frame counter belongs to the frame driver; it lives here until that module lands.
-int32_t snes_frame_counter;
-
 jmp_buf g_watchdog_jmp;
 int32_t g_watchdog_tripped;
 uint64_t g_refresh_charged_upto;
