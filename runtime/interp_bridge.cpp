@@ -48,7 +48,7 @@ int g_bridge_yield_depth;
 uint32_t g_bridge_yield_by_deadline;
 int g_bridge_aot_policy = -1;
 int g_bridge_lle_interp_target = -1;
-int g_interp_apu_driving;
+
 uint32_t g_interp_wlog_pc24;
 
 static uint32_t *s_lle_targets;
