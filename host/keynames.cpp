@@ -16,12 +16,12 @@ typedef struct BuiltinKey {
 
 enum { kScancodeMask = 1 << 30 };  // key codes of keys without a character
 
-static BuiltinKey g_builtin[64];
+static BuiltinKey g_builtin[128];
 static int g_builtin_count;
 
 static void builtin_fill(void) {
   if (g_builtin_count) return;
-  static char letters[26][2], digits[10][2], fkeys[12][4];
+  static char letters[26][2], digits[10][2], fkeys[12][4], keypad[10][12];
   int n = 0;
   for (int i = 0; i < 26; i++) {
     letters[i][0] = (char)('A' + i);
@@ -36,11 +36,28 @@ static void builtin_fill(void) {
       {40, "Return", '\r'}, {41, "Escape", 27}, {42, "Backspace", 8}, {43, "Tab", '\t'},
       {44, "Space", ' '},   {79, "Right", kScancodeMask | 79},         {80, "Left", kScancodeMask | 80},
       {81, "Down", kScancodeMask | 81}, {82, "Up", kScancodeMask | 82},
+      {45, "-", '-'},   {46, "=", '='},   {47, "[", '['},   {48, "]", ']'},   {49, "\\", '\\'},
+      {51, ";", ';'},   {52, "'", '\''}, {53, "`", '`'},   {54, ",", ','},   {55, ".", '.'},
+      {56, "/", '/'},   {57, "CapsLock", kScancodeMask | 57},
+      {73, "Insert", kScancodeMask | 73}, {74, "Home", kScancodeMask | 74},
+      {75, "PageUp", kScancodeMask | 75}, {76, "Delete", 127},
+      {77, "End", kScancodeMask | 77},    {78, "PageDown", kScancodeMask | 78},
+      {84, "Keypad /", kScancodeMask | 84}, {85, "Keypad *", kScancodeMask | 85},
+      {86, "Keypad -", kScancodeMask | 86}, {87, "Keypad +", kScancodeMask | 87},
+      {88, "Keypad Enter", kScancodeMask | 88}, {99, "Keypad .", kScancodeMask | 99},
+      {224, "Left Ctrl", kScancodeMask | 224},  {225, "Left Shift", kScancodeMask | 225},
+      {226, "Left Alt", kScancodeMask | 226},   {227, "Left GUI", kScancodeMask | 227},
+      {228, "Right Ctrl", kScancodeMask | 228}, {229, "Right Shift", kScancodeMask | 229},
+      {230, "Right Alt", kScancodeMask | 230},  {231, "Right GUI", kScancodeMask | 231},
   };
   for (const BuiltinKey &k : named) g_builtin[n++] = k;
   for (int i = 0; i < 12; i++) {
     snprintf(fkeys[i], sizeof fkeys[i], "F%d", i + 1);
     g_builtin[n++] = BuiltinKey{58 + i, fkeys[i], kScancodeMask | (58 + i)};
+  }
+  for (int i = 0; i < 10; i++) {  // scancodes 89-97 are Keypad 1-9, 98 is Keypad 0
+    snprintf(keypad[i], sizeof keypad[i], "Keypad %d", (i + 1) % 10);
+    g_builtin[n++] = BuiltinKey{89 + i, keypad[i], kScancodeMask | (89 + i)};
   }
   g_builtin_count = n;
 }

@@ -1,8 +1,10 @@
 // Key-name lookups for keybinds.ini and the FPS hotkey. The host reads SDL key names; the
 // lookups sit behind this table so the files can be read and written without a window or an
-// SDL build. The built-in table knows the keys the keybinds.ini header promises (letters,
-// digits, F1-F12, arrows, Return, Tab, Space, Backspace, Escape) with SDL's names and codes; the
-// start-up code installs SDL's own lookups when SDL is linked (HovraKeyNamesUseSdl).
+// SDL build. The built-in table knows the keys of a standard keyboard by SDL's names and codes
+// (letters, digits, F1-F12, arrows, Return, Tab, Space, Backspace, Escape, punctuation, the
+// editing block, the keypad and the modifier keys). A program linked with SDL points
+// g_hovra_key_names at a table of SDL_GetScancodeFromName, SDL_GetScancodeName and
+// SDL_GetKeyFromName (HovraKeyNamesUseSdl does so in a build that defines HOVRA_HAVE_SDL3).
 #pragma once
 #include <stdint.h>
 

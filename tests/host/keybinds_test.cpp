@@ -62,6 +62,9 @@ TEST_F(KeyBindsTest, LoadAppliesPlayerOneLines) {
       {"later line replaces earlier (new key)", "[player1]\nup = S\nup = Z\n", kZ, B | UP},
       {"unknown button skipped", "[player1]\nturbo = Z\n", kZ, B},
       {"comments and blanks", "\n  # a = Z\n[player1]\n\t; b = X\n  a\t=  z  \r\n", kZ, A | B},
+      {"key name with inner blanks", "[player1]\nl = Left Shift\n", 225, 0x400},
+      {"key named by the equals sign", "[player1]\nr = =\n", 46, 0x800},
+      {"rebinding clears the default key", "[player1]\nr = Right GUI\n", 8, 0},
       {"key names without regard to case", "[player1]\nselect = return\n", kReturn, START | 0x004},
       {"over-long line skipped", "[player1]\na = Z                                                                                                                                                                                                                                                                   #\n", kZ, B},
   };
@@ -129,7 +132,8 @@ TEST(KeyNames, BuiltinTableMatchesScancodes) {
     int scancode;
   } cases[] = {{"A", 4}, {"z", 29}, {"1", 30}, {"0", 39}, {"Return", 40}, {"Escape", 41},
                {"Backspace", 42}, {"Tab", 43}, {"Space", 44}, {"F1", 58}, {"F12", 69},
-               {"Right", 79}, {"Left", 80}, {"Down", 81}, {"Up", 82}, {"Nope", 0}};
+               {"Right", 79}, {"Left", 80}, {"Down", 81}, {"Up", 82}, {"keypad 0", 98},
+               {"Keypad 1", 89}, {"Right Shift", 229}, {"\\", 49}, {"PageDown", 78}, {"Nope", 0}};
   for (const auto &c : cases) {
     EXPECT_EQ(kHovraBuiltinKeyNames.scancode_from_name(c.name), c.scancode) << c.name;
     if (c.scancode) {
