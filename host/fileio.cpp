@@ -156,6 +156,7 @@ int HovraFileReplace(const char *path, const char *temp_path, const void *data, 
     HovraFileSetErrno(errno);
     goto fail_closed;
   }
+  HovraFileSyncParent(path);
   return 1;
 fail_open:
   ops->close(fd);
@@ -164,6 +165,22 @@ fail_closed:
 fail_no_temp:
   if (failed_step) *failed_step = step;
   return 0;
+}
+
+void HovraFileSyncParent(const char *path) {
+  char dir[4200];
+  const char *slash = strrchr(path, '/');
+  if (!slash) snprintf(dir, sizeof dir, ".");
+  else if (slash == path) snprintf(dir, sizeof dir, "/");
+  else if ((size_t)(slash - path) < sizeof dir) snprintf(dir, sizeof dir, "%.*s", (int)(slash - path), path);
+  else return;
+  int saved = errno;
+  int fd = g_hovra_file_ops->open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd >= 0) {
+    g_hovra_file_ops->fsync(fd);
+    g_hovra_file_ops->close(fd);
+  }
+  errno = saved;
 }
 
 int HovraFileStatus(const char *path, struct stat *st) {

@@ -52,11 +52,15 @@ int HovraFileCreateTemp(const char *path);
 int HovraFileWriteWhole(const char *path, const void *data, size_t size);
 
 // Stores data as path atomically through the temporary temp_path: exclusive create, write,
-// flush, close, rename over path. Returns 1, or 0 with the error text set; on failure the
+// flush, close, rename over path, flush the directory. Returns 1, or 0 with the error text set; on failure the
 // temporary is removed and path is untouched. *failed_step, when given, receives what failed:
 // 0 create, 1 write or flush, 2 close, 3 rename.
 int HovraFileReplace(const char *path, const char *temp_path, const void *data, size_t size,
                      int *failed_step);
+
+// Flushes the directory that holds path, so that a rename into it survives a power loss.
+// Best effort: a directory that cannot be opened or flushed is left as it is.
+void HovraFileSyncParent(const char *path);
 
 // 1 when the path exists, 0 when it does not, -1 on any other error (error text set).
 // *st receives the status when given and the path exists.

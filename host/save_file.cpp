@@ -410,6 +410,7 @@ int HovraSaveWrite(const uint8_t *buffer, size_t buffer_size, char *msg, size_t 
     ops->unlink(temp);
     return fail_err(msg, cap, "Cannot replace save");
   }
+  HovraFileSyncParent(g_save_file);
   return 1;
 }
 
@@ -461,8 +462,10 @@ int HovraImportSave(const char *source, char *msg, size_t cap) {
         HovraFileSetErrno(errno);
         fail_err(msg, cap, "Cannot finish writing the imported save");
       } else if (HovraBackupCurrentSave(msg, cap)) {
-        if (ops->rename(temp, g_save_file) == 0) ok = 1;
-        else {
+        if (ops->rename(temp, g_save_file) == 0) {
+          HovraFileSyncParent(g_save_file);
+          ok = 1;
+        } else {
           HovraFileSetErrno(errno);
           fail_err(msg, cap, "Cannot replace the current save");
         }

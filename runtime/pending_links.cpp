@@ -7,43 +7,6 @@
 #include "runtime/interp_bridge.h"
 #include "runtime/interp_tier.h"
 
-// ---- interpreter bridge: no scheduler run is ever in progress ----
-int interp_bridge_lle_master_deadline_reached(CpuContext *ctx) { return 0; }
-ZevazeResult interp_bridge_lle_yield_unwind(CpuContext *ctx, uint32_t resume_pc) { return kZevazeYield; }
-int interp_bridge_in_lle_scheduler(void) { return 0; }
-int interp_bridge_return_targets_owner(uint16_t s_before, uint16_t s_after) { return 0; }
-int interp_bridge_has_direct_paired_bounce(void) { return 0; }
-
-// ---- interpreter tiers: run nothing, settle S as a bailed run does ----
-ZevazeResult interp_tier_dispatch(CpuContext *ctx, uint32_t pc) { return 0; }
-ZevazeResult interp_tier_dispatch_tail(CpuContext *ctx, uint32_t target, uint32_t site,
-                                       uint16_t exit_s, uint8_t frame_size) {
-  ctx->s = (uint16_t)(exit_s + frame_size);
-  return 0;
-}
-ZevazeResult interp_tier_dispatch_balanced(CpuContext *ctx, uint32_t target, uint32_t site,
-                                           uint16_t exit_s, uint8_t frame_size) {
-  ctx->s = (uint16_t)(exit_s + frame_size);
-  return 0;
-}
-ZevazeResult interp_tier_dispatch_rewritten_return(CpuContext *ctx, uint32_t target,
-                                                   uint32_t site) {
-  return 0;
-}
-ZevazeResult interp_tier_dispatch_popped_return(CpuContext *ctx, uint32_t target, uint32_t site,
-                                                uint16_t restore_s) {
-  ctx->s = restore_s;
-  return 0;
-}
-ZevazeResult interp_tier_run_call_frame(CpuContext *ctx, uint32_t target, uint32_t site,
-                                        int pushed_bytes, uint32_t *out_return_pc) {
-  ctx->s = (uint16_t)(ctx->s + pushed_bytes);
-  return 0;
-}
-ZevazeResult interp_tier_run_call(CpuContext *ctx, uint32_t target, uint32_t site) {
-  return interp_tier_run_call_frame(ctx, target, site, 2, NULL);
-}
-
 // ---- bus: work RAM only; other reads give the open-bus latch, other writes are dropped ----
 int g_wlog_active;
 int g_wlog_configured;
@@ -79,3 +42,18 @@ const char *cpu_dbg_funcname(const char *name) { return name; }
 int wlog_scope_available(void) { return 0; }
 void wlog_scope_enter(const char *name) {}
 void wlog_scope_exit(void) {}
+
+// ---- sound pacing: no frame timeline, no extended timing ----
+uint64_t g_apu_last_sync_master;
+int rtl_apu_frame_timeline_active(void) { return 0; }
+int rtl_apu_extended_frame_timing(void) { return 0; }
+
+// ---- bus timing: every access at the work-RAM speed ----
+int cpu_region_speed(uint32_t addr24) { return 8; }
+
+// ---- game registration and the tier-2 journal: no title, nothing journalled ----
+const char *rtl_game_title(void) { return "unknown"; }
+int tier2_capture_append_discovery(const char *title, uint32_t site, uint32_t target,
+                                   const char *entry_mx, const char *kind, int outcome, int frame) {
+  return 1;
+}

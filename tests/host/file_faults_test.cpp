@@ -108,6 +108,19 @@ TEST_F(FileFaultsTest, FailedSettingsSaveLeavesConfigIni) {
   EXPECT_FALSE(FileExists("config.ini.tmp"));
 }
 
+TEST_F(FileFaultsTest, UnreadableConfigKeepsSettingsAndSaysSo) {
+  WriteText("config.ini", "[Settings]\nVolume = 5\n");
+  HovraSettings s;
+  HovraSettingsDefaults(&s);
+  FaultInstall(kFaultRead, 1, EIO, "");
+  testing::internal::CaptureStderr();
+  HovraSettingsLoad("config.ini", &s);
+  std::string err = testing::internal::GetCapturedStderr();
+  FaultUninstall();
+  EXPECT_EQ(s.Volume, 100);
+  EXPECT_EQ(err, "[Config] Could not read config.ini: Input/output error\n");
+}
+
 TEST_F(FileFaultsTest, FailedFolderSelectionKeepsFolderAndConfig) {
   ASSERT_EQ(mkdir("chosen", 0755), 0);
   const std::string chosen = dir_ + "/chosen";
