@@ -83,7 +83,11 @@ static uint64_t default_wall_ms(void) {
   return (uint64_t)ts.tv_sec * 1000u + (uint64_t)ts.tv_nsec / 1000000u;
 }
 static RtlApuWallClockFn *s_wall_ms = default_wall_ms;
-void rtl_apu_set_wall_clock(RtlApuWallClockFn *fn) { s_wall_ms = fn ? fn : default_wall_ms; }
+void rtl_apu_set_wall_clock(RtlApuWallClockFn *fn) {
+  s_wall_ms = fn ? fn : default_wall_ms;
+  // Times taken from the other clock mean nothing on this one.
+  s_last_grant_ms = s_ring_change_ms = 0;
+}
 
 uint64_t rtl_apu_guest_cycles(uint64_t master) {
   if (s_extended) {

@@ -77,7 +77,7 @@ int RtlSpeculativeFrame(void);
 void rtl_apu_perf_snapshot(uint64_t *total_ns, uint64_t *count);
 void RtlNetplayAudioReset(void);
 // Wall-clock source of the catch-up accounting in milliseconds; null restores the monotonic
-// clock. For tests.
+// clock. Forgets the last grant and consumer times. For tests.
 typedef uint64_t RtlApuWallClockFn(void);
 void rtl_apu_set_wall_clock(RtlApuWallClockFn *fn);
 

@@ -105,6 +105,7 @@ uint16_t cpu_read16(CpuContext *ctx, uint8_t bank, uint16_t addr) {
     hi = w[next];
   } else if (low_bank(bank) && addr < 0x2000) {
     lo = ctx->wram[addr];
+    ctx->open_bus = lo;
     hi = addr == 0x1FFF ? cpu_read8(ctx, bank, 0x2000) : ctx->wram[next];
   } else if (low_bank(bank) && addr < 0x6000) {
     note_io(addr);
