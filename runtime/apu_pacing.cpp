@@ -64,15 +64,15 @@ void RtlRemoveApuPortObserver(RtlApuPortWriteObserver *fn) {
     return;
   }
 }
-uint8_t rtl_apu_port_observers_read(uint16_t addr, uint8_t value) {
+uint8_t rtl_apu_port_observers_read(uint32_t addr, uint8_t value) {
   for (int i = 0; i < s_read_count; i++)
-    if (s_read_obs[i](addr, &value)) break;
+    if (s_read_obs[i]((uint16_t)addr, &value)) break;
   return value;
 }
-int rtl_apu_port_observers_filter(uint16_t addr, uint8_t value) {
+int rtl_apu_port_observers_filter(uint32_t addr, uint8_t value) {
   int consumed = 0;
   for (int i = 0; i < s_write_count; i++)
-    if (s_write_obs[i](addr, value)) consumed = 1;
+    if (s_write_obs[i]((uint16_t)addr, value)) consumed = 1;
   return consumed;
 }
 
@@ -160,7 +160,7 @@ void rtl_sync_apu_to_cpu_locked(void) {
     fputs("[apu] CPU-port guest-clock sync timed out\n", stderr);
 }
 
-void RtlApuWrite(uint16_t addr, uint8_t value) {
+void RtlApuWrite(uint32_t addr, uint8_t value) {
   if (rtl_apu_port_observers_filter(addr, value)) return;
   Apu *apu = console_apu();
   if (!apu) return;

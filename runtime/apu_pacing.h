@@ -36,13 +36,13 @@ void RtlRemoveApuPortReadObserver(RtlApuPortReadObserver *fn);
 int RtlAddApuPortObserver(RtlApuPortWriteObserver *fn);
 void RtlRemoveApuPortObserver(RtlApuPortWriteObserver *fn);
 // Offers the byte to the read observers in order until one handles it; returns the byte.
-uint8_t rtl_apu_port_observers_read(uint16_t addr, uint8_t value);
+uint8_t rtl_apu_port_observers_read(uint32_t addr, uint8_t value);
 // Calls every write observer; 1 when any consumed the write.
-int rtl_apu_port_observers_filter(uint16_t addr, uint8_t value);
+int rtl_apu_port_observers_filter(uint32_t addr, uint8_t value);
 
 // The CPU's write of a sound port ($2140-$217F): offered to the write observers, then queued
 // with the guest-clock stamp (frame timeline on) or written at once. Takes the APU lock.
-void RtlApuWrite(uint16_t addr, uint8_t value);
+void RtlApuWrite(uint32_t addr, uint8_t value);
 // With the APU lock held: brings the sound unit up to the CPU's present.
 void rtl_sync_apu_to_cpu_locked(void);
 // Converts new CPU activity and wall-clock time into catch-up debt.

@@ -17,7 +17,6 @@
 
 uint8_t g_memsel;
 uint8_t g_fail;
-uint8_t g_lumacart_last_hdmaen;
 
 static inline Cart *console_cart(void) { return g_snes ? g_snes->cart : NULL; }
 static inline int sa1_window(const Cart *cart, uint16_t addr) {

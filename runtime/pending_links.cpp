@@ -4,11 +4,9 @@
 // interpreter tier that runs nothing and leaves the stack as a balanced return would.
 // The definitions marked weak stand in for functions of other modules that are declared but
 // not built yet: a real definition linked in replaces them.
+#include <stddef.h>
 #include <stdint.h>
 
-#include "hw/cpu_regs.h"
-#include "hw/dma.h"
-#include "hw/snes.h"
 #include "runtime/apu_pacing.h"
 #include "runtime/host_links.h"
 #include "runtime/interp_bridge.h"
@@ -51,25 +49,13 @@ ZevazeResult interp_tier_run_call(CpuContext *ctx, uint32_t target, uint32_t sit
   return interp_tier_run_call_frame(ctx, target, site, 2, NULL);
 }
 
-// ---- host: no APU mutex, no audio trace, no mod-audio voices ----
-__attribute__((weak)) void RtlApuLock(void) {}
-__attribute__((weak)) void RtlApuUnlock(void) {}
-__attribute__((weak)) void audio_trace_set_producer(uint8_t id) {}
+// ---- host: no audio trace, no mod-audio voices ----
 __attribute__((weak)) void audio_trace_on_pace(int consumer_fresh, uint64_t grant) {}
 __attribute__((weak)) void audio_trace_on_guest_sync(int frame_boundary, uint64_t cycles) {}
 __attribute__((weak)) void audio_trace_on_cpu_port_write(uint8_t port, uint8_t value) {}
 __attribute__((weak)) void snes_mod_audio_stop_all(void) {}
 
-// ---- console and its units: registers read 0, writes are ignored, the beam stands ----
-__attribute__((weak)) uint8_t snes_readReg(struct Snes *snes, uint16_t addr) { return 0; }
-__attribute__((weak)) void snes_writeReg(struct Snes *snes, uint16_t addr, uint8_t value) {}
-__attribute__((weak)) uint8_t snes_readBBus(struct Snes *snes, uint8_t addr) { return 0; }
-__attribute__((weak)) void snes_writeBBus(struct Snes *snes, uint8_t addr, uint8_t value) {}
-__attribute__((weak)) uint8_t snes_read(struct Snes *snes, uint32_t addr) { return 0; }
-__attribute__((weak)) void snes_sync_master_clock(Snes *snes, uint64_t target) {}
-__attribute__((weak)) void snes_catchupApu(Snes *snes) {}
-__attribute__((weak)) uint8_t dma_read(Dma *dma, uint16_t addr) { return 0; }
-__attribute__((weak)) void dma_write(Dma *dma, uint16_t addr, uint8_t value) {}
+// ---- MSU-1 off, raster record idle ----
 __attribute__((weak)) int msu1_enabled(void) { return 0; }
 __attribute__((weak)) uint8_t msu1_read(uint16_t addr) { return 0; }
 __attribute__((weak)) void msu1_write(uint16_t addr, uint8_t value) {}

@@ -19,7 +19,7 @@ struct ApuPacingTest : BusConsole {
   }
   // Runs the sound unit single cycles until its cycle count reaches `cycle`.
   void run_apu_to(uint64_t cycle) {
-    while (snes.apu->apu_cycles < cycle) apu_cycle(snes.apu);
+    while (console->apu->apu_cycles < cycle) apu_cycle(console->apu);
   }
 };
 
@@ -47,29 +47,29 @@ TEST_F(ApuPacingTest, PortWritesReachTheSmpAtTheirMappedCycle) {
   g_cpu.master_clock = 0;
   rtl_apu_frame_start();
   cpu_write8(&g_cpu, 0x00, 0x2140, 0x11);  // anchors guest 0 to the present APU cycle
-  uint64_t anchor = snes.apu->apu_cycles;
+  uint64_t anchor = console->apu->apu_cycles;
   g_cpu.master_clock = 178684;             // guest +8544
   cpu_write8(&g_cpu, 0x00, 0x2141, 0x22);
   g_cpu.master_clock = 178684 + 41820;     // guest +10543 (floor of 41820 x 17088 / 357368 = 1999)
   cpu_write8(&g_cpu, 0x00, 0x2140, 0x33);
-  ASSERT_EQ(apu_portQueueDepth(snes.apu), 3u);
+  ASSERT_EQ(apu_portQueueDepth(console->apu), 3u);
   run_apu_to(anchor + 1);
-  EXPECT_EQ(snes.apu->in_ports[0], 0x11);
+  EXPECT_EQ(console->apu->in_ports[0], 0x11);
   run_apu_to(anchor + 8544);
-  EXPECT_EQ(snes.apu->in_ports[1], 0);
-  apu_cycle(snes.apu);
-  EXPECT_EQ(snes.apu->in_ports[1], 0x22);
+  EXPECT_EQ(console->apu->in_ports[1], 0);
+  apu_cycle(console->apu);
+  EXPECT_EQ(console->apu->in_ports[1], 0x22);
   run_apu_to(anchor + 8544 + 1999);
-  EXPECT_EQ(snes.apu->in_ports[0], 0x11);
-  apu_cycle(snes.apu);
-  EXPECT_EQ(snes.apu->in_ports[0], 0x33);
+  EXPECT_EQ(console->apu->in_ports[0], 0x11);
+  apu_cycle(console->apu);
+  EXPECT_EQ(console->apu->in_ports[0], 0x33);
 }
 
 TEST_F(ApuPacingTest, WordWriteSendsTheHighByteFirst) {
   rtl_apu_frame_start();
   cpu_write16(&g_cpu, 0x00, 0x2140, 0x1234);
-  ASSERT_EQ(apu_portQueueDepth(snes.apu), 2u);
-  const ApuPortWrite &first = snes.apu->queue[snes.apu->queue_read & (kApuPortQueueSize - 1)];
+  ASSERT_EQ(apu_portQueueDepth(console->apu), 2u);
+  const ApuPortWrite &first = console->apu->queue[console->apu->queue_read & (kApuPortQueueSize - 1)];
   EXPECT_EQ(first.port, 1);
   EXPECT_EQ(first.value, 0x12);
 }
@@ -78,13 +78,13 @@ TEST_F(ApuPacingTest, PortReadCatchesTheUnitUp) {
   g_cpu.master_clock = 0;
   rtl_apu_frame_start();
   cpu_write8(&g_cpu, 0x00, 0x2140, 0x01);
-  uint64_t anchor = snes.apu->apu_cycles;
+  uint64_t anchor = console->apu->apu_cycles;
   g_cpu.master_clock = 178684;
-  snes.apu->out_ports[0] = 0xAA;
-  snes.apu->out_ports[1] = 0xBB;
+  console->apu->out_ports[0] = 0xAA;
+  console->apu->out_ports[1] = 0xBB;
   EXPECT_EQ(cpu_read16(&g_cpu, 0x00, 0x2140), 0xBBAA);
-  EXPECT_GE(snes.apu->apu_cycles, anchor + 8544);
-  EXPECT_LE(snes.apu->apu_cycles, anchor + 8544 + 16);  // at most one instruction beyond
+  EXPECT_GE(console->apu->apu_cycles, anchor + 8544);
+  EXPECT_LE(console->apu->apu_cycles, anchor + 8544 + 16);  // at most one instruction beyond
   EXPECT_EQ(g_cpu.open_bus, 0xBB);
 }
 
@@ -92,24 +92,24 @@ TEST_F(ApuPacingTest, FrameEndRunsTheUnitToTheFramesTarget) {
   g_cpu.master_clock = 0;
   rtl_apu_frame_start();
   cpu_write8(&g_cpu, 0x00, 0x2140, 0x01);
-  uint64_t anchor = snes.apu->apu_cycles;
+  uint64_t anchor = console->apu->apu_cycles;
   g_cpu.master_clock = 1000;  // the frame's code ended early
   snes_frame_counter = 1;
   rtl_apu_frame_end();
-  EXPECT_GE(snes.apu->apu_cycles, anchor + 17088);
-  EXPECT_LE(snes.apu->apu_cycles, anchor + 17088 + 16);
-  EXPECT_EQ(apu_portQueueDepth(snes.apu), 0u);
+  EXPECT_GE(console->apu->apu_cycles, anchor + 17088);
+  EXPECT_LE(console->apu->apu_cycles, anchor + 17088 + 16);
+  EXPECT_EQ(apu_portQueueDepth(console->apu), 0u);
   // A speculative frame runs nothing; the next normal frame end catches up.
   g_cpu.master_clock = 357368;
   rtl_apu_frame_start();
   snes_frame_counter = 2;
   RtlSetSpeculativeFrame(1);
-  uint64_t before = snes.apu->apu_cycles;
+  uint64_t before = console->apu->apu_cycles;
   rtl_apu_frame_end();
-  EXPECT_EQ(snes.apu->apu_cycles, before);
+  EXPECT_EQ(console->apu->apu_cycles, before);
   RtlSetSpeculativeFrame(0);
   rtl_apu_frame_end();
-  EXPECT_GE(snes.apu->apu_cycles, anchor + 2 * 17088);
+  EXPECT_GE(console->apu->apu_cycles, anchor + 2 * 17088);
 }
 
 TEST_F(ApuPacingTest, ExtendedTimingGrantsAtLeastOneFrame) {
@@ -170,10 +170,10 @@ TEST_F(ApuPacingTest, ConsumingWriteObserverKeepsTheWriteFromTheUnit) {
   rtl_apu_frame_start();
   ASSERT_EQ(RtlAddApuPortObserver(write_observer<1>), 1);
   cpu_write8(&g_cpu, 0x00, 0x2140, 0x99);
-  EXPECT_EQ(apu_portQueueDepth(snes.apu), 0u);
+  EXPECT_EQ(apu_portQueueDepth(console->apu), 0u);
   RtlRemoveApuPortObserver(write_observer<1>);
   cpu_write8(&g_cpu, 0x00, 0x2140, 0x99);
-  EXPECT_EQ(apu_portQueueDepth(snes.apu), 1u);
+  EXPECT_EQ(apu_portQueueDepth(console->apu), 1u);
 }
 
 TEST_F(ApuPacingTest, ReadObserversSeeEachByteUntilOneHandlesIt) {
@@ -196,24 +196,24 @@ uint64_t fake_wall(void) { return g_wall_ms; }
 TEST_F(ApuPacingTest, CatchUpDebtFromPortTouchesAndStaleWallTime) {
   rtl_apu_set_wall_clock(fake_wall);
   g_wall_ms = 5000;
-  snes.timing.apu_catchup_debt = 0;
+  console->timing.apu_catchup_debt = 0;
   rtl_accumulate_apu_catchup();  // first grant time only
-  EXPECT_DOUBLE_EQ(snes.timing.apu_catchup_debt, 0.0);
+  EXPECT_DOUBLE_EQ(console->timing.apu_catchup_debt, 0.0);
   g_wall_ms += 10;               // no consumer drains the ring: wall time is granted
   rtl_accumulate_apu_catchup();
-  EXPECT_DOUBLE_EQ(snes.timing.apu_catchup_debt, 10 * 1024.0);
+  EXPECT_DOUBLE_EQ(console->timing.apu_catchup_debt, 10 * 1024.0);
   g_wall_ms += 100;              // the grant is capped at 32 ms
   rtl_accumulate_apu_catchup();
-  EXPECT_DOUBLE_EQ(snes.timing.apu_catchup_debt, (10 + 32) * 1024.0);
-  snes.timing.apu_catchup_debt = 0;
+  EXPECT_DOUBLE_EQ(console->timing.apu_catchup_debt, (10 + 32) * 1024.0);
+  console->timing.apu_catchup_debt = 0;
   g_apu_pace_cycles_estimate += 256;  // one sound-port touch by generated code
   rtl_accumulate_apu_catchup();
-  EXPECT_NEAR(snes.timing.apu_catchup_debt, 256 * 2 / 7.0, 1e-9);
+  EXPECT_NEAR(console->timing.apu_catchup_debt, 256 * 2 / 7.0, 1e-9);
   g_interp_apu_driving = 1;      // the interpreter paces the unit itself
   g_apu_pace_cycles_estimate += 256;
   g_wall_ms += 10;
   rtl_accumulate_apu_catchup();
-  EXPECT_NEAR(snes.timing.apu_catchup_debt, 256 * 2 / 7.0, 1e-9);
+  EXPECT_NEAR(console->timing.apu_catchup_debt, 256 * 2 / 7.0, 1e-9);
   g_interp_apu_driving = 0;
 }
 
@@ -243,8 +243,8 @@ TEST_F(ApuPacingTest, ResetPutsThePacingAtTheMasterClock) {
 
 TEST_F(ApuPacingTest, TimelineOffWritesThePortAtOnce) {
   cpu_write8(&g_cpu, 0x00, 0x2143, 0x5C);
-  EXPECT_EQ(snes.apu->in_ports[3], 0x5C);
-  EXPECT_EQ(apu_portQueueDepth(snes.apu), 0u);
+  EXPECT_EQ(console->apu->in_ports[3], 0x5C);
+  EXPECT_EQ(apu_portQueueDepth(console->apu), 0u);
 }
 
 }  // namespace

@@ -234,11 +234,11 @@ TEST_F(BusTest, PictureUnitRegistersAreRoutedBothWays) {
 }
 
 TEST_F(BusTest, VramWordStoreAdvancesTheAddress) {
-  snes.ppu->vram_addr = 0x8010;  // only 15 bits address VRAM
-  snes.ppu->vram_inc = 32;
+  console->ppu->vram_addr = 0x8010;  // only 15 bits address VRAM
+  console->ppu->vram_inc = 32;
   cpu_write16(&g_cpu, 0x00, 0x2118, 0xBEEF);
-  EXPECT_EQ(snes.ppu->vram[0x0010], 0xBEEF);
-  EXPECT_EQ(snes.ppu->vram_addr, 0x8030);
+  EXPECT_EQ(console->ppu->vram[0x0010], 0xBEEF);
+  EXPECT_EQ(console->ppu->vram_addr, 0x8030);
 }
 
 TEST_F(BusTest, RomPtrOffTheMapIsReportedOnceAndAnswersTheImageStart) {
@@ -248,15 +248,15 @@ TEST_F(BusTest, RomPtrOffTheMapIsReportedOnceAndAnswersTheImageStart) {
   const uint8_t *q = RomPtr(0x7F1234);
   std::string err = testing::internal::GetCapturedStderr();
   unsetenv("LUMACART_OFFRAILS_STDERR");
-  EXPECT_EQ(p, snes.cart->rom);
-  EXPECT_EQ(q, snes.cart->rom);
+  EXPECT_EQ(p, console->cart->rom);
+  EXPECT_EQ(q, console->cart->rom);
   EXPECT_EQ(g_fail, 1);
   EXPECT_EQ(err, "[off-rails-romptr] addr=$7E0000 PB=$00 DB=$00 S=$01FF func=<none> interp=$000000\n");
-  EXPECT_EQ(RomPtr(0x018000), snes.cart->rom + 0x8000);
+  EXPECT_EQ(RomPtr(0x018000), console->cart->rom + 0x8000);
 }
 
 TEST_F(BusTest, WithoutRomNothingDereferencesNull) {
-  ASSERT_EQ(cart_load(snes.cart, kCartLoRom, NULL, 0, 2048), 1);
+  ASSERT_EQ(cart_load(console->cart, kCartLoRom, NULL, 0, 2048), 1);
   EXPECT_EQ(RomPtr(0x008000), nullptr);
   g_cpu.open_bus = 0x3C;
   EXPECT_EQ(cpu_read8(&g_cpu, 0x00, 0x8000), 0x3C);
@@ -265,7 +265,7 @@ TEST_F(BusTest, WithoutRomNothingDereferencesNull) {
   EXPECT_EQ(RomPtr(0x008000), nullptr);
   EXPECT_EQ(cpu_read8(&g_cpu, 0x00, 0x8000), 0x3C);
   EXPECT_EQ(cpu_read8(&g_cpu, 0x00, 0x2140), 0x3C);
-  g_snes = &snes;
+  g_snes = console;
 }
 
 uint32_t g_hook_calls, g_hook_offset;
@@ -307,12 +307,48 @@ TEST_F(BusTest, SramOffsetUsesTheCartridgeDecode) {
   for (const auto &c : cases) EXPECT_EQ(cpu_sram_offset(c.bank, c.addr), c.offset) << std::hex << int(c.bank) << ":" << c.addr;
   g_snes = NULL;
   EXPECT_EQ(cpu_sram_offset(0x70, 0x0000), -1);
-  g_snes = &snes;
+  g_snes = console;
 }
 
 TEST_F(BusTest, DebugNameHookReturnsItsArgument) {
   const char *n = "bank_00_808C_M1X1";
   EXPECT_EQ(cpu_dbg_funcname(n), n);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BusConsole, ConsoleRegistersAreRoutedBothWays) {
+  // DMA registers.
+  cpu_write8(&g_cpu, 0x00, 0x4312, 0x34);
+  EXPECT_EQ(cpu_read8(&g_cpu, 0x80, 0x4312), 0x34);
+  cpu_write16(&g_cpu, 0x00, 0x4322, 0xBEEF);
+  EXPECT_EQ(cpu_read16(&g_cpu, 0x00, 0x4322), 0xBEEF);
+  // The work-RAM port: address $2181-$2183, data $2180.
+  cpu_write8(&g_cpu, 0x00, 0x2181, 0x00);
+  cpu_write8(&g_cpu, 0x00, 0x2182, 0x40);
+  cpu_write8(&g_cpu, 0x00, 0x2183, 0x01);
+  cpu_write8(&g_cpu, 0x00, 0x2180, 0x5D);
+  EXPECT_EQ(g_ram[0x14000], 0x5D);
+  g_ram[0x14001] = 0x6E;
+  EXPECT_EQ(cpu_read8(&g_cpu, 0x00, 0x2180), 0x6E);
+  // A sound port byte read syncs the unit and answers its output port.
+  console->apu->out_ports[1] = 0xA7;
+  EXPECT_EQ(cpu_read8(&g_cpu, 0x00, 0x2141), 0xA7);
+  EXPECT_EQ(cpu_read8(&g_cpu, 0x00, 0x2145), 0xA7);  // ports mirror every four bytes
+}
+
+TEST_F(BusConsole, RdnmiTakesBitsFourToSixFromTheOpenBus) {
+  const struct {
+    uint8_t open, nmi;
+  } cases[] = {{0xFF, 1}, {0x00, 1}, {0x50, 0}, {0x8F, 0}};
+  for (const auto &c : cases) {
+    console->timing.nmi_flag = c.nmi;
+    uint8_t v = ReadRegOpenBus(0x4210, c.open);
+    EXPECT_EQ(v & 0x70, c.open & 0x70) << int(c.open);
+    EXPECT_EQ(v >> 7, c.nmi) << int(c.open);
+  }
 }
 
 }  // namespace
