@@ -53,9 +53,36 @@ static inline int bg_map_addr(const BgLayer *L, int bx, int by) {
   return addr & 0x7FFF;
 }
 
+// Planar decoding: entry b spreads the 8 bits of a plane byte over 8 byte lanes, leftmost pixel
+// (bit 7) in lane 0; the second table is the mirror image for horizontal flips.
+struct PlanarTables {
+  uint64_t normal[256], flipped[256];
+  PlanarTables() {
+    for (int b = 0; b < 256; b++) {
+      uint64_t n = 0, f = 0;
+      for (int c = 0; c < 8; c++) {
+        if ((b >> (7 - c)) & 1) n |= 1ull << (8 * c);
+        if ((b >> c) & 1) f |= 1ull << (8 * c);
+      }
+      normal[b] = n;
+      flipped[b] = f;
+    }
+  }
+};
+static const PlanarTables kPlanar;
+
+// The 8 colours of a tile row from its plane words, lane c = pixel c from the left.
+uint64_t ppu_decodePlanes(const uint16_t *planes, int words, int hflip) {
+  const uint64_t *t = hflip ? kPlanar.flipped : kPlanar.normal;
+  uint64_t v = 0;
+  for (int k = 0; k < words; k++) v |= (t[planes[k] & 0xFF] | t[planes[k] >> 8] << 1) << (2 * k);
+  return v;
+}
+
 // Colours of the 8-pixel tile group that holds background x `bx` on background row `by`, left to
 // right, for map entry `e`.
-static inline void bg_tile_row(const BgLayer *L, uint16_t e, int bx, int by, uint8_t out[8]) {
+template <int BPP>
+static inline uint64_t bg_tile_cols(const BgLayer *L, uint16_t e, int bx, int by) {
   int tile = e & 0x3FF;
   int hflip = (e >> 14) & 1, vflip = (e >> 15) & 1;
   if (L->big) {
@@ -63,21 +90,21 @@ static inline void bg_tile_row(const BgLayer *L, uint16_t e, int bx, int by, uin
     tile += ch + 16 * rh;
   }
   int row = vflip ? 7 - (by & 7) : (by & 7);
-  int addr = L->chr_base + tile * L->words_per_tile + row;
+  int addr = L->chr_base + tile * (BPP * 4) + row;
   const uint16_t *v = L->vram;
-  uint32_t p0 = v[addr & 0x7FFF];
-  uint32_t p1 = L->bpp >= 4 ? v[(addr + 8) & 0x7FFF] : 0;
-  uint32_t p2 = L->bpp >= 8 ? v[(addr + 16) & 0x7FFF] : 0;
-  uint32_t p3 = L->bpp >= 8 ? v[(addr + 24) & 0x7FFF] : 0;
-  for (int c = 0; c < 8; c++) {
-    int b = hflip ? c : 7 - c;
-    int col = ((p0 >> b) & 1) | (((p0 >> (b + 8)) & 1) << 1);
-    if (L->bpp >= 4) col |= (((p1 >> b) & 1) << 2) | (((p1 >> (b + 8)) & 1) << 3);
-    if (L->bpp >= 8)
-      col |= (((p2 >> b) & 1) << 4) | (((p2 >> (b + 8)) & 1) << 5) | (((p3 >> b) & 1) << 6) |
-             (((p3 >> (b + 8)) & 1) << 7);
-    out[c] = (uint8_t)col;
+  const uint64_t *t = hflip ? kPlanar.flipped : kPlanar.normal;
+  uint64_t c = 0;
+  for (int k = 0; k < BPP / 2; k++) {
+    uint16_t w = v[(addr + 8 * k) & 0x7FFF];
+    c |= (t[w & 0xFF] | t[w >> 8] << 1) << (2 * k);
   }
+  return c;
+}
+
+template <int BPP>
+static inline void bg_tile_row(const BgLayer *L, uint16_t e, int bx, int by, uint8_t out[8]) {
+  uint64_t c = bg_tile_cols<BPP>(L, e, bx, by);
+  memcpy(out, &c, 8);
 }
 
 // Palette offset of a map entry: 4 colours per palette at 2 bits, 16 at 4 bits, none at 8.
@@ -204,7 +231,8 @@ static uint16_t shadow_word(const BgLayer *L, int x, int by, int addr, uint16_t 
 }
 
 // Draws the unmasked spans of a tiled layer; `ybg` is the background row to fetch.
-static void draw_tiled(const Ppu *ppu, const BgLayer *L, uint16_t *dst, int ybg, uint16_t hi, uint16_t lo,
+template <int BPP>
+static void draw_tiled_bpp(const Ppu *ppu, const BgLayer *L, uint16_t *dst, int ybg, uint16_t hi, uint16_t lo,
                        const PpuLineSpans *sp, int flags) {
   const int msize = (ppu->regs.mosaic >> 4) + 1;
   const int by = ybg & 0x3FF;
@@ -233,9 +261,9 @@ static void draw_tiled(const Ppu *ppu, const BgLayer *L, uint16_t *dst, int ybg,
         int addr = bg_map_addr(L, bx, by);
         uint16_t e = L->vram[addr];
         if ((flags & kDrawShadow) || ((flags & kDrawShadowOut) && (x < 0 || x > 255))) e = shadow_word(L, x, by, addr, e);
-        bg_tile_row(L, e, bx, by, px);
+        bg_tile_row<BPP>(L, e, bx, by, px);
         int c = px[bx & 7];
-        uint16_t base = (uint16_t)(((e & 0x2000) ? hi : lo) + pal_offset(L->bpp, e));
+        uint16_t base = (uint16_t)(((e & 0x2000) ? hi : lo) + pal_offset(BPP, e));
         for (int xx = x; xx < bend; xx++) put_pixel(dst, xx, c, base);
         x = bend;
       }
@@ -251,13 +279,28 @@ static void draw_tiled(const Ppu *ppu, const BgLayer *L, uint16_t *dst, int ybg,
       int addr = bg_map_addr(L, b, by);
       uint16_t e = L->vram[addr];
       if ((flags & kDrawShadow) || ((flags & kDrawShadowOut) && (x < 0 || x > 255))) e = shadow_word(L, x, by, addr, e);
-      bg_tile_row(L, e, b, by, px);
-      uint16_t base = (uint16_t)(((e & 0x2000) ? hi : lo) + pal_offset(L->bpp, e));
-      for (int k = 0; k < n; k++) put_pixel(dst, x + k, px[off + k], base);
+      uint64_t cols = bg_tile_cols<BPP>(L, e, b, by);
+      if (cols) {
+        uint16_t base = (uint16_t)(((e & 0x2000) ? hi : lo) + pal_offset(BPP, e));
+        uint16_t *d = dst + kPpuLineOrigin + x;
+        cols >>= 8 * off;
+        for (int k = 0; k < n; k++, cols >>= 8) {
+          int c = (int)(cols & 0xFF);
+          uint16_t old = d[k];
+          d[k] = (c != 0 && old < base) ? (uint16_t)(base + c) : old;
+        }
+      }
       x += n;
       bx += n;
     }
   }
+}
+
+static void draw_tiled(const Ppu *ppu, const BgLayer *L, uint16_t *dst, int ybg, uint16_t hi, uint16_t lo,
+                       const PpuLineSpans *sp, int flags) {
+  if (L->bpp == 2) draw_tiled_bpp<2>(ppu, L, dst, ybg, hi, lo, sp, flags);
+  else if (L->bpp == 4) draw_tiled_bpp<4>(ppu, L, dst, ybg, hi, lo, sp, flags);
+  else draw_tiled_bpp<8>(ppu, L, dst, ybg, hi, lo, sp, flags);
 }
 
 static inline int layer_mosaic(const Ppu *ppu, int layer) {
@@ -418,7 +461,7 @@ static void draw_opt(Ppu *ppu, uint16_t *dst, int line, int screen, int layer, u
       int n = 8 - (bx & 7);
       if (n > x1 - x) n = x1 - x;
       uint16_t e = L.vram[bg_map_addr(&L, bx, by)];
-      bg_tile_row(&L, e, bx, by, px);
+      bg_tile_row<4>(&L, e, bx, by, px);
       int pal = (e >> 10) & 7;
       uint16_t base = (uint16_t)(((e & 0x2000) ? hi : lo) + (pal << 4));
       for (int k = 0; k < n; k++) {
@@ -520,7 +563,7 @@ static void capture_decode(Ppu *ppu, int layer, int line, uint8_t *cap_row, uint
     for (int x = x0; x < x1; x++) {
       int bx = (x + sp.shift[i] + L.hofs) & 0x3FF;
       uint16_t e = L.vram[bg_map_addr(&L, bx, by)];
-      bg_tile_row(&L, e, bx, by, px);
+      bg_tile_row<4>(&L, e, bx, by, px);
       int pal = (e >> 10) & 7, c = px[bx & 7];
       if (cap_row && c) cap_row[x] = (uint8_t)(c | pal << 4);
       if (pal_row) pal_row[x] = (uint8_t)(pal << 4);

@@ -224,7 +224,6 @@ void ppu_runLine(Ppu *ppu, int line) {
     const uint8_t *A = ppu->bright_a, *B = ppu->bright_b;
     const uint16_t *cg = ppu->cgram;
     const uint16_t fixed = r->fixed_color;
-    const int fr = fixed & 31, fg = (fixed >> 5) & 31, fb = (fixed >> 10) & 31;
     const int half = (r->cgadsub >> 6) & 1, subtract = r->cgadsub >> 7;
     const int use_sub = (r->cgwsel >> 1) & 1;
     uint8_t math_layer[16] = {0};
@@ -241,6 +240,20 @@ void ppu_runLine(Ppu *ppu, int line) {
       int clip = clip_mode == 3 || (clip_mode == 1 && !inside) || (clip_mode == 2 && inside);
       int allowed = math_mode == 0 || (math_mode == 1 && inside) || (math_mode == 2 && !inside);
       int do_math = math_possible && allowed;
+      if (!do_math) {
+        for (int x = x0; x < x1; x++) {
+          uint16_t m = mainl[x];
+          int layer = (m >> 8) & 15;
+          if (full_row && !(x >= xl && x < xr) && !(hud_row && layer == 2) && layer != anchor_layer &&
+              !(band_row && (layer == kPpuLayerObjHigh || layer == kPpuLayerObjLow))) {
+            out[x] = 0;
+            continue;
+          }
+          uint16_t c = clip ? 0 : cg[m & 0xFF];
+          out[x] = (uint32_t)A[c & 31] << 16 | (uint32_t)A[(c >> 5) & 31] << 8 | A[(c >> 10) & 31];
+        }
+        continue;
+      }
       for (int x = x0; x < x1; x++) {
         uint16_t m = mainl[x];
         int layer = (m >> 8) & 15;
@@ -249,38 +262,28 @@ void ppu_runLine(Ppu *ppu, int line) {
           out[x] = 0;
           continue;
         }
-        int cr = 0, cgc = 0, cb = 0;
-        if (!clip) {
-          uint16_t c = cg[m & 0xFF];
-          cr = c & 31;
-          cgc = (c >> 5) & 31;
-          cb = (c >> 10) & 31;
+        // Branch-free: the addend is masked to 0 for layers without math, which leaves the main
+        // colour unchanged both for addition and for subtraction.
+        uint16_t c = clip ? 0 : cg[m & 0xFF];
+        int s_idx = use_sub ? (subl[x] & 0xFF) : 0;
+        int from_sub = use_sub & (s_idx != 0);
+        uint16_t a = from_sub ? cg[s_idx] : fixed;
+        int mm = -(int)math_layer[layer];
+        int ar = (a & 31) & mm, ag = ((a >> 5) & 31) & mm, ab = ((a >> 10) & 31) & mm;
+        int cr = c & 31, cgc = (c >> 5) & 31, cb = (c >> 10) & 31;
+        if (subtract) {
+          cr -= ar;
+          cgc -= ag;
+          cb -= ab;
+          cr &= ~(cr >> 31);
+          cgc &= ~(cgc >> 31);
+          cb &= ~(cb >> 31);
+        } else {
+          cr += ar;
+          cgc += ag;
+          cb += ab;
         }
-        const uint8_t *T = A;
-        if (do_math && math_layer[layer]) {
-          int ar = fr, ag = fg, ab = fb, h = half;
-          if (use_sub) {
-            uint16_t s = subl[x];
-            if (s & 0xFF) {
-              uint16_t c = cg[s & 0xFF];
-              ar = c & 31;
-              ag = (c >> 5) & 31;
-              ab = (c >> 10) & 31;
-            } else {
-              h = 0;
-            }
-          }
-          if (subtract) {
-            cr = cr > ar ? cr - ar : 0;
-            cgc = cgc > ag ? cgc - ag : 0;
-            cb = cb > ab ? cb - ab : 0;
-          } else {
-            cr += ar;
-            cgc += ag;
-            cb += ab;
-          }
-          if (h) T = B;
-        }
+        const uint8_t *T = (half & (from_sub | !use_sub) & -mm) ? B : A;
         out[x] = (uint32_t)T[cr] << 16 | (uint32_t)T[cgc] << 8 | T[cb];
       }
     }

@@ -127,10 +127,20 @@ void ppu_evaluateSprites(Ppu *ppu, int line) {
       int column = hflip ? size - 1 - 8 * k : 8 * k;
       int tile = ((tile0 & 0xF0) + 16 * (row >> 3)) | ((tile0 + column / 8) & 0x0F);
       int addr = (base + (row & 7) + 16 * tile) & 0x7FFF;
-      uint16_t p01 = vram[addr], p23 = vram[(addr + 8) & 0x7FFF];
+      uint16_t planes[2] = {vram[addr], vram[(addr + 8) & 0x7FFF]};
+      uint64_t cols = ppu_decodePlanes(planes, 2, hflip);
+      if (!cols) continue;
+      if (!in_cap_range && sx >= -kPpuLineOrigin && sx + 8 <= kPpuLineBufferSize - kPpuLineOrigin) {
+        uint16_t *d = obj + sx;
+        for (int i = 0; i < 8; i++, cols >>= 8) {
+          int c = (int)(cols & 0xFF);
+          uint16_t old = d[i];
+          d[i] = c ? (uint16_t)(word + c) : old;
+        }
+        continue;
+      }
       for (int i = 0; i < 8; i++) {
-        int bit = hflip ? i : 7 - i;
-        int c = ((p01 >> bit) & 1) | ((p01 >> (bit + 7)) & 2) | (((p23 >> bit) & 1) << 2) | (((p23 >> (bit + 8)) & 1) << 3);
+        int c = (int)(cols >> (8 * i)) & 0xFF;
         int x = sx + i;
         if (!c || x < -kPpuLineOrigin || x >= kPpuLineBufferSize - kPpuLineOrigin) continue;
         uint16_t v = (uint16_t)(word + c);

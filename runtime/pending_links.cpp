@@ -1,7 +1,6 @@
 // Stand-ins for runtime functions whose modules have not landed yet, so that generated code
 // and the contract links and runs today. Each definition here is removed when its real one
-// lands; each gives the simplest sound behaviour: no scheduler, no deadline, no bounce, and an
-// interpreter tier that runs nothing and leaves the stack as a balanced return would.
+// lands; each gives the simplest sound behaviour.
 // The definitions marked weak stand in for functions of other modules that are declared but
 // not built yet: a real definition linked in replaces them.
 #include <stddef.h>
@@ -9,45 +8,6 @@
 
 #include "runtime/apu_pacing.h"
 #include "runtime/host_links.h"
-#include "runtime/interp_bridge.h"
-#include "runtime/interp_tier.h"
-
-// ---- interpreter bridge: no scheduler run is ever in progress ----
-int interp_bridge_lle_master_deadline_reached(CpuContext *ctx) { return 0; }
-ZevazeResult interp_bridge_lle_yield_unwind(CpuContext *ctx, uint32_t resume_pc) { return kZevazeYield; }
-int interp_bridge_in_lle_scheduler(void) { return 0; }
-int interp_bridge_return_targets_owner(uint16_t s_before, uint16_t s_after) { return 0; }
-int interp_bridge_has_direct_paired_bounce(void) { return 0; }
-
-// ---- interpreter tiers: run nothing, settle S as a bailed run does ----
-ZevazeResult interp_tier_dispatch(CpuContext *ctx, uint32_t pc) { return 0; }
-ZevazeResult interp_tier_dispatch_tail(CpuContext *ctx, uint32_t target, uint32_t site,
-                                       uint16_t exit_s, uint8_t frame_size) {
-  ctx->s = (uint16_t)(exit_s + frame_size);
-  return 0;
-}
-ZevazeResult interp_tier_dispatch_balanced(CpuContext *ctx, uint32_t target, uint32_t site,
-                                           uint16_t exit_s, uint8_t frame_size) {
-  ctx->s = (uint16_t)(exit_s + frame_size);
-  return 0;
-}
-ZevazeResult interp_tier_dispatch_rewritten_return(CpuContext *ctx, uint32_t target,
-                                                   uint32_t site) {
-  return 0;
-}
-ZevazeResult interp_tier_dispatch_popped_return(CpuContext *ctx, uint32_t target, uint32_t site,
-                                                uint16_t restore_s) {
-  ctx->s = restore_s;
-  return 0;
-}
-ZevazeResult interp_tier_run_call_frame(CpuContext *ctx, uint32_t target, uint32_t site,
-                                        int pushed_bytes, uint32_t *out_return_pc) {
-  ctx->s = (uint16_t)(ctx->s + pushed_bytes);
-  return 0;
-}
-ZevazeResult interp_tier_run_call(CpuContext *ctx, uint32_t target, uint32_t site) {
-  return interp_tier_run_call_frame(ctx, target, site, 2, NULL);
-}
 
 // ---- host: no audio trace, no mod-audio voices ----
 __attribute__((weak)) void audio_trace_on_pace(int consumer_fresh, uint64_t grant) {}
@@ -63,3 +23,10 @@ __attribute__((weak)) void ppu_rasterRecord(uint16_t addr, int line, uint8_t val
 
 // ---- interpreter diagnostics ----
 __attribute__((weak)) uint32_t g_interp_wlog_pc24;
+
+// ---- game registration and the tier-2 journal: no title, nothing journalled ----
+const char *rtl_game_title(void) { return "unknown"; }
+int tier2_capture_append_discovery(const char *title, uint32_t site, uint32_t target,
+                                   const char *entry_mx, const char *kind, int outcome, int frame) {
+  return 1;
+}
