@@ -318,3 +318,30 @@ TEST_F(BridgeTest, WatchdogTripInsideSchedulerLeavesNoRunBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+void run_traced_spin(void) {
+  setenv("LUMACART_INTERP_TRACE", "1", 1);
+  setenv("LUMACART_INTERP_STEP_CAP", "2000", 1);
+  memset(g_ram, 0, sizeof g_ram);
+  cpu_state_init(&g_cpu, g_ram);
+  const uint8_t code[] = {0xEA, 0xEA, 0x80, 0xFE};  // NOP; NOP; BRA *
+  memcpy(&g_ram[0x0500], code, sizeof code);
+  interp_bridge_run(&g_cpu, 0x000500);
+  exit(0);
+}
+
+TEST(BridgeSwitches, InterpTraceDumpsTheBailedRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(run_traced_spin(), testing::ExitedWithCode(0),
+              "\\[interp_trace\\] BAIL entry=\\$000500 total_steps=2000\n"
+              "\\[interp_trace\\] entry path:\n"
+              "    \\[0\\] \\$000500 op=\\$EA\n"
+              "    \\[1\\] \\$000501 op=\\$EA\n"
+              "    \\[2\\] \\$000502 op=\\$80\n"
+              "(.|\n)*\\[interp_trace\\] last 48 steps \\(the spin\\):\n"
+              "    \\$000502 op=\\$80\n");
+}
+
+}  // namespace
