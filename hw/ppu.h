@@ -1,0 +1,352 @@
+// The picture unit: its memories (VRAM, CGRAM, OAM), the registers of $2100-$213F, the scanline
+// renderer that turns them into 32-bit pixel rows, and the widescreen and overlay extensions the
+// host uses to draw a picture wider than 256 pixels.
+//
+// Map of this header:
+//   [records]     Ppu and the plain records inside it, PpuRollbackResidue
+//   [life cycle]  ppu_init, ppu_free, ppu_reset, ppu_saveload, rollback residue
+//   [registers]   ppu_read, ppu_write and the small helpers around them
+//   [rendering]   ppu_runLine and the debug layer mask
+//   [widescreen]  margin extents and policies (Ppu*Widescreen*, PpuSetExtra*)
+//   [overlays]    drawing target, overlay surfaces and captures, layer capture
+//
+// Everything here runs on the main thread. The record holds no pointer into itself, so a copy
+// made with memcpy renders exactly as the record it was copied from.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+#include "runtime/snapshot_serializer.h"
+
+// ---------------------------------------------------------------------------------------------
+// [records]
+
+// The 64 register bytes saved verbatim in snapshots; the layout is fixed (see the asserts in
+// ppu.cpp). Registers hold the raw values the game wrote; the renderer decodes them per line.
+typedef struct PpuRegs {
+  uint8_t inidisp;        // bit 7 forced blank, bits 0-3 brightness
+  uint8_t obsel;
+  uint8_t oamaddl;
+  uint8_t oamaddh;        // bit 0 high table, bit 7 priority rotation
+  uint8_t bgmode;
+  uint8_t mosaic;
+  uint8_t bgsc[4];
+  uint8_t bg12nba, bg34nba;
+  uint8_t m7sel;
+  uint8_t setini;
+  uint16_t hofs[4];       // 10 bits
+  uint16_t vofs[4];       // 10 bits
+  int16_t m7a, m7b, m7c, m7d;
+  uint16_t m7x, m7y;      // 13-bit signed
+  uint16_t m7hofs, m7vofs;  // 13-bit signed
+  uint16_t fixed_color;   // red bits 0-4, green 5-9, blue 10-14
+  uint8_t w12sel, w34sel, wobjsel;
+  uint8_t reserved51;
+  uint8_t wh[4];
+  uint8_t wbglog, wobjlog;
+  uint8_t tm, ts, tmw, tsw;
+  uint8_t cgadsub;
+  uint8_t cgwsel;
+} PpuRegs;
+
+// The plan of one layer on one line: edges[0..count] bound `count` spans; bit i of `mask` marks
+// span i as not drawn; shift[i] is added to x before the layer's scroll.
+typedef struct PpuLineSpans {
+  int16_t edges[8];
+  uint8_t count;
+  uint8_t mask;
+  int16_t shift[7];
+} PpuLineSpans;
+
+typedef struct PpuAnchorBand {
+  uint8_t first, end, left, right;
+} PpuAnchorBand;
+
+typedef struct PpuWorldMirrorBand {
+  uint8_t first, end;
+  int16_t left, right;
+} PpuWorldMirrorBand;
+
+// One elastic segment maps source x [src_left, src_right) onto screen x [dst_left, dst_right).
+typedef struct PpuElasticSegment {
+  int16_t src_left, src_right, dst_left, dst_right;
+} PpuElasticSegment;
+
+typedef struct PpuElasticBand {
+  uint8_t first, end, count;
+  uint8_t pad;
+  PpuElasticSegment seg[8];
+} PpuElasticBand;
+
+// Capture rectangle of one overlay slot: x in [left, right), rows in [first_line, end_line).
+typedef struct PpuOverlaySlot {
+  int16_t left, right, first_line, end_line;
+  uint8_t flags;          // bit 0: exclusive (the captured pixels leave the picture)
+  uint8_t oam_first;      // slot 4 only
+  uint8_t oam_count;      // slot 4 only
+  uint8_t spare;
+} PpuOverlaySlot;
+
+typedef struct Ppu Ppu;
+
+// Called after a screen's line buffer is drawn on a line with margins; it may rewrite the line
+// buffer (ppu->main_line for screen 0, ppu->sub_line for screen 1) before composition.
+typedef void PpuLineEnhancerFn(Ppu *ppu, int line, int screen, void *context);
+
+enum {
+  kPpuLineBufferSize = 800,   // index = x + kPpuLineOrigin, x from -272 to 527
+  kPpuLineOrigin = 272,
+  kPpuMaxExtraSpace = 272,
+  kPpuOverlaySlots = 5,
+};
+
+struct Ppu {
+  // 1. Register block.
+  PpuRegs regs;
+
+  // 2. Access latches and counters (not saved).
+  uint16_t vram_addr;
+  uint8_t vram_inc_on_high;
+  uint8_t vram_remap;
+  uint8_t vram_inc;
+  uint8_t pad0;
+  uint16_t vram_prefetch;
+  uint8_t cgram_addr;
+  uint8_t cgram_second;
+  uint8_t cgram_latch;
+  uint8_t oam_addr;
+  uint8_t oam_high_flag;
+  uint8_t oam_second;
+  uint8_t oam_latch;
+  uint8_t time_over;
+  uint8_t range_over;
+  uint8_t scroll_latch;
+  uint8_t hscroll_latch;
+  uint8_t mosaic_start_line;
+  uint8_t m7_latch;
+  uint8_t pad1;
+  int32_t m7_start_x, m7_start_y;
+  uint8_t field;
+  uint8_t frame_overscan;
+  uint8_t frame_interlace;
+  uint8_t pad2;
+  uint16_t h_latch, v_latch;
+  uint8_t h_flipflop, v_flipflop;
+  uint8_t counters_latched;
+  uint8_t pad3;
+
+  // 3. Widescreen extension.
+  uint16_t extra_left, extra_right, extra_space;
+  uint8_t extra_bottom;
+  uint8_t hud_split;          // bit 7 always-visible, bits 0-6 split line count
+  uint8_t hud_left_end, hud_right_start;
+  uint8_t oam_shift_first, oam_shift_count;
+  uint8_t hud_oam_band_line;
+  uint8_t oam_shift2_first, oam_shift2_count;
+  uint8_t bg3_widen_line;
+  uint8_t ws_layer_mask;
+  uint8_t layer_capture_sel;  // 0 off, 1 BG1, 2 BG2
+
+  // 4. Layer capture (row r belongs to line r + 1).
+  uint8_t layer_capture[224][256];
+  uint8_t bg1_palette[224][256];
+
+  // 5. Margin policies (bit n of a mask = BG n+1).
+  uint8_t clamp_mask, mirror_mask, repeat_mask;
+  uint8_t clamp_band_first[4], clamp_band_end[4];
+  uint8_t repeat_band_first[4], repeat_band_end[4];
+  uint8_t stretch_band_first[4], stretch_band_end[4];
+  PpuAnchorBand anchor[2][4];
+  uint8_t gap_left[4], gap_right[4];
+  PpuWorldMirrorBand world_mirror[2][4];
+  PpuElasticBand elastic[6][4];
+  uint8_t inset_left[4], inset_right[4];
+  uint8_t win_expand_mask, win_expand_mode;
+  uint8_t left_hints_valid;
+  uint8_t left_hints[16];
+  uint8_t right_hints_valid;
+  uint8_t right_hints[16];
+
+  // 6. Widescreen OAM history.
+  int16_t hist_last_line;
+  int16_t hist_x[128];
+  uint32_t hist_sig[128];
+  uint8_t hist_known[16];
+  uint8_t hist_slide[128];
+
+  // 7. Renderer caches.
+  uint8_t mosaic_key;
+  uint8_t bright_key;
+  uint8_t line_has_sprites;
+  uint32_t render_flags;      // bit 0 line renderer, bit 3 no sprite limits
+
+  // 8. Line buffers of pixel words (rank << 12 | layer << 8 | CGRAM index).
+  uint16_t main_line[kPpuLineBufferSize];
+  uint16_t sub_line[kPpuLineBufferSize];
+  uint16_t obj_line[kPpuLineBufferSize];
+  uint16_t bg_capture[4][kPpuLineBufferSize];
+  uint16_t obj_capture[kPpuLineBufferSize];
+
+  // 9. Overlay capture slots.
+  PpuOverlaySlot overlay[kPpuOverlaySlots];
+
+  // 10. Host render target.
+  int32_t pitch;
+  uint32_t *pixels;
+  const uint16_t *vram_override;  // NULL = own VRAM
+  uint32_t overlay_pitch[kPpuOverlaySlots];
+  uint32_t *overlay_pixels[kPpuOverlaySlots];
+
+  // 11. Brightness and mosaic tables.
+  uint8_t bright_a[63];
+  uint8_t bright_b[64];
+  uint8_t mosaic_table[256];
+
+  // 12. Widescreen line enhancer.
+  PpuLineEnhancerFn *line_enhancer;
+  void *line_enhancer_ctx;
+
+  // 13-15. Memories, contiguous and saved as one block.
+  uint16_t cgram[256];
+  uint16_t oam[256];
+  uint8_t oam_high[32];
+  uint16_t vram[0x8000];
+};
+
+// The OAM state exchanged with the rollback image: 920 bytes in a fixed layout.
+typedef struct PpuRollbackResidue {
+  uint8_t oam_addr, oam_high_flag, oam_second, oam_latch;
+  int16_t hist_last_line;
+  int16_t hist_x[128];
+  uint8_t reserved[2];
+  uint32_t hist_sig[128];
+  uint8_t hist_known[16];
+  uint8_t hist_slide[128];
+} PpuRollbackResidue;
+
+extern Ppu *g_ppu;
+
+// ---------------------------------------------------------------------------------------------
+// [life cycle]
+
+// Allocates a zeroed record with no OAM history yet. Returns NULL when memory is exhausted.
+Ppu *ppu_init(void);
+
+// Releases a record from ppu_init. NULL is ignored.
+void ppu_free(Ppu *ppu);
+
+// Clears registers, memories, latches, widescreen settings, overlay rectangles, vram_override
+// and the line enhancer; keeps the render target, render_flags and the overlay surfaces. The
+// VRAM increment becomes 1.
+void ppu_reset(Ppu *ppu);
+
+// Saves or loads the snapshot block: the tag "PPU0", its length, the register block and the
+// CGRAM, OAM and VRAM. Latches are not part of it.
+void ppu_saveload(Ppu *ppu, SnapshotSerializer *ser);
+
+// Forgets the widescreen OAM history (after a snapshot load). NULL is ignored.
+void PpuResetWidescreenOamHistory(Ppu *ppu);
+
+// Copy the OAM latches and history out of or into the PPU; nothing happens when either pointer
+// is NULL. Flags read back in are normalised to 0 or 1.
+void ppu_rb_residue_get(const Ppu *ppu, PpuRollbackResidue *residue);
+void ppu_rb_residue_set(Ppu *ppu, const PpuRollbackResidue *residue);
+
+// ---------------------------------------------------------------------------------------------
+// [registers]  `reg` is the low byte of a $21xx address.
+
+// Returns the byte a read of $21`reg` gives; write-only and unused registers read as 0.
+uint8_t ppu_read(Ppu *ppu, uint8_t reg);
+
+// Writes $21`reg`; numbers above $33 are ignored. No value can make an access leave VRAM,
+// CGRAM or OAM.
+void ppu_write(Ppu *ppu, uint8_t reg, uint8_t value);
+
+// Frame-overscan flag := SETINI bit 2; returns it.
+int ppu_checkOverscan(Ppu *ppu);
+
+// Start of V-blank: outside forced blank reloads the OAM address from OAMADDL/OAMADDH; latches
+// the interlace flag from SETINI bit 0.
+void ppu_handleVblank(Ppu *ppu);
+
+// The VMAIN address translation for remap mode 0-3 (not masked to 15 bits).
+uint16_t ppu_remapVramAddress(uint16_t address, int mode);
+
+// ---------------------------------------------------------------------------------------------
+// [rendering]
+
+// Bits 0-3 enable BG1-BG4, bit 4 the sprites, ANDed with TM/TS. Initially 0xFF.
+extern uint32_t g_snes_ppu_dbg_layer_mask;
+
+// Line 0 starts a frame; lines 1-224 draw row line - 1 of the render target. The caller
+// guarantees a render target of 224 rows of 256 + 2 x extra_space pixels (when one is set).
+void ppu_runLine(Ppu *ppu, int line);
+
+// Plans of a layer (0-3 BG, 4 sprites, 5 colour window) on one line: with its window, and
+// without. Exposed for the renderer's tests.
+void ppu_computeWindowSpans(PpuLineSpans *spans, const Ppu *ppu, int layer, int line, int left_extent,
+                            int right_extent);
+void ppu_computeLayerSpan(PpuLineSpans *spans, const Ppu *ppu, int layer, int line);
+
+// ---------------------------------------------------------------------------------------------
+// [widescreen]  Setters the host calls on the copies it renders; every value is clamped or
+// refused as stated, so no setting can move a span outside its buffer.
+
+void PpuSetExtraSpace(Ppu *ppu, unsigned n);          // all three := min(n, 272), policies cleared
+void PpuSetExtraSpaceCentered(Ppu *ppu, unsigned n);  // 256 pixels centred, no margins
+void PpuSetExtraSideSpace(Ppu *ppu, int left, int right, int bottom);
+// LUMACART_WS_EXTRA read once: -1 when absent or empty, else its value (at most 272).
+int PpuWsExtraOverride(void);
+void PpuSetWidescreenHudSplit(Ppu *ppu, int lines, int left_end, int right_start);
+void PpuSetWidescreenHudAlwaysVisible(Ppu *ppu, int on);
+void PpuSetWsHudOamBand(Ppu *ppu, int line, int left_end, int right_start);
+void PpuSetWsHudOamShift(Ppu *ppu, int count);
+void PpuSetWsHudOamShiftRange(Ppu *ppu, int first, int count);
+void PpuSetWsHudOamShiftRange2(Ppu *ppu, int first, int count);
+void PpuSetWidescreenBg3Widen(Ppu *ppu, int line);
+void PpuWsSetOamLeftHints(Ppu *ppu, const uint8_t *map16);   // NULL clears
+void PpuWsSetOamRightHints(Ppu *ppu, const uint8_t *map16);  // NULL clears
+void PpuSetWidescreenLayerMask(Ppu *ppu, int mask);
+void PpuSetWidescreenLayerClamp(Ppu *ppu, int mask);
+void PpuSetWidescreenLayerMirror(Ppu *ppu, int mask);
+void PpuSetWidescreenLayerRepeat(Ppu *ppu, int mask);
+void PpuSetWidescreenLayerClampBand(Ppu *ppu, int layer, int first, int end);
+void PpuSetWidescreenLayerRepeatBand(Ppu *ppu, int layer, int first, int end);
+void PpuSetWidescreenLayerStretchBand(Ppu *ppu, int layer, int first, int end);
+void PpuSetWidescreenLayerAnchorBand(Ppu *ppu, int layer, int first, int end, int left, int right);
+void PpuSetWidescreenLayerAnchorBandSlot(Ppu *ppu, int slot, int layer, int first, int end, int left,
+                                         int right);
+void PpuSetWidescreenLayerMarginGap(Ppu *ppu, int layer, int left, int right);
+void PpuSetWidescreenLayerViewportInset(Ppu *ppu, int layer, int left, int right);
+void PpuSetWidescreenLayerWorldMirrorBand(Ppu *ppu, int layer, int first, int end, int left, int right);
+void PpuSetWidescreenLayerWorldMirrorBandSlot(Ppu *ppu, int slot, int layer, int first, int end, int left,
+                                              int right);
+void PpuSetWidescreenLayerElasticBand(Ppu *ppu, int layer, int first, int end,
+                                      const PpuElasticSegment *segments, int count);
+void PpuSetWidescreenLayerElasticBandSlot(Ppu *ppu, int slot, int layer, int first, int end,
+                                          const PpuElasticSegment *segments, int count);
+// Builds the segments that slide the parts outside [a, d) to the edges and stretch [a, b) and
+// [c, d) to close the gaps. Returns 1 when stored, 0 when refused (the slot is then cleared).
+int PpuSetWidescreenLayerElasticSplitBandSlot(Ppu *ppu, int slot, int layer, int first, int end, int a,
+                                              int b, int c, int d);
+void PpuSetWidescreenWindowExpansion(Ppu *ppu, int mask, int mode);
+void PpuSetWidescreenLineEnhancer(Ppu *ppu, PpuLineEnhancerFn *callback, void *context);
+
+// ---------------------------------------------------------------------------------------------
+// [overlays]
+
+// Stores the render target and render_flags. The first call in the process reads
+// LUMACART_LAYER_MASK into g_snes_ppu_dbg_layer_mask.
+void PpuBeginDrawing(Ppu *ppu, uint32_t *pixels, int pitch, uint32_t flags);
+void PpuClearOverlayCaptures(Ppu *ppu);   // rectangles, flags and OAM ranges; surfaces stay
+void PpuClearOverlayBindings(Ppu *ppu);   // surfaces, pitches and rectangles
+// Binds (pitch 1024-3200, a multiple of 4) or, with NULL, unbinds a surface of 224 rows.
+// Returns 0 for a bad slot or pitch (nothing changes), else 1.
+int PpuBindOverlaySurface(Ppu *ppu, int slot, uint32_t *pixels, int pitch);
+// Sets the capture rectangle of a slot; returns 0 (nothing changes) when it is empty.
+int PpuSetOverlayCapture(Ppu *ppu, int slot, int x, int y, int width, int height, int flags);
+// Narrows slot 4 to sprites first .. first + count - 1; returns 0 when refused.
+int PpuSetOverlayOamRange(Ppu *ppu, int first, int count);
+void PpuSetMode2LayerCapture(Ppu *ppu, int layer);  // 0 BG1, 1 BG2, anything else off
+const uint8_t *PpuGetMode2LayerCapture(const Ppu *ppu);  // NULL while off
+const uint8_t *PpuGetMode2Bg1Palette(const Ppu *ppu);
