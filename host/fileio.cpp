@@ -1,0 +1,264 @@
+// Host file operations: the POSIX table and the helpers built on it.
+#include "host/fileio.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+static int posix_open(const char *path, int flags, int mode) { return open(path, flags, mode); }
+static int posix_mkdir(const char *path, int mode) { return mkdir(path, (mode_t)mode); }
+
+const HovraFileOps kHovraPosixFileOps = {
+    posix_open, read, write, fsync, close, rename, unlink, stat, posix_mkdir,
+};
+const HovraFileOps *g_hovra_file_ops = &kHovraPosixFileOps;
+
+static char g_file_error[256] = "";
+
+const char *HovraFileError(void) { return g_file_error; }
+
+void HovraFileSetError(const char *text) {
+  snprintf(g_file_error, sizeof g_file_error, "%s", text ? text : "");
+}
+
+void HovraFileSetErrno(int err) { HovraFileSetError(strerror(err)); }
+
+void HovraFileMessage(char *msg, size_t cap, const char *what) {
+  if (cap) snprintf(msg, cap, "%s: %s", what, g_file_error);
+}
+
+int HovraFileReadAll(const char *path, size_t max_size, uint8_t **data, size_t *size) {
+  const HovraFileOps *ops = g_hovra_file_ops;
+  *data = NULL;
+  *size = 0;
+  int fd = ops->open(path, O_RDONLY | O_CLOEXEC, 0);
+  if (fd < 0) {
+    int err = errno;
+    HovraFileSetErrno(err);
+    errno = err;
+    return 0;
+  }
+  size_t cap = 4096, len = 0;
+  uint8_t *buf = (uint8_t *)malloc(cap + 1);
+  int err = 0;
+  for (;;) {
+    if (!buf) {
+      err = ENOMEM;
+      break;
+    }
+    if (len == cap) {
+      if (cap >= max_size + 1) {
+        err = EFBIG;
+        break;
+      }
+      size_t next = cap * 2;
+      uint8_t *grown = (uint8_t *)realloc(buf, next + 1);
+      if (!grown) {
+        err = ENOMEM;
+        break;
+      }
+      buf = grown;
+      cap = next;
+    }
+    ssize_t got = ops->read(fd, buf + len, cap - len);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    if (got == 0) break;
+    len += (size_t)got;
+  }
+  if (!err && len > max_size) err = EFBIG;
+  if (ops->close(fd) != 0 && !err) err = errno;
+  if (err) {
+    free(buf);
+    HovraFileSetErrno(err);
+    errno = err;
+    return 0;
+  }
+  buf[len] = 0;
+  *data = buf;
+  *size = len;
+  return 1;
+}
+
+int HovraFileWriteAll(int fd, const void *data, size_t size) {
+  const uint8_t *p = (const uint8_t *)data;
+  while (size) {
+    ssize_t put = g_hovra_file_ops->write(fd, p, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      HovraFileSetErrno(put == 0 ? EIO : errno);
+      return 0;
+    }
+    p += put;
+    size -= (size_t)put;
+  }
+  return 1;
+}
+
+int HovraFileCreateTemp(const char *path) {
+  const HovraFileOps *ops = g_hovra_file_ops;
+  int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+  int fd = ops->open(path, flags, 0644);
+  if (fd < 0 && errno == EEXIST) {
+    // Left behind by a run that stopped mid-write: its content was never the save.
+    if (ops->unlink(path) == 0 || errno == ENOENT) fd = ops->open(path, flags, 0644);
+    else errno = EEXIST;
+  }
+  if (fd < 0) HovraFileSetErrno(errno);
+  return fd;
+}
+
+int HovraFileWriteWhole(const char *path, const void *data, size_t size) {
+  const HovraFileOps *ops = g_hovra_file_ops;
+  int fd = ops->open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    HovraFileSetErrno(errno);
+    return 0;
+  }
+  int ok = HovraFileWriteAll(fd, data, size);
+  if (ok && ops->fsync(fd) != 0) {
+    HovraFileSetErrno(errno);
+    ok = 0;
+  }
+  if (ops->close(fd) != 0 && ok) {
+    HovraFileSetErrno(errno);
+    ok = 0;
+  }
+  return ok;
+}
+
+int HovraFileReplace(const char *path, const char *temp_path, const void *data, size_t size,
+                     int *failed_step) {
+  const HovraFileOps *ops = g_hovra_file_ops;
+  int step = 0;
+  int fd = HovraFileCreateTemp(temp_path);
+  if (fd < 0) goto fail_no_temp;
+  step = 1;
+  if (!HovraFileWriteAll(fd, data, size)) goto fail_open;
+  if (ops->fsync(fd) != 0) {
+    HovraFileSetErrno(errno);
+    goto fail_open;
+  }
+  step = 2;
+  if (ops->close(fd) != 0) {
+    HovraFileSetErrno(errno);
+    goto fail_closed;
+  }
+  step = 3;
+  if (ops->rename(temp_path, path) != 0) {
+    HovraFileSetErrno(errno);
+    goto fail_closed;
+  }
+  HovraFileSyncParent(path);
+  return 1;
+fail_open:
+  ops->close(fd);
+fail_closed:
+  ops->unlink(temp_path);
+fail_no_temp:
+  if (failed_step) *failed_step = step;
+  return 0;
+}
+
+void HovraFileSyncParent(const char *path) {
+  char dir[4200];
+  const char *slash = strrchr(path, '/');
+  if (!slash) snprintf(dir, sizeof dir, ".");
+  else if (slash == path) snprintf(dir, sizeof dir, "/");
+  else if ((size_t)(slash - path) < sizeof dir) snprintf(dir, sizeof dir, "%.*s", (int)(slash - path), path);
+  else return;
+  int saved = errno;
+  int fd = g_hovra_file_ops->open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd >= 0) {
+    g_hovra_file_ops->fsync(fd);
+    g_hovra_file_ops->close(fd);
+  }
+  errno = saved;
+}
+
+int HovraFileStatus(const char *path, struct stat *st) {
+  struct stat local;
+  if (g_hovra_file_ops->stat(path, st ? st : &local) == 0) return 1;
+  if (errno == ENOENT) return 0;
+  HovraFileSetErrno(errno);
+  return -1;
+}
+
+int HovraTextNextLine(const char *text, size_t size, size_t *pos, HovraTextLine *line) {
+  if (*pos >= size) return 0;
+  const char *start = text + *pos;
+  const char *nl = (const char *)memchr(start, '\n', size - *pos);
+  line->start = start;
+  if (nl) {
+    line->length = (size_t)(nl - start);
+    line->has_newline = 1;
+    *pos += line->length + 1;
+  } else {
+    line->length = size - *pos;
+    line->has_newline = 0;
+    *pos = size;
+  }
+  return 1;
+}
+
+void HovraTextAppend(HovraTextOut *out, const char *data, size_t size) {
+  if (out->failed) return;
+  if (out->size + size + 1 > out->capacity) {
+    size_t cap = out->capacity ? out->capacity : 1024;
+    while (cap < out->size + size + 1) cap *= 2;
+    char *grown = (char *)realloc(out->data, cap);
+    if (!grown) {
+      out->failed = 1;
+      return;
+    }
+    out->data = grown;
+    out->capacity = cap;
+  }
+  memcpy(out->data + out->size, data, size);
+  out->size += size;
+  out->data[out->size] = 0;
+}
+
+void HovraTextAppendStr(HovraTextOut *out, const char *text) {
+  HovraTextAppend(out, text, strlen(text));
+}
+
+void HovraTextPrintf(HovraTextOut *out, const char *format, ...) {
+  char small[512];
+  va_list ap;
+  va_start(ap, format);
+  int n = vsnprintf(small, sizeof small, format, ap);
+  va_end(ap);
+  if (n < 0) {
+    out->failed = 1;
+    return;
+  }
+  if ((size_t)n < sizeof small) {
+    HovraTextAppend(out, small, (size_t)n);
+    return;
+  }
+  char *big = (char *)malloc((size_t)n + 1);
+  if (!big) {
+    out->failed = 1;
+    return;
+  }
+  va_start(ap, format);
+  vsnprintf(big, (size_t)n + 1, format, ap);
+  va_end(ap);
+  HovraTextAppend(out, big, (size_t)n);
+  free(big);
+}
+
+void HovraTextFree(HovraTextOut *out) {
+  free(out->data);
+  out->data = NULL;
+  out->size = out->capacity = 0;
+  out->failed = 0;
+}

@@ -1,0 +1,27 @@
+// The INI line grammar shared by config.ini and keybinds.ini readers and writers: blanks are
+// spaces and tabs, section and key names compare without regard to case.
+#pragma once
+#include <stddef.h>
+
+// A line with its leading blanks and trailing blanks, CR and LF removed.
+typedef struct HovraIniSpan {
+  const char *start;
+  size_t length;
+} HovraIniSpan;
+
+HovraIniSpan HovraIniTrim(const char *start, size_t length);
+// Only leading spaces and tabs removed.
+HovraIniSpan HovraIniTrimLeft(const char *start, size_t length);
+
+// 1 when the span equals text without regard to ASCII case.
+int HovraIniEquals(HovraIniSpan span, const char *text);
+
+// config.ini section headers: a trimmed line whose first character is "[". Returns 0 when the
+// line is not a header; 1 when it is one with a name (the text up to the first "]", blanks
+// around it removed) in *name; 2 when it is a "[" line without "]" (ends the current section
+// without starting another).
+int HovraIniSectionHeader(HovraIniSpan line, HovraIniSpan *name);
+
+// A key line: not a comment ("#" or ";" first) and holding "=". Returns 1 with the key (blanks
+// around it removed) and the value (everything after the first "=", untrimmed), else 0.
+int HovraIniKeyLine(HovraIniSpan line, HovraIniSpan *key, HovraIniSpan *value);

@@ -1,0 +1,51 @@
+// Player 1's keyboard bindings (keybinds.ini) and the FPS-readout hotkey (config.ini, section
+// KeyMap, key DisplayPerf). Key names are resolved through g_hovra_key_names
+// (host/keynames.h). Main thread only.
+#pragma once
+#include <stdint.h>
+
+enum { kHovraKeyBindTableSize = 512 };
+
+// Indexed by SDL scancode: the OR of the SnesPadBits bound to that key for player 1.
+typedef int32_t HovraKeyBindTable[kHovraKeyBindTableSize];
+extern HovraKeyBindTable g_hovra_key_bind_table;
+
+// One button of keybinds.ini, in file order.
+typedef struct HovraKeyBindButton {
+  const char *name;  // "a", "b", "x", "y", "l", "r", "start", "select", "up", "down", "left", "right"
+  int32_t bit;       // its SnesPadBits value
+  int default_scancode;
+} HovraKeyBindButton;
+
+enum { kHovraKeyBindButtonCount = 12 };
+extern const HovraKeyBindButton kHovraKeyBindButtons[kHovraKeyBindButtonCount];
+
+// FPS hotkey modifier bits (SDL key-modifier bits).
+enum {
+  kHovraModShift = 0x0003,
+  kHovraModCtrl = 0x00C0,
+  kHovraModAlt = 0x0300,
+};
+
+typedef struct HovraFpsHotkey {
+  int32_t key;    // SDL key code; 0 matches no key press
+  uint16_t mods;  // modifier mask
+} HovraFpsHotkey;
+
+// Zeroes the count entries of the table, then stores the default bindings of every button whose
+// default scancode is below count.
+void HovraKeyBindsDefaults(int32_t *table, int count);
+
+// Creates or truncates the file and writes the default keybinds.ini. Returns 1 when the content
+// was written and the file closed cleanly, else 0 (no message).
+int HovraKeyBindsWriteDefaults(const char *path);
+
+// Applies the file's [player1] section to the table (count entries), which already holds the
+// bindings to keep: each valid "button = key" line moves that button to the key ("None" unbinds
+// it); unknown buttons, unknown key names and lines over 255 characters are skipped. A missing
+// or unreadable file changes nothing.
+void HovraKeyBindsLoad(const char *path, int32_t *table, int count);
+
+// The FPS hotkey of config.ini (last DisplayPerf line of KeyMap; "Ctrl+", "Alt+" and "Shift+"
+// prefixes in any order and case). Default: "F" without modifiers, also for a missing file.
+HovraFpsHotkey HovraFpsHotkeyLoad(const char *path);

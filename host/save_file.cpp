@@ -1,0 +1,500 @@
+// save.srm, its siblings and the save-folder setting.
+#include "host/save_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "host/fileio.h"
+#include "host/records_book.h"
+#include "host/records_codec.h"
+#include "host/records_legacy.h"
+
+static char g_folder[kHovraSaveFolderMax + 1] = "saves";
+static char g_save_file[kHovraSaveFilePathMax + 1] = "saves/save.srm";
+static int g_is_default = 1;
+
+static const char kConfigPath[] = "config.ini";
+static const char kConfigTemp[] = "config.ini.save-folder.tmp";
+static const size_t kMaxConfigLine = 8191;  // with its "\n"
+static const size_t kMaxConfigBytes = 64u << 20;
+static const size_t kMaxSaveBytes = 256u << 20;
+
+// ---- messages ----
+
+static void clear_msg(char *msg, size_t cap) {
+  if (cap) msg[0] = 0;
+}
+
+static int fail_text(char *msg, size_t cap, const char *text) {
+  if (cap) snprintf(msg, cap, "%s", text);
+  return 0;
+}
+
+// "what: platform error"; always 0.
+static int fail_err(char *msg, size_t cap, const char *what) {
+  HovraFileMessage(msg, cap, what);
+  return 0;
+}
+
+static int fail_with(char *msg, size_t cap, const char *what, const char *error) {
+  HovraFileSetError(error);
+  return fail_err(msg, cap, what);
+}
+
+static int refuse_small_buffer(size_t size, char *msg, size_t cap) {
+  if (cap)
+    snprintf(msg, cap, "The cartridge RAM holds %zu bytes, fewer than the %d of a save; saving is disabled.",
+             size, (int)kHovraSaveSize);
+  return 0;
+}
+
+// ---- folder state ----
+
+static const char *separator_for(const char *folder) {
+  size_t n = strlen(folder);
+  return n && (folder[n - 1] == '/' || folder[n - 1] == '\\') ? "" : "/";
+}
+
+int HovraSaveApplyFolder(const char *folder, char *msg, size_t cap) {
+  clear_msg(msg, cap);
+  if (!folder) folder = "";
+  size_t n = strlen(folder);
+  if (n > kHovraSaveFolderMax || strchr(folder, '\n') || strchr(folder, '\r') || (n && folder[0] != '/'))
+    return fail_text(msg, cap, "Select an absolute folder path without line breaks.");
+  const char *text = n ? folder : "saves";
+  char path[kHovraSaveFilePathMax + 1];
+  int len = snprintf(path, sizeof path, "%s%ssave.srm", text, separator_for(text));
+  if (len < 0 || (size_t)len >= sizeof path) return fail_text(msg, cap, "The save folder path is too long.");
+  memcpy(g_folder, text, strlen(text) + 1);
+  memcpy(g_save_file, path, (size_t)len + 1);
+  g_is_default = n == 0;
+  return 1;
+}
+
+const char *HovraSaveDirectory(void) { return g_folder; }
+const char *HovraSaveFile(void) { return g_save_file; }
+int HovraSaveIsDefault(void) { return g_is_default; }
+
+static int is_directory(const char *path) {
+  struct stat st;
+  return HovraFileStatus(path, &st) == 1 && S_ISDIR(st.st_mode);
+}
+
+int HovraSaveDirectoryAvailable(void) { return g_is_default || is_directory(g_folder); }
+
+int HovraSaveEnsureDirectory(void) {
+  struct stat st;
+  int status = HovraFileStatus(g_folder, &st);
+  if (status == 1) {
+    if (S_ISDIR(st.st_mode)) return 1;
+    HovraFileSetErrno(ENOTDIR);
+    return 0;
+  }
+  if (status < 0) return 0;
+  if (!g_is_default) {
+    HovraFileSetErrno(ENOENT);
+    return 0;
+  }
+  if (g_hovra_file_ops->mkdir(g_folder, 0700) != 0 && errno != EEXIST) {
+    HovraFileSetErrno(errno);
+    return 0;
+  }
+  return 1;
+}
+
+int HovraSavePath(char *out, size_t cap, const char *name) {
+  int n = snprintf(out, cap, "%s%s%s", g_folder, separator_for(g_folder), name);
+  return n >= 0 && (size_t)n < cap;
+}
+
+int HovraSavePathStatus(const char *path) { return HovraFileStatus(path, NULL); }
+
+// ---- config.ini [Save] ----
+
+static int is_blank(char c) { return c == ' ' || c == '\t'; }
+
+static int same_ci(const char *a, const char *b, size_t n) {
+  for (size_t i = 0; i < n; i++) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = (char)(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = (char)(y - 'A' + 'a');
+    if (x != y) return 0;
+  }
+  return 1;
+}
+
+int HovraSaveParseFolderLine(const char *line, size_t length, const char **value, size_t *value_length) {
+  size_t i = 0;
+  while (i < length && is_blank(line[i])) i++;
+  if (i >= length || line[i] == '#' || line[i] == ';') return 0;
+  const char *eq = (const char *)memchr(line + i, '=', length - i);
+  if (!eq) return 0;
+  size_t key_end = (size_t)(eq - line);
+  while (key_end > i && is_blank(line[key_end - 1])) key_end--;
+  if (key_end - i != 6 || !same_ci(line + i, "Folder", 6)) return 0;
+  size_t v = (size_t)(eq - line) + 1;
+  while (v < length && is_blank(line[v])) v++;
+  size_t end = length;
+  while (end > v && (line[end - 1] == '\r' || line[end - 1] == '\n')) end--;
+  *value = line + v;
+  *value_length = end - v;
+  return 1;
+}
+
+// A config.ini [Save]-style section header: first non-blank '[' and a ']' on the line. Returns
+// 1 with in_save set when the name (trailing blanks removed) is "Save".
+static int save_section_header(const HovraTextLine *line, int *in_save) {
+  size_t i = 0;
+  while (i < line->length && is_blank(line->start[i])) i++;
+  if (i >= line->length || line->start[i] != '[') return 0;
+  const char *close = (const char *)memchr(line->start + i, ']', line->length - i);
+  if (!close) return 0;
+  const char *name = line->start + i + 1;
+  size_t n = (size_t)(close - name);
+  while (n && is_blank(name[n - 1])) n--;
+  *in_save = n == 4 && same_ci(name, "Save", 4);
+  return 1;
+}
+
+static int config_line_too_long(const HovraTextLine *line) {
+  return line->length + (line->has_newline ? 1 : 0) > kMaxConfigLine;
+}
+
+int HovraSaveLocationLoad(char *msg, size_t cap) {
+  clear_msg(msg, cap);
+  uint8_t *data;
+  size_t size;
+  if (!HovraFileReadAll(kConfigPath, kMaxConfigBytes, &data, &size)) {
+    if (errno == ENOENT) return HovraSaveApplyFolder("", msg, cap);
+    return fail_err(msg, cap, "Cannot read save folder setting");
+  }
+  const char *text = (const char *)data;
+  size_t pos = 0;
+  HovraTextLine line;
+  int in_save = 0, invalid = 0;
+  const char *found = "";
+  size_t found_length = 0;
+  while (HovraTextNextLine(text, size, &pos, &line)) {
+    if (config_line_too_long(&line)) {
+      invalid = 1;
+      break;
+    }
+    if (save_section_header(&line, &in_save)) continue;
+    const char *value;
+    size_t value_length;
+    if (in_save && HovraSaveParseFolderLine(line.start, line.length, &value, &value_length)) {
+      if (value_length > kHovraSaveFolderMax) {
+        invalid = 1;
+        break;
+      }
+      found = value;
+      found_length = value_length;
+    }
+  }
+  int ok = 0;
+  if (invalid) {
+    fail_text(msg, cap, "Save folder setting in config.ini is invalid.");
+  } else {
+    char folder[kHovraSaveFolderMax + 1];
+    memcpy(folder, found, found_length);
+    folder[found_length] = 0;
+    ok = HovraSaveApplyFolder(folder, msg, cap);
+  }
+  free(data);
+  return ok;
+}
+
+int HovraSaveLocationSelect(const char *folder, char *msg, size_t cap) {
+  clear_msg(msg, cap);
+  if (!folder) folder = "";
+  char previous[kHovraSaveFolderMax + 1];
+  snprintf(previous, sizeof previous, "%s", g_is_default ? "" : g_folder);
+  if (!HovraSaveApplyFolder(folder, msg, cap)) return 0;
+  char scratch[8];
+  int ok = 1;
+  uint8_t *data = NULL;
+  size_t size = 0;
+  HovraTextOut out = {};
+  if (folder[0] && !is_directory(folder)) {
+    ok = fail_text(msg, cap, "The selected save folder is unavailable or is not a folder.");
+  } else if (!HovraFileReadAll(kConfigPath, kMaxConfigBytes, &data, &size)) {
+    if (errno == ENOENT) HovraTextPrintf(&out, "\n[Save]\nFolder = %s\n", folder);
+    else ok = fail_err(msg, cap, "Cannot read config.ini");
+  } else {
+    const char *text = (const char *)data;
+    size_t pos = 0;
+    HovraTextLine line;
+    int in_save = 0, seen_save = 0, written = 0;
+    while (HovraTextNextLine(text, size, &pos, &line)) {
+      if (config_line_too_long(&line)) {
+        ok = fail_with(msg, cap, "Cannot update config.ini", "Line too long");
+        break;
+      }
+      int next_in_save;
+      if (save_section_header(&line, &next_in_save)) {
+        if (in_save && !written) {
+          HovraTextPrintf(&out, "Folder = %s\n", folder);
+          written = 1;
+        }
+        in_save = next_in_save;
+        seen_save |= in_save;
+      } else {
+        const char *value;
+        size_t value_length;
+        if (in_save && HovraSaveParseFolderLine(line.start, line.length, &value, &value_length)) {
+          if (!written) HovraTextPrintf(&out, "Folder = %s\n", folder);
+          written = 1;
+          continue;
+        }
+      }
+      HovraTextAppend(&out, line.start, line.length);
+      HovraTextAppend(&out, "\n", 1);
+    }
+    if (ok && in_save && !written) HovraTextPrintf(&out, "Folder = %s\n", folder);
+    if (ok && !seen_save) HovraTextPrintf(&out, "\n[Save]\nFolder = %s\n", folder);
+  }
+  if (ok && out.failed) ok = fail_with(msg, cap, "Cannot update config.ini", strerror(ENOMEM));
+  if (ok) {
+    int step = 0;
+    if (!HovraFileReplace(kConfigPath, kConfigTemp, out.data, out.size, &step))
+      ok = fail_err(msg, cap, step == 0 ? "Cannot stage config.ini" : "Cannot update config.ini");
+  }
+  free(data);
+  HovraTextFree(&out);
+  if (!ok) HovraSaveApplyFolder(previous, scratch, sizeof scratch);
+  return ok;
+}
+
+// ---- save.srm ----
+
+static int area_blank(const uint8_t *p, size_t n) {
+  int zero = 1, ones = 1;
+  for (size_t i = 0; i < n; i++) {
+    zero &= p[i] == 0x00;
+    ones &= p[i] == 0xFF;
+  }
+  return zero || ones;
+}
+
+// A save that loads cleanly: 2,048 bytes, valid battery RAM, a valid extension or none with a
+// blank extension area.
+static int save_is_clean(const uint8_t *data, size_t size, int decode_result) {
+  if (size != kHovraSaveSize || decode_result == 2 || decode_result == 3) return 0;
+  if (decode_result == 0 && !area_blank(data + kHovraExtensionOffset, kHovraExtensionSize)) return 0;
+  return HovraRecordsLegacyValid(data);
+}
+
+static int decode_result_of(const uint8_t *save) {
+  HovraRecordTimes scratch;
+  return HovraRecordsDecode(scratch, save, NULL);
+}
+
+// Writes a complete new file that must not exist yet; a partial file is removed on failure.
+// Returns 1, 0 when creating failed, -1 when writing, flushing or closing failed.
+static int write_new_file(const char *path, const void *data, size_t size) {
+  const HovraFileOps *ops = g_hovra_file_ops;
+  int fd = ops->open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    HovraFileSetErrno(errno);
+    return 0;
+  }
+  int ok = HovraFileWriteAll(fd, data, size);
+  if (ok && ops->fsync(fd) != 0) {
+    HovraFileSetErrno(errno);
+    ok = 0;
+  }
+  if (ops->close(fd) != 0 && ok) {
+    HovraFileSetErrno(errno);
+    ok = 0;
+  }
+  if (!ok) ops->unlink(path);
+  return ok ? 1 : -1;
+}
+
+static int preserve_recovery_copy(const uint8_t *data, size_t size, char *msg, size_t cap) {
+  char path[kHovraSaveFilePathMax + 64];
+  for (unsigned n = 0; n <= 9999; n++) {
+    char name[32];
+    snprintf(name, sizeof name, "save.srm.recovery-%u", n);
+    if (!HovraSavePath(path, sizeof path, name))
+      return fail_with(msg, cap, "Cannot create recovery copy", "Save recovery path is too long");
+    int status = HovraSavePathStatus(path);
+    if (status < 0) return fail_err(msg, cap, "Cannot inspect recovery path");
+    if (status == 1) continue;
+    int written = write_new_file(path, data, size);
+    if (written == 0) return fail_err(msg, cap, "Cannot create recovery copy");
+    if (written < 0) return fail_err(msg, cap, "Cannot finish recovery copy");
+    if (cap) snprintf(msg, cap, "Save data was repaired. The original is in %s.", path);
+    return 1;
+  }
+  return fail_with(msg, cap, "Cannot preserve save", "No free recovery filename");
+}
+
+int HovraSaveLoad(uint8_t *buffer, size_t buffer_size, char *msg, size_t cap) {
+  clear_msg(msg, cap);
+  if (buffer_size < kHovraSaveSize) return refuse_small_buffer(buffer_size, msg, cap);
+  memset(buffer, 0, kHovraSaveSize);
+  if (!HovraSaveDirectoryAvailable())
+    return fail_text(msg, cap, "The selected save folder is unavailable; saving is disabled.");
+  int status = HovraSavePathStatus(g_save_file);
+  if (status == 0) return 1;
+  if (status < 0) return fail_err(msg, cap, "Cannot inspect save; saving disabled");
+  uint8_t *data;
+  size_t size;
+  if (!HovraFileReadAll(g_save_file, kMaxSaveBytes, &data, &size))
+    return fail_err(msg, cap, "Cannot load save; saving disabled");
+  memcpy(buffer, data, size < (size_t)kHovraSaveSize ? size : (size_t)kHovraSaveSize);
+  int result = decode_result_of(buffer);
+  int ok;
+  if (result == 3)
+    ok = fail_text(msg, cap, "This save uses a newer records format. Saving is disabled to preserve it.");
+  else if (save_is_clean(buffer, size, result))
+    ok = 1;
+  else
+    ok = preserve_recovery_copy(data, size, msg, cap);
+  free(data);
+  return ok;
+}
+
+int HovraSaveWrite(const uint8_t *buffer, size_t buffer_size, char *msg, size_t cap) {
+  clear_msg(msg, cap);
+  if (buffer_size < kHovraSaveSize) return refuse_small_buffer(buffer_size, msg, cap);
+  if (!HovraSaveEnsureDirectory()) return fail_err(msg, cap, "Cannot open save folder");
+  char temp[kHovraSaveFilePathMax + 32], bak[kHovraSaveFilePathMax + 32];
+  if (!HovraSavePath(temp, sizeof temp, "save.srm.writing") || !HovraSavePath(bak, sizeof bak, "save.srm.bak"))
+    return fail_with(msg, cap, "Cannot write save", "Save path is too long");
+  const HovraFileOps *ops = g_hovra_file_ops;
+  int fd = HovraFileCreateTemp(temp);
+  if (fd < 0) return fail_err(msg, cap, "Cannot create temporary save");
+  int ok = HovraFileWriteAll(fd, buffer, kHovraSaveSize);
+  if (ok && ops->fsync(fd) != 0) {
+    HovraFileSetErrno(errno);
+    ok = 0;
+  }
+  if (!ok) {
+    ops->close(fd);
+    ops->unlink(temp);
+    return fail_err(msg, cap, "Cannot write save");
+  }
+  if (ops->close(fd) != 0) {
+    HovraFileSetErrno(errno);
+    ops->unlink(temp);
+    return fail_err(msg, cap, "Cannot finish save");
+  }
+  int status = HovraSavePathStatus(g_save_file);
+  if (status < 0) {
+    ops->unlink(temp);
+    return fail_err(msg, cap, "Cannot inspect previous save");
+  }
+  if (status == 1) {
+    uint8_t *old;
+    size_t old_size;
+    if (!HovraFileReadAll(g_save_file, kMaxSaveBytes, &old, &old_size)) {
+      ops->unlink(temp);
+      return fail_err(msg, cap, "Cannot read previous save");
+    }
+    int keep = old_size == kHovraSaveSize && memcmp(old, buffer, kHovraSaveSize) != 0 &&
+               save_is_clean(old, old_size, decode_result_of(old));
+    int backed_up = !keep || HovraFileWriteWhole(bak, old, old_size);
+    free(old);
+    if (!backed_up) {
+      ops->unlink(temp);
+      return fail_err(msg, cap, "Cannot back up previous save");
+    }
+  }
+  if (ops->rename(temp, g_save_file) != 0) {
+    HovraFileSetErrno(errno);
+    ops->unlink(temp);
+    return fail_err(msg, cap, "Cannot replace save");
+  }
+  HovraFileSyncParent(g_save_file);
+  return 1;
+}
+
+int HovraBackupCurrentSave(char *msg, size_t cap) {
+  clear_msg(msg, cap);
+  char bak[kHovraSaveFilePathMax + 32];
+  if (!HovraSavePath(bak, sizeof bak, "save.srm.bak")) return fail_text(msg, cap, "The save backup path is too long.");
+  int status = HovraSavePathStatus(g_save_file);
+  if (status < 0) return fail_err(msg, cap, "Cannot inspect the current save");
+  if (status == 0) return 1;
+  uint8_t *data;
+  size_t size;
+  if (!HovraFileReadAll(g_save_file, kMaxSaveBytes, &data, &size))
+    return fail_err(msg, cap, "Cannot back up the current save");
+  int ok = HovraFileWriteWhole(bak, data, size);
+  free(data);
+  return ok ? 1 : fail_err(msg, cap, "Cannot back up the current save");
+}
+
+int HovraImportSave(const char *source, char *msg, size_t cap) {
+  clear_msg(msg, cap);
+  char temp[kHovraSaveFilePathMax + 32];
+  if (!HovraSavePath(temp, sizeof temp, "save.srm.importing"))
+    return fail_text(msg, cap, "The save import path is too long.");
+  uint8_t *data;
+  size_t size;
+  if (!source || !HovraFileReadAll(source, kMaxSaveBytes, &data, &size))
+    return fail_err(msg, cap, "Cannot read the selected save");
+  int ok = 0;
+  const HovraFileOps *ops = g_hovra_file_ops;
+  if (size == 0) {
+    fail_text(msg, cap, "The selected save is empty.");
+  } else if (!HovraSaveEnsureDirectory()) {
+    fail_err(msg, cap, "Cannot open the save folder");
+  } else {
+    int fd = HovraFileCreateTemp(temp);
+    if (fd < 0) {
+      fail_err(msg, cap, "Cannot create the temporary save");
+    } else {
+      int written = HovraFileWriteAll(fd, data, size);
+      if (written && ops->fsync(fd) != 0) {
+        HovraFileSetErrno(errno);
+        written = 0;
+      }
+      if (!written) {
+        ops->close(fd);
+        fail_err(msg, cap, "Cannot write the imported save");
+      } else if (ops->close(fd) != 0) {
+        HovraFileSetErrno(errno);
+        fail_err(msg, cap, "Cannot finish writing the imported save");
+      } else if (HovraBackupCurrentSave(msg, cap)) {
+        if (ops->rename(temp, g_save_file) == 0) {
+          HovraFileSyncParent(g_save_file);
+          ok = 1;
+        } else {
+          HovraFileSetErrno(errno);
+          fail_err(msg, cap, "Cannot replace the current save");
+        }
+      }
+      if (!ok) ops->unlink(temp);
+    }
+  }
+  free(data);
+  return ok;
+}
+
+int HovraClearSave(char *msg, size_t cap) {
+  if (!HovraBackupCurrentSave(msg, cap)) return 0;
+  if (g_hovra_file_ops->unlink(g_save_file) != 0 && errno != ENOENT) {
+    HovraFileSetErrno(errno);
+    return fail_err(msg, cap, "Cannot clear the current save");
+  }
+  return 1;
+}
+
+int HovraMigrateLegacySave(const char *legacy_path) {
+  static const char kTarget[] = "saves/save.srm";
+  uint8_t *data;
+  size_t size;
+  if (!legacy_path || HovraSavePathStatus(kTarget) != 0) return 0;
+  if (!HovraFileReadAll(legacy_path, kMaxSaveBytes, &data, &size)) return 0;
+  int ok = 0;
+  if (g_hovra_file_ops->mkdir("saves", 0700) == 0 || errno == EEXIST) ok = write_new_file(kTarget, data, size) == 1;
+  free(data);
+  if (ok) fprintf(stderr, "[Save] Copied existing save from %s\n", legacy_path);
+  return ok;
+}

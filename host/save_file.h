@@ -1,0 +1,88 @@
+// The battery save save.srm (2,048 bytes: the game's 512-byte battery RAM, then the records
+// extension) in a save folder the player may move, and its siblings in that folder:
+// "save.srm.writing" (temporary of a save), "save.srm.bak" (the previous clean save),
+// "save.srm.importing" (temporary of an import) and "save.srm.recovery-N" (byte-for-byte copies
+// of saves that did not load cleanly). The folder setting is config.ini [Save] Folder.
+//
+// Content reaches save.srm only by renaming a complete, flushed temporary over it, so a failed
+// or interrupted write leaves the previous save as it was. A temporary left behind by an
+// earlier crash is removed by the next operation that needs it.
+//
+// Operations that can fail take a message buffer and its capacity, empty it first, return 1 on
+// success and 0 on failure with a message, usually "what failed: the system's error text".
+// Paths are relative to the working directory (the application-support directory). Main
+// thread only.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+enum {
+  kHovraSaveFolderMax = 3999,    // characters of the folder text
+  kHovraSaveFilePathMax = 4159,  // characters of the save-file path
+};
+
+// Reads config.ini [Save] Folder and applies it (missing file or value: the default "saves").
+// Fails on an unreadable config.ini, an over-long line or value ("Save folder setting in
+// config.ini is invalid.") or a folder that is refused by HovraSaveApplyFolder.
+int HovraSaveLocationLoad(char *msg, size_t cap);
+
+// Applies a folder the player chose (null or "" = the default) and records it in config.ini
+// through "config.ini.save-folder.tmp", keeping every other line. A chosen folder must exist
+// as a directory. On failure the previous folder stays in effect and config.ini is unchanged.
+int HovraSaveLocationSelect(const char *folder, char *msg, size_t cap);
+
+// The folder text, the save-file path and whether the default folder is in use.
+const char *HovraSaveDirectory(void);
+const char *HovraSaveFile(void);
+int HovraSaveIsDefault(void);
+
+// True for the default folder; otherwise only when the folder exists and is a directory.
+int HovraSaveDirectoryAvailable(void);
+// The default folder is created when missing; a chosen folder must already exist. Returns 1
+// when the folder is there afterwards, else 0 with the error text set.
+int HovraSaveEnsureDirectory(void);
+
+// Writes folder + separator + name into out ("/" unless the folder already ends in '/' or '\').
+// Returns 0 when it does not fit.
+int HovraSavePath(char *out, size_t cap, const char *name);
+
+// 1 when the path exists, 0 when it does not, -1 on any other error (error text set).
+int HovraSavePathStatus(const char *path);
+
+// Loads save.srm into the buffer (buffer_size bytes, normally the cartridge RAM; the first 2,048
+// are zeroed and filled). Returns 1 when saving stays enabled, 0 when it is disabled for this
+// run; a message may be left in either case. A file that does not load cleanly (not 2,048 bytes,
+// invalid battery RAM, corrupt extension, non-blank area without extension) is first copied to
+// the lowest free "save.srm.recovery-N". A newer extension format disables saving. A buffer
+// below 2,048 bytes is refused without being touched.
+int HovraSaveLoad(uint8_t *buffer, size_t buffer_size, char *msg, size_t cap);
+
+// Writes the first 2,048 bytes of the buffer as the new save.srm through "save.srm.writing"
+// (written, flushed, closed, renamed); a previous clean save that differs is kept as
+// "save.srm.bak" first. On failure the previous save.srm is untouched. A buffer below 2,048
+// bytes is refused.
+int HovraSaveWrite(const uint8_t *buffer, size_t buffer_size, char *msg, size_t cap);
+
+// Copies save.srm over "save.srm.bak" when it exists (nothing to do otherwise).
+int HovraBackupCurrentSave(char *msg, size_t cap);
+
+// Replaces save.srm with the bytes of another file (any non-empty length; the next start-up
+// repairs what does not load cleanly), backing up the current save first. Takes effect at the
+// next start.
+int HovraImportSave(const char *source, char *msg, size_t cap);
+
+// Backs up the current save, then removes save.srm (no save is already clear).
+int HovraClearSave(char *msg, size_t cap);
+
+// Copies an older save into "saves/save.srm" when that does not exist yet. Returns 1 when it
+// copied, else 0.
+int HovraMigrateLegacySave(const char *legacy_path);
+
+// Validates and stores the folder setting: "" means "saves"; otherwise an absolute path without
+// line breaks of at most 3,999 characters. Nothing changes on failure.
+int HovraSaveApplyFolder(const char *folder, char *msg, size_t cap);
+
+// The value of a "Folder = value" line: key compared without case, blanks around it skipped,
+// the value from its first non-blank character to the line end without trailing CR and LF.
+// Returns 1 with the value span, 0 when the line is no Folder line.
+int HovraSaveParseFolderLine(const char *line, size_t length, const char **value, size_t *value_length);

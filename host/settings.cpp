@@ -1,0 +1,198 @@
+// config.ini [Settings]: key table, loader, range check and the in-place writer.
+#include "host/settings.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "host/fileio.h"
+#include "host/ini.h"
+
+const HovraSettings kHovraSettingsDefaults = {
+    0, 3, 1, 1, 0, 1, 1, 0, 1, 48000, 100, 1, 0, 50, 50, 0,
+};
+
+const char *const kHovraSettingsKeyNames[kHovraSettingsKeyCount] = {
+    "OutputMethod", "WindowScale", "Fullscreen",    "IgnoreAspect",  "LinearFilter", "ShowFPS",
+    "Widescreen",   "VisualStyle", "EnableAudio",   "AudioFreq",     "Volume",       "Player1Source",
+    "Player2Source", "Deadzone1",  "Deadzone2",     "SkipLauncher",
+};
+
+static int32_t *key_field(HovraSettings *s, int index) {
+  int32_t *const fields[kHovraSettingsKeyCount] = {
+      &s->OutputMethod, &s->WindowScale,   &s->Fullscreen,    &s->IgnoreAspect,
+      &s->LinearFilter, &s->ShowFPS,       &s->Widescreen,    &s->VisualStyle,
+      &s->EnableAudio,  &s->AudioFreq,     &s->Volume,        &s->Player1Source,
+      &s->Player2Source, &s->Deadzone1,    &s->Deadzone2,     &s->SkipLauncher,
+  };
+  return fields[index];
+}
+
+// config.ini files are small; anything near this size is not one.
+static const size_t kMaxConfigBytes = 64u << 20;
+// The longest line, without its "\n", that the reader and the writer accept; the file's last
+// line (without "\n") may hold one character more.
+static const size_t kMaxLine = 4094;
+
+static int line_too_long(const HovraTextLine *line) {
+  return line->length > kMaxLine + (line->has_newline ? 0 : 1);
+}
+
+void HovraSettingsDefaults(HovraSettings *settings) { *settings = kHovraSettingsDefaults; }
+
+static int key_index_of(HovraIniSpan key) {
+  for (int i = 0; i < kHovraSettingsKeyCount; i++)
+    if (HovraIniEquals(key, kHovraSettingsKeyNames[i])) return i;
+  return -1;
+}
+
+int HovraSettingsKeyIndex(const char *line) {
+  HovraIniSpan trimmed = HovraIniTrim(line, strlen(line));
+  HovraIniSpan key, value;
+  if (!HovraIniKeyLine(trimmed, &key, &value)) return -1;
+  return key_index_of(key);
+}
+
+// A base-10 int32 with optional sign and leading blanks, then optional blanks and an optional
+// "#" or ";" comment.
+static int parse_value(HovraIniSpan v, int32_t *out) {
+  size_t i = 0;
+  while (i < v.length && (v.start[i] == ' ' || v.start[i] == '\t')) i++;
+  int negative = 0;
+  if (i < v.length && (v.start[i] == '+' || v.start[i] == '-')) negative = v.start[i++] == '-';
+  size_t digits = 0;
+  int64_t value = 0;
+  while (i < v.length && v.start[i] >= '0' && v.start[i] <= '9') {
+    value = value * 10 + (v.start[i++] - '0');
+    if (value > 2147483648LL) return 0;
+    digits++;
+  }
+  if (!digits) return 0;
+  if (negative) value = -value;
+  if (value > INT32_MAX || value < INT32_MIN) return 0;
+  while (i < v.length && (v.start[i] == ' ' || v.start[i] == '\t')) i++;
+  if (i < v.length && v.start[i] != '#' && v.start[i] != ';') return 0;
+  *out = (int32_t)value;
+  return 1;
+}
+
+void HovraSettingsLoad(const char *path, HovraSettings *settings) {
+  uint8_t *data;
+  size_t size;
+  if (!HovraFileReadAll(path, kMaxConfigBytes, &data, &size)) {
+    if (errno != ENOENT) fprintf(stderr, "[Config] Could not read %s: %s\n", path, HovraFileError());
+    return;
+  }
+  const char *text = (const char *)data;
+  size_t pos = 0;
+  HovraTextLine line;
+  int in_settings = 0;
+  while (HovraTextNextLine(text, size, &pos, &line)) {
+    if (line_too_long(&line)) continue;
+    HovraIniSpan t = HovraIniTrim(line.start, line.length);
+    HovraIniSpan name, key, value;
+    int header = HovraIniSectionHeader(t, &name);
+    if (header) {
+      in_settings = header == 1 && HovraIniEquals(name, "Settings");
+      continue;
+    }
+    if (!in_settings || !HovraIniKeyLine(t, &key, &value)) continue;
+    int index = key_index_of(key);
+    int32_t parsed;
+    if (index >= 0 && parse_value(value, &parsed)) *key_field(settings, index) = parsed;
+  }
+  free(data);
+  HovraSettingsSanitize(settings);
+}
+
+static int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+HovraSettings *HovraSettingsSanitize(HovraSettings *s) {
+  s->OutputMethod = 0;
+  s->Player2Source = 0;
+  s->WindowScale = clamp(s->WindowScale, 1, 8);
+  s->Fullscreen = clamp(s->Fullscreen, 0, 1);
+  s->IgnoreAspect = clamp(s->IgnoreAspect, 0, 1);
+  s->LinearFilter = clamp(s->LinearFilter, 0, 1);
+  s->ShowFPS = clamp(s->ShowFPS, 0, 1);
+  s->EnableAudio = clamp(s->EnableAudio, 0, 1);
+  s->SkipLauncher = clamp(s->SkipLauncher, 0, 1);
+  s->Widescreen = clamp(s->Widescreen, 0, 2);
+  s->VisualStyle = clamp(s->VisualStyle, 0, 3);
+  s->Volume = clamp(s->Volume, 0, 100);
+  s->Deadzone1 = clamp(s->Deadzone1, 0, 100);
+  s->Deadzone2 = clamp(s->Deadzone2, 0, 100);
+  s->Player1Source = clamp(s->Player1Source, 0, 2);
+  int32_t f = clamp(s->AudioFreq, 32000, 96000);
+  if (f != 32000 && f != 32040 && f != 44100 && f != 48000 && f != 96000) f = 48000;
+  s->AudioFreq = f;
+  return s;
+}
+
+static void write_key(HovraTextOut *out, const HovraSettings *s, int index) {
+  HovraTextPrintf(out, "%s = %d\n", kHovraSettingsKeyNames[index],
+                  *key_field((HovraSettings *)s, index));
+}
+
+static void write_missing(HovraTextOut *out, const HovraSettings *s, uint8_t *written) {
+  for (int i = 0; i < kHovraSettingsKeyCount; i++)
+    if (!written[i]) {
+      write_key(out, s, i);
+      written[i] = 1;
+    }
+}
+
+int HovraSettingsSave(const char *path, const HovraSettings *settings) {
+  char temp[4200];
+  HovraTextOut out = {};
+  uint8_t written[kHovraSettingsKeyCount] = {};
+  uint8_t *data = NULL;
+  size_t size = 0;
+  int ok = snprintf(temp, sizeof temp, "%s.tmp", path) < (int)sizeof temp;
+  int exists = 0;
+  if (ok) {
+    if (HovraFileReadAll(path, kMaxConfigBytes, &data, &size)) exists = 1;
+    else if (errno != ENOENT) ok = 0;
+  }
+  if (ok && exists) {
+    const char *text = (const char *)data;
+    size_t pos = 0;
+    HovraTextLine line;
+    int in_settings = 0, seen_settings = 0;
+    while (ok && HovraTextNextLine(text, size, &pos, &line)) {
+      if (line_too_long(&line)) {
+        ok = 0;
+        break;
+      }
+      HovraIniSpan t = HovraIniTrim(line.start, line.length);
+      HovraIniSpan name, key, value;
+      int header = HovraIniSectionHeader(t, &name);
+      if (header) {
+        if (in_settings) write_missing(&out, settings, written);
+        in_settings = header == 1 && HovraIniEquals(name, "Settings");
+        seen_settings |= in_settings;
+      } else if (in_settings && HovraIniKeyLine(t, &key, &value)) {
+        int index = key_index_of(key);
+        if (index >= 0) {
+          if (!written[index]) write_key(&out, settings, index);
+          written[index] = 1;
+          continue;
+        }
+      }
+      HovraTextAppend(&out, line.start, line.length);
+      HovraTextAppend(&out, "\n", 1);
+    }
+    if (ok && !seen_settings) HovraTextAppendStr(&out, "\n[Settings]\n");
+  } else if (ok) {
+    HovraTextAppendStr(&out, "\n[Settings]\n");
+  }
+  free(data);
+  if (ok) {
+    write_missing(&out, settings, written);
+    ok = !out.failed && HovraFileReplace(path, temp, out.data, out.size, NULL);
+  }
+  HovraTextFree(&out);
+  if (!ok) fprintf(stderr, "[Config] Could not save %s\n", path);
+  return ok;
+}

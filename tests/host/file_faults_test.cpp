@@ -1,0 +1,200 @@
+// Crash safety: every step of a write made to fail in turn must leave what was saved before.
+#include <errno.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "host/records_codec.h"
+#include "host/save_file.h"
+#include "host/settings.h"
+#include "host_fixture.h"
+#include "records_fixture.h"
+
+namespace {
+
+class FileFaultsTest : public HostFilesTest {};
+
+std::vector<uint8_t> CleanSave(uint32_t time) {
+  std::vector<uint8_t> save(2048, 0);
+  BatteryImage img;
+  img.Time(1, 0, 2, time);
+  memcpy(save.data(), img.bytes, 512);
+  HovraRecordTimes t;
+  HovraRecordsInit(t);
+  EXPECT_EQ(HovraRecordsEncode(t, save.data()), 1);
+  return save;
+}
+
+struct Fault {
+  const char *name;
+  FaultOp op;
+  int nth;
+  const char *filter;
+  int err;
+  const char *message;  // expected message, or nullptr
+};
+
+TEST_F(FileFaultsTest, FailedSaveWriteLeavesThePreviousSave) {
+  const Fault faults[] = {
+      {"temporary not creatable", kFaultOpen, 1, "save.srm.writing", EACCES, "Cannot create temporary save: Permission denied"},
+      {"write fails", kFaultWrite, 1, "", ENOSPC, "Cannot write save: No space left on device"},
+      {"short write", kFaultShortWrite, 1, "", 0, "Cannot write save: No space left on device"},
+      {"flush fails", kFaultFsync, 1, "", EIO, "Cannot write save: Input/output error"},
+      {"close fails", kFaultClose, 1, "", EIO, "Cannot finish save: Input/output error"},
+      {"previous save not inspectable", kFaultStat, 1, "saves/save.srm", EACCES, "Cannot inspect previous save: Permission denied"},
+      {"previous save unreadable", kFaultRead, 1, "", EIO, "Cannot read previous save: Input/output error"},
+      {"backup not writable", kFaultOpen, 1, "save.srm.bak", EROFS, "Cannot back up previous save: Read-only file system"},
+      {"backup short write", kFaultShortWrite, 2, "", 0, "Cannot back up previous save: No space left on device"},
+      {"rename fails", kFaultRename, 1, "", EXDEV, "Cannot replace save: Invalid cross-device link"},
+      {"save folder not creatable", kFaultMkdir, 1, "", EACCES, nullptr},
+  };
+  char msg[384];
+  const std::vector<uint8_t> old_save = CleanSave(9000), new_save = CleanSave(8000);
+  for (const Fault &f : faults) {
+    system("rm -rf saves");
+    bool fresh_folder = f.op == kFaultMkdir;
+    if (!fresh_folder) {
+      ASSERT_EQ(HovraSaveWrite(old_save.data(), old_save.size(), msg, sizeof msg), 1);
+      WriteText("saves/save.srm.bak", "older backup");
+    }
+    FaultInstall(f.op, f.nth, f.err, f.filter);
+    EXPECT_EQ(HovraSaveWrite(new_save.data(), new_save.size(), msg, sizeof msg), 0) << f.name;
+    FaultUninstall();
+    EXPECT_EQ(FaultTriggered(), 1) << f.name;
+    if (f.message) EXPECT_STREQ(msg, f.message) << f.name;
+    else EXPECT_STREQ(msg, "Cannot open save folder: Permission denied") << f.name;
+    if (!fresh_folder) {
+      EXPECT_EQ(ReadText("saves/save.srm"), std::string(old_save.begin(), old_save.end())) << f.name;
+    }
+    EXPECT_FALSE(FileExists("saves/save.srm.writing")) << f.name;
+    // The next save goes through.
+    EXPECT_EQ(HovraSaveWrite(new_save.data(), new_save.size(), msg, sizeof msg), 1) << f.name << ": " << msg;
+    EXPECT_EQ(ReadText("saves/save.srm"), std::string(new_save.begin(), new_save.end())) << f.name;
+  }
+}
+
+TEST_F(FileFaultsTest, FailedSettingsSaveLeavesConfigIni) {
+  const Fault faults[] = {
+      {"old file unreadable", kFaultOpen, 1, "config.ini", EACCES, nullptr},
+      {"old file read error", kFaultRead, 1, "", EIO, nullptr},
+      {"temporary not creatable", kFaultOpen, 1, "config.ini.tmp", EACCES, nullptr},
+      {"write fails", kFaultWrite, 1, "", ENOSPC, nullptr},
+      {"short write", kFaultShortWrite, 1, "", 0, nullptr},
+      {"flush fails", kFaultFsync, 1, "", EIO, nullptr},
+      {"close fails", kFaultClose, 2, "", EIO, nullptr},  // the first close ends the read
+      {"rename fails", kFaultRename, 1, "", EIO, nullptr},
+  };
+  const std::string before = "[KeyMap]\nDisplayPerf = P\n[Settings]\nVolume = 5\n";
+  HovraSettings s;
+  HovraSettingsDefaults(&s);
+  for (const Fault &f : faults) {
+    WriteText("config.ini", before);
+    FaultInstall(f.op, f.nth, f.err, f.filter);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(HovraSettingsSave("config.ini", &s), 0) << f.name;
+    std::string err = testing::internal::GetCapturedStderr();
+    FaultUninstall();
+    EXPECT_EQ(FaultTriggered(), 1) << f.name;
+    EXPECT_EQ(err, "[Config] Could not save config.ini\n") << f.name;
+    EXPECT_EQ(ReadText("config.ini"), before) << f.name;
+    EXPECT_FALSE(FileExists("config.ini.tmp")) << f.name;
+  }
+  // A temporary left over from a crash does not stop the next save.
+  WriteText("config.ini.tmp", "stale");
+  EXPECT_EQ(HovraSettingsSave("config.ini", &s), 1);
+  EXPECT_FALSE(FileExists("config.ini.tmp"));
+}
+
+TEST_F(FileFaultsTest, UnreadableConfigKeepsSettingsAndSaysSo) {
+  WriteText("config.ini", "[Settings]\nVolume = 5\n");
+  HovraSettings s;
+  HovraSettingsDefaults(&s);
+  FaultInstall(kFaultRead, 1, EIO, "");
+  testing::internal::CaptureStderr();
+  HovraSettingsLoad("config.ini", &s);
+  std::string err = testing::internal::GetCapturedStderr();
+  FaultUninstall();
+  EXPECT_EQ(s.Volume, 100);
+  EXPECT_EQ(err, "[Config] Could not read config.ini: Input/output error\n");
+}
+
+TEST_F(FileFaultsTest, FailedFolderSelectionKeepsFolderAndConfig) {
+  ASSERT_EQ(mkdir("chosen", 0755), 0);
+  const std::string chosen = dir_ + "/chosen";
+  const Fault faults[] = {
+      {"config unreadable", kFaultOpen, 1, "config.ini", EACCES, "Cannot read config.ini: Permission denied"},
+      {"temporary not creatable", kFaultOpen, 1, "save-folder.tmp", EACCES, "Cannot stage config.ini: Permission denied"},
+      {"write fails", kFaultWrite, 1, "", ENOSPC, "Cannot update config.ini: No space left on device"},
+      {"flush fails", kFaultFsync, 1, "", EIO, "Cannot update config.ini: Input/output error"},
+      {"close fails", kFaultClose, 2, "", EIO, "Cannot update config.ini: Input/output error"},
+      {"rename fails", kFaultRename, 1, "", EBUSY, "Cannot update config.ini: Device or resource busy"},
+  };
+  const std::string before = "[Save]\nFolder = \n[Settings]\nVolume = 5\n";
+  char msg[512];
+  for (const Fault &f : faults) {
+    WriteText("config.ini", before);
+    HovraSaveApplyFolder("", msg, sizeof msg);
+    FaultInstall(f.op, f.nth, f.err, f.filter);
+    EXPECT_EQ(HovraSaveLocationSelect(chosen.c_str(), msg, sizeof msg), 0) << f.name;
+    FaultUninstall();
+    EXPECT_STREQ(msg, f.message) << f.name;
+    EXPECT_STREQ(HovraSaveDirectory(), "saves") << f.name;
+    EXPECT_EQ(HovraSaveIsDefault(), 1) << f.name;
+    EXPECT_EQ(ReadText("config.ini"), before) << f.name;
+    EXPECT_FALSE(FileExists("config.ini.save-folder.tmp")) << f.name;
+  }
+  WriteText("config.ini", "[Save]\n" + std::string(9000, '#') + "\n");
+  EXPECT_EQ(HovraSaveLocationSelect(chosen.c_str(), msg, sizeof msg), 0);
+  EXPECT_STREQ(msg, "Cannot update config.ini: Line too long");
+  EXPECT_STREQ(HovraSaveDirectory(), "saves");
+}
+
+TEST_F(FileFaultsTest, FailedImportLeavesTheCurrentSave) {
+  const Fault faults[] = {
+      {"temporary not creatable", kFaultOpen, 2, "", EACCES, "Cannot create the temporary save: Permission denied"},
+      {"write fails", kFaultWrite, 1, "", ENOSPC, "Cannot write the imported save: No space left on device"},
+      {"close fails", kFaultClose, 2, "", EIO, "Cannot finish writing the imported save: Input/output error"},
+      {"backup fails", kFaultOpen, 1, "save.srm.bak", EACCES, "Cannot back up the current save: Permission denied"},
+      {"rename fails", kFaultRename, 1, "", EIO, "Cannot replace the current save: Input/output error"},
+  };
+  char msg[384];
+  const std::vector<uint8_t> save = CleanSave(9000);
+  ASSERT_EQ(HovraSaveWrite(save.data(), save.size(), msg, sizeof msg), 1);
+  WriteText("import.srm", "imported bytes");
+  for (const Fault &f : faults) {
+    FaultInstall(f.op, f.nth, f.err, f.filter);
+    EXPECT_EQ(HovraImportSave("import.srm", msg, sizeof msg), 0) << f.name;
+    FaultUninstall();
+    EXPECT_STREQ(msg, f.message) << f.name;
+    EXPECT_EQ(ReadText("saves/save.srm"), std::string(save.begin(), save.end())) << f.name;
+    EXPECT_FALSE(FileExists("saves/save.srm.importing")) << f.name;
+  }
+}
+
+TEST_F(FileFaultsTest, FailedRecoveryCopyDisablesSaving) {
+  const Fault faults[] = {
+      {"copy not creatable", kFaultOpen, 1, "recovery-0", EACCES, "Cannot create recovery copy: Permission denied"},
+      {"short write", kFaultShortWrite, 1, "", 0, "Cannot finish recovery copy: No space left on device"},
+      {"flush fails", kFaultFsync, 1, "", EIO, "Cannot finish recovery copy: Input/output error"},
+      {"candidate not inspectable", kFaultStat, 1, "recovery-0", EACCES, "Cannot inspect recovery path: Permission denied"},
+      {"save not inspectable", kFaultStat, 1, "saves/save.srm", EACCES, "Cannot inspect save; saving disabled: Permission denied"},
+      {"save unreadable", kFaultRead, 1, "", EIO, "Cannot load save; saving disabled: Input/output error"},
+  };
+  mkdir("saves", 0755);
+  WriteText("saves/save.srm", "too short to be a save");
+  for (const Fault &f : faults) {
+    std::vector<uint8_t> buf(2048);
+    char msg[384];
+    FaultInstall(f.op, f.nth, f.err, f.filter);
+    EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), msg, sizeof msg), 0) << f.name;
+    FaultUninstall();
+    EXPECT_STREQ(msg, f.message) << f.name;
+    EXPECT_FALSE(FileExists("saves/save.srm.recovery-0")) << f.name;
+    EXPECT_EQ(ReadText("saves/save.srm"), "too short to be a save") << f.name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+#include <string>
+#include <vector>
+
+#include "host/keybinds.h"
+#include "host/keynames.h"
+#include "host_fixture.h"
+
+namespace {
+
+class KeyBindsTest : public HostFilesTest {};
+
+enum { A = 0x100, B = 0x001, X = 0x200, START = 0x008, UP = 0x010 };
+enum { kZ = 29, kX = 27, kReturn = 40, kS = 22, kF5 = 62 };
+
+std::vector<int32_t> Load(const std::string &file) {
+  std::vector<int32_t> t(kHovraKeyBindTableSize);
+  HovraKeyBindsDefaults(t.data(), (int)t.size());
+  WriteText("keybinds.ini", file);
+  HovraKeyBindsLoad("keybinds.ini", t.data(), (int)t.size());
+  return t;
+}
+
+TEST(KeyBindDefaults, BindEachButtonToItsKey) {
+  std::vector<int32_t> t(kHovraKeyBindTableSize, -1);
+  HovraKeyBindsDefaults(t.data(), (int)t.size());
+  int32_t all = 0;
+  int bound = 0;
+  for (int32_t v : t) {
+    all |= v;
+    bound += v != 0;
+  }
+  EXPECT_EQ(all, 0xFFF);
+  EXPECT_EQ(bound, 12);
+  EXPECT_EQ(t[kX], A);
+  EXPECT_EQ(t[kReturn], START);
+  // A short table keeps only the defaults that fit.
+  std::vector<int32_t> small(30, -1);
+  HovraKeyBindsDefaults(small.data(), (int)small.size());
+  EXPECT_EQ(small[kZ], B);
+  EXPECT_EQ(small[4], 0x002);
+  EXPECT_EQ(small[20], 0x400);  // Q is L; Return (40) and the arrows lie beyond the table
+}
+
+struct LoadCase {
+  const char *name;
+  const char *file;
+  int scancode;
+  int32_t expected;
+};
+
+TEST_F(KeyBindsTest, LoadAppliesPlayerOneLines) {
+  const LoadCase cases[] = {
+      {"two buttons on one key", "[player1]\na = Z\nb = Z\n", kZ, A | B},
+      {"moved button leaves its old key", "[player1]\na = Z\nb = Z\n", kX, 0},
+      {"None unbinds", "[player1]\nstart = None\n", kReturn, 0},
+      {"None in any case", "[player1]\nstart = nOnE\n", kReturn, 0},
+      {"misspelt key keeps the default", "[player1]\nstart = Retrun\n", kReturn, START},
+      {"player2 is never applied", "[player2]\nstart = Z\n", kZ, B},
+      {"section name in any case", "[PLAYER1]\nx = F5\n", kF5, X},
+      {"blanks inside brackets are not ignored", "[ player1 ]\nx = F5\n", kF5, 0},
+      {"later line replaces earlier", "[player1]\nup = S\nup = Z\n", kS, 0x200},
+      {"later line replaces earlier (new key)", "[player1]\nup = S\nup = Z\n", kZ, B | UP},
+      {"unknown button skipped", "[player1]\nturbo = Z\n", kZ, B},
+      {"comments and blanks", "\n  # a = Z\n[player1]\n\t; b = X\n  a\t=  z  \r\n", kZ, A | B},
+      {"key name with inner blanks", "[player1]\nl = Left Shift\n", 225, 0x400},
+      {"key named by the equals sign", "[player1]\nr = =\n", 46, 0x800},
+      {"rebinding clears the default key", "[player1]\nr = Right GUI\n", 8, 0},
+      {"key names without regard to case", "[player1]\nselect = return\n", kReturn, START | 0x004},
+      {"over-long line skipped", "[player1]\na = Z                                                                                                                                                                                                                                                                   #\n", kZ, B},
+  };
+  for (const LoadCase &c : cases) EXPECT_EQ(Load(c.file)[c.scancode], c.expected) << c.name;
+}
+
+TEST_F(KeyBindsTest, MissingFileChangesNothing) {
+  std::vector<int32_t> t(kHovraKeyBindTableSize);
+  HovraKeyBindsDefaults(t.data(), (int)t.size());
+  std::vector<int32_t> before = t;
+  HovraKeyBindsLoad("keybinds.ini", t.data(), (int)t.size());
+  EXPECT_EQ(t, before);
+}
+
+TEST_F(KeyBindsTest, DefaultFileReadsBackAsDefaults) {
+  ASSERT_EQ(HovraKeyBindsWriteDefaults("keybinds.ini"), 1);
+  std::string text = ReadText("keybinds.ini");
+  EXPECT_EQ(text.rfind("# Controller Keybinds\n", 0), 0u);
+  int comments = 0;
+  for (size_t p = 0; (p = text.find("\n# ", p)) != std::string::npos; p++) comments++;
+  EXPECT_EQ(comments + 1, 6);
+  EXPECT_NE(text.find("\n\n[player1]\na       = X\nb       = Z\n"), std::string::npos);
+  EXPECT_NE(text.find("start   = Return\nselect  = Backspace\nup      = Up\n"), std::string::npos);
+  EXPECT_NE(text.find("\n\n[player2]\na       = None\n"), std::string::npos);
+  EXPECT_EQ(text.substr(text.size() - 15), "right   = None\n");
+
+  std::vector<int32_t> t(kHovraKeyBindTableSize, 0), want(kHovraKeyBindTableSize);
+  HovraKeyBindsDefaults(want.data(), (int)want.size());
+  HovraKeyBindsLoad("keybinds.ini", t.data(), (int)t.size());
+  EXPECT_EQ(t, want);
+}
+
+struct HotkeyCase {
+  const char *name;
+  const char *file;  // nullptr: no file
+  int32_t key;
+  uint16_t mods;
+};
+
+TEST_F(KeyBindsTest, FpsHotkey) {
+  const HotkeyCase cases[] = {
+      {"no file", nullptr, 'f', 0},
+      {"empty file", "", 'f', 0},
+      {"no DisplayPerf", "[KeyMap]\nScreenshot = F12\n", 'f', 0},
+      {"ctrl and shift prefixes", "[KeyMap]\nDisplayPerf = Ctrl+Shift+P\n", 'p', 0x00C3},
+      {"prefixes in any order and case", "[keymap]\ndisplayperf = shift+ALT+ctrl+F5 ; note\n",
+       (1 << 30) | 62, 0x03C3},
+      {"empty value disables", "[KeyMap]\nDisplayPerf =\n", 0, 0},
+      {"unknown name disables", "[KeyMap]\nDisplayPerf = Ctrl+Nope\n", 0, 0x00C0},
+      {"last line wins with fresh modifiers", "[KeyMap]\nDisplayPerf = Ctrl+P\nDisplayPerf = Q\n", 'q', 0},
+      {"other sections ignored", "[Settings]\nDisplayPerf = Q\n", 'f', 0},
+  };
+  for (const HotkeyCase &c : cases) {
+    unlink("config.ini");
+    if (c.file) WriteText("config.ini", c.file);
+    HovraFpsHotkey h = HovraFpsHotkeyLoad("config.ini");
+    EXPECT_EQ(h.key, c.key) << c.name;
+    EXPECT_EQ(h.mods, c.mods) << c.name;
+  }
+}
+
+TEST(KeyNames, BuiltinTableMatchesScancodes) {
+  const struct {
+    const char *name;
+    int scancode;
+  } cases[] = {{"A", 4}, {"z", 29}, {"1", 30}, {"0", 39}, {"Return", 40}, {"Escape", 41},
+               {"Backspace", 42}, {"Tab", 43}, {"Space", 44}, {"F1", 58}, {"F12", 69},
+               {"Right", 79}, {"Left", 80}, {"Down", 81}, {"Up", 82}, {"keypad 0", 98},
+               {"Keypad 1", 89}, {"Right Shift", 229}, {"\\", 49}, {"PageDown", 78}, {"Nope", 0}};
+  for (const auto &c : cases) {
+    EXPECT_EQ(kHovraBuiltinKeyNames.scancode_from_name(c.name), c.scancode) << c.name;
+    if (c.scancode) {
+      EXPECT_EQ(kHovraBuiltinKeyNames.scancode_from_name(kHovraBuiltinKeyNames.scancode_name(c.scancode)), c.scancode);
+    }
+  }
+  EXPECT_STREQ(kHovraBuiltinKeyNames.scancode_name(300), "");
+}
+
+}  // namespace

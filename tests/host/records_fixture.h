@@ -1,0 +1,51 @@
+// Builders for records tests: a battery RAM image the game would write, and a book.
+#pragma once
+#include <stdint.h>
+#include <string.h>
+
+#include "host/records_book.h"
+#include "host/records_legacy.h"
+
+// A valid 512-byte battery RAM: signatures, every entry the game's blank ($09 $59 $99, unused),
+// group sums kept right by Seal().
+struct BatteryImage {
+  uint8_t bytes[kHovraBatteryRamSize];
+
+  BatteryImage() {
+    memset(bytes, 0, sizeof bytes);
+    memcpy(bytes, "HOVRA", 5);
+    memcpy(bytes + 0x1FB, "HOVRA", 5);
+    for (int c = 0; c < kHovraCourseCount; c++)
+      for (int j = 0; j < 11; j++) Raw(c, j, 0x09, 0x59, 0x99);
+    Seal();
+  }
+  uint8_t *Entry(int course, int j) { return bytes + HovraRecordsLegacyCourseOffset(course) + 3 * j; }
+  BatteryImage &Raw(int course, int j, uint8_t b0, uint8_t b1, uint8_t b2) {
+    uint8_t *e = Entry(course, j);
+    e[0] = b0;
+    e[1] = b1;
+    e[2] = b2;
+    return Seal();
+  }
+  // A used entry worth the given centiseconds for machine m.
+  BatteryImage &Time(int course, int j, int machine, uint32_t cs, int race_type = 0) {
+    uint32_t min = cs / 6000, sec = cs / 100 % 60, hun = cs % 100;
+    return Raw(course, j, (uint8_t)(0x80 | race_type << 6 | machine << 4 | min),
+               (uint8_t)((sec / 10) << 4 | sec % 10), (uint8_t)((hun / 10) << 4 | hun % 10));
+  }
+  BatteryImage &Seal() {
+    static const int base[3] = {0x005, 0x0AC, 0x153};
+    for (int b : base) {
+      uint32_t sum = 0;
+      for (int i = 0; i < 165; i++) sum += bytes[b + i];
+      bytes[b + 165] = (uint8_t)sum;
+      bytes[b + 166] = (uint8_t)(sum >> 8);
+    }
+    return *this;
+  }
+};
+
+inline void EmptyBook(HovraRecords *book) {
+  memset(book, 0, sizeof *book);
+  HovraRecordsInit(book->times);
+}

@@ -1,0 +1,355 @@
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "host/records_codec.h"
+#include "host/save_file.h"
+#include "host_fixture.h"
+#include "records_fixture.h"
+
+namespace {
+
+class SaveFileTest : public HostFilesTest {};
+
+std::string Bytes(const std::vector<uint8_t> &v) { return std::string(v.begin(), v.end()); }
+
+// A save that loads cleanly: valid battery RAM and a valid records extension.
+std::vector<uint8_t> CleanSave(uint32_t first_time = 9000) {
+  std::vector<uint8_t> save(2048, 0);
+  BatteryImage img;
+  img.Time(0, 0, 0, first_time);
+  memcpy(save.data(), img.bytes, 512);
+  HovraRecordTimes t;
+  HovraRecordsInit(t);
+  t[0][0][0] = (uint16_t)first_time;
+  EXPECT_EQ(HovraRecordsEncode(t, save.data()), 1);
+  return save;
+}
+
+TEST_F(SaveFileTest, FolderSettingFromConfig) {
+  const std::string long_value(4000, 'a');
+  const struct {
+    const char *name;
+    std::string config;  // "" = no file
+    int ok;
+    const char *folder;
+    const char *file;
+    const char *message;
+  } cases[] = {
+      {"no config.ini", "", 1, "saves", "saves/save.srm", ""},
+      {"lower case, blanks around key and equals", "[save]\n   folder  =   /tmp/x y\n", 1, "/tmp/x y", "/tmp/x y/save.srm", ""},
+      {"trailing slash", "[Save]\nFolder=/data/saves/\n", 1, "/data/saves/", "/data/saves/save.srm", ""},
+      {"trailing blanks kept, CRLF dropped", "[Save]\r\nFolder = /a \r\n", 1, "/a ", "/a /save.srm", ""},
+      {"last line wins", "[Save]\nFolder = /one\nFolder = /two\n", 1, "/two", "/two/save.srm", ""},
+      {"other sections ignored", "[Settings]\nFolder = /no\n", 1, "saves", "saves/save.srm", ""},
+      {"header name with trailing blank", "[Save  ]\nFolder = /b\n", 1, "/b", "/b/save.srm", ""},
+      {"comment ignored", "[Save]\n# Folder = /c\n", 1, "saves", "saves/save.srm", ""},
+      {"key must be exactly Folder", "[Save]\nFolders = /c\n", 1, "saves", "saves/save.srm", ""},
+      {"empty value is the default", "[Save]\nFolder =\n", 1, "saves", "saves/save.srm", ""},
+      {"relative folder refused", "[Save]\nFolder = my saves\n", 0, "saves", "saves/save.srm",
+       "Select an absolute folder path without line breaks."},
+      {"over-long line", "[Save]\n# " + std::string(8200, 'x') + "\n", 0, "saves", "saves/save.srm",
+       "Save folder setting in config.ini is invalid."},
+      {"over-long value", "[Save]\nFolder = /" + long_value + "\n", 0, "saves", "saves/save.srm",
+       "Save folder setting in config.ini is invalid."},
+  };
+  for (const auto &c : cases) {
+    char msg[512] = "stale";
+    HovraSaveApplyFolder("", msg, sizeof msg);
+    unlink("config.ini");
+    if (!c.config.empty()) WriteText("config.ini", c.config);
+    EXPECT_EQ(HovraSaveLocationLoad(msg, sizeof msg), c.ok) << c.name;
+    EXPECT_STREQ(HovraSaveDirectory(), c.folder) << c.name;
+    EXPECT_STREQ(HovraSaveFile(), c.file) << c.name;
+    EXPECT_EQ(HovraSaveIsDefault(), strcmp(c.folder, "saves") == 0) << c.name;
+    EXPECT_STREQ(msg, c.message) << c.name;
+  }
+}
+
+TEST_F(SaveFileTest, ApplyFolderRefusesUnsafeText) {
+  const struct {
+    const char *name;
+    std::string folder;
+    const char *message;
+  } cases[] = {
+      {"line feed", "/a\nb", "Select an absolute folder path without line breaks."},
+      {"carriage return", "/a\rb", "Select an absolute folder path without line breaks."},
+      {"relative", "a/b", "Select an absolute folder path without line breaks."},
+      {"too long", "/" + std::string(3999, 'a'), "Select an absolute folder path without line breaks."},
+      {"longest accepted folder", "/" + std::string(3998, 'a'), nullptr},
+  };
+  char msg[256];
+  for (const auto &c : cases) {
+    EXPECT_EQ(HovraSaveApplyFolder(c.folder.c_str(), msg, sizeof msg), c.message ? 0 : 1) << c.name;
+    if (c.message) {
+      EXPECT_STREQ(msg, c.message) << c.name;
+    }
+    HovraSaveApplyFolder("", msg, sizeof msg);
+  }
+  EXPECT_LE(strlen(HovraSaveFile()), (size_t)kHovraSaveFilePathMax);
+}
+
+TEST_F(SaveFileTest, SelectFolderRewritesOnlyTheSaveSection) {
+  ASSERT_EQ(mkdir("chosen", 0755), 0);
+  const std::string chosen = dir_ + "/chosen";
+  const struct {
+    const char *name;
+    const char *before;  // nullptr: no file
+    std::string after;
+  } cases[] = {
+      {"no config.ini", nullptr, "\n[Save]\nFolder = " + chosen + "\n"},
+      {"no Save section", "[Settings]\nVolume = 3", "[Settings]\nVolume = 3\n\n[Save]\nFolder = " + chosen + "\n"},
+      {"first Folder replaced, later dropped",
+       "[SAVE]\nFolder = /old\nx=1\nfolder = /older\n[Save]\nFolder = /z\n",
+       "[SAVE]\nFolder = " + chosen + "\nx=1\n[Save]\n"},
+      {"section without Folder gets one at its end", "[Save]\nx=1\n[KeyMap]\nA=B\n",
+       "[Save]\nx=1\nFolder = " + chosen + "\n[KeyMap]\nA=B\n"},
+      {"Save section last", "# c\n[Save]\n", "# c\n[Save]\nFolder = " + chosen + "\n"},
+  };
+  char msg[512];
+  for (const auto &c : cases) {
+    unlink("config.ini");
+    if (c.before) WriteText("config.ini", c.before);
+    HovraSaveApplyFolder("", msg, sizeof msg);
+    EXPECT_EQ(HovraSaveLocationSelect(chosen.c_str(), msg, sizeof msg), 1) << c.name << ": " << msg;
+    EXPECT_EQ(ReadText("config.ini"), c.after) << c.name;
+    EXPECT_STREQ(HovraSaveDirectory(), chosen.c_str());
+    EXPECT_EQ(HovraSaveIsDefault(), 0);
+    EXPECT_FALSE(FileExists("config.ini.save-folder.tmp"));
+  }
+  // Back to the default: an empty Folder value.
+  EXPECT_EQ(HovraSaveLocationSelect(nullptr, msg, sizeof msg), 1);
+  EXPECT_EQ(ReadText("config.ini"), "# c\n[Save]\nFolder = \n");
+  EXPECT_EQ(HovraSaveIsDefault(), 1);
+  EXPECT_EQ(HovraSaveLocationLoad(msg, sizeof msg), 1);
+  EXPECT_STREQ(HovraSaveDirectory(), "saves");
+}
+
+TEST_F(SaveFileTest, SelectMissingFolderChangesNothing) {
+  ASSERT_EQ(mkdir("kept", 0755), 0);
+  const std::string kept = dir_ + "/kept";
+  char msg[512];
+  ASSERT_EQ(HovraSaveLocationSelect(kept.c_str(), msg, sizeof msg), 1);
+  const std::string config = ReadText("config.ini");
+  WriteText("plain-file", "x");
+  for (const std::string &bad : {dir_ + "/missing", dir_ + "/plain-file"}) {
+    EXPECT_EQ(HovraSaveLocationSelect(bad.c_str(), msg, sizeof msg), 0);
+    EXPECT_STREQ(msg, "The selected save folder is unavailable or is not a folder.");
+    EXPECT_STREQ(HovraSaveDirectory(), kept.c_str());
+    EXPECT_EQ(ReadText("config.ini"), config);
+  }
+  EXPECT_EQ(HovraSaveLocationSelect("relative", msg, sizeof msg), 0);
+  EXPECT_STREQ(msg, "Select an absolute folder path without line breaks.");
+  EXPECT_STREQ(HovraSaveDirectory(), kept.c_str());
+}
+
+TEST_F(SaveFileTest, PathJoinsWithOneSeparator) {
+  char out[64], msg[64];
+  HovraSaveApplyFolder("/x/", msg, sizeof msg);
+  ASSERT_EQ(HovraSavePath(out, sizeof out, "a"), 1);
+  EXPECT_STREQ(out, "/x/a");
+  HovraSaveApplyFolder("/x\\", msg, sizeof msg);
+  HovraSavePath(out, sizeof out, "a");
+  EXPECT_STREQ(out, "/x\\a");
+  HovraSaveApplyFolder("", msg, sizeof msg);
+  HovraSavePath(out, sizeof out, "a");
+  EXPECT_STREQ(out, "saves/a");
+  EXPECT_EQ(HovraSavePath(out, 7, "a"), 0);
+}
+
+struct LoadCase {
+  const char *name;
+  std::vector<uint8_t> file;
+  int result;
+  bool recovery;
+};
+
+TEST_F(SaveFileTest, LoadKeepsWhatDoesNotLoadCleanly) {
+  std::vector<uint8_t> clean = CleanSave();
+  std::vector<uint8_t> ff = clean;
+  memset(ff.data() + 512, 0xFF, 1536);
+  std::vector<uint8_t> zero = clean;
+  memset(zero.data() + 512, 0, 1536);
+  std::vector<uint8_t> short_file(clean.begin(), clean.end() - 1);
+  std::vector<uint8_t> long_file = clean;
+  long_file.push_back(7);
+  std::vector<uint8_t> corrupt = clean;
+  corrupt[600] ^= 0x10;
+  std::vector<uint8_t> bad_battery = clean;
+  bad_battery[0] = 'X';
+  std::vector<uint8_t> junk_area = ff;
+  junk_area[1000] = 1;
+  const LoadCase cases[] = {
+      {"clean save", clean, 1, false},
+      {"blank $FF extension area", ff, 1, false},
+      {"blank $00 extension area", zero, 1, false},
+      {"2,047 bytes", short_file, 1, true},
+      {"2,049 bytes", long_file, 1, true},
+      {"corrupt extension", corrupt, 1, true},
+      {"invalid battery RAM", bad_battery, 1, true},
+      {"extension area not blank without extension", junk_area, 1, true},
+  };
+  for (const LoadCase &c : cases) {
+    system("rm -rf saves");
+    mkdir("saves", 0755);
+    WriteText("saves/save.srm", Bytes(c.file));
+    std::vector<uint8_t> buf(4096, 0xEE);
+    char msg[384];
+    EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), msg, sizeof msg), c.result) << c.name;
+    size_t n = c.file.size() < 2048 ? c.file.size() : 2048;
+    EXPECT_EQ(memcmp(buf.data(), c.file.data(), n), 0) << c.name;
+    for (size_t i = n; i < 2048; i++) EXPECT_EQ(buf[i], 0) << c.name;
+    EXPECT_EQ(buf[2048], 0xEE) << c.name;
+    EXPECT_EQ(FileExists("saves/save.srm.recovery-0"), c.recovery) << c.name;
+    if (c.recovery) {
+      EXPECT_STREQ(msg, "Save data was repaired. The original is in saves/save.srm.recovery-0.") << c.name;
+      EXPECT_EQ(ReadText("saves/save.srm.recovery-0"), Bytes(c.file)) << c.name;
+    } else {
+      EXPECT_STREQ(msg, "") << c.name;
+    }
+  }
+}
+
+TEST_F(SaveFileTest, RecoveryCopiesTakeTheLowestFreeNumber) {
+  mkdir("saves", 0755);
+  WriteText("saves/save.srm", "short");
+  WriteText("saves/save.srm.recovery-0", "older");
+  WriteText("saves/save.srm.recovery-2", "older");
+  std::vector<uint8_t> buf(2048);
+  char msg[384];
+  EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), msg, sizeof msg), 1);
+  EXPECT_STREQ(msg, "Save data was repaired. The original is in saves/save.srm.recovery-1.");
+  EXPECT_EQ(ReadText("saves/save.srm.recovery-1"), "short");
+  EXPECT_EQ(ReadText("saves/save.srm.recovery-0"), "older");
+}
+
+TEST_F(SaveFileTest, LoadEdgeResults) {
+  char msg[384];
+  std::vector<uint8_t> buf(2048, 0xEE);
+  EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), msg, sizeof msg), 1);  // new game
+  EXPECT_STREQ(msg, "");
+  EXPECT_EQ(buf[0], 0);
+
+  std::vector<uint8_t> newer = CleanSave();
+  newer[512 + 4] = 2;
+  mkdir("saves", 0755);
+  WriteText("saves/save.srm", Bytes(newer));
+  EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), msg, sizeof msg), 0);
+  EXPECT_STREQ(msg, "This save uses a newer records format. Saving is disabled to preserve it.");
+  EXPECT_EQ(buf, newer);
+  EXPECT_FALSE(FileExists("saves/save.srm.recovery-0"));
+
+  std::vector<uint8_t> small(512, 0xEE);
+  EXPECT_EQ(HovraSaveLoad(small.data(), small.size(), msg, sizeof msg), 0);
+  EXPECT_STREQ(msg, "The cartridge RAM holds 512 bytes, fewer than the 2048 of a save; saving is disabled.");
+  EXPECT_EQ(small, std::vector<uint8_t>(512, 0xEE));
+  EXPECT_EQ(HovraSaveWrite(small.data(), small.size(), msg, sizeof msg), 0);
+  EXPECT_EQ(ReadText("saves/save.srm"), Bytes(newer));
+
+  const std::string gone = dir_ + "/gone";
+  HovraSaveApplyFolder(gone.c_str(), msg, sizeof msg);
+  EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), msg, sizeof msg), 0);
+  EXPECT_STREQ(msg, "The selected save folder is unavailable; saving is disabled.");
+  EXPECT_EQ(HovraSaveWrite(buf.data(), buf.size(), msg, sizeof msg), 0);
+  EXPECT_STREQ(msg, "Cannot open save folder: No such file or directory");
+  EXPECT_FALSE(FileExists(gone));
+}
+
+TEST_F(SaveFileTest, WriteKeepsTheLastCleanSaveAsBackup) {
+  char msg[384];
+  std::vector<uint8_t> first = CleanSave(9000), second = CleanSave(8000), third = CleanSave(7000);
+  ASSERT_EQ(HovraSaveWrite(first.data(), first.size(), msg, sizeof msg), 1) << msg;
+  EXPECT_EQ(ReadText("saves/save.srm"), Bytes(first));
+  EXPECT_FALSE(FileExists("saves/save.srm.bak"));
+
+  ASSERT_EQ(HovraSaveWrite(first.data(), first.size(), msg, sizeof msg), 1);
+  EXPECT_FALSE(FileExists("saves/save.srm.bak"));  // same bytes: no backup
+
+  ASSERT_EQ(HovraSaveWrite(second.data(), second.size(), msg, sizeof msg), 1);
+  EXPECT_EQ(ReadText("saves/save.srm.bak"), Bytes(first));
+  ASSERT_EQ(HovraSaveWrite(second.data(), second.size(), msg, sizeof msg), 1);
+  EXPECT_EQ(ReadText("saves/save.srm.bak"), Bytes(first));  // unchanged save: old backup kept
+
+  WriteText("saves/save.srm", "not a clean save");
+  ASSERT_EQ(HovraSaveWrite(third.data(), third.size(), msg, sizeof msg), 1);
+  EXPECT_EQ(ReadText("saves/save.srm"), Bytes(third));
+  EXPECT_EQ(ReadText("saves/save.srm.bak"), Bytes(first));  // the unclean file is not a backup
+  EXPECT_FALSE(FileExists("saves/save.srm.writing"));
+}
+
+TEST_F(SaveFileTest, LeftoverTemporariesDoNotBlockSaves) {
+  char msg[384];
+  mkdir("saves", 0755);
+  WriteText("saves/save.srm.writing", "half a save from a crash");
+  WriteText("saves/save.srm.importing", "half an import");
+  std::vector<uint8_t> save = CleanSave();
+  EXPECT_EQ(HovraSaveWrite(save.data(), save.size(), msg, sizeof msg), 1) << msg;
+  EXPECT_EQ(ReadText("saves/save.srm"), Bytes(save));
+  WriteText("import.srm", "imported");
+  EXPECT_EQ(HovraImportSave("import.srm", msg, sizeof msg), 1) << msg;
+  EXPECT_EQ(ReadText("saves/save.srm"), "imported");
+  EXPECT_FALSE(FileExists("saves/save.srm.writing"));
+  EXPECT_FALSE(FileExists("saves/save.srm.importing"));
+}
+
+TEST_F(SaveFileTest, ImportClearAndBackup) {
+  char msg[384];
+  std::vector<uint8_t> save = CleanSave();
+  ASSERT_EQ(HovraSaveWrite(save.data(), save.size(), msg, sizeof msg), 1);
+
+  WriteText("empty.srm", "");
+  EXPECT_EQ(HovraImportSave("empty.srm", msg, sizeof msg), 0);
+  EXPECT_STREQ(msg, "The selected save is empty.");
+  EXPECT_EQ(HovraImportSave("missing.srm", msg, sizeof msg), 0);
+  EXPECT_STREQ(msg, "Cannot read the selected save: No such file or directory");
+  EXPECT_EQ(ReadText("saves/save.srm"), Bytes(save));
+  EXPECT_FALSE(FileExists("saves/save.srm.bak"));
+
+  WriteText("other.srm", "any length at all");
+  EXPECT_EQ(HovraImportSave("other.srm", msg, sizeof msg), 1);
+  EXPECT_EQ(ReadText("saves/save.srm"), "any length at all");
+  EXPECT_EQ(ReadText("saves/save.srm.bak"), Bytes(save));
+
+  EXPECT_EQ(HovraClearSave(msg, sizeof msg), 1);
+  EXPECT_FALSE(FileExists("saves/save.srm"));
+  EXPECT_EQ(ReadText("saves/save.srm.bak"), "any length at all");
+  EXPECT_EQ(HovraClearSave(msg, sizeof msg), 1);  // nothing left to clear
+  EXPECT_EQ(HovraBackupCurrentSave(msg, sizeof msg), 1);
+  EXPECT_EQ(ReadText("saves/save.srm.bak"), "any length at all");
+}
+
+TEST_F(SaveFileTest, SavesFollowTheChosenFolder) {
+  char msg[384];
+  std::vector<uint8_t> save = CleanSave();
+  ASSERT_EQ(HovraSaveWrite(save.data(), save.size(), msg, sizeof msg), 1);
+  ASSERT_EQ(mkdir("elsewhere", 0755), 0);
+  const std::string elsewhere = dir_ + "/elsewhere/";
+  ASSERT_EQ(HovraSaveLocationSelect(elsewhere.c_str(), msg, sizeof msg), 1) << msg;
+  EXPECT_FALSE(FileExists("elsewhere/save.srm"));  // not moved
+  std::vector<uint8_t> next = CleanSave(5000);
+  ASSERT_EQ(HovraSaveWrite(next.data(), next.size(), msg, sizeof msg), 1);
+  EXPECT_EQ(ReadText("elsewhere/save.srm"), Bytes(next));
+  EXPECT_EQ(ReadText("saves/save.srm"), Bytes(save));
+  // The next start reads the folder back and loads from there.
+  ASSERT_EQ(HovraSaveApplyFolder("", msg, sizeof msg), 1);
+  ASSERT_EQ(HovraSaveLocationLoad(msg, sizeof msg), 1);
+  EXPECT_STREQ(HovraSaveFile(), (elsewhere + "save.srm").c_str());
+  std::vector<uint8_t> buf(2048);
+  EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), msg, sizeof msg), 1);
+  EXPECT_EQ(buf, next);
+}
+
+TEST_F(SaveFileTest, MigrateLegacySaveOnce) {
+  WriteText("old.srm", "legacy bytes");
+  EXPECT_EQ(HovraMigrateLegacySave("old.srm"), 1);
+  EXPECT_EQ(ReadText("saves/save.srm"), "legacy bytes");
+  WriteText("old.srm", "newer legacy");
+  EXPECT_EQ(HovraMigrateLegacySave("old.srm"), 0);
+  EXPECT_EQ(ReadText("saves/save.srm"), "legacy bytes");
+  EXPECT_EQ(HovraMigrateLegacySave("missing.srm"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include "ppu_fixture.h"
+
+namespace {
+
+// Mode 1 with BG1 and BG3 showing a pattern that tells most source columns apart: BG1 tile
+// column c uses palette c & 7 and pixel colours (x & 7) + 1 + 7 x ((c >> 3) & 1). BG3 shows colour 1.
+struct WideScene : PpuScene {
+  uint16_t ref[256];
+  explicit WideScene(int extra) : PpuScene(extra) {
+    hide_sprites();
+    p->regs.bgmode = 1;
+    p->regs.bgsc[0] = 0x00;
+    p->regs.bgsc[2] = 0x08;
+    p->regs.bg12nba = 0x02;
+    p->regs.bg34nba = 0x04;
+    p->regs.obsel = 0x03;
+    for (int half = 0; half < 2; half++) {
+      uint8_t pix[8][8];
+      for (int r = 0; r < 8; r++)
+        for (int x = 0; x < 8; x++) pix[r][x] = (uint8_t)(x + 1 + 7 * half);
+      tile(0x2000 + (half + 1) * 16, 4, 0, pix);
+    }
+    for (int row = 0; row < 32; row++)
+      for (int col = 0; col < 32; col++) map(0, col, row, (uint16_t)((1 + ((col >> 3) & 1)) | (col & 7) << 10));
+    tile(0x4000 + 8, 2, 1);
+    fill_map(0x0800, 1);
+    p->regs.tm = 0x01;
+    for (int x = 0; x < 256; x++) ref[x] = (uint16_t)(0x8000 + ((x >> 3) & 7) * 16 + (x & 7) + 1 + 7 * ((x >> 6) & 1));
+  }
+  uint16_t src(int s) const { return ref[((s % 256) + 256) % 256]; }
+};
+
+TEST(PpuWidescreen, SetterClampsAndRefusals) {
+  PpuScene s;
+  Ppu *p = s.p;
+  PpuSetExtraSpace(p, 1000);
+  EXPECT_EQ(p->extra_space, 272);
+  EXPECT_EQ(p->extra_left, 272);
+  EXPECT_EQ(p->extra_right, 272);
+  PpuSetExtraSideSpace(p, 300, -4, 20);
+  EXPECT_EQ(p->extra_left, 272);
+  EXPECT_EQ(p->extra_right, 0);
+  EXPECT_EQ(p->extra_bottom, 16);
+  PpuSetExtraSpaceCentered(p, 71);
+  EXPECT_EQ(p->extra_space, 71);
+  EXPECT_EQ(p->extra_left + p->extra_right, 0);
+
+  PpuSetWsHudOamShiftRange(p, 120, 20);
+  EXPECT_EQ(p->oam_shift_first, 120);
+  EXPECT_EQ(p->oam_shift_count, 8);
+  PpuSetWsHudOamShiftRange(p, 128, 5);
+  EXPECT_EQ(p->oam_shift_first + p->oam_shift_count, 0);
+  PpuSetWsHudOamShiftRange2(p, 3, 0);
+  EXPECT_EQ(p->oam_shift2_count, 0);
+  PpuSetWsHudOamShift(p, 500);
+  EXPECT_EQ(p->oam_shift_count, 128);
+
+  PpuSetWidescreenHudAlwaysVisible(p, 1);
+  PpuSetWidescreenHudSplit(p, 40, 0, 200);
+  EXPECT_EQ(p->hud_split, 0x80);
+  EXPECT_EQ(p->hud_oam_band_line, 0);
+  EXPECT_EQ(p->hud_left_end, 0);
+  EXPECT_EQ(p->hud_right_start, 200);
+  PpuSetWidescreenHudSplit(p, 0xC8, 32, 224);
+  EXPECT_EQ(p->hud_split, 0x80 | 0x48);
+  EXPECT_EQ(p->hud_oam_band_line, 0x48);
+
+  PpuElasticSegment bad[2] = {{0, 128, -71, 100}, {128, 256, 90, 327}};
+  PpuSetWidescreenLayerElasticBandSlot(p, 2, 1, 0, 224, bad, 2);
+  EXPECT_EQ(p->elastic[2][1].count, 0);
+  PpuElasticSegment good[2] = {{0, 128, -71, 100}, {128, 256, 100, 327}};
+  PpuSetWidescreenLayerElasticBandSlot(p, 2, 1, 0, 224, good, 2);
+  EXPECT_EQ(p->elastic[2][1].count, 2);
+  PpuSetWidescreenLayerElasticBandSlot(p, 2, 1, 0, 224, good, 9);  // too many: cleared
+  EXPECT_EQ(p->elastic[2][1].count, 0);
+  PpuSetWidescreenLayerElasticBandSlot(p, 6, 1, 0, 224, good, 2);  // bad slot: ignored
+  PpuSetWidescreenLayerElasticBandSlot(p, 0, 4, 0, 224, good, 2);  // bad layer: ignored
+  PpuElasticSegment wide_src[1] = {{0, 300, 0, 256}};
+  PpuSetWidescreenLayerElasticBand(p, 0, 0, 224, wide_src, 1);
+  EXPECT_EQ(p->elastic[0][0].count, 0);
+  EXPECT_EQ(PpuSetWidescreenLayerElasticSplitBandSlot(p, 0, 0, 0, 224, 40, 24, 216, 232), 0);
+  EXPECT_EQ(PpuSetWidescreenLayerElasticSplitBandSlot(p, 0, 0, 0, 224, 0, 0, 0, 0), 1);
+  EXPECT_EQ(p->elastic[0][0].count, 1);
+
+  PpuSetWidescreenLayerAnchorBand(p, 1, 0, 30, 0, 100);  // left must be above 0
+  EXPECT_EQ(p->anchor[0][1].end, 0);
+  PpuSetWidescreenLayerAnchorBandSlot(p, 1, 1, 0, 30, 10, 100);
+  EXPECT_EQ(p->anchor[1][1].right, 100);
+  PpuSetWidescreenLayerWorldMirrorBand(p, 1, 5, 5, 0, 10);
+  EXPECT_EQ(p->world_mirror[0][1].end, 0);
+  PpuSetWidescreenLayerMask(p, 0xFF);
+  EXPECT_EQ(p->ws_layer_mask, 0x0F);
+  PpuSetWidescreenWindowExpansion(p, 0xFF, 0xFF);
+  EXPECT_EQ(p->win_expand_mask, 0x3F);
+  EXPECT_EQ(p->win_expand_mode, 3);
+  PpuSetWidescreenLineEnhancer(p, nullptr, p);
+  EXPECT_EQ(p->line_enhancer_ctx, nullptr);
+
+  uint8_t hints[16];
+  memset(hints, 0xFF, 16);
+  PpuWsSetOamLeftHints(p, hints);
+  EXPECT_EQ(p->left_hints_valid, 1);
+  PpuWsSetOamLeftHints(p, nullptr);
+  EXPECT_EQ(p->left_hints_valid, 0);
+  EXPECT_EQ(p->left_hints[15], 0);
+
+  // Setting the extra space again clears the per-layer policies but keeps the HUD settings.
+  PpuSetWidescreenLayerClamp(p, 3);
+  PpuSetExtraSpace(p, 71);
+  EXPECT_EQ(p->clamp_mask, 0);
+  EXPECT_EQ(p->anchor[1][1].right, 0);
+  EXPECT_EQ(p->hud_split, 0x80 | 0x48);
+}
+
+TEST(PpuWidescreen, MarginPoliciesForBg1) {
+  enum Policy { kContinue, kClamp, kMirror, kRepeat, kStretch, kRepeatBand, kClampBand, kMaskOther, kSplit };
+  struct Case {
+    const char *name;
+    int extra;
+    Policy policy;
+    int x;
+    int source;  // -1000: backdrop
+  };
+  const Case cases[] = {
+      {"continue left 71", 71, kContinue, -1, 255},
+      {"continue left edge 71", 71, kContinue, -71, 185},
+      {"continue right 71", 71, kContinue, 326, 70},
+      {"continue left edge 270", 270, kContinue, -270, -270},
+      {"continue right edge 270", 270, kContinue, 525, 525},
+      {"clamp", 71, kClamp, -1, -1000},
+      {"clamp band", 71, kClampBand, 300, -1000},
+      {"layer mask without the layer", 71, kMaskOther, -5, -1000},
+      {"mirror near", 71, kMirror, -1, 0},
+      {"mirror far", 71, kMirror, -71, 70},
+      {"mirror right", 71, kMirror, 256, 255},
+      {"mirror beyond 256 shows nothing", 270, kMirror, 525, -1000},
+      {"repeat", 71, kRepeat, -1, 255},
+      {"repeat right", 71, kRepeat, 300, 44},
+      {"repeat band uses extra_space", 71, kRepeatBand, -60, 196},
+      {"stretch left edge", 71, kStretch, -71, 0},
+      {"stretch right edge", 71, kStretch, 326, 255},
+      {"stretch middle", 71, kStretch, 128, 128},
+      {"stretch 270 left", 270, kStretch, -270, 0},
+      {"split left edge", 71, kSplit, -71, 0},
+      {"split right edge", 71, kSplit, 326, 255},
+      {"split middle", 71, kSplit, 100, 100},
+  };
+  for (const Case &c : cases) {
+    WideScene s(c.extra);
+    switch (c.policy) {
+      case kContinue: break;
+      case kClamp: PpuSetWidescreenLayerClamp(s.p, 1); break;
+      case kClampBand: PpuSetWidescreenLayerClampBand(s.p, 0, 0, 100); break;
+      case kMaskOther: PpuSetWidescreenLayerMask(s.p, 2); break;
+      case kMirror: PpuSetWidescreenLayerMirror(s.p, 1); break;
+      case kRepeat: PpuSetWidescreenLayerRepeat(s.p, 1); break;
+      case kRepeatBand: PpuSetWidescreenLayerRepeatBand(s.p, 0, 0, 100); break;
+      case kStretch: PpuSetWidescreenLayerStretchBand(s.p, 0, 0, 100); break;
+      case kSplit: ASSERT_EQ(PpuSetWidescreenLayerElasticSplitBandSlot(s.p, 0, 0, 0, 100, 24, 40, 216, 232), 1); break;
+    }
+    s.line(5);
+    if (c.source == -1000) EXPECT_EQ(s.main_at(c.x), 0x0500) << c.name;
+    else EXPECT_EQ(s.main_at(c.x), s.src(c.source)) << c.name;
+  }
+}
+
+TEST(PpuWidescreen, MarginsReachTheOutputRow) {
+  WideScene s(270);
+  s.color(6 * 16 + 10, 31, 0, 0);  // source 242: palette 6, colour 10
+  s.line(1);
+  EXPECT_EQ(s.px(0, -270), 0xFF0000u);
+  EXPECT_NE(s.frame[0], 0xDEADBEEF);
+  EXPECT_NE(s.frame[795], 0xDEADBEEF);
+}
+
+TEST(PpuWidescreen, Bg3MarginsOnlyFromTheWidenLine) {
+  WideScene s(71);
+  s.p->regs.tm = 0x04;
+  s.line(5);
+  EXPECT_EQ(s.main_at(-10), 0x0500);
+  EXPECT_EQ(s.main_at(10), 0x1201);
+  PpuSetWidescreenBg3Widen(s.p, 5);
+  s.line(4);
+  EXPECT_EQ(s.main_at(-10), 0x0500);
+  s.line(5);
+  EXPECT_EQ(s.main_at(-10), 0x1201);
+}
+
+TEST(PpuWidescreen, AnchorBandMovesHudPartsToTheEdges) {
+  WideScene s(71);
+  PpuSetWidescreenLayerAnchorBand(s.p, 0, 0, 40, 32, 224);
+  s.line(5);
+  struct Row { int x, source; };
+  const Row rows[] = {{-71, 0}, {-40, 31}, {-39, -1000}, {31, -1000}, {32, 32}, {223, 223},
+                      {224, -1000}, {294, -1000}, {295, 224}, {326, 255}};
+  for (const Row &r : rows) {
+    if (r.source == -1000) EXPECT_EQ(s.main_at(r.x), 0x0500) << r.x;
+    else EXPECT_EQ(s.main_at(r.x), s.src(r.source)) << r.x;
+  }
+  s.line(50);  // outside the band the layer simply continues
+  EXPECT_EQ(s.main_at(-39), s.src(-39));
+}
+
+TEST(PpuWidescreen, MarginGapShiftsTheMargins) {
+  WideScene s(71);
+  PpuSetWidescreenLayerMarginGap(s.p, 0, 8, 16);
+  s.line(5);
+  EXPECT_EQ(s.main_at(-1), s.src(-9));
+  EXPECT_EQ(s.main_at(0), s.src(0));
+  EXPECT_EQ(s.main_at(255), s.src(255));
+  EXPECT_EQ(s.main_at(256), s.src(272));
+}
+
+TEST(PpuWidescreen, Bg3HudSplitAndHudRowVisibility) {
+  WideScene s(71);
+  PpuSetExtraSideSpace(s.p, 0, 0, 0);  // no game margins: only the HUD reaches the edges
+  s.p->regs.tm = 0x05;
+  s.color(1, 31, 31, 31);  // BG3 colour
+  PpuSetWidescreenHudAlwaysVisible(s.p, 1);
+  PpuSetWidescreenHudSplit(s.p, 20, 32, 224);
+  s.line(5);
+  EXPECT_EQ(s.main_at(-71), 0x1201);  // HUD left part at the left edge
+  EXPECT_EQ(s.main_at(-30), 0x0500 | 0);
+  EXPECT_EQ(s.px(4, -71), 0xFFFFFFu);
+  EXPECT_EQ(s.px(4, -30), 0u);  // outside the picture and not BG3: black
+  EXPECT_EQ(s.px(4, 300), 0xFFFFFFu);
+  s.line(30);  // below the split: the margins keep what they held
+  EXPECT_EQ(s.px(29, -71), 0xDEADBEEFu);
+}
+
+TEST(PpuWidescreen, WindowExpansionAndMarginEdges) {
+  WideScene s(71);
+  s.p->regs.w12sel = 0x02;
+  s.p->regs.wh[0] = 0;
+  s.p->regs.wh[1] = 255;
+  PpuLineSpans sp;
+  ppu_computeWindowSpans(&sp, s.p, 0, 5, 71, 71);
+  EXPECT_EQ(sp.count, 1);  // a full-width window covers the margins too
+  EXPECT_EQ(sp.mask, 1);
+  s.p->regs.wh[0] = 10;
+  s.p->regs.wh[1] = 20;
+  PpuSetWidescreenWindowExpansion(s.p, 1, 1);
+  ppu_computeWindowSpans(&sp, s.p, 0, 5, 71, 71);
+  ASSERT_EQ(sp.count, 3);  // 10..20 grown by 71 on each side
+  EXPECT_EQ(sp.edges[1], -61);
+  EXPECT_EQ(sp.edges[2], 92);
+  EXPECT_EQ(sp.mask, 2);
+  s.p->regs.wh[0] = 200;
+  s.p->regs.wh[1] = 255;
+  ppu_computeWindowSpans(&sp, s.p, 0, 5, 71, 71);
+  ASSERT_EQ(sp.count, 2);  // clamped to the line's right edge
+  EXPECT_EQ(sp.edges[1], 129);
+  EXPECT_EQ(sp.mask, 2);
+}
+
+void record_enhancer(Ppu *ppu, int line, int screen, void *ctx) {
+  int *calls = (int *)ctx;
+  calls[screen]++;
+  ppu->main_line[kPpuLineOrigin - 1] = 0x0777;
+}
+
+TEST(PpuWidescreen, LineEnhancerAndViewportInsets) {
+  WideScene s(71);
+  int calls[2] = {0, 0};
+  PpuSetWidescreenLineEnhancer(s.p, record_enhancer, calls);
+  s.p->regs.ts = 0x01;
+  s.p->regs.cgwsel = 0x02;
+  s.p->regs.cgadsub = 0x01;
+  s.line(5);
+  EXPECT_EQ(calls[0], 1);
+  EXPECT_EQ(calls[1], 1);
+  EXPECT_EQ(s.main_at(-1), 0x0777);   // BG1 margins left to the enhancer
+  EXPECT_EQ(s.main_at(-2), 0x0500);
+  PpuSetWidescreenLayerViewportInset(s.p, 0, 16, 8);
+  s.line(5);
+  EXPECT_EQ(s.main_at(15), 0x0500);
+  EXPECT_EQ(s.main_at(16), s.src(16));
+  EXPECT_EQ(s.main_at(247), s.src(247));
+  EXPECT_EQ(s.main_at(248), 0x0500);
+}
+
+TEST(PpuWidescreen, WorldMirrorReflectsAtBothEdges) {
+  WideScene s(71);
+  PpuSetWidescreenLayerWorldMirrorBand(s.p, 0, 0, 100, 0, 256);
+  s.line(5);
+  EXPECT_EQ(s.main_at(-1), s.src(0));
+  EXPECT_EQ(s.main_at(-71), s.src(70));
+  EXPECT_EQ(s.main_at(256), s.src(255));
+  EXPECT_EQ(s.main_at(100), s.src(100));
+}
+
+}  // namespace
