@@ -329,6 +329,64 @@ TEST(RuntimeUiImgui, TextEditingCommitsOnEnterAndDropsOnEscape) {
   }
 }
 
+TEST(RuntimeUiImgui, RangeButtonsStepTheValue) {
+  Headless im;
+  Host h;
+  h.values["audio.volume"] = 50;
+  const ImVec2 display(1280, 720);  // two panes
+  zevaze_runtime_ui_desc d = make_desc(&h);
+  zevaze_runtime_ui *ui = zevaze_runtime_ui_create(&d);
+  zevaze_runtime_ui_open(ui);
+  ui->section_index = 1;  // Audio: the volume range is its only item
+  im.frame(ui, display);
+  ImGuiWindow *items = im.drawn("##items");
+  ASSERT_TRUE(items);
+  int row = 0;
+  const ImGuiID row_seed = ImHashData(&row, sizeof row, items->ID);
+  struct Case {
+    const char *button;
+    float from_right;  // button centre, left of the row's right edge: gap + f/2, gap + 1.5 f + h
+    int expect;
+  } cases[] = {{"+", 8 + 19, 55}, {"-", 8 + 57 + 6, 50}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.button);
+    const ImGuiID id = ImHashStr(c.button, 0, row_seed);
+    const float x = items->WorkRect.Max.x - c.from_right;
+    float found = -1;
+    for (float y = items->Pos.y; y < items->Pos.y + 160 && found < 0; y += 2) {
+      ImGui::GetIO().AddMousePosEvent(x, y);
+      im.frame(ui, display);
+      if (im.ctx->HoveredId == id) found = y;
+    }
+    ASSERT_GT(found, 0) << "button not found";
+    im.click(ImVec2(x, found), ui, display);
+    EXPECT_EQ(h.values["audio.volume"], c.expect);
+    EXPECT_EQ(ui->in_section, 1);  // the buttons select their row
+  }
+  zevaze_runtime_ui_destroy(ui);
+}
+
+TEST(RuntimeUiImgui, LargeLayoutSizesTheFontForTheDisplay) {
+  struct Case {
+    ImVec2 display;
+    float font;  // clamp(m x 0.036, 34, 48), the default font being 13
+  } cases[] = {{ImVec2(1920, 1080), 38.88f}, {ImVec2(800, 600), 34}, {ImVec2(3840, 2160), 48}};
+  for (const Case &c : cases) {
+    Headless im;
+    Host h;
+    zevaze_runtime_ui_desc d = make_desc(&h, ZEVAZE_RUNTIME_UI_FLAG_LARGE);
+    zevaze_runtime_ui *ui = zevaze_runtime_ui_create(&d);
+    zevaze_runtime_ui_open(ui);
+    im.frame(ui, c.display);
+    // The panes open while the window's font is pushed: they begin at the display's size.
+    ImGuiWindow *pane = im.drawn(c.display.x >= 1000 ? "##sections" : "##content");
+    ASSERT_TRUE(pane);
+    EXPECT_NEAR(pane->FontRefSize, c.font, 1.0) << c.display.x;
+    EXPECT_FLOAT_EQ(ImGui::GetStyle().FontSizeBase, 13);  // popped again after the window
+    zevaze_runtime_ui_destroy(ui);
+  }
+}
+
 TEST(RuntimeUiImgui, ResumeButtonCloses) {
   Headless im;
   Host h;

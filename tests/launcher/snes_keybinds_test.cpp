@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#if defined(HOVRA_HAVE_SDL3)
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -358,4 +357,3 @@ TEST(KeybindsTrim, TrimsIsspaceFromBothEnds) {
 }
 
 }  // namespace
-#endif  // HOVRA_HAVE_SDL3

@@ -108,4 +108,30 @@ TEST_F(RomScheduler, ResetThenMainLoopPassesEndAtTheHandshake) {
   EXPECT_EQ(g_bridge_yield_pending, 0);
 }
 
+TEST_F(RomScheduler, SoundPortWordAccesses) {
+  struct Row {
+    const char *name;
+    std::vector<uint8_t> code;
+    uint64_t volatile_reads, writes;
+  } rows[] = {
+      {"16-bit LDA $2140 reads both ports as one word", {0xC2, 0x20, 0xAD, 0x40, 0x21, 0x60}, 1, 0},
+      {"8-bit LDA $2140 is one byte", {0xAD, 0x40, 0x21, 0x60}, 1, 0},
+      {"16-bit INC $2140 writes back byte by byte", {0xC2, 0x20, 0xEE, 0x40, 0x21, 0x60}, 1, 2},
+      {"16-bit STA $2140 is one word write", {0xC2, 0x20, 0x8D, 0x40, 0x21, 0x60}, 0, 1},
+  };
+  for (const Row &row : rows) {
+    memcpy(&g_ram[0x0500], row.code.data(), row.code.size());
+    g_cpu.s = 0x01FF;
+    push_return(0x0650);
+    g_cpu.flag_m = g_cpu.flag_x = 1;
+    g_cpu.flag_e = 0;
+    g_bridge_apu_pend = 500;
+    uint64_t reads = g_bridge_volatile_reads, epoch = g_interp_bridge_write_epoch;
+    EXPECT_EQ(interp_bridge_run(&g_cpu, 0x000500), 1) << row.name;
+    EXPECT_EQ(g_bridge_volatile_reads - reads, row.volatile_reads) << row.name;
+    EXPECT_EQ(g_interp_bridge_write_epoch - epoch, row.writes) << row.name;
+    EXPECT_EQ(g_bridge_apu_pend, 0u) << row.name << ": the sound unit was fed";
+  }
+}
+
 }  // namespace

@@ -345,3 +345,45 @@ TEST(BridgeSwitches, InterpTraceDumpsTheBailedRun) {
 }
 
 }  // namespace
+
+namespace {
+
+int s_hook_calls;
+uint32_t s_hook_pc;
+void redirect_hook(CpuContext *cpu, uint32_t pc) {
+  s_hook_calls++;
+  s_hook_pc = pc;
+  cpu->a = 0x66;
+  interp_bridge_pre_opcode_redirect(0x000510);
+}
+void count_hook(CpuContext *cpu, uint32_t pc) { s_hook_calls++; }
+
+TEST_F(BridgeTest, PreOpcodeHooksRunBeforeTheirInstructionAndMayRedirect) {
+  code(0x0500, {0xEA, 0xEA, 0xDB});  // NOP NOP STP: the hook at $0502 skips the STP
+  code(0x0510, {0x8D, 0x15, 0x01, 0x60});  // STA $0115; RTS
+  push_return(0x0650);
+  s_hook_calls = 0;
+  interp_bridge_set_pre_opcode_hook(0x800502, redirect_hook);  // stored as 23 bits
+  EXPECT_EQ(interp_bridge_run(&g_cpu, 0x000500), 1);
+  EXPECT_EQ(s_hook_calls, 1);
+  EXPECT_EQ(s_hook_pc, 0x000502u);
+  EXPECT_EQ(g_ram[0x0115], 0x66) << "the hook's register change reached the interpreter";
+  interp_bridge_set_pre_opcode_hook(0, NULL);  // clears the table
+  code(0x0500, {0xEA, 0xEA, 0x60});
+  push_return(0x0650);
+  EXPECT_EQ(interp_bridge_run(&g_cpu, 0x000500), 1);
+  EXPECT_EQ(s_hook_calls, 1);
+}
+
+TEST_F(BridgeTest, PreOpcodeHookTableFullIgnoresMoreWithOneMessage) {
+  for (uint32_t i = 0; i < 192; i++) interp_bridge_set_pre_opcode_hook(0x010000 + i, count_hook);
+  interp_bridge_set_pre_opcode_hook(0x010000, count_hook);  // already present: replaced, not added
+  testing::internal::CaptureStderr();
+  interp_bridge_set_pre_opcode_hook(0x020000, count_hook);
+  interp_bridge_set_pre_opcode_hook(0x020001, count_hook);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "[interp_bridge] pre-opcode hook table full (192); pc=$020000 ignored\n");
+  interp_bridge_set_pre_opcode_hook(0, NULL);
+}
+
+}  // namespace
