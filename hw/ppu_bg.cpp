@@ -251,6 +251,29 @@ static void draw_tiled_bpp(const Ppu *ppu, const BgLayer *L, uint16_t *dst, int 
       }
     }
     if (x0 >= x1) continue;
+    if (L->big && (flags & (kDrawMosaic | kDrawShadowOut))) {
+      // 16 x 16 tiles, pixel by pixel: mosaic through the table of x clamped to 0-255, and the
+      // shadow world map's tile and world position for x outside 0-255.
+      for (int x = x0; x < x1; x++) {
+        int xs = x;
+        if (flags & kDrawMosaic) xs = ppu->mosaic_table[x < 0 ? 0 : x > 255 ? 255 : x];
+        int bx = (xs + shift + L->hofs) & 0x3FF;
+        int addr = bg_map_addr(L, bx, by);
+        uint16_t e = L->vram[addr];
+        int colx = bx, rowy = by;
+        if ((flags & kDrawShadowOut) && (x < 0 || x > 255)) {
+          e = shadow_word(L, x, by, addr, e);
+          int wy = ((by - WsShadowScrollY(L->layer)) & 0x3FF) + WsShadowPresentWorldY(L->layer);
+          int wx = x + (int)WsShadowWorldX(L->layer);
+          if (wy >= 0) rowy = wy;
+          if (wx >= 0) colx = wx;
+        }
+        uint64_t cols = bg_tile_cols<BPP>(L, e, colx, rowy);
+        int c = (int)(cols >> (8 * (colx & 7))) & 0xFF;
+        put_pixel(dst, x, c, (uint16_t)(((e & 0x2000) ? hi : lo) + pal_offset(BPP, e)));
+      }
+      continue;
+    }
     if (flags & kDrawMosaic) {
       int x = x0;
       while (x < x1) {
@@ -260,7 +283,7 @@ static void draw_tiled_bpp(const Ppu *ppu, const BgLayer *L, uint16_t *dst, int 
         int bx = (x + shift + L->hofs) & 0x3FF;
         int addr = bg_map_addr(L, bx, by);
         uint16_t e = L->vram[addr];
-        if ((flags & kDrawShadow) || ((flags & kDrawShadowOut) && (x < 0 || x > 255))) e = shadow_word(L, x, by, addr, e);
+        if (flags & kDrawShadow) e = shadow_word(L, x, by, addr, e);
         bg_tile_row<BPP>(L, e, bx, by, px);
         int c = px[bx & 7];
         uint16_t base = (uint16_t)(((e & 0x2000) ? hi : lo) + pal_offset(BPP, e));
@@ -278,7 +301,7 @@ static void draw_tiled_bpp(const Ppu *ppu, const BgLayer *L, uint16_t *dst, int 
       if (n > x1 - x) n = x1 - x;
       int addr = bg_map_addr(L, b, by);
       uint16_t e = L->vram[addr];
-      if ((flags & kDrawShadow) || ((flags & kDrawShadowOut) && (x < 0 || x > 255))) e = shadow_word(L, x, by, addr, e);
+      if (flags & kDrawShadow) e = shadow_word(L, x, by, addr, e);
       uint64_t cols = bg_tile_cols<BPP>(L, e, b, by);
       if (cols) {
         uint16_t base = (uint16_t)(((e & 0x2000) ? hi : lo) + pal_offset(BPP, e));
@@ -315,7 +338,7 @@ static void draw_bg_straight(Ppu *ppu, uint16_t *dst, int line, int layer, int b
   int mosaic = layer_mosaic(ppu, layer);
   int ybg = mosaic ? L.vofs + ppu->mosaic_table[line & 255] : line + L.vofs;
   int flags = mosaic ? kDrawMosaic : 0;
-  int shadow = layer < 2 && bpp == 4 && WsShadowLayerActive(layer);
+  int shadow = layer < 2 && (bpp == 4 || L.big) && WsShadowLayerActive(layer);
   if (L.big) {
     if (shadow) flags |= kDrawShadowOut;
   } else if (bpp == 4) {

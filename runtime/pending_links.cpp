@@ -1,55 +1,28 @@
 // Stand-ins for runtime functions whose modules have not landed yet, so that generated code
 // and the contract links and runs today. Each definition here is removed when its real one
-// lands; each gives the simplest sound behaviour: no scheduler, no deadline, no bounce, and an
-// interpreter tier that runs nothing and leaves the stack as a balanced return would.
-#include "runtime/bus.h"
-#include "runtime/dispatch.h"
-#include "runtime/interp_bridge.h"
-#include "runtime/interp_tier.h"
+// lands; each gives the simplest sound behaviour.
+// The definitions marked weak stand in for functions of other modules that are declared but
+// not built yet: a real definition linked in replaces them.
+#include <stddef.h>
+#include <stdint.h>
 
-// ---- bus: work RAM only; other reads give the open-bus latch, other writes are dropped ----
-int g_wlog_active;
-int g_wlog_configured;
+#include "runtime/apu_pacing.h"
+#include "runtime/host_links.h"
 
-static uint8_t *wram_byte(CpuContext *ctx, uint8_t bank, uint16_t addr) {
-  if (!ctx->wram) return NULL;
-  if (bank == 0x7E) return &ctx->wram[addr];
-  if (bank == 0x7F) return &ctx->wram[0x10000 + addr];
-  if (!(bank & 0x40) && addr < 0x2000) return &ctx->wram[addr];
-  return NULL;
-}
-uint8_t cpu_read8(CpuContext *ctx, uint8_t bank, uint16_t addr) {
-  uint8_t *p = wram_byte(ctx, bank, addr);
-  if (p) ctx->open_bus = *p;
-  return ctx->open_bus;
-}
-uint16_t cpu_read16(CpuContext *ctx, uint8_t bank, uint16_t addr) {
-  uint8_t lo = cpu_read8(ctx, bank, addr);
-  return (uint16_t)(lo | cpu_read8(ctx, bank, (uint16_t)(addr + 1)) << 8);
-}
-uint8_t cpu_write8(CpuContext *ctx, uint8_t bank, uint16_t addr, uint8_t value) {
-  ctx->open_bus = value;
-  uint8_t *p = wram_byte(ctx, bank, addr);
-  if (p) *p = value;
-  return 0;
-}
-uint8_t cpu_write16(CpuContext *ctx, uint8_t bank, uint16_t addr, uint16_t value) {
-  cpu_write8(ctx, bank, addr, (uint8_t)value);
-  cpu_write8(ctx, bank, (uint16_t)(addr + 1), (uint8_t)(value >> 8));
-  return 0;
-}
-const char *cpu_dbg_funcname(const char *name) { return name; }
-int wlog_scope_available(void) { return 0; }
-void wlog_scope_enter(const char *name) {}
-void wlog_scope_exit(void) {}
+// ---- host: no audio trace, no mod-audio voices ----
+__attribute__((weak)) void audio_trace_on_pace(int consumer_fresh, uint64_t grant) {}
+__attribute__((weak)) void audio_trace_on_guest_sync(int frame_boundary, uint64_t cycles) {}
+__attribute__((weak)) void audio_trace_on_cpu_port_write(uint8_t port, uint8_t value) {}
+__attribute__((weak)) void snes_mod_audio_stop_all(void) {}
 
-// ---- sound pacing: no frame timeline, no extended timing ----
-uint64_t g_apu_last_sync_master;
-int rtl_apu_frame_timeline_active(void) { return 0; }
-int rtl_apu_extended_frame_timing(void) { return 0; }
+// ---- MSU-1 off, raster record idle ----
+__attribute__((weak)) int msu1_enabled(void) { return 0; }
+__attribute__((weak)) uint8_t msu1_read(uint16_t addr) { return 0; }
+__attribute__((weak)) void msu1_write(uint16_t addr, uint8_t value) {}
+__attribute__((weak)) void ppu_rasterRecord(uint16_t addr, int line, uint8_t value) {}
 
-// ---- bus timing: every access at the work-RAM speed ----
-int cpu_region_speed(uint32_t addr24) { return 8; }
+// ---- interpreter diagnostics ----
+__attribute__((weak)) uint32_t g_interp_wlog_pc24;
 
 // ---- game registration and the tier-2 journal: no title, nothing journalled ----
 const char *rtl_game_title(void) { return "unknown"; }

@@ -5,7 +5,8 @@
 #include <setjmp.h>
 #include <stdint.h>
 
-// Frames completed since the last reset; advanced by the frame driver.
+// Frames completed since the last reset; defined with the console record, advanced by the
+// frame driver.
 extern int32_t snes_frame_counter;
 
 // The jump buffer that the frame driver fills with setjmp right after WatchdogFrameStart.

@@ -212,6 +212,11 @@ TEST(PpuBg, MosaicBlocks) {
   for (int x = 0; x < 12; x++) EXPECT_EQ(s.main_at(x) & 0xFF, expect[x] ? expect[x] : 0) << x;
   s.line(5);  // mosaic line 4: row 4 (even)
   EXPECT_EQ(s.main_at(4) & 0xFF, 5);
+  // 16 x 16 tiles take the mosaic table of x itself: x 2-3 show the colour fetched at x 0.
+  s.p->regs.bgmode = 0x11;
+  s.line(2);
+  const int expect16[] = {0, 0, 1, 1, 5, 5, 5, 5, 2, 2, 2, 2};  // x 8: the right half, tile 2
+  for (int x = 0; x < 12; x++) EXPECT_EQ(s.main_at(x) & 0xFF, expect16[x]) << "16x16 " << x;
 }
 
 TEST(PpuBg, OffsetPerTile) {
