@@ -6,7 +6,6 @@
 RTL_WEAK void msu1_init(void) {}
 RTL_WEAK void msu1_mix(int16_t *, int) {}
 RTL_WEAK void snes_mod_audio_mix(int16_t *, int, int, int) {}
-RTL_WEAK void snes_mod_audio_stop_all(void) {}
 RTL_WEAK void audio_trace_on_output_underflow(uint32_t, uint32_t) {}
 RTL_WEAK void audio_trace_on_fast_forward_discard(uint32_t, uint32_t) {}
 RTL_WEAK void ppudma_frame_snapshot(int) {}
