@@ -292,35 +292,60 @@ void ppu_computeLayerSpan(PpuLineSpans *spans, const Ppu *ppu, int layer, int li
 // [widescreen]  Setters the host calls on the copies it renders; every value is clamped or
 // refused as stated, so no setting can move a span outside its buffer.
 
-void PpuSetExtraSpace(Ppu *ppu, unsigned n);          // all three := min(n, 272), policies cleared
-void PpuSetExtraSpaceCentered(Ppu *ppu, unsigned n);  // 256 pixels centred, no margins
+// extra_space = extra_left = extra_right = min(n, 272); clears the per-layer policies, insets and
+// window expansion (HUD settings, shift ranges, hints, layer mask and enhancer stay).
+void PpuSetExtraSpace(Ppu *ppu, unsigned n);
+// extra_space = min(n, 272) with no margins: the 256 pixels are drawn centred in the wider row.
+void PpuSetExtraSpaceCentered(Ppu *ppu, unsigned n);
+// extra_left and extra_right clamped to 0..extra_space, extra_bottom to 0..16.
 void PpuSetExtraSideSpace(Ppu *ppu, int left, int right, int bottom);
-// LUMACART_WS_EXTRA read once: -1 when absent or empty, else its value (at most 272).
+// LUMACART_WS_EXTRA read once: -1 when absent or empty, else its value clamped to 0..272.
 int PpuWsExtraOverride(void);
+
+// HUD split: BG3 lines above `lines` (and sprites above the same band line) have their parts left
+// of `left_end` and right of `right_start` moved to the row's edges. Lines are stored only when
+// 0 < left_end < right_start, else the split and band line become 0.
 void PpuSetWidescreenHudSplit(Ppu *ppu, int lines, int left_end, int right_start);
 void PpuSetWidescreenHudAlwaysVisible(Ppu *ppu, int on);
+// The HUD sprite band alone: band line := line when 0 < left_end < right_start, else 0.
 void PpuSetWsHudOamBand(Ppu *ppu, int line, int left_end, int right_start);
+// OAM shift ranges of the HUD sprite band; counts are cut to end at sprite 127, and a first
+// sprite outside 0-127 or a count below 1 empties the range.
 void PpuSetWsHudOamShift(Ppu *ppu, int count);
 void PpuSetWsHudOamShiftRange(Ppu *ppu, int first, int count);
 void PpuSetWsHudOamShiftRange2(Ppu *ppu, int first, int count);
+// BG3 gets margins only on lines from `line` on (0: never).
 void PpuSetWidescreenBg3Widen(Ppu *ppu, int line);
-void PpuWsSetOamLeftHints(Ppu *ppu, const uint8_t *map16);   // NULL clears
-void PpuWsSetOamRightHints(Ppu *ppu, const uint8_t *map16);  // NULL clears
-void PpuSetWidescreenLayerMask(Ppu *ppu, int mask);
-void PpuSetWidescreenLayerClamp(Ppu *ppu, int mask);
-void PpuSetWidescreenLayerMirror(Ppu *ppu, int mask);
-void PpuSetWidescreenLayerRepeat(Ppu *ppu, int mask);
+// 128-bit maps of the sprites allowed in the left or right margin; NULL clears the map.
+void PpuWsSetOamLeftHints(Ppu *ppu, const uint8_t *map16);
+void PpuWsSetOamRightHints(Ppu *ppu, const uint8_t *map16);
+
+// Per-layer margin policies. Masks hold bit n for BG n+1; layers outside 0-3 and slots outside
+// their range are ignored; line numbers are clamped to 0-255. A band covers first <= line < end.
+void PpuSetWidescreenLayerMask(Ppu *ppu, int mask);    // nonzero: only these layers get margins
+void PpuSetWidescreenLayerClamp(Ppu *ppu, int mask);   // no margins
+void PpuSetWidescreenLayerMirror(Ppu *ppu, int mask);  // margins mirror the picture
+void PpuSetWidescreenLayerRepeat(Ppu *ppu, int mask);  // margins repeat the picture
 void PpuSetWidescreenLayerClampBand(Ppu *ppu, int layer, int first, int end);
 void PpuSetWidescreenLayerRepeatBand(Ppu *ppu, int layer, int first, int end);
-void PpuSetWidescreenLayerStretchBand(Ppu *ppu, int layer, int first, int end);
+void PpuSetWidescreenLayerStretchBand(Ppu *ppu, int layer, int first, int end);  // 256 stretched over the row
+// Anchor band: the layer's parts left of `left` and right of `right` move to the row's edges.
+// Stored when first < end and 0 < left < right <= 255, else the slot is cleared.
 void PpuSetWidescreenLayerAnchorBand(Ppu *ppu, int layer, int first, int end, int left, int right);
 void PpuSetWidescreenLayerAnchorBandSlot(Ppu *ppu, int slot, int layer, int first, int end, int left,
                                          int right);
+// The margins show the background `left` (`right`) pixels further out.
 void PpuSetWidescreenLayerMarginGap(Ppu *ppu, int layer, int left, int right);
+// While a line enhancer is installed, the layer is drawn only where x lies in left..255-right.
 void PpuSetWidescreenLayerViewportInset(Ppu *ppu, int layer, int left, int right);
+// World mirror: the world between x left and right, reflected at both edges. Stored when
+// first < end and left < right, else the slot is cleared.
 void PpuSetWidescreenLayerWorldMirrorBand(Ppu *ppu, int layer, int first, int end, int left, int right);
 void PpuSetWidescreenLayerWorldMirrorBandSlot(Ppu *ppu, int slot, int layer, int first, int end, int left,
                                               int right);
+// Elastic band of 1-8 segments; stored only when first < end and every segment has
+// 0 <= src_left < src_right <= 256, dst_left < dst_right and starts at or right of the previous
+// destination, else the slot is cleared.
 void PpuSetWidescreenLayerElasticBand(Ppu *ppu, int layer, int first, int end,
                                       const PpuElasticSegment *segments, int count);
 void PpuSetWidescreenLayerElasticBandSlot(Ppu *ppu, int slot, int layer, int first, int end,
@@ -329,7 +354,10 @@ void PpuSetWidescreenLayerElasticBandSlot(Ppu *ppu, int slot, int layer, int fir
 // [c, d) to close the gaps. Returns 1 when stored, 0 when refused (the slot is then cleared).
 int PpuSetWidescreenLayerElasticSplitBandSlot(Ppu *ppu, int slot, int layer, int first, int end, int a,
                                               int b, int c, int d);
+// Windows 1 (mode bit 0) and 2 (mode bit 1) of the layers in `mask` (bits 0-5: BG1-BG4, sprites,
+// colour window) grow into the margins.
 void PpuSetWidescreenWindowExpansion(Ppu *ppu, int mask, int mode);
+// Installs (or with NULL removes) the line enhancer; the context is kept only with a callback.
 void PpuSetWidescreenLineEnhancer(Ppu *ppu, PpuLineEnhancerFn *callback, void *context);
 
 // ---------------------------------------------------------------------------------------------

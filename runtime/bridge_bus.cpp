@@ -68,6 +68,10 @@ const InterpBridgeDiag *interp_bridge_diag(void) {
     s_diag.trap_badpb = (uint8_t)env_present("LUMACART_TRAP_BADPB");
     s_diag.apu_port = (uint8_t)env_present("LUMACART_APU_PORT_DIAG");
     s_diag.cyc_watch = (uint8_t)parse_range("LUMACART_CYC_WATCH", &s_diag.cyc_lo, &s_diag.cyc_hi);
+    s_diag.ibr_watch = (uint8_t)parse_range("LUMACART_IBRWATCH", &s_diag.ibr_lo, &s_diag.ibr_hi);
+    const char *f = getenv("LUMACART_IBRWATCH_FRAME");
+    s_diag.ibr_frame = f && *f ? (int32_t)strtol(f, NULL, 0) : -1;
+    s_diag.c2_watch = (uint8_t)env_present("LUMACART_C2WATCH");
   }
   return &s_diag;
 }

@@ -81,6 +81,10 @@ typedef struct InterpBridgeDiag {
   uint8_t apu_port;     // LUMACART_APU_PORT_DIAG
   uint8_t cyc_watch;    // LUMACART_CYC_WATCH given
   uint32_t cyc_lo, cyc_hi;
+  uint8_t ibr_watch;    // LUMACART_IBRWATCH given
+  uint32_t ibr_lo, ibr_hi;
+  int32_t ibr_frame;    // LUMACART_IBRWATCH_FRAME; -1 = every frame
+  uint8_t c2_watch;     // LUMACART_C2WATCH
 } InterpBridgeDiag;
 const InterpBridgeDiag *interp_bridge_diag(void);
 // The bad-program-bank trap: with LUMACART_TRAP_BADPB set and PB in $40-$7D or $C0-$FF,

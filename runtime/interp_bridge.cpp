@@ -80,6 +80,29 @@ static int s_nlr_lines;
 static int s_cap_lines;
 static uint32_t s_last_diag_pc = 0xFFFFFFFF;
 static int s_yield_diag_lines;
+static int s_low_exec_lines;
+static int s_cop_lines;
+static int s_c2_lines;
+
+// The trace ring's entries before step `steps`, oldest first, at most `max` of them.
+static void print_prior(const InterpBridgeTraceEntry *ring, long steps, int max) {
+  long from = steps > max ? steps - max : 0;
+  for (long i = from; i < steps; i++) fprintf(stderr, " $%06X/%02X", ring[i & 255].pc, ring[i & 255].op);
+  fprintf(stderr, "\n");
+}
+
+static void c2_watch_line(CpuContext *cpu, const Interp816 *it, uint32_t pc, uint8_t op) {
+  uint8_t b[3], r[4];
+  for (int i = 0; i < 3; i++)
+    b[i] = interp_bridge_bus_read8(cpu, (pc & 0xFF0000) | (uint16_t)(pc + 1 + i));
+  int sdd1 = g_snes && g_snes->cart && g_snes->cart->type == kCartSdd1;
+  for (int i = 0; i < 4; i++) r[i] = sdd1 ? interp_bridge_bus_read8(cpu, 0x004804 + (uint32_t)i) : 0xFF;
+  fprintf(stderr,
+          "[c2w] f=%d pc=$%06X m=%u x=%u e=%u db=$%02X sp=$%04X a=$%04X b=%02X %02X %02X %02X r4804=%02X "
+          "r4805=%02X r4806=%02X r4807=%02X\n",
+          snes_frame_counter, pc, it->regs.flag_m, it->regs.flag_x, it->regs.flag_e, it->regs.db, it->regs.s,
+          it->regs.a, op, b[0], b[1], b[2], r[0], r[1], r[2], r[3]);
+}
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] Switches, the LLE target list, run names, pre-opcode hooks
@@ -450,6 +473,13 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
   InterpBridgeTraceEntry ring[256];
   long steps = 0;
   int poll_pattern_seen = 0;
+  uint32_t prev_pc = 0xFFFFFFFF;
+  uint8_t prev_op = 0;
+  const int ibr = diag->ibr_watch && (pc & 0xFFFFFF) >= diag->ibr_lo && (pc & 0xFFFFFF) <= diag->ibr_hi &&
+                  (diag->ibr_frame < 0 || diag->ibr_frame == snes_frame_counter);
+  if (ibr)
+    fprintf(stderr, "[ibr] ENTER frame=%d pc=$%06X s_exit=$%04X cpu->S=$%04X\n", snes_frame_counter,
+            pc & 0xFFFFFF, exit_s, cpu->s);
 
   for (;;) {
     uint32_t cur = pbpc(&it);
@@ -514,7 +544,27 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
 
     uint8_t op = peek(cpu, cur, 0);
     if (head_count < 8) head[head_count++] = {cur, op};
-    if (diag->trace) ring[steps & 255] = {cur, op};
+    if (diag->trace) {
+      if (prev_pc != 0xFFFFFFFF && (prev_pc & 0x8000) && !(cur & 0x8000) && s_low_exec_lines < 8) {
+        s_low_exec_lines++;
+        fprintf(stderr, "[interp_low_exec] from=$%06X/%02X to=$%06X m=%u x=%u db=$%02X sp=$%04X a=$%04X prior:",
+                prev_pc, prev_op, cur, it.regs.flag_m, it.regs.flag_x, it.regs.db, it.regs.s, it.regs.a);
+        print_prior(ring, steps, 64);
+      }
+      if (op == 0x02 && s_cop_lines < 8) {
+        s_cop_lines++;
+        fprintf(stderr, "[interp_cop] pc=$%06X m=%u x=%u db=$%02X sp=$%04X a=$%04X prior:", cur, it.regs.flag_m,
+                it.regs.flag_x, it.regs.db, it.regs.s, it.regs.a);
+        print_prior(ring, steps, 16);
+      }
+      ring[steps & 255] = {cur, op};
+    }
+    prev_pc = cur;
+    prev_op = op;
+    if (diag->c2_watch && cur >= 0xC2FC40 && cur <= 0xC2FF00 && s_c2_lines < 3000) {
+      s_c2_lines++;
+      c2_watch_line(cpu, &it, cur, op);
+    }
     if (diag->trap_badpb) interp_bridge_trap_badpb(cur, op, it.regs.s, pc, head, head_count, ring, steps);
     if (diag->xce_trace && op == 0xFB)
       fprintf(stderr, "[xce] f=%d pc=$%06X e=%d->%d sp=$%04X\n", snes_frame_counter, cur, it.regs.flag_e,
@@ -592,6 +642,9 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
           bounce = 0;
         }
       }
+      if (!bounce && ibr)
+        fprintf(stderr, "[ibr] call op=$%02X pc=$%06X -> $%06X (interp into target) sp=$%04X\n", op, cur, target,
+                it.regs.s);
       if (bounce) {
         uint16_t sp_pre = it.regs.s;
         if (g_bridge_apu_pend >= flush_thresh) interp_bridge_flush_apu(cpu);
@@ -606,6 +659,9 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
         g_bridge_bounce_frame = saved_frame;
         g_bridge_bounce_depth = saved_depth;
         interp_bridge_regs_to_interp(cpu, &it);
+        if (ibr)
+          fprintf(stderr, "[ibr] call op=$%02X pc=$%06X -> $%06X sp_pre=$%04X aot_ret=%d sp_post=$%04X\n", op, cur,
+                  target, sp_pre, r, it.regs.s);
         int n = cpu_dispatch_inline_arg_bytes(target);
         uint32_t after = (cur & 0xFF0000) | (uint16_t)(cur + (op == 0x22 ? 4 : 3) + n);
         if (r == 0) {
@@ -629,6 +685,7 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
           if (getenv("LUMACART_YIELD_STACK_DIAG") && snes_frame_counter >= 5390)
             fprintf(stderr, "[yield_stack] frame=%d bounce=$%06X sp_pre=$%04X sp_unwind=$%04X resume=$%06X\n",
                     snes_frame_counter, target, sp_pre, it.regs.s, at);
+          if (ibr) fprintf(stderr, "[ibr] yield-unwind -> $%06X sp=$%04X\n", at, it.regs.s);
           set_pbpc(&it, at);
         } else if (r == 1 && (lle || (int16_t)(uint16_t)(it.regs.s - g_bridge_exit_s) <= 0)) {
           set_pbpc(&it, after);
@@ -646,9 +703,15 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
           return g_bridge_nesting < 2 ? 1 : r + 2;
         }
       }
-    } else if (plain && (op == 0x60 || op == 0x6B) && it.regs.s > exit_s) {
-      if (out_return_pc) *out_return_pc = pbpc(&it);
-      return finish(cpu, &it, 1);
+    } else if (plain && (op == 0x60 || op == 0x6B)) {
+      int ends = it.regs.s > exit_s;
+      if (ibr)
+        fprintf(stderr, "[ibr] ret  op=$%02X pc=$%06X sp=$%04X (s_enter=$%04X exit=%d)\n", op, cur, it.regs.s,
+                exit_s, ends);
+      if (ends) {
+        if (out_return_pc) *out_return_pc = pbpc(&it);
+        return finish(cpu, &it, 1);
+      }
     }
 
     if (++steps >= cap)

@@ -1,15 +1,13 @@
 #include "launcher/binds/snes_keybinds.h"
 
-#if defined(HOVRA_HAVE_SDL3)
-
-#include <SDL3/SDL_scancode.h>
-#include <SDL3/SDL_keyboard.h>
 #include <ctype.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
+
+#include "host/keynames.h"
 
 namespace {
 
@@ -71,7 +69,7 @@ void lower_in_place(char *s) {
 
 int scancode_from_value(const char *value) {
   if (!value[0]) return 0;
-  int code = (int)SDL_GetScancodeFromName(value);
+  int code = g_hovra_key_names->scancode_from_name(value);
   if (code != 0) return code;
   char lowered[32];
   strncpy(lowered, value, sizeof lowered - 1);
@@ -156,6 +154,7 @@ void keybinds_trim(char *text) {
 }
 
 int panekit_keybinds_init(const char *path_hint) {
+  HovraKeyNamesUseSdl();
   g_path[0] = '\0';
   if (path_hint && path_hint[0]) {
     const char *sep = NULL;
@@ -228,10 +227,8 @@ void panekit_keybinds_write_player(FILE *file, const char *section,
   fprintf(file, "[%s]\n", section);
   for (int b = 0; b < PANEKIT_KEYBINDS_BUTTONS; b++) {
     int32_t sc = player->scancode[b];
-    const char *name = sc ? SDL_GetScancodeName((SDL_Scancode)sc) : NULL;
+    const char *name = sc ? g_hovra_key_names->scancode_name(sc) : NULL;
     fprintf(file, "%-7s = %s\n", kButtonNames[b], (name && name[0]) ? name : "None");
   }
   fputc('\n', file);
 }
-
-#endif  // HOVRA_HAVE_SDL3

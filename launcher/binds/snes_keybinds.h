@@ -3,8 +3,12 @@
 // the same file at start (player 1's twelve SNES buttons); this store adds "l2", "r2", "l3" and
 // "r3", which the host ignores.
 //
+// The file holds SDL scancode names, resolved through the host's key-name lookups
+// (host/keynames.h): SDL's own in a build with SDL3, which panekit_keybinds_init installs, the
+// host's built-in table of standard keys otherwise.
+//
 // Main thread only: the records and the path are unguarded process-wide state that lives for
-// the whole run. Built only with SDL3 (HOVRA_HAVE_SDL3), whose scancode names the file holds.
+// the whole run.
 #pragma once
 #include <stdint.h>
 #include <stdio.h>

@@ -148,6 +148,13 @@ void zevaze_runtime_ui_enter_section(zevaze_runtime_ui *ui, size_t section);
 // Back to the section list with item 0.
 void zevaze_runtime_ui_leave_section(zevaze_runtime_ui *ui);
 
+// The value column of an item row as the Dear ImGui renderer shows it, cut to `size` - 1
+// characters: a text item's text or "(not set)"; "OPEN" for actions; "On"/"Off" for toggles;
+// a choice's option label; "%d" for ranges and unlabelled choices ("%.2fx" of value / 100 for
+// "input.gyro_sensitivity"); "Unavailable" when the value cannot be read or matches no option.
+void zevaze_runtime_ui_imgui_value_text(zevaze_runtime_ui *ui, const zevaze_runtime_ui_item *item,
+                                        char *out, size_t size);
+
 // Draws the open menu as one Dear ImGui window centred over the game, in the current Dear
 // ImGui context between the host's new-frame and render calls; mouse and touch act through the
 // operations above. Draws nothing when `ui` is NULL or closed, without a current context or

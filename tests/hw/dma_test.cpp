@@ -262,3 +262,25 @@ TEST(Dma, OffMapSourceIsWarnedOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Dma, CyclePacingCountsEightMasterCyclesPerByte) {
+  // Each dma_cycle call stands for 2 master cycles: 16 at the start, 8 per byte, 8 per channel.
+  const struct {
+    uint16_t count0, count1;
+    uint8_t enable;
+    int calls;
+  } cases[] = {{1, 0, 0x01, 8 + 1 + 7 + 1}, {2, 0, 0x01, 8 + 1 + 3 + 1 + 7 + 1}, {1, 1, 0x03, 8 + 1 + 7 + 1 + 7 + 1}};
+  for (const auto &c : cases) {
+    ConsoleFixture f;
+    f.channel(0, 0x08, 0x80, 0x7E0000, c.count0);
+    f.channel(1, 0x08, 0x80, 0x7E0000, c.count1);
+    dma_startDma(f.dma(), c.enable, false);
+    int calls = 0;
+    while (dma_cycle(f.dma())) calls++;
+    EXPECT_EQ(calls, c.calls) << c.count0 << "+" << c.count1;
+  }
+}
+
+}  // namespace

@@ -338,6 +338,41 @@ TEST(PpuBg, Mode7MosaicBlocks) {
   for (int x = 0; x < 12; x++) EXPECT_EQ(s.main_at(x) & 0xFF, expect[x]) << x;
 }
 
+TEST(PpuBg, WhichLayersEachModeDraws) {
+  // BG1-BG4 all enabled with solid tiles at every depth; the word at x 0 tells which layer and
+  // rank won, and a mask of layers is drawn at all (checked one layer at a time).
+  struct Case { int mode; int drawn_mask; uint16_t top; };
+  const Case cases[] = {
+      {0, 0xF, 0x8000}, {1, 0x7, 0x8000}, {2, 0x3, 0x8000}, {3, 0x3, 0x8000},
+      {4, 0x1, 0x5000}, {5, 0x1, 0x5000}, {6, 0x1, 0x5000}, {7, 0x1, 0x5000},
+  };
+  for (const Case &c : cases) {
+    for (int layer = 0; layer < 4; layer++) {
+      PpuScene s;
+      s.hide_sprites();
+      s.p->regs.bgmode = (uint8_t)c.mode;
+      for (int l = 0; l < 4; l++) s.p->regs.bgsc[l] = (uint8_t)((8 + l) << 2);  // maps at 0x2000 + l x 0x400
+      s.p->regs.bg12nba = 0x00;
+      s.p->regs.bg34nba = 0x00;
+      for (int l = 0; l < 4; l++) s.fill_map(0x2000 + l * 0x400, 1);
+      s.tile(32, 8, 0xFF);  // tile 1 at 8 bits; its first words also make tile 1 solid at 2 and 4 bits
+      s.tile(16, 4, 15);
+      s.tile(8, 2, 3);
+      if (c.mode >= 4) {
+        for (int i = 0; i < 0x4000; i++) s.p->vram[i] = (uint16_t)((s.p->vram[i] & 0xFF) | 0x0100);
+        s.p->regs.m7a = s.p->regs.m7d = 0x100;
+      }
+      s.p->regs.tm = (uint8_t)(1 << layer);
+      s.line(1);
+      bool drawn = s.main_at(0) != 0x0500;
+      EXPECT_EQ(drawn, ((c.drawn_mask >> layer) & 1) != 0) << "mode " << c.mode << " layer " << layer;
+      if (layer == 0) {
+        EXPECT_EQ(s.main_at(0) & 0xF000, c.top & 0xF000) << "mode " << c.mode;
+      }
+    }
+  }
+}
+
 TEST(PpuBg, VramIndexStaysMaskedForAnyMapBase) {
   // Character and map bases at the top of VRAM: every fetch wraps inside the 32K words.
   Mode1 s;

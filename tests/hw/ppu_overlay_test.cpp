@@ -115,6 +115,30 @@ TEST(PpuOverlay, WideSurfaceIsCentredOnThePicture) {
   EXPECT_EQ(surf[1 * 398], 0u);
 }
 
+TEST(PpuOverlay, EachLayerFillsItsOwnSlotInMode0) {
+  for (int layer = 0; layer < 4; layer++) {
+    PpuScene s;
+    s.hide_sprites();
+    s.p->regs.bgmode = 0;
+    s.p->regs.tm = 0x0F;
+    for (int l = 0; l < 4; l++) {
+      s.p->regs.bgsc[l] = (uint8_t)((8 + l) << 2);
+      s.fill_map(0x2000 + l * 0x400, (uint16_t)(l == layer ? 1 : 0));  // the other layers transparent
+    }
+    s.tile(8, 2, 2);
+    s.color(layer * 32 + 2, 31, 31, 0);
+    std::vector<uint32_t> surf[4];
+    for (int l = 0; l < 4; l++) {
+      surf[l].assign(224 * 256, 7);
+      ASSERT_EQ(PpuBindOverlaySurface(s.p, l, surf[l].data(), 1024), 1);
+      ASSERT_EQ(PpuSetOverlayCapture(s.p, l, 0, 0, 256, 224, 0), 1);
+    }
+    s.line(1);
+    for (int l = 0; l < 4; l++) EXPECT_EQ(surf[l][5], l == layer ? 0xFFFFFF00u : 0u) << layer << " " << l;
+    EXPECT_EQ(s.px(0, 5), 0xFFFF00u) << layer;  // shared capture: still in the picture
+  }
+}
+
 TEST(PpuOverlay, Mode7Bg1Capture) {
   PpuScene s;
   s.hide_sprites();

@@ -185,10 +185,12 @@ TEST(PpuSprite, WidescreenPlacement) {
       {"right margin hint clear wraps left", 71, 300, 0, 999},
       {"past the margin wraps", 71, 330, -1, 999},
       {"no margin wraps", 0, 300, -1, 999},
+      {"270 margin keeps x 500", 270, 500, -1, 500},
+      {"270 margin hint clear wraps", 270, 500, 0, -12},
   };
   for (const Case &c : cases) {
-    SpriteScene s(71);
-    PpuSetExtraSideSpace(s.p, 71, c.extra_right, 0);
+    SpriteScene s(c.extra_right > 71 ? 270 : 71);
+    PpuSetExtraSideSpace(s.p, s.p->extra_space, c.extra_right, 0);
     uint8_t hints[16] = {0};
     if (c.right_hints == 1) hints[0] = 1;
     if (c.right_hints >= 0) PpuWsSetOamRightHints(s.p, hints);
@@ -278,7 +280,9 @@ TEST(PpuSprite, SpriteCaptureBySlotAndRange) {
     std::vector<uint32_t> surf(224 * 256, 0x11111111);
     ASSERT_EQ(PpuBindOverlaySurface(s.p, 4, surf.data(), 1024), 1);
     ASSERT_EQ(PpuSetOverlayCapture(s.p, 4, 0, 9, 256, 1, c.flags), 1);
-    if (c.count != 128) ASSERT_EQ(PpuSetOverlayOamRange(s.p, c.first, c.count), 1);
+    if (c.count != 128) {
+      ASSERT_EQ(PpuSetOverlayOamRange(s.p, c.first, c.count), 1);
+    }
     s.sprite(0, 20, 9, 1);
     s.line(10);
     EXPECT_EQ(s.main_at(20) != 0x0500, c.in_picture) << c.name;

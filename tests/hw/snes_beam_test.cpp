@@ -295,3 +295,32 @@ TEST(SnesSnapshot, RoundTripRestoresTimingAndWorkRam) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SnesRecord, SoundCatchUpRunsTheWholeDebtUpToItsCap) {
+  const struct {
+    double debt;
+    uint64_t cycles;
+    double left;
+  } cases[] = {{12.75, 12, 0.75}, {0.5, 0, 0.5}, {25000, 10000, 0}, {-3, 0, 0}};
+  uint64_t calls0, cycles0;
+  snes_catchup_stats(&calls0, &cycles0);
+  uint64_t expect_cycles = 0;
+  for (const auto &c : cases) {
+    ConsoleFixture f;
+    uint64_t before = f.snes->apu->apu_cycles;
+    f.tm().apu_catchup_debt = c.debt;
+    snes_catchupApu(f.snes);
+    EXPECT_EQ(f.snes->apu->apu_cycles - before, c.cycles) << c.debt;
+    EXPECT_DOUBLE_EQ(f.tm().apu_catchup_debt, c.left) << c.debt;
+    expect_cycles += c.cycles;
+  }
+  uint64_t calls, cycles;
+  snes_catchup_stats(&calls, nullptr);
+  snes_catchup_stats(nullptr, &cycles);
+  EXPECT_EQ(calls - calls0, 4u);
+  EXPECT_EQ(cycles - cycles0, expect_cycles);
+}
+
+}  // namespace

@@ -318,3 +318,72 @@ TEST_F(BridgeTest, WatchdogTripInsideSchedulerLeavesNoRunBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+void run_traced_spin(void) {
+  setenv("LUMACART_INTERP_TRACE", "1", 1);
+  setenv("LUMACART_INTERP_STEP_CAP", "2000", 1);
+  memset(g_ram, 0, sizeof g_ram);
+  cpu_state_init(&g_cpu, g_ram);
+  const uint8_t code[] = {0xEA, 0xEA, 0x80, 0xFE};  // NOP; NOP; BRA *
+  memcpy(&g_ram[0x0500], code, sizeof code);
+  interp_bridge_run(&g_cpu, 0x000500);
+  exit(0);
+}
+
+TEST(BridgeSwitches, InterpTraceDumpsTheBailedRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(run_traced_spin(), testing::ExitedWithCode(0),
+              "\\[interp_trace\\] BAIL entry=\\$000500 total_steps=2000\n"
+              "\\[interp_trace\\] entry path:\n"
+              "    \\[0\\] \\$000500 op=\\$EA\n"
+              "    \\[1\\] \\$000501 op=\\$EA\n"
+              "    \\[2\\] \\$000502 op=\\$80\n"
+              "(.|\n)*\\[interp_trace\\] last 48 steps \\(the spin\\):\n"
+              "    \\$000502 op=\\$80\n");
+}
+
+}  // namespace
+
+namespace {
+
+int s_hook_calls;
+uint32_t s_hook_pc;
+void redirect_hook(CpuContext *cpu, uint32_t pc) {
+  s_hook_calls++;
+  s_hook_pc = pc;
+  cpu->a = 0x66;
+  interp_bridge_pre_opcode_redirect(0x000510);
+}
+void count_hook(CpuContext *cpu, uint32_t pc) { s_hook_calls++; }
+
+TEST_F(BridgeTest, PreOpcodeHooksRunBeforeTheirInstructionAndMayRedirect) {
+  code(0x0500, {0xEA, 0xEA, 0xDB});  // NOP NOP STP: the hook at $0502 skips the STP
+  code(0x0510, {0x8D, 0x15, 0x01, 0x60});  // STA $0115; RTS
+  push_return(0x0650);
+  s_hook_calls = 0;
+  interp_bridge_set_pre_opcode_hook(0x800502, redirect_hook);  // stored as 23 bits
+  EXPECT_EQ(interp_bridge_run(&g_cpu, 0x000500), 1);
+  EXPECT_EQ(s_hook_calls, 1);
+  EXPECT_EQ(s_hook_pc, 0x000502u);
+  EXPECT_EQ(g_ram[0x0115], 0x66) << "the hook's register change reached the interpreter";
+  interp_bridge_set_pre_opcode_hook(0, NULL);  // clears the table
+  code(0x0500, {0xEA, 0xEA, 0x60});
+  push_return(0x0650);
+  EXPECT_EQ(interp_bridge_run(&g_cpu, 0x000500), 1);
+  EXPECT_EQ(s_hook_calls, 1);
+}
+
+TEST_F(BridgeTest, PreOpcodeHookTableFullIgnoresMoreWithOneMessage) {
+  for (uint32_t i = 0; i < 192; i++) interp_bridge_set_pre_opcode_hook(0x010000 + i, count_hook);
+  interp_bridge_set_pre_opcode_hook(0x010000, count_hook);  // already present: replaced, not added
+  testing::internal::CaptureStderr();
+  interp_bridge_set_pre_opcode_hook(0x020000, count_hook);
+  interp_bridge_set_pre_opcode_hook(0x020001, count_hook);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "[interp_bridge] pre-opcode hook table full (192); pc=$020000 ignored\n");
+  interp_bridge_set_pre_opcode_hook(0, NULL);
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "hw/cart.h"
 #include "hw/ppu.h"
 #include "hw/snes.h"
+#include "runtime/apu_pacing.h"
 #include "runtime/bus.h"
 #include "runtime/host_regs.h"
 #include "runtime/watchdog.h"
@@ -34,6 +35,8 @@ struct BusConsole : ::testing::Test {
     g_memsel = 0;
     g_fail = 0;
     snes_frame_counter = 0;
+    rtl_reset_host_pacing();
+    rtl_apu_set_wall_clock(NULL);
     WatchdogFrameStart();
   }
   void TearDown() override {

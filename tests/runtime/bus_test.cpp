@@ -333,10 +333,13 @@ TEST_F(BusConsole, ConsoleRegistersAreRoutedBothWays) {
   EXPECT_EQ(g_ram[0x14000], 0x5D);
   g_ram[0x14001] = 0x6E;
   EXPECT_EQ(cpu_read8(&g_cpu, 0x00, 0x2180), 0x6E);
-  // A sound port byte read syncs the unit and answers its output port.
-  console->apu->out_ports[1] = 0xA7;
-  EXPECT_EQ(cpu_read8(&g_cpu, 0x00, 0x2141), 0xA7);
-  EXPECT_EQ(cpu_read8(&g_cpu, 0x00, 0x2145), 0xA7);  // ports mirror every four bytes
+  // A sound port byte read answers the unit's output port: the boot program, once it has
+  // cleared its page, waits with $AA $BB in ports 0 and 1.
+  for (int i = 0; i < 20000; i++) apu_cycle(console->apu);
+  EXPECT_EQ(cpu_read8(&g_cpu, 0x00, 0x2140), 0xAA);
+  EXPECT_EQ(cpu_read8(&g_cpu, 0x00, 0x2141), 0xBB);
+  EXPECT_EQ(cpu_read8(&g_cpu, 0x00, 0x2145), 0xBB);  // ports mirror every four bytes
+  EXPECT_EQ(cpu_read16(&g_cpu, 0x00, 0x2140), 0xBBAA);
 }
 
 TEST_F(BusConsole, RdnmiTakesBitsFourToSixFromTheOpenBus) {

@@ -401,3 +401,85 @@ TEST_F(RoutineTest, AbandonPutsTheCallersStackBack) {
 }
 
 }  // namespace
+
+// A routine that the scheduler must interpret whenever it runs.
+ZV_DECLARE(bank_05_8A00);
+ZevazeResult bank_05_8A00_M1X1(CpuContext *ctx) {
+  ZV_ENTER_INTERPRETED_IN_SCHEDULER(0x058A00);
+  ZV_CHARGE(2);
+  g_rest_ran = 1;
+  ZV_RTS(0x058A01);
+}
+
+namespace {
+
+// Puts the bridge into a scheduler run with a bounce in progress and the given deadline.
+struct SchedulerRoutineTest : RoutineTest {
+  void SetUp() override {
+    RoutineTest::SetUp();
+    g_bridge_lle_depth = 1;
+    g_bridge_bounce_depth = 1;
+    g_bridge_bounce_frame = -1;
+  }
+  void TearDown() override {
+    g_bridge_lle_depth = 0;
+    g_bridge_bounce_depth = 0;
+    g_bridge_master_deadline = 0;
+    g_bridge_yield_pending = 0;
+    g_bridge_deadline_hit = 0;
+    g_bridge_yield_depth = 0;
+    RoutineTest::TearDown();
+  }
+};
+
+TEST_F(SchedulerRoutineTest, DeadlineReachedOnEntryYieldsAtTheRoutinesOwnAddress) {
+  g_cpu.pb = 0x00;
+  g_cpu.s = 0x01F0;
+  g_cpu.master_clock = 1000;
+  g_bridge_master_deadline = 1000;
+  EXPECT_EQ(call_by_jsr(bank_05_8000_M1X1, 0x8000), kZevazeYield);
+  EXPECT_EQ(g_bridge_yield_resume_pc, 0x008110u);
+  EXPECT_EQ(g_rest_ran, 0);
+  EXPECT_EQ(g_probe.depth, 0);  // the callee never ran
+  EXPECT_EQ(g_cpu.cycles, 0u);
+  EXPECT_EQ(g_zevaze_stack_top, 0);
+}
+
+TEST_F(SchedulerRoutineTest, YieldAfterACallResumesAfterTheCallInstruction) {
+  const struct {
+    ZevazeFn *caller;
+    uint8_t m, x;
+    uint32_t resume;
+  } cases[] = {{bank_05_8000_M1X1, 1, 1, 0x008123}, {bank_05_8000_M0X0, 0, 0, 0x0080BD}};
+  for (const auto &c : cases) {
+    SetUp();
+    g_cpu.pb = 0x00;
+    g_cpu.s = 0x01F0;
+    g_cpu.flag_m = c.m;
+    g_cpu.flag_x = c.x;
+    g_cpu.master_clock = 0;
+    g_bridge_master_deadline = 30;  // passed by the callee's charge, not before
+    EXPECT_EQ(call_by_jsr(c.caller, 0x8000), kZevazeYield);
+    EXPECT_EQ(g_bridge_yield_resume_pc, c.resume);
+    EXPECT_EQ(g_probe.depth, 2);  // the callee ran
+    EXPECT_EQ(g_rest_ran, 0);
+    EXPECT_EQ(g_cpu.pb, 0x00);
+    EXPECT_EQ(g_zevaze_stack_top, 0);
+    TearDown();
+  }
+}
+
+TEST_F(SchedulerRoutineTest, InterpretedUnderTheSchedulerYieldsAtEntry) {
+  g_cpu.pb = 0x05;
+  g_cpu.s = 0x01F0;
+  EXPECT_EQ(call_by_jsr(bank_05_8A00_M1X1, 0x7FF0), kZevazeYield);
+  EXPECT_EQ(g_bridge_yield_resume_pc, 0x058A00u);
+  EXPECT_EQ(g_rest_ran, 0);
+  g_bridge_lle_depth = 0;  // outside the scheduler it runs natively
+  g_bridge_yield_pending = 0;
+  g_cpu.s = 0x01F0;
+  EXPECT_EQ(call_by_jsr(bank_05_8A00_M1X1, 0x7FF0), 0);
+  EXPECT_EQ(g_rest_ran, 1);
+}
+
+}  // namespace
