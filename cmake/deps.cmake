@@ -34,8 +34,11 @@ endfunction()
 # --- SDL3 -----------------------------------------------------------------------------------------
 
 # A cached SDL3_DIR from another deps folder must not win over the one asked for now.
-if(SDL3_DIR AND NOT SDL3_DIR MATCHES "^${HOVRA_DEPS_DIR}/")
-  unset(SDL3_DIR CACHE)
+if(SDL3_DIR)
+  string(FIND "${SDL3_DIR}" "${HOVRA_DEPS_DIR}/" at)
+  if(NOT at EQUAL 0)
+    unset(SDL3_DIR CACHE)
+  endif()
 endif()
 find_package(SDL3 3.2 CONFIG QUIET COMPONENTS SDL3-shared
              PATHS ${HOVRA_DEPS_DIR}/sdl3 NO_DEFAULT_PATH)

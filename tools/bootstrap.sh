@@ -68,7 +68,8 @@ export DEBIAN_FRONTEND=noninteractive
 exec 9>"$DEPS/.bootstrap.lock"
 flock 9
 
-# The stamp key changes whenever a pin, the package list or SDL3's configuration changes.
+# The stamp key changes whenever a pin or SDL3's configuration changes; the packages are checked
+# on every run.
 STAMP_KEY=$(printf '%s\n' "$SDL3_SOURCE=$SDL3_VERSION" "$IMGUI_SOURCE=$IMGUI_VERSION" \
   "${SDL3_CMAKE_FLAGS[@]}" | sha256sum | cut -c1-16)
 SDL3_PREFIX=$DEPS/sdl3
@@ -78,7 +79,7 @@ IMGUI_DIR=$DEPS/imgui
 
 as_root() {
   if [ "$(id -u)" = 0 ]; then "$@"
-  elif command -v sudo >/dev/null; then sudo -n "$@"
+  elif command -v sudo >/dev/null; then sudo -n env DEBIAN_FRONTEND=noninteractive "$@"
   else die "need root to run: $*"; fi
 }
 

@@ -39,6 +39,46 @@ TEST_F(ApuTest, UploadCrossingAPageKeepsEveryByte) {
   for (size_t i = 2; i < data.size(); i++) ASSERT_EQ(apu->ram[0x1080 + i], data[i]) << i;
 }
 
+// The same protocol driven the way the CPU side drives it in a frame: every port write is
+// queued with a guest time stamp and the unit is only run up to guest times.
+TEST_F(ApuTest, UploadThroughTheQueueReachesTheBootRom) {
+  uint64_t guest = 0;
+  auto wait_out = [&](int port, uint8_t value) {
+    for (int i = 0; i < 2000 && apu->out_ports[port] != value; i++) {
+      guest += 16;
+      if (!apu_runToGuestCycle(apu, guest, 1 << 20)) return false;
+    }
+    return apu->out_ports[port] == value;
+  };
+  auto send = [&](int port, uint8_t value) {
+    guest += 6;
+    ASSERT_TRUE(apu_schedulePortWrite(apu, (uint8_t)port, value, guest));
+  };
+  send(0, 0);  // first write anchors the guest clock
+  ASSERT_TRUE(wait_out(1, 0xBB));
+  send(2, 0x00);
+  send(3, 0x02);
+  send(1, 1);
+  send(0, 0xCC);
+  ASSERT_TRUE(wait_out(0, 0xCC));
+  uint8_t index = 0;
+  for (uint8_t byte : kEchoProgram) {
+    send(1, byte);
+    send(0, index);
+    ASSERT_TRUE(wait_out(0, index));
+    index++;
+  }
+  send(2, 0x00);
+  send(3, 0x02);
+  send(1, 0);
+  send(0, (uint8_t)(index + 2));
+  ASSERT_TRUE(wait_out(0, (uint8_t)(index + 2)));
+  ASSERT_TRUE(wait_out(2, 0x5A));
+  send(0, 0x6B);
+  EXPECT_TRUE(wait_out(3, 0x6B));
+  EXPECT_EQ(apu_portQueueDepth(apu), 0u);
+}
+
 TEST_F(ApuTest, TransferReadyAndHleTerminatorStartTheProgram) {
   ASSERT_TRUE(apu_waitForTransferReady(apu, 1, 0, 20000));
   memcpy(&apu->ram[0x0300], kEchoProgram.data(), kEchoProgram.size());
