@@ -11,3 +11,4 @@ RTL_WEAK void audio_trace_on_fast_forward_discard(uint32_t, uint32_t) {}
 RTL_WEAK void ppudma_frame_snapshot(int) {}
 RTL_WEAK void host_report_breadcrumb(const char *, ...) {}
 RTL_WEAK void rtl_spc_player_reset(void) {}
+RTL_WEAK int cart_coproc_irq_pending(const struct Cart *) { return 0; }

@@ -26,3 +26,8 @@ void host_report_breadcrumb(const char *format, ...);
 
 // The host's SPC player: calls its reset callback when the host has created the player.
 void rtl_spc_player_reset(void);
+
+// 1 while the cartridge's SuperFX, CX4 or SA-1 holds its IRQ line to the CPU (the coprocessor
+// boards define it; 0 without one).
+struct Cart;
+int cart_coproc_irq_pending(const struct Cart *cart);
