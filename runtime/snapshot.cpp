@@ -16,6 +16,7 @@
 #include "hw/cart.h"
 #include "hw/dma.h"
 #include "hw/dsp.h"
+#include "hw/joypad.h"
 #include "hw/ppu.h"
 #include "hw/snes.h"
 #include "runtime/apu_pacing.h"
@@ -84,6 +85,14 @@ static int version_accepted(uint32_t magic, uint32_t version) {
   return !(g_rtl_game_info && version < g_rtl_game_info->min_snapshot_version);
 }
 
+// Streams older than version 8 carry no joypad block: a load starts it from zero.
+static void clear_joypad_block_before_v8(uint32_t version) {
+  if (version >= 8) return;
+  size_t size = 0;
+  JoypadState *pads = joypad_state_blob(&size);
+  if (pads) memset(pads, 0, size);
+}
+
 static void after_load(uint32_t version, int advance_generation) {
   if (g_snes) g_snes->master_clock = g_cpu.master_clock;
   snes_mod_audio_stop_all();
@@ -131,6 +140,7 @@ int RtlLoadSnapshot(const char *path) {
   RtlApuLock();
   snes_saveload_set_version(version);
   snes_saveload(g_snes, (SnapshotSerializer *)&ser);
+  clear_joypad_block_before_v8(version);
   if (g_rtl_game_info && g_rtl_game_info->load_extra && !ser.error) {
     long here = ftell(f);
     fseek(f, 0, SEEK_END);
@@ -177,6 +187,7 @@ static int load_from_memory(const uint8_t *buffer, size_t length, int advance_ge
   RtlApuLock();
   snes_saveload_set_version(version);
   snes_saveload(g_snes, (SnapshotSerializer *)&ser);
+  clear_joypad_block_before_v8(version);
   if (g_rtl_game_info && g_rtl_game_info->load_extra && ser.pos < length && !ser.overflow)
     g_rtl_game_info->load_extra((SnapshotSerializer *)&ser, (int)version);
   RtlApuUnlock();

@@ -1,6 +1,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -229,6 +230,25 @@ TEST_F(FrameDriver, WramTraceWritesABaselineThenOnlyChanges) {
   EXPECT_EQ(count, 8193);
   EXPECT_EQ(last, "{\"f\":3,\"adr\":\"0x00005\",\"old\":\"0x00\",\"val\":\"0x7c\"}");
   remove(path);
+}
+
+TEST_F(FrameDriver, SoundTracesCoverAudioRamAndDspRegisters) {
+  struct Case {
+    const char *env;
+    int lines;
+  } cases[] = {{"LUMACART_APURAM_TRACE_FILE", 65536}, {"LUMACART_DSPREG_TRACE_FILE", 128}};
+  for (const Case &c : cases) {
+    const char *path = "/tmp/hovra_frame_sound_trace.jsonl";
+    remove(path);
+    rtl_frame_driver_reset_for_tests();
+    setenv(c.env, path, 1);
+    RtlRunFrame(0);
+    rtl_frame_driver_reset_for_tests();
+    unsetenv(c.env);
+    std::string text = slurp(path);
+    EXPECT_EQ((int)std::count(text.begin(), text.end(), '\n'), c.lines) << c.env;
+    remove(path);
+  }
 }
 
 TEST_F(FrameDriver, DspOutputDumpWritesTheFramesProducedSinceTheLastFrame) {

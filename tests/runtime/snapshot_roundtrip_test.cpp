@@ -10,6 +10,7 @@
 #include "game/game_info.h"
 #include "hw/apu.h"
 #include "hw/dsp.h"
+#include "hw/joypad.h"
 #include "hw/rom_fixture.h"
 #include "hw/snes.h"
 #include "runtime/apu_pacing.h"
@@ -165,7 +166,9 @@ TEST_F(Snapshots, VersionSixImageLoadsWithLatchesCleared) {
   ASSERT_FALSE(save.overflow);
   snes->joypad_latched1 = 0x777;
   snes->joypad_read_count2 = 9;
+  joypad_set_pad(2, 0x123);
   ASSERT_EQ(RtlLoadSnapshotFromMemory(img.data(), img.size()), 1);
+  EXPECT_EQ(joypad_get_pad(2), 0) << "the joypad block starts from zero";
   EXPECT_EQ(snes->joypad_latched1, 0);
   EXPECT_EQ(snes->joypad_read_count2, 0);
   EXPECT_EQ(snes->wram_port_addr, 0x101u);
@@ -295,6 +298,44 @@ TEST_F(Snapshots, RollbackRefusesBadImages) {
   bad = std::vector<uint8_t>(buf.begin(), buf.begin() + n);
   set32(bad, n - kExecStateSize - 4, (uint32_t)n);
   EXPECT_EQ(RtlRollbackLoadFromMemory(bad.data(), n), 0) << "extra longer than the image";
+}
+
+struct RollbackExtra {
+  static inline uint8_t saved[3] = {7, 8, 9};
+  static inline uint8_t loaded[3];
+  static inline int accept = 1;
+  static size_t bound(void) { return 16; }
+  static size_t save(uint8_t *buf, size_t cap) {
+    if (cap < 3) return 0;
+    memcpy(buf, saved, 3);
+    return 3;
+  }
+  static int load(const uint8_t *buf, size_t len) {
+    if (len != 3) return 0;
+    memcpy(loaded, buf, 3);
+    return accept;
+  }
+};
+
+TEST_F(Snapshots, RollbackCarriesTheGameExtra) {
+  game.rollback_extra_bound = RollbackExtra::bound;
+  game.rollback_save_extra = RollbackExtra::save;
+  game.rollback_load_extra = RollbackExtra::load;
+  EXPECT_EQ(RtlRollbackSnapshotBound(), 1067116u + 16u);
+  std::vector<uint8_t> buf(RtlRollbackSnapshotBound());
+  const size_t n = RtlRollbackSaveToMemory(buf.data(), buf.size());
+  ASSERT_EQ(n, image().size() + 3 + 18540);
+  uint32_t e;
+  memcpy(&e, &buf[n - 18540], 4);
+  EXPECT_EQ(e, 3u);
+  EXPECT_EQ(RtlRollbackLoadFromMemory(buf.data(), n), 1);
+  EXPECT_EQ(memcmp(RollbackExtra::loaded, RollbackExtra::saved, 3), 0);
+  RollbackExtra::accept = 0;
+  EXPECT_EQ(RtlRollbackLoadFromMemory(buf.data(), n), 0) << "a refused extra fails the rollback";
+  RollbackExtra::accept = 1;
+  game.rollback_load_extra = nullptr;
+  EXPECT_EQ(RtlRollbackLoadFromMemory(buf.data(), n), 0) << "an extra the game cannot read";
+  game = kHovraGameInfo;
 }
 
 TEST_F(Snapshots, SaveSlotsAreNamedFromPrefixOrTitle) {
