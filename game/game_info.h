@@ -8,3 +8,8 @@ void HovraDrawPpuFrame(void);
 
 // Title "hovra", the two frame entries, save prefix "save"; every other slot empty.
 extern const RtlGameInfo kHovraGameInfo;
+
+// The SHA-1 digests of the supported ROM, 40 lower-case hexadecimal characters each, handed
+// to the launcher to recognise the cartridge.
+extern const char *const kHovraExpectedRomSha1[];
+extern const int kHovraExpectedRomSha1Count;

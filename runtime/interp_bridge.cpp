@@ -19,6 +19,7 @@
 #include "runtime/dispatch.h"
 #include "runtime/interp816.h"
 #include "runtime/interp_tier.h"
+#include "runtime/quiescent.h"
 #include "runtime/return_context.h"
 #include "runtime/watchdog.h"
 #include "runtime/zevaze_stack.h"
@@ -468,6 +469,9 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
   const int sched = poll_pc != 0 && poll_pc != -2;  // has a poll point
   const int plain = !lle && !interrupt;
   const int pollgate = sched && !no_pollgate();
+  const int quiescent = poll_pc == -2;
+  QuiescentRun qrun;  // filled only for until-quiescent runs
+  if (quiescent) quiescent_run_begin(&qrun);
   InterpBridgeTraceEntry head[8];
   int head_count = 0;
   InterpBridgeTraceEntry ring[256];
@@ -482,6 +486,18 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
             pc & 0xFFFFFF, exit_s, cpu->s);
 
   for (;;) {
+    // Interrupt and deadline ends, wait-loop skips and the idle-loop detector.
+    if (quiescent) {
+      QuiescentAction qa = quiescent_step_top(&qrun, cpu, &it, (uint64_t)steps);
+      if (qa == kQuiescentEnd) return 1;
+      if (qa == kQuiescentStepDone) {
+        if (++steps >= cap)
+          return bail_at_cap(cpu, &it, pc, sched, poll_addr, interrupt, head, head_count,
+                             diag->trace ? ring : NULL, steps);
+        continue;
+      }
+    }
+
     uint32_t cur = pbpc(&it);
 
     // Pre-opcode hooks.
@@ -604,6 +620,12 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
     if (diag->dtrace && it.regs.d != d_before)
       fprintf(stderr, "[interp_d] f=%d pc=$%06X op=$%02X D=$%04X->$%04X S=$%04X->$%04X\n", snes_frame_counter,
               cur, op, d_before, it.regs.d, s_before, it.regs.s);
+
+    // Progress (a write or a changing hardware read) restarts the step count.
+    if (quiescent) {
+      uint64_t qsteps = (uint64_t)steps;
+      if (quiescent_after_step(&qrun, cpu, &qsteps)) steps = (long)qsteps;
+    }
 
     // WAI: a no-op except in scheduler-kind runs, which end there.
     if (it.regs.waiting) {

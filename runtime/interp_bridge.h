@@ -49,8 +49,10 @@ int interp_bridge_run_scheduler(CpuContext *cpu, uint32_t pc, uint32_t poll_pc, 
 // The same with the wanted poll value given.
 int interp_bridge_run_loop(CpuContext *cpu, uint32_t pc, uint32_t poll_pc, uint32_t poll_addr,
                            uint8_t want);
-// A scheduler-kind run without a poll point (poll PC -2). The progress detector that ends it
-// early is not built: it ends at WAI, at an idle loop or at the step cap.
+// A scheduler-kind run without a poll point (poll PC -2) that runs until the code stops making
+// progress: it ends with 1 at a due interrupt (I = 0), at the master deadline, at WAI or at an
+// idle loop (runtime/quiescent.h; g_bridge_resume_pc tells where to go on), and with 0 at the
+// step cap, which counts only steps since the last write or changing hardware read.
 int interp_bridge_run_until_quiescent(CpuContext *cpu, uint32_t pc);
 // An interrupt run: ends at RTI; RTS and RTL do not end it.
 int interp_bridge_run_interrupt(CpuContext *cpu, uint32_t pc);

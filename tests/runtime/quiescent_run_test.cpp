@@ -1,3 +1,4 @@
+#include <stdlib.h>
 #include <string.h>
 
 #include <vector>
@@ -196,6 +197,126 @@ TEST_F(Quiescent, DpD9WaitIsExecutedDirectly) {
   EXPECT_EQ(quiescent_step_top(&q, &g_cpu, &it, 0), kQuiescentEnd);
   EXPECT_EQ(snes->timing.irq_flag, 1);
   EXPECT_TRUE(g_bridge_resume_pc == 0xC084B2u || g_bridge_resume_pc == 0xC084B4u);
+}
+
+// Whole until-quiescent runs of the bridge on the console above, native mode, 8-bit A and I = 0.
+struct QuiescentBridge : Quiescent {
+  void SetUp() override {
+    Quiescent::SetUp();
+    g_cpu.flag_e = 0;
+    g_cpu.flag_m = g_cpu.flag_x = 1;
+    g_cpu.flag_i = 0;
+    g_cpu.d = 0;
+    interp_bridge_set_master_deadline(0);
+    interp_bridge_lle_took_wai();
+  }
+  void TearDown() override {
+    unsetenv("LUMACART_NO_VBLANK_FF");
+    unsetenv("LUMACART_NO_D9FF");
+    quiescent_reset_for_tests();
+    interp_bridge_set_master_deadline(0);
+    Quiescent::TearDown();
+  }
+  // Moves the beam to the start of the next `line` (in this frame or the next).
+  void beam_to_line(int line) {
+    snes->master_clock = g_cpu.master_clock;
+    snes_sync_master_clock(snes, g_cpu.master_clock + snes_master_clocks_until_line(snes, line));
+    g_cpu.master_clock = snes->master_clock;
+    ASSERT_EQ(snes->timing.v_pos, line);
+  }
+  static void skip_switch(const char *name, bool on) {
+    if (on)
+      unsetenv(name);
+    else
+      setenv(name, "1", 1);
+    quiescent_reset_for_tests();
+  }
+};
+
+TEST_F(QuiescentBridge, RunEndsAtAnIdleLoopAfterTheLastWrite) {
+  code(0x00, 0x8000, {0xA9, 0x05,         // LDA #5
+                      0x8D, 0x00, 0x01,   // STA $0100
+                      0x80, 0xFE});       // BRA $8005
+  const uint64_t cycles = g_cpu.cycles;
+  EXPECT_EQ(interp_bridge_run_until_quiescent(&g_cpu, 0x008000), 1);
+  EXPECT_EQ(interp_bridge_lle_took_quiescent(), 1);
+  EXPECT_EQ(interp_bridge_lle_took_wai(), 0);
+  EXPECT_EQ(interp_bridge_lle_resume_pc(), 0x008005u) << "the branch target of the idle BRA";
+  EXPECT_EQ(g_ram[0x0100], 5);
+  EXPECT_EQ(g_cpu.a & 0xFF, 5) << "registers are copied back";
+  // The write restarts the step count, so the BRA runs at steps 1..64 and the run ends at the
+  // top of step 65: LDA (2) + STA (4) + 64 taken branches (3 each).
+  EXPECT_EQ(g_cpu.cycles - cycles, 2u + 4u + 64u * 3u);
+  EXPECT_EQ(g_bridge_lle_depth, 0);
+  EXPECT_EQ(g_bridge_nesting, 0);
+}
+
+TEST_F(QuiescentBridge, HardwareReadLoopIsNotIdleAndRunsToTheDeadline) {
+  code(0x00, 0x8000, {0xAD, 0x12, 0x42,   // LDA $4212
+                      0x10, 0xFB});       // BPL $8000: V-blank is 225 lines away
+  const uint64_t deadline = g_cpu.master_clock + 20 * 1364;
+  interp_bridge_set_master_deadline(deadline);
+  EXPECT_EQ(interp_bridge_run_until_quiescent(&g_cpu, 0x008000), 1);
+  EXPECT_EQ(interp_bridge_lle_took_quiescent(), 0) << "every pass reads the hardware";
+  EXPECT_GE(g_cpu.master_clock, deadline);
+  EXPECT_LT(g_cpu.master_clock, deadline + 64) << "ends at the first step top past the deadline";
+  const uint32_t resume = interp_bridge_lle_resume_pc();
+  EXPECT_TRUE(resume == 0x008000u || resume == 0x008003u) << std::hex << resume;
+}
+
+TEST_F(QuiescentBridge, VblankWaitIsSkippedNotInterpreted) {
+  code(0xC0, 0x849E, {0xAD, 0x12, 0x42,   // LDA $4212
+                      0x10, 0xFB});       // BPL $C0:849E
+  code(0xC0, 0x84A3, {0x80, 0xFE});       // BRA $C0:84A3 once V-blank has begun
+  for (bool skip : {true, false}) {
+    SCOPED_TRACE(skip ? "skip on" : "LUMACART_NO_VBLANK_FF=1");
+    skip_switch("LUMACART_NO_VBLANK_FF", skip);
+    snes_frame_counter = 11;
+    beam_to_line(40);
+    const uint64_t cycles = g_cpu.cycles;
+    EXPECT_EQ(interp_bridge_run_until_quiescent(&g_cpu, 0xC0849E), 1);
+    EXPECT_EQ(interp_bridge_lle_took_quiescent(), 1);
+    EXPECT_EQ(interp_bridge_lle_resume_pc(), 0xC084A3u);
+    EXPECT_GE(snes->timing.v_pos, 225);
+    const uint64_t spent = g_cpu.cycles - cycles;
+    if (skip)
+      EXPECT_LT(spent, 300u) << "one pass of the wait, then the idle branch";
+    else
+      EXPECT_GT(spent, 10000u) << "about 185 lines of interpreted polling";
+  }
+}
+
+TEST_F(QuiescentBridge, DpD9WaitRunsUntilTheVirq) {
+  code(0xC0, 0x84B2, {0xA5, 0xD9,         // LDA $D9
+                      0xF0, 0xFC});       // BEQ $C0:84B2
+  snes->timing.v_irq_enabled = 1;
+  snes->timing.vtime = 216;
+  g_ram[0xD9] = 0;
+  struct Case {
+    bool skip;
+    int took_quiescent;
+    bool at_virq;
+  } cases[] = {
+      {true, 0, true},    // executed directly until the V-IRQ raises the IRQ flag
+      {false, 1, false},  // interpreted, it changes nothing: idle long before line 216
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.skip ? "skip on" : "LUMACART_NO_D9FF=1");
+    skip_switch("LUMACART_NO_D9FF", c.skip);
+    beam_to_line(0);
+    snes->timing.irq_flag = 0;
+    EXPECT_EQ(interp_bridge_run_until_quiescent(&g_cpu, 0xC084B2), 1);
+    EXPECT_EQ(interp_bridge_lle_took_quiescent(), c.took_quiescent);
+    EXPECT_EQ(snes->timing.irq_flag, c.at_virq ? 1 : 0);
+    if (c.at_virq) {
+      EXPECT_EQ(snes->timing.v_pos, 216);
+      const uint32_t resume = interp_bridge_lle_resume_pc();
+      EXPECT_TRUE(resume == 0xC084B2u || resume == 0xC084B4u) << std::hex << resume;
+    } else {
+      EXPECT_LT(snes->timing.v_pos, 216);
+      EXPECT_EQ(interp_bridge_lle_resume_pc(), 0xC084B2u) << "the BEQ's target";
+    }
+  }
 }
 
 }  // namespace

@@ -56,6 +56,11 @@ TEST_F(GameRegistration, HovraInstanceFillsOnlyItsSlots) {
   EXPECT_EQ(g.rollback_load_extra, nullptr);
 }
 
+TEST(HovraRomDigest, OneLowerCaseSha1) {
+  ASSERT_EQ(kHovraExpectedRomSha1Count, 1);
+  EXPECT_STREQ(kHovraExpectedRomSha1[0], "d3efd32b68f1fe37a82db9d9929b7ca7cc1a3af4");
+}
+
 TEST_F(GameRegistration, ExitHandlerOnlyWithCaptureAndOnlyOnce) {
   unsetenv("LUMACART_TIER2_CAPTURE");
   unsetenv("LUMACART_TIER2");
