@@ -115,9 +115,9 @@ int HovraFileCreateTemp(const char *path) {
   return fd;
 }
 
-int HovraFileWriteWhole(const char *path, const void *data, size_t size) {
+int HovraFileWriteFile(const char *path, const void *data, size_t size, int exclusive) {
   const HovraFileOps *ops = g_hovra_file_ops;
-  int fd = ops->open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = ops->open(path, O_WRONLY | O_CREAT | (exclusive ? O_EXCL : O_TRUNC) | O_CLOEXEC, 0644);
   if (fd < 0) {
     HovraFileSetErrno(errno);
     return 0;
@@ -131,7 +131,11 @@ int HovraFileWriteWhole(const char *path, const void *data, size_t size) {
     HovraFileSetErrno(errno);
     ok = 0;
   }
-  return ok;
+  return ok ? 1 : -1;
+}
+
+int HovraFileWriteWhole(const char *path, const void *data, size_t size) {
+  return HovraFileWriteFile(path, data, size, 0) == 1;
 }
 
 int HovraFileReplace(const char *path, const char *temp_path, const void *data, size_t size,

@@ -47,6 +47,12 @@ int HovraFileWriteAll(int fd, const void *data, size_t size);
 // Returns the descriptor, or -1 with the error text set.
 int HovraFileCreateTemp(const char *path);
 
+// Writes data as the whole of path: create (exclusive create when exclusive is nonzero, else
+// create or truncate), write, flush, close. Returns 1; 0 when the create failed; -1 when writing,
+// flushing or closing failed (the file may then be partly written). The error text is set on
+// failure.
+int HovraFileWriteFile(const char *path, const void *data, size_t size, int exclusive);
+
 // Stores data as path directly: create or truncate, write, flush, close. Returns 1, or 0 with
 // the error text set (the file may then be partly written).
 int HovraFileWriteWhole(const char *path, const void *data, size_t size);

@@ -25,8 +25,8 @@ HovraIniSpan HovraIniTrim(const char *start, size_t length) {
   return s;
 }
 
-static HovraIniSpan trim_blanks(const char *start, size_t length) {
-  HovraIniSpan s = HovraIniTrimLeft(start, length);
+HovraIniSpan HovraIniTrimBlanks(HovraIniSpan span) {
+  HovraIniSpan s = HovraIniTrimLeft(span.start, span.length);
   while (s.length && is_blank(s.start[s.length - 1])) s.length--;
   return s;
 }
@@ -43,7 +43,7 @@ int HovraIniSectionHeader(HovraIniSpan line, HovraIniSpan *name) {
   if (!line.length || line.start[0] != '[') return 0;
   const char *close = (const char *)memchr(line.start + 1, ']', line.length - 1);
   if (!close) return 2;
-  *name = trim_blanks(line.start + 1, (size_t)(close - line.start - 1));
+  *name = HovraIniTrimBlanks(HovraIniSpan{line.start + 1, (size_t)(close - line.start - 1)});
   return 1;
 }
 
@@ -51,7 +51,7 @@ int HovraIniKeyLine(HovraIniSpan line, HovraIniSpan *key, HovraIniSpan *value) {
   if (!line.length || line.start[0] == '#' || line.start[0] == ';') return 0;
   const char *eq = (const char *)memchr(line.start, '=', line.length);
   if (!eq) return 0;
-  *key = trim_blanks(line.start, (size_t)(eq - line.start));
+  *key = HovraIniTrimBlanks(HovraIniSpan{line.start, (size_t)(eq - line.start)});
   value->start = eq + 1;
   value->length = line.length - (size_t)(eq - line.start) - 1;
   return 1;

@@ -12,6 +12,8 @@ typedef struct HovraIniSpan {
 HovraIniSpan HovraIniTrim(const char *start, size_t length);
 // Only leading spaces and tabs removed.
 HovraIniSpan HovraIniTrimLeft(const char *start, size_t length);
+// Leading and trailing spaces and tabs removed (CR and LF kept).
+HovraIniSpan HovraIniTrimBlanks(HovraIniSpan span);
 
 // 1 when the span equals text without regard to ASCII case.
 int HovraIniEquals(HovraIniSpan span, const char *text);

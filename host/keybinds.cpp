@@ -59,12 +59,6 @@ static int span_copy(HovraIniSpan s, char *buf, size_t cap) {
   return 1;
 }
 
-static HovraIniSpan trim_blanks(HovraIniSpan s) {
-  s = HovraIniTrimLeft(s.start, s.length);
-  while (s.length && (s.start[s.length - 1] == ' ' || s.start[s.length - 1] == '\t')) s.length--;
-  return s;
-}
-
 void HovraKeyBindsLoad(const char *path, int32_t *table, int count) {
   uint8_t *data;
   size_t size;
@@ -86,8 +80,8 @@ void HovraKeyBindsLoad(const char *path, int32_t *table, int count) {
     if (!in_player1) continue;
     const char *eq = (const char *)memchr(t.start, '=', t.length);
     if (!eq) continue;
-    HovraIniSpan button = trim_blanks(HovraIniSpan{t.start, (size_t)(eq - t.start)});
-    HovraIniSpan key = trim_blanks(HovraIniSpan{eq + 1, t.length - (size_t)(eq - t.start) - 1});
+    HovraIniSpan button = HovraIniTrimBlanks(HovraIniSpan{t.start, (size_t)(eq - t.start)});
+    HovraIniSpan key = HovraIniTrimBlanks(HovraIniSpan{eq + 1, t.length - (size_t)(eq - t.start) - 1});
     const HovraKeyBindButton *b = NULL;
     for (const HovraKeyBindButton &candidate : kHovraKeyBindButtons)
       if (HovraIniEquals(button, candidate.name)) b = &candidate;
@@ -133,7 +127,7 @@ HovraFpsHotkey HovraFpsHotkeyLoad(const char *path) {
       continue;
     for (size_t i = 0; i < value.length; i++)
       if (value.start[i] == '#' || value.start[i] == ';') value.length = i;
-    value = trim_blanks(value);
+    value = HovraIniTrimBlanks(value);
     uint16_t mods = 0;
     for (;;) {
       if (strip_prefix(&value, "Ctrl+")) mods |= kHovraModCtrl;

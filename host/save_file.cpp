@@ -2,7 +2,6 @@
 #include "host/save_file.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -295,23 +294,9 @@ static int decode_result_of(const uint8_t *save) {
 // Writes a complete new file that must not exist yet; a partial file is removed on failure.
 // Returns 1, 0 when creating failed, -1 when writing, flushing or closing failed.
 static int write_new_file(const char *path, const void *data, size_t size) {
-  const HovraFileOps *ops = g_hovra_file_ops;
-  int fd = ops->open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    HovraFileSetErrno(errno);
-    return 0;
-  }
-  int ok = HovraFileWriteAll(fd, data, size);
-  if (ok && ops->fsync(fd) != 0) {
-    HovraFileSetErrno(errno);
-    ok = 0;
-  }
-  if (ops->close(fd) != 0 && ok) {
-    HovraFileSetErrno(errno);
-    ok = 0;
-  }
-  if (!ok) ops->unlink(path);
-  return ok ? 1 : -1;
+  int written = HovraFileWriteFile(path, data, size, 1);
+  if (written < 0) g_hovra_file_ops->unlink(path);
+  return written;
 }
 
 static int preserve_recovery_copy(const uint8_t *data, size_t size, char *msg, size_t cap) {

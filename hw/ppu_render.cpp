@@ -138,6 +138,15 @@ static int any_band_covers(const Ppu *ppu, int line) {
   return 0;
 }
 
+// On a row composed across the whole extra space: 1 when the pixel of layer at x lies outside
+// [xl, xr) and is none of what such a row shows there (BG3 on a HUD row, the anchored layer,
+// sprites on a sprite-band row), so it is drawn black.
+static inline int margin_hidden(int x, int layer, int xl, int xr, int hud_row, int band_row,
+                                int anchor_layer) {
+  return !(x >= xl && x < xr) && !(hud_row && layer == 2) && layer != anchor_layer &&
+         !(band_row && (layer == kPpuLayerObjHigh || layer == kPpuLayerObjLow));
+}
+
 void ppu_runLine(Ppu *ppu, int line) {
   if (line < 0 || line > 224) return;
   if (ppu->hist_last_line < 0 || ppu->hist_last_line >= line) ppu_updateOamHistory(ppu);
@@ -244,8 +253,7 @@ void ppu_runLine(Ppu *ppu, int line) {
         for (int x = x0; x < x1; x++) {
           uint16_t m = mainl[x];
           int layer = (m >> 8) & 15;
-          if (full_row && !(x >= xl && x < xr) && !(hud_row && layer == 2) && layer != anchor_layer &&
-              !(band_row && (layer == kPpuLayerObjHigh || layer == kPpuLayerObjLow))) {
+          if (full_row && margin_hidden(x, layer, xl, xr, hud_row, band_row, anchor_layer)) {
             out[x] = 0;
             continue;
           }
@@ -257,8 +265,7 @@ void ppu_runLine(Ppu *ppu, int line) {
       for (int x = x0; x < x1; x++) {
         uint16_t m = mainl[x];
         int layer = (m >> 8) & 15;
-        if (full_row && !(x >= xl && x < xr) && !(hud_row && layer == 2) && layer != anchor_layer &&
-            !(band_row && (layer == kPpuLayerObjHigh || layer == kPpuLayerObjLow))) {
+        if (full_row && margin_hidden(x, layer, xl, xr, hud_row, band_row, anchor_layer)) {
           out[x] = 0;
           continue;
         }

@@ -463,12 +463,14 @@ static inline uint16_t op_tsb16(Interp816 *c, uint16_t v) { R.flag_z = (R.a & v)
 static inline uint8_t op_trb8(Interp816 *c, uint8_t v) { R.flag_z = (R.a & v & 0xFF) == 0; return (uint8_t)(v & ~R.a); }
 static inline uint16_t op_trb16(Interp816 *c, uint16_t v) { R.flag_z = (R.a & v) == 0; return (uint16_t)(v & ~R.a); }
 
-// Operation templates over an addressing-mode expression that may use `hi_`.
-#define READ_M(MODE, OP)                        \
+// Operation templates over an addressing-mode expression that may use `hi_`. WIDTH_FLAG is
+// the width flag (R.flag_m for the accumulator and memory, R.flag_x for the index registers):
+// set, one byte; clear, two bytes and one more cycle.
+#define READ_W(WIDTH_FLAG, MODE, OP)            \
   do {                                          \
     uint32_t hi_;                               \
     uint32_t lo_ = MODE;                        \
-    if (R.flag_m) {                             \
+    if (WIDTH_FLAG) {                           \
       OP##8(c, rd8(c, lo_));                    \
     } else {                                    \
       CYC(1);                                   \
@@ -476,21 +478,9 @@ static inline uint16_t op_trb16(Interp816 *c, uint16_t v) { R.flag_z = (R.a & v)
     }                                           \
   } while (0)
 
-#define READ_X(MODE, OP)                        \
+#define IMM_W(WIDTH_FLAG, OP)                   \
   do {                                          \
-    uint32_t hi_;                               \
-    uint32_t lo_ = MODE;                        \
-    if (R.flag_x) {                             \
-      OP##8(c, rd8(c, lo_));                    \
-    } else {                                    \
-      CYC(1);                                   \
-      OP##16(c, rd16(c, lo_, hi_));             \
-    }                                           \
-  } while (0)
-
-#define IMM_M(OP)                               \
-  do {                                          \
-    if (R.flag_m) {                             \
+    if (WIDTH_FLAG) {                           \
       OP##8(c, fetch8(c));                      \
     } else {                                    \
       CYC(1);                                   \
@@ -498,22 +488,12 @@ static inline uint16_t op_trb16(Interp816 *c, uint16_t v) { R.flag_z = (R.a & v)
     }                                           \
   } while (0)
 
-#define IMM_X(OP)                               \
-  do {                                          \
-    if (R.flag_x) {                             \
-      OP##8(c, fetch8(c));                      \
-    } else {                                    \
-      CYC(1);                                   \
-      OP##16(c, fetch_imm16(c));                \
-    }                                           \
-  } while (0)
-
-#define STORE_M(MODE, VALUE)                    \
+#define STORE_W(WIDTH_FLAG, MODE, VALUE)        \
   do {                                          \
     uint32_t hi_;                               \
     uint32_t lo_ = MODE;                        \
     uint16_t v_ = (VALUE);                      \
-    if (R.flag_m) {                             \
+    if (WIDTH_FLAG) {                           \
       wr8(c, lo_, (uint8_t)v_);                 \
     } else {                                    \
       CYC(1);                                   \
@@ -521,18 +501,12 @@ static inline uint16_t op_trb16(Interp816 *c, uint16_t v) { R.flag_z = (R.a & v)
     }                                           \
   } while (0)
 
-#define STORE_X(MODE, VALUE)                    \
-  do {                                          \
-    uint32_t hi_;                               \
-    uint32_t lo_ = MODE;                        \
-    uint16_t v_ = (VALUE);                      \
-    if (R.flag_x) {                             \
-      wr8(c, lo_, (uint8_t)v_);                 \
-    } else {                                    \
-      CYC(1);                                   \
-      wr16(c, lo_, hi_, v_);                    \
-    }                                           \
-  } while (0)
+#define READ_M(MODE, OP) READ_W(R.flag_m, MODE, OP)
+#define READ_X(MODE, OP) READ_W(R.flag_x, MODE, OP)
+#define IMM_M(OP) IMM_W(R.flag_m, OP)
+#define IMM_X(OP) IMM_W(R.flag_x, OP)
+#define STORE_M(MODE, VALUE) STORE_W(R.flag_m, MODE, VALUE)
+#define STORE_X(MODE, VALUE) STORE_W(R.flag_x, MODE, VALUE)
 
 #define RMW(MODE, OP)                           \
   do {                                          \

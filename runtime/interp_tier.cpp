@@ -188,6 +188,18 @@ static inline int plain_run(CpuContext *ctx, uint32_t pc, uint16_t exit_s, uint3
   return interp_bridge_enter(ctx, pc & 0xFFFFFF, exit_s, first, ret, 0, 0, 0, 0, NULL, 0, 0);
 }
 
+// Runs target through the bridge from the current stack, counting the hit and noting the site
+// and its outcome under kind. Returns the bridge's result.
+static int noted_run(CpuContext *ctx, uint32_t site, uint32_t target, int kind, uint16_t exit_s,
+                     uint32_t *ret) {
+  s_counters.total_tier_hits++;
+  int mx = mx_of(ctx);
+  interp_tier_note_site(site, target, mx, kind, -1);
+  int r = plain_run(ctx, target, exit_s, NULL, ret);
+  interp_tier_note_outcome(site, target, mx, kind, r);
+  return r;
+}
+
 static uint32_t wlog_interp_target(void) {
   static int64_t target = -1;
   if (target < 0) {
@@ -198,11 +210,7 @@ static uint32_t wlog_interp_target(void) {
 }
 
 ZevazeResult interp_tier_dispatch(CpuContext *ctx, uint32_t pc) {
-  s_counters.total_tier_hits++;
-  int mx = mx_of(ctx);
-  interp_tier_note_site(pc, pc, mx, kTier2IndirectDispatch, -1);
-  int r = plain_run(ctx, pc, ctx->s, NULL, NULL);
-  interp_tier_note_outcome(pc, pc, mx, kTier2IndirectDispatch, r);
+  int r = noted_run(ctx, pc, pc, kTier2IndirectDispatch, ctx->s, NULL);
   if (g_bridge_yield_pending) return kZevazeYield;
   return r >= 2 ? r - 2 : 0;
 }
@@ -254,11 +262,7 @@ ZevazeResult interp_tier_dispatch_tail(CpuContext *ctx, uint32_t target, uint32_
 
 ZevazeResult interp_tier_dispatch_popped_return(CpuContext *ctx, uint32_t target, uint32_t site,
                                                 uint16_t restore_s) {
-  s_counters.total_tier_hits++;
-  int mx = mx_of(ctx);
-  interp_tier_note_site(site, target, mx, kTier2IndirectDispatch, -1);
-  int r = plain_run(ctx, target, ctx->s, NULL, NULL);
-  interp_tier_note_outcome(site, target, mx, kTier2IndirectDispatch, r);
+  int r = noted_run(ctx, site, target, kTier2IndirectDispatch, ctx->s, NULL);
   if (g_bridge_yield_pending) return kZevazeYield;
   if (r >= 2) return r - 2;
   if (r == 0) ctx->s = restore_s;
@@ -279,12 +283,8 @@ static int rewritten_return_yields(const CpuContext *ctx) {
 ZevazeResult interp_tier_dispatch_rewritten_return(CpuContext *ctx, uint32_t target, uint32_t site) {
   if (g_bridge_bounce_depth > 0 && rewritten_return_yields(ctx))
     return interp_bridge_lle_yield_unwind(ctx, target);
-  s_counters.total_tier_hits++;
-  int mx = mx_of(ctx);
   uint16_t s_entry = ctx->s;
-  interp_tier_note_site(site, target, mx, kTier2IndirectDispatch, -1);
-  int r = plain_run(ctx, target, ctx->s, NULL, NULL);
-  interp_tier_note_outcome(site, target, mx, kTier2IndirectDispatch, r);
+  int r = noted_run(ctx, site, target, kTier2IndirectDispatch, ctx->s, NULL);
   if (g_bridge_yield_pending) return kZevazeYield;
   if (r >= 2) return r - 2;
   if (r == 1) {
@@ -297,12 +297,8 @@ ZevazeResult interp_tier_dispatch_rewritten_return(CpuContext *ctx, uint32_t tar
 
 ZevazeResult interp_tier_run_call_frame(CpuContext *ctx, uint32_t target, uint32_t site, int pushed_bytes,
                                         uint32_t *out_return_pc) {
-  s_counters.total_tier_hits++;
-  int mx = mx_of(ctx);
   uint16_t s_entry = ctx->s;
-  interp_tier_note_site(site, target, mx, kTier2IndirectDispatch, -1);
-  int r = plain_run(ctx, target, ctx->s, NULL, out_return_pc);
-  interp_tier_note_outcome(site, target, mx, kTier2IndirectDispatch, r);
+  int r = noted_run(ctx, site, target, kTier2IndirectDispatch, ctx->s, out_return_pc);
   if (g_bridge_yield_pending) return kZevazeYield;
   if (r >= 2) return r - 2;
   uint16_t balanced = (uint16_t)(s_entry + pushed_bytes);
@@ -320,11 +316,7 @@ ZevazeResult interp_tier_run_call(CpuContext *ctx, uint32_t target, uint32_t sit
 }
 
 ZevazeResult interp_tier_dispatch_bank_miss(CpuContext *ctx, uint32_t site, uint16_t exit_s, uint8_t frame_size) {
-  s_counters.total_tier_hits++;
-  int mx = mx_of(ctx);
-  interp_tier_note_site(site, site, mx, kTier2BankMiss, -1);
-  int r = plain_run(ctx, site, exit_s, NULL, NULL);
-  interp_tier_note_outcome(site, site, mx, kTier2BankMiss, r);
+  int r = noted_run(ctx, site, site, kTier2BankMiss, exit_s, NULL);
   if (g_bridge_yield_pending) return kZevazeYield;
   if (r >= 2) return r - 2;
   if (r == 1) return 0;

@@ -23,10 +23,3 @@ __attribute__((weak)) void ppu_rasterRecord(uint16_t addr, int line, uint8_t val
 
 // ---- interpreter diagnostics ----
 __attribute__((weak)) uint32_t g_interp_wlog_pc24;
-
-// ---- game registration and the tier-2 journal: no title, nothing journalled ----
-const char *rtl_game_title(void) { return "unknown"; }
-int tier2_capture_append_discovery(const char *title, uint32_t site, uint32_t target,
-                                   const char *entry_mx, const char *kind, int outcome, int frame) {
-  return 1;
-}

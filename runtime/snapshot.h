@@ -1,0 +1,98 @@
+// Snapshots, the execution state and rollback images.
+//
+// A snapshot is the whole emulated console as one byte stream, to a file (save slots) or to a
+// memory buffer: the magic "SLTR", a version (9 is written, 6-9 are read), the console stream
+// of snes_saveload and the game's save_extra bytes. The execution state (18,536 bytes, magic
+// "RBRS", version 6) holds what the recompiled game keeps outside the console: the CpuContext,
+// the sound-port write queue, the pacing clocks, the interpreter bridge, the DRAM refresh and a
+// few latches. A rollback image is a snapshot, the game's rollback extra, its length as a u32,
+// then the execution state; loading one leaves the audio already produced untouched.
+//
+// Main thread, between frames; every part that touches the console runs under the APU lock.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+#include "runtime/snapshot_serializer.h"
+
+enum {
+  kSnapshotMagic = 0x52544C53,         // "SLTR"
+  kSnapshotVersion = 9,
+  kSnapshotOldestVersion = 6,
+  kSnapshotHeaderSize = 8,
+  kExecStateMagic = 0x53524252,        // "RBRS"
+  kExecStateVersion = 6,
+  kExecStateSize = 18536,
+  kRollbackTailSize = kExecStateSize + 4,
+  kRollbackSnapshotBound = 1048576 + kRollbackTailSize,  // 1,067,116
+};
+
+// File form: transfers to or from `file`; after a short transfer the sticky error flag is set
+// and nothing more is transferred.
+typedef struct RtlFileSerializer {
+  SnapshotTransferFn *func;
+  void *file;  // FILE *
+  int saving;
+  int error;
+} RtlFileSerializer;
+// Memory form: copies to (save) or from (load) buffer[pos]; a null buffer in the save direction
+// only counts. Any transfer past the capacity sets the sticky overflow flag.
+typedef struct RtlMemSerializer {
+  SnapshotTransferFn *func;
+  uint8_t *buffer;
+  size_t capacity;
+  size_t pos;
+  int saving;
+  int overflow;
+} RtlMemSerializer;
+void rtl_snapshot_file_io(SnapshotSerializer *ser, void *data, size_t size);
+void rtl_snapshot_mem_io(SnapshotSerializer *ser, void *data, size_t size);
+// A ready memory serializer over buffer (null with saving = count only).
+RtlMemSerializer rtl_mem_serializer(uint8_t *buffer, size_t capacity, int saving);
+
+// 1 on success, 0 on failure (with a message on standard output, except a file that does not
+// open for loading). A load refuses a short header, a wrong magic, a version outside 6-9 or
+// below the game's minimum; a read error may leave the console partly loaded.
+int RtlSaveSnapshot(const char *path);
+int RtlLoadSnapshot(const char *path);
+// Bytes written (a null buffer returns the size needed), 0 on overflow.
+size_t RtlSaveSnapshotToMemory(uint8_t *buffer, size_t capacity);
+// 1 or 0 (null buffer, length below 8, wrong magic or version, overflow).
+int RtlLoadSnapshotFromMemory(const uint8_t *buffer, size_t length);
+
+// Writes the length word 18,536, the execution-state record and the CX4 clock mark (boards
+// with a CX4 only).
+void RtlSaveExecutionState(SnapshotSerializer *ser);
+// Reads a record into the pending buffer; 1 when it is valid. A length word other than 18,536
+// returns 0 without reading further and leaves nothing pending.
+int RtlLoadExecutionState(SnapshotSerializer *ser);
+// Applies the pending record, if any, and clears the pending flag.
+void RtlApplyExecutionState(void);
+// Builds the record from the live state into out (kExecStateSize bytes).
+void rtl_build_execution_state(uint8_t *out);
+
+// A buffer size that always holds a rollback image.
+size_t RtlRollbackSnapshotBound(void);
+// The image length, or 0 (no buffer or console, overflow, capacity too small, extra failed).
+size_t RtlRollbackSaveToMemory(uint8_t *buffer, size_t capacity);
+// 1 when the snapshot (and the game's extra, when present) loaded. Refuses lengths of 18,540 or
+// less, a bad execution state or a bad extra length before touching anything.
+int RtlRollbackLoadFromMemory(const uint8_t *buffer, size_t length);
+
+// The S-DSP output ring's write cursor (0 without a console), and moving it back (never below
+// the read cursor). Both take the APU lock.
+uint32_t RtlAudioProducerCursor(void);
+void RtlAudioRewindProducer(uint32_t cursor);
+
+// "<root>/<prefix><slot>.sav", else "<root>/<title>_save<slot>.sav", else "<root>/save<slot>.sav";
+// returns the formatted length.
+int RtlSaveSlotPath(int slot, char *buffer, size_t size);
+// Creates the save root (and "saves" first for a root under it); existing folders are fine.
+void RtlEnsureSaveDir(void);
+// Command 1 saves to the slot, anything else loads from it; returns that result.
+int RtlSaveLoad(int command, int slot);
+
+// Copies count bytes (nothing for a count below 1).
+void MemCpy(void *dst, const void *src, int32_t count);
+// Prints "Unreachable!", marks work-RAM byte $7F:FFFF with 1 and returns 0.
+int Unreachable(void);
