@@ -120,6 +120,9 @@ int gh_count_writes(uint16_t lo, uint16_t hi) {
 }
 
 uint16_t gh_vram(uint16_t word) { return s_snes ? s_snes->ppu->vram[word & 0x7FFF] : 0; }
+void gh_vram_fill(uint16_t word, int count, uint16_t value) {
+  for (int i = 0; s_snes && i < count; i++) s_snes->ppu->vram[(word + i) & 0x7FFF] = value;
+}
 uint16_t gh_cgram(uint16_t colour) { return s_snes ? s_snes->ppu->cgram[colour & 0xFF] : 0; }
 uint8_t gh_oam_byte(uint16_t index) {
   if (!s_snes) return 0;

@@ -68,6 +68,8 @@ void gh_routine_sequence(char *out, int size);
 
 // Picture-unit memories.
 uint16_t gh_vram(uint16_t word);
+// Seeds `count` VRAM words from `word` with `value` (directly, no register writes).
+void gh_vram_fill(uint16_t word, int count, uint16_t value);
 uint16_t gh_cgram(uint16_t colour);
 uint8_t gh_oam_byte(uint16_t index);  // 0-511 low table, 512-543 high table
 
