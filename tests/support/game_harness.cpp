@@ -35,6 +35,8 @@ void gh_put_byte(uint8_t bank, uint16_t addr, uint8_t value) {
   EXPECT_LT(off, (uint32_t)kGhRomSize);
   if (addr < 0x8000 || off >= (uint32_t)kGhRomSize) return;
   s_rom[off] = value;
+  // The cartridge holds its own copy once the console is built.
+  if (s_snes && s_snes->cart->rom && off < s_snes->cart->rom_size) s_snes->cart->rom[off] = value;
 }
 void gh_put(uint8_t bank, uint16_t addr, std::initializer_list<uint8_t> bytes) {
   for (uint8_t b : bytes) gh_put_byte(bank, addr++, b);

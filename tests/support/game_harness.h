@@ -37,7 +37,8 @@ typedef struct GhEvent {
 // Clears the ROM image (to $00) and the recorder.
 void gh_reset(void);
 // Writes bytes into the image at LoROM bank:address (address $8000-$FFFF); bytes past the
-// image or below $8000 are dropped (the test's fault, reported by an EXPECT).
+// image or below $8000 are dropped (the test's fault, reported by an EXPECT). After
+// gh_console_start the cartridge's copy is patched too.
 void gh_put(uint8_t bank, uint16_t addr, std::initializer_list<uint8_t> bytes);
 void gh_put_byte(uint8_t bank, uint16_t addr, uint8_t value);
 // Builds the console from the image: g_snes, the cartridge, g_cpu over g_ram (native mode,
