@@ -20,6 +20,9 @@ static CpuStageWindowStoreHook *s_store_hook;
 
 void cpu_set_stage_window_store_hook(CpuStageWindowStoreHook *fn) { s_store_hook = fn; }
 
+static CpuRegWriteObserver *s_reg_observer;
+void cpu_set_reg_write_observer(CpuRegWriteObserver *fn) { s_reg_observer = fn; }
+
 const char *cpu_dbg_funcname(const char *name) { return name; }
 
 static inline Cart *bus_cart(void) { return g_snes ? g_snes->cart : NULL; }
@@ -283,6 +286,7 @@ static uint8_t write8(CpuContext *ctx, uint8_t bank, uint16_t addr, uint8_t valu
   if (low_bank(bank) && addr < 0x6000) {
     if (addr < 0x2000) return wram_store(ctx, addr, value);
     note_io(addr);
+    if (s_reg_observer) s_reg_observer(addr, value);
     WriteReg(addr, value);
     return 0;
   }
@@ -328,6 +332,10 @@ uint8_t cpu_write16(CpuContext *ctx, uint8_t bank, uint16_t addr, uint16_t value
   }
   if (low_bank(bank) && addr < 0x6000) {
     note_io(addr);
+    if (s_reg_observer) {
+      s_reg_observer(addr, lo);
+      s_reg_observer(next, hi);
+    }
     WriteRegWord(addr, value);
     ctx->open_bus = hi;
     return 0;

@@ -42,6 +42,12 @@ int32_t cpu_sram_offset(uint8_t bank, uint16_t addr);
 typedef uint8_t CpuStageWindowStoreHook(uint32_t offset, uint32_t pc);
 void cpu_set_stage_window_store_hook(CpuStageWindowStoreHook *fn);
 
+// Observer of the generated code's register writes (low banks, $2000-$5FFF): called with the
+// address and byte before the console sees each byte, a 16-bit write as two calls (low byte
+// first). For test recorders; null removes it. Main thread only.
+typedef void CpuRegWriteObserver(uint16_t addr, uint8_t value);
+void cpu_set_reg_write_observer(CpuRegWriteObserver *fn);
+
 // Returns its argument; every generated prologue calls it with the routine's name.
 const char *cpu_dbg_funcname(const char *name);
 

@@ -1,0 +1,166 @@
+// The V-blank upload services, driven through the NMI's full path.
+#include <string.h>
+
+#include "tests/game/game_fixture.h"
+
+static void fill_oam_buffer(void) {
+  for (uint16_t i = 0; i < 0x220; i++) gh_poke(0x7E0200 + i, {(uint8_t)(i * 7 + 1)});
+}
+
+TEST_F(GameTest, OamUploadInBufferOrder) {
+  fill_oam_buffer();
+  nmi();
+  for (uint16_t i = 0; i < 0x220; i++) ASSERT_EQ(gh_oam_byte(i), (uint8_t)(i * 7 + 1)) << i;
+}
+
+TEST_F(GameTest, OamUploadInBlockOrderWithARepeatedBlock) {
+  fill_oam_buffer();
+  uint16_t blocks[6] = {0x0300, 0x0320, 0x0340, 0x0360, 0x0360, 0x03A0};
+  for (int b = 0; b < 6; b++) gh_poke(0x7E0AC0 + 2 * b, {(uint8_t)blocks[b], (uint8_t)(blocks[b] >> 8)});
+  gh_poke(0x7E0050, {1});
+  gh_poke(0x7E004F, {0x62});
+  gh_record(true);
+  nmi();
+  auto buf = [](uint16_t off) { return gh_peek(0x7E0200 + off); };
+  for (int i = 0; i < 256; i++) ASSERT_EQ(gh_oam_byte(i), buf(i));
+  for (int i = 0; i < 16; i++) ASSERT_EQ(gh_oam_byte(256 + i), buf(0x1C0 + i));
+  for (int b = 0; b < 6; b++)
+    for (int i = 0; i < 32; i++) ASSERT_EQ(gh_oam_byte(272 + 32 * b + i), gh_peek(0x7E0000 + blocks[b] + i));
+  for (int i = 0; i < 80; i++) ASSERT_EQ(gh_oam_byte(464 + i), buf(0x1D0 + i));
+  int obsel = gh_find_write(0x2101, 0);
+  ASSERT_GE(obsel, 0);
+  EXPECT_EQ(gh_log()[obsel].value, 0x62);
+}
+
+TEST_F(GameTest, PaletteFillCountsDownThenTheBufferIsSentEveryFrame) {
+  for (int i = 0; i < 0x200; i++) gh_poke(0x7E0500 + i, {(uint8_t)(i + 3)});
+  gh_poke(0x7E0E26, {0x21});
+  gh_poke(0x7E0098, {3});
+  const uint8_t after[] = {2, 1, 1, 1};
+  for (int frame = 0; frame < 4; frame++) {
+    SCOPED_TRACE(frame);
+    gh_poke(0x7E0040, {0});
+    nmi();
+    EXPECT_EQ(gh_peek(0x7E0098), after[frame]);
+    if (frame < 2) {
+      EXPECT_EQ(gh_cgram(0), 0x2121);
+      EXPECT_EQ(gh_cgram(127), 0x2121);
+      EXPECT_EQ(gh_cgram(128), 0) << "second half untouched";
+    } else {
+      for (int c = 0; c < 256; c++)
+        ASSERT_EQ(gh_cgram(c) & 0x7FFF, (uint16_t)(gh_peek16(0x7E0500 + 2 * c) & 0x7FFF)) << c;
+    }
+  }
+}
+
+TEST_F(GameTest, TransferQueueRunsTheLastEntryFirstAndClears) {
+  for (int i = 0; i < 8; i++) gh_poke(0x7F2000 + i, {(uint8_t)(0x10 + i)});
+  gh_poke(0x7E0420, {0x00, 0x30, 0x00, 0x20, 0x7F, 0xEE, 4, 0});
+  gh_poke(0x7E0428, {0x00, 0x30, 0x04, 0x20, 0x7F, 0x99, 4, 0});
+  gh_poke(0x7E009F, {2});
+  gh_record(true);
+  nmi();
+  EXPECT_EQ(gh_vram(0x3000), 0x1110) << "the first entry, sent last, wins";
+  EXPECT_EQ(gh_vram(0x3001), 0x1312);
+  int first = gh_find_write(0x4302, gh_find_stub("bank_00_83B5", 0));
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(gh_log()[first].value, 0x04);
+  EXPECT_EQ(gh_peek(0x7E009F), 0);
+}
+
+TEST_F(GameTest, FillQueueWritesHighBytesOnly) {
+  gh_vram_fill(0x0FFF, 0x22, 0x0055);
+  gh_poke(0x7E0420, {0x00, 0x10, 32, 0x20});
+  gh_poke(0x7E009F, {0x81});
+  nmi();
+  EXPECT_EQ(gh_vram(0x0FFF), 0x0055);
+  for (int w = 0; w < 32; w++) ASSERT_EQ(gh_vram(0x1000 + w), 0x2055) << w;
+  EXPECT_EQ(gh_vram(0x1020), 0x0055);
+  EXPECT_EQ(gh_peek(0x7E0000), 0x20);
+  EXPECT_EQ(gh_peek(0x7E009F), 0);
+}
+
+TEST_F(GameTest, QueueCountsOutOfRangeStayInEmulatedMemory) {
+  for (uint8_t count : {0x09, 0x7F, 0x80, 0x88, 0xFF}) {
+    SCOPED_TRACE(count);
+    SetUp();
+    for (int i = 0; i < 0x40; i += 8) gh_poke(0x7E0420 + i, {0x00, 0x40, 0x00, 0x20, 0x7F, 0, 2, 0});
+    for (int i = 0; i < 0x40; i += 4) gh_poke(0x7E0460 + i, {0x00, 0x50, 1, 0x77});
+    gh_poke(0x7E009F, {count});
+    nmi();
+    EXPECT_EQ(gh_peek(0x7E009F), 0);
+    TearDown();
+  }
+}
+
+TEST_F(GameTest, SpriteGraphicsSendsTwoRowsPerEntry) {
+  for (int i = 0; i < 0x80; i++) gh_poke(0x7F2000 + i, {(uint8_t)i});
+  gh_poke(0x7E0AE0, {0x40, 0x00});
+  gh_poke(0x7E0AE8, {0x00, 0x60});
+  gh_poke(0x7E0AF0, {0x7F});
+  gh_poke(0x7E0AF8, {0x00, 0x20});
+  gh_poke(0x7E0092, {1});
+  nmi();
+  for (int w = 0; w < 0x20; w++) {
+    ASSERT_EQ(gh_vram(0x6000 + w), (uint16_t)((2 * w) | (2 * w + 1) << 8)) << w;
+    ASSERT_EQ(gh_vram(0x6100 + w), (uint16_t)((0x40 + 2 * w) | (0x41 + 2 * w) << 8)) << w;
+  }
+  EXPECT_EQ(gh_peek(0x7E0092), 0);
+}
+
+TEST_F(GameTest, IdleRequestsWriteNoVramRegister) {
+  gh_record(true);
+  nmi();
+  EXPECT_EQ(gh_count_writes(0x2115, 0x2119), 0);
+  EXPECT_EQ(gh_count_writes(0x2121, 0x2122), 0);
+}
+
+TEST_F(GameTest, SpriteCountPastTheTablesStaysInEmulatedMemory) {
+  gh_poke(0x7E0092, {200});
+  nmi();
+  EXPECT_EQ(gh_peek(0x7E0092), 0);
+}
+
+static void status_fixture(uint8_t mode) {
+  for (int i = 0; i < 128; i++) gh_poke(0x7E0A00 + i, {(uint8_t)(0x80 + i)});
+  gh_poke(0x7E0AD4, {0x5A, 0x2C});
+  gh_vram_fill(0x7440, 0x80, 0x3300);
+  gh_poke(0x7E005F, {mode});
+}
+
+TEST_F(GameTest, StatusLayerRaceForm) {
+  status_fixture(4);
+  nmi();
+  EXPECT_EQ(gh_vram(0x7455), 0x3300);
+  EXPECT_EQ(gh_vram(0x7456), 0x3300 | 0x96);
+  EXPECT_EQ(gh_vram(0x749A), 0x3300 | 0xDA);
+  EXPECT_EQ(gh_vram(0x749B), 0x3300);
+  EXPECT_EQ(gh_vram(0x74A7), 0x2C5A);
+  EXPECT_EQ(gh_peek(0x7E005F), 4);
+}
+
+TEST_F(GameTest, StatusLayerWholeForm) {
+  status_fixture(3);
+  nmi();
+  for (int w = 0; w < 0x80; w++) ASSERT_EQ(gh_vram(0x7440 + w), 0x3300 | (0x80 + w)) << w;
+}
+
+TEST_F(GameTest, BytePatchesWriteTwelveLowBytesOnce) {
+  gh_poke(0x7E0EC0, {0x00, 0x20, 1, 2, 0x02, 0x20, 3, 4, 5, 6, 0x10, 0x20, 7, 8, 9, 10, 0x00, 0x20, 11, 12});
+  gh_vram_fill(0x2000, 0x20, 0x4400);
+  gh_poke(0x7E009E, {1});
+  gh_record(true);
+  nmi();
+  EXPECT_EQ(gh_vram(0x2000), 0x4400 | 11) << "the later group at the same address remains";
+  EXPECT_EQ(gh_vram(0x2001), 0x4400 | 12);
+  EXPECT_EQ(gh_vram(0x2002), 0x4400 | 3);
+  EXPECT_EQ(gh_vram(0x2005), 0x4400 | 6);
+  EXPECT_EQ(gh_vram(0x2010), 0x4400 | 7);
+  EXPECT_EQ(gh_vram(0x2013), 0x4400 | 10);
+  int bytes = 0;
+  for (int i = 0; i < gh_log_count(); i++)
+    if (!gh_log()[i].is_stub && gh_log()[i].addr == 0x2118 && strncmp(gh_log()[i].routine, "bank_00_8470", 12) == 0)
+      bytes++;
+  EXPECT_EQ(bytes, 12);
+  EXPECT_EQ(gh_peek(0x7E009E), 0);
+}

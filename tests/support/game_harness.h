@@ -1,0 +1,94 @@
+// Test harness for game routines: a synthetic LoROM image (2 KiB battery RAM) built with
+// gh_put, the console built from it over g_ram, work-RAM pokes, an ordered recorder of the
+// register writes of generated code and of the calls of recording stubs, and read-back of
+// VRAM, CGRAM and OAM. Main thread only; one harness at a time.
+//
+//   gh_reset();                            // empty 512 KiB image, recorder cleared
+//   gh_put(0x00, 0x851D, {0, 8, 16});      // ROM bytes at bank:address (LoROM $8000-$FFFF)
+//   gh_console_start();                    // console + cartridge + g_cpu (native, S = $01FF)
+//   gh_poke(0x7E0040, {0});                // work RAM
+//   gh_record(true); ... gh_log() ...      // what was written, in order
+//   gh_console_stop();
+//
+// Recording stubs stand in for routines that other code builds; define them in a test file
+// with GH_STUB_RTS / GH_STUB_RTL. They are weak definitions, so a real routine linked into
+// the game library takes their place.
+#pragma once
+#include <stdint.h>
+
+#include <initializer_list>
+
+#include "hw/snes.h"
+#include "runtime/cpu_context.h"
+#include "runtime/routine.h"
+
+enum { kGhRomSize = 0x80000, kGhSramSize = 0x800, kGhLogCapacity = 8192 };
+
+// One recorded event: a register write (addr, value) or a stub call (is_stub, addr 0). routine
+// is the innermost running generated routine (for a stub, the stub itself).
+typedef struct GhEvent {
+  uint16_t addr;
+  uint8_t value;
+  bool is_stub;
+  uint8_t mx;        // stub calls: M x 2 + X at the call (addr = D, value = DB there)
+  const char *routine;
+} GhEvent;
+
+// Clears the ROM image (to $00) and the recorder.
+void gh_reset(void);
+// Writes bytes into the image at LoROM bank:address (address $8000-$FFFF); bytes past the
+// image or below $8000 are dropped (the test's fault, reported by an EXPECT). After
+// gh_console_start the cartridge's copy is patched too.
+void gh_put(uint8_t bank, uint16_t addr, std::initializer_list<uint8_t> bytes);
+void gh_put_byte(uint8_t bank, uint16_t addr, uint8_t value);
+// Builds the console from the image: g_snes, the cartridge, g_cpu over g_ram (native mode,
+// 8-bit registers, S = $01FF, D = 0, DB = 0, PB = 0), work RAM cleared. 1 on success.
+int gh_console_start(void);
+void gh_console_stop(void);
+Snes *gh_snes(void);
+// Work-RAM bytes at a 24-bit address in banks $7E/$7F (or $00-$3F:$0000-$1FFF).
+void gh_poke(uint32_t addr24, std::initializer_list<uint8_t> bytes);
+uint8_t gh_peek(uint32_t addr24);
+uint16_t gh_peek16(uint32_t addr24);
+
+// Recording on/off; starting clears the log.
+void gh_record(bool on);
+int gh_log_count(void);
+const GhEvent *gh_log(void);
+// Called by recording stubs: records the call with the stub's D, DB and M/X state.
+void gh_record_stub(const char *name, const CpuContext *ctx);
+// Index of the first register write to addr at or after `from`, or -1.
+int gh_find_write(uint16_t addr, int from);
+// Index of the first call of the stub whose name starts with `prefix`, or -1.
+int gh_find_stub(const char *prefix, int from);
+// Number of register writes to addresses in [lo, hi].
+int gh_count_writes(uint16_t lo, uint16_t hi);
+// The routines that wrote registers or were stub calls, in order, runs of one name collapsed,
+// each shortened to its address ("8566"), joined by spaces.
+void gh_routine_sequence(char *out, int size);
+
+// Picture-unit memories.
+uint16_t gh_vram(uint16_t word);
+// Seeds `count` VRAM words from `word` with `value` (directly, no register writes).
+void gh_vram_fill(uint16_t word, int count, uint16_t value);
+uint16_t gh_cgram(uint16_t colour);
+uint8_t gh_oam_byte(uint16_t index);  // 0-511 low table, 512-543 high table
+
+// Pushes the host's interrupt frame (PB in native mode, $0000, P) as before an NMI.
+void gh_push_interrupt_frame(void);
+
+// A recording stub for variant `fn` at address `addr24` that returns by RTS or RTL.
+#define GH_STUB_RTS(fn, addr24)                              \
+  __attribute__((weak)) ZevazeResult fn(CpuContext *ctx) { \
+    ZV_ENTER(addr24);                                        \
+    ZV_CHARGE(6);                                            \
+    gh_record_stub(#fn, ctx);                                     \
+    ZV_RTS(addr24);                                          \
+  }
+#define GH_STUB_RTL(fn, addr24)                              \
+  __attribute__((weak)) ZevazeResult fn(CpuContext *ctx) { \
+    ZV_ENTER(addr24);                                        \
+    ZV_CHARGE(6);                                            \
+    gh_record_stub(#fn, ctx);                                     \
+    ZV_RTL(addr24);                                          \
+  }
