@@ -99,6 +99,8 @@ constexpr launcher_console_desc row(const char *id, const char *name, const char
   d.file_pattern_count = pattern_count;
   d.file_type_label = file_label;
   d.brand_picture = brand;
+  // Key slots per input follow the layout in every row: psx and n64 2, snes and genesis 1.
+  d.bind_slots = layout;
   return d;
 }
 

@@ -118,6 +118,7 @@ void copy_host(launcher_model *m, const launcher_host_config *h) {
   m->zapper_offered = flag(h->zapper_offered);
   m->disc_identity_probe = h->disc_identity_probe;
   m->sbi_resolver = h->sbi_resolver;
+  m->sbi_wanted = h->sbi_resolver ? 1 : 0;
   m->memcard_info_probe = h->memcard_info_probe;
   m->bios_probe = h->bios_probe;
   m->media_paths_changed = h->media_paths_changed;
@@ -570,6 +571,7 @@ void launcher_model_init(launcher_model *m, const launcher_settings *settings,
   m->message[0] = 0;
   m->busy_phase = 0.0f;
   m->job_progress = -1.0f;
+  m->job_detail_fraction = -1.0f;
   m->setup_job_done = 0;
   m->relaunch_path[0] = 0;
 

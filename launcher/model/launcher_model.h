@@ -94,6 +94,10 @@ typedef struct launcher_console_desc {
   int32_t audio_card_flag;
   const char *brand_picture;     // NULL = none ("" for n64)
   const char *wordmark_picture;  // NULL = none
+  int32_t bind_slots;        // key slots per input: psx and n64 2, snes and genesis 1, others 0
+  int32_t fixed_audio_rate;  // the output rate cannot be chosen (0 in every row)
+  // May the save card show memory-card slot `slot`'s block mask? NULL in every row.
+  int (*memcard_usage)(const launcher_model *model, int slot);
 } launcher_console_desc;
 
 // The eleven rows in table order: psx, snes, n64, genesis, gba, nes, gbc, gb, nds, smsgg, vb.
@@ -470,6 +474,7 @@ struct launcher_model {
   uint8_t memcard_info_valid[2];  // the probe answered
   launcher_disc_identity_fn disc_identity_probe;
   launcher_sbi_resolver_fn sbi_resolver;
+  uint8_t sbi_wanted;  // the host resolves SBI files against discs
   launcher_memcard_probe_fn memcard_info_probe;
   launcher_bios_probe_fn bios_probe;
   launcher_media_paths_fn media_paths_changed;
@@ -598,6 +603,7 @@ struct launcher_model {
   uint8_t job_running;
   float busy_phase;    // 0..1
   float job_progress;  // 0..1, -1 while no fraction was reported
+  float job_detail_fraction;  // progress of the current part of a job; negative when none
   char job_title[128];
   char job_status[256];
   char message[256];  // notice or error line of the media, setup and job area

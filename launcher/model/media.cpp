@@ -1,8 +1,11 @@
 // Media choice and verification, and the disc set.
+#include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -42,11 +45,16 @@ std::string stem_of(const char *path) {
   return s;
 }
 
+// Opens for reading without waiting on a pipe or device that has no writer yet.
+int open_for_reading(const char *path) {
+  if (!path || !path[0]) return -1;
+  return open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
 int file_opens(const char *path) {
-  if (!path || !path[0]) return 0;
-  FILE *f = fopen(path, "rb");
-  if (!f) return 0;
-  fclose(f);
+  int fd = open_for_reading(path);
+  if (fd < 0) return 0;
+  close(fd);
   return 1;
 }
 
@@ -119,33 +127,35 @@ void check_digests(launcher_model *m, const uint8_t *data, size_t size) {
 // Size label and digests of the selected file. Only regular files count: a folder or a device
 // opens on some systems but has no size to show.
 void read_media(launcher_model *m) {
-  FILE *f = fopen(m->media_path, "rb");
-  if (!f) return;
+  int fd = open_for_reading(m->media_path);
+  if (fd < 0) return;
   struct stat st;
-  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
-    fclose(f);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+    close(fd);
     return;
   }
   long long size = (long long)st.st_size;
   snprintf(m->media_size_label, sizeof m->media_size_label, "%.2f MB (%ld Mbit)",
            (double)size / 1048576.0, (long)(size / 131072));
-  if (m->console && m->console->is_disc) {
-    fclose(f);
-    return;
-  }
-  // A file too large for any cartridge is not read: its checks are skipped, as when the
-  // memory cannot be had.
-  if (size > LAUNCHER_MAX_HASHED_MEDIA) {
-    fclose(f);
+  // Disc images are never read; a file too large for any cartridge is not read either: its
+  // checks are skipped, as when the memory cannot be had.
+  if ((m->console && m->console->is_disc) || size > LAUNCHER_MAX_HASHED_MEDIA) {
+    close(fd);
     return;
   }
   uint8_t *data = (uint8_t *)malloc((size_t)size);
   if (data) {
-    size_t got = fread(data, 1, (size_t)size, f);
+    size_t got = 0;
+    while (got < (size_t)size) {
+      ssize_t n = read(fd, data + got, (size_t)size - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += (size_t)n;
+    }
     if (got == (size_t)size) check_digests(m, data, (size_t)size);
     free(data);
   }
-  fclose(f);
+  close(fd);
 }
 
 void tie_to_disc_set(launcher_model *m) {

@@ -78,6 +78,26 @@ TEST_F(ModelFiles, BiosStatus) {
   snprintf(m->settings.bios_path, sizeof m->settings.bios_path, "broken.bin");
   launcher_model_refresh_bios_status(m.get());
   EXPECT_STREQ(m->bios_status, "BIOS verification failed.");
+
+  // Choosing a BIOS stores it as an absolute path and forgets a pending switch.
+  m->bios_probe = nullptr;
+  m->bios_switch_confirm_open = 1;
+  snprintf(m->pending_bios_path, sizeof m->pending_bios_path, "other.bin");
+  launcher_model_set_bios_path(m.get(), "missing.bin");
+  char real[PATH_MAX];
+  ASSERT_NE(realpath(path("missing.bin").c_str(), real), nullptr);
+  EXPECT_STREQ(m->settings.bios_path, real);
+  EXPECT_EQ(m->bios_ready, 1);
+  EXPECT_EQ(m->bios_switch_confirm_open, 0);
+  EXPECT_STREQ(m->pending_bios_path, "");
+  EXPECT_EQ(text_of(path("bios.cfg")), std::string(m->settings.bios_path) + "\n");
+  launcher_model_set_bios_path(m.get(), nullptr);
+  EXPECT_STREQ(m->settings.bios_path, "");
+  EXPECT_STREQ(m->bios_status, "Using OpenBIOS.");
+  EXPECT_FALSE(exists(path("bios.cfg")));
+  // Leave nothing behind beside the test program.
+  launcher_model_set_rom(m.get(), "");
+  launcher_persist_media_paths(m.get());
 }
 
 TEST_F(ModelFiles, LineFiles) {

@@ -752,12 +752,14 @@ TEST(LauncherConsoleTable, RowsInOrderWithTheirShapes) {
                        "gbc", "gb",   "nds", "smsgg",   "vb"};
   const int buttons[] = {24, 12, 18, 12, 10, 8, 8, 8, 12, 12, 12};
   const int players[] = {8, 2, 4, 2, 1, 2, 1, 1, 1, 2, 2};
+  const int slots[] = {2, 1, 2, 1, 0, 0, 0, 0, 0, 0, 0};
   const launcher_console_desc *t = launcher_console_table();
   for (int i = 0; i < LAUNCHER_CONSOLE_COUNT; i++) {
     SCOPED_TRACE(ids[i]);
     EXPECT_STREQ(t[i].id, ids[i]);
     EXPECT_EQ(t[i].button_count, buttons[i]);
     EXPECT_EQ(t[i].max_players, players[i]);
+    EXPECT_EQ(t[i].bind_slots, slots[i]);
     EXPECT_EQ(launcher_console_by_id(ids[i]), &t[i]);
     EXPECT_EQ(launcher_console_for_name(t[i].display_name, 0), &t[i]);
     for (int b = 0; b < t[i].button_count; b++) EXPECT_EQ(t[i].buttons[b].index, b);

@@ -224,6 +224,12 @@ int sbi_resolver(const char *disc, const char *sbi, char *out, size_t out_size, 
   return 1;
 }
 
+// Answers with the SBI file itself: a resolver that would send the choice round forever.
+int looping_resolver(const char *, const char *sbi, char *out, size_t out_size, char *, size_t) {
+  snprintf(out, out_size, "%s", sbi);
+  return 1;
+}
+
 class DiscTest : public lmtest::TempDir {
  protected:
   void SetUp() override {
@@ -251,6 +257,7 @@ TEST_F(DiscTest, LabelsNumbersAndQueries) {
   auto m = new_model();
   launcher_model_init(m.get(), nullptr, &host_, nullptr);
   EXPECT_EQ(launcher_model_disc_count(m.get()), 3);
+  EXPECT_EQ(m->sbi_wanted, 1);
   EXPECT_STREQ(launcher_model_disc_label(m.get(), 0), "First");
   EXPECT_STREQ(launcher_model_disc_label(m.get(), 1), "Disc 2");  // number 0: index + 1
   EXPECT_STREQ(launcher_model_disc_label(m.get(), 2), "Disc 3");
@@ -319,6 +326,15 @@ TEST_F(DiscTest, SelectAndLocateDiscs) {
   launcher_model_set_disc_path(m.get(), 2, located.c_str());
   EXPECT_STREQ(m->disc_paths[2], located.c_str());
   EXPECT_STREQ(m->media_path, located.c_str());  // selected disc: reselected
+
+  // An SBI file chosen as media resolves against the selected disc.
+  launcher_model_set_rom(m.get(), "/x/game.sbi");
+  EXPECT_STREQ(m->media_path, located.c_str());
+  EXPECT_STREQ(m->message, "");
+  m->sbi_resolver = looping_resolver;
+  launcher_model_set_rom(m.get(), "/x/game.sbi");
+  EXPECT_STREQ(m->media_path, located.c_str());
+  m->sbi_resolver = sbi_resolver;
 
   // SBI files resolve against the disc; a refusal stores nothing.
   launcher_model_set_disc_path(m.get(), 0, "/x/game.sbi");
