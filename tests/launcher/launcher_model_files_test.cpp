@@ -167,6 +167,53 @@ TEST_F(ModelFiles, PersistMediaPathsWritesAndRemovesTheFiles) {
   EXPECT_EQ(g_changed_media, "");
 }
 
+std::vector<std::string> g_set_paths;
+std::string g_set_bios;
+void disc_set_changed(void *, const char *const *paths, int count, const char *bios) {
+  g_set_paths.assign(paths, paths + count);
+  g_set_bios = bios;
+}
+
+TEST_F(ModelFiles, MultiDiscSetPersistsItsListAndUndoesABiosSwitch) {
+  std::string d1 = write("g1.bin", lmtest::synthetic_rom(10));
+  std::string bios = write("bios.bin", {1});
+  launcher_disc_entry set[2] = {{1, nullptr, d1.c_str()}, {2, "Two", "/nonexistent/g2.bin"}};
+  host_.console_name = "PLAYSTATION";
+  host_.disc_set = set;
+  host_.disc_set_count = 2;
+  host_.disc_set_changed = disc_set_changed;
+  host_.bios_required = 1;
+  launcher_settings s;
+  memset(&s, 0, sizeof s);
+  snprintf(s.bios_path, sizeof s.bios_path, "%s", bios.c_str());
+  auto m = new_model();
+  launcher_model_init(m.get(), &s, &host_, d1.c_str());
+  g_set_paths.clear();
+  launcher_persist_media_paths(m.get());
+  EXPECT_EQ(text_of(path("disc.cfg")), d1 + "\n/nonexistent/g2.bin\n");
+  EXPECT_EQ(text_of(path("rom.cfg")), d1 + "\n");
+  EXPECT_EQ(text_of(path("bios.cfg")), bios + "\n");
+  ASSERT_EQ(g_set_paths.size(), 2u);
+  EXPECT_EQ(g_set_paths[1], "/nonexistent/g2.bin");
+  EXPECT_EQ(g_set_bios, bios);
+
+  // A BIOS switch applied for a job is undone when the job fails.
+  snprintf(m->previous_bios_path, sizeof m->previous_bios_path, "%s", bios.c_str());
+  snprintf(m->settings.bios_path, sizeof m->settings.bios_path, "/nonexistent/retail.bin");
+  m->bios_switch_applied = 1;
+  launcher_restore_bios_after_job(m.get());
+  EXPECT_STREQ(m->settings.bios_path, bios.c_str());
+  EXPECT_EQ(m->bios_switch_applied, 0);
+  EXPECT_EQ(m->bios_ready, 1);
+
+  // Leave nothing behind beside the test program.
+  launcher_model_set_rom(m.get(), "");
+  m->settings.bios_path[0] = 0;
+  set[0].default_path = "/nonexistent/g1.bin";
+  launcher_persist_media_paths(m.get());
+  EXPECT_FALSE(exists(path("disc.cfg")));
+}
+
 int memcard_probe(const char *path, launcher_memcard_answer *out) {
   if (strstr(path, "unknown")) return 0;
   out->formatted = 9;
