@@ -383,6 +383,24 @@ TEST(HostMeshDraw, ClipRectangleAndInvalidParameters) {
   host_mesh_free(m);
 }
 
+TEST(HostMeshDraw, NonFiniteProjectionsDropTheirTriangles) {
+  std::vector<uint8_t> blob = textured_quad_blob(0, 0, 4.0f);
+  HostMesh *m = host_mesh_load(blob.data(), blob.size(), nullptr);
+  Picture pic(8, 8, 0xFF0000FF);
+  HostMeshDrawStats stats;
+  // Every triangle of the quad has a vertex at x = 8, which this projection cannot place.
+  EXPECT_EQ(draw(m, &pic, [](HostMeshDrawParams *p) {
+    p->project = [](void *, float x, float y, float, float *ox, float *oy) {
+      *ox = x > 4 ? NAN : x;
+      *oy = y;
+    };
+  }, &stats), 0);
+  EXPECT_EQ(stats.triangles_submitted, 2);
+  EXPECT_EQ(stats.triangles_rasterized, 0);
+  for (uint32_t px : pic.px) EXPECT_EQ(px, 0xFF0000FFu);
+  host_mesh_free(m);
+}
+
 TEST(HostMeshDraw, BlendOverThePicture) {
   const uint8_t half[4] = {255, 255, 255, 128};
   std::vector<uint8_t> blob = textured_quad_blob(kHostMeshBlend | kHostMeshMulAlpha1, 0, 4.0f, false, half);
