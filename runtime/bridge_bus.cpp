@@ -16,6 +16,7 @@
 #include "hw/cart.h"
 #include "hw/snes.h"
 #include "runtime/bus.h"
+#include "runtime/bus_pages.h"
 #include "runtime/interp_bridge.h"
 
 // The sound pacing's services (the host's APU lock, the catch-up to the CPU's present, the
@@ -160,7 +161,7 @@ static void volatile_note(uint32_t addr, uint8_t value) {
 static inline void count_xfer(uint32_t addr) {
   if (g_bridge_in_instruction) {
     g_bridge_bus_xfers++;
-    g_bridge_bus_master += (uint64_t)cpu_region_speed(addr & 0xFFFFFF);
+    g_bridge_bus_master += (uint64_t)cpu_bus_speed(addr & 0xFFFFFF);
   }
 }
 
@@ -176,6 +177,9 @@ uint8_t interp_bridge_bus_read8(void *host, uint32_t addr) {
   CpuContext *cpu = (CpuContext *)host;
   addr &= 0xFFFFFF;
   count_xfer(addr);
+  // Work RAM and plain ROM or battery RAM: neither volatile nor a sound port.
+  uint8_t fast;
+  if (cpu_bus_fast_read8(cpu, cpu_bus_cart(), (uint8_t)(addr >> 16), (uint16_t)addr, 1, &fast)) return fast;
   int vol = interp_bridge_addr_volatile(addr);
   if (vol) g_bridge_volatile_reads++;
   if (is_sound_port(addr)) interp_bridge_flush_apu(cpu);
