@@ -23,7 +23,7 @@ Apu *build_unit() {
 void BM_ApuFrame(benchmark::State &state) {
   Apu *apu = build_unit();
   for (auto _ : state) {
-    for (int i = 0; i < kApuCyclesPerFrame; i++) apu_cycle(apu);
+    apu_run_cycles(apu, kApuCyclesPerFrame);
     dsp_trimSamples(apu->dsp, 0);  // the host drains the ring
   }
   benchmark::DoNotOptimize(apu->ram[0x21]);

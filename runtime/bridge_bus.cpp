@@ -173,13 +173,24 @@ static void sync_after_port_write(void) {
   }
 }
 
+static __attribute__((noinline)) uint8_t read8_decoded(CpuContext *cpu, uint32_t addr);
+
 uint8_t interp_bridge_bus_read8(void *host, uint32_t addr) {
   CpuContext *cpu = (CpuContext *)host;
   addr &= 0xFFFFFF;
-  count_xfer(addr);
   // Work RAM and plain ROM or battery RAM: neither volatile nor a sound port.
-  uint8_t fast;
-  if (cpu_bus_fast_read8(cpu, cpu_bus_cart(), (uint8_t)(addr >> 16), (uint16_t)addr, 1, &fast)) return fast;
+  Cart *cart = cpu_bus_cart();
+  const uint8_t *p = cpu_bus_plain_ptr(cpu, cart, (uint8_t)(addr >> 16), (uint16_t)addr);
+  if (__builtin_expect(p != NULL, 1)) {
+    count_xfer(addr);
+    if (cart) cart->last_cpu_bus_addr = addr;
+    return cpu->open_bus = *p;
+  }
+  return read8_decoded(cpu, addr);
+}
+
+static uint8_t read8_decoded(CpuContext *cpu, uint32_t addr) {
+  count_xfer(addr);
   int vol = interp_bridge_addr_volatile(addr);
   if (vol) g_bridge_volatile_reads++;
   if (is_sound_port(addr)) interp_bridge_flush_apu(cpu);

@@ -57,16 +57,49 @@ static inline int cpu_bus_fast_read8(CpuContext *ctx, Cart *cart, uint8_t bank, 
   return 1;
 }
 
-// Master cycles per byte at a 24-bit address (cpu_region_speed).
-static inline int cpu_bus_speed(uint32_t addr24) {
+// The byte behind bank:addr when the full decode would give exactly it without side effects
+// (work RAM on boards where its reads are plain, or a fast page); null otherwise. Nothing is
+// noted and the open-bus latch is left alone.
+static inline const uint8_t *cpu_bus_plain_ptr(const CpuContext *ctx, const Cart *cart, uint8_t bank,
+                                               uint16_t addr) {
+  if ((bank & 0xFE) == 0x7E || (!(bank & 0x40) && addr < 0x2000)) {
+    if (cart && !cpu_bus_map(cart)->wram_plain) return 0;
+    return ctx->wram + ((bank == 0x7F ? 0x10000u : 0u) + ((bank & 0xFE) == 0x7E ? addr : (addr & 0x1FFF)));
+  }
+  if (!cart) return 0;
+  const CpuBusPage *pg = &cpu_bus_map(cart)->pages[(uint32_t)bank << 3 | addr >> 13];
+  return pg->rd ? pg->rd + (addr & 0x1FFF) : 0;
+}
+
+// Master cycles per byte at a 24-bit address (cpu_region_speed): the region rules, and by
+// 8 KiB page for each FastROM setting (0 where a page mixes speeds: $4000-$5FFF).
+static constexpr inline int cpu_bus_speed_rule(uint32_t addr24, int fast_rom) {
   uint8_t bank = (uint8_t)(addr24 >> 16);
   uint16_t addr = (uint16_t)addr24;
   if (bank >= 0x40 && bank <= 0x7F) return 8;
-  if (bank >= 0xC0) return (g_memsel & 1) ? 6 : 8;
+  if (bank >= 0xC0) return fast_rom ? 6 : 8;
   if (addr < 0x2000) return 8;
   if (addr < 0x4000) return 6;
   if (addr < 0x4200) return 12;
   if (addr < 0x6000) return 6;
   if (addr < 0x8000) return 8;
-  return (bank >= 0x80 && (g_memsel & 1)) ? 6 : 8;
+  return (bank >= 0x80 && fast_rom) ? 6 : 8;
+}
+
+struct CpuBusSpeeds {
+  uint8_t page[2][2048];
+  constexpr CpuBusSpeeds() : page() {
+    for (int fast = 0; fast < 2; fast++)
+      for (uint32_t i = 0; i < 2048; i++) {
+        int first = cpu_bus_speed_rule(i << 13, fast), last = cpu_bus_speed_rule((i << 13) | 0x1FFF, fast);
+        page[fast][i] = (uint8_t)(first == last && (i & 7) != 2 ? first : 0);
+      }
+  }
+};
+inline constexpr CpuBusSpeeds kCpuBusSpeeds;
+
+static inline int cpu_bus_speed(uint32_t addr24) {
+  int fast = g_memsel & 1;
+  int s = kCpuBusSpeeds.page[fast][(addr24 >> 13) & 2047];
+  return s ? s : cpu_bus_speed_rule(addr24, fast);
 }

@@ -55,14 +55,14 @@ std::vector<Access> random_accesses(int count) {
   return list;
 }
 
-struct Run {
+struct AccessRun {
   std::vector<Outcome> outcomes;
   std::vector<uint8_t> cart_ram, wram;
 };
 
-Run run_accesses(CartType type, const std::vector<uint8_t> &rom, uint32_t ram_size, bool fast,
+AccessRun run_accesses(CartType type, const std::vector<uint8_t> &rom, uint32_t ram_size, bool fast,
                  const std::vector<Access> &list) {
-  Run run;
+  AccessRun run;
   static uint8_t wram[0x20000];
   memset(wram, 0x3C, sizeof wram);
   Snes *snes = snes_init(wram);
@@ -110,8 +110,8 @@ TEST(BusFastPages, MatchTheFullDecodeOnEveryBoardKind) {
         std::vector<uint8_t> rom(rom_size);
         for (uint32_t i = 0; i < rom_size; i++) rom[i] = (uint8_t)(i * 7 + i / 251);
         std::vector<Access> list = random_accesses(3000);
-        Run fast = run_accesses(kind, rom, ram, true, list);
-        Run ref = run_accesses(kind, rom, ram, false, list);
+        AccessRun fast = run_accesses(kind, rom, ram, true, list);
+        AccessRun ref = run_accesses(kind, rom, ram, false, list);
         ASSERT_EQ(fast.outcomes.size(), ref.outcomes.size());
         for (size_t i = 0; i < list.size(); i++)
           ASSERT_TRUE(fast.outcomes[i] == ref.outcomes[i])
