@@ -46,3 +46,40 @@ enum {
 };
 // view_hdma_tables (channel 1), the window table word and window_hdma_tables' table address.
 enum { kViewHdmaTables = 0x0EA0, kWindowTableWord = 0x0E20, kWindowHdmaTableAddr = 0x0DE3 };
+
+// ---- frontend: choice cells, mode cells and step cells ----
+// game_mode / game_submode / game_step of the interpreted main loop's mode dispatch.
+enum { kGameModeDp = 0x54, kGameSubmodeDp = 0x55, kGameStepDp = 0x56 };
+// The player's choices that the race reads: machine 0-3, course 0-4 within the group, level
+// 0-2, race type 0/1, reserve count, menu cursor (at race end: pending sub-mode + 1), demo
+// flag (non-zero while a race plays recorded input; also called the demo/attract counter),
+// course group 0-2.
+enum {
+  kVehicleChoiceDp = 0x52, kCourseChoiceDp = 0x53, kLevelChoiceDp = 0x57, kRaceTypeDp = 0x58,
+  kReserveCountDp = 0x59, kMenuCursorDp = 0x5A, kDemoModeDp = 0x5B, kCourseGroupChoiceDp = 0x90,
+};
+// second machine 0-3 or $FF; number of the recorded demo input stream (also called the demo
+// stream number).
+enum { kSecondVehicleChoice = 0x0CF2, kDemoSelector = 0x0F50 };
+// Step cells of the result and records steps: frame countdown and next list row.
+enum { kStepTimerDp = 0xCD, kListRowDp = 0xCE };
+// The palette upload request of the V-blank palette service.
+enum { kPaletteUploadRequestDp = 0x98 };
+
+// ---- race_setup: course set-up values, block-map base, course point tables, widgets ----
+enum { kCourseId = 0x0ADE, kCourseKind = 0x0CF5, kCourseVariant = 0x0CFF, kCourseSet = 0x0AD8 };
+// Word: bank-$7F address of the block map the race reads ($4C00 patched, $4E00 as loaded).
+enum { kBlockMapBaseDp = 0xB0 };
+// course_point_tables: X/Y words (entry -1 at $11FE/$13FE), direction, flag and three
+// attribute bytes per point.
+enum {
+  kCoursePointX = 0x1200, kCoursePointY = 0x1400, kCourseStartX = 0x11FE, kCourseStartY = 0x13FE,
+  kCoursePointDir = 0x1600, kCoursePointFlags = 0x1700, kCoursePointAttr4 = 0x1800,
+  kCoursePointAttr5 = 0x1900, kCoursePointAttr6 = 0x1A00,
+};
+enum {
+  kCourseLastPointDp = 0xAD, kCourseForkPoint = 0x10D6, kCourseBranchFirstPoint = 0x10D8,
+  kCourseForkFlag = 0x10DA, kCourseProgressHandler = 0x1075, kCourseProgressCounter = 0x106C,
+};
+// widget_sprite_lists ($1C00-$1CDF, 4-byte sprite entries) and widget_layout_cells.
+enum { kWidgetSpriteLists = 0x1C00, kWidgetLayoutCells = 0x11E0 };
