@@ -227,3 +227,33 @@ TEST_F(PostRaceTest, DispatchTableFindsEveryVariantOfTheFrontEndAndRaceSetUp) {
 }
 
 }  // namespace
+
+namespace {
+
+typedef void AliasFn(CpuContext *);
+
+TEST_F(PostRaceTest, AliasesWithoutAVariantForTheFlagsRunTheRomCode) {
+  struct Case {
+    AliasFn *alias;
+    uint32_t addr;
+    uint8_t m, x;
+  } cases[] = {
+      {bank_00_CA5C, 0x00CA5C, 1, 0}, {bank_00_9F08, 0x009F08, 0, 1},
+      {bank_00_D609, 0x00D609, 0, 0}, {bank_00_D71D, 0x00D71D, 1, 0},
+  };
+  int k = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(k);
+    TearDown();
+    SetUp();
+    // SEP #$30 ; LDA #k ; STA $0100 ; RTS
+    gh_put(0x00, (uint16_t)c.addr, {0xE2, 0x30, 0xA9, (uint8_t)(0x60 + k), 0x8D, 0x00, 0x01, 0x60});
+    set_widths(c.m, c.x);
+    call_jsr(c.alias);
+    EXPECT_EQ(gh_peek(0x7E0100), 0x60 + k);
+    EXPECT_EQ(g_cpu.s, 0x01FF);
+    k++;
+  }
+}
+
+}  // namespace
