@@ -3,8 +3,8 @@
 // tables by the player's machine, with the sprite palette chosen by the race type. The three
 // list writers (X/Y, packed tiles, whole entries) do the per-entry work.
 //
-// Cycle charges are per-block estimates; loop heads check the watchdog only (deadline yields
-// happen at the entry). In ROM address order: $D71D.
+// Cycle charges are per-block estimates. Loop heads at addresses of no known instruction
+// boundary check the watchdog only; deadline yields happen at entries and known block heads. In ROM address order: $D71D, $D851, $D86E, $D8A3.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 #include "game/routines.h"
@@ -250,3 +250,130 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
 }
 ZevazeResult bank_00_D71D_M0X1(CpuContext *ctx) { return widget_lists(ctx, __func__); }
 ZevazeResult bank_00_D71D_M1X1(CpuContext *ctx) { return widget_lists(ctx, __func__); }
+
+// ---- $D851: whole-entry copier ----
+// 16-bit registers. X = source address in bank $02, Y = byte offset in the lists (data bank),
+// DP $24 = entry count, DP $20 = the mask OR-ed into each entry's tile and attribute word.
+// X ends past the last entry copied.
+ZevazeResult bank_00_D851_M0X0(CpuContext *ctx) {
+  ZV_ENTER(0x00D851);
+  // [$D851] LDA $020000,X (6) STA $1C00,Y (6) LDA $020002,X (6) ORA $20 (4) STA $1C02,Y (6)
+  //         INX x4 (8) INY x4 (8) DEC $24 (7) BNE (2) = 53
+  ZV_CHARGE(53);
+  for (;;) {
+    zv_dp_cycle(ctx);
+    zv_dp_cycle(ctx);
+    op_lda(ctx, rd16(ctx, ea_longx(ctx, 0x020000)));
+    wr16(ctx, ea_absy(ctx, kWidgetSpriteLists), ctx->a);
+    op_lda(ctx, rd16(ctx, ea_longx(ctx, 0x020002)));
+    op_ora(ctx, dp16(ctx, kMaskDp));
+    wr16(ctx, ea_absy(ctx, kWidgetSpriteLists + 2), ctx->a);
+    for (int i = 0; i < 4; i++) op_inx(ctx);
+    for (int i = 0; i < 4; i++) op_iny(ctx);
+    {
+      uint16_t v = (uint16_t)(dp16(ctx, kCountDp) - 1);
+      dp16w(ctx, kCountDp, v);
+      op_nz16(ctx, v);
+    }
+    if (ctx->flag_z) break;
+    zv_cycle(ctx);
+    ZV_BLOCK(0x00D851, 53);
+  }
+  // [$D86D] RTS (6) = 6
+  ZV_CHARGE(6);
+  ZV_RTS(0x00D86D);
+}
+
+// ---- $D86E: tile and attribute writer ----
+// 16-bit index registers; A becomes 8-bit. X = address in bank $02 of packed tile bytes,
+// Y = byte offset in the lists, DP $24 = count (8 bits, 0 = 256), DP $21 = attribute bits.
+// Per byte t: tile := t AND $EE; attribute := ($70 for bit 0, else $30) OR (1 for bit 4) OR
+// DP $21. Leaves through $D8A0 with 16-bit A.
+static ZevazeResult tile_writer(CpuContext *ctx, const char *name) {
+  ZvFrame zv_frame;
+  ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00D86E, 0));
+  // SEP #$20 (3) = 3
+  ZV_CHARGE(3);
+  op_sep(ctx, 0x20);
+  for (;;) {
+    // LDA $020000,X (5) STZ $10 (3) BIT #$10 (2) BEQ (2) [INC $10 (5)] AND #$EE (2)
+    // STA $1C02,Y (5) LDA $020000,X (5) LSR A (2) LDA #$30 (2) BCC (2) [LDA #$70 (2)]
+    // ORA $10 (3) ORA $21 (3) STA $1C03,Y (5) INX (2) INY x4 (8) DEC $24 (5) BNE (2) = 58
+    loop_head(ctx, 58);
+    for (int i = 0; i < 4; i++) zv_dp_cycle(ctx);
+    op_lda(ctx, rd8(ctx, ea_longx(ctx, 0x020000)));
+    dp8w(ctx, 0x10, 0x00);
+    op_bit_imm(ctx, 0x10);
+    if (!ctx->flag_z) {
+      zv_charge(ctx, 5);
+      dp8w(ctx, 0x10, 0x01);
+    }
+    op_and(ctx, 0xEE);
+    wr8(ctx, ea_absy(ctx, kWidgetSpriteLists + 2), (uint8_t)ctx->a);
+    op_lda(ctx, rd8(ctx, ea_longx(ctx, 0x020000)));
+    op_lsr_a(ctx);
+    op_lda(ctx, ctx->flag_c ? 0x70 : 0x30);
+    op_ora(ctx, dp8(ctx, 0x10));
+    op_ora(ctx, dp8(ctx, kMaskDp + 1));
+    wr8(ctx, ea_absy(ctx, kWidgetSpriteLists + 3), (uint8_t)ctx->a);
+    op_inx(ctx);
+    for (int i = 0; i < 4; i++) op_iny(ctx);
+    {
+      uint8_t v = (uint8_t)(dp8(ctx, kCountDp) - 1);
+      dp8w(ctx, kCountDp, v);
+      op_nz8(ctx, v);
+    }
+    if (ctx->flag_z) break;
+    zv_cycle(ctx);
+  }
+  // [$D8A0] REP #$20 (3) RTS (6) = 9
+  ZV_BLOCK(0x00D8A0, 9);
+  op_rep(ctx, 0x20);
+  ZV_RTS(0x00D8A2);
+}
+ZevazeResult bank_00_D86E_M0X0(CpuContext *ctx) { return tile_writer(ctx, __func__); }
+ZevazeResult bank_00_D86E_M1X0(CpuContext *ctx) { return tile_writer(ctx, __func__); }
+
+// ---- $D8A3: X and Y writer ----
+// 16-bit index registers; A becomes 8-bit. X = source index, Y = byte offset in the lists,
+// DP $24 = count (8 bits, 0 = 256), DP $26 = Y bias; per entry X := byte $FC28 + X and
+// Y := (byte $FC2E + X) + DP $26, both in the data bank. Leaves through $D8A0.
+static ZevazeResult xy_writer(CpuContext *ctx, const char *name) {
+  ZvFrame zv_frame;
+  ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00D8A3, 0));
+  // [$D8A3] SEP #$20 (3) = 3
+  ZV_CHARGE(3);
+  op_sep(ctx, 0x20);
+  for (;;) {
+    // [$D8A5] LDA $FC28,X (5) STA $1C00,Y (5) LDA $FC2E,X (5) CLC (2) ADC $26 (3)
+    //         STA $1C01,Y (5) DEC $24 (5) BEQ (2) = 32
+    ZV_BLOCK(0x00D8A5, 32);
+    zv_dp_cycle(ctx);
+    zv_dp_cycle(ctx);
+    op_lda(ctx, rd8(ctx, ea_absx(ctx, 0xFC28)));
+    wr8(ctx, ea_absy(ctx, kWidgetSpriteLists), (uint8_t)ctx->a);
+    op_lda(ctx, rd8(ctx, ea_absx(ctx, 0xFC2E)));
+    op_clc(ctx);
+    op_adc(ctx, dp8(ctx, kYBiasDp));
+    wr8(ctx, ea_absy(ctx, kWidgetSpriteLists + 1), (uint8_t)ctx->a);
+    {
+      uint8_t v = (uint8_t)(dp8(ctx, kCountDp) - 1);
+      dp8w(ctx, kCountDp, v);
+      op_nz8(ctx, v);
+    }
+    if (ctx->flag_z) {
+      zv_cycle(ctx);
+      break;
+    }
+    // [$D8B8] INX (2) INY x4 (8) BRA (3) = 13
+    ZV_CHARGE(13);
+    op_inx(ctx);
+    for (int i = 0; i < 4; i++) op_iny(ctx);
+  }
+  // [$D8A0] REP #$20 (3) RTS (6) = 9
+  ZV_BLOCK(0x00D8A0, 9);
+  op_rep(ctx, 0x20);
+  ZV_RTS(0x00D8A2);
+}
+ZevazeResult bank_00_D8A3_M0X0(CpuContext *ctx) { return xy_writer(ctx, __func__); }
+ZevazeResult bank_00_D8A3_M1X0(CpuContext *ctx) { return xy_writer(ctx, __func__); }

@@ -204,3 +204,63 @@ TEST_F(WidgetListsTest, PackedTileBytesAndPalettes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WidgetListsTest, TheListWritersFillTheListsAsTheirContractsSay) {
+  for (uint8_t v : {1, 2}) {
+    SCOPED_TRACE(int(v));
+    TearDown();
+    SetUp();
+    gh_stubs_clear();
+    for (int i = 0; i < 0xE0; i++) gh_poke(0x7E1C00 + i, {0xEE});
+    uint64_t hits = interp_tier_hit_count();
+    run(v, 0, 1);
+    EXPECT_EQ(interp_tier_hit_count(), hits) << "no interpreter fallback";
+    std::vector<uint8_t> want = expected_lists(v, 0);
+    for (int i = 0; i < 0xE0; i++) ASSERT_EQ(gh_peek(0x7E1C00 + i), want[i]) << std::hex << 0x1C00 + i;
+    EXPECT_EQ(g_cpu.s, 0x01FF);
+    EXPECT_EQ(g_cpu.db, 0x00);
+  }
+}
+
+TEST_F(WidgetListsTest, CountZeroMeansTwoHundredFiftySixEntries) {
+  gh_stubs_clear();
+  // X/Y writer in data bank $7E: sources at $7E:FC28 / $7E:FC2E + j, bias 3.
+  for (int j = 0; j < 262; j++) gh_poke(0x7EFC28 + j, {(uint8_t)(j * 3 + 1)});
+  gh_poke(0x7E0024, {0x00, 0x55});
+  gh_poke(0x7E0026, {0x03});
+  gh_poke(0x7E2000 - 2, {0x00, 0x00});
+  set_widths(0, 0);
+  g_cpu.db = 0x7E;
+  g_cpu.x = 0;
+  g_cpu.y = 0;
+  call_jsr(bank_00_D8A3);
+  EXPECT_EQ(gh_peek(0x7E1C00), 1);
+  EXPECT_EQ(gh_peek(0x7E1C01), (uint8_t)(6 * 3 + 1 + 3));
+  EXPECT_EQ(gh_peek(0x7E1FFC), (uint8_t)(255 * 3 + 1));
+  EXPECT_EQ(gh_peek(0x7E1FFD), (uint8_t)((255 + 6) * 3 + 1 + 3));
+  EXPECT_EQ(gh_peek(0x7E1FFE), 0x00) << "256 entries, no more";
+  EXPECT_EQ(g_cpu.x, 255);
+  EXPECT_EQ(g_cpu.y, 255 * 4);
+  EXPECT_EQ(g_cpu.flag_m, 0) << "A back to 16 bits";
+  EXPECT_EQ(g_cpu.s, 0x01FF);
+
+  // Tile writer: 256 packed bytes from $02:9000 into the data bank $7E.
+  gh_poke(0x7E0024, {0x00});
+  gh_poke(0x7E0021, {0x08});
+  set_widths(0, 0);
+  g_cpu.db = 0x7E;
+  g_cpu.x = 0x9000;
+  g_cpu.y = 0;
+  call_jsr(bank_00_D86E);
+  uint8_t last = rom2(0x90FF);
+  EXPECT_EQ(gh_peek(0x7E1FFE), last & 0xEE);
+  EXPECT_EQ(gh_peek(0x7E1FFF), ((last & 1) ? 0x70 : 0x30) | ((last & 0x10) ? 1 : 0) | 0x08);
+  EXPECT_EQ(gh_peek(0x7E2002), 0x00);
+  EXPECT_EQ(g_cpu.x, 0x9100);
+  EXPECT_EQ(g_cpu.flag_m, 0);
+  EXPECT_EQ(g_cpu.s, 0x01FF);
+}
+
+}  // namespace
