@@ -156,18 +156,36 @@ TEST(CartMapping, LoRomBatteryRamMirrors) {
 }
 
 TEST(CartMapping, AbsentCoprocessorWindowsReadZero) {
-  // The chips of this build are absent: their windows answer as unmapped, not as ROM.
+  // Chips this build does not carry are absent: their windows answer as unmapped, not as ROM.
   const struct {
     CartType type;
     uint8_t bank;
     uint16_t addr;
-  } cases[] = {{kCartSuperFx, 0x00, 0x8000}, {kCartCx4, 0x00, 0x6000}, {kCartDsp1LoRom, 0x00, 0x7000},
-               {kCartDsp1HiRom, 0x00, 0x6000}, {kCartSa1, 0x00, 0x8000}, {kCartSdd1, 0x00, 0x4801}};
+  } cases[] = {{kCartSuperFx, 0x00, 0x8000}, {kCartCx4, 0x00, 0x6000}, {kCartSdd1, 0x00, 0x4801}};
   for (const auto &c : cases) {
     CartFixture f(c.type, 0x800);
     EXPECT_EQ(cart_read(f.cart, c.bank, c.addr), 0) << "kind " << (int)c.type;
     cart_write(f.cart, c.bank, c.addr, 0x77);
     EXPECT_EQ(cart_read(f.cart, c.bank, c.addr), 0) << "kind " << (int)c.type;
+  }
+}
+
+TEST(CartMapping, DspOneAndSaOneBoardsCarryTheirChips) {
+  {
+    CartFixture f(kCartDsp1LoRom, 0x800);
+    EXPECT_EQ(cart_read(f.cart, 0x00, 0x7000), 0x84);  // status: request set, 8-bit transfers
+    EXPECT_EQ(cart_read(f.cart, 0x00, 0x6000), 0x00);
+  }
+  {
+    CartFixture f(kCartDsp1HiRom, 0x800);
+    EXPECT_EQ(cart_read(f.cart, 0x00, 0x7000), 0x84);
+  }
+  {
+    CartFixture f(kCartSa1, 0x2000);
+    EXPECT_EQ(cart_read(f.cart, 0x00, 0x8005), f.rom[5]);  // ROM through the SA-1 mapper
+    cart_write(f.cart, 0x00, 0x2229, 0x01);                 // SNES I-RAM page 0 writable
+    cart_write(f.cart, 0x00, 0x3004, 0x5A);
+    EXPECT_EQ(cart_read(f.cart, 0x00, 0x3004), 0x5A);
   }
 }
 
