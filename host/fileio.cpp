@@ -289,20 +289,21 @@ int HovraFileAppend(int fd, const void *data, size_t size) {
     HovraFileSetErrno(errno);
     return 0;
   }
-  if (!HovraFileWriteAll(fd, data, size)) {
+  int ok = HovraFileWriteAll(fd, data, size);
+  if (ok && ops->fsync(fd) != 0) {
+    HovraFileSetErrno(errno);
+    ok = 0;
+  }
+  if (!ok) {
+    // Cut back to where the piece began, so no torn or unsynced piece stays behind.
     int saved = errno;
     char error[256];
     snprintf(error, sizeof error, "%s", HovraFileError());
-    ops->ftruncate(fd, st.st_size);  // no torn line stays behind
+    ops->ftruncate(fd, st.st_size);
     HovraFileSetError(error);
     errno = saved;
-    return 0;
   }
-  if (ops->fsync(fd) != 0) {
-    HovraFileSetErrno(errno);
-    return 0;
-  }
-  return 1;
+  return ok;
 }
 
 int HovraFileMakeDir(const char *path, int mode) {

@@ -112,9 +112,9 @@ int HovraFileReplace(const char *path, const char *temp_path, const void *data, 
 // is then as it was.
 int HovraFileKeepBackup(const char *path, const char *backup_path);
 
-// Appends data to the end of an open file as one piece: all of it or none. A failed or short
-// write is undone by cutting the file back to its previous length; then the file is flushed to
-// the disk. Returns 1, or 0 with the error text set.
+// Appends data to the end of an open file (opened with O_APPEND) as one piece, all of it or
+// none, and flushes it to the disk. A failed or short write or a failed flush is undone by
+// cutting the file back to its previous length. Returns 1, or 0 with the error text set.
 int HovraFileAppend(int fd, const void *data, size_t size);
 
 // Flushes the directory that holds path, so that a rename into it survives a power loss.

@@ -499,7 +499,6 @@ int RtlRollbackLoadFromMemory(const uint8_t *buffer, size_t length) {
     if (!ok) restore_console();
   }
   RtlApuUnlock();
-  if (ok) after_load(view.version, 0);
   if (ok && e > 0) {
     ok = g_rtl_game_info && g_rtl_game_info->rollback_load_extra &&
          g_rtl_game_info->rollback_load_extra(buffer + length - kRollbackTailSize - e, e);
@@ -510,6 +509,9 @@ int RtlRollbackLoadFromMemory(const uint8_t *buffer, size_t length) {
       RtlApuUnlock();
     }
   }
+  // The after-load steps run once everything was taken, so a refused extra leaves nothing of
+  // the load behind.
+  if (ok) after_load(view.version, 0);
   RtlApuLock();
   dsp_output_ring_restore(g_snes->apu->dsp, ring);
   if (ok) apply_record(record);

@@ -84,11 +84,9 @@ int scancode_from_value(const char *value) {
   return 0;
 }
 
-// One line of the file (at most 255 characters; longer lines and lines holding a NUL byte are
-// malformed and skipped whole).
+// One piece of a line (at most 255 characters).
 void read_line(const char *start, size_t length, panekit_keybinds_player **current) {
   char line[256];
-  if (length >= sizeof line || memchr(start, 0, length)) return;
   memcpy(line, start, length);
   line[length] = '\0';
   keybinds_trim(line);
@@ -123,7 +121,17 @@ void read_text(const char *text, size_t size) {
   panekit_keybinds_player *current = NULL;
   size_t pos = HovraIniBomLength(text, size);
   HovraTextLine line;
-  while (HovraTextNextLine(text, size, &pos, &line)) read_line(line.start, line.length, &current);
+  while (HovraTextNextLine(text, size, &pos, &line)) {
+    // A line holding a NUL byte is malformed and skipped whole; a line longer than 255
+    // characters is read as several pieces of at most 255.
+    if (memchr(line.start, 0, line.length)) continue;
+    size_t at = 0;
+    do {
+      size_t piece = line.length - at < 255 ? line.length - at : 255;
+      read_line(line.start + at, piece, &current);
+      at += piece;
+    } while (at < line.length);
+  }
 }
 
 // Writes the whole file through the shared writer: a temporary sibling (exclusive create),

@@ -261,6 +261,7 @@ TEST_F(FileFaultsTest, FailedMigrationLeavesNoSave) {
   WriteText("old.srm", std::string(2048, 'm'));
   for (WriterFault f : kWriterFaults) {
     if (f.op == kFaultRename) f.op = kFaultLink;  // a new file is put in place by a link
+    if (f.op == kFaultClose) f.nth = 2;           // the first close ends reading the old save
     testing::internal::CaptureStderr();
     FaultInstall(f.op, f.nth, f.err, f.filter);
     EXPECT_EQ(HovraMigrateLegacySave("old.srm"), 0) << f.name;
