@@ -61,10 +61,11 @@ set(fuzz_programs "")
 foreach(t ${fuzz_targets})
   list(APPEND fuzz_programs ${fuzz_bin}/fuzz_${t})
 endforeach()
-if(DEFINED ENV{HOVRA_JOBS})
+# The fuzz build's own parallelism: HOVRA_JOBS as ./dev exports it, else 2.
+if(DEFINED ENV{HOVRA_JOBS} AND NOT "$ENV{HOVRA_JOBS}" STREQUAL "")
   set(fuzz_jobs $ENV{HOVRA_JOBS})
 else()
-  cmake_host_system_information(RESULT fuzz_jobs QUERY NUMBER_OF_LOGICAL_CORES)
+  set(fuzz_jobs 2)
 endif()
 ExternalProject_Add(hovra_fuzz_targets
   SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/fuzz

@@ -1,6 +1,7 @@
 #include "fuzz_common.h"
 
 #include <dirent.h>
+#include <limits.h>
 #include <ftw.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -8,7 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/fileio.h"
+
 static char g_scratch[256];
+
+// The program's file table without the flushes to the disk: durability is not what the targets
+// look at, and a flush per input would slow them a hundredfold.
+static int no_fsync(int) { return 0; }
+static HovraFileOps g_fast_ops;
 
 static int remove_entry(const char *path, const struct stat *, int, struct FTW *) {
   remove(path);
@@ -19,15 +27,26 @@ static void remove_scratch(void) {
   if (g_scratch[0] && chdir("/") == 0) nftw(g_scratch, remove_entry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-void FuzzEnterScratchFolder(const char *name) {
+void FuzzEnterScratchFolder(int *argc, char ***argv, const char *name) {
   if (g_scratch[0]) return;
+  for (int i = 1; argc && argv && i < *argc; i++) {
+    const char *arg = (*argv)[i];
+    char real[PATH_MAX];
+    if (arg[0] != '-' && arg[0] != '/' && realpath(arg, real)) (*argv)[i] = strdup(real);
+  }
+  // A memory file system where there is one: replacing files on a disk's journal costs far
+  // more than the code under test.
   const char *tmp = getenv("TMPDIR");
-  snprintf(g_scratch, sizeof g_scratch, "%s/hovra-fuzz-%s-XXXXXX", tmp && *tmp ? tmp : "/tmp", name);
+  if (!tmp || !*tmp) tmp = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  snprintf(g_scratch, sizeof g_scratch, "%s/hovra-fuzz-%s-XXXXXX", tmp, name);
   if (!mkdtemp(g_scratch) || chdir(g_scratch) != 0) {
     fprintf(stderr, "cannot make a scratch folder %s\n", g_scratch);
     abort();
   }
   atexit(remove_scratch);
+  g_fast_ops = kHovraPosixFileOps;
+  g_fast_ops.fsync = no_fsync;
+  g_hovra_file_ops = &g_fast_ops;
   if (!freopen("/dev/null", "w", stdout)) abort();
 }
 

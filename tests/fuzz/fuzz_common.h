@@ -7,8 +7,11 @@
 #include <string>
 
 // Creates a private temporary folder, makes it the working directory and removes it at exit.
-// Standard output goes to /dev/null (the code under test logs every load there).
-void FuzzEnterScratchFolder(const char *name);
+// The corpus folders and files named on the command line are made absolute first, so they
+// still work from there. The program's files are written without flushes to the disk.
+// Standard output goes to /dev/null (the code under test logs every
+// load there). Call it from LLVMFuzzerInitialize with its arguments.
+void FuzzEnterScratchFolder(int *argc, char ***argv, const char *name);
 
 // Stops the run with a message when cond is false (libFuzzer then keeps the input).
 #define FUZZ_CHECK(cond, what)                                                   \

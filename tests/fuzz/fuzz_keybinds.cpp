@@ -11,8 +11,8 @@
 #include "host/keybinds.h"
 #include "launcher/binds/snes_keybinds.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  FuzzEnterScratchFolder("keybinds");
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  FuzzEnterScratchFolder(argc, argv, "keybinds");
   return 0;
 }
 

@@ -13,8 +13,8 @@
 
 static Snes *g_console;
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  FuzzEnterScratchFolder("rom");
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  FuzzEnterScratchFolder(argc, argv, "rom");
   g_console = snes_init(g_ram);
   FUZZ_CHECK(g_console != nullptr, "a console");
   return 0;

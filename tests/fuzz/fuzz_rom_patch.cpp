@@ -9,8 +9,8 @@
 #include "fuzz_common.h"
 #include "launcher/patch/rom_patch.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  FuzzEnterScratchFolder("patch");
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  FuzzEnterScratchFolder(argc, argv, "patch");
   return 0;
 }
 

@@ -12,8 +12,8 @@
 #include "host/records_codec.h"
 #include "host/save_file.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  FuzzEnterScratchFolder("save");
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  FuzzEnterScratchFolder(argc, argv, "save");
   return 0;
 }
 

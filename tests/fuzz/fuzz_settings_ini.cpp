@@ -12,8 +12,8 @@
 #include "host/save_file.h"
 #include "host/settings.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  FuzzEnterScratchFolder("ini");
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  FuzzEnterScratchFolder(argc, argv, "ini");
   return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "game/game_info.h"
 #include "hw/rom_fixture.h"
 #include "hw/snes.h"
+#include "runtime/cpu_context.h"
 #include "runtime/rtl_game.h"
 #include "runtime/snapshot.h"
 
@@ -23,8 +24,8 @@ static std::vector<uint8_t> image(void) {
   return buf;
 }
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  FuzzEnterScratchFolder("snapshot");
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  FuzzEnterScratchFolder(argc, argv, "snapshot");
   g_game = kHovraGameInfo;
   RtlRegisterGame(&g_game);
   RomHeaderSpec spec;

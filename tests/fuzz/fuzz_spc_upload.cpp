@@ -20,8 +20,8 @@
 static std::vector<uint8_t> g_reset_image;
 static const size_t kStreamAt = 0x1000;
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  FuzzEnterScratchFolder("upload");
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  FuzzEnterScratchFolder(argc, argv, "upload");
   RtlRegisterGame(nullptr);
   std::vector<uint8_t> rom = rom_image(0x8000, 0x7FC0, RomHeaderSpec());
   FUZZ_CHECK(SnesInit(rom.data(), rom.size()) != nullptr, "the console starts");

@@ -22,6 +22,7 @@
 #include "hw/snes.h"
 #include "launcher/binds/snes_keybinds.h"
 #include "launcher/patch/rom_hash.h"
+#include "runtime/cpu_context.h"
 #include "runtime/rtl_game.h"
 #include "runtime/snapshot.h"
 #include "host/records_fixture.h"
