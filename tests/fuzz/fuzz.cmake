@@ -72,7 +72,7 @@ ExternalProject_Add(hovra_fuzz_targets
   BINARY_DIR ${fuzz_bin}
   CMAKE_GENERATOR Ninja
   CMAKE_ARGS -DCMAKE_CXX_COMPILER=${HOVRA_FUZZ_CXX} -DCMAKE_C_COMPILER=${HOVRA_FUZZ_CC}
-             -DCMAKE_BUILD_TYPE=Release -DHOVRA_ROOT=${PROJECT_SOURCE_DIR}
+             -DCMAKE_BUILD_TYPE= -DHOVRA_ROOT=${PROJECT_SOURCE_DIR}
   BUILD_COMMAND ${CMAKE_COMMAND} --build ${fuzz_bin} -j ${fuzz_jobs}
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS ${fuzz_programs}
