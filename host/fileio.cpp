@@ -202,7 +202,7 @@ int HovraFileKeepBackup(const char *path, const char *backup_path) {
     uint8_t *data;
     size_t size;
     if (!HovraFileReadAll(path, (size_t)1 << 30, &data, &size)) return 0;
-    int ok = HovraFileReplace(backup_path, temp, data, size, NULL, NULL);
+    int ok = HovraFileReplace(backup_path, temp, data, size, NULL);
     free(data);
     return ok;
   }
@@ -270,7 +270,12 @@ int HovraStageCommitNew(HovraStagedFile *f, const char *path) {
 }
 
 int HovraFileReplace(const char *path, const char *temp_path, const void *data, size_t size,
-                     const char *backup_path, HovraWriteStep *failed_step) {
+                     int *failed_step) {
+  return HovraFileReplaceKeepingBackup(path, temp_path, data, size, NULL, failed_step);
+}
+
+int HovraFileReplaceKeepingBackup(const char *path, const char *temp_path, const void *data,
+                                  size_t size, const char *backup_path, int *failed_step) {
   HovraStagedFile f;
   int ok = HovraStageOpen(&f, path, temp_path);
   if (ok && !(HovraStageWrite(&f, data, size) && HovraStageFinish(&f))) {

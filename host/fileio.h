@@ -101,10 +101,13 @@ int HovraStageCommitNew(HovraStagedFile *f, const char *path);
 void HovraStageAbort(HovraStagedFile *f);
 
 // The whole replacement in one call: HovraStageOpen, HovraStageWrite, HovraStageFinish and
-// HovraStageCommit (backup_path may be null). Returns 1, or 0 with the error text set and
-// *failed_step (when given) telling which step failed.
+// HovraStageCommit without a backup (temp_path null: "<path>.tmp"). Returns 1, or 0 with the
+// error text set and *failed_step (when given) set to the HovraWriteStep that failed.
 int HovraFileReplace(const char *path, const char *temp_path, const void *data, size_t size,
-                     const char *backup_path, HovraWriteStep *failed_step);
+                     int *failed_step);
+// The same, keeping an existing previous file as backup_path (see HovraStageCommit).
+int HovraFileReplaceKeepingBackup(const char *path, const char *temp_path, const void *data,
+                                  size_t size, const char *backup_path, int *failed_step);
 
 // Makes the existing file path also reachable as backup_path, replacing an older backup in one
 // step (hard link through "<backup_path>.tmp"; where the file system has no hard links, a copy

@@ -46,7 +46,7 @@ int HovraKeyBindsWriteDefaults(const char *path) {
   }
   HovraTextAppendStr(&out, "\n[player2]\n");
   for (const HovraKeyBindButton &b : kHovraKeyBindButtons) HovraTextPrintf(&out, "%-7s = None\n", b.name);
-  int ok = !out.failed && HovraFileReplace(path, NULL, out.data, out.size, NULL, NULL);
+  int ok = !out.failed && HovraFileReplace(path, NULL, out.data, out.size, NULL);
   HovraTextFree(&out);
   return ok;
 }

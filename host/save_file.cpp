@@ -262,8 +262,8 @@ int HovraSaveLocationSelect(const char *folder, char *msg, size_t cap) {
   }
   if (ok && out.failed) ok = fail_with(msg, cap, "Cannot update config.ini", strerror(ENOMEM));
   if (ok) {
-    HovraWriteStep step = kHovraWriteCreate;
-    if (!HovraFileReplace(kConfigPath, kConfigTemp, out.data, out.size, NULL, &step))
+    int step = kHovraWriteCreate;
+    if (!HovraFileReplace(kConfigPath, kConfigTemp, out.data, out.size, &step))
       ok = fail_err(msg, cap, step == kHovraWriteCreate ? "Cannot stage config.ini" : "Cannot update config.ini");
   }
   free(data);

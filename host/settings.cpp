@@ -194,7 +194,7 @@ int HovraSettingsSave(const char *path, const HovraSettings *settings) {
   free(data);
   if (ok) {
     write_missing(&out, settings, written);
-    ok = !out.failed && HovraFileReplace(path, temp, out.data, out.size, NULL, NULL);
+    ok = !out.failed && HovraFileReplace(path, temp, out.data, out.size, NULL);
   }
   HovraTextFree(&out);
   if (!ok) fprintf(stderr, "[Config] Could not save %s\n", path);

@@ -254,8 +254,8 @@ int RtlSaveSnapshot(const char *path) {
   put32(image + 4, kSnapshotFileVersion);
   put32(image + 8, (uint32_t)body);
   put32(image + 12, HovraFileCrc32(image + kSnapshotFileHeaderSize, body));
-  HovraWriteStep step = kHovraWriteCreate;
-  const int ok = body <= UINT32_MAX && HovraFileReplace(path, NULL, image, length, NULL, &step);
+  int step = kHovraWriteCreate;
+  const int ok = body <= UINT32_MAX && HovraFileReplace(path, NULL, image, length, &step);
   free(image);
   if (!ok) {
     if (step == kHovraWriteCreate)

@@ -98,6 +98,6 @@ void RtlWriteSram(void) {
   snprintf(bak, sizeof bak, "%s.bak", path);
   // The previous file becomes the backup by a hard link, so the save file itself never goes
   // missing; the rename of the complete temporary then replaces it in one step.
-  if (!HovraFileReplace(path, NULL, g_sram, (size_t)g_sram_size, bak, NULL))
+  if (!HovraFileReplaceKeepingBackup(path, NULL, g_sram, (size_t)g_sram_size, bak, NULL))
     fprintf(stderr, "Unable to write %s\n", path);
 }

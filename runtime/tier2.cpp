@@ -234,8 +234,8 @@ void Tier2CoverageWriteManifest(const char *path, const char *title) {
     built = !ferror(f);
     built = fclose(f) == 0 && built;
   }
-  HovraWriteStep step = kHovraWriteMemory;
-  if (!built || !HovraFileReplace(path, NULL, text, size, NULL, &step)) {
+  int step = kHovraWriteMemory;
+  if (!built || !HovraFileReplace(path, NULL, text, size, &step)) {
     if (step == kHovraWriteCreate || step == kHovraWriteMemory)
       fprintf(stderr, "[tier2] cannot write coverage manifest: %s\n", path);
     else

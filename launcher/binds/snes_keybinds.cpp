@@ -147,7 +147,7 @@ bool write_file(const char *path) {
   panekit_keybinds_write_player(f, "player2", &g_players[1]);
   bool ok = !ferror(f);
   ok = fclose(f) == 0 && ok;
-  ok = ok && HovraFileReplace(path, NULL, text, size, NULL, NULL);
+  ok = ok && HovraFileReplace(path, NULL, text, size, NULL);
   free(text);
   return ok;
 }
