@@ -2,11 +2,12 @@
 
 #include <ctype.h>
 #include <errno.h>
-#include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
+#include "host/fileio.h"
+#include "host/ini.h"
 #include "host/keynames.h"
 
 namespace {
@@ -26,6 +27,8 @@ panekit_keybinds_player g_players[2] = {kPlayer1Defaults, {}};
 char g_path[512];
 
 const char kFileName[] = "keybinds.ini";
+// keybinds.ini is a few hundred bytes; anything this large is not one.
+const size_t kMaxFileBytes = 1u << 20;
 
 const char kHeader[] =
     "# Controller Keybinds\n"
@@ -81,63 +84,71 @@ int scancode_from_value(const char *value) {
   return 0;
 }
 
-void read_file(FILE *f) {
+// One piece of a line (at most 255 characters).
+void read_line(const char *start, size_t length, panekit_keybinds_player **current) {
   char line[256];
-  panekit_keybinds_player *current = NULL;
-  while (fgets(line, sizeof line, f)) {
-    keybinds_trim(line);
-    if (!line[0] || line[0] == '#' || line[0] == ';') continue;
-    if (line[0] == '[') {
-      current = NULL;
-      char *close = strchr(line + 1, ']');
-      if (!close) continue;
-      *close = '\0';
-      if (strcmp(line + 1, "player1") == 0) current = &g_players[0];
-      if (strcmp(line + 1, "player2") == 0) current = &g_players[1];
-      continue;
-    }
-    if (!current) continue;
-    char *eq = strchr(line, '=');
-    if (!eq) continue;
-    *eq = '\0';
-    char *key = line;
-    char *value = eq + 1;
-    keybinds_trim(key);
-    keybinds_trim(value);
-    lower_in_place(key);
-    for (int b = 0; b < PANEKIT_KEYBINDS_BUTTONS; b++) {
-      if (strcmp(key, kButtonNames[b]) == 0) {
-        current->scancode[b] = scancode_from_value(value);
-        break;
-      }
+  memcpy(line, start, length);
+  line[length] = '\0';
+  keybinds_trim(line);
+  if (!line[0] || line[0] == '#' || line[0] == ';') return;
+  if (line[0] == '[') {
+    *current = NULL;
+    char *close = strchr(line + 1, ']');
+    if (!close) return;
+    *close = '\0';
+    if (strcmp(line + 1, "player1") == 0) *current = &g_players[0];
+    if (strcmp(line + 1, "player2") == 0) *current = &g_players[1];
+    return;
+  }
+  if (!*current) return;
+  char *eq = strchr(line, '=');
+  if (!eq) return;
+  *eq = '\0';
+  char *key = line;
+  char *value = eq + 1;
+  keybinds_trim(key);
+  keybinds_trim(value);
+  lower_in_place(key);
+  for (int b = 0; b < PANEKIT_KEYBINDS_BUTTONS; b++) {
+    if (strcmp(key, kButtonNames[b]) == 0) {
+      (*current)->scancode[b] = scancode_from_value(value);
+      break;
     }
   }
 }
 
-// Writes the whole file to a temporary sibling (exclusive create) and renames it over the
-// target; false, with the target untouched and no temporary left, on any failure.
+void read_text(const char *text, size_t size) {
+  panekit_keybinds_player *current = NULL;
+  size_t pos = HovraIniBomLength(text, size);
+  HovraTextLine line;
+  while (HovraTextNextLine(text, size, &pos, &line)) {
+    // A line holding a NUL byte is malformed and skipped whole; a line longer than 255
+    // characters is read as several pieces of at most 255.
+    if (memchr(line.start, 0, line.length)) continue;
+    size_t at = 0;
+    do {
+      size_t piece = line.length - at < 255 ? line.length - at : 255;
+      read_line(line.start + at, piece, &current);
+      at += piece;
+    } while (at < line.length);
+  }
+}
+
+// Writes the whole file through the shared writer: a temporary sibling (exclusive create),
+// checked writes, flushed and renamed over the target; false, with the target untouched and no
+// temporary left, on any failure.
 bool write_file(const char *path) {
-  char tmp[sizeof g_path + 8];
-  if (snprintf(tmp, sizeof tmp, "%s.tmp", path) >= (int)sizeof tmp) return false;
-  int fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0 && errno == EEXIST) {
-    unlink(tmp);  // left behind by an interrupted earlier save
-    fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  }
-  if (fd < 0) return false;
-  FILE *f = fdopen(fd, "w");
-  if (!f) {
-    close(fd);
-    unlink(tmp);
-    return false;
-  }
+  char *text = NULL;
+  size_t size = 0;
+  FILE *f = open_memstream(&text, &size);
+  if (!f) return false;
   fputs(kHeader, f);
   panekit_keybinds_write_player(f, "player1", &g_players[0]);
   panekit_keybinds_write_player(f, "player2", &g_players[1]);
-  bool ok = fflush(f) == 0 && !ferror(f) && fsync(fileno(f)) == 0;
+  bool ok = !ferror(f);
   ok = fclose(f) == 0 && ok;
-  if (ok) ok = rename(tmp, path) == 0;
-  if (!ok) unlink(tmp);
+  ok = ok && HovraFileReplace(path, NULL, text, size, NULL);
+  free(text);
   return ok;
 }
 
@@ -169,10 +180,11 @@ int panekit_keybinds_init(const char *path_hint) {
   }
   if (!g_path[0]) memcpy(g_path, kFileName, sizeof kFileName);
 
-  FILE *f = fopen(g_path, "r");
-  if (f) {
-    read_file(f);
-    fclose(f);
+  uint8_t *data;
+  size_t size;
+  if (HovraFileReadAll(g_path, kMaxFileBytes, &data, &size)) {
+    read_text((const char *)data, size);
+    free(data);
     return printf("[Keybinds] Loaded %s\n", g_path);
   }
   // Only a missing file is created; one that exists but cannot be read is left alone.

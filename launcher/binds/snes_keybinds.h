@@ -30,7 +30,9 @@ typedef struct panekit_keybinds_player {
 // Settles the file path (the directory of `path_hint` followed by "keybinds.ini", or
 // "keybinds.ini" in the working directory for a NULL or empty hint, a hint without a
 // directory, or a directory part longer than 498 characters), then loads the file, or creates
-// it from the current records when it does not exist. Prints "[Keybinds] Loaded %s\n" or
+// it from the current records when it does not exist. A leading UTF-8 byte-order mark is
+// skipped; a line holding a NUL byte is malformed and skipped; a line over 255 characters is
+// read as pieces of at most 255. Prints "[Keybinds] Loaded %s\n" or
 // "[Keybinds] Wrote %s\n" on standard output and returns the character count of that line;
 // returns 0 (printing nothing, records unchanged) when the file exists but cannot be read, or
 // cannot be created.
