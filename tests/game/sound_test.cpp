@@ -87,6 +87,49 @@ TEST_F(GameTest, EngineRevOutsideRaces) {
   }
 }
 
+// The vehicle's step comes from $00:FA79 by vehicle_choice and then $02:CA37 by the 8-bit
+// index (speed >> 7) + that byte + bit 15 of the speed; the 16-bit sum may wrap.
+TEST_F(GameTest, EngineRevUpReadsTheVehicleTables) {
+  gh_put(0x00, 0xFA79, {0x11, 0x22, 0x33, 0x44, 0x55});
+  for (int i = 0; i < 256; i++) gh_put_byte(0x02, (uint16_t)(0xCA37 + i), (uint8_t)((i & 0x3F) + 1));
+  struct Row {
+    const char *name;
+    uint8_t vehicle;
+    uint16_t speed_before, speed_after;
+    uint8_t pitch;
+  } rows[] = {
+      // i = 3 + $44 = $47: step 8
+      {"vehicle 3", 3, 0x0180, 0x0188, 0x0C},
+      // i = $FF + $22 + 1 (bit 15) = $22: step $23; $FFF0 + $23 wraps to $0013, pitch 0 -> 1
+      {"bit 15 enters the index", 1, 0xFFF0, 0x0013, 1},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    gh_poke(0x7E0052, {r.vehicle});
+    gh_poke(0x7E0B20, {(uint8_t)r.speed_before, (uint8_t)(r.speed_before >> 8)});
+    run_code({0xA9, 0x80, 0x20, 0x1C, 0xFA, 0x60});  // LDA #$80; JSR $FA1C; RTS
+    EXPECT_EQ(gh_peek16(0x7E0B20), r.speed_after);
+    EXPECT_EQ(gh_peek(0x7E0047), r.pitch);
+  }
+}
+
+// Every call writes the four ports once each, in the order 0, 1, 2, 3, muted or not.
+TEST_F(GameTest, PortsAreWrittenInOrderOnce) {
+  for (uint8_t mute : {0x00, 0x80}) {
+    SCOPED_TRACE(mute);
+    SetUp();
+    gh_poke(0x7E0045, {mute, 0x01, 0x02, 0x83, 0x04});
+    gh_record(true);
+    nmi();
+    std::vector<int> ports;
+    for (int i = 0; i < gh_log_count(); i++)
+      if (!gh_log()[i].is_stub && gh_log()[i].addr >= 0x2140 && gh_log()[i].addr <= 0x2143)
+        ports.push_back(gh_log()[i].addr - 0x2140);
+    EXPECT_EQ(ports, (std::vector<int>{0, 1, 2, 3}));
+    TearDown();
+  }
+}
+
 TEST_F(GameTest, PortThreeValue) {
   struct Row {
     uint8_t race_type, flags, before, after;

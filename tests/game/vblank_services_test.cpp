@@ -80,14 +80,30 @@ TEST_F(GameTest, FillQueueWritesHighBytesOnly) {
   EXPECT_EQ(gh_peek(0x7E009F), 0);
 }
 
-TEST_F(GameTest, QueueCountsOutOfRangeStayInEmulatedMemory) {
-  for (uint8_t count : {0x09, 0x7F, 0x80, 0x88, 0xFF}) {
-    SCOPED_TRACE(count);
+// Counts past the limits: the counter is the 8-bit X, so n & $7F entries run (offsets past a
+// table come from the ROM bytes after it, here 0: the entry at $0420), and a fill request of
+// $80 writes no register at all.
+TEST_F(GameTest, QueueCountsOutOfRangeRunTheirLowSevenBits) {
+  struct Row {
+    uint8_t count;
+    int starts;
+  } rows[] = {{0x09, 9}, {0x7F, 0x7F}, {0x80, 0}, {0x88, 8}, {0xFF, 0x7F}};
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.count);
     SetUp();
     for (int i = 0; i < 0x40; i += 8) gh_poke(0x7E0420 + i, {0x00, 0x40, 0x00, 0x20, 0x7F, 0, 2, 0});
-    for (int i = 0; i < 0x40; i += 4) gh_poke(0x7E0460 + i, {0x00, 0x50, 1, 0x77});
-    gh_poke(0x7E009F, {count});
+    gh_poke(0x7E009F, {r.count});
+    gh_record(true);
     nmi();
+    int starts = 0, registers = 0;
+    for (int i = 0; i < gh_log_count(); i++) {
+      const GhEvent &ev = gh_log()[i];
+      if (ev.is_stub || strncmp(ev.routine, "bank_00_84E0", 12) != 0) continue;
+      registers++;
+      if (ev.addr == 0x420B) starts++;
+    }
+    EXPECT_EQ(starts, r.starts);
+    if (r.count == 0x80) EXPECT_EQ(registers, 0);
     EXPECT_EQ(gh_peek(0x7E009F), 0);
     TearDown();
   }
@@ -115,9 +131,18 @@ TEST_F(GameTest, IdleRequestsWriteNoVramRegister) {
   EXPECT_EQ(gh_count_writes(0x2121, 0x2122), 0);
 }
 
-TEST_F(GameTest, SpriteCountPastTheTablesStaysInEmulatedMemory) {
+// A count past 4 runs that many entries, X walking on through the memory after the tables
+// (8-bit, so modulo 256): two starts per entry, and the count ends at 0.
+TEST_F(GameTest, SpriteCountPastTheTablesRunsThatManyEntries) {
   gh_poke(0x7E0092, {200});
+  gh_record(true);
   nmi();
+  int starts = 0;
+  for (int i = 0; i < gh_log_count(); i++)
+    if (!gh_log()[i].is_stub && gh_log()[i].addr == 0x420B &&
+        strncmp(gh_log()[i].routine, "bank_00_8364", 12) == 0)
+      starts++;
+  EXPECT_EQ(starts, 400);
   EXPECT_EQ(gh_peek(0x7E0092), 0);
 }
 
