@@ -1,6 +1,7 @@
-// The console with the game's V-blank services and recording stand-ins in place of the
-// services other code builds; helpers that run one host NMI, a small interpreted caller, or
-// one routine variant as a JSR would (counting the cycles it charges).
+// The console with the game's routines; helpers that run one host NMI, a small interpreted
+// caller, or one routine variant as a JSR would (counting the cycles it charges). ServiceTest
+// adds recording stand-ins for the NMI's callees outside the V-blank uploads and the sound
+// ports, so that tests of those see only their own routines.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -19,9 +20,8 @@ struct GameTest : ::testing::Test {
     gh_put(0x00, 0x851D, {0x00, 0x08, 0x10, 0x18, 0x20, 0x28, 0x30, 0x38});
     gh_put(0x00, 0x855E, {0x00, 0x04, 0x08, 0x0C, 0x10, 0x14, 0x18, 0x1C});
     ASSERT_EQ(gh_console_start(), 1);
-    stub_foreign_services();
   }
-  // The NMI's callees that other code builds: stand-ins that record their call and return.
+  // The NMI's other callees: stand-ins that record their call and return.
   static void stub_foreign_services() {
     gh_stub(0x008566, kGhRts);  // top-of-frame picture mode
     gh_stub(0x00829B, kGhRtl);  // ground-map upload
@@ -68,5 +68,12 @@ struct GameTest : ::testing::Test {
     for (int i = 0; i < gh_log_count(); i++)
       if (!gh_log()[i].is_stub && gh_log()[i].addr == 0x2140 + p) v = gh_log()[i].value;
     return v;
+  }
+};
+
+struct ServiceTest : GameTest {
+  void SetUp() override {
+    GameTest::SetUp();
+    stub_foreign_services();
   }
 };

@@ -24,7 +24,7 @@ static void stub_frame_services(void) {
   gh_stub(0x0085BF, kGhRts);
 }
 
-TEST_F(GameTest, FullPathRunsTheServicesThenTheFrameWorkInOrder) {
+TEST_F(ServiceTest, FullPathRunsTheServicesThenTheFrameWorkInOrder) {
   struct Row {
     const char *name;
     uint8_t frame_before, frame_after;
@@ -55,7 +55,7 @@ TEST_F(GameTest, FullPathRunsTheServicesThenTheFrameWorkInOrder) {
   }
 }
 
-TEST_F(GameTest, ShortPathOnlyKeepsThePictureModeAndTheInterrupt) {
+TEST_F(ServiceTest, ShortPathOnlyKeepsThePictureModeAndTheInterrupt) {
   for (uint8_t handshake : {0x01, 0x7F, 0xFF}) {
     SCOPED_TRACE(handshake);
     SetUp();
@@ -75,7 +75,7 @@ TEST_F(GameTest, ShortPathOnlyKeepsThePictureModeAndTheInterrupt) {
   }
 }
 
-TEST_F(GameTest, ServicesSeeAFixedStateAndTheInterruptedStateComesBack) {
+TEST_F(ServiceTest, ServicesSeeAFixedStateAndTheInterruptedStateComesBack) {
   struct Row {
     const char *name;
     uint8_t e, m, x;
@@ -133,7 +133,7 @@ TEST_F(GameTest, ServicesSeeAFixedStateAndTheInterruptedStateComesBack) {
 
 // RDNMI is read once on each path: with every callee replaced by a stand-in, the handler's
 // only register accesses are that read and, on the full path, the HDMAEN and INIDISP writes.
-TEST_F(GameTest, RdnmiIsReadExactlyOnce) {
+TEST_F(ServiceTest, RdnmiIsReadExactlyOnce) {
   for (uint8_t handshake : {0x00, 0xFF}) {
     SCOPED_TRACE(handshake);
     SetUp();

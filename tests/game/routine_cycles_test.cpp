@@ -11,7 +11,7 @@
 
 namespace {
 
-struct CyclesTest : GameTest {
+struct CyclesTest : ServiceTest {
   // Stand-ins for the game's own services too, so that the NMI handler's sums stand alone.
   static void stub_every_nmi_callee() {
     for (uint32_t a : {0x0081AC, 0x00824F, 0x0084E0, 0x008364, 0x00840A, 0x008470, 0x00F883})
