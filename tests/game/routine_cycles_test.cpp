@@ -265,4 +265,49 @@ TEST_F(GameTest, NeverEndingSpriteUploadTripsTheWatchdogInTheScheduler) {
   WatchdogFrameStart();
 }
 
+
+// ---- return sites ----
+// A return address rewritten while the routine runs is resolved through the tier, which
+// records the site of the routine's own RTS: the last byte of $824F's code and of $8364's.
+uint8_t s_rewrite_at;  // offset of the return address above S at the DMA start
+void rewrite_return(uint16_t addr, uint8_t value) {
+  if (addr != 0x420B || value != 0x01 || !s_rewrite_at) return;
+  g_ram[(uint16_t)(g_cpu.s + s_rewrite_at)] = 0xFF;  // return to $9200
+  g_ram[(uint16_t)(g_cpu.s + s_rewrite_at + 1)] = 0x91;
+  s_rewrite_at = 0;
+}
+
+TEST_F(GameTest, RewrittenReturnsReportTheRoutinesOwnReturnSite) {
+  struct Row {
+    const char *name;
+    ZevazeFn *fn;
+    uint32_t cell;
+    uint8_t rewrite_at;  // P pushed (1), and for $8364 the saved count (1)
+    int32_t site;
+  } rows[] = {{"CGRAM upload", bank_00_824F_M1X1, 0x7E0098, 2, 0x00829A},
+              {"sprite graphics", bank_00_8364_M1X1, 0x7E0092, 3, 0x0083B4}};
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    SetUp();
+    interp_tier2_reset_records();
+    gh_poke(r.cell, {1});
+    gh_poke(0x7E0AE0, {0x02, 0x00});
+    gh_put(0x00, 0x9200, {0xA9, 0x77, 0x8D, 0x00, 0x01, 0x60});  // LDA #$77; STA $0100; RTS
+    zv_push16(&g_cpu, 0x8FFF);  // the continuation's own return
+    zv_push16(&g_cpu, 0x90FF);  // the routine's return, rewritten to $9200 on the way
+    g_cpu.pushed_return_size = 2;
+    s_rewrite_at = r.rewrite_at;
+    cpu_set_reg_write_observer(rewrite_return);
+    r.fn(&g_cpu);
+    cpu_set_reg_write_observer(nullptr);
+    EXPECT_EQ(gh_peek(0x7E0100), 0x77) << "the rewritten return ran";
+    const Tier2Site *found = nullptr;
+    for (int i = 0; interp_tier2_site_at(i); i++)
+      if (interp_tier2_site_at(i)->target == 0x009200) found = interp_tier2_site_at(i);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->site, r.site);
+    TearDown();
+  }
+}
+
 }  // namespace
