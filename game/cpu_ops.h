@@ -364,6 +364,17 @@ static inline void op_pld(CpuContext *c) {
 }
 static inline void op_pea(CpuContext *c, uint16_t v) { zv_push16(c, v); }
 
+// ---- block heads ----
+// A block head whose ROM address is not known exactly (a routine whose instructions are worked
+// out from its described steps rather than given one by one): the watchdog check and the
+// charge, but no deadline yield, since the interpreter can only resume at an exact address.
+#define ZV_BLOCK_WATCH(n)  \
+  do {                     \
+    (void)zv_frame;        \
+    WatchdogCheck();       \
+    zv_charge(ctx, (n));   \
+  } while (0)
+
 // ---- branches ----
 // A conditional branch inside a routine: when taken, its extra cycle, then the jump to the
 // label (whose block head checks the watchdog). The branch's base 2 cycles belong to the
