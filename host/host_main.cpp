@@ -26,13 +26,16 @@ enum { kPathMax = 1024, kRomMaxBytes = 16 * 1024 * 1024 };
 static const char kReferenceRom[] = "hovra_usa_reference.sfc";
 
 // The supported cartridge revision.
-static const uint8_t kExpectedSha256[32] = {0xbf, 0x16, 0xc3, 0xc8, 0x67, 0xc5, 0x8e, 0x2a, 0xb0, 0x61, 0xc3,
-                                            0x7e, 0x0a, 0xd1, 0x8d, 0x2a, 0x96, 0x9e, 0x8e, 0x6b, 0xb9, 0x30,
-                                            0xd6, 0x3f, 0x29, 0xf8, 0x1c, 0xc3, 0x0e, 0xad, 0x18, 0xd2};
+static const char kExpectedSha256Hex[] = "bf16c3c867c58e2ab061c70de9295b6930d63f29f81cc986f5ecae03e0ad18d2";
+static uint8_t s_expected_sha256[32];
 static uint8_t s_test_sha256[32];
 static bool s_test_digest;
 
-const uint8_t *HovraExpectedRomSha256(void) { return s_test_digest ? s_test_sha256 : kExpectedSha256; }
+const uint8_t *HovraExpectedRomSha256(void) {
+  if (s_test_digest) return s_test_sha256;
+  if (!s_expected_sha256[0]) lumacart_sha256_parse(kExpectedSha256Hex, s_expected_sha256);
+  return s_expected_sha256;
+}
 void HovraSetExpectedRomSha256ForTests(const uint8_t digest[32]) {
   s_test_digest = digest != NULL;
   if (digest) memcpy(s_test_sha256, digest, 32);

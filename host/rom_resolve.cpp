@@ -118,8 +118,14 @@ bool lumacart_anchor_to_exe_dir(void) {
   return true;
 }
 
+static char s_cache_override[512];
+void lumacart_set_rom_cache_path_for_tests(const char *path) {
+  snprintf(s_cache_override, sizeof s_cache_override, "%s", path ? path : "");
+}
+
 static void cache_path(char *out, size_t size) {
-  if (!lumacart_exe_dir_path("rom.cfg", out, size)) snprintf(out, size, "rom.cfg");
+  if (s_cache_override[0]) snprintf(out, size, "%s", s_cache_override);
+  else if (!lumacart_exe_dir_path("rom.cfg", out, size)) snprintf(out, size, "rom.cfg");
 }
 
 static void strip_line_end(char *s) {

@@ -21,6 +21,8 @@ bool lumacart_anchor_to_exe_dir(void);
 // writing "path\n" (an empty path is not written).
 void lumacart_rom_cache_read(char *out, size_t size);
 void lumacart_rom_cache_write(const char *path);
+// Puts the cache file elsewhere (null or "" restores the executable's directory). For tests.
+void lumacart_set_rom_cache_path_for_tests(const char *path);
 
 // The external file chooser: the first chooser that answers with a path wins.
 bool lumacart_pick_rom_file(char *out, size_t size);

@@ -13,6 +13,7 @@
 
 #include "host/frame_entries.h"
 #include "host/host_app.h"
+#include "host/rom_resolve.h"
 #include "launcher/patch/rom_hash.h"
 
 static void put(std::vector<uint8_t> &rom, uint16_t addr, std::initializer_list<uint8_t> bytes) {
@@ -157,6 +158,7 @@ AppRun AppTest::run(const std::vector<std::string> &args, const std::vector<std:
     }
     HovraSetExpectedRomSha256ForTests(digest);
     HovraFrameEntriesResetForTests();
+    lumacart_set_rom_cache_path_for_tests((dir + "/resolver_rom.cfg").c_str());
     std::vector<char *> argv;
     for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
