@@ -197,7 +197,8 @@ void Die(const char *text) {
   void (*flush)(void) = s_exit_flush;
   s_exit_flush = NULL;
   if (flush) flush();
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Hovra recomp", text ? text : "(null)", NULL);
+  // The box needs a display; before SDL's video is up (or without one) the line below says it all.
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Hovra recomp", text ? text : "(null)", NULL);
   fprintf(stderr, "Error: %s\n", text ? text : "(null)");
   fflush(stderr);
   exit(1);
