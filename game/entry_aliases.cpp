@@ -14,12 +14,13 @@ void zevaze_print_leaked_skip(ZevazeResult result, const char *alias_name) {
   fprintf(stderr, "[recomp] non-local-return SKIP_%d leaked past void alias %s\n", (int)result, alias_name);
 }
 
-static inline ZevazeFn *variant_for(const CpuContext *ctx, ZevazeFn *const variants[4]) {
-  return variants[(ctx->flag_m & 1) << 1 | (ctx->flag_x & 1)];
+static inline ZevazeFn *variant_for(const CpuContext *ctx, ZevazeFn *const variants[4], uint32_t addr) {
+  int mx = (ctx->flag_m & 1) << 1 | (ctx->flag_x & 1);
+  return zv_pick(variants[mx], addr, mx);
 }
 
 ZevazeResult zevaze_alias_run(CpuContext *ctx, ZevazeFn *const variants[4], uint32_t addr) {
-  ZevazeFn *fn = variant_for(ctx, variants);
+  ZevazeFn *fn = variant_for(ctx, variants, addr);
   return fn ? fn(ctx) : interp_tier_dispatch(ctx, addr);
 }
 
@@ -27,7 +28,7 @@ ZevazeResult zevaze_interrupt_alias_run(CpuContext *ctx, ZevazeFn *const variant
   uint8_t saved = ctx->pushed_return_size;
   ctx->pushed_return_size = 0;
   cpu_interrupt_context_enter();
-  ZevazeFn *fn = variant_for(ctx, variants);
+  ZevazeFn *fn = variant_for(ctx, variants, addr);
   ZevazeResult r = fn ? fn(ctx) : interp_tier_dispatch_interrupt(ctx, addr);
   cpu_interrupt_context_leave();
   ctx->pushed_return_size = saved;

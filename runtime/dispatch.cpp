@@ -45,6 +45,8 @@ static const DispatchEntry *search(uint32_t key) {
   return (lo < count && t[lo].pc == key) ? &t[lo] : NULL;
 }
 
+ZvCallOverrideFn *g_zv_call_override;
+
 static inline int has_mirror(uint32_t pc) { return !(pc & 0x400000u); }
 static inline uint32_t mirror_of(uint32_t pc) { return pc ^ 0x800000u; }
 static inline ZevazeFn *variant_of(const DispatchEntry *e, const CpuContext *ctx) {
@@ -53,6 +55,10 @@ static inline ZevazeFn *variant_of(const DispatchEntry *e, const CpuContext *ctx
 
 // The first guarded variant for target or its mirror, else null.
 static ZevazeFn *guarded_variant(CpuContext *ctx, uint32_t target) {
+  if (g_zv_call_override) {
+    ZevazeFn *o = g_zv_call_override(target, ((ctx->flag_m & 1) << 1) | (ctx->flag_x & 1));
+    if (o) return o;
+  }
   ZevazeFn *fn = variant_of(search(target), ctx);
   if (fn && !cpu_dispatch_ram_guard_reject(ctx, target)) return fn;
   if (has_mirror(target)) {

@@ -9,6 +9,13 @@
 
 typedef ZevazeResult ZevazeFn(CpuContext *ctx);
 
+// Test seam: when set, it is asked on every call and tail jump of the routine template, on
+// every entry alias and on every dispatch lookup; a function it answers for (target,
+// M x 2 + X) runs in place of what the table holds. Null in the program; tests install
+// recording stand-ins with it. Main thread only.
+typedef ZevazeFn *ZvCallOverrideFn(uint32_t target, int mx);
+extern ZvCallOverrideFn *g_zv_call_override;
+
 // One known routine address. variant[(M << 1) | X] is null where no variant exists (or its
 // routine is not linked in); bit i of variant_set says that variant i was generated for it.
 typedef struct DispatchEntry {

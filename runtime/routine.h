@@ -34,6 +34,15 @@
 
 // Declares the four variants of the routine at one address. They are weak references: a
 // variant that no file defines is a null pointer, and calls to it go to the interpreter.
+// The call-override seam (runtime/dispatch.h) applied to the variant fn picked for target.
+static inline ZevazeFn *zv_pick(ZevazeFn *fn, uint32_t target, int mx) {
+  if (__builtin_expect(g_zv_call_override != 0, 0)) {
+    ZevazeFn *o = g_zv_call_override(target, mx);
+    if (o) return o;
+  }
+  return fn;
+}
+
 #define ZV_DECLARE(base)                                              \
   extern ZevazeResult base##_M0X0(CpuContext *) __attribute__((weak)); \
   extern ZevazeResult base##_M0X1(CpuContext *) __attribute__((weak)); \
@@ -179,7 +188,7 @@ static inline ZevazeResult zv_jsr(CpuContext *ctx, uint32_t site, uint32_t targe
                                   ZevazeFn *const *variants) {
   zv_push16(ctx, (uint16_t)(site + 2));
   ctx->pushed_return_size = 2;
-  ZevazeFn *fn = variants ? variants[zv_mx(ctx)] : NULL;
+  ZevazeFn *fn = zv_pick(variants ? variants[zv_mx(ctx)] : NULL, target, zv_mx(ctx));
   ZevazeResult r = fn ? fn(ctx) : interp_tier_run_call_frame(ctx, target, site, 2, NULL);
   return zv_after_call(ctx, r, zv_next(site, 3));
 }
@@ -192,7 +201,7 @@ static inline ZevazeResult zv_jsl(CpuContext *ctx, uint32_t site, uint32_t targe
   uint8_t saved_pb = ctx->pb;
   ctx->pb = (uint8_t)(target >> 16);
   ctx->pushed_return_size = 3;
-  ZevazeFn *fn = variants ? variants[zv_mx(ctx)] : NULL;
+  ZevazeFn *fn = zv_pick(variants ? variants[zv_mx(ctx)] : NULL, target, zv_mx(ctx));
   ZevazeResult r = fn ? fn(ctx) : interp_tier_run_call_frame(ctx, target, site, 3, NULL);
   ctx->pb = saved_pb;
   return zv_after_call(ctx, r, zv_next(site, 4));
@@ -233,7 +242,7 @@ static inline ZevazeResult zv_jsl(CpuContext *ctx, uint32_t site, uint32_t targe
 static inline ZevazeResult zv_jmp(CpuContext *ctx, const ZvFrame *f, uint32_t site, uint32_t target,
                                   ZevazeFn *const *variants) {
   ctx->pb = (uint8_t)(target >> 16);
-  ZevazeFn *fn = variants ? variants[zv_mx(ctx)] : NULL;
+  ZevazeFn *fn = zv_pick(variants ? variants[zv_mx(ctx)] : NULL, target, zv_mx(ctx));
   ZevazeResult r;
   if (fn) {
     cpu_tailcall_inherit_return_context(f->entry_s, f->entry_size);

@@ -3,12 +3,10 @@
 // HDMAEN and INIDISP from their shadows, counts the frame, reads the joypad, sends the sound
 // ports and sets up the raster interrupt; otherwise it only re-establishes the top-of-frame
 // picture mode and the interrupt setup. Cycle charges are per-block estimates.
-#include "game/boot/cpu_ops.h"
+#include "game/cells.h"
+#include "game/cpu_ops.h"
 #include "game/routines.h"
 
-// frame_handshake: 0 = the main loop's pass is complete; the full path leaves $FF.
-enum { kFrameHandshakeDp = 0x40 };
-enum { kHdmaEnableShadowDp = 0x5E, kInidispShadowDp = 0x5D, kFrameCounterDp = 0x51 };
 
 static ZevazeResult nmi_handler(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;

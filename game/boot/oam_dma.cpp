@@ -1,7 +1,7 @@
 // Small shared routines of bank $00: the sprite-buffer reset, DMA from a 7-byte parameter
 // block and the RTL stub that the bank-$03 long-call veneers push. Cycle charges are
 // per-block estimates. In ROM address order: $86A9, $86DF, $86FB.
-#include "game/boot/cpu_ops.h"
+#include "game/cpu_ops.h"
 #include "game/routines.h"
 
 // ---- $86A9: OAM buffer reset ----

@@ -5,7 +5,7 @@
 // per-block estimates. In ROM address order:
 //   $81AC OAM upload            $8364 sprite-graphics upload   $8470 VRAM byte patches
 //   $824F CGRAM upload          $840A status-layer text        $84E0 VRAM transfer queue
-#include "game/boot/cpu_ops.h"
+#include "game/cpu_ops.h"
 #include "game/routines.h"
 
 // Starts DMA channel 0 (MDMAEN := $01, an 8-bit store whatever the accumulator width).

@@ -2,7 +2,7 @@
 // request routines that game code calls. sound_command_bytes live at DP $45-$49 (DP $45 bit 7
 // mutes) and sound_pulse_counter at $0EEA. Cycle charges are per-block estimates.
 // In ROM address order: $F883, $F9D9, $F9E5, $F9FA, $FA1C, $FA66.
-#include "game/boot/cpu_ops.h"
+#include "game/cpu_ops.h"
 #include "game/routines.h"
 
 enum { kSoundMuteDp = 0x45, kSoundPulseCounter = 0x0EEA, kPlayerSpeed = 0x0B20 };

@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <utility>
+
 #include "hw/cart.h"
 #include "hw/ppu.h"
 #include "runtime/bus.h"
@@ -24,7 +26,66 @@ static void push_event(uint16_t addr, uint8_t value, const char *stub, uint8_t m
 }
 static void on_reg_write(uint16_t addr, uint8_t value) { push_event(addr, value, nullptr); }
 
+// ---- run-time stand-ins ----
+typedef struct GhStubSlot {
+  uint32_t addr;
+  int kind;        // kGhRts / kGhRtl, or 0 for a test's own function
+  ZevazeFn *fn;
+  char names[4][20];
+} GhStubSlot;
+static GhStubSlot s_stubs[kGhStubSlots];
+static int s_stub_count;
+
+template <int N>
+static ZevazeResult gh_stub_slot(CpuContext *ctx) {
+  GhStubSlot *slot = &s_stubs[N];
+  int mx = zv_mx(ctx);
+  ZvFrame zv_frame;
+  ZV_TRY(zv_enter(ctx, &zv_frame, slot->names[mx], slot->addr, 0));
+  ZV_CHARGE(6);
+  gh_record_stub(slot->names[mx], ctx);
+  return zv_return(ctx, &zv_frame, slot->kind, slot->addr);
+}
+template <int... N>
+static ZevazeFn *const *gh_slot_table(std::integer_sequence<int, N...>) {
+  static ZevazeFn *const table[] = {gh_stub_slot<N>...};
+  return table;
+}
+static ZevazeFn *const *const s_slot_fns = gh_slot_table(std::make_integer_sequence<int, kGhStubSlots>{});
+
+static ZevazeFn *gh_override(uint32_t target, int mx) {
+  for (int i = 0; i < s_stub_count; i++)
+    if (s_stubs[i].addr == target) return s_stubs[i].kind ? s_slot_fns[i] : s_stubs[i].fn;
+  return nullptr;
+}
+static void gh_add_stub(uint32_t addr24, int kind, ZevazeFn *fn) {
+  addr24 &= 0xFFFFFF;
+  int i = 0;
+  while (i < s_stub_count && s_stubs[i].addr != addr24) i++;
+  EXPECT_LT(i, (int)kGhStubSlots) << "too many stand-ins";
+  if (i >= kGhStubSlots) return;
+  if (i == s_stub_count) s_stub_count++;
+  GhStubSlot *slot = &s_stubs[i];
+  slot->addr = addr24;
+  slot->kind = kind;
+  slot->fn = fn;
+  for (int mx = 0; mx < 4; mx++)
+    snprintf(slot->names[mx], sizeof slot->names[mx], "bank_%02X_%04X_M%dX%d", addr24 >> 16,
+             addr24 & 0xFFFF, mx >> 1, mx & 1);
+  g_zv_call_override = gh_override;
+}
+void gh_stub(uint32_t addr24, int return_kind) {
+  EXPECT_TRUE(return_kind == kGhRts || return_kind == kGhRtl);
+  gh_add_stub(addr24, return_kind == kGhRtl ? kGhRtl : kGhRts, nullptr);
+}
+void gh_stub_fn(uint32_t addr24, ZevazeFn *fn) { gh_add_stub(addr24, 0, fn); }
+void gh_stubs_clear(void) {
+  s_stub_count = 0;
+  g_zv_call_override = nullptr;
+}
+
 void gh_reset(void) {
+  gh_stubs_clear();
   memset(s_rom, 0, sizeof s_rom);
   s_log_count = 0;
 }
@@ -66,6 +127,7 @@ int gh_console_start(void) {
 }
 
 void gh_console_stop(void) {
+  gh_stubs_clear();
   cpu_set_reg_write_observer(nullptr);
   s_recording = false;
   if (!s_snes) return;

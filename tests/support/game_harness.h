@@ -77,6 +77,17 @@ uint8_t gh_oam_byte(uint16_t index);  // 0-511 low table, 512-543 high table
 // Pushes the host's interrupt frame (PB in native mode, $0000, P) as before an NMI.
 void gh_push_interrupt_frame(void);
 
+// Stand-ins installed at run time through the call-override seam: they take the place of the
+// routine at addr24 in every M/X state, whether or not a real routine is linked, for every
+// call, tail jump, alias and dispatch lookup, until gh_stubs_clear (gh_reset and
+// gh_console_stop clear them too: install them after gh_console_start). Up to kGhStubSlots.
+//   gh_stub(0x00C33C, kGhRtl);             // records "bank_00_C33C_MmXx", 6 cycles, RTL
+//   gh_stub_fn(0x00DADC, my_fake_dadc);    // any routine body of the test's own
+enum { kGhRts = 2, kGhRtl = 3, kGhStubSlots = 64 };
+void gh_stub(uint32_t addr24, int return_kind);
+void gh_stub_fn(uint32_t addr24, ZevazeFn *fn);
+void gh_stubs_clear(void);
+
 // A recording stub for variant `fn` at address `addr24` that returns by RTS or RTL.
 #define GH_STUB_RTS(fn, addr24)                              \
   __attribute__((weak)) ZevazeResult fn(CpuContext *ctx) { \
