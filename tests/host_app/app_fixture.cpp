@@ -158,6 +158,7 @@ AppRun AppTest::run(const std::vector<std::string> &args, const std::vector<std:
     }
     HovraSetExpectedRomSha256ForTests(digest);
     HovraFrameEntriesResetForTests();
+    app_fixture_install_routines();
     lumacart_set_rom_cache_path_for_tests((dir + "/resolver_rom.cfg").c_str());
     std::vector<char *> argv;
     for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));

@@ -19,6 +19,8 @@ struct AppRun {
 
 // The fixture's ROM image.
 std::vector<uint8_t> app_fixture_rom(void);
+// Installs the fixture's NMI-service and IRQ routines (tests/host_app/fixture_routines.cpp).
+void app_fixture_install_routines(void);
 // The raster-interrupt line of the fixture and the picture rows it shows.
 enum { kFixtureIrqLine = 150 };
 

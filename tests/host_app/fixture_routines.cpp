@@ -1,21 +1,13 @@
-// The fixture's routines for the NMI's services that other code builds, in generated form
-// (weak, so a real routine linked into the game library takes their place): single returns,
-// the raster-interrupt setup (VTIME = 150, V-count IRQ on) and the IRQ handler at $00:8601
-// (red backdrop, acknowledged). The fixture ROM carries the same code for the interpreter.
-#include "hw/cpu_regs.h"
+// The fixture's routines for the NMI's services and the raster interrupt, installed through the
+// call-override seam so they stand in whether or not real routines are linked: single returns,
+// the raster-interrupt setup (VTIME = 150, V-count IRQ on) and the IRQ handler at $00:8601 (red
+// backdrop, acknowledged). The fixture ROM carries the same code for the interpreter.
 #include "runtime/bus.h"
 #include "runtime/routine.h"
 #include "tests/host_app/app_fixture.h"
 #include "tests/support/game_harness.h"
 
-GH_STUB_RTS(bank_00_8566_M1X1, 0x008566)
-GH_STUB_RTL(bank_00_829B_M1X1, 0x00829B)
-GH_STUB_RTS(bank_00_8302_M1X1, 0x008302)
-GH_STUB_RTS(bank_00_815A_M1X1, 0x00815A)
-GH_STUB_RTS(bank_00_83B5_M1X1, 0x0083B5)
-GH_STUB_RTL(bank_00_8140_M1X1, 0x008140)
-
-__attribute__((weak)) ZevazeResult bank_00_85BF_M1X1(CpuContext *ctx) {
+static ZevazeResult fixture_irq_setup(CpuContext *ctx) {
   ZV_ENTER(0x0085BF);
   ZV_CHARGE(20);
   cpu_write8(ctx, 0x00, 0x4209, kFixtureIrqLine);
@@ -24,9 +16,9 @@ __attribute__((weak)) ZevazeResult bank_00_85BF_M1X1(CpuContext *ctx) {
   ZV_RTS(0x0085CC);
 }
 
-static ZevazeResult fixture_irq(CpuContext *ctx, const char *name) {
+static ZevazeResult fixture_irq(CpuContext *ctx) {
   ZvFrame zv_frame;
-  ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x008601, 0));
+  ZV_TRY(zv_enter(ctx, &zv_frame, "fixture_irq", 0x008601, 0));
   ZV_CHARGE(30);
   cpu_write8(ctx, 0x00, 0x2121, 0x00);
   cpu_write8(ctx, 0x00, 0x2122, 0x1F);
@@ -34,7 +26,11 @@ static ZevazeResult fixture_irq(CpuContext *ctx, const char *name) {
   cpu_read8(ctx, 0x00, 0x4211);
   ZV_RTI();
 }
-__attribute__((weak)) ZevazeResult bank_00_8601_M0X0(CpuContext *ctx) { return fixture_irq(ctx, __func__); }
-__attribute__((weak)) ZevazeResult bank_00_8601_M0X1(CpuContext *ctx) { return fixture_irq(ctx, __func__); }
-__attribute__((weak)) ZevazeResult bank_00_8601_M1X0(CpuContext *ctx) { return fixture_irq(ctx, __func__); }
-__attribute__((weak)) ZevazeResult bank_00_8601_M1X1(CpuContext *ctx) { return fixture_irq(ctx, __func__); }
+
+void app_fixture_install_routines(void) {
+  gh_stubs_clear();
+  for (uint32_t a : {0x008566u, 0x008302u, 0x00815Au, 0x0083B5u}) gh_stub(a, kGhRts);
+  for (uint32_t a : {0x00829Bu, 0x008140u}) gh_stub(a, kGhRtl);
+  gh_stub_fn(0x0085BF, fixture_irq_setup);
+  gh_stub_fn(0x008601, fixture_irq);
+}
