@@ -39,14 +39,16 @@ static ZevazeResult tile_decompressor(CpuContext *ctx, const char *name) {
   abs8w(ctx, 0x2115, 0x80);
   dp16w(ctx, kDecompVramBaseDp, ctx->x);
   for (;;) {
-    // [$9727] LDA $8000,Y (4) BEQ (2) = 6
-    ZV_BLOCK(0x039727, 6);
+    // [$9727] TDC (2) LDA $8000,Y (4) BEQ (2) = 8; TDC (D = 0) clears the hidden accumulator
+    // byte, which TAX carries into the 16-bit index.
+    ZV_BLOCK(0x039727, 8);
+    op_tdc(ctx);
     op_lda(ctx, stream8(ctx, 0));
     OP_BRANCH(ctx->flag_z, done);
-    // [$972C] AND #$3F (2) STA $F8 (3) LDA $8000,Y (4) LSR A x5 (10) AND #$06 (2) TAX (2)
-    //         LDA $8001,Y (4) REP #$20 (3) AND #$00FF (3) ASL A x4 (8) ADC $F9 (3+1)
-    //         STA $2116 (4+1) SEP #$20 (3) INY (2) INY (2) = 57
-    ZV_CHARGE(57);
+    // [$972D] AND #$3F (2) STA $F8 (3) LDA $8000,Y (4) LSR A x5 (10) AND #$06 (2) TAX (2)
+    //         LDA $8001,Y (4) REP #$20 (3) ASL A x4 (8) CLC (2) ADC $F9 (3+1) STA $2116 (4+1)
+    //         SEP #$20 (3) INY (2) INY (2) = 56
+    ZV_CHARGE(56);
     op_and(ctx, 0x3F);
     dp8w(ctx, kDecompBlockCountDp, (uint8_t)ctx->a);
     op_lda(ctx, stream8(ctx, 0));
@@ -55,23 +57,29 @@ static ZevazeResult tile_decompressor(CpuContext *ctx, const char *name) {
     op_tax(ctx);
     op_lda(ctx, stream8(ctx, 1));
     op_rep(ctx, 0x20);
-    op_and(ctx, 0x00FF);
-    for (int i = 0; i < 4; i++) op_asl_a(ctx);  // at most $0FF0: the carry is clear
+    for (int i = 0; i < 4; i++) op_asl_a(ctx);
+    op_clc(ctx);
     op_adc(ctx, dp16(ctx, kDecompVramBaseDp));
     abs16w(ctx, 0x2116, ctx->a);
     op_sep(ctx, 0x20);
     op_iny(ctx);
     op_iny(ctx);
     do {
-      // [$9751] JSR ($975C,X) (8) = 8; the table's four entries are fixed.
-      ZV_BLOCK(0x039751, 8);
+      // [$974F] JSR ($975C,X) (8) = 8; the table's four entries are fixed.
+      ZV_BLOCK(0x03974F, 8);
       switch (ctx->x) {
-        case 0: ZV_JSR(0x039751, 0x039764, bank_03_9764); break;
-        case 2: ZV_JSR(0x039751, 0x039779, bank_03_9779); break;
-        case 4: ZV_JSR(0x039751, 0x039799, bank_03_9799); break;
-        default: ZV_JSR(0x039751, 0x0397B7, bank_03_97B7); break;
+        case 0: ZV_JSR(0x03974F, 0x039764, bank_03_9764); break;
+        case 2: ZV_JSR(0x03974F, 0x039779, bank_03_9779); break;
+        case 4: ZV_JSR(0x03974F, 0x039799, bank_03_9799); break;
+        case 6: ZV_JSR(0x03974F, 0x0397B7, bank_03_97B7); break;
+        default: {  // cannot arise (the index is masked): the table word, interpreted
+          uint16_t entry = (uint16_t)(cpu_read8(ctx, 0x03, (uint16_t)(0x975C + ctx->x)) |
+                                      cpu_read8(ctx, 0x03, (uint16_t)(0x975D + ctx->x)) << 8);
+          ZV_JSR_INTERPRETED(0x03974F, a24(0x03, entry));
+          break;
+        }
       }
-      // [$9754] DEC $F8 (5) BNE (2) = 7
+      // [$9752] DEC $F8 (5) BNE (2) = 7
       ZV_CHARGE(7);
       {
         uint8_t n = (uint8_t)(dp8(ctx, kDecompBlockCountDp) - 1);
@@ -80,15 +88,15 @@ static ZevazeResult tile_decompressor(CpuContext *ctx, const char *name) {
       }
       if (!ctx->flag_z) zv_cycle(ctx);  // the taken BNE
     } while (!ctx->flag_z);
-    // [$9758] BRA $9727 (3) = 3
+    // [$9756] BRA $9727 (3) = 3
     ZV_CHARGE(3);
   }
 done:
-  // [$9759] PLB (4) PLP (4) RTL (6) = 14
-  ZV_BLOCK(0x039759, 14);
+  // [$9758] PLB (4) PLP (4) RTL (6) = 14
+  ZV_BLOCK(0x039758, 14);
   op_plb(ctx);
   op_plp(ctx);
-  ZV_RTL(0x03975B);
+  ZV_RTL(0x03975A);
 }
 ZevazeResult bank_03_9717_M0X0(CpuContext *ctx) { return tile_decompressor(ctx, __func__); }
 ZevazeResult bank_03_9717_M1X0(CpuContext *ctx) { return tile_decompressor(ctx, __func__); }
