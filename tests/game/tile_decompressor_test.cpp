@@ -136,3 +136,35 @@ TEST_F(DecompressorTest, EightBitEntryKeepsItsWidths) {
 }
 
 }  // namespace
+
+namespace {
+
+// The entry alias runs the generated routine for M0X0, M1X0 and M1X1 and the interpreter for
+// M0X1, which has no variant.
+TEST_F(DecompressorTest, AliasRunsTheInterpreterForSixteenBitAccumulatorWithEightBitIndex) {
+  gh_put(0x03, 0x9717, {0xA9, 0x42, 0x00, 0x8D, 0x02, 0x01, 0x6B});  // LDA #$0042; STA $0102; RTL
+  put_stream(0x0000, {0x00});
+  struct Case {
+    uint8_t m, x;
+    bool interpreted;
+  };
+  for (Case c : {Case{0, 1, true}, Case{0, 0, false}, Case{1, 0, false}, Case{1, 1, false}}) {
+    gh_poke(0x7E0102, {0});
+    gh_poke(0x7E00F9, {0, 0});
+    g_cpu.s = 0x01FF;
+    g_cpu.flag_m = c.m;
+    g_cpu.flag_x = c.x;
+    g_cpu.x = 0x34;
+    g_cpu.y = 0;
+    zv_push8(&g_cpu, 0x00);
+    zv_push16(&g_cpu, 0x8FFF);
+    g_cpu.pushed_return_size = 3;
+    bank_03_9717(&g_cpu);
+    EXPECT_EQ(gh_peek(0x7E0102), c.interpreted ? 0x42 : 0x00) << (int)c.m << (int)c.x;
+    EXPECT_EQ(gh_peek(0x7E00F9), c.interpreted ? 0x00 : 0x34) << (int)c.m << (int)c.x;
+    EXPECT_EQ(g_cpu.s, 0x01FF);
+  }
+  g_cpu.flag_m = g_cpu.flag_x = 1;
+}
+
+}  // namespace
