@@ -66,8 +66,8 @@ ZevazeResult bank_03_9159_M1X1(CpuContext *ctx) {
   op_tay(ctx);
   op_ldx(ctx, 0x0E);
   for (;;) {
-    // [$916A] LDA $0E90,X (4) STA $0E30,Y (5) DEY (2) DEX (2) BPL (2) = 15
-    ZV_BLOCK(0x03916A, 15);
+    // [$9168] LDA $0E90,X (4) STA $0E30,Y (5) DEY (2) DEX (2) BPL (2) = 15
+    ZV_BLOCK(0x039168, 15);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kLapClocks)));
     wr8(ctx, ea_absy(ctx, kLapClockSlots), (uint8_t)ctx->a);
     op_dey(ctx);
@@ -75,7 +75,7 @@ ZevazeResult bank_03_9159_M1X1(CpuContext *ctx) {
     if (ctx->flag_n) break;
     zv_cycle(ctx);  // the taken BPL
   }
-  // [$9174] LDA $53 (3) ASL A (2) ASL A (2) ASL A (2) CLC (2) ADC #$05 (2) TAY (2)
+  // [$9172] LDA $53 (3) ASL A (2) ASL A (2) ASL A (2) CLC (2) ADC #$05 (2) TAY (2)
   //         LDX #$05 (2) = 17
   ZV_CHARGE(17);
   op_lda(ctx, dp8(ctx, kCourseChoiceDp));
@@ -85,8 +85,8 @@ ZevazeResult bank_03_9159_M1X1(CpuContext *ctx) {
   op_tay(ctx);
   op_ldx(ctx, 0x05);
   for (;;) {
-    // [$9180] LDA $0F30,X (4) STA $0F00,Y (5) DEY (2) DEX (2) BPL (2) = 15
-    ZV_BLOCK(0x039180, 15);
+    // [$917D] LDA $0F30,X (4) STA $0F00,Y (5) DEY (2) DEX (2) BPL (2) = 15
+    ZV_BLOCK(0x03917D, 15);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kResultBytes)));
     wr8(ctx, ea_absy(ctx, kResultSlots), (uint8_t)ctx->a);
     op_dey(ctx);
@@ -94,10 +94,10 @@ ZevazeResult bank_03_9159_M1X1(CpuContext *ctx) {
     if (ctx->flag_n) break;
     zv_cycle(ctx);  // the taken BPL
   }
-  // [$918A] PLP (4) RTL (6) = 10
+  // [$9185] PLP (4) RTL (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
-  ZV_RTL(0x03918B);
+  ZV_RTL(0x039186);
 }
 
 // ---- $99C5: status-layer screen step ----
