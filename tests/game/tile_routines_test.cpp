@@ -96,13 +96,33 @@ TEST_F(TileTest, DecompressorOutputWrapsInBankAndStreamCarriesIntoTheNextBank) {
   EXPECT_EQ(gh_peek16(0x7F3000), 0x3C56);
 }
 
+TEST_F(TileTest, DecompressorUnderEachEntryState) {
+  for (uint8_t rep : {0x00, 0x30, 0x10}) {
+    SCOPED_TRACE(rep);
+    SetUp();
+    gh_put(0x0F, 0x8020, {0x24, 0x56, 0x03, 0xFC});
+    // REP #rep; LDY #$20 (one or two bytes); JSL $039806; PHP; SEP #$30; PLA; STA $1F00; RTS
+    if (rep & 0x10)
+      GameTest::run_code({0xC2, rep, 0xA0, 0x20, 0x00, 0x22, 0x06, 0x98, 0x03, 0x08, 0xE2, 0x30, 0x68, 0x8D,
+                          0x00, 0x1F, 0x60});
+    else
+      GameTest::run_code({0xC2, rep, 0xA0, 0x20, 0x22, 0x06, 0x98, 0x03, 0x08, 0xE2, 0x30, 0x68, 0x8D, 0x00,
+                          0x1F, 0x60});
+    EXPECT_EQ(image_words(2), (std::vector<uint16_t>{0x3C56, 0x1D80}));
+    EXPECT_EQ(gh_peek(0x001F00) & 0x30, 0x30 & ~rep);
+  }
+}
+
 TEST_F(TileTest, RunWordLoader) {
   gh_put(0x0F, 0x8040, {0xFF, 0x9A});
   handler_state();
   g_cpu.flag_x = 0;
   g_cpu.y = 0x0040;
   g_cpu.db = 0x0F;
+  uint64_t before = g_cpu.cycles;
   EXPECT_EQ(jsr_call(bank_03_9881_M1X0), 0);
+  // LDA abs,Y (4) AND # (2) ORA # (2) STA dp (3) LDA abs,Y (4) STA dp (3) INY INY (4) RTS (6)
+  EXPECT_EQ(g_cpu.cycles - before, 28u);
   EXPECT_EQ(gh_peek(0x00000B), 0xDC);
   EXPECT_EQ(gh_peek(0x00000A), 0x9A);
   EXPECT_EQ(g_cpu.y, 0x0042);
@@ -305,6 +325,48 @@ TEST_F(TileTest, FixedBlockWriter) {
   EXPECT_EQ(gh_vram(0x5140), 0x9999);
   EXPECT_EQ(g_cpu.flag_m, 1);
   EXPECT_EQ(g_cpu.flag_x, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Entry aliases pick the variant of the entry state or run the ROM code interpreted; the
+// interpreted case shows by fixture code at the routine's address (INC $1F30; RTS or RTL).
+TEST_F(TileTest, EntryAliasesRouteByWidths) {
+  struct Row {
+    const char *name;
+    void (*alias)(CpuContext *);
+    uint32_t addr;
+    uint8_t m, x;
+    bool interpreted;
+  } rows[] = {
+      {"$9052 M0X0", bank_03_9052, 0x039052, 0, 0, true}, {"$9052 M1X1", bank_03_9052, 0x039052, 1, 1, true},
+      {"$9052 M0X1", bank_03_9052, 0x039052, 0, 1, false}, {"$9881 M1X1", bank_03_9881, 0x039881, 1, 1, true},
+      {"$9892 M1X1", bank_03_9892, 0x039892, 1, 1, true},  {"$96F3 M0X0", bank_03_96F3, 0x0396F3, 0, 0, true},
+      {"$97EA M0X1", bank_03_97EA, 0x0397EA, 0, 1, true},  {"$808C M0X1", bank_00_808C, 0x00808C, 0, 1, true},
+      {"$98EE M1X1", bank_03_98EE, 0x0398EE, 1, 1, true},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    SetUp();
+    bool rts = r.addr == 0x00808C || r.addr == 0x039052 || r.addr == 0x039881 || r.addr == 0x0396F3;
+    gh_put((uint8_t)(r.addr >> 16), (uint16_t)r.addr, {0xEE, 0x30, 0x1F, (uint8_t)(rts ? 0x60 : 0x6B)});
+    gh_poke(0x000480, {0x00, 0x20, 0x1C, 0xFF});  // an empty text record for $9052's variant
+    g_cpu.flag_m = r.m;
+    g_cpu.flag_x = r.x;
+    g_cpu.a = 0x0480;
+    g_cpu.pb = (uint8_t)(r.addr >> 16);
+    if (!rts) zv_push8(&g_cpu, 0x00);
+    zv_push16(&g_cpu, 0x8FFF);
+    g_cpu.pushed_return_size = rts ? 2 : 3;
+    r.alias(&g_cpu);
+    EXPECT_EQ(gh_peek(0x001F30), r.interpreted ? 1 : 0);
+    if (!r.interpreted) {
+      EXPECT_EQ(gh_peek16(0x000012), 0x0480) << "the generated variant ran";
+    }
+    EXPECT_EQ(g_cpu.s, 0x01FF);
+  }
 }
 
 }  // namespace
