@@ -1,0 +1,98 @@
+// Shared pieces of the launcher model tests: a temporary folder, synthetic media files, their
+// digests, and a heap-allocated model (the record is large).
+#pragma once
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "launcher/model/hovra_host_config.h"
+#include "launcher/model/launcher_model.h"
+#include "launcher/patch/rom_hash.h"
+
+namespace lmtest {
+
+struct ModelFree {
+  void operator()(launcher_model *m) const { free(m); }
+};
+using ModelPtr = std::unique_ptr<launcher_model, ModelFree>;
+
+inline ModelPtr new_model() {
+  // Filled with a pattern so that a field init forgets to set shows up.
+  launcher_model *m = (launcher_model *)malloc(sizeof(launcher_model));
+  memset(m, 0xA5, sizeof *m);
+  return ModelPtr(m);
+}
+
+// A synthetic ROM image: every byte derived from its offset and a seed.
+inline std::vector<uint8_t> synthetic_rom(size_t size, uint8_t seed = 1) {
+  std::vector<uint8_t> v(size);
+  for (size_t i = 0; i < size; i++) v[i] = (uint8_t)((i * 31u + (i >> 9) + seed) & 0xFF);
+  return v;
+}
+
+struct Digests {
+  uint8_t sha256[1][32];
+  char sha1[41];
+  const char *sha1_list[1];
+  uint32_t crc32;
+};
+
+// Digests of bytes [skip, end) of the image.
+inline void digests_of(const std::vector<uint8_t> &data, size_t skip, Digests *d) {
+  panekit_sha256_compute(data.data() + skip, data.size() - skip, d->sha256[0]);
+  uint8_t sha1[20];
+  panekit_sha1_compute(data.data() + skip, data.size() - skip, sha1);
+  panekit_sha1_hex(sha1, d->sha1);
+  d->sha1_list[0] = d->sha1;
+  d->crc32 = panekit_crc32_compute(data.data() + skip, data.size() - skip);
+}
+
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/hovra_lm_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    (void)system(cmd.c_str());
+  }
+  std::string path(const std::string &name) const { return dir_ + "/" + name; }
+  std::string write(const std::string &name, const std::vector<uint8_t> &bytes) const {
+    std::string p = path(name);
+    FILE *f = fopen(p.c_str(), "wb");
+    EXPECT_NE(f, nullptr);
+    if (f) {
+      if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
+      fclose(f);
+    }
+    return p;
+  }
+  std::string write_text(const std::string &name, const std::string &text) const {
+    return write(name, std::vector<uint8_t>(text.begin(), text.end()));
+  }
+  std::vector<uint8_t> read(const std::string &p) const {
+    std::vector<uint8_t> v;
+    FILE *f = fopen(p.c_str(), "rb");
+    if (!f) return v;
+    int c;
+    while ((c = fgetc(f)) != EOF) v.push_back((uint8_t)c);
+    fclose(f);
+    return v;
+  }
+  bool exists(const std::string &p) const {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0;
+  }
+  std::string dir_;
+};
+
+}  // namespace lmtest
