@@ -48,11 +48,11 @@ static ZevazeResult boot_ram_setup(CpuContext *ctx, const char *name) {
   op_lda(ctx, 0x8612);
   dp16w(ctx, kIrqHandlerPtrDp, ctx->a);
   op_ldx(ctx, 0x04);
-  dp8w(ctx, kFadeStepDelayDp, (uint8_t)ctx->x);
+  dp8w(ctx, kFadeDelayDp, (uint8_t)ctx->x);
   op_ldx(ctx, 0x80);
   dp8w(ctx, kInidispShadowDp, (uint8_t)ctx->x);
   op_ldx(ctx, 0x02);
-  dp8w(ctx, kCgwselShadowDp, (uint8_t)ctx->x);
+  dp8w(ctx, kWindowCgwselDp, (uint8_t)ctx->x);
   op_plp(ctx);
   ZV_RTS(0x0080D8);
 }

@@ -9,7 +9,7 @@
 #include "game/cpu_ops.h"
 #include "game/routines.h"
 
-enum { kScaleWordDp = 0x8E, kHorizonStepDp = 0x83, kViewOffsetDp = 0x74 };
+enum { kScaleWordDp = 0x8E, kHorizonStepDp = 0x83 };
 
 // Machine dispatch: LDA game_step; ASL; TAX; JMP (table,X) at `site`. The three known states
 // go straight to their routines; any other table word runs interpreted.
@@ -114,7 +114,7 @@ scale:
   ZV_CHARGE(13);
   op_lda(ctx, 0x0073);
   op_ldx(ctx, 0x10);
-  dp8w(ctx, kCgwselShadowDp, 0x10);
+  dp8w(ctx, kWindowCgwselDp, 0x10);
   op_ldx(ctx, 0x02);
   dp8w(ctx, kGameStepDp, 0x02);
 store:
@@ -266,7 +266,7 @@ ZevazeResult bank_00_8ACD_M1X1(CpuContext *ctx) {
   op_lda(ctx, 0xE0);
   for (uint16_t a = 0x0E27; a <= 0x0E2C; a++) abs8w(ctx, a, 0xE0);
   op_lda(ctx, 0x01);
-  dp8w(ctx, kFadeStepDelayDp, 0x01);
+  dp8w(ctx, kFadeDelayDp, 0x01);
   dp8w(ctx, kFadeRequestDp, 0x01);
   op_inc_dp(ctx, kGameStepDp);
   ZV_RTS(0x008B13);
@@ -328,7 +328,7 @@ go_on:
   // [$8B3E] LDA #$10 (2) STA $70 (3) LDA #$01 (2) STA $6B (3) = 10
   ZV_BLOCK(0x008B3E, 10);
   op_lda(ctx, 0x10);
-  dp8w(ctx, kCgwselShadowDp, 0x10);
+  dp8w(ctx, kWindowCgwselDp, 0x10);
   op_lda(ctx, 0x01);
   dp8w(ctx, kWindowModeDp, 0x01);
 next_submode:
@@ -364,7 +364,7 @@ course_changed:
   // [$8B5E] LDA #$01 (2) STA $61 (3) LDA #$02 (2) STA $60 (3) INC $56 (5) JSR (6) = 21
   ZV_BLOCK(0x008B5E, 21);
   op_lda(ctx, 0x01);
-  dp8w(ctx, kFadeStepDelayDp, 0x01);
+  dp8w(ctx, kFadeDelayDp, 0x01);
   op_lda(ctx, 0x02);
   dp8w(ctx, kFadeRequestDp, 0x02);
   op_inc_dp(ctx, kGameStepDp);

@@ -34,7 +34,7 @@ ZevazeResult bank_00_8931_M1X1(CpuContext *ctx) {
   dp8w(ctx, 0x8F, 0);
   op_lda(ctx, 0xE0);
   abs8w(ctx, 0x0E2F, 0xE0);
-  dp8w(ctx, kCgwselShadowDp, 0);
+  dp8w(ctx, kWindowCgwselDp, 0);
   op_lda(ctx, 0x01);
   abs8w(ctx, 0x0E22, 0x01);
   abs8w(ctx, 0x0E23, 0);
