@@ -70,3 +70,10 @@ enum {
 enum { kRaceSoundTriggers = 0x0AD2, kPlayerStateCell = 0x0EE6, kDemoRaceNumber = 0x0F50 };
 // Time-over flag and the end-of-race values.
 enum { kTimeOverFlag = 0x0F55, kRaceEndCount = 0x0F39, kRaceEndReason = 0x0F3A };
+
+// ---- boot: power-on set-up, tile-map and expansion routines ----
+// tilemap_run_word: the word a run writes (low byte DP $0A, high byte DP $0B).
+enum { kTilemapRunWordDp = 0x0A };
+
+// ---- modes: race preparation ----
+enum { kCourseChoiceDp = 0x53, kRaceTypeDp = 0x58, kCourseGroupChoiceDp = 0x90, kPaletteUploadRequestDp = 0x98 };
