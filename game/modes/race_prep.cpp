@@ -11,19 +11,6 @@
 
 enum { kScaleWordDp = 0x8E, kHorizonStepDp = 0x83 };
 
-// Machine dispatch: LDA game_step; ASL; TAX; JMP (table,X) at `site`. The three known states
-// go straight to their routines; any other table word runs interpreted.
-#define STEP_DISPATCH(site, table, s0, b0, s1, b1, s2, b2)                       \
-  do {                                                                             \
-    op_lda(ctx, dp8(ctx, kGameStepDp));                                            \
-    op_asl_a(ctx);                                                                 \
-    op_tax(ctx);                                                                   \
-    uint16_t target_ = rd16(ctx, a24(ctx->pb, (uint16_t)((table) + ctx->x)));      \
-    if (ctx->x == 0 && target_ == (s0)) ZV_JMP(site, (s0), b0);                    \
-    if (ctx->x == 2 && target_ == (s1)) ZV_JMP(site, (s1), b1);                    \
-    if (ctx->x == 4 && target_ == (s2)) ZV_JMP(site, (s2), b2);                    \
-    ZV_JMP_COMPUTED(site, target_);                                                \
-  } while (0)
 
 // ---- $88EF: the step dispatcher is in step_dispatch.cpp ----
 
