@@ -47,24 +47,48 @@ enum {
 // view_hdma_tables (channel 1), the window table word and window_hdma_tables' table address.
 enum { kViewHdmaTables = 0x0EA0, kWindowTableWord = 0x0E20, kWindowHdmaTableAddr = 0x0DE3 };
 
-// ---- frontend: choice cells, mode cells and step cells ----
-// game_mode / game_submode / game_step of the interpreted main loop's mode dispatch.
-enum { kGameModeDp = 0x54, kGameSubmodeDp = 0x55, kGameStepDp = 0x56 };
-// The player's choices that the race reads: machine 0-3, course 0-4 within the group, level
-// 0-2, race type 0/1, reserve count, menu cursor (at race end: pending sub-mode + 1), demo
-// flag (non-zero while a race plays recorded input; also called the demo/attract counter),
-// course group 0-2.
+// ---- modes: control bytes, race frame, race events, demo input ----
+enum { kGameModeDp = 0x54, kGameSubmodeDp = 0x55, kGameStepDp = 0x56, kMenuCursorDp = 0x5A };
+enum { kVehicleChoiceDp = 0x52, kAttractModeDp = 0x5B, kOamUploadModeDp = 0x50 };
+// race_flags (message requests), race_message_state, race_time (BCD minutes, seconds,
+// hundredths), race_status (0 = racing), player push code, impact countdown, player_energy
+// (16 bits, negative = exhausted), race sequence cell.
 enum {
-  kVehicleChoiceDp = 0x52, kCourseChoiceDp = 0x53, kLevelChoiceDp = 0x57, kRaceTypeDp = 0x58,
-  kReserveCountDp = 0x59, kMenuCursorDp = 0x5A, kDemoModeDp = 0x5B, kCourseGroupChoiceDp = 0x90,
+  kRaceFlagsDp = 0xB8, kRaceMessageStateDp = 0xB9, kRaceTimeDp = 0xC0, kRaceStatusDp = 0xC3,
+  kPlayerPushCodeDp = 0xC7, kImpactCountdownDp = 0xC8, kPlayerEnergyDp = 0xC9, kRaceSequenceDp = 0xCF,
 };
-// second machine 0-3 or $FF; number of the recorded demo input stream (also called the demo
-// stream number).
+// vehicle_slot_tables, word per slot (index 2 x slot). $0CC0 is the surface class of the
+// surface pass (low byte; its high byte $0CC1 the surface sequence counter); $0D50 the surface
+// effect flags (low byte; the high byte $0D51 the slot state flags); $0D70 the course-target
+// request (low byte).
+enum {
+  kSlotStatus = 0x0B00, kSlotSpeed = 0x0B20, kSlotDirection = 0x0BE0, kSlotSavedDirection = 0x0BF0,
+  kSlotEffectFlags = 0x0CC0, kSlotEffectCounter = 0x0CC1, kSlotMapTile = 0x0CD0,
+  kSlotGroundFlags = 0x0D50, kSlotStateFlags = 0x0D51, kSlotCourseTargetRequest = 0x0D70,
+};
+// race_sound_triggers; player state cell (non-zero: the player's slot is reset); demo race.
+enum { kRaceSoundTriggers = 0x0AD2, kPlayerStateCell = 0x0EE6, kDemoRaceNumber = 0x0F50 };
+// Time-over flag and the end-of-race values.
+enum { kTimeOverFlag = 0x0F55, kRaceEndCount = 0x0F39, kRaceEndReason = 0x0F3A };
+
+// ---- boot: power-on set-up, tile-map and expansion routines ----
+// tilemap_run_word: the word a run writes (low byte DP $0A, high byte DP $0B).
+enum { kTilemapRunWordDp = 0x0A };
+
+// ---- modes: race preparation ----
+enum { kCourseChoiceDp = 0x53, kRaceTypeDp = 0x58, kCourseGroupChoiceDp = 0x90, kPaletteUploadRequestDp = 0x98 };
+
+// ---- frontend: choice cells and step cells ----
+// (game_mode / game_submode / game_step, vehicle_choice, menu_cursor, course_choice, race_type,
+// course_group_choice and the palette upload request are named in the modes sections above.)
+// The player's choices that the race reads: level 0-2, reserve count; demo_mode (the attract
+// counter, kAttractModeDp: non-zero while a race plays recorded input).
+enum { kLevelChoiceDp = 0x57, kReserveCountDp = 0x59, kDemoModeDp = 0x5B };
+// second machine 0-3 or $FF; demo_selector: number of the recorded demo input stream (the demo
+// race number, kDemoRaceNumber).
 enum { kSecondVehicleChoice = 0x0CF2, kDemoSelector = 0x0F50 };
 // Step cells of the result and records steps: frame countdown and next list row.
 enum { kStepTimerDp = 0xCD, kListRowDp = 0xCE };
-// The palette upload request of the V-blank palette service.
-enum { kPaletteUploadRequestDp = 0x98 };
 
 // ---- race_setup: course set-up values, block-map base, course point tables, widgets ----
 enum { kCourseId = 0x0ADE, kCourseKind = 0x0CF5, kCourseVariant = 0x0CFF, kCourseSet = 0x0AD8 };
