@@ -214,6 +214,9 @@ TEST_F(PostRaceTest, DispatchTableFindsEveryVariantOfTheFrontEndAndRaceSetUp) {
       {0x00A069, 0x1},
       {0x00D5E2, 0x2}, {0x00D5EA, 0x1}, {0x00D609, 0xA}, {0x00D694, 0x1}, {0x00D70D, 0x1},
       {0x00D71D, 0xA},
+      {0x00D2CF, 0xA}, {0x00B236, 0x8}, {0x00A073, 0x8}, {0x00A0B0, 0x8}, {0x00A0DF, 0x8},
+      {0x00A10D, 0x8}, {0x00A1AF, 0x1}, {0x00A30D, 0x9}, {0x00A48C, 0x8}, {0x00A568, 0x8},
+      {0x00A576, 0x8}, {0x00A59E, 0x8}, {0x00A5E6, 0x8},
   };
   for (const Want &w : wants) {
     SCOPED_TRACE(testing::Message() << std::hex << w.pc);
@@ -240,6 +243,9 @@ TEST_F(PostRaceTest, AliasesWithoutAVariantForTheFlagsRunTheRomCode) {
   } cases[] = {
       {bank_00_CA5C, 0x00CA5C, 1, 0}, {bank_00_9F08, 0x009F08, 0, 1},
       {bank_00_D609, 0x00D609, 0, 0}, {bank_00_D71D, 0x00D71D, 1, 0},
+      {bank_00_D2CF, 0x00D2CF, 1, 0}, {bank_00_B236, 0x00B236, 0, 0},
+      {bank_00_A30D, 0x00A30D, 0, 1}, {bank_00_A1AF, 0x00A1AF, 1, 1},
+      {bank_00_A48C, 0x00A48C, 0, 1},
   };
   int k = 0;
   for (const Case &c : cases) {

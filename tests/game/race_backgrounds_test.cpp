@@ -1,67 +1,16 @@
 // Race backgrounds, windows and HDMA set-up ($A568 with $A576/$A59E/$A5E6, and $A48C): the
 // HDMA parameters, the view_hdma_tables headers, the window table and shadows, and the
 // panorama characters and tile maps in VRAM.
-#include "game/cells.h"
-#include "game/cpu_ops.h"
-#include "game/routines.h"
-#include "tests/game/service_call.h"
+#include "tests/game/race_setup_fixture.h"
 
 namespace {
 
-void put16(uint8_t bank, uint16_t a, uint16_t v) {
-  gh_put_byte(bank, a, (uint8_t)v);
-  gh_put_byte(bank, (uint16_t)(a + 1), (uint8_t)(v >> 8));
-}
-
-// Stand-ins with the contracts of the one-DMA service (the 7-byte block at A in the data bank
-// to $4300-$4306, then MDMAEN := 1) and of the decompressor into bank $7F (here: $700 bytes
-// at $7F:3000 that depend on the stream offset Y; X lost, data bank $00).
-struct DecompressNote {
-  int calls;
-  uint16_t offsets[4];
-  int mx[4];
-} g_decomp;
-uint8_t unpacked(uint16_t offset, int i) { return (uint8_t)(i * 3 + (offset >> 8) + (i >> 8) * 5); }
-ZevazeResult fake_86df(CpuContext *ctx) {
-  ZV_ENTER(0x0086DF);
-  ZV_CHARGE(6);
-  for (int i = 0; i < 7; i++) cpu_write8(ctx, 0, (uint16_t)(0x4300 + i), cpu_read8(ctx, ctx->db, (uint16_t)(ctx->a + i)));
-  cpu_write8(ctx, 0, 0x420B, 0x01);
-  ZV_RTS(0x0086DF);
-}
-ZevazeResult fake_9806(CpuContext *ctx) {
-  ZV_ENTER(0x039806);
-  ZV_CHARGE(8);
-  if (g_decomp.calls < 4) {
-    g_decomp.offsets[g_decomp.calls] = ctx->y;
-    g_decomp.mx[g_decomp.calls] = zv_mx(ctx);
-  }
-  g_decomp.calls++;
-  for (int i = 0; i < 0x700; i++) cpu_write8(ctx, 0x7F, (uint16_t)(0x3000 + i), unpacked(ctx->y, i));
-  ctx->x = 0x3700;
-  ctx->db = 0x00;
-  ZV_RTL(0x039806);
-}
+using namespace race_setup_fixture;
 
 struct RaceBackgroundsTest : GameTest {
   void SetUp() override {
     GameTest::SetUp();
-    g_decomp = {};
-    gh_put(0x00, 0xA599, {0x42, 0x0D, 0xA0, 0x0E, 0x00});
-    gh_put(0x00, 0xA5E1, {0x41, 0x26, 0xD0, 0x0D, 0x00});
-    gh_put(0x00, 0xA602, {0x02, 0x32, 0x10, 0xEE, 0x00});
-    gh_put(0x00, 0xA607, {0x03, 0x31, 0x20, 0xEF, 0x08});
-    gh_put_byte(0x00, 0xB1E5, 5);
-    gh_put(0x00, 0xB1ED, {0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77});
-    // Panorama characters: $0D:8000, $0400 bytes.
-    gh_put(0x00, 0xA561, {0x01, 0x18, 0x00, 0x80, 0x0D, 0x00, 0x04});
-    for (int i = 0; i < 0x400; i++) gh_put_byte(0x0D, (uint16_t)(0x8000 + i), (uint8_t)(i * 7 + 1));
-    for (int c = 0; c < 9; c++) {
-      put16(0x00, (uint16_t)(0xB19D + 4 * c), (uint16_t)(0x9000 + 0x100 * c));
-      put16(0x00, (uint16_t)(0xB19F + 4 * c), (uint16_t)(0xA000 + 0x100 * c));
-    }
-    gh_stub_fn(0x0086DF, fake_86df);
-    gh_stub_fn(0x039806, fake_9806);
+    install_backgrounds();
   }
   static void expect_exit() {
     EXPECT_EQ(g_cpu.s, 0x01FF);
@@ -149,34 +98,7 @@ TEST_F(RaceBackgroundsTest, PanoramaCharactersAndMaps) {
     EXPECT_EQ(g_decomp.offsets[1], 0xA000 + 0x100 * kind);
     EXPECT_EQ(g_decomp.mx[0], 2);
     EXPECT_EQ(g_decomp.mx[1], 2);
-    // Characters at $6000, the cleared words $7800-$780F.
-    for (int i = 0; i < 0x200; i++)
-      ASSERT_EQ(gh_vram((uint16_t)(0x6000 + i)), (uint8_t)(2 * i * 7 + 1) | (uint8_t)((2 * i + 1) * 7 + 1) << 8) << i;
-    EXPECT_EQ(gh_vram(0x6200), 0xEEEE);
-    for (int i = 0; i < 16; i++) EXPECT_EQ(gh_vram((uint16_t)(0x7800 + i)), 0x0000);
-    // Map parts: (VRAM word, offset in $7F:3000, words, stream).
-    struct Part {
-      uint16_t vram, src, words, offset;
-    } parts[] = {
-        {0x7880, 0x000, 0x380, (uint16_t)(0x9000 + 0x100 * kind)},
-        {0x7C80, 0x1C0, 0x2A0, (uint16_t)(0x9000 + 0x100 * kind)},
-        {0x7F20, 0x020, 0x0E0, (uint16_t)(0x9000 + 0x100 * kind)},
-        {0x7160, 0x000, 0x2A0, (uint16_t)(0xA000 + 0x100 * kind)},
-        {0x7560, 0x1C0, 0x1C0, (uint16_t)(0xA000 + 0x100 * kind)},
-        {0x7720, 0x000, 0x0E0, (uint16_t)(0xA000 + 0x100 * kind)},
-    };
-    for (const Part &p : parts) {
-      for (int i = 0; i < p.words; i++) {
-        uint16_t want = unpacked(p.offset, p.src + 2 * i) | unpacked(p.offset, p.src + 2 * i + 1) << 8;
-        if (gh_vram((uint16_t)(p.vram + i)) != want) {
-          ADD_FAILURE() << std::hex << "map word $" << p.vram + i;
-          break;
-        }
-      }
-    }
-    // Words the set-up leaves alone.
-    for (uint16_t a : {0x7810, 0x787F, 0x7C00, 0x7C7F, 0x7000, 0x715F, 0x7400, 0x755F})
-      EXPECT_EQ(gh_vram(a), 0xEEEE) << std::hex << a;
+    expect_panorama(kind);
   }
 }
 

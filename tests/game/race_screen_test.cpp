@@ -2,91 +2,16 @@
 // registers, the 256 Mode 7 characters in the VRAM high bytes, the palette buffers and colour
 // set, the full ground build before the modifiable rows, the rows, replacement metatiles and
 // patch template.
-#include "game/cells.h"
-#include "game/cpu_ops.h"
-#include "game/routines.h"
-#include "tests/game/service_call.h"
+#include "tests/game/race_setup_fixture.h"
 
 namespace {
 
-void put16(uint8_t bank, uint16_t a, uint16_t v) {
-  gh_put_byte(bank, a, (uint8_t)v);
-  gh_put_byte(bank, (uint16_t)(a + 1), (uint8_t)(v >> 8));
-}
-// ROM bytes of the fixture, distinct per bank and address.
-uint8_t rom(uint8_t bank, uint16_t a) { return (uint8_t)(a * 3 + (a >> 8) + bank * 17); }
-// Mode 7 character n of the fixture: base byte and its 32 pixel-pair bytes.
-uint8_t char_base(int n) { return (uint8_t)((n * 0x30) & 0xF0); }
-uint8_t char_pixels(int n, int j) { return (uint8_t)(n * 5 + j * 3 + 1); }
-uint16_t kind_chars(int kind) { return (uint16_t)(0xC000 + 0x700 * kind); }
-const uint8_t kVariantSets[3] = {8, 9, 10};
-const uint8_t kGroundMath[11] = {0x21, 0xA2, 0x23, 0xA4, 0x25, 0xA6, 0x27, 0xA8, 0x29, 0xAA, 0x2B};
-uint16_t colour_run(int set) { return (uint16_t)(0x8000 + 0x100 * set); }
-uint16_t row_list(int kind) { return (uint16_t)(0xE900 + 0x100 * kind); }
-// Source row r of the fixture's row lists, in bank $7F.
-uint16_t source_row(int r) { return (uint16_t)(0x7000 + 0x40 * r); }
-
-// The full ground build: notes whether the modifiable rows, the metatiles and the patch
-// template were already there when it ran, and its flags.
-struct BuildNote {
-  int calls, rows_written, metatiles_written, template_written, mx;
-} g_build;
-ZevazeResult fake_920b(CpuContext *ctx) {
-  ZV_ENTER(0x03920B);
-  ZV_CHARGE(8);
-  g_build.calls++;
-  g_build.rows_written = gh_peek(0x7F4000) != 0xEE;
-  g_build.metatiles_written = gh_peek(0x7F3FF0) != 0xEE;
-  g_build.template_written = gh_peek(0x7E0EC0) != 0xEE;
-  g_build.mx = zv_mx(ctx);
-  ZV_RTL(0x03920B);
-}
+using namespace race_setup_fixture;
 
 struct RaceScreenTest : GameTest {
   void SetUp() override {
     GameTest::SetUp();
-    g_build = {};
-    for (int n = 0; n < 208; n++) {
-      gh_put_byte(0x0C, (uint16_t)(0x8000 + 33 * n), char_base(n));
-      for (int j = 0; j < 32; j++) gh_put_byte(0x0C, (uint16_t)(0x8001 + 33 * n + j), char_pixels(n, j));
-    }
-    for (int k = 0; k < 9; k++) put16(0x00, (uint16_t)(0xA450 + 2 * k), kind_chars(k));
-    for (int k : {3, 7}) {
-      for (int n = 0; n < 48; n++) {
-        gh_put_byte(0x0C, (uint16_t)(kind_chars(k) + 33 * n), char_base(208 + n + k));
-        for (int j = 0; j < 32; j++)
-          gh_put_byte(0x0C, (uint16_t)(kind_chars(k) + 1 + 33 * n + j), char_pixels(208 + n + k, j));
-      }
-    }
-    gh_put(0x00, 0xA462, {kVariantSets[0], kVariantSets[1], kVariantSets[2]});
-    for (int s = 0; s < 11; s++) {
-      put16(0x00, (uint16_t)(0xA465 + 2 * s), colour_run(s));
-      gh_put_byte(0x00, (uint16_t)(0xA47B + s), kGroundMath[s]);
-      for (int i = 0; i < 224; i++)
-        gh_put_byte(0x0F, (uint16_t)(colour_run(s) + i), rom(0x0F, (uint16_t)(colour_run(s) + i)));
-    }
-    for (int i = 0; i < 32; i++) gh_put_byte(0x0E, (uint16_t)(0xDDE0 + i), rom(0x0E, (uint16_t)(0xDDE0 + i)));
-    for (int i = 0; i < 256; i++) {
-      gh_put_byte(0x0F, (uint16_t)(0xCD00 + i), rom(0x0F, (uint16_t)(0xCD00 + i)));
-      gh_put_byte(0x0A, (uint16_t)(0xEE80 + i), rom(0x0A, (uint16_t)(0xEE80 + i)));
-    }
-    // Row lists: kind 3 lists rows 2, 0, 5; kind 7 is empty.
-    for (int k = 0; k < 9; k++) put16(0x0C, (uint16_t)(0xE880 + 2 * k), row_list(k));
-    put16(0x0C, row_list(3), source_row(2));
-    put16(0x0C, (uint16_t)(row_list(3) + 2), source_row(0));
-    put16(0x0C, (uint16_t)(row_list(3) + 4), source_row(5));
-    put16(0x0C, (uint16_t)(row_list(3) + 6), 0x0000);
-    put16(0x0C, row_list(7), 0x0000);
-    for (int r = 0; r < 8; r++)
-      for (int i = 0; i < 32; i++) gh_poke(0x7F0000 | (uint16_t)(source_row(r) + i), {(uint8_t)(r * 32 + i + 1)});
-    for (int i = 0; i < 16; i++) gh_put_byte(0x00, (uint16_t)(0xA37B + i), (uint8_t)(0xC0 + i));
-    for (int i = 0; i < 20; i++) gh_put_byte(0x00, (uint16_t)(0xA367 + i), (uint8_t)(0xD0 + i));
-    for (int i = 0; i < 0x900; i++) gh_poke(0x7F4000 + i, {0xEE});
-    for (int i = 0; i < 16; i++) gh_poke(0x7F3FF0 + i, {0xEE});
-    for (int i = 0; i < 20; i++) gh_poke(0x7E0EC0 + i, {0xEE});
-    for (int i = 0; i < 0x400; i++) gh_poke(0x7E0500 + i, {0xEE});
-    gh_vram_fill(0x0000, 0x4000, 0x00AB);
-    gh_stub_fn(0x03920B, fake_920b);
+    install_race_screen();
   }
   static void choose(uint8_t kind, uint8_t variant, uint8_t race_type, uint8_t demo, uint8_t v,
                      uint8_t second) {
@@ -110,26 +35,6 @@ struct RaceScreenTest : GameTest {
     EXPECT_EQ(g_cpu.flag_c, 1) << "P restored";
     EXPECT_EQ(g_cpu.db, 0x00);
   }
-  // The palette buffers: $0520 from the colour set's run, $0500 from $0E:DDE0, $0600 and $0700
-  // from $0F:CD00 with rows 4/5 from rows4/rows5 (or the block's own), $0800 from $0A:EE80.
-  static void expect_palettes(int set, int row4, int row5) {
-    int bad = 0;
-    auto check = [&](uint16_t cell, uint8_t want) {
-      if (gh_peek(0x7E0000 | cell) != want && bad++ < 8) ADD_FAILURE() << std::hex << "palette byte $" << cell;
-    };
-    for (int i = 0; i < 224; i++) check((uint16_t)(0x0520 + i), rom(0x0F, (uint16_t)(colour_run(set) + i)));
-    for (int i = 0; i < 32; i++) check((uint16_t)(0x0500 + i), rom(0x0E, (uint16_t)(0xDDE0 + i)));
-    for (int i = 0; i < 256; i++) {
-      uint16_t sprite = (uint16_t)(0xCD00 + i), alt = (uint16_t)(0xEE80 + i);
-      if (row4 >= 0 && i >= 0x80 && i < 0xA0) sprite = (uint16_t)(0xCD80 + 32 * row4 + i - 0x80);
-      if (row5 >= 0 && i >= 0xA0 && i < 0xC0) sprite = (uint16_t)(0xCD80 + 32 * row5 + i - 0xA0);
-      if (row4 >= 0 && i >= 0x80 && i < 0xA0) alt = (uint16_t)(0xEF00 + 32 * row4 + i - 0x80);
-      if (row5 >= 0 && i >= 0xA0 && i < 0xC0) alt = (uint16_t)(0xEF00 + 32 * row5 + i - 0xA0);
-      check((uint16_t)(0x0600 + i), rom(0x0F, sprite));
-      check((uint16_t)(0x0700 + i), rom(0x0F, sprite));
-      check((uint16_t)(0x0800 + i), rom(0x0A, alt));
-    }
-  }
 };
 
 TEST_F(RaceScreenTest, ModeCharactersPalettesAndTheCourseMap) {
@@ -143,20 +48,7 @@ TEST_F(RaceScreenTest, ModeCharactersPalettesAndTheCourseMap) {
                             {0x212D, 0x00}, {0x2115, 0x80}, {0x2116, 0x00}, {0x2117, 0x00}}));
   EXPECT_EQ(gh_peek(0x7E009B), 0xA3);
   for (int i = 0; i < 3; i++) EXPECT_EQ(gh_peek(0x7E0E27 + i), 0x1F);
-  // Characters 0-207 shared, 208-255 of kind 3, in the high bytes; the low bytes untouched.
-  int bad = 0;
-  for (int n = 0; n < 256 && bad < 8; n++) {
-    int src = n < 208 ? n : n + 3;
-    for (int j = 0; j < 32; j++) {
-      uint16_t a = gh_vram((uint16_t)(64 * n + 2 * j)), b = gh_vram((uint16_t)(64 * n + 2 * j + 1));
-      uint8_t p = char_pixels(src, j), base = char_base(src);
-      if (a != (((p >> 4) | base) << 8 | 0xAB) || b != (((p & 15) | base) << 8 | 0xAB)) {
-        ADD_FAILURE() << "character " << n << " pixel pair " << j;
-        bad++;
-        break;
-      }
-    }
-  }
+  expect_mode7_characters(3);
   // Colour set 3 (kind 3), ground colour math, rows of machine 2 and of $FF (row 3).
   EXPECT_EQ(gh_peek(0x7E0ADD), 3);
   EXPECT_EQ(gh_peek(0x7E009C), kGroundMath[3]);
