@@ -288,3 +288,20 @@ TEST_F(CoursePointsTest, LowByteTimesSixteen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CoursePointsTest, LastIndexBelowTheFirstRunsTheEightBitIndexRoundOnce) {
+  // A record outside the format (first 5, last 3): the stream index runs 5-255, then (cut to
+  // 8 bits by the next SEP) 0-3: 255 points, indices 0-254, and every write inside the tables.
+  put_record(0xA000, 0x01, 0xA100, 5, 3, 0x1000, 0x0800);
+  put_record(0xA009, 0x00, 0, 0, 0, 0, 0);
+  build();
+  expect_build_exit();
+  EXPECT_EQ(gh_peek16(0x7E0000 | kCourseLastPointDp), 0x00FE);
+  EXPECT_EQ(gh_peek16(0x7E13FE), 0x0800) << "entry 255 not written";
+  EXPECT_EQ(gh_peek16(0x7E1B00), 0x0000);
+  EXPECT_EQ(gh_peek16(0x7E11FC), 0x0000);
+}
+
+}  // namespace
