@@ -5,8 +5,10 @@
 // the two tile maps decompressed from the course kind's streams.
 //
 // Cycle charges: base-cycle sums of the instruction sequences $A568-$A601 are taken to hold
-// (they fill those ROM spans exactly); per-block estimates in $A48C, whose inner addresses
-// are not known (its call sites are estimated).
+// (they fill those ROM spans exactly; the block addresses in the comments follow from them);
+// per-block estimates in $A48C, whose inner addresses are not known (its call sites are
+// estimated). Loop heads and branch targets check the watchdog only: the interpreter resumes
+// only at the routines' entries.
 // In ROM address order: $A48C, $A568, $A576, $A59E, $A5E6.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
@@ -165,7 +167,7 @@ ZevazeResult bank_00_A576_M1X1(CpuContext *ctx) {
   op_ldx(ctx, 0x04);
   for (;;) {
     // [$A58C] LDA $A599,X (4) STA $4310,X (5) DEX (2) BPL (2) = 13
-    ZV_BLOCK(0x00A58C, 13);
+    ZV_BLOCK_WATCH(13);
     zv_page_cycle(ctx, kChannel1Params, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kChannel1Params)));
     wr8(ctx, ea_absx(ctx, 0x4310), (uint8_t)ctx->a);
@@ -187,7 +189,7 @@ ZevazeResult bank_00_A59E_M1X1(CpuContext *ctx) {
   op_ldx(ctx, abs8(ctx, kWindowRunLength));
   for (;;) {
     // [$A5A1] LDA $B1ED,X (4) STA $0DD0,X (5) DEX (2) BPL (2) = 13
-    ZV_BLOCK(0x00A5A1, 13);
+    ZV_BLOCK_WATCH(13);
     zv_page_cycle(ctx, kWindowRun, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kWindowRun)));
     wr8(ctx, ea_absx(ctx, kWindowHdmaTables), (uint8_t)ctx->a);
@@ -200,7 +202,7 @@ ZevazeResult bank_00_A59E_M1X1(CpuContext *ctx) {
   op_ldx(ctx, 0x04);
   for (;;) {
     // [$A5AC] LDA $A5E1,X (4) STA $4320,X (5) DEX (2) BPL (2) = 13
-    ZV_BLOCK(0x00A5AC, 13);
+    ZV_BLOCK_WATCH(13);
     zv_page_cycle(ctx, kChannel2Params, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kChannel2Params)));
     wr8(ctx, ea_absx(ctx, 0x4320), (uint8_t)ctx->a);
@@ -246,7 +248,7 @@ ZevazeResult bank_00_A5E6_M1X1(CpuContext *ctx) {
   op_ldx(ctx, 0x04);
   for (;;) {
     // [$A5EC] LDA $A602,X (4) STA $4330,X (5) DEX (2) BPL (2) = 13
-    ZV_BLOCK(0x00A5EC, 13);
+    ZV_BLOCK_WATCH(13);
     zv_page_cycle(ctx, kChannel3Add, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kChannel3Add)));
     wr8(ctx, ea_absx(ctx, 0x4330), (uint8_t)ctx->a);
@@ -260,11 +262,11 @@ ZevazeResult bank_00_A5E6_M1X1(CpuContext *ctx) {
 
 subtract:
   // [$A5F6] LDX #$04 (2) = 2
-  ZV_BLOCK(0x00A5F6, 2);
+  ZV_BLOCK_WATCH(2);
   op_ldx(ctx, 0x04);
   for (;;) {
     // [$A5F8] LDA $A607,X (4) STA $4330,X (5) DEX (2) BPL (2) = 13
-    ZV_BLOCK(0x00A5F8, 13);
+    ZV_BLOCK_WATCH(13);
     zv_page_cycle(ctx, kChannel3Sub, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kChannel3Sub)));
     wr8(ctx, ea_absx(ctx, 0x4330), (uint8_t)ctx->a);

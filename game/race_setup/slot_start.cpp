@@ -99,7 +99,7 @@ ZevazeResult slot_start(CpuContext *ctx, const char *name) {
   op_txy(ctx);
   for (;;) {
     // [$D2D9] JSR $D5EA (6) = 6
-    ZV_BLOCK(0x00D2D9, 6);
+    ZV_BLOCK_WATCH(6);
     ZV_JSR(0x00D2D9, 0x00D5EA, bank_00_D5EA);
     // [$D2DC] LDA $1C (4) STA $1600,X (6) INY (2) INY (2) INX (2) CPX #$00FF (3) BNE (2) = 21
     ZV_CHARGE(21);
