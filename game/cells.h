@@ -107,3 +107,10 @@ enum {
 };
 // widget_sprite_lists ($1C00-$1CDF, 4-byte sprite entries) and widget_layout_cells.
 enum { kWidgetSpriteLists = 0x1C00, kWidgetLayoutCells = 0x11E0 };
+// course_colour_set (0-10); lap_line_block (high bytes of the start point's X and Y); the
+// player's start place (1-4; 1 outside race type 0); start_order_list (slot and course
+// progress per place); vram_patch_request (four VRAM word addresses with their tile bytes).
+enum {
+  kCourseColourSet = 0x0ADD, kLapLineBlockDp = 0xAE, kPlayerStartPlace = 0x0DC8,
+  kStartOrderList = 0x1150, kStartOrderProgress = 0x1160, kVramPatchRequest = 0x0EC0,
+};

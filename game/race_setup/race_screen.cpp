@@ -20,7 +20,6 @@ enum {
   kBackgroundColours = 0xA465, kGroundColourMath = 0xA47B, kRowLists = 0x0CE880,
   kReplacementMetatiles = 0xA37B, kPatchTemplate = 0xA367,
 };
-enum { kCourseColourSet = 0x0ADD, kVramPatchRequest = 0x0EC0 };
 // Work cells: character count, 24-bit character source, base byte of the current character;
 // 24-bit address of the row being copied; 24-bit address of the row list.
 enum { kCountDp = 0x00, kSourceDp = 0x04, kBaseByteDp = 0x07, kRowDp = 0x09, kRowListDp = 0x20 };

@@ -39,8 +39,7 @@ enum {
   kSlotCoursePoint = 0x1130, kSlotMachine = 0x1131, kSlot1140 = 0x1140, kSlotHandling = 0x0D71,
   kSlotProgress = 0x0D00, kSlotTargetSpeedHigh = 0x1E01, kSlotCB0 = 0x0CB0,
 };
-enum { kStartPlaceCell = 0x0DC8, kStartOrder = 0x1150, kStartOrderProgress = 0x1160 };
-enum { kLapLineBlockDp = 0xAE, kLevelWordDp = 0x57, kCourseBitsDp = 0x00 };
+enum { kLevelWordDp = 0x57, kCourseBitsDp = 0x00 };
 
 inline void sta(CpuContext *ctx, uint16_t a) { wr8(ctx, ea_abs(ctx, a), (uint8_t)ctx->a); }
 inline void sta_x(CpuContext *ctx, uint16_t a) { wr8(ctx, ea_absx(ctx, a), (uint8_t)ctx->a); }
@@ -359,7 +358,7 @@ ZevazeResult slot_start(CpuContext *ctx, const char *name) {
     // LDA $FFF6,X (4) STA $0DC8 (4) LDA #$03 (2) STA $1060 (4) STZ $10E1 (4) LDX #$00 (2) = 20
     zv_charge(ctx, 20);
     lda_x(ctx, kStartPlace);
-    sta(ctx, kStartPlaceCell);
+    sta(ctx, kPlayerStartPlace);
     op_lda(ctx, 0x03);
     sta(ctx, 0x1060);
     stz(ctx, 0x10E1);
@@ -376,7 +375,7 @@ ZevazeResult slot_start(CpuContext *ctx, const char *name) {
       op_asl_a(ctx);
       op_tay(ctx);
       op_txa(ctx);
-      sta_y(ctx, kStartOrder);
+      sta_y(ctx, kStartOrderList);
       lda_x(ctx, kSlotProgress);
       sta_y(ctx, kStartOrderProgress);
       op_lda(ctx, 0xFF);
@@ -391,7 +390,7 @@ ZevazeResult slot_start(CpuContext *ctx, const char *name) {
     // BRA (3) = 23
     ZV_BLOCK_WATCH(23);
     op_lda(ctx, 0x08);
-    sta(ctx, kStartOrder + 8);
+    sta(ctx, kStartOrderList + 8);
     lda(ctx, kSlotProgress + 8);
     sta(ctx, kStartOrderProgress + 8);
     op_lda(ctx, 0xFF);
@@ -401,14 +400,14 @@ ZevazeResult slot_start(CpuContext *ctx, const char *name) {
     // LDA #$01 (2) STA $0DC8 (4) LDX #$00 (2) = 8, with the taken branch
     ZV_BLOCK_WATCH(8 + 1);
     op_lda(ctx, 0x01);
-    sta(ctx, kStartPlaceCell);
+    sta(ctx, kPlayerStartPlace);
     op_ldx(ctx, 0x00);
     for (;;) {
       // TXA (2) STA $1150,X (5) STA $1160,X (5) STA $1161,X (5) INX (2) INX (2)
       // CPX #$0C (2) BNE (2) = 25
       ZV_BLOCK_WATCH(25);
       op_txa(ctx);
-      sta_x(ctx, kStartOrder);
+      sta_x(ctx, kStartOrderList);
       sta_x(ctx, kStartOrderProgress);
       sta_x(ctx, kStartOrderProgress + 1);
       op_inx(ctx);

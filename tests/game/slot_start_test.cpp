@@ -66,7 +66,9 @@ TEST_F(SlotStartTest, GridOfBothRaceTypesForEveryMachine) {
         EXPECT_EQ(gh_peek16(0x7E0B80 + 2 * s), in.race_type != 0 && s == 0 ? 0x00E1 : 0xE2E1);
         EXPECT_EQ(gh_peek16(0x7E0BA0 + 2 * s), in.race_type != 0 && s == 0 ? 0x00E3 : 0xE4E3);
         EXPECT_EQ(gh_peek(0x7E1E00 + 2 * s), 0xE5);
-        if (in.race_type != 0) EXPECT_EQ(gh_peek(0x7E0B01 + 2 * s), s == 1 && in.second < 0x80 ? 0x0C : 0xE6);
+        if (in.race_type != 0) {
+          EXPECT_EQ(gh_peek(0x7E0B01 + 2 * s), s == 1 && in.second < 0x80 ? 0x0C : 0xE6);
+        }
       }
       EXPECT_EQ(gh_peek(0x7E0B0B), 0xE9) << "slot 5 apart from its status";
       EXPECT_EQ(gh_peek(0x7E10A8), 0xE7);
