@@ -229,16 +229,16 @@ ZevazeResult bank_00_A073_M1X1(CpuContext *ctx) {
   abs8w(ctx, kFixedColourRgb + 1, 0x1F);
   abs8w(ctx, kFixedColourRgb + 2, 0x1F);
   ZV_JSR(0x00A098, 0x00A0B0, bank_00_A0B0);
-  // [$A09B] JSR $A10D (6) = 6
+  // JSR $A10D (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x00A09B, 0x00A10D, bank_00_A10D);
-  // [$A09E] JSL $03920B (8) = 8
+  // JSL $03920B (8) = 8
   ZV_CHARGE(8);
   ZV_JSL(0x00A09E, 0x03920B, bank_03_920B);
-  // [$A0A2] JSR $A30D (6) = 6
+  // JSR $A30D (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x00A0A2, 0x00A30D, bank_00_A30D);
-  // [$A0A5] PLP (4) RTS (6) = 10
+  // PLP (4) RTS (6) = 10; the routine is taken to end right before $A0B0.
   ZV_CHARGE(10);
   op_plp(ctx);
   ZV_RTS(0x00A0AF);
