@@ -51,13 +51,14 @@ std::vector<uint8_t> app_fixture_rom(void) {
                              0x6B,                                // RTL
                          });
   // Main loop: count the pass (also into battery RAM byte 0, the NMI's frame counter into byte
-  // 1), green backdrop, HDMA channel 7 and the V-count interrupt on again (the game's V-blank
+  // 1, the MSU-1's first identification letter into byte 2), green backdrop, HDMA channel 7 and the V-count interrupt on again (the game's V-blank
   // services turn channels 4-7 off without a Mode 7 view, and its interrupt set-up for layout
   // 0 leaves only the NMI and the joypad read on), handshake cleared.
   put(rom, 0x00, 0x803A, {
                              0xEE, 0x00, 0x01,                    // INC $0100
                              0xAD, 0x00, 0x01, 0x8F, 0x00, 0x00, 0x70,  // LDA $0100; STA $700000
                              0xA5, 0x51, 0x8F, 0x01, 0x00, 0x70,  // LDA $51; STA $700001
+                             0xAD, 0x02, 0x20, 0x8F, 0x02, 0x00, 0x70,  // LDA $2002; STA $700002
                              0x9C, 0x21, 0x21,                    // STZ $2121
                              0xA9, 0xE0, 0x8D, 0x22, 0x21,        // LDA #$E0; STA $2122
                              0xA9, 0x03, 0x8D, 0x22, 0x21,        // LDA #$03; STA $2122

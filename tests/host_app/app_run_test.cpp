@@ -158,6 +158,29 @@ TEST_F(AppTest, BoundedRunWithoutArgumentTakesRomCfgAndKeepsTheSave) {
   EXPECT_EQ(read_bytes(support + "/saves/save.srm").size(), 2048u) << r.output;
 }
 
+TEST_F(AppTest, MsuPackIsLookedForBesideTheRom) {
+  // With LUMACART_MSU1 asking for the pack beside the ROM, the device takes its base from the
+  // ROM's path and answers the game (register $2002 reads "S"); without it the address is open
+  // bus. The fixture keeps what it read in battery RAM byte 2.
+  const std::vector<uint8_t> rom = app_fixture_rom();
+  uint8_t digest[32];
+  sha256_of(rom, digest);
+  const std::string path = write_file("fixture.sfc", rom);
+  struct Case {
+    const char *msu;
+    bool answers;
+  } cases[] = {{"auto", true}, {nullptr, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.msu ? c.msu : "(unset)");
+    AppRun r = run({"hovra", path}, {{"LUMACART_MAX_FRAMES", "3"}, {"SDL_VIDEODRIVER", "dummy"}, {"LUMACART_MSU1", c.msu}},
+                   digest);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::vector<uint8_t> save = read_bytes(support + "/saves/save.srm");
+    ASSERT_EQ(save.size(), 2048u);
+    EXPECT_EQ(save[2] == 'S', c.answers) << (int)save[2];
+  }
+}
+
 TEST_F(AppTest, UnopenableAudioDeviceLeavesTheGameRunning) {
   const std::vector<uint8_t> rom = app_fixture_rom();
   uint8_t digest[32];
