@@ -293,6 +293,9 @@ int HovraMain(int argc, char **argv) {
   HovraRecordsStart(&g_hovra_records, g_sram, sram_size, h.saving_enabled);
   HovraSetRecords(&g_hovra_records);
   host_report_set_exit_flush(save_flush_at_exit);
+  // A run that ends through exit() from deeper down (a diagnostic trap) keeps the save too.
+  static bool s_exit_hook;
+  if (!s_exit_hook) s_exit_hook = atexit(host_report_run_exit_flush) == 0;
   if (save_msg[0]) {
     fprintf(stderr, "[Save] %s\n", save_msg);
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "Save records", save_msg, h.window);
