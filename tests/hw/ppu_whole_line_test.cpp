@@ -368,6 +368,39 @@ TEST(PpuWholeLine, ExtbgSecondLayerCarriesItsPriorityInBitSeven) {
   EXPECT_EQ(s.px(0, 5), rgb15(31, 31, 0)) << "column 5 has bit 7 set: in front";
 }
 
+TEST(PpuWholeLine, MosaicBlocksCountFromTheMosaicStartLine) {
+  // Size 4 on BG1: lines 1-4 show background row 1 and lines 5-8 row 5 (blocks from the start
+  // line 1 that line 0 sets); x is rounded down to a multiple of 4.
+  uint8_t rows[8][8], cols[8][8];
+  for (int r = 0; r < 8; r++)
+    for (int c = 0; c < 8; c++) {
+      rows[r][c] = (uint8_t)(r + 1);
+      cols[r][c] = (uint8_t)(c + 1);
+    }
+  for (int which = 0; which < 2; which++) {
+    WholeScene s;
+    PpuRegs *r = &s.p->regs;
+    r->bgmode = 0x01;
+    r->tm = 0x01;
+    r->mosaic = 0x31;
+    r->bg12nba = 0x01;
+    s.tile(0x1000 + 16, 4, 0, which ? cols : rows);
+    s.fill_map(0x0000, 1);
+    for (int i = 1; i <= 8; i++) s.color(i, i, 0, 0);
+    for (int l = 0; l <= 8; l++) s.line(l);
+    if (!which) {
+      EXPECT_EQ(s.px(0, 0), rgb15(2, 0, 0));
+      EXPECT_EQ(s.px(3, 0), rgb15(2, 0, 0));
+      EXPECT_EQ(s.px(4, 0), rgb15(6, 0, 0));
+      EXPECT_EQ(s.px(7, 0), rgb15(6, 0, 0));
+    } else {
+      EXPECT_EQ(s.px(0, 3), rgb15(1, 0, 0));
+      EXPECT_EQ(s.px(0, 5), rgb15(5, 0, 0));
+      EXPECT_EQ(s.px(0, 7), rgb15(5, 0, 0));
+    }
+  }
+}
+
 TEST(PpuWholeLine, OverlaysUntouchedAndSpriteLimitsStillApply) {
   WholeScene s;
   PpuRegs *r = &s.p->regs;
