@@ -306,6 +306,12 @@ static void draw_tiled_bpp(const Ppu *ppu, const BgLayer *L, uint16_t *dst, int 
       if (cols) {
         uint16_t base = (uint16_t)(((e & 0x2000) ? hi : lo) + pal_offset(BPP, e));
         uint16_t *d = dst + kPpuLineOrigin + x;
+        if (n == 8) {
+          ppu_put8_ranked(d, cols, base);
+          x += 8;
+          bx += 8;
+          continue;
+        }
         cols >>= 8 * off;
         for (int k = 0; k < n; k++, cols >>= 8) {
           int c = (int)(cols & 0xFF);
@@ -518,6 +524,24 @@ static inline int sext13(uint16_t v) { return (int)((int32_t)((uint32_t)v << 19)
 
 static inline int clip10(int d) { return d < 0 ? ((d & 0x3FF) | ~0x3FF) : (d & 0x3FF); }
 
+// One span of Mode 7 pixels without mosaic; `CLIP` when the area outside the 1024 x 1024 map is
+// transparent or, with `tile0`, tile 0.
+template <bool CLIP>
+static inline void mode7_run(const uint16_t *vram, uint16_t *d, int x0, int x1, int cx, int cy, int stepx,
+                             int stepy, bool tile0) {
+  for (int x = x0; x < x1; x++, cx += stepx, cy += stepy) {
+    int tile;
+    if (CLIP && ((unsigned)cx > 0x3FFFF || (unsigned)cy > 0x3FFFF)) {
+      if (!tile0) continue;
+      tile = 0;
+    } else {
+      tile = vram[((cy >> 11) & 0x7F) * 128 + ((cx >> 11) & 0x7F)] & 0xFF;
+    }
+    const int colour = vram[(tile * 64 + ((cy >> 8) & 7) * 8 + ((cx >> 8) & 7)) & 0x7FFF] >> 8;
+    if (colour) d[x] = (uint16_t)(0x5000 | colour);
+  }
+}
+
 static void draw_mode7(Ppu *ppu, uint16_t *dst, int line, const PpuLineSpans *sp) {
   const PpuRegs *r = &ppu->regs;
   const uint16_t *vram = ppu_vram_src(ppu);
@@ -541,6 +565,12 @@ static void draw_mode7(Ppu *ppu, uint16_t *dst, int line, const PpuLineSpans *sp
     int cx = sx + u * A, cy = sy + u * C;
     int stepx = flip ? -A : A, stepy = flip ? -C : C;
     int x = x0;
+    if (msize == 1) {
+      uint16_t *d = dst + kPpuLineOrigin;
+      if (outside >= 2) mode7_run<true>(vram, d, x0, x1, cx, cy, stepx, stepy, outside == 3);
+      else mode7_run<false>(vram, d, x0, x1, cx, cy, stepx, stepy, false);
+      continue;
+    }
     while (x < x1) {
       int n = 1;
       if (msize > 1) {
