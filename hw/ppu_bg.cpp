@@ -294,12 +294,18 @@ static void draw_tiled_bpp(const Ppu *ppu, const BgLayer *L, uint16_t *dst, int 
     }
     int x = x0;
     int bx = x0 + shift + L->hofs;
+    // The map row is the same for the whole span; only the column and the horizontal screen
+    // change from tile to tile.
+    const int ts = 3 + L->big;
+    int row_addr = L->map_base + ((by >> ts) & 31) * 32;
+    if ((L->sc & 2) && ((by >> (ts + 5)) & 1)) row_addr += (L->sc & 1) ? 2048 : 1024;
+    const int h_screens = L->sc & 1;
     while (x < x1) {
       int b = bx & 0x3FF;
       int off = b & 7;
       int n = 8 - off;
       if (n > x1 - x) n = x1 - x;
-      int addr = bg_map_addr(L, b, by);
+      int addr = (row_addr + ((b >> ts) & 31) + ((h_screens && ((b >> (ts + 5)) & 1)) ? 1024 : 0)) & 0x7FFF;
       uint16_t e = L->vram[addr];
       if (flags & kDrawShadow) e = shadow_word(L, x, by, addr, e);
       uint64_t cols = bg_tile_cols<BPP>(L, e, b, by);

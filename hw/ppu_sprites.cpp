@@ -8,6 +8,28 @@
 static const uint8_t kSpriteSizes[8][2] = {{8, 16},  {8, 32},  {8, 64},  {16, 32},
                                            {16, 64}, {32, 64}, {16, 32}, {16, 32}};
 
+// Byte lane c of entry b holds bit 7 - c of b (bit c when mirrored).
+struct SliverTables {
+  uint64_t lanes[2][256];
+};
+static constexpr SliverTables make_sliver_tables() {
+  SliverTables t{};
+  for (int b = 0; b < 256; b++) {
+    for (int c = 0; c < 8; c++) {
+      if ((b >> (7 - c)) & 1) t.lanes[0][b] |= 1ull << (8 * c);
+      if ((b >> c) & 1) t.lanes[1][b] |= 1ull << (8 * c);
+    }
+  }
+  return t;
+}
+static constexpr SliverTables kSliver = make_sliver_tables();
+
+// The 8 colours of a 4-bit sprite row from its two plane words.
+static inline uint64_t decode_sliver(uint16_t w0, uint16_t w1, int hflip) {
+  const uint64_t *t = kSliver.lanes[hflip];
+  return t[w0 & 0xFF] | t[w0 >> 8] << 1 | t[w1 & 0xFF] << 2 | t[w1 >> 8] << 3;
+}
+
 static inline int bit_of(const uint8_t *map, int s) { return (map[s >> 3] >> (s & 7)) & 1; }
 
 static inline int sprite_size(const Ppu *ppu, int s) {
@@ -181,8 +203,7 @@ void ppu_evaluateSprites(Ppu *ppu, int line) {
       int column = hflip ? size - 1 - 8 * k : 8 * k;
       int tile = ((tile0 & 0xF0) + 16 * (row >> 3)) | ((tile0 + column / 8) & 0x0F);
       int addr = (base + (row & 7) + 16 * tile) & 0x7FFF;
-      uint16_t planes[2] = {vram[addr], vram[(addr + 8) & 0x7FFF]};
-      uint64_t cols = ppu_decodePlanes(planes, 2, hflip);
+      uint64_t cols = decode_sliver(vram[addr], vram[(addr + 8) & 0x7FFF], hflip);
       if (!cols) continue;
       if (!in_cap_range && sx >= -kPpuLineOrigin && sx + 8 <= kPpuLineBufferSize - kPpuLineOrigin) {
         ppu_put8_opaque(obj + sx, cols, word);
