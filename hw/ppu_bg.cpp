@@ -700,7 +700,16 @@ void ppu_mergeSpriteLine(Ppu *ppu, int line, int screen, int first) {
     if (first) {
       if (b > a) memcpy(dst + a, ppu->obj_line + a, (size_t)(b - a) * 2);
     } else {
-      for (int k = a; k < b; k++)
+      int k = a;
+      for (; k + 8 <= b; k += 8) {
+        PpuWords8 o, d;
+        memcpy(&o, ppu->obj_line + k, 16);
+        memcpy(&d, dst + k, 16);
+        const PpuWords8 take = (PpuWords8)(o > d);
+        d = (o & take) | (d & ~take);
+        memcpy(dst + k, &d, 16);
+      }
+      for (; k < b; k++)
         if (ppu->obj_line[k] > dst[k]) dst[k] = ppu->obj_line[k];
     }
   }
