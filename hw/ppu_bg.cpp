@@ -71,14 +71,6 @@ struct PlanarTables {
 };
 static const PlanarTables kPlanar;
 
-// The 8 colours of a tile row from its plane words, lane c = pixel c from the left.
-uint64_t ppu_decodePlanes(const uint16_t *planes, int words, int hflip) {
-  const uint64_t *t = hflip ? kPlanar.flipped : kPlanar.normal;
-  uint64_t v = 0;
-  for (int k = 0; k < words; k++) v |= (t[planes[k] & 0xFF] | t[planes[k] >> 8] << 1) << (2 * k);
-  return v;
-}
-
 // Colours of the 8-pixel tile group that holds background x `bx` on background row `by`, left to
 // right, for map entry `e`.
 template <int BPP>

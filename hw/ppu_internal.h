@@ -66,10 +66,6 @@ static inline void ppu_put8_ranked(uint16_t *d, uint64_t cols, uint16_t base) {
   memcpy(d, &old, 16);
 }
 
-// The 8 colours of a tile row from `words` plane words (2 bits each), byte lane c = pixel c from
-// the left, mirrored when `hflip`.
-uint64_t ppu_decodePlanes(const uint16_t *planes, int words, int hflip);
-
 // Layer extent of BG layer 0-3 on a line: how many extra pixels it gets left and right.
 void ppu_layerExtent(const Ppu *ppu, int layer, int line, int offered_left, int offered_right, int *left,
                      int *right);

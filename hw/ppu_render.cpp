@@ -1,6 +1,8 @@
 // The scanline renderer: per line it fills the sprite, main and sub line buffers with pixel words
 // (rank << 12 | layer << 8 | CGRAM index), resolves them by unsigned maximum, and composes the
-// row with windows, colour math and brightness into the host's render target.
+// row with windows, colour math and brightness into the host's render target. The compose loop
+// works span by span (colour window, margins) from colour tables rebuilt when CGRAM or the
+// brightness change.
 #include <string.h>
 
 #include "hw/ppu_internal.h"
@@ -161,40 +163,49 @@ static void refresh_colours(Ppu *ppu) {
   }
 }
 
+// How colour math treats the pixels of one layer.
+typedef struct ComposeLayer {
+  uint32_t mask;                // all ones when colour math applies
+  const uint8_t *t_sub;         // brightness table with a sub-screen addend
+  const uint8_t *t_fixed;       // with the fixed colour (or a transparent sub screen)
+} ComposeLayer;
+
 // What the compose loop needs of one line.
 typedef struct ComposeLine {
-  const uint8_t *A, *B;         // brightness of a channel, of a halved channel sum
   const uint32_t *rgb, *wide;   // CGRAM as output colours and in math form
   uint32_t fixed;               // the fixed colour in math form
-  uint32_t math_mask[16];       // per layer: all ones when colour math applies
-  uint8_t halve[16];            // per layer: the result is halved (when the addend is real)
+  ComposeLayer layer[16];
   uint8_t hidden[16];           // per layer: drawn black in the margins of a full row
   int subtract, use_sub, clip;
 } ComposeLine;
 
-// Output pixels x0..x1-1 of the row. MATH: colour math applies in this part; MARGIN: the part
-// lies outside the picture's extent on a full row, where `hidden` layers are drawn black.
-template <bool MATH, bool MARGIN>
-static inline void compose_run(const ComposeLine *k, uint32_t *out, const uint16_t *mainl, const uint16_t *subl,
-                               int x0, int x1) {
-  if (!MATH) {
-    const uint32_t *rgb = k->rgb;
-    if (k->clip) {
-      for (int x = x0; x < x1; x++) out[x] = 0;
-      return;
-    }
-    for (int x = x0; x < x1; x++) {
-      const uint16_t m = mainl[x];
-      uint32_t v = rgb[m & 0xFF];
-      if (MARGIN && k->hidden[(m >> 8) & 15]) v = 0;
-      out[x] = v;
-    }
+// Output pixels x0..x1-1 of the row without colour math. MARGIN: the part lies outside the
+// picture's extent on a full row, where `hidden` layers are drawn black.
+template <bool MARGIN>
+static inline void compose_plain(const ComposeLine *k, uint32_t *out, const uint16_t *mainl, int x0, int x1) {
+  const uint32_t *rgb = k->rgb;
+  if (k->clip) {
+    for (int x = x0; x < x1; x++) out[x] = 0;
     return;
   }
+  for (int x = x0; x < x1; x++) {
+    const uint16_t m = mainl[x];
+    uint32_t v = rgb[m & 0xFF];
+    if (MARGIN && k->hidden[(m >> 8) & 15]) v = 0;
+    out[x] = v;
+  }
+}
+
+// The same with colour math: USE_SUB adds (or subtracts) the sub screen where it is not
+// transparent, else the fixed colour.
+template <bool MARGIN, bool USE_SUB, bool SUBTRACT>
+static void compose_math(const ComposeLine *k, uint32_t *out, const uint16_t *mainl, const uint16_t *subl, int x0,
+                         int x1) {
   const uint32_t guard = 1u << 9 | 1u << 19 | 1u << 29;
   const uint32_t lanes = 1u | 1u << 10 | 1u << 20;
-  const int use_sub = k->use_sub, subtract = k->subtract;
   const uint32_t clip_mask = k->clip ? 0 : 0xFFFFFFFFu;
+  const uint32_t *wide = k->wide;
+  const uint32_t fixed = k->fixed;
   for (int x = x0; x < x1; x++) {
     const uint16_t m = mainl[x];
     const int layer = (m >> 8) & 15;
@@ -202,20 +213,38 @@ static inline void compose_run(const ComposeLine *k, uint32_t *out, const uint16
       out[x] = 0;
       continue;
     }
-    const uint32_t c = k->wide[m & 0xFF] & clip_mask;
-    const int s_idx = use_sub ? (subl[x] & 0xFF) : 0;
-    const int from_sub = use_sub & (s_idx != 0);
-    const uint32_t add = (from_sub ? k->wide[s_idx] : k->fixed) & k->math_mask[layer];
+    const ComposeLayer *L = &k->layer[layer];
+    const uint32_t c = wide[m & 0xFF] & clip_mask;
+    uint32_t add = fixed;
+    const uint8_t *T = L->t_fixed;
+    if (USE_SUB) {
+      const int s_idx = subl[x] & 0xFF;
+      if (s_idx) {
+        add = wide[s_idx];
+        T = L->t_sub;
+      }
+    }
+    add &= L->mask;
     uint32_t v;
-    if (subtract) {
+    if (SUBTRACT) {
       const uint32_t t = (c | guard) - add;
       v = t & (((t >> 9) & lanes) * 0x1FF);
     } else {
       v = c + add;
     }
-    const uint8_t *T = (k->halve[layer] & (from_sub | !use_sub)) ? k->B : k->A;
     out[x] = (uint32_t)T[v & 63] << 16 | (uint32_t)T[(v >> 10) & 63] << 8 | T[(v >> 20) & 63];
   }
+}
+
+template <bool MARGIN>
+static void compose_part(const ComposeLine *k, int math, uint32_t *out, const uint16_t *mainl, const uint16_t *subl,
+                         int x0, int x1) {
+  if (x0 >= x1) return;
+  if (!math) compose_plain<MARGIN>(k, out, mainl, x0, x1);
+  else if (k->use_sub && k->subtract) compose_math<MARGIN, true, true>(k, out, mainl, subl, x0, x1);
+  else if (k->use_sub) compose_math<MARGIN, true, false>(k, out, mainl, subl, x0, x1);
+  else if (k->subtract) compose_math<MARGIN, false, true>(k, out, mainl, subl, x0, x1);
+  else compose_math<MARGIN, false, false>(k, out, mainl, subl, x0, x1);
 }
 
 void ppu_runLine(Ppu *ppu, int line) {
@@ -304,8 +333,6 @@ void ppu_runLine(Ppu *ppu, int line) {
     refresh_colours(ppu);
     const PpuRenderCache *cc = &ppu->cache;
     ComposeLine k;
-    k.A = ppu->bright_a;
-    k.B = ppu->bright_b;
     k.rgb = cc->cg_rgb;
     k.wide = cc->cg_wide;
     k.fixed = wide_colour(r->fixed_color);
@@ -313,9 +340,12 @@ void ppu_runLine(Ppu *ppu, int line) {
     k.use_sub = (r->cgwsel >> 1) & 1;
     const int half = (r->cgadsub >> 6) & 1;
     for (int l = 0; l < 16; l++) {
+      // Halving applies to layers with math, and with the sub screen only where it is not
+      // transparent.
       const int on = l < 6 && ((r->cgadsub >> l) & 1);
-      k.math_mask[l] = on ? 0xFFFFFFFFu : 0;
-      k.halve[l] = (uint8_t)(on && half);
+      k.layer[l].mask = on ? 0xFFFFFFFFu : 0;
+      k.layer[l].t_sub = on && half ? ppu->bright_b : ppu->bright_a;
+      k.layer[l].t_fixed = on && half && !k.use_sub ? ppu->bright_b : ppu->bright_a;
       k.hidden[l] = (uint8_t)(!(hud_row && l == 2) && l != anchor_layer &&
                               !(band_row && (l == kPpuLayerObjHigh || l == kPpuLayerObjLow)));
     }
@@ -336,15 +366,9 @@ void ppu_runLine(Ppu *ppu, int line) {
       // On a full row the parts outside [xl, xr) hide some layers; the middle part never does.
       const int a = full_row ? (x1 < xl ? x1 : xl < x0 ? x0 : xl) : x0;
       const int b = full_row ? (x1 < xr ? x1 : xr < a ? a : xr) : x1;
-      if (do_math) {
-        compose_run<true, true>(&k, out, mainl, subl, x0, a);
-        compose_run<true, false>(&k, out, mainl, subl, a, b);
-        compose_run<true, true>(&k, out, mainl, subl, b, x1);
-      } else {
-        compose_run<false, true>(&k, out, mainl, subl, x0, a);
-        compose_run<false, false>(&k, out, mainl, subl, a, b);
-        compose_run<false, true>(&k, out, mainl, subl, b, x1);
-      }
+      compose_part<true>(&k, do_math, out, mainl, subl, x0, a);
+      compose_part<false>(&k, do_math, out, mainl, subl, a, b);
+      compose_part<true>(&k, do_math, out, mainl, subl, b, x1);
     }
   }
   ppu_copyLayerToOverlay(ppu, 4, line, ppu->obj_capture);

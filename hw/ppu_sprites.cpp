@@ -1,6 +1,7 @@
-// The sprite line: the widescreen OAM history kept once per frame, evaluation of the 128 OAM
-// entries with the 32-sprite and 34-sliver limits, the widescreen placement rules, the tile
-// fetch into ppu->obj_line and the sprite capture of overlay slot 4.
+// The sprite line: the widescreen OAM history kept once per frame, evaluation of the OAM
+// entries that reach the line (from lists rebuilt when OAM changes) with the 32-sprite and
+// 34-sliver limits, the widescreen placement rules, the tile fetch into ppu->obj_line and the
+// sprite capture of overlay slot 4.
 #include <string.h>
 
 #include "hw/ppu_internal.h"
