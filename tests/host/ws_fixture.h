@@ -97,7 +97,7 @@ inline void mode7_ground(Ppu *p, int scale) {
 }
 
 // Work RAM for the ground: a race frame whose course map gives block column c the tile
-// 1 + (c & 3) everywhere; the view origin is 512, 512 (the map window sits on the 1,024 grid).
+// 2 + c mod 3 everywhere (so columns 1,024 pixels apart always differ); the view origin is 512, 512 (the map window sits on the 1,024 grid).
 inline void ground_wram(uint8_t *wram) {
   wram[0x54] = 2, wram[0x55] = 0, wram[0x5C] = 1;  // a race-setup frame that has the HUD active
   wram[0xB0] = 0x00, wram[0xB1] = 0x4C;            // block map at $4C00
@@ -105,7 +105,7 @@ inline void ground_wram(uint8_t *wram) {
   wram[0xA6] = 0x00, wram[0xA7] = 0x02;            // view Y 512
   uint8_t *m = wram + 0x10000;
   for (int row = 0; row < 16; row++)
-    for (int col = 0; col < 32; col++) m[0x4C00 + row * 32 + col] = (uint8_t)(col & 3);
+    for (int col = 0; col < 32; col++) m[0x4C00 + row * 32 + col] = (uint8_t)(1 + col % 3);
   for (int b = 0; b < 4; b++) {
     for (int r = 0; r < 16; r++) {
       const int ptr = 0x6000 + 0x20 * b;
@@ -119,7 +119,7 @@ inline void ground_wram(uint8_t *wram) {
   }
 }
 // The tile of the fixture's course at world x.
-inline int ground_tile_at(int world_x) { return 1 + ((world_x >> 8) & 31 & 3); }
+inline int ground_tile_at(int world_x) { return 2 + ((world_x >> 8) & 31) % 3; }
 inline uint32_t tile_colour(int t) {
   const uint32_t c[5] = {0, kGrey, kCyan, kMagenta, kOrange};
   return c[t];
