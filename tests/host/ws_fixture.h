@@ -43,10 +43,11 @@ inline void mode1_race(Ppu *p) {
   PpuRegs *r = &p->regs;
   r->inidisp = 0x0F;
   r->bgmode = 0x09;  // Mode 1, BG3 priority on top
-  r->bgsc[0] = 0x00;  // BG1 map at 0, 32 x 32
-  r->bgsc[2] = 0x08;  // BG3 map at $0800
-  r->bg12nba = 0x01;  // BG1 tiles at $1000
-  r->bg34nba = 0x02;  // BG3 tiles at $2000
+  // Everything above $4000, so that a Mode 7 ground can share the VRAM.
+  r->bgsc[0] = 0x50;  // BG1 map at $5000, 32 x 32
+  r->bgsc[2] = 0x58;  // BG3 map at $5800
+  r->bg12nba = 0x06;  // BG1 tiles at $6000
+  r->bg34nba = 0x07;  // BG3 tiles at $7000
   r->obsel = 0x02;    // sprites 8/16 at $4000
   r->tm = 0x15;
   p->cgram[1] = bgr15(kRed);
@@ -56,16 +57,16 @@ inline void mode1_race(Ppu *p) {
   p->cgram[145] = bgr15(kYellow);   // sprite palette 1
   // BG1 tiles 1 (colour 1) and 2 (colour 2), 4 bits per pixel.
   for (int row = 0; row < 8; row++) {
-    p->vram[0x1000 + 16 + row] = 0x00FF;
-    p->vram[0x1000 + 32 + row] = 0xFF00;
+    p->vram[0x6000 + 16 + row] = 0x00FF;
+    p->vram[0x6000 + 32 + row] = 0xFF00;
   }
   for (int y = 0; y < 32; y++)
-    for (int x = 0; x < 32; x++) p->vram[y * 32 + x] = (uint16_t)(1 + (x & 1));
+    for (int x = 0; x < 32; x++) p->vram[0x5000 + y * 32 + x] = (uint16_t)(1 + (x & 1));
   // BG3 tile 1 (colour 1), 2 bits per pixel, palette 1, high priority.
-  for (int row = 0; row < 8; row++) p->vram[0x2000 + 8 + row] = 0x00FF;
+  for (int row = 0; row < 8; row++) p->vram[0x7000 + 8 + row] = 0x00FF;
   for (int y = 0; y < 2; y++)
     for (int x = 0; x < 32; x++)
-      if ((x >= 2 && x < 6) || (x >= 26 && x < 30)) p->vram[0x0800 + y * 32 + x] = 0x2401;
+      if ((x >= 2 && x < 6) || (x >= 26 && x < 30)) p->vram[0x5800 + y * 32 + x] = 0x2401;
   // Sprite tile 1 (colour 1).
   for (int row = 0; row < 8; row++) p->vram[0x4000 + 16 + row] = 0x00FF;
   for (int s = 0; s < 128; s++) put_sprite(p, s, 0, 0xE0, 0, false);
@@ -73,7 +74,7 @@ inline void mode1_race(Ppu *p) {
   put_sprite(p, 70, 150, 1, 0x3201, false);  // palette 1
 }
 
-// Mode 7: the hardware map holds tile 1 in every cell; tile t (1-4) is solid colour t.
+// Mode 7: the hardware map holds tile 1 in every cell; tile t (1-4) is solid colour 8 + t.
 inline void mode7_ground(Ppu *p, int scale) {
   PpuRegs *r = &p->regs;
   r->inidisp = 0x0F;
@@ -86,13 +87,13 @@ inline void mode7_ground(Ppu *p, int scale) {
   r->m7x = r->m7y = 0;
   r->m7hofs = r->m7vofs = 0;
   r->m7sel = 0;
-  p->cgram[1] = bgr15(kGrey);
-  p->cgram[2] = bgr15(kCyan);
-  p->cgram[3] = bgr15(kMagenta);
-  p->cgram[4] = bgr15(kOrange);
+  p->cgram[9] = bgr15(kGrey);
+  p->cgram[10] = bgr15(kCyan);
+  p->cgram[11] = bgr15(kMagenta);
+  p->cgram[12] = bgr15(kOrange);
   for (int i = 0; i < 16384; i++) p->vram[i] = 1;
   for (int t = 1; t <= 4; t++)
-    for (int i = 0; i < 64; i++) p->vram[t * 64 + i] = (uint16_t)((p->vram[t * 64 + i] & 0xFF) | t << 8);
+    for (int i = 0; i < 64; i++) p->vram[t * 64 + i] = (uint16_t)((p->vram[t * 64 + i] & 0xFF) | (8 + t) << 8);
   for (int s = 0; s < 128; s++) put_sprite(p, s, 0, 0xE0, 0, false);
 }
 
