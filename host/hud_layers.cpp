@@ -47,11 +47,13 @@ inline bool bit_of(const uint8_t *map, int s) { return (map[s >> 3] >> (s & 7)) 
 
 inline const uint16_t *vram_of(const Ppu *p) { return p->vram_override ? p->vram_override : p->vram; }
 
-// Everything of the unit but the frame's layer captures and VRAM.
+// Everything of the unit but the frame's layer captures, the line buffers (every render fills
+// what it reads of them) and VRAM.
 void copy_state(Ppu *dst, const Ppu *src) {
-  memcpy(dst, src, offsetof(Ppu, layer_capture));
-  const size_t from = offsetof(Ppu, bg1_palette) + sizeof src->bg1_palette;
-  memcpy((uint8_t *)dst + from, (const uint8_t *)src + from, offsetof(Ppu, vram) - from);
+  auto span = [&](size_t from, size_t to) { memcpy((uint8_t *)dst + from, (const uint8_t *)src + from, to - from); };
+  span(0, offsetof(Ppu, layer_capture));
+  span(offsetof(Ppu, bg1_palette) + sizeof src->bg1_palette, offsetof(Ppu, main_line));
+  span(offsetof(Ppu, obj_capture) + sizeof src->obj_capture, offsetof(Ppu, vram));
 }
 
 // A copy that reads `src`'s VRAM in place.
@@ -71,8 +73,11 @@ void begin_writable(HovraLayers *L, int slot, Ppu *dst, const Ppu *src) {
     st.source_vram_addr = src->vram_addr;
     st.overflow = 0;
   } else {
-    for (uint32_t i = 0; i < st.count; i++)
-      memcpy(dst->vram + st.start[i], v + st.start[i], (size_t)st.length[i] * 2);
+    for (uint32_t i = 0; i < st.count; i++) {
+      const uint32_t a = st.start[i], n = st.length[i];
+      if (n == 1) dst->vram[a] = v[a];
+      else memcpy(dst->vram + a, v + a, (size_t)n * 2);
+    }
   }
   st.count = 0;
   dst->vram_override = NULL;
@@ -81,6 +86,11 @@ void begin_writable(HovraLayers *L, int slot, Ppu *dst, const Ppu *src) {
 void log_vram(HovraLayers *L, int slot, uint32_t start, uint32_t length) {
   auto &st = L->vram_state[slot];
   start &= 0x7FFF;
+  if (length == 1 && st.count < 2048) {
+    st.start[st.count] = (uint16_t)start;
+    st.length[st.count++] = 1;
+    return;
+  }
   if (start + length > 0x8000) {  // wraps: two pieces
     const uint32_t first = 0x8000 - start;
     log_vram(L, slot, start, first);
@@ -170,6 +180,7 @@ bool margin_sprite_prepass(HovraLayers *L, const Ppu *ppu, int line) {
     if (!covering) continue;
     c->regs.tm = c->regs.ts = c->regs.cgadsub = 0;
     c->render_flags |= 8;
+    c->pixels = NULL;  // only the sprite line buffer is wanted
     ppu_runLine(c, line);
     // Copy entry index = column + 272 of the copy, whose picture is shifted by `shift`.
     if (side == 0)
@@ -440,6 +451,15 @@ void HovraLayersCaptureOam(HovraLayers *L, const Ppu *ppu, int line, int first, 
   int s = first;
   while (s < first + count && !sprite_covers(ppu, s, line)) s++;
   if (s == first + count) return;
+  // A range captured before on this line (the anchoring asks again for the HUD ranges).
+  auto &cache = L->capture_cache;
+  if (cache.active) {
+    for (int i = 0; i < cache.count; i++) {
+      if (cache.entry[i].first != first || cache.entry[i].count != count) continue;
+      for (int x = 0; x < 256; x++) mask[x] |= cache.entry[i].mask[x];
+      return;
+    }
+  }
   Ppu *c = &L->ppu_copy_a;
   begin_shared(c, ppu);
   c->pixels = L->scratch_256;
@@ -448,14 +468,30 @@ void HovraLayersCaptureOam(HovraLayers *L, const Ppu *ppu, int line, int first, 
   PpuBindOverlaySurface(c, 4, L->scratch_256, kHovraWidth256 * 4);
   PpuSetOverlayCapture(c, 4, 0, line - 1, 256, 1, 0);
   PpuSetOverlayOamRange(c, first, count);
-  // Only the sprites matter here; the backgrounds and colour math would only cost time.
+  // Only the captured sprites matter here: the backgrounds, colour math and the composed row
+  // would only cost time.
   c->regs.tm &= 0x10;
   c->regs.ts = 0;
   c->regs.cgadsub = 0;
+  c->pixels = NULL;
+  // Sprites outside the range only cost fetches: their pixels never reach the capture, and the
+  // comparison with the real line rejects anything the real unit's sprite limits dropped.
+  for (int k = 0; k < 128; k++)
+    if (k < first || k >= first + count) c->oam[2 * k] = hide_word(line);
+  c->hist_last_line = (int16_t)(line - 1);  // the history is the real unit's; no margins here
   ppu_runLine(c, line);
   const uint16_t *cap = c->obj_capture + kOrigin, *real = ppu->main_line + kOrigin;
-  for (int x = 0; x < 256; x++)
-    if ((cap[x] & 0xFF) && cap[x] == real[x]) mask[x] = 1;
+  uint8_t got[256];
+  for (int x = 0; x < 256; x++) {
+    got[x] = (cap[x] & 0xFF) && cap[x] == real[x];
+    mask[x] |= got[x];
+  }
+  if (cache.active && cache.count < 8) {
+    auto &e = cache.entry[cache.count++];
+    e.first = (uint8_t)first;
+    e.count = (uint8_t)count;
+    memcpy(e.mask, got, sizeof got);
+  }
 }
 
 void HovraLayersCaptureHudOam(HovraLayers *L, const Ppu *ppu, int line, int first, uint8_t *mask) {
@@ -506,6 +542,8 @@ void HovraLayersLineEnhancer(Ppu *copy, int line, int screen, void *context) {
 void HovraLayersProcessLine(HovraLayers *L, Ppu *ppu, int line, int hud_active, int by_oam) {
   if (!L || !ppu || line < 1 || line > kHovraPlaneRows || !ppu->pixels) return;
   if (line == 1) L->vram_state[0].source = L->vram_state[1].source = NULL;  // a new frame
+  L->capture_cache.active = 1;
+  L->capture_cache.count = 0;
   const HovraLayerFlags &f = L->flags;
   const PpuRegs *r = &ppu->regs;
   const int mode = r->bgmode & 7;
@@ -550,6 +588,8 @@ void HovraLayersProcessLine(HovraLayers *L, Ppu *ppu, int line, int hud_active, 
   wide_line(L, ppu, line, eligible, kHovraWidth398, by_oam);
   wide_line(L, ppu, line, eligible, kHovraWidth796, by_oam);
   if (eligible && f.anchor_hud) anchor_hud(L, ppu, line, by_oam);
+
+  L->capture_cache.active = 0;
 
   // 7. Statistics.
   L->hud_pixels += (uint64_t)count;

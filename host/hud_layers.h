@@ -111,6 +111,15 @@ typedef struct HovraLayers {
     uint32_t count;
     uint16_t start[2048], length[2048];
   } vram_state[2];  // ppu_copy_a, ppu_copy_b
+  // OAM-range captures already made for the line HovraLayersProcessLine is working on.
+  struct {
+    uint8_t active;  // only inside HovraLayersProcessLine
+    uint8_t count;
+    struct {
+      uint8_t first, count;
+      uint8_t mask[256];
+    } entry[8];
+  } capture_cache;
 } HovraLayers;
 
 // Splits line `line` (1-224) of the picture unit's finished render into the scene and HUD planes

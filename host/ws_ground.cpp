@@ -3,6 +3,7 @@
 // map in work RAM bank $7F is copied once per frame; a wide line's margin samples are looked up
 // there and the copy's Mode 7 map is patched so that the hardware renderer draws the true tiles,
 // in one render per set of patches that do not contradict each other.
+#include <stddef.h>
 #include <string.h>
 
 #include "host/frame_entries.h"
@@ -41,18 +42,25 @@ void HovraGroundPrepare(HovraGround *g, const uint8_t *wram) {
   g->valid = 1;
 }
 
-bool HovraGroundTile(const HovraGround *g, int x, int y, uint8_t *out_tile) {
-  if (!g || !g->valid) return false;
-  const uint32_t ux = (uint32_t)x & 0xFFFF, uy = (uint32_t)y & 0xFFFF;
+// The course tile at world x, y (taken modulo 65,536); -1 when a pointer leaves the bank.
+static inline int world_tile(const HovraGround *g, uint32_t x, uint32_t y) {
+  const uint32_t ux = x & 0xFFFF, uy = y & 0xFFFF;
   const uint8_t *m = g->map_copy;
   const uint8_t block = m[(g->block_map_base + ((uy >> 8) & 15) * 32 + ((ux >> 8) & 31)) & 0xFFFF];
   const uint32_t rp_at = 0x5000u + 32u * block + 2u * ((uy & 255) >> 4);
   const uint32_t row_ptr = m[rp_at] | (uint32_t)m[rp_at + 1] << 8;
   const uint32_t mt_at = row_ptr + 2u * ((ux >> 4) & 15);
-  if (mt_at > 0xFFFE) return false;
+  if (mt_at > 0xFFFE) return -1;
   const uint32_t metatile = m[mt_at] | (uint32_t)m[mt_at + 1] << 8;
-  if (metatile > 0xFFFC) return false;
-  if (out_tile) *out_tile = m[metatile + 2u * ((ux >> 3) & 1) + ((uy >> 3) & 1)];
+  if (metatile > 0xFFFC) return -1;
+  return m[metatile + 2u * ((ux >> 3) & 1) + ((uy >> 3) & 1)];
+}
+
+bool HovraGroundTile(const HovraGround *g, int x, int y, uint8_t *out_tile) {
+  if (!g || !g->valid) return false;
+  const int t = world_tile(g, (uint32_t)x, (uint32_t)y);
+  if (t < 0) return false;
+  if (out_tile) *out_tile = (uint8_t)t;
   return true;
 }
 
@@ -81,15 +89,22 @@ bool HovraGroundRenderLine(HovraGround *g, Ppu *copy, int line) {
   const uint16_t *vram_now = copy->vram_override ? copy->vram_override : copy->vram;
   uint64_t differing = 0;
   const int flip = r->m7sel & 1;
+  uint32_t last_key = 0xFFFFFFFFu;  // neighbouring samples mostly share a world tile
+  int tile = -1;
   for (int i = 0; i < n; i++) {
     int e = i < m ? i - m : i - m + 256;
     if (flip) e = 255 - e;
     const int X = X0 + A * e, Y = Y0 + C * e;
     const uint16_t cell = (uint16_t)(((X >> 11) & 0x7F) + 128 * ((Y >> 11) & 0x7F));
-    uint8_t tile;
-    if (!HovraGroundTile(g, cx + (X >> 8), cy + (Y >> 8), &tile)) return false;
+    const uint32_t wx = (uint32_t)(cx + (X >> 8)) & 0xFFFF, wy = (uint32_t)(cy + (Y >> 8)) & 0xFFFF;
+    const uint32_t key = (wx >> 3) | (wy >> 3) << 13;
+    if (key != last_key) {
+      tile = world_tile(g, wx, wy);
+      last_key = key;
+    }
+    if (tile < 0) return false;
     cells[i] = cell;
-    tiles[i] = tile;
+    tiles[i] = (uint8_t)tile;
     differing += (vram_now[cell] & 0xFF) != tile;
   }
   if (copy->vram_override) {  // patches need VRAM of the copy's own
