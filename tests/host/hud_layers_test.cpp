@@ -235,4 +235,37 @@ TEST(HudLayers, CaptureOamMarksOnlyTheRangesVisiblePixels) {
   for (uint8_t m : off) ASSERT_EQ(m, 0);
 }
 
+// The panorama above the horizon is folded into BG1's 64-column map as bands of seven tile rows;
+// the wide lines show its continuation: band row 5 holds part 0, rows 12, 19 and 26 parts 1-3.
+// The 796 line renders twice: its left margin from pass 0, its right margin from pass 1.
+TEST(HudLayers, PanoramaContinuesIntoTheMargins) {
+  Scene s;
+  mode1_race(s.ppu);
+  Ppu *p = s.ppu;
+  p->regs.bgsc[0] = 0x79;  // map at $7800, 64 x 32
+  p->regs.vofs[0] = 36;    // band 0: line 5 shows tile row 5
+  p->cgram[3] = bgr15(kMagenta);
+  p->cgram[4] = bgr15(kCyan);
+  for (int row = 0; row < 8; row++) {
+    p->vram[0x6000 + 48 + row] = 0xFFFF;     // tile 3: colour 3
+    p->vram[0x6000 + 64 + 8 + row] = 0x00FF;  // tile 4: colour 4
+  }
+  for (int part = 0; part < 4; part++)
+    for (int k = 0; k < 32; k++) p->vram[0x7800 + 32 * (5 + 7 * part) + k] = (uint16_t)(1 + part);
+  s.layers->flags.hud_active = 1;
+  s.layers->flags.race_hud_tags = 1;
+  s.frame_lines(1, 5);
+  const uint32_t part_colour[4] = {kRed, kGreen, kMagenta, kCyan};
+  struct Case {
+    int width, x, part;
+  } cases[] = {{398, -10, 3}, {398, 60, 0}, {398, 300, 1}, {796, -260, 2}, {796, -10, 3},
+               {796, 300, 1}, {796, 520, 2}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " " << c.x);
+    EXPECT_EQ(s.scene_w(c.width, margin_of(c.width) + c.x, 5), part_colour[c.part]);
+  }
+  // The real unit's map is untouched.
+  EXPECT_EQ(p->vram[0x7800 + 160 + 0x400], 0);
+}
+
 }  // namespace

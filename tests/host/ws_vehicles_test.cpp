@@ -236,4 +236,48 @@ TEST_F(VehiclesTest, EveryReconstructBoundRefusesCleanly) {
   EXPECT_EQ(rec.graphics[512], 232);
 }
 
+// A jump that carries a vehicle sideways out of the view: armed on a frame on the ground, the
+// game's pieces are moved to the projected place on the frame in the air.
+TEST_F(VehiclesTest, ASideDepartureIsReprojected) {
+  wram[0x0B04] = 0;  // slot 2 out of the way
+  wram[0x0D53] = 0x80;
+  w16(0x0C52, 250), wram[0x0C62] = 90;
+  w16(0x0320, 0x500E), w16(0x0D82, 0x5555);  // one piece at X 270: right of the view
+  HovraVehiclesPrepare(v, wram.data(), rom.data(), 0x80000);
+  ASSERT_EQ(v->departure_armed[1], 1);
+  EXPECT_EQ(v->last_projected_y[1], 100);
+  wram[0x0B02] = 0x98;     // composed, in the air
+  w16(0x1172, 300);        // projected x 428
+  HovraVehiclesPrepare(v, wram.data(), rom.data(), 0x80000);
+  const HovraVehicleRecord &r = v->records[1];
+  EXPECT_EQ(v->side_departures, 1u);
+  EXPECT_EQ(r.x, 428);
+  EXPECT_EQ(r.y, 100);
+  EXPECT_EQ(r.size_class, 5);
+  EXPECT_EQ(r.pieces[0], 0x50C0);  // X 270 + 178 = 448, Y kept (the projected y did not move)
+  EXPECT_EQ(r.piece_high & 3, 1);
+  EXPECT_FALSE(r.reconstructed);
+  // Arming changes only on frames without bit 4.
+  EXPECT_EQ(v->departure_armed[1], 1);
+}
+
+// A vehicle the game composed whose anchor lies outside the view is rebuilt from its pose.
+TEST_F(VehiclesTest, AComposedVehicleOutsideTheViewIsRebuilt) {
+  wram[0x0B04] = 0;
+  wram[0x1142] = 255;
+  w16(0x0C52, 300);
+  HovraVehiclesPrepare(v, wram.data(), rom.data(), 0x80000);
+  const HovraVehicleRecord &r = v->records[1];
+  ASSERT_TRUE(r.valid && r.reconstructed);
+  EXPECT_EQ(r.x, 300);
+  EXPECT_EQ(r.piece_count, 2);
+  EXPECT_EQ(r.pieces[0] & 0xFF, (300 - 8) & 0xFF);
+  EXPECT_EQ(v->right_reconstructions, 1u);
+  EXPECT_EQ(v->left_reconstructions, 0u);
+  // Not while it is in the air.
+  wram[0x0B02] = 0x8A;
+  HovraVehiclesPrepare(v, wram.data(), rom.data(), 0x80000);
+  EXPECT_FALSE(v->records[1].reconstructed);
+}
+
 }  // namespace
