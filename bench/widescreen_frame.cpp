@@ -7,7 +7,7 @@
 // the host's frame for the presented width W: the unit's lines, each handed to
 // HovraLayersProcessLine (which builds the 256, 398 and 796 planes of every line whatever the
 // width shown), then the "Enhanced" style over the presented scene plane. "vs_256" is the time
-// over that of BM_WidescreenFrame/256 measured in the same run.
+// (processor time) over that of BM_WidescreenFrame/256 measured in the same run.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <string.h>
@@ -99,10 +99,10 @@ void BM_WidescreenFrame(benchmark::State &state) {
   double total = 0;
   for (auto _ : state) {
     timespec a, b;
-    clock_gettime(CLOCK_MONOTONIC, &a);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
     race.draw(true);
     HovraStyleApply(1, scene, styled.data(), width, 224, margin);
-    clock_gettime(CLOCK_MONOTONIC, &b);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
     total += (double)(b.tv_sec - a.tv_sec) + (double)(b.tv_nsec - a.tv_nsec) * 1e-9;
     benchmark::DoNotOptimize(styled.data());
   }
