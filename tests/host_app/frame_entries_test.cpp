@@ -77,7 +77,6 @@ TEST_F(FrameEntriesTest, VehiclesArePreparedWithTheRealRomSize) {
     HovraFrameEntriesResetForTests();
     std::vector<uint8_t> image(rom.begin(), rom.begin() + (ptrdiff_t)size);
     ASSERT_NE(SnesInit(image.data(), image.size()), nullptr);
-    app_fixture_install_routines();
     PpuBeginDrawing(g_ppu, g_hovra_frame_buffer, 1024, 1);
     HovraSetLayers(layers);
     RtlRunFrame(0);  // boot
