@@ -18,7 +18,7 @@
 #include "runtime/interp_bridge.h"
 #include "runtime/rtl_game.h"
 
-enum { kMainLoopPc = 0x00803A, kResetPc = 0x008000, kFrameHandshake = 0x0040, kHovraRomSize = 0x80000 };
+enum { kMainLoopPc = 0x00803A, kResetPc = 0x008000, kFrameHandshake = 0x0040 };
 
 static HovraRecords *s_records;
 static HovraLayers *s_layers;
@@ -113,7 +113,11 @@ void HovraRunOneFrameOfGame(void) {
   if (s_started) {
     if (s_layers) {
       s_layers->flags = HovraComputeLayerFlags(g_ram);
-      HovraVehiclesPrepare(&s_layers->vehicles, g_ram, g_rom, kHovraRomSize);
+      // The real size: a shorter ROM (accepted unverified in a bounded or headless run) keeps the
+      // vehicles inactive instead of being read past its end.
+      const Cart *cart = g_snes ? g_snes->cart : NULL;
+      const uint32_t rom_size = g_rom && cart && cart->rom == g_rom ? (uint32_t)cart->rom_size : 0;
+      HovraVehiclesPrepare(&s_layers->vehicles, g_ram, g_rom, rom_size);
       HovraGroundPrepare(&s_layers->ground, g_ram);
     }
     if (g_snes) g_snes->timing.nmi_flag = 1;

@@ -20,8 +20,29 @@ enum {
   kHovraMargin796 = 270,
 };
 
+// One vehicle slot's sprites for the wide renders, rebuilt every frame.
+typedef struct HovraVehicleRecord {
+  uint8_t valid;          // the record is drawn
+  uint8_t reconstructed;  // pieces and graphics rebuilt here, not the game's own composition
+  int32_t x, y;           // screen anchor (x may lie far outside 0-255)
+  int32_t size_class;     // 0-8, 0 for the largest screen Y
+  int32_t piece_count;    // 0-8
+  uint16_t pieces[16];    // pairs of OAM words: X low byte | Y << 8, tile | attributes << 8
+  uint16_t piece_high;    // two bits per piece: bit 2k X bit 8, bit 2k+1 size
+  uint8_t graphics[1024]; // the two 512-byte halves of the sprite tiles as they lie in VRAM
+  int32_t graphics_vram;  // VRAM word address of the graphics
+} HovraVehicleRecord;
+
 // Widescreen vehicle state and its statistics.
 typedef struct HovraVehicles {
+  uint8_t active;  // this frame's records are valid
+  HovraVehicleRecord records[6];
+  uint16_t extra_words[24];  // 12 pairs of OAM words
+  int32_t extra_x[12];       // unwrapped X
+  uint8_t extra_high[12];    // bit 0 X bit 8, bit 1 size
+  uint32_t extra_count;
+  int32_t last_projected_y[6];  // kept across frames
+  uint8_t departure_armed[6];   // kept across frames
   uint64_t projections;
   uint64_t projections_matched;
   uint64_t left_reconstructions;
@@ -29,11 +50,22 @@ typedef struct HovraVehicles {
   uint64_t side_departures;
 } HovraVehicles;
 
+enum { kHovraGroundMaxSamples = 2 * kHovraMargin796 };
+
 // Widescreen ground state and its statistics.
 typedef struct HovraGround {
+  uint8_t map_copy[65536];  // work RAM bank $7F as it stood before this frame's NMI
+  uint16_t block_map_base;
+  uint16_t view_x, view_y;
+  uint8_t valid;
+  int32_t stamps[16384];  // per Mode 7 map cell: the render pass that last patched it
+  int32_t pass_counter;
   uint64_t course_lines;
   uint64_t corrected_samples;
   uint64_t split_passes;
+  // The map cells the last HovraGroundRenderLine patched (the caller restores them).
+  uint16_t patched_cells[kHovraGroundMaxSamples];
+  uint32_t patched_count;
 } HovraGround;
 
 // The frame's eight flags, each 0 or 1, derived from game work RAM before the NMI.
@@ -69,12 +101,59 @@ typedef struct HovraLayers {
   uint64_t hud_lines;
   uint64_t protected_lines;
   uint64_t hud_pixels;
+  // Bookkeeping of the copies' own VRAM (host/hud_layers.cpp): each writable copy holds the real
+  // unit's VRAM, refreshed at the first line of a frame, and the words a pass changed are put
+  // back before the copy is used again.
+  struct {
+    const Ppu *source;          // the unit the VRAM was taken from; null = not synced
+    uint16_t source_vram_addr;  // its VRAM address register then (moves with every VRAM write)
+    uint8_t overflow;           // too many changes logged: refresh the whole VRAM
+    uint32_t count;
+    uint16_t start[2048], length[2048];
+  } vram_state[2];  // ppu_copy_a, ppu_copy_b
+  // OAM-range captures already made for the line HovraLayersProcessLine is working on.
+  struct {
+    uint8_t active;  // only inside HovraLayersProcessLine
+    uint8_t count;
+    struct {
+      uint8_t first, count;
+      uint8_t mask[256];
+    } entry[8];
+  } capture_cache;
 } HovraLayers;
 
-// Splits line `line` (1-224) of the picture unit's finished render into the six planes. The
-// stand-in in host/layer_hooks.cpp copies the rendered row into the three scene planes (centred
-// in the wide ones) and leaves the HUD planes empty.
+// Splits line `line` (1-224) of the picture unit's finished render into the scene and HUD planes
+// of the three widths and builds the 398- and 796-wide lines (host/hud_layers.cpp). The unit
+// is only read; every re-render happens on the copies inside `layers`. Lines outside 1-224 are
+// ignored.
 void HovraLayersProcessLine(HovraLayers *layers, Ppu *ppu, int line, int hud_active, int hud_by_oam_ranges);
-// Widescreen vehicle and ground preparation from game work RAM, once per game step.
+// mask[x] := 1 for every column whose main-screen pixel comes from a sprite of OAM range
+// first .. first + count - 1 on this line (256 bytes, never cleared here).
+void HovraLayersCaptureOam(HovraLayers *layers, const Ppu *ppu, int line, int first, int count, uint8_t *mask);
+// The HUD column mask from the HUD sprite ranges (sprites first..46, and 48-51 where 47 is not).
+void HovraLayersCaptureHudOam(HovraLayers *layers, const Ppu *ppu, int line, int first, uint8_t *mask);
+// The line enhancer installed on ppu_copy_a for 796-wide lines with sprites in the margins;
+// `context` is the HovraLayers block.
+void HovraLayersLineEnhancer(Ppu *copy, int line, int screen, void *context);
+
+// Widescreen vehicles (host/ws_vehicles.cpp). Prepare runs once per game step before the NMI;
+// the records stay inactive unless `rom` is the 512 KiB cartridge and the race screen is up.
 void HovraVehiclesPrepare(HovraVehicles *vehicles, const uint8_t *wram, const uint8_t *rom, uint32_t rom_size);
+// Rebuilds the record of slot 1-5 from the vehicle's pose tables; `rom` must be the 512 KiB
+// cartridge. False (record partly written) when a table value is out of its range.
+bool HovraVehicleReconstruct(HovraVehicleRecord *record, int slot, const uint8_t *wram, const uint8_t *rom);
+// Writes the records' sprites, moved left by `shift`, into the copy's OAM (and the rebuilt
+// graphics into its VRAM) with margin hints. Apply is the same with shift 0.
+void HovraVehiclesApplyOffset(const HovraVehicles *vehicles, Ppu *copy, int shift);
+void HovraVehiclesApply(const HovraVehicles *vehicles, Ppu *copy);
+// Screen position of a view-space position; false when depth + 639 lies outside 0-657.
+bool HovraVehicleProject(int lateral, int depth, const uint8_t *y_table, const uint8_t *scale_table, int *out_x,
+                         int *out_y);
+
+// Widescreen ground (host/ws_ground.cpp). Prepare copies the course map once per game step.
 void HovraGroundPrepare(HovraGround *ground, const uint8_t *wram);
+bool HovraGroundTile(const HovraGround *ground, int x, int y, uint8_t *out_tile);
+// Renders a 398- or 796-wide Mode 7 line into the copy's output with the margins showing the
+// true course (patching the copy's Mode 7 map, in as many passes as conflicting cells need).
+// False when it declined: the caller renders the line itself.
+bool HovraGroundRenderLine(HovraGround *ground, Ppu *copy, int line);

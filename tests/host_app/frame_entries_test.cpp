@@ -2,6 +2,7 @@
 // frame, the line drawer with HDMA and the raster interrupt; the HDMA walker, the interrupt
 // frame and the HUD-layer flags.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "host/frame_entries.h"
@@ -62,6 +63,29 @@ TEST_F(FrameEntriesTest, DrawRunsHdmaAndTheRasterInterrupt) {
   EXPECT_EQ(px(10, kFixtureIrqLine) & 0xFFFF, 0u) << "red from the line after the IRQ line";
   EXPECT_GT(px(10, kFixtureIrqLine) >> 16, 0xF0u);
   EXPECT_TRUE(g_snes->timing.hdma_beam_off == 0) << "beam-driven HDMA restored";
+}
+
+// The widescreen vehicles are prepared with the cartridge's real ROM size: a shorter image
+// (accepted unverified in a bounded or headless run) keeps them inactive instead of being read
+// past its end.
+TEST_F(FrameEntriesTest, VehiclesArePreparedWithTheRealRomSize) {
+  HovraLayers *layers = (HovraLayers *)calloc(1, sizeof(HovraLayers));
+  for (size_t size : {(size_t)0x80000, (size_t)0x40000}) {
+    SCOPED_TRACE(size);
+    snes_free(g_snes);
+    g_snes = nullptr;
+    HovraFrameEntriesResetForTests();
+    std::vector<uint8_t> image(rom.begin(), rom.begin() + (ptrdiff_t)size);
+    ASSERT_NE(SnesInit(image.data(), image.size()), nullptr);
+    PpuBeginDrawing(g_ppu, g_hovra_frame_buffer, 1024, 1);
+    HovraSetLayers(layers);
+    RtlRunFrame(0);  // boot
+    g_ram[0x54] = 2, g_ram[0x55] = 3, g_ram[0x5C] = 1, g_ram[0x5F] = 4, g_ram[0x50] = 1, g_ram[0xC3] = 0;
+    RtlRunFrame(0);
+    EXPECT_EQ(layers->vehicles.active, size == 0x80000 ? 1 : 0);
+  }
+  HovraSetLayers(nullptr);
+  free(layers);
 }
 
 // The interrupt frame: PB (native mode), $0000, P through the bus, S wrapping in 16 bits.

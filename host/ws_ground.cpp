@@ -1,0 +1,146 @@
+// Widescreen ground: the picture unit's VRAM holds only a 1,024-pixel window of the Mode 7
+// course, which wraps, so widened lines would show the wrong ground in the margins. The course
+// map in work RAM bank $7F is copied once per frame; a wide line's margin samples are looked up
+// there and the copy's Mode 7 map is patched so that the hardware renderer draws the true tiles,
+// in one render per set of patches that do not contradict each other.
+#include <stddef.h>
+#include <string.h>
+
+#include "host/frame_entries.h"
+#include "host/hud_layers.h"
+
+namespace {
+
+inline int sext13(uint16_t v) { return (int)((int32_t)((uint32_t)v << 19) >> 19); }
+// Low 10 bits kept, every higher bit set for a negative difference.
+inline int clip10(int d) { return d < 0 ? ((d & 0x3FF) | ~0x3FF) : (d & 0x3FF); }
+
+// The next pass number; a counter that wraps through -1 starts again at 1 with clear stamps.
+int32_t next_pass(HovraGround *g) {
+  if (g->pass_counter == -1) {
+    memset(g->stamps, 0, sizeof g->stamps);
+    g->pass_counter = 1;
+  } else {
+    g->pass_counter = (int32_t)((uint32_t)g->pass_counter + 1u);
+  }
+  return g->pass_counter;
+}
+
+}  // namespace
+
+void HovraGroundPrepare(HovraGround *g, const uint8_t *wram) {
+  if (!g) return;
+  g->valid = 0;
+  if (!wram) return;
+  if (!HovraComputeLayerFlags(wram).hud_active) return;
+  const uint16_t base = (uint16_t)(wram[0xB0] | wram[0xB1] << 8);
+  if (wram[0xB0] != 0 || base < 0x4C00 || base > 0x4F00) return;
+  g->block_map_base = base;
+  g->view_x = (uint16_t)(wram[0xA2] | wram[0xA3] << 8);
+  g->view_y = (uint16_t)(wram[0xA6] | wram[0xA7] << 8);
+  memcpy(g->map_copy, wram + 0x10000, sizeof g->map_copy);
+  g->valid = 1;
+}
+
+// The course tile at world x, y (taken modulo 65,536); -1 when a pointer leaves the bank.
+static inline int world_tile(const HovraGround *g, uint32_t x, uint32_t y) {
+  const uint32_t ux = x & 0xFFFF, uy = y & 0xFFFF;
+  const uint8_t *m = g->map_copy;
+  const uint8_t block = m[(g->block_map_base + ((uy >> 8) & 15) * 32 + ((ux >> 8) & 31)) & 0xFFFF];
+  const uint32_t rp_at = 0x5000u + 32u * block + 2u * ((uy & 255) >> 4);
+  const uint32_t row_ptr = m[rp_at] | (uint32_t)m[rp_at + 1] << 8;
+  const uint32_t mt_at = row_ptr + 2u * ((ux >> 4) & 15);
+  if (mt_at > 0xFFFE) return -1;
+  const uint32_t metatile = m[mt_at] | (uint32_t)m[mt_at + 1] << 8;
+  if (metatile > 0xFFFC) return -1;
+  return m[metatile + 2u * ((ux >> 3) & 1) + ((uy >> 3) & 1)];
+}
+
+bool HovraGroundTile(const HovraGround *g, int x, int y, uint8_t *out_tile) {
+  if (!g || !g->valid) return false;
+  const int t = world_tile(g, (uint32_t)x, (uint32_t)y);
+  if (t < 0) return false;
+  if (out_tile) *out_tile = (uint8_t)t;
+  return true;
+}
+
+bool HovraGroundRenderLine(HovraGround *g, Ppu *copy, int line) {
+  if (!g || !copy) return false;
+  g->patched_count = 0;
+  const PpuRegs *r = &copy->regs;
+  const int m = copy->extra_space;
+  // 1. Only a plain Mode 7 line of a wide copy over a map window that sits on a 1,024 grid.
+  if (line < 1 || line > 224 || !g->valid || (r->bgmode & 7) != 7 || (r->setini & 0x40) || r->m7sel > 63 ||
+      (r->mosaic & 1) || (r->obsel & 0x1F) != 2 || (m != kHovraMargin796 && m != kHovraMargin398))
+    return false;
+  const int m7x = sext13(r->m7x), m7y = sext13(r->m7y);
+  const int cx = g->view_x - m7x + 512, cy = g->view_y - m7y + 512;
+  if ((cx & 1023) || (cy & 1023)) return false;
+  // 2. The line's origin in the plane (1/256 pixel).
+  const int A = r->m7a, B = r->m7b, C = r->m7c, D = r->m7d;
+  const int t = (r->m7sel & 2) ? 255 - line : line;
+  const int u = clip10(sext13(r->m7hofs) - m7x), v = clip10(sext13(r->m7vofs) - m7y);
+  const int X0 = ((t * B) & ~63) + 256 * m7x + ((A * u) & ~63) + ((B * v) & ~63);
+  const int Y0 = ((t * D) & ~63) + 256 * m7y + ((C * u) & ~63) + ((D * v) & ~63);
+  // 3. Every margin sample: its hardware map cell and the true tile there.
+  uint16_t cells[kHovraGroundMaxSamples];
+  uint8_t tiles[kHovraGroundMaxSamples];
+  const int n = 2 * m;
+  const uint16_t *vram_now = copy->vram_override ? copy->vram_override : copy->vram;
+  uint64_t differing = 0;
+  const int flip = r->m7sel & 1;
+  uint32_t last_key = 0xFFFFFFFFu;  // neighbouring samples mostly share a world tile
+  int tile = -1;
+  for (int i = 0; i < n; i++) {
+    int e = i < m ? i - m : i - m + 256;
+    if (flip) e = 255 - e;
+    const int X = X0 + A * e, Y = Y0 + C * e;
+    const uint16_t cell = (uint16_t)(((X >> 11) & 0x7F) + 128 * ((Y >> 11) & 0x7F));
+    const uint32_t wx = (uint32_t)(cx + (X >> 8)) & 0xFFFF, wy = (uint32_t)(cy + (Y >> 8)) & 0xFFFF;
+    const uint32_t key = (wx >> 3) | (wy >> 3) << 13;
+    if (key != last_key) {
+      tile = world_tile(g, wx, wy);
+      last_key = key;
+    }
+    if (tile < 0) return false;
+    cells[i] = cell;
+    tiles[i] = (uint8_t)tile;
+    differing += (vram_now[cell] & 0xFF) != tile;
+  }
+  if (copy->vram_override) {  // patches need VRAM of the copy's own
+    memcpy(copy->vram, copy->vram_override, sizeof copy->vram);
+    copy->vram_override = NULL;
+  }
+  // 4. Patch in passes; a sample whose cell this pass already set to another tile starts a new one.
+  uint32_t *row = copy->pixels ? (uint32_t *)((uint8_t *)copy->pixels + (ptrdiff_t)(line - 1) * copy->pitch) : NULL;
+  uint32_t saved[kHovraGroundMaxSamples];
+  int32_t H = next_pass(g);
+  int from = 0;
+  for (int j = 0; j <= n; j++) {
+    const bool last = j == n;
+    if (!last) {
+      const uint16_t cell = cells[j];
+      if (!(g->stamps[cell] == H && (copy->vram[cell] & 0xFF) != tiles[j])) {
+        g->stamps[cell] = H;
+        copy->vram[cell] = (uint16_t)((copy->vram[cell] & 0xFF00) | tiles[j]);
+        g->patched_cells[g->patched_count++] = cell;
+        continue;
+      }
+    }
+    ppu_runLine(copy, line);
+    if (row)
+      for (int k = from; k < j; k++) saved[k] = row[k < m ? k : k + 256];
+    from = j;
+    if (last) break;
+    g->split_passes++;
+    H = next_pass(g);
+    g->stamps[cells[j]] = H;
+    copy->vram[cells[j]] = (uint16_t)((copy->vram[cells[j]] & 0xFF00) | tiles[j]);
+  }
+  // 5. The margins of every pass into the row; the centre is the last render's.
+  if (row)
+    for (int k = 0; k < n; k++) row[k < m ? k : k + 256] = saved[k];
+  g->course_lines++;
+  g->corrected_samples += differing;
+  return true;
+}
