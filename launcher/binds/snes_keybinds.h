@@ -1,7 +1,8 @@
 // The launcher's keyboard binding store for SNES-style controllers: two keyboard players, each
 // with an SDL scancode (0 = unbound) for 16 buttons, kept in keybinds.ini. The game host reads
 // the same file at start (player 1's twelve SNES buttons); this store adds "l2", "r2", "l3" and
-// "r3", which the host ignores.
+// "r3", which the host ignores. The store reads a line exactly as the game's reader
+// (host/keybinds.h) does, and player 1's twelve SNES buttons default to the game's keys.
 //
 // The file holds SDL scancode names, resolved through the host's key-name lookups
 // (host/keynames.h): SDL's own in a build with SDL3, which panekit_keybinds_init installs, the
@@ -36,6 +37,11 @@ typedef struct panekit_keybinds_player {
 // cannot be created.
 int panekit_keybinds_init(const char *path_hint);
 
+// The file the store reads and writes ("keybinds.ini" before init).
+const char *panekit_keybinds_path(void);
+// The reason of the last failed init or save, "" before any failure.
+const char *panekit_keybinds_error(void);
+
 // The two player records, player 1 first.
 panekit_keybinds_player *panekit_keybinds_get(void);
 
@@ -53,7 +59,8 @@ int panekit_keybinds_get_button(int player, unsigned button);
 // the caller saves.
 void panekit_keybinds_set_button(int player, unsigned button, int scancode);
 
-// Player 2: all buttons unbound; every other value: player 1's defaults. Does not write the file.
+// Player 2: all buttons unbound; every other value: player 1's defaults (the game's keys for
+// the twelve SNES buttons, l2 to r3 unbound). Does not write the file.
 void panekit_keybinds_reset_player(int player);
 
 // Replaces the file with one written from the records (a temporary file renamed over it, so a
