@@ -74,10 +74,10 @@ int run_dialog(int kind, const char *title, const char *const *patterns, int cou
   return result;
 }
 
+// A path cut to the buffer would name another file: one that does not fit counts as a cancel.
 int copy_out(const std::string &path, char *buffer, size_t size) {
-  size_t n = path.size() < size - 1 ? path.size() : size - 1;
-  memcpy(buffer, path.data(), n);
-  buffer[n] = '\0';
+  if (path.size() >= size) return LAUNCHER_PICK_CANCELLED;
+  memcpy(buffer, path.data(), path.size() + 1);
   return LAUNCHER_PICK_CHOSEN;
 }
 

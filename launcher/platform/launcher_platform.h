@@ -52,8 +52,8 @@ void launcher_platform_set_icon_rgba(launcher_window *window, const uint8_t *rgb
                                      int height);
 
 // ---------------------------------------------------------------------------------------------
-// File dialogs. Every picker empties the buffer first and copies a chosen path with at most
-// size - 1 characters. LAUNCHER_PICK_UNAVAILABLE means no desktop dialog can be shown here (no
+// File dialogs. Every picker empties the buffer first and copies the chosen path into it; a
+// path that does not fit counts as a cancel. LAUNCHER_PICK_UNAVAILABLE means no desktop dialog can be shown here (no
 // display, or neither the portal nor the fallback dialog program is there): the caller offers
 // the launcher's own file browser instead. A dialog that fails after it was shown reads as a
 // cancel.
