@@ -8,3 +8,41 @@
 // frame_handshake: 0 = the main loop's pass is complete; the NMI's full path leaves $FF.
 enum { kFrameHandshakeDp = 0x40 };
 enum { kInidispShadowDp = 0x5D, kHdmaEnableShadowDp = 0x5E, kFrameCounterDp = 0x51 };
+
+// ---- boot: screen layout, raster splits, view registers, ground map, joypad, fade ----
+// irq_handler_ptr: bank-$00 address of the next raster split ($8612 = nothing left to do);
+// irq_line: the line of the single split of layouts 2 and up.
+enum { kIrqHandlerPtrDp = 0x41, kIrqLineDp = 0x43 };
+// sound_command_bytes: the port-0 byte.
+enum { kSoundCommandPort0Dp = 0x46 };
+// screen_layout: 0 = one picture mode, 1 = four raster splits, 2 and up = one split.
+enum { kScreenLayoutDp = 0x5C, kStatusLayerModeDp = 0x5F };
+// fade_control: request (1 in, 2 out), step delay, countdown.
+enum { kFadeRequestDp = 0x60, kFadeDelayDp = 0x61, kFadeCountdownDp = 0x62 };
+// controller_words: previous, held, pressed and released buttons (16 bits each).
+enum { kPadPreviousDp = 0x63, kPadHeldDp = 0x65, kPadPressedDp = 0x67, kPadReleasedDp = 0x69 };
+// window_shadows: mode (0 off, 1 HDMA table, 2 and up registers only), HDMA table address,
+// TMW/TSW, CGWSEL, W12SEL/W34SEL, WOBJSEL.
+enum {
+  kWindowModeDp = 0x6B, kWindowTableDp = 0x6C, kWindowTmwDp = 0x6E, kWindowCgwselDp = 0x70,
+  kWindowW12selDp = 0x71, kWindowWobjselDp = 0x73,
+};
+// mode7_view_params: view offset into view_hdma_tables, BG1 and BG2 scroll, Mode 7 centre,
+// view flag (0 none, 1 perspective HDMA, 2 and up direct matrix), HDMA table set, the
+// indirect banks of channels 4-7 and the direct matrix (M7A/M7D, M7B, M7C).
+enum {
+  kViewOffsetDp = 0x74, kBg1ScrollDp = 0x75, kBg2ScrollDp = 0x79, kMode7CentreDp = 0x7D,
+  kMode7ViewFlagDp = 0x81, kHdmaTableSetDp = 0x82, kMode7IndirectBanksDp = 0x84,
+  kMode7MatrixDp = 0x88,
+};
+// ground_map_upload_request: count (0 none, 1 row, 2 and up row and columns), row and column
+// VRAM word addresses; ground_row_buffers in bank $7F.
+enum { kGroundMapRequestDp = 0x93, kGroundRowVramDp = 0x94, kGroundColumnVramDp = 0x96 };
+enum { kGroundRowBuffer = 0x4A00, kGroundColumnBuffer = 0x4B00, kGroundColumnBuffer2 = 0x4B80 };
+// colour_math_shadows.
+enum {
+  kCgadsubShadowDp = 0x9B, kCgadsubMidDp = 0x9C, kCgadsubLowDp = 0x9D,
+  kCgadsubLayout1 = 0x0E25, kFixedColourRgb = 0x0E27, kColdataTopRgb = 0x0E2A, kColdataLow = 0x0E2F,
+};
+// view_hdma_tables (channel 1), the window table word and window_hdma_tables' table address.
+enum { kViewHdmaTables = 0x0EA0, kWindowTableWord = 0x0E20, kWindowHdmaTableAddr = 0x0DE3 };

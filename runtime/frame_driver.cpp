@@ -193,12 +193,13 @@ static void read_multitap_switch(void) {
 }
 
 // The game's part of the frame. Kept apart so that no local of RtlRunFrame lives across the
-// watchdog's long jump.
+// watchdog's long jump. The jump buffer dies on return, so the watchdog is disarmed then.
 static void run_game_part(void) {
   WatchdogFrameStart();
   if (setjmp(g_watchdog_jmp) == 0) {
     if (g_rtl_game_info && g_rtl_game_info->run_one_frame) g_rtl_game_info->run_one_frame();
   }
+  WatchdogFrameEnd();
 }
 
 int RtlRunFrame(uint32_t input) {

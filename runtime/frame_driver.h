@@ -21,7 +21,8 @@ enum {
 };
 
 // Runs one frame. Requires SnesInit and a registered game; always returns 0. A watchdog trip
-// ends only the game's part of the frame.
+// ends only the game's part of the frame; the watchdog is disarmed when that part ends, so
+// what the host runs afterwards (the frame drawer and its raster interrupts) is not watched.
 int RtlRunFrame(uint32_t input);
 // Soft power cycle: pacing, console and picture unit back to power-on, work RAM cleared; bit 0
 // of `mode` set keeps the cartridge RAM, clear zeroes it. g_cpu is left alone.

@@ -68,6 +68,8 @@ void WatchdogFrameStart(void) {
   cpu_return_context_reset();
 }
 
+void WatchdogFrameEnd(void) { s_armed = 0; }
+
 [[noreturn]] static void watchdog_trip(double elapsed) {
   // The call count shown is the number of calls made this frame up to this test.
   fprintf(stderr,

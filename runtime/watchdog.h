@@ -10,7 +10,8 @@
 extern int32_t snes_frame_counter;
 
 // The jump buffer that the frame driver fills with setjmp right after WatchdogFrameStart.
-// A trip long-jumps to it with value 1: nothing with a destructor may be live in the native
+// A trip long-jumps to it with value 1, only while the watchdog is armed (between
+// WatchdogFrameStart and WatchdogFrameEnd): nothing with a destructor may be live in the native
 // frames between that setjmp and any WatchdogCheck.
 extern jmp_buf g_watchdog_jmp;
 // 1 after a trip, until the next WatchdogFrameStart.
@@ -33,6 +34,10 @@ void watchdog_set_clock(WatchdogClockFn *fn);
 // Arms the watchdog for a new frame and clears the per-frame runtime state: the
 // recompiled-call stack, the pending tail-call context and the interrupt-context depth.
 void WatchdogFrameStart(void);
+// Disarms the watchdog when the game's part of the frame is over: g_watchdog_jmp is live only
+// until RtlRunFrame returns, so code run after that (the host's frame drawer with its raster
+// interrupts) is not watched, and WatchdogCheck there only charges refresh.
+void WatchdogFrameEnd(void);
 // Refresh charge, then the watchdog test: on every 10,000th call of a frame (while the frame
 // counter is not 0) reads the processor time and, past 5 s since the frame start, prints the
 // report and long-jumps to g_watchdog_jmp. Returns normally otherwise.

@@ -12,6 +12,18 @@ static void request_every_upload(void) {
   gh_poke(0x7E009E, {1});                                      // byte patches
 }
 
+// Stand-ins for the picture-mode, ground-map, view-register, joypad and interrupt services,
+// so that every one of them shows in the order and reports the state it was called in.
+static void stub_frame_services(void) {
+  gh_stub(0x008566, kGhRts);
+  gh_stub(0x00829B, kGhRtl);
+  gh_stub(0x008302, kGhRts);
+  gh_stub(0x00815A, kGhRts);
+  gh_stub(0x0083B5, kGhRts);
+  gh_stub(0x008140, kGhRtl);
+  gh_stub(0x0085BF, kGhRts);
+}
+
 TEST_F(GameTest, FullPathRunsTheServicesThenTheFrameWorkInOrder) {
   struct Row {
     const char *name;
@@ -20,6 +32,7 @@ TEST_F(GameTest, FullPathRunsTheServicesThenTheFrameWorkInOrder) {
   for (const Row &r : rows) {
     SCOPED_TRACE(r.name);
     SetUp();
+    stub_frame_services();
     request_every_upload();
     gh_poke(0x7E0051, {r.frame_before});
     gh_poke(0x7E005E, {0x0C});
@@ -78,6 +91,7 @@ TEST_F(GameTest, ServicesSeeAFixedStateAndTheInterruptedStateComesBack) {
       SCOPED_TRACE(r.name);
       SCOPED_TRACE(handshake);
       SetUp();
+      stub_frame_services();
       gh_poke(0x7E0040, {handshake});
       g_cpu.flag_e = r.e;
       g_cpu.flag_m = r.m;

@@ -58,6 +58,7 @@ TEST_F(GameTest, TransferQueueRunsTheLastEntryFirstAndClears) {
   gh_poke(0x7E0420, {0x00, 0x30, 0x00, 0x20, 0x7F, 0xEE, 4, 0});
   gh_poke(0x7E0428, {0x00, 0x30, 0x04, 0x20, 0x7F, 0x99, 4, 0});
   gh_poke(0x7E009F, {2});
+  gh_stub(0x0083B5, kGhRts);  // marks the service just before the queue
   gh_record(true);
   nmi();
   EXPECT_EQ(gh_vram(0x3000), 0x1110) << "the first entry, sent last, wins";

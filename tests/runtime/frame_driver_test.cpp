@@ -160,6 +160,23 @@ TEST_F(FrameDriver, WatchdogTripStillEndsTheFrameCleanly) {
   EXPECT_EQ(snes_frame_counter, 3);
 }
 
+TEST_F(FrameDriver, WatchdogSleepsOnceTheGamesPartIsOver) {
+  watchdog_set_clock(fake_clock);
+  RtlRunFrame(0);
+  RtlRunFrame(0);  // frame 1: armed while the game's part runs, then its jump buffer is gone
+  g_fake_us += 6000000;
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 2 * kWatchdogTestEvery; i++) WatchdogCheck();  // as the frame drawer would
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("WATCHDOG"), std::string::npos) << err;
+  EXPECT_EQ(g_watchdog_tripped, 0);
+  g_probe.trip = true;
+  testing::internal::CaptureStderr();
+  RtlRunFrame(0);
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("=== WATCHDOG: Frame 2 exceeded"), std::string::npos) << "armed again for the next frame";
+}
+
 TEST_F(FrameDriver, SoundUnitRunsToTheFrameBoundary) {
   g_probe.write_port = true;  // anchors the sound unit's queue in the first frame
   for (int i = 0; i < 60; i++) RtlRunFrame(0);
