@@ -51,6 +51,34 @@ void launcher_platform_close(launcher_window *window);
 void launcher_platform_set_icon_rgba(launcher_window *window, const uint8_t *rgba, int width,
                                      int height);
 
+// Sets the window icon from a picture file; nothing without a window, for a NULL or empty path
+// or a picture that does not load.
+void launcher_platform_set_icon(launcher_window *window, const char *path);
+
+// ---------------------------------------------------------------------------------------------
+// Pictures and textures. Pictures are read from Truevision TGA files (true-colour or grey, raw
+// or run-length encoded, 8 to 32 bits) and BMP files, as 8-bit RGBA rows top to bottom.
+
+typedef struct launcher_texture {
+  uint32_t id;  // OpenGL texture name, 0 = none
+  int32_t width, height;
+} launcher_texture;
+
+// Heap RGBA pixels (free with launcher_image_free) and their size, or NULL for a NULL or empty
+// path, a file that cannot be read, a format not listed above, or a broken or oversized file.
+uint8_t *launcher_image_load_rgba(const char *path, int *width, int *height);
+void launcher_image_free(uint8_t *pixels);
+// Makes every pixel whose red, green and blue each lie within tolerance (negative: 0) of the
+// top-left pixel's transparent; the top-left pixel always.
+void launcher_image_apply_colorkey(uint8_t *rgba, int width, int height, int tolerance);
+
+// Uploads a picture as a linear-filtered, edge-clamped RGBA texture of the current OpenGL
+// context; all zero when the picture does not load or there is no context.
+launcher_texture launcher_texture_load(const char *path);
+launcher_texture launcher_texture_load_colorkey(const char *path, int tolerance);
+// Deletes a texture with a non-zero name and zeroes the name.
+void launcher_texture_free(launcher_texture *texture);
+
 // ---------------------------------------------------------------------------------------------
 // File dialogs. Every picker empties the buffer first and copies the chosen path into it; a
 // path that does not fit counts as a cancel. LAUNCHER_PICK_UNAVAILABLE means no desktop dialog can be shown here (no

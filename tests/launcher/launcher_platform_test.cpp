@@ -141,6 +141,116 @@ TEST(LauncherWindow, DummyDriverFailsWithALauncherLine) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Pictures
+
+std::string tga_file(const std::string &dir, const char *name, const std::vector<uint8_t> &bytes) {
+  std::string p = dir + "/" + name;
+  FILE *f = fopen(p.c_str(), "wb");
+  if (f) {
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+  }
+  return p;
+}
+
+std::vector<uint8_t> tga_header(int type, int w, int h, int depth, int desc) {
+  return {0, 0, (uint8_t)type, 0, 0, 0, 0, 0, 0, 0, 0, 0, (uint8_t)w, 0, (uint8_t)h, 0,
+          (uint8_t)depth, (uint8_t)desc};
+}
+
+struct Pictures : ::testing::Test {
+  std::string dir;
+  void SetUp() override {
+    char tmpl[] = "/tmp/hovra_pic_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override { (void)system(("rm -rf '" + dir + "'").c_str()); }
+};
+
+TEST_F(Pictures, TgaFilesDecodeToRgbaRowsTopDown) {
+  // 2 x 2, 24-bit, stored bottom row first, BGR.
+  std::vector<uint8_t> raw = tga_header(2, 2, 2, 24, 0);
+  const uint8_t px[] = {3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10};
+  raw.insert(raw.end(), px, px + sizeof px);
+  int w = 0, h = 0;
+  uint8_t *rgba = launcher_image_load_rgba(tga_file(dir, "raw.tga", raw).c_str(), &w, &h);
+  ASSERT_NE(rgba, nullptr);
+  EXPECT_EQ(w, 2);
+  EXPECT_EQ(h, 2);
+  const uint8_t want[] = {7, 8, 9, 255, 10, 11, 12, 255, 1, 2, 3, 255, 4, 5, 6, 255};
+  EXPECT_EQ(memcmp(rgba, want, sizeof want), 0);
+  launcher_image_free(rgba);
+
+  // Run-length encoded, 32-bit, top-down: one run of three, then one raw pixel.
+  std::vector<uint8_t> rle = tga_header(10, 2, 2, 32, 0x28);
+  const uint8_t packets[] = {0x82, 30, 20, 10, 128, 0x00, 1, 2, 3, 4};
+  rle.insert(rle.end(), packets, packets + sizeof packets);
+  rgba = launcher_image_load_rgba(tga_file(dir, "rle.tga", rle).c_str(), &w, &h);
+  ASSERT_NE(rgba, nullptr);
+  const uint8_t want_rle[] = {10, 20, 30, 128, 10, 20, 30, 128, 10, 20, 30, 128, 3, 2, 1, 4};
+  EXPECT_EQ(memcmp(rgba, want_rle, sizeof want_rle), 0);
+
+  // Colour key: tolerance 0 clears exactly the key colour, 255 everything.
+  launcher_image_apply_colorkey(rgba, 2, 2, 0);
+  EXPECT_EQ(rgba[3] | rgba[7] | rgba[11], 0);
+  EXPECT_EQ(rgba[15], 4);
+  launcher_image_apply_colorkey(rgba, 2, 2, 255);
+  EXPECT_EQ(rgba[15], 0);
+  launcher_image_free(rgba);
+
+  // Broken and unsupported files give NULL.
+  std::vector<uint8_t> cut = raw;
+  cut.resize(cut.size() - 1);
+  std::vector<uint8_t> mapped = raw;
+  mapped[1] = 1;
+  std::vector<uint8_t> huge = tga_header(2, 0, 0, 24, 0);
+  std::vector<uint8_t> rle_cut = rle;
+  rle_cut.resize(rle_cut.size() - 2);
+  for (auto *bytes : {&cut, &mapped, &huge, &rle_cut}) {
+    EXPECT_EQ(launcher_image_load_rgba(tga_file(dir, "bad.tga", *bytes).c_str(), &w, &h),
+              nullptr);
+  }
+  EXPECT_EQ(launcher_image_load_rgba("", &w, &h), nullptr);
+  EXPECT_EQ(launcher_image_load_rgba((dir + "/none.tga").c_str(), &w, &h), nullptr);
+  launcher_image_free(nullptr);
+
+  // Without a GL context there is no texture.
+  launcher_texture t = launcher_texture_load((dir + "/raw.tga").c_str());
+  EXPECT_EQ(t.id, 0u);
+  launcher_texture_free(&t);
+}
+
+#if defined(HOVRA_HAVE_SDL3)
+TEST_F(Pictures, TexturesAndIconInTheWindow) {
+  if (!have_display()) {
+    if (getenv("HOVRA_REQUIRE_DISPLAY")) FAIL() << "no X display";
+    GTEST_SKIP() << "no X display: run under xvfb-run";
+  }
+  EnvGuard driver("SDL_VIDEO_DRIVER", "x11");
+  launcher_window w;
+  ASSERT_EQ(launcher_platform_open(&w, "Pictures", 320, 240), 1);
+  std::vector<uint8_t> raw = tga_header(2, 2, 1, 24, 0);
+  const uint8_t px[] = {0, 0, 0, 255, 255, 255};
+  raw.insert(raw.end(), px, px + sizeof px);
+  std::string path = tga_file(dir, "icon.tga", raw);
+  launcher_platform_set_icon(&w, path.c_str());
+  launcher_platform_set_icon(&w, "");
+  launcher_texture t = launcher_texture_load_colorkey(path.c_str(), -5);
+  EXPECT_NE(t.id, 0u);
+  EXPECT_EQ(t.width, 2);
+  EXPECT_EQ(t.height, 1);
+  launcher_texture_free(&t);
+  EXPECT_EQ(t.id, 0u);
+  launcher_texture_free(&t);
+  launcher_texture none = launcher_texture_load((dir + "/missing.tga").c_str());
+  EXPECT_EQ(none.id, 0u);
+  EXPECT_EQ(none.width, 0);
+  launcher_platform_close(&w);
+}
+#endif
+
+// ---------------------------------------------------------------------------------------------
 // Gamepads
 
 SDL_JoystickID attach_pad(const char *name) {
