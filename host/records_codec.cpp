@@ -1,6 +1,7 @@
 // Records extension codec: 160-bit ranks, bit packing, header and CRCs.
 #include "host/records_codec.h"
 
+#include <math.h>
 #include <string.h>
 
 enum {
@@ -79,25 +80,61 @@ HovraRank HovraRecordsBinomial(uint32_t n, uint32_t r) {
   return c;
 }
 
+// C(n, r) for the ranks' own sizes (n < 65,536, r <= 10): the falling product of r factors
+// below 2^16 fits the 160 bits, and r! fits 32 bits, so one division replaces r of them.
+static HovraRank binomial_small(uint32_t n, uint32_t r) {
+  if (n < r) return rank_from(0);
+  HovraRank c = rank_from(1);
+  uint32_t fact = 1;
+  for (uint32_t j = 1; j <= r; j++) {
+    rank_mul(&c, n - r + j);
+    fact *= j;
+  }
+  rank_div(&c, fact);
+  return c;
+}
+
+static inline HovraRank binomial(uint32_t n, uint32_t r) {
+  return n < 65536 && r <= 10 ? binomial_small(n, r) : HovraRecordsBinomial(n, r);
+}
+
 HovraRank HovraRecordsRank(const uint32_t *values, int k) {
   HovraRank sum = rank_from(0);
-  for (int i = 0; i < k; i++) rank_add(&sum, HovraRecordsBinomial(values[i] + (uint32_t)i, (uint32_t)i + 1));
+  for (int i = 0; i < k; i++) rank_add(&sum, binomial(values[i] + (uint32_t)i, (uint32_t)i + 1));
   return sum;
 }
 
+// Narrows [*lo, *hi], the range of the largest n with C(n, r) <= rank, around the estimate
+// from C(n, r) ~ (n - (r - 1) / 2)^r / r!, when the bracket checks out exactly; else leaves it.
+static void narrow(uint32_t *lo, uint32_t *hi, const HovraRank &rank, uint32_t r) {
+  double v = 0;
+  for (int i = 4; i >= 0; i--) v = v * 4294967296.0 + rank.limb[i];
+  double fact = 1;
+  for (uint32_t j = 2; j <= r; j++) fact *= j;
+  double est = pow(v * fact, 1.0 / r) + (r - 1) / 2.0;
+  if (est != est) return;
+  uint32_t g = est <= *lo ? *lo : est >= *hi ? *hi : (uint32_t)est;
+  uint32_t a = g >= *lo + 2 ? g - 2 : *lo, b = g + 2 <= *hi ? g + 2 : *hi;
+  if (a > *lo && rank_cmp(binomial(a, r), rank) > 0) return;
+  if (b < *hi && rank_cmp(binomial(b + 1, r), rank) <= 0) return;
+  *lo = a;
+  *hi = b;
+}
+
 int HovraRecordsUnrank(uint16_t *values, int k, uint32_t a, HovraRank rank) {
-  if (rank_cmp(rank, HovraRecordsBinomial(a + (uint32_t)k, (uint32_t)k)) >= 0) return 0;
+  if (rank_cmp(rank, binomial(a + (uint32_t)k, (uint32_t)k)) >= 0) return 0;
   uint32_t bound = a + (uint32_t)k - 1;
   for (int i = k; i >= 1; i--) {
     uint32_t lo = (uint32_t)i - 1, hi = bound;  // C(lo, i) = 0 always fits
+    narrow(&lo, &hi, rank, (uint32_t)i);
     while (lo < hi) {
       uint32_t mid = lo + (hi - lo + 1) / 2;
-      if (rank_cmp(HovraRecordsBinomial(mid, (uint32_t)i), rank) <= 0) lo = mid;
+      if (rank_cmp(binomial(mid, (uint32_t)i), rank) <= 0) lo = mid;
       else hi = mid - 1;
     }
     uint32_t value = lo - ((uint32_t)i - 1);
     values[i - 1] = value >= a ? (uint16_t)kHovraRecordEmpty : (uint16_t)value;
-    rank_sub(&rank, HovraRecordsBinomial(lo, (uint32_t)i));
+    rank_sub(&rank, binomial(lo, (uint32_t)i));
     bound = lo ? lo - 1 : 0;
   }
   return 1;

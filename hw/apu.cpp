@@ -195,6 +195,47 @@ void apu_cycle(Apu *apu) {
   apu->apu_cycles++;
 }
 
+// `n` timer steps at once: the prescaler ticks whenever its countdown is 0 at a step.
+static inline void apu_timer_steps(ApuTimer *t, uint8_t reload, uint32_t n) {
+  if (n <= t->countdown) {
+    t->countdown = (uint8_t)(t->countdown - n);
+    return;
+  }
+  uint32_t after = n - t->countdown - 1;  // steps after the first tick
+  uint32_t ticks = 1 + after / (reload + 1u);
+  t->countdown = (uint8_t)(reload - after % (reload + 1u));
+  if (!t->enabled) return;
+  for (uint32_t i = 0; i < ticks; i++) apu_timer_tick(t);
+}
+
+void apu_run_cycles(Apu *apu, uint64_t n) {
+  while (n) {
+    apu_cycle(apu);
+    n--;
+    // The cycles the instruction in progress still owes, up to the next due port write: the
+    // S-DSP and the timers run through them without a cycle-by-cycle walk.
+    uint64_t k = apu->spc_countdown < n ? apu->spc_countdown : n;
+    if (apu->queue_read != apu->queue_write) {
+      uint64_t stamp = apu->queue[apu->queue_read & (kApuPortQueueSize - 1)].stamp;
+      uint64_t room = stamp > apu->apu_cycles ? stamp - apu->apu_cycles : 0;
+      if (room < k) k = room;
+    }
+    if (!k) continue;
+    uint32_t span = (uint32_t)k;
+    uint32_t first = apu->cycle_counter;
+    // S-DSP steps fall on the cycles whose counter has its low five bits clear.
+    uint32_t to_next = (32u - (first & 31u)) & 31u;
+    for (uint32_t at = to_next; at < span; at += 32) dsp_cycle(apu->dsp);
+    apu_timer_steps(&apu->timers[0], 127, span);
+    apu_timer_steps(&apu->timers[1], 127, span);
+    apu_timer_steps(&apu->timers[2], 15, span);
+    apu->spc_countdown = (uint8_t)(apu->spc_countdown - span);
+    apu->cycle_counter = first + span;
+    apu->apu_cycles += k;
+    n -= k;
+  }
+}
+
 int apu_runUntilPortQueueEmpty(Apu *apu, uint64_t budget) {
   for (uint64_t n = 0; n < budget && apu_portQueueDepth(apu) != 0; n++) apu_cycle(apu);
   return apu_portQueueDepth(apu) == 0;
@@ -204,6 +245,12 @@ int apu_runToGuestCycle(Apu *apu, uint64_t guest_target, uint64_t budget) {
   if (!apu->anchor_valid || guest_target < apu->anchor_guest) return 1;
   uint64_t target = guest_target + apu->anchor_apu - apu->anchor_guest;
   if (target < apu->last_apu_stamp) target = apu->last_apu_stamp;
+  if (apu->apu_cycles < target) {
+    uint64_t n = target - apu->apu_cycles;
+    if (n > budget) n = budget;
+    apu_run_cycles(apu, n);
+    budget -= n;
+  }
   for (;;) {
     bool due = apu->queue_read != apu->queue_write &&
                apu->queue[apu->queue_read & (kApuPortQueueSize - 1)].stamp <= target;

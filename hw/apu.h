@@ -95,6 +95,8 @@ int apu_schedulePortWrite(Apu *apu, uint8_t port, uint8_t value, uint64_t guest_
 // instruction when it owes no cycles, runs one S-DSP frame every 32 cycles and steps the
 // timers.
 void apu_cycle(Apu *apu);
+// Exactly n apu_cycle steps, with the cycles inside an instruction taken in one go.
+void apu_run_cycles(Apu *apu, uint64_t n);
 // Runs cycles until the queue is empty or `budget` cycles ran. Returns 1 when empty.
 int apu_runUntilPortQueueEmpty(Apu *apu, uint64_t budget);
 // Runs the unit up to the APU cycle that guest time `guest_target` maps to, and at least

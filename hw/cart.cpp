@@ -106,7 +106,10 @@ static int64_t rom_offset(const Cart *cart, uint8_t bank, uint16_t addr) {
 
 // ---- life cycle ------------------------------------------------------------------------------
 
+uint32_t g_cart_epoch;
+
 Cart *cart_init(Snes *snes) {
+  g_cart_epoch++;
   Cart *cart = (Cart *)calloc(1, sizeof(Cart));
   if (!cart) return nullptr;
   cart->snes = snes;
@@ -129,6 +132,7 @@ static void destroy_coprocessors(Cart *cart) {
 
 void cart_free(Cart *cart) {
   if (!cart) return;
+  g_cart_epoch++;
   destroy_coprocessors(cart);
   free(cart->rom);
   free(cart->ram);
@@ -136,6 +140,7 @@ void cart_free(Cart *cart) {
 }
 
 int cart_load(Cart *cart, CartType type, const uint8_t *rom, uint32_t rom_size, uint32_t ram_size) {
+  g_cart_epoch++;
   destroy_coprocessors(cart);
   free(cart->rom);
   free(cart->ram);

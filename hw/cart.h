@@ -57,6 +57,9 @@ typedef struct CartDecode {
 // A new zeroed cartridge of console `snes` whose clock source is the console's master clock.
 // NULL when memory runs out.
 Cart *cart_init(struct Snes *snes);
+// Counts cartridge creations, loads and frees: whoever caches a view of a cartridge's mapping
+// rebuilds it when this changes.
+extern uint32_t g_cart_epoch;
 // Destroys the coprocessors, frees ROM, RAM and the record. NULL is accepted.
 void cart_free(Cart *cart);
 // Replaces board kind, ROM, RAM and coprocessor: copies `rom_size` bytes of `rom` (the caller

@@ -98,7 +98,7 @@ void snes_catchupApu(Snes *snes) {
   if (tm->apu_catchup_debt > 10000) tm->apu_catchup_debt = 10000;
   int n = tm->apu_catchup_debt > 0 ? (int)tm->apu_catchup_debt : 0;
   audio_trace_set_producer(1);
-  for (int i = 0; i < n; i++) apu_cycle(snes->apu);
+  apu_run_cycles(snes->apu, (uint64_t)n);
   audio_trace_set_producer(0);
   tm->apu_catchup_debt -= n;
   if (tm->apu_catchup_debt < 0) tm->apu_catchup_debt = 0;

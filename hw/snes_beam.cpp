@@ -90,6 +90,18 @@ uint32_t snes_stepBeam(Snes *snes, uint32_t cycles, bool events) {
   return consumed;
 }
 
+// A span that stays inside the line, starts past dot 0 (the auto-joypad point), ends before
+// the HDMA dot of a visible line and meets no timer-IRQ point: the stepper would only move the
+// dot and count down the auto-joypad busy time.
+static inline bool quiet_span(const SnesTiming *tm, uint64_t n) {
+  uint32_t h = tm->h_pos, v = tm->v_pos;
+  if (h == 0 || n >= kSnesDotsPerLine - h) return false;
+  if (v <= kSnesLastVisibleLine && h < kSnesHdmaDot && h + n >= kSnesHdmaDot) return false;
+  uint32_t t;
+  if ((tm->h_irq_enabled || tm->v_irq_enabled) && irq_point(tm, v, &t)) return false;
+  return true;
+}
+
 void snes_sync_master_clock(Snes *snes, uint64_t target) {
   if (g_snes_beam_hold) return;
   if (target < snes->master_clock) {
@@ -97,6 +109,15 @@ void snes_sync_master_clock(Snes *snes, uint64_t target) {
     return;
   }
   uint64_t remaining = target - snes->master_clock;
+  if (remaining && quiet_span(&snes->timing, remaining)) {
+    SnesTiming *tm = &snes->timing;
+    if (tm->auto_joypad_busy)
+      tm->auto_joypad_busy = (uint16_t)(tm->auto_joypad_busy > remaining ? tm->auto_joypad_busy - remaining : 0);
+    tm->h_pos = (uint16_t)(tm->h_pos + remaining);
+    tm->in_vblank = tm->v_pos > kSnesLastVisibleLine;
+    snes->master_clock = target;
+    return;
+  }
   while (remaining > 0) {
     uint32_t n = (uint32_t)std::min<uint64_t>(remaining, 0xFFFFFFFFu);
     uint32_t consumed = snes_stepBeam(snes, n, true);

@@ -16,6 +16,7 @@
 #include "hw/cart.h"
 #include "hw/snes.h"
 #include "runtime/bus.h"
+#include "runtime/bus_pages.h"
 #include "runtime/interp_bridge.h"
 
 // The sound pacing's services (the host's APU lock, the catch-up to the CPU's present, the
@@ -160,7 +161,7 @@ static void volatile_note(uint32_t addr, uint8_t value) {
 static inline void count_xfer(uint32_t addr) {
   if (g_bridge_in_instruction) {
     g_bridge_bus_xfers++;
-    g_bridge_bus_master += (uint64_t)cpu_region_speed(addr & 0xFFFFFF);
+    g_bridge_bus_master += (uint64_t)cpu_bus_speed(addr & 0xFFFFFF);
   }
 }
 
@@ -172,9 +173,23 @@ static void sync_after_port_write(void) {
   }
 }
 
+static __attribute__((noinline)) uint8_t read8_decoded(CpuContext *cpu, uint32_t addr);
+
 uint8_t interp_bridge_bus_read8(void *host, uint32_t addr) {
   CpuContext *cpu = (CpuContext *)host;
   addr &= 0xFFFFFF;
+  // Work RAM and plain ROM or battery RAM: neither volatile nor a sound port.
+  Cart *cart = cpu_bus_cart();
+  const uint8_t *p = cpu_bus_plain_ptr(cpu, cart, (uint8_t)(addr >> 16), (uint16_t)addr);
+  if (__builtin_expect(p != NULL, 1)) {
+    count_xfer(addr);
+    if (cart) cart->last_cpu_bus_addr = addr;
+    return cpu->open_bus = *p;
+  }
+  return read8_decoded(cpu, addr);
+}
+
+static uint8_t read8_decoded(CpuContext *cpu, uint32_t addr) {
   count_xfer(addr);
   int vol = interp_bridge_addr_volatile(addr);
   if (vol) g_bridge_volatile_reads++;

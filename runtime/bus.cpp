@@ -1,4 +1,5 @@
 #include "runtime/bus.h"
+#include "runtime/bus_pages.h"
 #include "runtime/host_links.h"
 
 #include <stdlib.h>
@@ -73,6 +74,67 @@ static inline const uint8_t *rom_byte(uint8_t bank, uint16_t addr) {
   return RomPtr((uint32_t)bank << 16 | addr);
 }
 
+// ---- fast pages ----
+CpuBusMap g_cpu_bus_map;
+static int s_fast_pages_off;
+
+void cpu_bus_set_fast_pages(int on) {
+  s_fast_pages_off = !on;
+  g_cpu_bus_map.epoch = g_cart_epoch - 1;  // rebuilt at the next access
+}
+
+// The boards whose mapping is fixed by their kind and sizes alone.
+static int fixed_map_board(CartType type) {
+  return type == kCartLoRom || type == kCartHiRom || type == kCartDsp1LoRom || type == kCartDsp1HiRom;
+}
+
+// The page at (bank, base) when every byte of it is what the full decode gives: battery RAM
+// (a power-of-two RAM, so that sampled linearity means linearity) or plain ROM. The samples
+// every 1 KiB and the page's last byte must all land at base pointer + distance.
+static CpuBusPage classify_page(Cart *cart, uint8_t bank, uint16_t base) {
+  CpuBusPage none = {NULL, NULL};
+  uint16_t last = (uint16_t)(base + 0x1FFF);
+  if (coproc_window(cart, bank, base) || coproc_window(cart, bank, last)) return none;
+  int32_t ram0 = cpu_sram_offset(bank, base);
+  if (ram0 >= 0 || cpu_sram_offset(bank, last) >= 0) {
+    if (cart->ram_size & (cart->ram_size - 1)) return none;
+    for (uint32_t d = 0; d <= 0x2000; d += 0x400) {
+      uint16_t a = d == 0x2000 ? last : (uint16_t)(base + d);
+      uint32_t want = (uint32_t)ram0 + (uint32_t)(a - base);
+      if (ram0 < 0 || cpu_sram_offset(bank, a) != (int32_t)want) return none;
+    }
+    CpuBusPage pg = {cart->ram + ram0, cart->ram + ram0};
+    return pg;
+  }
+  if (cart->type == kCartLoRom && low_bank(bank) && in_6000_7fff(base)) return none;
+  const uint8_t *p0 = cart_getRomPtr(cart, bank, base);
+  if (!p0 || bank == 0x7E || bank == 0x7F) return none;
+  for (uint32_t d = 0; d <= 0x2000; d += 0x400) {
+    uint16_t a = d == 0x2000 ? last : (uint16_t)(base + d);
+    if (cart_getRomPtr(cart, bank, a) != p0 + (a - base)) return none;
+  }
+  CpuBusPage pg = {p0, NULL};
+  return pg;
+}
+
+void cpu_bus_map_rebuild(const Cart *c) {
+  CpuBusMap *m = &g_cpu_bus_map;
+  memset(m->pages, 0, sizeof m->pages);
+  m->cart = c;
+  m->epoch = g_cart_epoch;
+  m->wram_plain = !c || c->type != kCartSdd1;
+  m->rom_last = c && c->rom && c->rom_size ? c->rom + c->rom_size - 1 : NULL;
+  Cart *cart = (Cart *)c;
+  // The full decode reads the console's cartridge; only that one gets pages.
+  if (s_fast_pages_off || !cart || cart != bus_cart() || !fixed_map_board(cart->type)) return;
+  for (uint32_t i = 0; i < 2048; i++) {
+    uint8_t bank = (uint8_t)(i >> 3);
+    uint16_t base = (uint16_t)((i & 7) << 13);
+    if (bank == 0x7E || bank == 0x7F || (low_bank(bank) && base < 0x6000)) continue;
+    m->pages[i] = classify_page(cart, bank, base);
+  }
+}
+
 // ---- reads ----
 static uint8_t cart_side_read8(CpuContext *ctx, Cart *cart, uint8_t bank, uint16_t addr) {
   if (cart && coproc_window(cart, bank, addr)) return ctx->open_bus = cart_read(cart, bank, addr);
@@ -86,6 +148,8 @@ static uint8_t cart_side_read8(CpuContext *ctx, Cart *cart, uint8_t bank, uint16
 
 uint8_t cpu_read8(CpuContext *ctx, uint8_t bank, uint16_t addr) {
   Cart *cart = bus_cart();
+  uint8_t v;
+  if (cpu_bus_fast_read8(ctx, cart, bank, addr, 0, &v)) return v;
   if (cart) cart_note_cpu_bus(cart, bank, addr);
   if (bank == 0x7E) return ctx->open_bus = ctx->wram[addr];
   if (bank == 0x7F) return ctx->open_bus = ctx->wram[0x10000 + addr];
@@ -99,6 +163,18 @@ uint8_t cpu_read8(CpuContext *ctx, uint8_t bank, uint16_t addr) {
 
 uint16_t cpu_read16(CpuContext *ctx, uint8_t bank, uint16_t addr) {
   Cart *cart = bus_cart();
+  if (cart && (addr & 0x1FFF) != 0x1FFF && !(bank == 0x7E || bank == 0x7F || (low_bank(bank) && addr < 0x6000))) {
+    const CpuBusMap *m = cpu_bus_map(cart);
+    const CpuBusPage *pg = &m->pages[(uint32_t)bank << 3 | addr >> 13];
+    if (pg->rd) {
+      // A battery-RAM page, or ROM whose next byte follows in the image.
+      cart->last_cpu_bus_addr = (uint32_t)bank << 16 | addr;
+      const uint8_t *p = pg->rd + (addr & 0x1FFF);
+      uint8_t lo = p[0], hi = (!pg->wr && p == m->rom_last) ? lo : p[1];
+      ctx->open_bus = hi;
+      return (uint16_t)(lo | hi << 8);
+    }
+  }
   if (cart) cart_note_cpu_bus(cart, bank, addr);
   uint16_t next = (uint16_t)(addr + 1);
   uint8_t lo, hi;
@@ -291,6 +367,13 @@ static uint8_t write8(CpuContext *ctx, uint8_t bank, uint16_t addr, uint8_t valu
     return 0;
   }
   Cart *cart = bus_cart();
+  if (cart) {
+    const CpuBusPage *pg = &cpu_bus_map(cart)->pages[(uint32_t)bank << 3 | addr >> 13];
+    if (pg->rd) {
+      if (pg->wr) pg->wr[addr & 0x1FFF] = value;
+      return 0;
+    }
+  }
   if (cart && coproc_window(cart, bank, addr)) {
     cart_write(cart, bank, addr, value);
     return 0;
@@ -340,6 +423,17 @@ uint8_t cpu_write16(CpuContext *ctx, uint8_t bank, uint16_t addr, uint16_t value
     ctx->open_bus = hi;
     return 0;
   }
+  if (cart && (addr & 0x1FFF) != 0x1FFF) {
+    const CpuBusPage *pg = &cpu_bus_map(cart)->pages[(uint32_t)bank << 3 | addr >> 13];
+    if (pg->rd) {
+      if (pg->wr) {
+        pg->wr[addr & 0x1FFF] = lo;
+        pg->wr[(addr & 0x1FFF) + 1] = hi;
+      }
+      ctx->open_bus = hi;
+      return 0;
+    }
+  }
   if (cart && (cart->type == kCartSa1 || cart->type == kCartSuperFx)) {
     cart_write(cart, bank, addr, lo);
     cart_write(cart, bank, next, hi);
@@ -361,18 +455,7 @@ uint8_t cpu_write16(CpuContext *ctx, uint8_t bank, uint16_t addr, uint16_t value
 }
 
 // ---- access speed ----
-int cpu_region_speed(uint32_t addr24) {
-  uint8_t bank = (uint8_t)(addr24 >> 16);
-  uint16_t addr = (uint16_t)addr24;
-  if (bank >= 0x40 && bank <= 0x7F) return 8;
-  if (bank >= 0xC0) return (g_memsel & 1) ? 6 : 8;
-  if (addr < 0x2000) return 8;
-  if (addr < 0x4000) return 6;
-  if (addr < 0x4200) return 12;
-  if (addr < 0x6000) return 6;
-  if (addr < 0x8000) return 8;
-  return (bank >= 0x80 && (g_memsel & 1)) ? 6 : 8;
-}
+int cpu_region_speed(uint32_t addr24) { return cpu_bus_speed(addr24); }
 
 static inline int speed16(uint8_t bank, uint16_t addr) {
   return cpu_region_speed((uint32_t)bank << 16 | addr) +

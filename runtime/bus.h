@@ -33,6 +33,9 @@ uint8_t cpu_read8_paced(CpuContext *ctx, uint8_t bank, uint16_t addr);
 uint16_t cpu_read16_paced(CpuContext *ctx, uint8_t bank, uint16_t addr);
 uint8_t cpu_write8_paced(CpuContext *ctx, uint8_t bank, uint16_t addr, uint8_t value);
 uint8_t cpu_write16_paced(CpuContext *ctx, uint8_t bank, uint16_t addr, uint16_t value);
+// With 0, every cartridge-side access takes the full decode (the reference the fast pages are
+// compared against); 1 (the default) serves plain ROM and battery RAM through direct pages.
+void cpu_bus_set_fast_pages(int on);
 // Master cycles per byte at a 24-bit address: 6, 8 or 12.
 int cpu_region_speed(uint32_t addr24);
 // Offset of bank:addr into the cartridge RAM, or -1 when it is not cartridge RAM.

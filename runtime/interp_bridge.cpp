@@ -16,6 +16,7 @@
 #include "hw/cart.h"
 #include "hw/snes.h"
 #include "runtime/bridge_bus.h"
+#include "runtime/bus_pages.h"
 #include "runtime/dispatch.h"
 #include "runtime/interp816.h"
 #include "runtime/interp_tier.h"
@@ -446,6 +447,20 @@ static int bail_at_cap(CpuContext *cpu, Interp816 *it, uint32_t entry_pc, int sc
   return 0;
 }
 
+// What the run loop looks at after an instruction: indirect jumps (JMP (a), JMP (a,X),
+// JML [a]), calls (JSR, JSL, JSR (a,X)) and returns (RTS, RTL, RTI); everything else is plain.
+enum { kOpPlain = 0, kOpJumpIndirect, kOpCall, kOpReturn };
+struct OpKinds {
+  uint8_t kind[256];
+  constexpr OpKinds() : kind() {
+    kind[0x6C] = kind[0x7C] = kind[0xDC] = kOpJumpIndirect;
+    kind[0x20] = kind[0x22] = kind[0xFC] = kOpCall;
+    kind[0x60] = kind[0x6B] = kind[0x40] = kOpReturn;
+  }
+};
+static constexpr OpKinds kOpKinds;
+#define kOpKind kOpKinds.kind
+
 static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s, uint32_t *out_first_pc,
                                   uint32_t *out_return_pc, int32_t poll_pc, uint32_t poll_addr,
                                   uint8_t want, int resume, const uint32_t *stop_pcs, int stop_count,
@@ -470,6 +485,8 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
   const int plain = !lle && !interrupt;
   const int pollgate = sched && !no_pollgate();
   const int quiescent = poll_pc == -2;
+  const int quiet_fetch = !diag->trace && !diag->c2_watch && !diag->trap_badpb && !diag->xce_trace;
+  const int step_diag = diag->cyc_watch || diag->dtrace;
   QuiescentRun qrun;  // filled only for until-quiescent runs
   if (quiescent) quiescent_run_begin(&qrun);
   InterpBridgeTraceEntry head[8];
@@ -558,33 +575,42 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
       return 1;
     }
 
-    uint8_t op = peek(cpu, cur, 0);
+    // The opcode byte. Where it is plain memory and the step will fetch it first thing (no
+    // interrupt or wait pending, no diagnostics reading around it), the step's own fetch
+    // leaves the latch and the noted address as a peek would.
+    uint8_t op;
+    const uint8_t *op_at = quiet_fetch && !(it.regs.stopped | it.regs.nmi_wanted | it.regs.waiting | it.regs.irq_wanted)
+                               ? cpu_bus_plain_ptr(cpu, cpu_bus_cart(), (uint8_t)(cur >> 16), (uint16_t)cur)
+                               : NULL;
+    op = op_at ? *op_at : peek(cpu, cur, 0);
     if (head_count < 8) head[head_count++] = {cur, op};
-    if (diag->trace) {
-      if (prev_pc != 0xFFFFFFFF && (prev_pc & 0x8000) && !(cur & 0x8000) && s_low_exec_lines < 8) {
-        s_low_exec_lines++;
-        fprintf(stderr, "[interp_low_exec] from=$%06X/%02X to=$%06X m=%u x=%u db=$%02X sp=$%04X a=$%04X prior:",
-                prev_pc, prev_op, cur, it.regs.flag_m, it.regs.flag_x, it.regs.db, it.regs.s, it.regs.a);
-        print_prior(ring, steps, 64);
+    if (__builtin_expect(!quiet_fetch, 0)) {
+      if (diag->trace) {
+        if (prev_pc != 0xFFFFFFFF && (prev_pc & 0x8000) && !(cur & 0x8000) && s_low_exec_lines < 8) {
+          s_low_exec_lines++;
+          fprintf(stderr, "[interp_low_exec] from=$%06X/%02X to=$%06X m=%u x=%u db=$%02X sp=$%04X a=$%04X prior:",
+                  prev_pc, prev_op, cur, it.regs.flag_m, it.regs.flag_x, it.regs.db, it.regs.s, it.regs.a);
+          print_prior(ring, steps, 64);
+        }
+        if (op == 0x02 && s_cop_lines < 8) {
+          s_cop_lines++;
+          fprintf(stderr, "[interp_cop] pc=$%06X m=%u x=%u db=$%02X sp=$%04X a=$%04X prior:", cur, it.regs.flag_m,
+                  it.regs.flag_x, it.regs.db, it.regs.s, it.regs.a);
+          print_prior(ring, steps, 16);
+        }
+        ring[steps & 255] = {cur, op};
       }
-      if (op == 0x02 && s_cop_lines < 8) {
-        s_cop_lines++;
-        fprintf(stderr, "[interp_cop] pc=$%06X m=%u x=%u db=$%02X sp=$%04X a=$%04X prior:", cur, it.regs.flag_m,
-                it.regs.flag_x, it.regs.db, it.regs.s, it.regs.a);
-        print_prior(ring, steps, 16);
+      prev_pc = cur;
+      prev_op = op;
+      if (diag->c2_watch && cur >= 0xC2FC40 && cur <= 0xC2FF00 && s_c2_lines < 3000) {
+        s_c2_lines++;
+        c2_watch_line(cpu, &it, cur, op);
       }
-      ring[steps & 255] = {cur, op};
+      if (diag->trap_badpb) interp_bridge_trap_badpb(cur, op, it.regs.s, pc, head, head_count, ring, steps);
+      if (diag->xce_trace && op == 0xFB)
+        fprintf(stderr, "[xce] f=%d pc=$%06X e=%d->%d sp=$%04X\n", snes_frame_counter, cur, it.regs.flag_e,
+                it.regs.flag_c, it.regs.s);
     }
-    prev_pc = cur;
-    prev_op = op;
-    if (diag->c2_watch && cur >= 0xC2FC40 && cur <= 0xC2FF00 && s_c2_lines < 3000) {
-      s_c2_lines++;
-      c2_watch_line(cpu, &it, cur, op);
-    }
-    if (diag->trap_badpb) interp_bridge_trap_badpb(cur, op, it.regs.s, pc, head, head_count, ring, steps);
-    if (diag->xce_trace && op == 0xFB)
-      fprintf(stderr, "[xce] f=%d pc=$%06X e=%d->%d sp=$%04X\n", snes_frame_counter, cur, it.regs.flag_e,
-              it.regs.flag_c, it.regs.s);
 
     // Execute.
     uint16_t d_before = it.regs.d, s_before = it.regs.s;
@@ -605,21 +631,25 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
     cpu->block_start_clock = cpu->master_clock;
     if (g_snes) {
       snes_sync_master_clock(g_snes, cpu->master_clock);
-      cart_sync_coprocessors(g_snes->cart, cpu->master_clock);
+      const Cart *c = g_snes->cart;
+      if (c && (c->superfx || c->cx4 || c->dsp1 || c->sdd1 || c->sa1))
+        cart_sync_coprocessors(g_snes->cart, cpu->master_clock);
     }
-    if (rtl_apu_extended_frame_timing() || !rtl_apu_frame_timeline_active() || !sa1_board_present())
+    if (!sa1_board_present() || rtl_apu_extended_frame_timing() || !rtl_apu_frame_timeline_active())
       g_bridge_apu_pend += delta;
     if (g_bridge_apu_pend >= flush_thresh) interp_bridge_flush_apu(cpu);
-    if (diag->cyc_watch && cur >= diag->cyc_lo && cur <= diag->cyc_hi) {
-      int c = cycles < 1 ? 1 : cycles;
-      unsigned internal = (unsigned)c > g_bridge_bus_xfers ? (unsigned)c - g_bridge_bus_xfers : 0;
-      fprintf(stderr, "[cyc] f=%d pc=$%06X op=$%02X cyc=%d bus_xfers=%u bus_master=%llu internal=%u master_delta=%llu\n",
-              snes_frame_counter, cur, op, c, g_bridge_bus_xfers, (unsigned long long)g_bridge_bus_master,
-              internal, (unsigned long long)delta);
+    if (__builtin_expect(step_diag, 0)) {
+      if (diag->cyc_watch && cur >= diag->cyc_lo && cur <= diag->cyc_hi) {
+        int c = cycles < 1 ? 1 : cycles;
+        unsigned internal = (unsigned)c > g_bridge_bus_xfers ? (unsigned)c - g_bridge_bus_xfers : 0;
+        fprintf(stderr, "[cyc] f=%d pc=$%06X op=$%02X cyc=%d bus_xfers=%u bus_master=%llu internal=%u master_delta=%llu\n",
+                snes_frame_counter, cur, op, c, g_bridge_bus_xfers, (unsigned long long)g_bridge_bus_master,
+                internal, (unsigned long long)delta);
+      }
+      if (diag->dtrace && it.regs.d != d_before)
+        fprintf(stderr, "[interp_d] f=%d pc=$%06X op=$%02X D=$%04X->$%04X S=$%04X->$%04X\n", snes_frame_counter,
+                cur, op, d_before, it.regs.d, s_before, it.regs.s);
     }
-    if (diag->dtrace && it.regs.d != d_before)
-      fprintf(stderr, "[interp_d] f=%d pc=$%06X op=$%02X D=$%04X->$%04X S=$%04X->$%04X\n", snes_frame_counter,
-              cur, op, d_before, it.regs.d, s_before, it.regs.s);
 
     // Progress (a write or a changing hardware read) restarts the step count.
     if (quiescent) {
@@ -639,11 +669,14 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
     if (interrupt && op == 0x40) return finish(cpu, &it, 1);
     if (steps == 0 && out_first_pc) *out_first_pc = pbpc(&it);
 
-    if (op == 0x6C || op == 0x7C || op == 0xDC) {
+    const uint8_t op_kind = kOpKind[op];
+    if (op_kind == kOpPlain) {
+      // Nothing for the bridge to do after this instruction.
+    } else if (op_kind == kOpJumpIndirect) {
       interp_bridge_regs_to_cpu(&it, cpu);
       uint32_t to = pbpc(&it);
       if (!cpu_dispatch_has_entry(cpu, to)) interp_tier_note_outcome(cur, to, mx_of(cpu), 4, 1);
-    } else if (op == 0x20 || op == 0x22 || op == 0xFC) {
+    } else if (op_kind == kOpCall) {
       interp_bridge_regs_to_cpu(&it, cpu);
       uint32_t target = pbpc(&it);
       int bounce = 1;

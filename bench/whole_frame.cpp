@@ -1,0 +1,145 @@
+// One whole frame of a synthetic game through RtlRunFrame: the main loop's pass (a sprite
+// table copied from ROM, a work-RAM loop calling a multiplier subroutine, two scroll writes;
+// about 12,000 65816 instructions) interpreted through the scheduler on a LoROM console, the
+// game's NMI handler on its full path, 225 Mode 1 lines drawn and the sound unit playing eight
+// voices with echo for the frame. The "x_realtime" counter is how many times faster than real
+// time (60.0988 frames per second) one core runs it.
+#include <benchmark/benchmark.h>
+#include <string.h>
+
+#include <vector>
+
+#include "bench/apu_scene.h"
+#include "bench/mix_program.h"
+#include "bench/ppu_scene.h"
+#include "game/entry_aliases.h"
+#include "game/routines.h"
+#include "hw/ppu.h"
+#include "hw/snes.h"
+#include "runtime/dispatch.h"
+#include "runtime/frame_driver.h"
+#include "runtime/interp816.h"
+#include "runtime/interp_bridge.h"
+#include "runtime/rtl_game.h"
+#include "runtime/routine.h"
+#include "runtime/zevaze_stack.h"
+
+// The NMI's services that other code builds: each returns at once.
+#define BENCH_STUB(fn, addr24, ret) \
+  ZevazeResult fn(CpuContext *ctx) { \
+    ZV_ENTER(addr24);                \
+    ZV_CHARGE(6);                    \
+    ret(addr24);                     \
+  }
+BENCH_STUB(bank_00_8566_M1X1, 0x008566, ZV_RTS)
+BENCH_STUB(bank_00_829B_M1X1, 0x00829B, ZV_RTL)
+BENCH_STUB(bank_00_8302_M1X1, 0x008302, ZV_RTS)
+BENCH_STUB(bank_00_815A_M1X1, 0x00815A, ZV_RTS)
+BENCH_STUB(bank_00_83B5_M1X1, 0x0083B5, ZV_RTS)
+BENCH_STUB(bank_00_8140_M1X1, 0x008140, ZV_RTL)
+BENCH_STUB(bank_00_85BF_M1X1, 0x0085BF, ZV_RTS)
+
+namespace {
+
+enum : uint16_t { kMainLoop = 0x8000, kWorkLoop = 0xA000, kMultiply = 0xA800 };
+enum { kWorkPasses = 280 };
+uint16_t g_poll_pc;
+std::vector<uint32_t> g_picture(256 * 224);
+
+std::vector<uint8_t> main_loop_code(void) {
+  MixAsm a{{}, kMainLoop};
+  // The sprite table: 544 bytes from ROM $01:8000 to work RAM $0200.
+  a.b({0xC2, 0x30});              // REP #$30
+  a.b({0xA2, 0x00, 0x00});        // LDX #0
+  uint16_t copy = a.here();
+  a.b({0xBF, 0x00, 0x80, 0x01});  // LDA $018000,X
+  a.b({0x9D, 0x00, 0x02});        // STA $0200,X
+  a.b({0xE8, 0xE8});              // INX INX
+  a.b({0xE0, 0x20, 0x02});        // CPX #$0220
+  a.branch_back(0xD0, copy);      // BNE copy
+  // The work-RAM loop with DB = $7E.
+  a.b({0xE2, 0x30});              // SEP #$30
+  a.b({0xA9, 0x7E, 0x48, 0xAB});  // LDA #$7E PHA PLB
+  a.b({0x20, (uint8_t)kWorkLoop, (uint8_t)(kWorkLoop >> 8)});  // JSR work loop
+  a.b({0xA9, 0x00, 0x48, 0xAB});  // LDA #$00 PHA PLB
+  // Two scroll writes.
+  a.b({0xA5, 0x20, 0x8D, 0x0D, 0x21});  // LDA $20 STA BG1HOFS
+  a.b({0xA5, 0x21, 0x8D, 0x0D, 0x21});  // LDA $21 STA BG1HOFS
+  // The pass is complete; wait for the NMI.
+  a.b({0x64, 0x40});              // STZ $40
+  g_poll_pc = a.here();
+  a.b({0xAD, 0x40, 0x00});        // wait: LDA $0040
+  a.branch_back(0xD0, g_poll_pc); // BNE wait
+  a.b({0x80, 0xFE});              // BRA *
+  return a.code;
+}
+
+void put(std::vector<uint8_t> &rom, uint8_t bank, uint16_t addr, const std::vector<uint8_t> &bytes) {
+  memcpy(&rom[(size_t)bank * 0x8000 + (addr - 0x8000)], bytes.data(), bytes.size());
+}
+
+void bench_run_one_frame(void) {
+  g_cpu.flag_e = 0;
+  g_cpu.flag_m = g_cpu.flag_x = 1;
+  g_cpu.s = 0x01FF;
+  g_cpu.d = 0;
+  g_cpu.db = 0;
+  g_cpu.pb = 0;
+  interp_bridge_run_scheduler(&g_cpu, kMainLoop, g_poll_pc, 0x000040);
+  // The NMI at the start of V-blank.
+  g_ram[0x5D] = 0x0F;  // INIDISP shadow: full brightness
+  cpu_pack_flags(&g_cpu);
+  zv_push8(&g_cpu, g_cpu.pb);
+  zv_push16(&g_cpu, g_poll_pc);
+  zv_push8(&g_cpu, g_cpu.p);
+  bank_00_80D9(&g_cpu);
+  Ppu *ppu = g_snes->ppu;
+  for (int line = 0; line <= 224; line++) ppu_runLine(ppu, line);
+}
+
+void BM_WholeFrame(benchmark::State &state) {
+  std::vector<uint8_t> rom(0x80000, 0);
+  put(rom, 0, kMainLoop, main_loop_code());
+  put(rom, 0, kWorkLoop, mix_main_code(kWorkLoop, kMultiply, kWorkPasses));
+  put(rom, 0, kMultiply, mix_sub_code(kMultiply));
+  for (int i = 0; i < 0x220; i++) rom[0x8000 + i] = (uint8_t)(i * 13 + 5);
+  // A LoROM header for the loader: title, map mode $20, ROM kind 2 (battery RAM), 512 KiB, 2 KiB RAM.
+  memcpy(&rom[0x7FC0], "BENCH GAME           ", 21);
+  rom[0x7FD5] = 0x20;
+  rom[0x7FD6] = 0x02;
+  rom[0x7FD7] = 0x09;
+  rom[0x7FD8] = 0x01;
+  rom[0x7FDC] = 0xCB;  // checksum complement and checksum
+  rom[0x7FDD] = 0xED;
+  rom[0x7FDE] = 0x34;
+  rom[0x7FDF] = 0x12;
+  rom[0x7FFC] = 0x00;
+  rom[0x7FFD] = 0x80;
+
+  static RtlGameInfo game;
+  game = RtlGameInfo{};
+  game.title = "bench";
+  game.run_one_frame = bench_run_one_frame;
+  RtlRegisterGame(&game);
+  if (!SnesInit(rom.data(), rom.size())) {
+    state.SkipWithError("the console did not start");
+    return;
+  }
+  cpu_select_program(nullptr, 0, nullptr, 0);
+  mix_fill_data(g_ram);
+  scene_mode1(g_snes->ppu, 0x9E3779B9u);
+  PpuBeginDrawing(g_snes->ppu, g_picture.data(), 256 * 4, 1);
+  apu_scene_setup(g_snes->apu);
+
+  uint64_t insns_before = interp816_insns_total();
+  for (auto _ : state) RtlRunFrame(0);
+  uint64_t insns = interp816_insns_total() - insns_before;
+  if (g_ram[0x40] != 0xFF) state.SkipWithError("the NMI did not take its full path");
+  state.counters["x_realtime"] =
+      benchmark::Counter((double)state.iterations() / 60.0988, benchmark::Counter::kIsRate);
+  state.counters["insns_per_frame"] = (double)insns / (double)state.iterations();
+  RtlRegisterGame(nullptr);
+}
+BENCHMARK(BM_WholeFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
