@@ -46,3 +46,34 @@ enum {
 };
 // view_hdma_tables (channel 1), the window table word and window_hdma_tables' table address.
 enum { kViewHdmaTables = 0x0EA0, kWindowTableWord = 0x0E20, kWindowHdmaTableAddr = 0x0DE3 };
+
+// ---- modes: control bytes, race frame, race events, demo input ----
+enum { kGameModeDp = 0x54, kGameSubmodeDp = 0x55, kGameStepDp = 0x56, kMenuCursorDp = 0x5A };
+enum { kVehicleChoiceDp = 0x52, kAttractModeDp = 0x5B, kOamUploadModeDp = 0x50 };
+// race_flags (message requests), race_message_state, race_time (BCD minutes, seconds,
+// hundredths), race_status (0 = racing), player push code, impact countdown, player_energy
+// (16 bits, negative = exhausted), race sequence cell.
+enum {
+  kRaceFlagsDp = 0xB8, kRaceMessageStateDp = 0xB9, kRaceTimeDp = 0xC0, kRaceStatusDp = 0xC3,
+  kPlayerPushCodeDp = 0xC7, kImpactCountdownDp = 0xC8, kPlayerEnergyDp = 0xC9, kRaceSequenceDp = 0xCF,
+};
+// vehicle_slot_tables, word per slot (index 2 x slot). $0CC0 is the surface class of the
+// surface pass (low byte; its high byte $0CC1 the surface sequence counter); $0D50 the surface
+// effect flags (low byte; the high byte $0D51 the slot state flags); $0D70 the course-target
+// request (low byte).
+enum {
+  kSlotStatus = 0x0B00, kSlotSpeed = 0x0B20, kSlotDirection = 0x0BE0, kSlotSavedDirection = 0x0BF0,
+  kSlotEffectFlags = 0x0CC0, kSlotEffectCounter = 0x0CC1, kSlotMapTile = 0x0CD0,
+  kSlotGroundFlags = 0x0D50, kSlotStateFlags = 0x0D51, kSlotCourseTargetRequest = 0x0D70,
+};
+// race_sound_triggers; player state cell (non-zero: the player's slot is reset); demo race.
+enum { kRaceSoundTriggers = 0x0AD2, kPlayerStateCell = 0x0EE6, kDemoRaceNumber = 0x0F50 };
+// Time-over flag and the end-of-race values.
+enum { kTimeOverFlag = 0x0F55, kRaceEndCount = 0x0F39, kRaceEndReason = 0x0F3A };
+
+// ---- boot: power-on set-up, tile-map and expansion routines ----
+// tilemap_run_word: the word a run writes (low byte DP $0A, high byte DP $0B).
+enum { kTilemapRunWordDp = 0x0A };
+
+// ---- modes: race preparation ----
+enum { kCourseChoiceDp = 0x53, kRaceTypeDp = 0x58, kCourseGroupChoiceDp = 0x90, kPaletteUploadRequestDp = 0x98 };

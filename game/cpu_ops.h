@@ -364,6 +364,17 @@ static inline void op_pld(CpuContext *c) {
 }
 static inline void op_pea(CpuContext *c, uint16_t v) { zv_push16(c, v); }
 
+// ---- block heads ----
+// A block head whose ROM address is not known exactly (a routine whose instructions are worked
+// out from its described steps rather than given one by one): the watchdog check and the
+// charge, but no deadline yield, since the interpreter can only resume at an exact address.
+#define ZV_BLOCK_WATCH(n)  \
+  do {                     \
+    (void)zv_frame;        \
+    WatchdogCheck();       \
+    zv_charge(ctx, (n));   \
+  } while (0)
+
 // ---- branches ----
 // A conditional branch inside a routine: when taken, its extra cycle, then the jump to the
 // label (whose block head checks the watchdog). The branch's base 2 cycles belong to the
@@ -375,3 +386,17 @@ static inline void op_pea(CpuContext *c, uint16_t v) { zv_push16(c, v); }
       goto label;              \
     }                          \
   } while (0)
+
+// ---- 16-bit increments of direct-page words (INC dp with a 16-bit accumulator) ----
+// The word at D + off plus n, wrapping at 16 bits: a 24-bit pointer's low word stepping
+// within its bank. Flags as INC leaves them.
+static inline void op_inc16_dp(CpuContext *c, uint8_t off, uint16_t n) {
+  uint16_t v = (uint16_t)(dp16(c, off) + n);
+  dp16w(c, off, v);
+  op_nz16(c, v);
+}
+// INC / DEC of a direct-page or absolute (data bank) cell at the accumulator's width.
+static inline void op_inc_dp(CpuContext *c, uint8_t off) { dpmw(c, off, op_inc(c, dpm(c, off))); }
+static inline void op_dec_dp(CpuContext *c, uint8_t off) { dpmw(c, off, op_dec(c, dpm(c, off))); }
+static inline void op_inc_abs(CpuContext *c, uint16_t a) { wrm(c, ea_abs(c, a), op_inc(c, rdm(c, ea_abs(c, a)))); }
+static inline void op_dec_abs(CpuContext *c, uint16_t a) { wrm(c, ea_abs(c, a), op_dec(c, rdm(c, ea_abs(c, a)))); }

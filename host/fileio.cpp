@@ -13,7 +13,7 @@ static int posix_open(const char *path, int flags, int mode) { return open(path,
 static int posix_mkdir(const char *path, int mode) { return mkdir(path, (mode_t)mode); }
 
 const HovraFileOps kHovraPosixFileOps = {
-    posix_open, read, write, fsync, close, rename, unlink, stat, posix_mkdir,
+    posix_open, read, write, fsync, close, rename, unlink, stat, posix_mkdir, link, fstat, ftruncate,
 };
 const HovraFileOps *g_hovra_file_ops = &kHovraPosixFileOps;
 
@@ -115,10 +115,182 @@ int HovraFileCreateTemp(const char *path) {
   return fd;
 }
 
-int HovraFileWriteFile(const char *path, const void *data, size_t size, int exclusive) {
+// ---- the writer ----
+
+int HovraStageOpen(HovraStagedFile *f, const char *path, const char *temp_path) {
+  f->fd = -1;
+  f->step = kHovraWriteCreate;
+  int n = temp_path ? snprintf(f->temp, sizeof f->temp, "%s", temp_path)
+                    : snprintf(f->temp, sizeof f->temp, "%s.tmp", path);
+  if (n < 0 || (size_t)n >= sizeof f->temp) {
+    f->temp[0] = 0;
+    HovraFileSetErrno(ENAMETOOLONG);
+    return 0;
+  }
+  f->fd = HovraFileCreateTemp(f->temp);
+  if (f->fd < 0) {
+    f->temp[0] = 0;  // nothing of ours to remove
+    return 0;
+  }
+  f->step = kHovraWriteData;
+  return 1;
+}
+
+int HovraStageWrite(HovraStagedFile *f, const void *data, size_t size) {
+  f->step = kHovraWriteData;
+  if (f->fd < 0) {
+    HovraFileSetErrno(EBADF);
+    return 0;
+  }
+  return HovraFileWriteAll(f->fd, data, size);
+}
+
+int HovraStageFinish(HovraStagedFile *f) {
   const HovraFileOps *ops = g_hovra_file_ops;
-  int fd = ops->open(path, O_WRONLY | O_CREAT | (exclusive ? O_EXCL : O_TRUNC) | O_CLOEXEC, 0644);
-  if (fd < 0) {
+  if (f->fd < 0) {
+    HovraFileSetErrno(EBADF);
+    return 0;
+  }
+  f->step = kHovraWriteSync;
+  if (ops->fsync(f->fd) != 0) {
+    HovraFileSetErrno(errno);
+    return 0;
+  }
+  f->step = kHovraWriteClose;
+  int fd = f->fd;
+  f->fd = -1;
+  if (ops->close(fd) != 0) {
+    HovraFileSetErrno(errno);
+    return 0;
+  }
+  return 1;
+}
+
+void HovraStageAbort(HovraStagedFile *f) {
+  int saved = errno;
+  if (f->fd >= 0) g_hovra_file_ops->close(f->fd);
+  f->fd = -1;
+  if (f->temp[0]) g_hovra_file_ops->unlink(f->temp);
+  f->temp[0] = 0;
+  errno = saved;
+}
+
+// Errors of link() that mean "this file system has no hard links" rather than a real failure.
+static int link_unsupported(int err) {
+  return err == EPERM || err == EOPNOTSUPP || err == ENOTSUP || err == ENOSYS || err == EMLINK;
+}
+
+int HovraFileKeepBackup(const char *path, const char *backup_path) {
+  const HovraFileOps *ops = g_hovra_file_ops;
+  char temp[kHovraStagedPathMax];
+  int n = snprintf(temp, sizeof temp, "%s.tmp", backup_path);
+  if (n < 0 || (size_t)n >= sizeof temp) {
+    HovraFileSetErrno(ENAMETOOLONG);
+    return 0;
+  }
+  if (ops->unlink(temp) != 0 && errno != ENOENT) {  // a leftover of an interrupted backup
+    HovraFileSetErrno(errno);
+    return 0;
+  }
+  if (ops->link(path, temp) != 0) {
+    int err = errno;
+    if (!link_unsupported(err)) {
+      HovraFileSetErrno(err);
+      return 0;
+    }
+    // No hard links here: a copy, written and renamed like every other file.
+    uint8_t *data;
+    size_t size;
+    if (!HovraFileReadAll(path, (size_t)1 << 30, &data, &size)) return 0;
+    int ok = HovraFileReplace(backup_path, temp, data, size, NULL);
+    free(data);
+    return ok;
+  }
+  if (ops->rename(temp, backup_path) != 0) {
+    HovraFileSetErrno(errno);
+    ops->unlink(temp);
+    return 0;
+  }
+  return 1;
+}
+
+int HovraStageCommit(HovraStagedFile *f, const char *path, const char *backup_path) {
+  const HovraFileOps *ops = g_hovra_file_ops;
+  if (f->fd >= 0 && !HovraStageFinish(f)) {
+    HovraStageAbort(f);
+    return 0;
+  }
+  if (backup_path) {
+    f->step = kHovraWriteBackup;
+    int status = HovraFileStatus(path, NULL);
+    if (status < 0 || (status == 1 && !HovraFileKeepBackup(path, backup_path))) {
+      HovraStageAbort(f);
+      return 0;
+    }
+  }
+  f->step = kHovraWriteRename;
+  if (ops->rename(f->temp, path) != 0) {
+    HovraFileSetErrno(errno);
+    HovraStageAbort(f);
+    return 0;
+  }
+  f->temp[0] = 0;
+  HovraFileSyncParent(path);
+  return 1;
+}
+
+int HovraStageCommitNew(HovraStagedFile *f, const char *path) {
+  const HovraFileOps *ops = g_hovra_file_ops;
+  if (f->fd >= 0 && !HovraStageFinish(f)) {
+    HovraStageAbort(f);
+    return 0;
+  }
+  f->step = kHovraWriteRename;
+  // A link never replaces an existing file; the temporary name is then dropped.
+  if (ops->link(f->temp, path) == 0) {
+    ops->unlink(f->temp);
+  } else {
+    int err = errno;
+    if (!link_unsupported(err)) {
+      HovraFileSetErrno(err);
+      HovraStageAbort(f);
+      return 0;
+    }
+    int status = HovraFileStatus(path, NULL);
+    if (status == 1) HovraFileSetErrno(EEXIST);
+    if (status != 0 || ops->rename(f->temp, path) != 0) {
+      if (status == 0) HovraFileSetErrno(errno);
+      HovraStageAbort(f);
+      return 0;
+    }
+  }
+  f->temp[0] = 0;
+  HovraFileSyncParent(path);
+  return 1;
+}
+
+int HovraFileReplace(const char *path, const char *temp_path, const void *data, size_t size,
+                     int *failed_step) {
+  return HovraFileReplaceKeepingBackup(path, temp_path, data, size, NULL, failed_step);
+}
+
+int HovraFileReplaceKeepingBackup(const char *path, const char *temp_path, const void *data,
+                                  size_t size, const char *backup_path, int *failed_step) {
+  HovraStagedFile f;
+  int ok = HovraStageOpen(&f, path, temp_path);
+  if (ok && !(HovraStageWrite(&f, data, size) && HovraStageFinish(&f))) {
+    HovraStageAbort(&f);
+    ok = 0;
+  }
+  if (ok) ok = HovraStageCommit(&f, path, backup_path);
+  if (!ok && failed_step) *failed_step = f.step;
+  return ok;
+}
+
+int HovraFileAppend(int fd, const void *data, size_t size) {
+  const HovraFileOps *ops = g_hovra_file_ops;
+  struct stat st;
+  if (ops->fstat(fd, &st) != 0) {
     HovraFileSetErrno(errno);
     return 0;
   }
@@ -127,48 +299,39 @@ int HovraFileWriteFile(const char *path, const void *data, size_t size, int excl
     HovraFileSetErrno(errno);
     ok = 0;
   }
-  if (ops->close(fd) != 0 && ok) {
-    HovraFileSetErrno(errno);
-    ok = 0;
+  if (!ok) {
+    // Cut back to where the piece began, so no torn or unsynced piece stays behind.
+    int saved = errno;
+    char error[256];
+    snprintf(error, sizeof error, "%s", HovraFileError());
+    ops->ftruncate(fd, st.st_size);
+    HovraFileSetError(error);
+    errno = saved;
   }
-  return ok ? 1 : -1;
+  return ok;
 }
 
-int HovraFileWriteWhole(const char *path, const void *data, size_t size) {
-  return HovraFileWriteFile(path, data, size, 0) == 1;
-}
-
-int HovraFileReplace(const char *path, const char *temp_path, const void *data, size_t size,
-                     int *failed_step) {
-  const HovraFileOps *ops = g_hovra_file_ops;
-  int step = 0;
-  int fd = HovraFileCreateTemp(temp_path);
-  if (fd < 0) goto fail_no_temp;
-  step = 1;
-  if (!HovraFileWriteAll(fd, data, size)) goto fail_open;
-  if (ops->fsync(fd) != 0) {
-    HovraFileSetErrno(errno);
-    goto fail_open;
-  }
-  step = 2;
-  if (ops->close(fd) != 0) {
-    HovraFileSetErrno(errno);
-    goto fail_closed;
-  }
-  step = 3;
-  if (ops->rename(temp_path, path) != 0) {
-    HovraFileSetErrno(errno);
-    goto fail_closed;
-  }
-  HovraFileSyncParent(path);
-  return 1;
-fail_open:
-  ops->close(fd);
-fail_closed:
-  ops->unlink(temp_path);
-fail_no_temp:
-  if (failed_step) *failed_step = step;
+int HovraFileMakeDir(const char *path, int mode) {
+  if (g_hovra_file_ops->mkdir(path, mode) == 0 || errno == EEXIST) return 1;
+  HovraFileSetErrno(errno);
   return 0;
+}
+
+uint32_t HovraFileCrc32(const void *data, size_t size) {
+  static const struct Table {
+    uint32_t v[256];
+    Table() {
+      for (uint32_t i = 0; i < 256; i++) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; k++) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        v[i] = c;
+      }
+    }
+  } table;
+  const uint8_t *p = (const uint8_t *)data;
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; i++) crc = table.v[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+  return ~crc;
 }
 
 void HovraFileSyncParent(const char *path) {

@@ -1,15 +1,16 @@
-// Host file operations behind a replaceable table, and the small helpers the settings and
-// save code build on. Every file the host keeps for the player (config.ini, keybinds.ini,
-// save.srm and its siblings) goes through g_hovra_file_ops, so a test can make any single step
-// fail and check that nothing already saved is lost. Main thread only.
+// Host file operations behind a replaceable table, the one writer every stored file goes
+// through, and the small helpers the settings and save code build on. Every file the program
+// keeps (config.ini, keybinds.ini, save.srm and its siblings, snapshots, the runtime's save
+// file, the tier-2 journal and manifest) is written here through g_hovra_file_ops, so a test can
+// make any single step fail and check that nothing already saved is lost. Main thread only.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
-// The POSIX calls the host's file code uses. Each entry behaves like the POSIX call of the same
-// name: -1 (or a negative count) with errno set on failure.
+// The POSIX calls the file code uses. Each entry behaves like the POSIX call of the same name:
+// -1 (or a negative count) with errno set on failure.
 typedef struct HovraFileOps {
   int (*open)(const char *path, int flags, int mode);
   ssize_t (*read)(int fd, void *buf, size_t count);
@@ -20,6 +21,9 @@ typedef struct HovraFileOps {
   int (*unlink)(const char *path);
   int (*stat)(const char *path, struct stat *st);
   int (*mkdir)(const char *path, int mode);
+  int (*link)(const char *from, const char *to);
+  int (*fstat)(int fd, struct stat *st);
+  int (*ftruncate)(int fd, off_t length);
 } HovraFileOps;
 
 extern const HovraFileOps kHovraPosixFileOps;
@@ -47,33 +51,93 @@ int HovraFileWriteAll(int fd, const void *data, size_t size);
 // Returns the descriptor, or -1 with the error text set.
 int HovraFileCreateTemp(const char *path);
 
-// Writes data as the whole of path: create (exclusive create when exclusive is nonzero, else
-// create or truncate), write, flush, close. Returns 1; 0 when the create failed; -1 when writing,
-// flushing or closing failed (the file may then be partly written). The error text is set on
-// failure.
-int HovraFileWriteFile(const char *path, const void *data, size_t size, int exclusive);
+// ---- The writer ----
+//
+// A file is replaced in these steps: its temporary is created exclusively, every write is
+// checked, the temporary is flushed to the disk (fsync) and closed, the previous file is kept as
+// the backup when one is asked for (a hard link, never a rewrite), the temporary is renamed over
+// the file and the folder is flushed. Until the rename the file is untouched; every failure
+// removes the temporary, so a failed write leaves the old file byte for byte as it was.
 
-// Stores data as path directly: create or truncate, write, flush, close. Returns 1, or 0 with
-// the error text set (the file may then be partly written).
-int HovraFileWriteWhole(const char *path, const void *data, size_t size);
+// The step that failed, for the callers' messages.
+typedef enum HovraWriteStep {
+  kHovraWriteCreate,  // creating the temporary
+  kHovraWriteData,    // a write, a short write included
+  kHovraWriteSync,    // flushing the temporary to the disk
+  kHovraWriteClose,   // closing the temporary (where deferred write errors show)
+  kHovraWriteBackup,  // keeping the previous file as the backup
+  kHovraWriteRename,  // putting the temporary in place of the file
+  kHovraWriteMemory,  // the content could not be built (out of memory)
+} HovraWriteStep;
 
-// Stores data as path atomically through the temporary temp_path: exclusive create, write,
-// flush, close, rename over path, flush the directory. Returns 1, or 0 with the error text set; on failure the
-// temporary is removed and path is untouched. *failed_step, when given, receives what failed:
-// 0 create, 1 write or flush, 2 close, 3 rename.
+enum { kHovraStagedPathMax = 4224 };
+
+// One replacement in progress.
+typedef struct HovraStagedFile {
+  int fd;                               // the temporary while open, else -1
+  HovraWriteStep step;                  // what failed
+  char temp[kHovraStagedPathMax];       // the temporary's path
+} HovraStagedFile;
+
+// Creates the temporary of path: temp_path, or "<path>.tmp" when it is null. Returns 1, or 0 with
+// the step and the error text set (nothing is left behind).
+int HovraStageOpen(HovraStagedFile *f, const char *path, const char *temp_path);
+// Appends bytes to the temporary; 0 with the step and the error text set (then only
+// HovraStageAbort is useful).
+int HovraStageWrite(HovraStagedFile *f, const void *data, size_t size);
+// Flushes the temporary to the disk and closes it.
+int HovraStageFinish(HovraStagedFile *f);
+// Puts the finished temporary in place of path. With a backup path, an existing previous file
+// becomes that backup first (an older backup is replaced; the previous file is linked, or copied
+// through a temporary of its own where the file system has no hard links). Then the temporary
+// is renamed over path and the folder flushed. 1, or 0 with the step and error text set: the
+// temporary is then removed and path is as it was.
+int HovraStageCommit(HovraStagedFile *f, const char *path, const char *backup_path);
+// Like HovraStageCommit without a backup, but path must not exist: an existing file is never
+// replaced (EEXIST).
+int HovraStageCommitNew(HovraStagedFile *f, const char *path);
+// Closes and removes the temporary (after a failure, or to give up). Keeps errno and the error
+// text.
+void HovraStageAbort(HovraStagedFile *f);
+
+// The whole replacement in one call: HovraStageOpen, HovraStageWrite, HovraStageFinish and
+// HovraStageCommit without a backup (temp_path null: "<path>.tmp"). Returns 1, or 0 with the
+// error text set and *failed_step (when given) set to the HovraWriteStep that failed.
 int HovraFileReplace(const char *path, const char *temp_path, const void *data, size_t size,
                      int *failed_step);
+// The same, keeping an existing previous file as backup_path (see HovraStageCommit).
+int HovraFileReplaceKeepingBackup(const char *path, const char *temp_path, const void *data,
+                                  size_t size, const char *backup_path, int *failed_step);
+
+// Makes the existing file path also reachable as backup_path, replacing an older backup in one
+// step (hard link through "<backup_path>.tmp"; where the file system has no hard links, a copy
+// written through the same temporary). Returns 1, or 0 with the error text set: an older backup
+// is then as it was.
+int HovraFileKeepBackup(const char *path, const char *backup_path);
+
+// Appends data to the end of an open file (opened with O_APPEND) as one piece, all of it or
+// none, and flushes it to the disk. A failed or short write or a failed flush is undone by
+// cutting the file back to its previous length. Returns 1, or 0 with the error text set.
+int HovraFileAppend(int fd, const void *data, size_t size);
 
 // Flushes the directory that holds path, so that a rename into it survives a power loss.
-// Best effort: a directory that cannot be opened or flushed is left as it is.
+// Best effort: the rename it follows has already happened, so a directory that cannot be opened
+// or flushed is left as it is and reported to nobody.
 void HovraFileSyncParent(const char *path);
 
 // 1 when the path exists, 0 when it does not, -1 on any other error (error text set).
 // *st receives the status when given and the path exists.
 int HovraFileStatus(const char *path, struct stat *st);
 
+// Creates a folder (mode) unless it exists; 1 when it is there afterwards, else 0 (error text
+// set).
+int HovraFileMakeDir(const char *path, int mode);
+
 // Writes "what: platform error" into msg (capacity cap); a zero capacity writes nothing.
 void HovraFileMessage(char *msg, size_t cap, const char *what);
+
+// CRC-32 (reflected polynomial $EDB88320, initial value $FFFFFFFF, result complemented).
+uint32_t HovraFileCrc32(const void *data, size_t size);
 
 // One line of a text buffer: [start, start + length) without its line end.
 typedef struct HovraTextLine {

@@ -7,6 +7,12 @@ static int is_blank(char c) { return c == ' ' || c == '\t'; }
 
 static char lower(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
 
+size_t HovraIniBomLength(const char *text, size_t size) {
+  return size >= 3 && memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+}
+
+int HovraIniHasNul(const char *start, size_t length) { return memchr(start, 0, length) != NULL; }
+
 HovraIniSpan HovraIniTrimLeft(const char *start, size_t length) {
   while (length && is_blank(*start)) {
     start++;

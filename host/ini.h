@@ -3,6 +3,14 @@
 #pragma once
 #include <stddef.h>
 
+// The length of a UTF-8 byte-order mark at the start of a file's text (3), or 0 without one.
+// Readers skip it; rewriters keep it in front of the first line.
+size_t HovraIniBomLength(const char *text, size_t size);
+
+// 1 when the line holds a NUL byte. Such a line is malformed: every reader skips it (it is no
+// header, key or comment) and the rewriters copy it unchanged.
+int HovraIniHasNul(const char *start, size_t length);
+
 // A line with its leading blanks and trailing blanks, CR and LF removed.
 typedef struct HovraIniSpan {
   const char *start;

@@ -46,7 +46,7 @@ int HovraKeyBindsWriteDefaults(const char *path) {
   }
   HovraTextAppendStr(&out, "\n[player2]\n");
   for (const HovraKeyBindButton &b : kHovraKeyBindButtons) HovraTextPrintf(&out, "%-7s = None\n", b.name);
-  int ok = !out.failed && HovraFileWriteWhole(path, out.data, out.size);
+  int ok = !out.failed && HovraFileReplace(path, NULL, out.data, out.size, NULL);
   HovraTextFree(&out);
   return ok;
 }
@@ -64,11 +64,11 @@ void HovraKeyBindsLoad(const char *path, int32_t *table, int count) {
   size_t size;
   if (!HovraFileReadAll(path, kMaxFileBytes, &data, &size)) return;
   const char *text = (const char *)data;
-  size_t pos = 0;
+  size_t pos = HovraIniBomLength(text, size);
   HovraTextLine line;
   int in_player1 = 0;
   while (HovraTextNextLine(text, size, &pos, &line)) {
-    if (line.length > kMaxBindLine) continue;
+    if (line.length > kMaxBindLine || HovraIniHasNul(line.start, line.length)) continue;
     HovraIniSpan t = HovraIniTrim(line.start, line.length);
     if (!t.length || t.start[0] == '#' || t.start[0] == ';') continue;
     if (t.start[0] == '[') {
@@ -111,11 +111,12 @@ HovraFpsHotkey HovraFpsHotkeyLoad(const char *path) {
   size_t size;
   if (!HovraFileReadAll(path, kMaxFileBytes, &data, &size)) return hotkey;
   const char *text = (const char *)data;
-  size_t pos = 0;
+  size_t pos = HovraIniBomLength(text, size);
   HovraTextLine line;
   int in_keymap = 0;
   while (HovraTextNextLine(text, size, &pos, &line)) {
     if (line.length > kMaxConfigLine - (line.has_newline ? 1 : 0)) continue;
+    if (HovraIniHasNul(line.start, line.length)) continue;
     HovraIniSpan t = HovraIniTrim(line.start, line.length);
     HovraIniSpan name, key, value;
     int header = HovraIniSectionHeader(t, &name);

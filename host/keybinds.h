@@ -36,13 +36,14 @@ typedef struct HovraFpsHotkey {
 // default scancode is below count.
 void HovraKeyBindsDefaults(int32_t *table, int count);
 
-// Creates or truncates the file and writes the default keybinds.ini. Returns 1 when the content
-// was written and the file closed cleanly, else 0 (no message).
+// Writes the default keybinds.ini in place of the file (through "<path>.tmp", so a failed write
+// leaves an existing file as it was). Returns 1 when the file is in place, else 0 (no message).
 int HovraKeyBindsWriteDefaults(const char *path);
 
 // Applies the file's [player1] section to the table (count entries), which already holds the
 // bindings to keep: each valid "button = key" line moves that button to the key ("None" unbinds
-// it); unknown buttons, unknown key names and lines over 255 characters are skipped. A missing
+// it); unknown buttons, unknown key names, lines over 255 characters and lines holding a NUL byte
+// are skipped, and a leading UTF-8 byte-order mark is ignored. A missing
 // or unreadable file changes nothing.
 void HovraKeyBindsLoad(const char *path, int32_t *table, int count);
 

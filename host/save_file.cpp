@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "host/fileio.h"
+#include "host/ini.h"
 #include "host/records_book.h"
 #include "host/records_codec.h"
 #include "host/records_legacy.h"
@@ -171,7 +172,7 @@ int HovraSaveLocationLoad(char *msg, size_t cap) {
     return fail_err(msg, cap, "Cannot read save folder setting");
   }
   const char *text = (const char *)data;
-  size_t pos = 0;
+  size_t pos = HovraIniBomLength(text, size);
   HovraTextLine line;
   int in_save = 0, invalid = 0;
   const char *found = "";
@@ -181,6 +182,7 @@ int HovraSaveLocationLoad(char *msg, size_t cap) {
       invalid = 1;
       break;
     }
+    if (HovraIniHasNul(line.start, line.length)) continue;
     if (save_section_header(&line, &in_save)) continue;
     const char *value;
     size_t value_length;
@@ -224,7 +226,8 @@ int HovraSaveLocationSelect(const char *folder, char *msg, size_t cap) {
     else ok = fail_err(msg, cap, "Cannot read config.ini");
   } else {
     const char *text = (const char *)data;
-    size_t pos = 0;
+    size_t pos = HovraIniBomLength(text, size);
+    HovraTextAppend(&out, text, pos);
     HovraTextLine line;
     int in_save = 0, seen_save = 0, written = 0;
     while (HovraTextNextLine(text, size, &pos, &line)) {
@@ -233,7 +236,9 @@ int HovraSaveLocationSelect(const char *folder, char *msg, size_t cap) {
         break;
       }
       int next_in_save;
-      if (save_section_header(&line, &next_in_save)) {
+      if (HovraIniHasNul(line.start, line.length)) {
+        // Malformed: copied as it is, read by nobody.
+      } else if (save_section_header(&line, &next_in_save)) {
         if (in_save && !written) {
           HovraTextPrintf(&out, "Folder = %s\n", folder);
           written = 1;
@@ -257,9 +262,9 @@ int HovraSaveLocationSelect(const char *folder, char *msg, size_t cap) {
   }
   if (ok && out.failed) ok = fail_with(msg, cap, "Cannot update config.ini", strerror(ENOMEM));
   if (ok) {
-    int step = 0;
+    int step = kHovraWriteCreate;
     if (!HovraFileReplace(kConfigPath, kConfigTemp, out.data, out.size, &step))
-      ok = fail_err(msg, cap, step == 0 ? "Cannot stage config.ini" : "Cannot update config.ini");
+      ok = fail_err(msg, cap, step == kHovraWriteCreate ? "Cannot stage config.ini" : "Cannot update config.ini");
   }
   free(data);
   HovraTextFree(&out);
@@ -291,14 +296,32 @@ static int decode_result_of(const uint8_t *save) {
   return HovraRecordsDecode(scratch, save, NULL);
 }
 
-// Writes a complete new file that must not exist yet; a partial file is removed on failure.
-// Returns 1, 0 when creating failed, -1 when writing, flushing or closing failed.
+// Writes a complete new file that must not exist yet, through "<path>.tmp" (an existing file is
+// never replaced). Returns 1, 0 when the temporary could not be created, -1 when writing,
+// flushing, closing or putting it in place failed; nothing is left behind on failure.
 static int write_new_file(const char *path, const void *data, size_t size) {
-  int written = HovraFileWriteFile(path, data, size, 1);
-  if (written < 0) g_hovra_file_ops->unlink(path);
-  return written;
+  HovraStagedFile f;
+  if (!HovraStageOpen(&f, path, NULL)) return 0;
+  if (!HovraStageWrite(&f, data, size)) {
+    HovraStageAbort(&f);
+    return -1;
+  }
+  return HovraStageCommitNew(&f, path) ? 1 : -1;
 }
 
+// 1 when the file at path holds exactly these bytes.
+static int file_holds(const char *path, off_t file_size, const uint8_t *data, size_t size) {
+  if (file_size < 0 || (uint64_t)file_size != (uint64_t)size) return 0;
+  uint8_t *have;
+  size_t have_size;
+  if (!HovraFileReadAll(path, size, &have, &have_size)) return 0;
+  int same = have_size == size && memcmp(have, data, size) == 0;
+  free(have);
+  return same;
+}
+
+// Keeps a byte-for-byte copy of a save that does not load cleanly, once per distinct content: a
+// copy already holding the same bytes is named again instead of making another one.
 static int preserve_recovery_copy(const uint8_t *data, size_t size, char *msg, size_t cap) {
   char path[kHovraSaveFilePathMax + 64];
   for (unsigned n = 0; n <= 9999; n++) {
@@ -306,12 +329,16 @@ static int preserve_recovery_copy(const uint8_t *data, size_t size, char *msg, s
     snprintf(name, sizeof name, "save.srm.recovery-%u", n);
     if (!HovraSavePath(path, sizeof path, name))
       return fail_with(msg, cap, "Cannot create recovery copy", "Save recovery path is too long");
-    int status = HovraSavePathStatus(path);
+    struct stat st;
+    int status = HovraFileStatus(path, &st);
     if (status < 0) return fail_err(msg, cap, "Cannot inspect recovery path");
-    if (status == 1) continue;
-    int written = write_new_file(path, data, size);
-    if (written == 0) return fail_err(msg, cap, "Cannot create recovery copy");
-    if (written < 0) return fail_err(msg, cap, "Cannot finish recovery copy");
+    if (status == 1) {
+      if (!file_holds(path, st.st_size, data, size)) continue;
+    } else {
+      int written = write_new_file(path, data, size);
+      if (written == 0) return fail_err(msg, cap, "Cannot create recovery copy");
+      if (written < 0) return fail_err(msg, cap, "Cannot finish recovery copy");
+    }
     if (cap) snprintf(msg, cap, "Save data was repaired. The original is in %s.", path);
     return 1;
   }
@@ -332,7 +359,9 @@ int HovraSaveLoad(uint8_t *buffer, size_t buffer_size, char *msg, size_t cap) {
   if (!HovraFileReadAll(g_save_file, kMaxSaveBytes, &data, &size))
     return fail_err(msg, cap, "Cannot load save; saving disabled");
   memcpy(buffer, data, size < (size_t)kHovraSaveSize ? size : (size_t)kHovraSaveSize);
-  int result = decode_result_of(buffer);
+  // Only a file of the right size can be in a newer format; any other length is damaged,
+  // whatever its zero-filled tail would decode as.
+  int result = size == kHovraSaveSize ? decode_result_of(buffer) : 2;
   int ok;
   if (result == 3)
     ok = fail_text(msg, cap, "This save uses a newer records format. Saving is disabled to preserve it.");
@@ -351,51 +380,31 @@ int HovraSaveWrite(const uint8_t *buffer, size_t buffer_size, char *msg, size_t 
   char temp[kHovraSaveFilePathMax + 32], bak[kHovraSaveFilePathMax + 32];
   if (!HovraSavePath(temp, sizeof temp, "save.srm.writing") || !HovraSavePath(bak, sizeof bak, "save.srm.bak"))
     return fail_with(msg, cap, "Cannot write save", "Save path is too long");
-  const HovraFileOps *ops = g_hovra_file_ops;
-  int fd = HovraFileCreateTemp(temp);
-  if (fd < 0) return fail_err(msg, cap, "Cannot create temporary save");
-  int ok = HovraFileWriteAll(fd, buffer, kHovraSaveSize);
-  if (ok && ops->fsync(fd) != 0) {
-    HovraFileSetErrno(errno);
-    ok = 0;
-  }
-  if (!ok) {
-    ops->close(fd);
-    ops->unlink(temp);
-    return fail_err(msg, cap, "Cannot write save");
-  }
-  if (ops->close(fd) != 0) {
-    HovraFileSetErrno(errno);
-    ops->unlink(temp);
-    return fail_err(msg, cap, "Cannot finish save");
+  HovraStagedFile f;
+  if (!HovraStageOpen(&f, g_save_file, temp)) return fail_err(msg, cap, "Cannot create temporary save");
+  if (!HovraStageWrite(&f, buffer, kHovraSaveSize) || !HovraStageFinish(&f)) {
+    HovraStageAbort(&f);
+    return fail_err(msg, cap, f.step == kHovraWriteClose ? "Cannot finish save" : "Cannot write save");
   }
   int status = HovraSavePathStatus(g_save_file);
   if (status < 0) {
-    ops->unlink(temp);
+    HovraStageAbort(&f);
     return fail_err(msg, cap, "Cannot inspect previous save");
   }
+  int keep = 0;
   if (status == 1) {
     uint8_t *old;
     size_t old_size;
     if (!HovraFileReadAll(g_save_file, kMaxSaveBytes, &old, &old_size)) {
-      ops->unlink(temp);
+      HovraStageAbort(&f);
       return fail_err(msg, cap, "Cannot read previous save");
     }
-    int keep = old_size == kHovraSaveSize && memcmp(old, buffer, kHovraSaveSize) != 0 &&
-               save_is_clean(old, old_size, decode_result_of(old));
-    int backed_up = !keep || HovraFileWriteWhole(bak, old, old_size);
+    keep = old_size == kHovraSaveSize && memcmp(old, buffer, kHovraSaveSize) != 0 &&
+           save_is_clean(old, old_size, decode_result_of(old));
     free(old);
-    if (!backed_up) {
-      ops->unlink(temp);
-      return fail_err(msg, cap, "Cannot back up previous save");
-    }
   }
-  if (ops->rename(temp, g_save_file) != 0) {
-    HovraFileSetErrno(errno);
-    ops->unlink(temp);
-    return fail_err(msg, cap, "Cannot replace save");
-  }
-  HovraFileSyncParent(g_save_file);
+  if (!HovraStageCommit(&f, g_save_file, keep ? bak : NULL))
+    return fail_err(msg, cap, f.step == kHovraWriteBackup ? "Cannot back up previous save" : "Cannot replace save");
   return 1;
 }
 
@@ -406,13 +415,7 @@ int HovraBackupCurrentSave(char *msg, size_t cap) {
   int status = HovraSavePathStatus(g_save_file);
   if (status < 0) return fail_err(msg, cap, "Cannot inspect the current save");
   if (status == 0) return 1;
-  uint8_t *data;
-  size_t size;
-  if (!HovraFileReadAll(g_save_file, kMaxSaveBytes, &data, &size))
-    return fail_err(msg, cap, "Cannot back up the current save");
-  int ok = HovraFileWriteWhole(bak, data, size);
-  free(data);
-  return ok ? 1 : fail_err(msg, cap, "Cannot back up the current save");
+  return HovraFileKeepBackup(g_save_file, bak) ? 1 : fail_err(msg, cap, "Cannot back up the current save");
 }
 
 int HovraImportSave(const char *source, char *msg, size_t cap) {
@@ -425,38 +428,23 @@ int HovraImportSave(const char *source, char *msg, size_t cap) {
   if (!source || !HovraFileReadAll(source, kMaxSaveBytes, &data, &size))
     return fail_err(msg, cap, "Cannot read the selected save");
   int ok = 0;
-  const HovraFileOps *ops = g_hovra_file_ops;
+  HovraStagedFile f;
   if (size == 0) {
     fail_text(msg, cap, "The selected save is empty.");
   } else if (!HovraSaveEnsureDirectory()) {
     fail_err(msg, cap, "Cannot open the save folder");
+  } else if (!HovraStageOpen(&f, g_save_file, temp)) {
+    fail_err(msg, cap, "Cannot create the temporary save");
+  } else if (!HovraStageWrite(&f, data, size) || !HovraStageFinish(&f)) {
+    HovraStageAbort(&f);
+    fail_err(msg, cap, f.step == kHovraWriteClose ? "Cannot finish writing the imported save"
+                                                  : "Cannot write the imported save");
+  } else if (!HovraBackupCurrentSave(msg, cap)) {
+    HovraStageAbort(&f);
+  } else if (!HovraStageCommit(&f, g_save_file, NULL)) {
+    fail_err(msg, cap, "Cannot replace the current save");
   } else {
-    int fd = HovraFileCreateTemp(temp);
-    if (fd < 0) {
-      fail_err(msg, cap, "Cannot create the temporary save");
-    } else {
-      int written = HovraFileWriteAll(fd, data, size);
-      if (written && ops->fsync(fd) != 0) {
-        HovraFileSetErrno(errno);
-        written = 0;
-      }
-      if (!written) {
-        ops->close(fd);
-        fail_err(msg, cap, "Cannot write the imported save");
-      } else if (ops->close(fd) != 0) {
-        HovraFileSetErrno(errno);
-        fail_err(msg, cap, "Cannot finish writing the imported save");
-      } else if (HovraBackupCurrentSave(msg, cap)) {
-        if (ops->rename(temp, g_save_file) == 0) {
-          HovraFileSyncParent(g_save_file);
-          ok = 1;
-        } else {
-          HovraFileSetErrno(errno);
-          fail_err(msg, cap, "Cannot replace the current save");
-        }
-      }
-      if (!ok) ops->unlink(temp);
-    }
+    ok = 1;
   }
   free(data);
   return ok;
@@ -468,6 +456,7 @@ int HovraClearSave(char *msg, size_t cap) {
     HovraFileSetErrno(errno);
     return fail_err(msg, cap, "Cannot clear the current save");
   }
+  HovraFileSyncParent(g_save_file);
   return 1;
 }
 

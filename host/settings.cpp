@@ -85,11 +85,11 @@ void HovraSettingsLoad(const char *path, HovraSettings *settings) {
     return;
   }
   const char *text = (const char *)data;
-  size_t pos = 0;
+  size_t pos = HovraIniBomLength(text, size);
   HovraTextLine line;
   int in_settings = 0;
   while (HovraTextNextLine(text, size, &pos, &line)) {
-    if (line_too_long(&line)) continue;
+    if (line_too_long(&line) || HovraIniHasNul(line.start, line.length)) continue;
     HovraIniSpan t = HovraIniTrim(line.start, line.length);
     HovraIniSpan name, key, value;
     int header = HovraIniSectionHeader(t, &name);
@@ -157,7 +157,8 @@ int HovraSettingsSave(const char *path, const HovraSettings *settings) {
   }
   if (ok && exists) {
     const char *text = (const char *)data;
-    size_t pos = 0;
+    size_t pos = HovraIniBomLength(text, size);
+    HovraTextAppend(&out, text, pos);
     HovraTextLine line;
     int in_settings = 0, seen_settings = 0;
     while (ok && HovraTextNextLine(text, size, &pos, &line)) {
@@ -167,8 +168,11 @@ int HovraSettingsSave(const char *path, const HovraSettings *settings) {
       }
       HovraIniSpan t = HovraIniTrim(line.start, line.length);
       HovraIniSpan name, key, value;
-      int header = HovraIniSectionHeader(t, &name);
-      if (header) {
+      const int malformed = HovraIniHasNul(line.start, line.length);
+      int header = malformed ? 0 : HovraIniSectionHeader(t, &name);
+      if (malformed) {
+        // Malformed: copied as it is, read by nobody.
+      } else if (header) {
         if (in_settings) write_missing(&out, settings, written);
         in_settings = header == 1 && HovraIniEquals(name, "Settings");
         seen_settings |= in_settings;

@@ -1,4 +1,4 @@
-// Weak stand-ins for the audio trace and the shadow mixer; see hw/dsp_hooks.h.
+// Weak stand-ins for the audio trace; see hw/dsp_hooks.h. The shadow mixer is hw/dsp_shadow.cpp.
 #include "hw/dsp_hooks.h"
 
 #define HOVRA_WEAK __attribute__((weak))
@@ -9,11 +9,3 @@ HOVRA_WEAK void audio_trace_on_consume(uint32_t, uint32_t, uint32_t) {}
 HOVRA_WEAK void audio_trace_on_cpu_port_apply(uint8_t, uint8_t) {}
 HOVRA_WEAK void audio_trace_on_spc_port_read(uint8_t, uint8_t) {}
 HOVRA_WEAK void audio_trace_on_spc_port_write(uint8_t, uint8_t) {}
-
-HOVRA_WEAK ShadowVerifier *dsp_shadow_create(void) { return nullptr; }
-HOVRA_WEAK void dsp_shadow_free(ShadowVerifier *) {}
-HOVRA_WEAK void dsp_shadow_process(ShadowVerifier *, Dsp *, int left, int right,
-                                   int *left_out, int *right_out) {
-  *left_out = left;
-  *right_out = right;
-}

@@ -11,6 +11,7 @@ enum {
   kMinRomSize = 0x8000,
   kCopierHeader = 512,
   kMaxRomSize = 0x80000000u,  // the padded size must fit the cartridge's 32-bit size
+  kMaxCartRam = 256 * 1024,   // the most battery RAM a board carries
 };
 
 // Titles that pick a board the header bytes alone do not tell apart: {title, compared length,
@@ -102,7 +103,7 @@ static CartType pick_board(const SnesRomCandidate *c) {
   return type;
 }
 
-// Cartridge RAM for the board, or UINT64_MAX when the header's size is used and overflows.
+// Cartridge RAM for the board (the header's size may be anything up to UINT64_MAX).
 static uint64_t pick_ram_size(const SnesRomCandidate *c, CartType type) {
   uint64_t header = c->ram_size;
   switch (type) {
@@ -156,7 +157,9 @@ int snes_loadRom(Snes *snes, const uint8_t *rom, size_t length) {
   printf("[snes_load] name=%s coproc=%d chips=%d maker=%02x -> cartType=%d\n", c->title,
          c->chip_family, c->chip_layout, c->maker, type);
   uint64_t ram_size = pick_ram_size(c, type);
-  if (ram_size > 0xFFFFFFFFu) {
+  // A header may ask for up to 2^63 bytes; no board carries more than 256 KiB, and the
+  // cartridge RAM's users index it with signed 32-bit sizes.
+  if (ram_size > kMaxCartRam) {
     printf("Failed to load rom: cartridge RAM size byte $%02X is out of range\n", c->ram_size_byte);
     return 0;
   }

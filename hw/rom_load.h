@@ -27,5 +27,6 @@ void snes_scoreHeader(const uint8_t *rom, size_t length, uint32_t base, SnesRomC
 // Loads `length` bytes of `rom` into the console's cartridge (a copy: the caller keeps its
 // bytes). Returns 1 on success. On failure prints one "Failed to load rom: ..." line to standard
 // output, returns 0 and leaves the cartridge untouched: an image under 32,768 bytes, over 2 GiB,
-// a DSP-1 board of an unsupported form, or a RAM size byte whose size does not fit 32 bits.
+// a DSP-1 board of an unsupported form, or a header asking for more cartridge RAM than the
+// 256 KiB a real board carries ("cartridge RAM size byte $%02X is out of range").
 int snes_loadRom(struct Snes *snes, const uint8_t *rom, size_t length);

@@ -273,8 +273,12 @@ struct Core {
   case (n << 5) | 0x03: { uint8_t v = rd(a_dp()); branch((v >> n) & 1); break; }    \
   case (n << 5) | 0x13: { uint8_t v = rd(a_dp()); branch(!((v >> n) & 1)); break; }
 
-#define TCALL(n) \
-  case (n << 4) | 0x01: call((uint16_t)(rd(0xFFDE - 2 * n) | rd(0xFFDF - 2 * n) << 8)); break;
+// TCALL reads the byte after its opcode once without using it, as the hardware does.
+#define TCALL(n)                                                                    \
+  case (n << 4) | 0x01:                                                             \
+    rd(s->pc);                                                                      \
+    call((uint16_t)(rd(0xFFDE - 2 * n) | rd(0xFFDF - 2 * n) << 8));                 \
+    break;
 
 template <class Bus>
 void Core<Bus>::exec(uint8_t op) {
@@ -418,7 +422,10 @@ void Core<Bus>::exec(uint8_t op) {
 
     // Test-and-set, memory bits.
     case 0x0E: case 0x4E: {
+      // The hardware reads the target twice before the write (which matters on the I/O
+      // page, where a counter read clears the counter); the second read is the one used.
       uint16_t a = a_abs();
+      rd(a);
       uint8_t v = rd(a);
       nz((uint8_t)(s->a - v));
       wr(a, op == 0x0E ? (uint8_t)(v | s->a) : (uint8_t)(v & ~s->a));
@@ -509,10 +516,8 @@ void Core<Bus>::exec(uint8_t op) {
       uint8_t x = s->x;
       s->h = (x & 15) <= (s->y & 15);
       s->v = s->y >= x;
-      if (x == 0) {
-        s->y = s->a;
-        s->a = 0xFF;
-      } else if (s->y < 2 * x) {
+      // X = 0 takes the overflow rule too: A = 255 - Y, Y = the old A (division by 256).
+      if (s->y < 2 * x) {
         s->a = (uint8_t)(ya / x);
         s->y = (uint8_t)(ya % x);
       } else {

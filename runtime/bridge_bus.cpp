@@ -13,6 +13,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "hw/apu.h"
 #include "hw/cart.h"
 #include "hw/snes.h"
 #include "runtime/bus.h"
@@ -91,6 +92,8 @@ uint64_t interp_bridge_apu_flush_threshold(void) {
 // [SECTION] Sound-unit feed and cycle accounting
 // ---------------------------------------------------------------------------------------
 
+static int apu_anchor_valid(void) { return g_snes && g_snes->apu && g_snes->apu->anchor_valid; }
+
 static int sa1_board_present(void) {
   return g_snes && g_snes->cart && g_snes->cart->type == kCartSa1 && g_snes->cart->sa1;
 }
@@ -98,8 +101,10 @@ static int sa1_board_present(void) {
 void interp_bridge_flush_apu(CpuContext *cpu) {
   if (g_bridge_apu_pend == 0) return;
   RtlApuLock();
-  if (rtl_apu_frame_timeline_active() && (rtl_apu_extended_frame_timing() || sa1_board_present())) {
-    // The frame timeline already places the sound unit by guest time.
+  if (rtl_apu_frame_timeline_active() && ((rtl_apu_extended_frame_timing() && apu_anchor_valid()) ||
+                                           sa1_board_present())) {
+    // The frame timeline already places the sound unit by guest time (once the unit has a
+    // guest-time anchor; before its first queued port write it is caught up here).
     g_apu_last_sync_master = cpu->master_clock;
   } else {
     if (g_snes) {

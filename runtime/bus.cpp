@@ -401,8 +401,10 @@ uint8_t cpu_write16(CpuContext *ctx, uint8_t bank, uint16_t addr, uint16_t value
   int wram_bank = bank == 0x7E || bank == 0x7F;
   if (wram_bank || (low_bank(bank) && addr < 0x2000)) {
     if ((wram_bank && addr == 0xFFFF) || (!wram_bank && addr == 0x1FFF)) {
-      write8(ctx, bank, addr, lo);
-      return write8(ctx, bank, next, hi);
+      // A word across the end of work RAM or of the low mirror: two byte writes, each with
+      // its own bus note, logs and hook.
+      cpu_write8(ctx, bank, addr, lo);
+      return cpu_write8(ctx, bank, next, hi);
     }
     uint32_t off = (bank == 0x7F ? 0x10000u : 0) + addr;
     ctx->wram[off] = lo;
@@ -440,14 +442,14 @@ uint8_t cpu_write16(CpuContext *ctx, uint8_t bank, uint16_t addr, uint16_t value
   } else if (cart && coproc_window(cart, bank, addr)) {
     cart_write(cart, bank, addr, lo);
     if (coproc_window(cart, bank, next)) cart_write(cart, bank, next, hi);
-    else write8(ctx, bank, next, hi);
+    else cpu_write8(ctx, bank, next, hi);
   } else {
     int32_t off = cpu_sram_offset(bank, addr);
     if (off >= 0) {
       cart->ram[off] = lo;
       int32_t off2 = cpu_sram_offset(bank, next);
       if (off2 >= 0) cart->ram[off2] = hi;
-      else write8(ctx, bank, next, hi);
+      else cpu_write8(ctx, bank, next, hi);
     }
   }
   ctx->open_bus = hi;

@@ -172,6 +172,15 @@ const Tier2Counters *interp_tier2_counters(void) { return &s_counters; }
 const Tier2Site *interp_tier2_site_at(int index) {
   return index >= 0 && index < s_counters.distinct_sites ? &s_sites[index] : NULL;
 }
+void interp_tier2_reset_records(void) {
+  free(s_sites);
+  s_sites = NULL;
+  s_site_capacity = 0;
+  memset(s_site_hash, 0, sizeof s_site_hash);
+  memset(s_ram, 0, sizeof s_ram);
+  s_ram_count = 0;
+  memset(&s_counters, 0, sizeof s_counters);
+}
 int interp_tier2_ram_routine_count(void) { return s_ram_count; }
 const Tier2RamRoutine *interp_tier2_ram_routine_at(int index) {
   return index >= 0 && index < s_ram_count ? &s_ram[index] : NULL;

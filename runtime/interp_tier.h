@@ -93,5 +93,7 @@ void interp_tier2_stats(int *distinct_sites, uint64_t *clean_hits, uint64_t *bai
 // Read-only views for the coverage manifest.
 const Tier2Counters *interp_tier2_counters(void);
 const Tier2Site *interp_tier2_site_at(int index);  // NULL past the end
+// Forgets every site and work-RAM routine record and zeroes the counters. For tests.
+void interp_tier2_reset_records(void);
 int interp_tier2_ram_routine_count(void);
 const Tier2RamRoutine *interp_tier2_ram_routine_at(int index);  // NULL past the end

@@ -15,11 +15,5 @@ __attribute__((weak)) void audio_trace_on_guest_sync(int frame_boundary, uint64_
 __attribute__((weak)) void audio_trace_on_cpu_port_write(uint8_t port, uint8_t value) {}
 __attribute__((weak)) void snes_mod_audio_stop_all(void) {}
 
-// ---- MSU-1 off, raster record idle ----
-__attribute__((weak)) int msu1_enabled(void) { return 0; }
-__attribute__((weak)) uint8_t msu1_read(uint16_t addr) { return 0; }
-__attribute__((weak)) void msu1_write(uint16_t addr, uint8_t value) {}
-__attribute__((weak)) void ppu_rasterRecord(uint16_t addr, int line, uint8_t value) {}
-
 // ---- interpreter diagnostics ----
 __attribute__((weak)) uint32_t g_interp_wlog_pc24;

@@ -3,8 +3,6 @@
 
 #define RTL_WEAK __attribute__((weak))
 
-RTL_WEAK void msu1_init(void) {}
-RTL_WEAK void msu1_mix(int16_t *, int) {}
 RTL_WEAK void snes_mod_audio_mix(int16_t *, int, int, int) {}
 RTL_WEAK void audio_trace_on_output_underflow(uint32_t, uint32_t) {}
 RTL_WEAK void audio_trace_on_fast_forward_discard(uint32_t, uint32_t) {}

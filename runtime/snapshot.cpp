@@ -7,11 +7,14 @@
 // [SECTION] Save slots and helpers
 #include "runtime/snapshot.h"
 
+#include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 
 #include "coproc/coproc.h"
+#include "host/fileio.h"
 #include "hw/apu.h"
 #include "hw/cart.h"
 #include "hw/dma.h"
@@ -81,7 +84,7 @@ static uint32_t get32(const uint8_t *p) {
 // ---------------------------------------------------------------------------------------
 
 static int version_accepted(uint32_t magic, uint32_t version) {
-  if (magic != kSnapshotMagic || version < kSnapshotOldestVersion || version > kSnapshotVersion) return 0;
+  if (magic != kSnapshotMagic || version < kSnapshotOldestVersion || version > kSnapshotFileVersion) return 0;
   return !(g_rtl_game_info && version < g_rtl_game_info->min_snapshot_version);
 }
 
@@ -101,61 +104,203 @@ static void after_load(uint32_t version, int advance_generation) {
   if (advance_generation) rtl_apu_advance_state_generation();
 }
 
-int RtlSaveSnapshot(const char *path) {
-  FILE *f = path ? fopen(path, "wb") : NULL;
-  if (!f) {
-    printf("Failed fopen for save: %s\n", path ? path : "(null)");
-    return 0;
-  }
-  RtlFileSerializer ser = {rtl_snapshot_file_io, f, 1, 0};
-  uint8_t header[8];
-  put32(header, kSnapshotMagic);
-  put32(header + 4, kSnapshotVersion);
-  rtl_snapshot_file_io((SnapshotSerializer *)&ser, header, sizeof header);
-  RtlApuLock();
-  if (!ser.error && g_snes) {
-    snes_saveload_set_version(kSnapshotVersion);
-    snes_saveload(g_snes, (SnapshotSerializer *)&ser);
-    if (g_rtl_game_info && g_rtl_game_info->save_extra) g_rtl_game_info->save_extra((SnapshotSerializer *)&ser);
-  }
-  RtlApuUnlock();
-  if (!g_snes) ser.error = 1;
-  if (ser.error) printf("Save write error: %s\n", path);
-  const int closed = fclose(f) == 0;
-  return closed && !ser.error;
+// The console stream at version 9 and the game's save_extra bytes into ser. Under the APU lock.
+static void save_stream(SnapshotSerializer *ser) {
+  snes_saveload_set_version(kSnapshotVersion);
+  snes_saveload(g_snes, ser);
+  if (g_rtl_game_info && g_rtl_game_info->save_extra) g_rtl_game_info->save_extra(ser);
 }
 
-int RtlLoadSnapshot(const char *path) {
-  FILE *f = path ? fopen(path, "rb") : NULL;
-  if (!f) return 0;
-  uint8_t header[8];
-  const size_t got = fread(header, 1, sizeof header, f);
-  const uint32_t version = got == 8 ? get32(header + 4) : 0;
-  if (got != 8 || !version_accepted(get32(header), version) || !g_snes) {
-    printf("Save file %s: bad magic/version (legacy StateRecorder format no longer supported)\n", path);
-    fclose(f);
+// A snapshot image taken apart: where its console stream is and at which version it is read.
+typedef enum ImageCheck {
+  kImageGood,
+  kImageBadHeader,    // too short for a header, wrong magic, unknown or refused version
+  kImageBadLength,    // a file container whose length does not match its header (cut or grown)
+  kImageBadChecksum,  // a file container whose body does not match its checksum
+} ImageCheck;
+
+typedef struct SnapshotImageView {
+  const uint8_t *stream;
+  size_t length;
+  uint32_t version;  // the stream's layout version (a file container carries version 9)
+} SnapshotImageView;
+
+static ImageCheck check_image(const uint8_t *buffer, size_t length, SnapshotImageView *view) {
+  if (!buffer || length < kSnapshotHeaderSize) return kImageBadHeader;
+  const uint32_t version = get32(buffer + 4);
+  if (!version_accepted(get32(buffer), version)) return kImageBadHeader;
+  if (version < kSnapshotFileVersion) {
+    *view = {buffer + kSnapshotHeaderSize, length - kSnapshotHeaderSize, version};
+    return kImageGood;
+  }
+  if (length < kSnapshotFileHeaderSize) return kImageBadLength;
+  const uint32_t body = get32(buffer + 8);
+  if ((uint64_t)length - kSnapshotFileHeaderSize != body) return kImageBadLength;
+  if (HovraFileCrc32(buffer + kSnapshotFileHeaderSize, body) != get32(buffer + 12)) return kImageBadChecksum;
+  *view = {buffer + kSnapshotFileHeaderSize, body, kSnapshotVersion};
+  return kImageGood;
+}
+
+// The console as it was before a load, so that a load that fails part-way can be undone and
+// leaves the running game exactly as it was. Only the load paths use it, under the APU lock.
+static uint8_t *s_backup;
+static size_t s_backup_capacity;
+static size_t s_backup_length;
+static uint8_t s_backup_e;
+static uint32_t s_backup_version;
+static uint64_t s_backup_master_clock;
+
+// Saves the console (stream version 9, which holds everything any version loads) aside. 0 when
+// no memory is left for it: the load is then refused untouched.
+static int backup_console(void) {
+  s_backup_e = g_snes->cpu->e;  // the stream clears E after a save too
+  s_backup_version = snes_saveload_get_version();
+  s_backup_master_clock = g_snes->master_clock;
+  snes_saveload_set_version(kSnapshotVersion);
+  RtlMemSerializer count = rtl_mem_serializer(NULL, 0, 1);
+  snes_saveload(g_snes, (SnapshotSerializer *)&count);
+  if (count.pos > s_backup_capacity) {
+    uint8_t *grown = (uint8_t *)realloc(s_backup, count.pos);
+    if (!grown) {
+      g_snes->cpu->e = s_backup_e;
+      snes_saveload_set_version(s_backup_version);
+      return 0;
+    }
+    s_backup = grown;
+    s_backup_capacity = count.pos;
+  }
+  RtlMemSerializer save = rtl_mem_serializer(s_backup, s_backup_capacity, 1);
+  snes_saveload(g_snes, (SnapshotSerializer *)&save);
+  s_backup_length = save.pos;
+  g_snes->cpu->e = s_backup_e;
+  snes_saveload_set_version(s_backup_version);
+  return !save.overflow;
+}
+
+static void restore_console(void) {
+  snes_saveload_set_version(kSnapshotVersion);
+  RtlMemSerializer load = rtl_mem_serializer(s_backup, s_backup_length, 0);
+  snes_saveload(g_snes, (SnapshotSerializer *)&load);
+  g_snes->cpu->e = s_backup_e;
+  g_snes->master_clock = s_backup_master_clock;
+  snes_saveload_set_version(s_backup_version);
+}
+
+// Reads a checked stream into the console. 1 when it was read whole: the console stream, then
+// the game's load_extra while bytes are left; without load_extra the image must end with the
+// stream (bytes nobody reads mean the image is not what it claims to be). 0 otherwise, with the
+// console partly loaded: the caller restores it. Under the APU lock.
+static int load_stream(const SnapshotImageView *view) {
+  RtlMemSerializer ser = rtl_mem_serializer((uint8_t *)view->stream, view->length, 0);
+  snes_saveload_set_version(view->version);
+  snes_saveload(g_snes, (SnapshotSerializer *)&ser);
+  if (ser.overflow) return 0;
+  if (g_rtl_game_info && g_rtl_game_info->load_extra) {
+    if (ser.pos < view->length) g_rtl_game_info->load_extra((SnapshotSerializer *)&ser, (int)view->version);
+  } else if (ser.pos != view->length) {
     return 0;
   }
-  RtlFileSerializer ser = {rtl_snapshot_file_io, f, 0, 0};
+  if (ser.overflow) return 0;
+  clear_joypad_block_before_v8(view->version);
+  return 1;
+}
+
+// Loads a checked image: the console is saved aside first and put back when the stream cannot
+// be read whole. Returns 1 after the after-load steps, 0 with the console unchanged.
+static int commit_image(const SnapshotImageView *view, int advance_generation) {
   RtlApuLock();
-  snes_saveload_set_version(version);
-  snes_saveload(g_snes, (SnapshotSerializer *)&ser);
-  clear_joypad_block_before_v8(version);
-  if (g_rtl_game_info && g_rtl_game_info->load_extra && !ser.error) {
-    long here = ftell(f);
-    fseek(f, 0, SEEK_END);
-    long end = ftell(f);
-    fseek(f, here, SEEK_SET);
-    if (here >= 0 && here < end) g_rtl_game_info->load_extra((SnapshotSerializer *)&ser, (int)version);
+  int ok = backup_console();
+  if (ok) {
+    ok = load_stream(view);
+    if (!ok) restore_console();
   }
   RtlApuUnlock();
-  fclose(f);
-  if (ser.error) {
-    printf("Save read error: %s\n", path);
+  if (ok) after_load(view->version, advance_generation);
+  return ok;
+}
+
+int RtlSaveSnapshot(const char *path) {
+  if (!path) {
+    printf("Failed fopen for save: %s\n", "(null)");
     return 0;
   }
-  after_load(version, 1);
-  return 1;
+  // The file container: the memory image's stream behind a header that carries its length and
+  // checksum, built whole first and then written through the shared writer, so a failed write
+  // leaves the slot's previous file as it was.
+  uint8_t *image = NULL;
+  size_t length = 0;
+  if (g_snes) {
+    RtlApuLock();
+    RtlMemSerializer count = rtl_mem_serializer(NULL, 0, 1);
+    save_stream((SnapshotSerializer *)&count);
+    length = kSnapshotFileHeaderSize + count.pos;
+    image = count.overflow ? NULL : (uint8_t *)malloc(length);
+    if (image) {
+      RtlMemSerializer save = rtl_mem_serializer(image + kSnapshotFileHeaderSize, count.pos, 1);
+      save_stream((SnapshotSerializer *)&save);
+      if (save.overflow || save.pos != count.pos) {
+        free(image);
+        image = NULL;
+      }
+    }
+    RtlApuUnlock();
+  }
+  if (!image) {
+    printf("Save write error: %s\n", path);
+    return 0;
+  }
+  const size_t body = length - kSnapshotFileHeaderSize;
+  put32(image, kSnapshotMagic);
+  put32(image + 4, kSnapshotFileVersion);
+  put32(image + 8, (uint32_t)body);
+  put32(image + 12, HovraFileCrc32(image + kSnapshotFileHeaderSize, body));
+  int step = kHovraWriteCreate;
+  const int ok = body <= UINT32_MAX && HovraFileReplace(path, NULL, image, length, &step);
+  free(image);
+  if (!ok) {
+    if (step == kHovraWriteCreate)
+      printf("Failed fopen for save: %s\n", path);
+    else
+      printf("Save write error: %s\n", path);
+  }
+  return ok;
+}
+
+// Snapshot files are a few hundred KiB; anything this large is not one.
+static const size_t kMaxSnapshotFile = 64u << 20;
+
+int RtlLoadSnapshot(const char *path) {
+  if (!path) return 0;
+  // The whole file is read and checked before anything of the console is touched.
+  uint8_t *data;
+  size_t size;
+  if (!HovraFileReadAll(path, kMaxSnapshotFile, &data, &size)) {
+    const int err = errno;
+    if (err != ENOENT && err != EACCES && err != ENOTDIR && err != EPERM && err != ENAMETOOLONG &&
+        err != ELOOP && err != EISDIR)
+      printf("Save read error: %s\n", path);
+    return 0;
+  }
+  SnapshotImageView view;
+  const ImageCheck check = g_snes ? check_image(data, size, &view) : kImageBadHeader;
+  int ok = 0;
+  switch (check) {
+    case kImageBadHeader:
+      printf("Save file %s: bad magic/version (legacy StateRecorder format no longer supported)\n", path);
+      break;
+    case kImageBadLength:
+      printf("Save read error: %s\n", path);
+      break;
+    case kImageBadChecksum:
+      printf("Save file %s: checksum mismatch (the file is damaged); nothing was loaded\n", path);
+      break;
+    case kImageGood:
+      ok = commit_image(&view, 1);
+      if (!ok) printf("Save read error: %s\n", path);
+      break;
+  }
+  free(data);
+  return ok;
 }
 
 size_t RtlSaveSnapshotToMemory(uint8_t *buffer, size_t capacity) {
@@ -171,32 +316,16 @@ size_t RtlSaveSnapshotToMemory(uint8_t *buffer, size_t capacity) {
     return 0;
   }
   RtlApuLock();
-  snes_saveload_set_version(kSnapshotVersion);
-  snes_saveload(g_snes, (SnapshotSerializer *)&ser);
-  if (g_rtl_game_info && g_rtl_game_info->save_extra) g_rtl_game_info->save_extra((SnapshotSerializer *)&ser);
+  save_stream((SnapshotSerializer *)&ser);
   RtlApuUnlock();
   return ser.overflow ? 0 : ser.pos;
 }
 
-static int load_from_memory(const uint8_t *buffer, size_t length, int advance_generation) {
-  if (!buffer || length < kSnapshotHeaderSize || !g_snes) return 0;
-  const uint32_t version = get32(buffer + 4);
-  if (!version_accepted(get32(buffer), version)) return 0;
-  RtlMemSerializer ser = rtl_mem_serializer((uint8_t *)buffer, length, 0);
-  ser.pos = kSnapshotHeaderSize;
-  RtlApuLock();
-  snes_saveload_set_version(version);
-  snes_saveload(g_snes, (SnapshotSerializer *)&ser);
-  clear_joypad_block_before_v8(version);
-  if (g_rtl_game_info && g_rtl_game_info->load_extra && ser.pos < length && !ser.overflow)
-    g_rtl_game_info->load_extra((SnapshotSerializer *)&ser, (int)version);
-  RtlApuUnlock();
-  if (ser.overflow) return 0;
-  after_load(version, advance_generation);
-  return 1;
+int RtlLoadSnapshotFromMemory(const uint8_t *buffer, size_t length) {
+  SnapshotImageView view;
+  if (!g_snes || check_image(buffer, length, &view) != kImageGood) return 0;
+  return commit_image(&view, 1);
 }
-
-int RtlLoadSnapshotFromMemory(const uint8_t *buffer, size_t length) { return load_from_memory(buffer, length, 1); }
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] Execution state
@@ -357,16 +486,32 @@ int RtlRollbackLoadFromMemory(const uint8_t *buffer, size_t length) {
   if (!record_valid(rec)) return 0;
   const uint32_t e = get32(rec - 4);
   if (e > length - kRollbackTailSize) return 0;
+  SnapshotImageView view;
+  if (check_image(buffer, length - kRollbackTailSize - e, &view) != kImageGood) return 0;
   static uint8_t ring[kDspRingBlockSize];
   static uint8_t record[kExecStateSize];
   memcpy(record, rec, sizeof record);  // the buffer may be reused by the game's hook
   RtlApuLock();
   dsp_output_ring_save(g_snes->apu->dsp, ring);
+  int ok = backup_console();
+  if (ok) {
+    ok = load_stream(&view);
+    if (!ok) restore_console();
+  }
   RtlApuUnlock();
-  int ok = load_from_memory(buffer, length - kRollbackTailSize - e, 0);
-  if (ok && e > 0)
+  if (ok && e > 0) {
     ok = g_rtl_game_info && g_rtl_game_info->rollback_load_extra &&
          g_rtl_game_info->rollback_load_extra(buffer + length - kRollbackTailSize - e, e);
+    // A game extra that cannot be read fails the whole rollback: the console goes back too.
+    if (!ok) {
+      RtlApuLock();
+      restore_console();
+      RtlApuUnlock();
+    }
+  }
+  // The after-load steps run once everything was taken, so a refused extra leaves nothing of
+  // the load behind.
+  if (ok) after_load(view.version, 0);
   RtlApuLock();
   dsp_output_ring_restore(g_snes->apu->dsp, ring);
   if (ok) apply_record(record);
@@ -400,8 +545,8 @@ int RtlSaveSlotPath(int slot, char *buffer, size_t size) {
 
 void RtlEnsureSaveDir(void) {
   const char *root = RtlSaveRoot();
-  if (strncmp(root, "saves/", 6) == 0) mkdir("saves", 0755);
-  mkdir(root, 0755);
+  if (strncmp(root, "saves/", 6) == 0) HovraFileMakeDir("saves", 0755);
+  HovraFileMakeDir(root, 0755);
 }
 
 int RtlSaveLoad(int command, int slot) {

@@ -1,12 +1,21 @@
 // Snapshots, the execution state and rollback images.
 //
 // A snapshot is the whole emulated console as one byte stream, to a file (save slots) or to a
-// memory buffer: the magic "SLTR", a version (9 is written, 6-9 are read), the console stream
-// of snes_saveload and the game's save_extra bytes. The execution state (18,536 bytes, magic
-// "RBRS", version 6) holds what the recompiled game keeps outside the console: the CpuContext,
-// the sound-port write queue, the pacing clocks, the interpreter bridge, the DRAM refresh and a
-// few latches. A rollback image is a snapshot, the game's rollback extra, its length as a u32,
-// then the execution state; loading one leaves the audio already produced untouched.
+// memory buffer: the magic "SLTR", a version, the console stream of snes_saveload and the
+// game's save_extra bytes. Memory images are written at version 9, the layout rollback and
+// run-ahead keep. Files are written at version 10, a container for the same version-9 stream:
+// after the magic and the version come the stream's length (u32) and its CRC-32 (u32), then the
+// stream, so a file that was cut, grew or had a bit flipped is refused. Versions 6-10 are read,
+// from files and from memory alike.
+//
+// Every load checks the whole image before the console takes anything from it, and saves the
+// console aside first: a load that fails leaves the running game exactly as it was.
+//
+// The execution state (18,536 bytes, magic "RBRS", version 6) holds what the recompiled game
+// keeps outside the console: the CpuContext, the sound-port write queue, the pacing clocks, the
+// interpreter bridge, the DRAM refresh and a few latches. A rollback image is a (version-9)
+// snapshot, the game's rollback extra, its length as a u32, then the execution state; loading
+// one leaves the audio already produced untouched.
 //
 // Main thread, between frames; every part that touches the console runs under the APU lock.
 #pragma once
@@ -17,9 +26,11 @@
 
 enum {
   kSnapshotMagic = 0x52544C53,         // "SLTR"
-  kSnapshotVersion = 9,
+  kSnapshotVersion = 9,                // memory images, and the stream inside a file container
+  kSnapshotFileVersion = 10,           // files: the checksummed container
   kSnapshotOldestVersion = 6,
-  kSnapshotHeaderSize = 8,
+  kSnapshotHeaderSize = 8,             // magic, version
+  kSnapshotFileHeaderSize = 16,        // magic, version, stream length, stream CRC-32
   kExecStateMagic = 0x53524252,        // "RBRS"
   kExecStateVersion = 6,
   kExecStateSize = 18536,
@@ -50,14 +61,19 @@ void rtl_snapshot_mem_io(SnapshotSerializer *ser, void *data, size_t size);
 // A ready memory serializer over buffer (null with saving = count only).
 RtlMemSerializer rtl_mem_serializer(uint8_t *buffer, size_t capacity, int saving);
 
-// 1 on success, 0 on failure (with a message on standard output, except a file that does not
-// open for loading). A load refuses a short header, a wrong magic, a version outside 6-9 or
-// below the game's minimum; a read error may leave the console partly loaded.
+// Writes the version-10 file container through the shared writer (a temporary renamed over the
+// path, so a failed write leaves an older file as it was). 1 on success; 0 with "Failed fopen
+// for save: <path>" when the file cannot be created, "Save write error: <path>" otherwise.
 int RtlSaveSnapshot(const char *path);
+// Reads the whole file, checks it, then loads it. 1 on success; 0 with the console unchanged and
+// a message on standard output ("bad magic/version" for a short header, a wrong magic, a version
+// outside 6-10 or below the game's minimum; "checksum mismatch" for a damaged container; "Save
+// read error" for a cut file or a read error), except a file that cannot be opened (silent).
 int RtlLoadSnapshot(const char *path);
-// Bytes written (a null buffer returns the size needed), 0 on overflow.
+// Writes a version-9 image. Bytes written (a null buffer returns the size needed), 0 on overflow.
 size_t RtlSaveSnapshotToMemory(uint8_t *buffer, size_t capacity);
-// 1 or 0 (null buffer, length below 8, wrong magic or version, overflow).
+// 1 or 0 (null buffer, length below 8, wrong magic or version, a damaged container, a stream
+// that does not fill the image exactly); on 0 the console is unchanged.
 int RtlLoadSnapshotFromMemory(const uint8_t *buffer, size_t length);
 
 // Writes the length word 18,536, the execution-state record and the CX4 clock mark (boards
@@ -76,7 +92,9 @@ size_t RtlRollbackSnapshotBound(void);
 // The image length, or 0 (no buffer or console, overflow, capacity too small, extra failed).
 size_t RtlRollbackSaveToMemory(uint8_t *buffer, size_t capacity);
 // 1 when the snapshot (and the game's extra, when present) loaded. Refuses lengths of 18,540 or
-// less, a bad execution state or a bad extra length before touching anything.
+// less, a bad execution state, a bad extra length or a bad snapshot part before touching
+// anything; a snapshot part that cannot be read whole, or an extra the game refuses, puts the
+// console back as it was.
 int RtlRollbackLoadFromMemory(const uint8_t *buffer, size_t length);
 
 // The S-DSP output ring's write cursor (0 without a console), and moving it back (never below

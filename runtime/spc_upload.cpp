@@ -47,7 +47,11 @@ int rtl_upload_spc_image(CpuContext *cpu, int set_registers, int live) {
   StreamReader r = {NULL, 0, 0, 1};
   if (p && cart && cart->rom && p >= cart->rom && p < cart->rom + cart->rom_size)
     r = {cart->rom, cart->rom_size, (size_t)(p - cart->rom), 0};
-  if (!apu || r.past_end) {
+  if (!apu) {
+    fprintf(stderr, "[apu] SPC upload without a sound unit\n");
+    return 0;
+  }
+  if (r.past_end) {
     fprintf(stderr, "[apu] bad SPC upload stream at %02X:%04X\n", addr24 >> 16, addr24 & 0xFFFF);
     return 0;
   }

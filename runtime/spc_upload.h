@@ -22,7 +22,8 @@ int RtlUploadSpcImageFromDpLive(CpuContext *cpu);
 // Transfer, then set A's low byte, X and Y to 0 with Z set and N clear, as the game's own
 // uploader leaves them. 1 on success.
 int RtlHandleSpcUpload(CpuContext *cpu);
-// The shared worker. Returns 0 with a "[apu] ..." line on stderr when the port queue does not
+// The shared worker. Returns 0 with a "[apu] ..." line on stderr when the console has no sound
+// unit, when the port queue does not
 // drain, the loader never gets ready, the terminator is not echoed, or the stream has no
 // terminator within 513 headers or runs past the end of the ROM (blocks already copied stay).
 int rtl_upload_spc_image(CpuContext *cpu, int set_registers, int live);

@@ -1,12 +1,12 @@
 // The runtime SRAM file; see runtime/sram_file.h.
 #include "runtime/sram_file.h"
 
-#include <fcntl.h>
+#include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "host/fileio.h"
 #include "runtime/rtl_game.h"
 
 enum { kSaveRootMax = 95 };
@@ -32,35 +32,41 @@ void RtlSramFilePath(char *out, size_t capacity) {
 static int root_is_default(void) { return strcmp(s_root, "saves") == 0; }
 
 static void make_root(void) {
-  if (strncmp(s_root, "saves/", 6) == 0) mkdir("saves", 0755);
-  mkdir(s_root, 0755);
+  if (strncmp(s_root, "saves/", 6) == 0) HovraFileMakeDir("saves", 0755);
+  HovraFileMakeDir(s_root, 0755);
 }
 
-static int file_exists(const char *path) {
-  struct stat st;
-  return stat(path, &st) == 0;
-}
+// The runtime's save file is exactly the cartridge RAM; this is far above any board's.
+static const size_t kMaxSramFile = 16u << 20;
 
 void RtlMigrateLegacySram(const char *title) {
   if (!title || !*title || !root_is_default()) return;
   const char *save_path = "saves/save.srm";
-  if (file_exists(save_path)) return;
+  if (HovraFileStatus(save_path, NULL) != 0) return;
   char legacy[80];
   snprintf(legacy, sizeof legacy, "saves/%.63s.srm", title);
   if (strcmp(legacy, save_path) == 0) return;
-  FILE *in = fopen(legacy, "rb");
-  if (!in) return;
-  make_root();
-  FILE *out = fopen(save_path, "wb");
-  if (!out) {
-    fclose(in);
+  uint8_t *data;
+  size_t size;
+  if (!HovraFileReadAll(legacy, kMaxSramFile, &data, &size)) {
+    if (errno != ENOENT) fprintf(stderr, "Error reading %s\n", legacy);
     return;
   }
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, in)) > 0) fwrite(buf, 1, n, out);
-  fclose(in);
-  fclose(out);
+  make_root();
+  // Written whole through a temporary and put in place only when complete; an existing save
+  // is never replaced.
+  HovraStagedFile f;
+  int ok = HovraStageOpen(&f, save_path, NULL);
+  if (ok && !HovraStageWrite(&f, data, size)) {
+    HovraStageAbort(&f);
+    ok = 0;
+  }
+  if (ok) ok = HovraStageCommitNew(&f, save_path);
+  free(data);
+  if (!ok) {
+    fprintf(stderr, "Unable to write %s\n", save_path);
+    return;
+  }
   fprintf(stderr, "[saves] migrated legacy %s -> %s\n", legacy, save_path);
 }
 
@@ -69,69 +75,29 @@ void RtlReadSram(void) {
   RtlMigrateLegacySram(rtl_game_title());
   char path[128];
   RtlSramFilePath(path, sizeof path);
-  FILE *f = fopen(path, "rb");
-  if (!f) return;
-  size_t got = fread(g_sram, 1, (size_t)g_sram_size, f);
-  fclose(f);
-  if (got < (size_t)g_sram_size) fprintf(stderr, "Error reading %s\n", path);
-}
-
-// Writes the whole RAM to a new temporary file and makes it durable. 1 on success; on failure
-// the temporary file is removed.
-static int write_temp(const char *tmp) {
-  unlink(tmp);
-  int fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL, 0644);
-  if (fd < 0) return 0;
-  FILE *f = fdopen(fd, "wb");
-  if (!f) {
-    close(fd);
-    unlink(tmp);
-    return 0;
+  uint8_t *data;
+  size_t size;
+  if (!HovraFileReadAll(path, kMaxSramFile, &data, &size)) {
+    if (errno != ENOENT) fprintf(stderr, "Error reading %s\n", path);
+    return;
   }
-  int ok = fwrite(g_sram, 1, (size_t)g_sram_size, f) == (size_t)g_sram_size;
-  ok = ok && fflush(f) == 0 && fsync(fileno(f)) == 0;
-  ok = (fclose(f) == 0) && ok;
-  if (!ok) unlink(tmp);
-  return ok;
-}
-
-// Copies src to a new file dst; 1 on success (a partial dst is removed).
-static int copy_file(const char *src, const char *dst) {
-  FILE *in = fopen(src, "rb");
-  if (!in) return 0;
-  FILE *out = fopen(dst, "wb");
-  int ok = out != NULL;
-  char buf[4096];
-  size_t n;
-  while (ok && (n = fread(buf, 1, sizeof buf, in)) > 0) ok = fwrite(buf, 1, n, out) == n;
-  ok = ok && !ferror(in);
-  fclose(in);
-  if (out && fclose(out) != 0) ok = 0;
-  if (!ok) unlink(dst);
-  return ok;
+  // All of the cartridge RAM from the file, or none of it: a file too short to fill it is
+  // damaged and leaves the RAM as it was.
+  if (size < (size_t)g_sram_size)
+    fprintf(stderr, "Error reading %s\n", path);
+  else
+    memcpy(g_sram, data, (size_t)g_sram_size);
+  free(data);
 }
 
 void RtlWriteSram(void) {
   if (!g_sram || g_sram_size < 1) return;
   make_root();
-  char path[128], tmp[136], bak[136];
+  char path[128], bak[136];
   RtlSramFilePath(path, sizeof path);
-  snprintf(tmp, sizeof tmp, "%s.tmp", path);
   snprintf(bak, sizeof bak, "%s.bak", path);
-  if (!write_temp(tmp)) {
-    fprintf(stderr, "Unable to write %s\n", path);
-    return;
-  }
   // The previous file becomes the backup by a hard link, so the save file itself never goes
-  // missing; the rename then replaces it in one step.
-  if (file_exists(path)) {
-    char bak_tmp[144];
-    snprintf(bak_tmp, sizeof bak_tmp, "%s.tmp", bak);
-    unlink(bak_tmp);
-    if (link(path, bak_tmp) == 0 || copy_file(path, bak_tmp)) rename(bak_tmp, bak);
-  }
-  if (rename(tmp, path) != 0) {
-    unlink(tmp);
+  // missing; the rename of the complete temporary then replaces it in one step.
+  if (!HovraFileReplaceKeepingBackup(path, NULL, g_sram, (size_t)g_sram_size, bak, NULL))
     fprintf(stderr, "Unable to write %s\n", path);
-  }
 }

@@ -2,11 +2,13 @@
 #include "runtime/tier2.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
 #include <unistd.h>
 
+#include "host/fileio.h"
 #include "runtime/interp_tier.h"
 
 enum { kTier2PathMax = 512, kTier2IdMax = 128 };
@@ -16,7 +18,7 @@ static int s_paths_ready;
 static char s_capture_id[kTier2IdMax];
 static char s_manifest_path[kTier2PathMax];
 static char s_journal_path[kTier2PathMax];
-static FILE *s_journal;
+static int s_journal = -1;  // the open journal, appended to through the shared writer
 static int s_close_registered;
 static int s_journal_switch = -1;  // -1 not yet read, 0 no journal, 1 journal
 static int s_verbose = -1;
@@ -125,10 +127,10 @@ static uint32_t fold_pc(uint32_t pc) {
 }
 
 void tier2_capture_close(void) {
-  if (!s_journal) return;
-  if (fclose(s_journal) != 0)
+  if (s_journal < 0) return;
+  if (g_hovra_file_ops->close(s_journal) != 0)
     fprintf(stderr, "[tier2] failed to close dispatch-miss journal: %s\n", s_journal_path);
-  s_journal = NULL;
+  s_journal = -1;
 }
 
 int tier2_capture_append_discovery(const char *title, uint32_t site, uint32_t target,
@@ -137,9 +139,11 @@ int tier2_capture_append_discovery(const char *title, uint32_t site, uint32_t ta
   if (s_journal_switch < 0) s_journal_switch = set_and_not_zero("LUMACART_TIER2_JOURNAL");
   if (!s_journal_switch) return 1;
   tier2_capture_init_paths(title);
-  if (!s_journal) {
-    s_journal = s_journal_path[0] ? fopen(s_journal_path, "a") : NULL;
-    if (!s_journal) {
+  if (s_journal < 0) {
+    s_journal = s_journal_path[0]
+                    ? g_hovra_file_ops->open(s_journal_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644)
+                    : -1;
+    if (s_journal < 0) {
       fprintf(stderr, "[tier2] cannot append dispatch-miss journal: %s\n", s_journal_path);
       return 0;
     }
@@ -151,18 +155,18 @@ int tier2_capture_append_discovery(const char *title, uint32_t site, uint32_t ta
   }
   char rom_title[128];
   json_title(title && *title ? title : "unknown", rom_title, 127);
-  int ok = fprintf(s_journal,
+  char line[1024];
+  int n = snprintf(line, sizeof line,
                    "{\"schema\":\"lumacart tier2 discovery v1\",\"capture_id\":\"%s\",\"rom_title\":\"%s\","
                    "\"site_pc24\":\"0x%06X\",\"target_pc24\":\"0x%06X\",\"entry_mx\":\"%s\","
                    "\"site_kind\":\"%s\",\"clean_hits\":%d,\"bail_hits\":%d,\"outcome_pending\":%s,"
                    "\"first_frame\":%d,\"last_frame\":%d}\n",
                    s_capture_id, rom_title, fold_pc(site) & 0xFFFFFF, fold_pc(target) & 0xFFFFFF,
                    entry_mx ? entry_mx : "M1X1", kind ? kind : "indirect_dispatch", outcome == 1 ? 1 : 0,
-                   outcome == 0 ? 1 : 0, outcome < 0 ? "true" : "false", frame, frame) >= 0;
-  if (fflush(s_journal) != 0) ok = 0;
-  if (!ok) {
+                   outcome == 0 ? 1 : 0, outcome < 0 ? "true" : "false", frame, frame);
+  // The whole line or nothing: a failed append leaves the journal as it was.
+  if (n < 0 || (size_t)n >= sizeof line || !HovraFileAppend(s_journal, line, (size_t)n)) {
     fprintf(stderr, "[tier2] failed appending dispatch-miss journal: %s\n", s_journal_path);
-    clearerr(s_journal);
     return 0;
   }
   return 1;
@@ -183,12 +187,8 @@ static void write_sites(FILE *f, const char *indent) {
   }
 }
 
-void Tier2CoverageWriteManifest(const char *path, const char *title) {
-  FILE *f = path && *path ? fopen(path, "w") : NULL;
-  if (!f) {
-    fprintf(stderr, "[tier2] cannot write coverage manifest: %s\n", path ? path : "");
-    return;
-  }
+// The manifest's text (steps 1-5) into f.
+static void write_manifest(FILE *f, const char *title) {
   const Tier2Counters *c = interp_tier2_counters();
   char rom_title[64];
   json_title(title, rom_title, 63);
@@ -217,7 +217,31 @@ void Tier2CoverageWriteManifest(const char *path, const char *title) {
     fputs("\"}", f);
   }
   fputs("\n  ]\n}\n", f);
-  if (fclose(f) != 0) fprintf(stderr, "[tier2] failed closing coverage manifest: %s\n", path);
+}
+
+void Tier2CoverageWriteManifest(const char *path, const char *title) {
+  if (!path || !*path) {
+    fputs("[tier2] cannot write coverage manifest: \n", stderr);
+    return;
+  }
+  // Built whole in memory, then put in place of the old manifest through the shared writer.
+  char *text = NULL;
+  size_t size = 0;
+  FILE *f = open_memstream(&text, &size);
+  int built = f != NULL;
+  if (f) {
+    write_manifest(f, title);
+    built = !ferror(f);
+    built = fclose(f) == 0 && built;
+  }
+  int step = kHovraWriteMemory;
+  if (!built || !HovraFileReplace(path, NULL, text, size, &step)) {
+    if (step == kHovraWriteCreate || step == kHovraWriteMemory)
+      fprintf(stderr, "[tier2] cannot write coverage manifest: %s\n", path);
+    else
+      fprintf(stderr, "[tier2] failed closing coverage manifest: %s\n", path);
+  }
+  free(text);
 }
 
 void Tier2CoverageWriteDefaultManifest(const char *title) {

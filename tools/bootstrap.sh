@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs on a Debian 12 (bookworm) machine, and nothing else:
-#  - the build tools, test libraries, Mesa's software OpenGL and Xvfb from the machine's own suite;
+#  - the build tools (clang with libFuzzer for the fuzz targets included), test libraries, Mesa's
+#    software OpenGL and Xvfb from the machine's own suite;
 #  - SDL3, built from the Debian source package of the newer stable release into a prefix inside
 #    the checkout;
 #  - Dear ImGui, unpacked from the Debian source package of the unstable suite beside it.
@@ -26,9 +27,10 @@ IMGUI_SUITE=unstable
 
 # Packages from the machine's own suite. SDL3 is built with X11, OpenGL (GLX and EGL), Vulkan
 # (headers bundled, loaded at run time), ALSA and PulseAudio, udev for gamepad hot-plug, and its
-# dummy and offscreen drivers.
+# dummy and offscreen drivers. clang and libclang-rt-dev (libFuzzer and clang's sanitizer
+# runtimes) build the fuzz targets of tests/fuzz.
 APT_PACKAGES=(
-  build-essential g++ cmake ninja-build pkgconf
+  build-essential g++ cmake ninja-build pkgconf clang libclang-rt-dev
   dpkg-dev patch xz-utils debian-archive-keyring gpgv
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libstb-dev
   xvfb xauth

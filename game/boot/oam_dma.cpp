@@ -1,37 +1,45 @@
 // Small shared routines of bank $00: the sprite-buffer reset, DMA from a 7-byte parameter
-// block and the RTL stub that the bank-$03 long-call veneers push. Cycle charges are
-// per-block estimates. In ROM address order: $86A9, $86DF, $86FB.
+// block and the RTL stub that the bank-$03 long-call veneers push. Every instruction of these
+// routines is known, so each block is charged its exact sum (base cycles, 16-bit extras, the
+// call or return that ends it; a taken branch adds 1 through OP_BRANCH). In ROM address order:
+// $86A9, $86DF, $86FB.
 #include "game/cpu_ops.h"
 #include "game/routines.h"
 
 // ---- $86A9: OAM buffer reset ----
 // Puts all 128 sprites of oam_buffer at X $180 (off screen, large) by two overlapping block
 // moves and resets oam_write_cursor (DP $4B-$4E := 0, 0, 3). Caller's P restored; DB = $00.
+// D = 0 by the callers' convention (no direct-page extra).
 static ZevazeResult oam_buffer_reset(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x0086A9, 0));
-  ZV_CHARGE(24);
+  // One block (the block moves repeat themselves; each byte after the first costs 7 more):
+  // [$86A9] PHP (3) REP #$30 (3) LDA #$8080 (3) STA $0200 (5) STZ $0202 (5) LDA #$01FB (3)
+  //         LDX #$0200 (3) LDY #$0204 (3) MVN $00,$00 (7)
+  // [$86C1] LDA #$FFFF (3) STA $0400 (5) LDA #$001D (3) LDX #$0400 (3) LDY #$0402 (3)
+  //         MVN $00,$00 (7)
+  // [$86D3] STZ $4B (4) SEP #$20 (3) STZ $4D (3) LDA #$03 (2) STA $4E (3) PLP (4) RTS (6) = 84
+  ZV_CHARGE(84);
   op_php(ctx);
   op_rep(ctx, 0x30);
-  abs16w(ctx, 0x0200, 0x8080);
+  op_lda(ctx, 0x8080);
+  abs16w(ctx, 0x0200, ctx->a);
   abs16w(ctx, 0x0202, 0x0000);
-  ctx->a = 0x01FB;
-  ctx->x = 0x0200;
-  ctx->y = 0x0204;
+  op_lda(ctx, 0x01FB);
+  op_ldx(ctx, 0x0200);
+  op_ldy(ctx, 0x0204);
   ZV_MVN(0x0086BE, 0x00, 0x00);
-  ZV_CHARGE(20);
   op_lda(ctx, 0xFFFF);
-  abs16w(ctx, 0x0400, 0xFFFF);
-  ctx->a = 0x001D;
-  ctx->x = 0x0400;
-  ctx->y = 0x0402;
+  abs16w(ctx, 0x0400, ctx->a);
+  op_lda(ctx, 0x001D);
+  op_ldx(ctx, 0x0400);
+  op_ldy(ctx, 0x0402);
   ZV_MVN(0x0086D0, 0x00, 0x00);
-  ZV_CHARGE(24);
   dp16w(ctx, 0x4B, 0x0000);
   op_sep(ctx, 0x20);
   dp8w(ctx, 0x4D, 0x00);
   op_lda(ctx, 0x03);
-  dp8w(ctx, 0x4E, 0x03);
+  dp8w(ctx, 0x4E, (uint8_t)ctx->a);
   op_plp(ctx);
   ZV_RTS(0x0086DE);
 }
@@ -46,27 +54,34 @@ ZevazeResult bank_00_86A9_M1X1(CpuContext *ctx) { return oam_buffer_reset(ctx, _
 static ZevazeResult dma_from_block(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x0086DF, 0));
-  ZV_CHARGE(22);
+  // [$86DF] PHP (3) REP #$30 (3) PHY (4) STA $FE (4) SEP #$30 (3) LDY #$06 (2) = 19
+  ZV_CHARGE(19);
+  zv_dp_cycle(ctx);
   op_php(ctx);
   op_rep(ctx, 0x30);
-  zv_push16(ctx, ctx->y);
+  op_phy(ctx);
   dp16w(ctx, 0xFE, ctx->a);
   op_sep(ctx, 0x30);
-  ctx->y = 6;
-  for (;;) {
-    ZV_BLOCK(0x0086E9, 14);
-    uint32_t ea = ((uint32_t)ctx->db << 16 | dp16(ctx, 0xFE)) + ctx->y;
-    op_lda(ctx, cpu_read8(ctx, (uint8_t)(ea >> 16), (uint16_t)ea));
-    abs8w(ctx, (uint16_t)(0x4300 + ctx->y), (uint8_t)ctx->a);
-    ctx->y = (uint8_t)(ctx->y - 1);
-    op_nz8(ctx, (uint8_t)ctx->y);
-    if (ctx->flag_n) break;
+  op_ldy(ctx, 0x06);
+copy:
+  // [$86E9] LDA ($FE),Y (5) STA $4300,Y (5) DEY (2) BPL (2) = 14
+  ZV_BLOCK(0x0086E9, 14);
+  zv_dp_cycle(ctx);
+  {
+    uint16_t ptr = dp16(ctx, 0xFE);
+    zv_page_cycle(ctx, ptr, ctx->y);
+    uint32_t ea = a24_add(a24(ctx->db, ptr), ctx->y);
+    op_lda(ctx, rd8(ctx, ea));
   }
-  ZV_CHARGE(22);
+  abs8w(ctx, (uint16_t)(0x4300 + ctx->y), (uint8_t)ctx->a);
+  op_dey(ctx);
+  OP_BRANCH(!ctx->flag_n, copy);
+  // [$86F1] LDA #$01 (2) STA $420B (4) REP #$10 (3) PLY (5) PLP (4) RTS (6) = 24
+  ZV_CHARGE(24);
   op_lda(ctx, 0x01);
-  abs8w(ctx, 0x420B, 0x01);
+  abs8w(ctx, 0x420B, (uint8_t)ctx->a);
   op_rep(ctx, 0x10);
-  ctx->y = zv_pull16(ctx);
+  op_ply(ctx);
   op_plp(ctx);
   ZV_RTS(0x0086FA);
 }
@@ -78,6 +93,6 @@ ZevazeResult bank_00_86DF_M1X1(CpuContext *ctx) { return dma_from_block(ctx, __f
 // One instruction without effect, then RTL at $86FC: the veneers' return into bank $03.
 ZevazeResult bank_00_86FB_M1X0(CpuContext *ctx) {
   ZV_ENTER(0x0086FB);
-  ZV_CHARGE(2);
+  ZV_CHARGE(8);  // [$86FB] NOP (2) RTL (6) = 8
   ZV_RTL(0x0086FC);
 }

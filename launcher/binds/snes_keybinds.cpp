@@ -2,8 +2,8 @@
 
 #include <ctype.h>
 #include <errno.h>
-#include <stdlib.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "host/fileio.h"
@@ -61,16 +61,17 @@ panekit_keybinds_player *player_record(int player) { return &g_players[player ==
 
 const char *path_or_default() { return g_path[0] ? g_path : kFileName; }
 
-// The same line rules as the game's reader (host/keybinds.cpp): lines over 255 characters are
-// skipped whole, '#' and ';' start comments, section names compare without regard to case
+// The same line rules as the game's reader (host/keybinds.cpp): a leading byte-order mark is
+// skipped, lines over 255 characters and lines holding a NUL byte are skipped whole, '#' and ';'
+// start comments, section names compare without regard to case
 // (blanks inside the brackets count), "None" unbinds and a key name that is not known keeps
 // the button's binding.
 void read_text(const char *text, size_t size) {
-  size_t pos = 0;
+  size_t pos = HovraIniBomLength(text, size);
   HovraTextLine line;
   panekit_keybinds_player *current = NULL;
   while (HovraTextNextLine(text, size, &pos, &line)) {
-    if (line.length > kMaxLine) continue;
+    if (line.length > kMaxLine || HovraIniHasNul(line.start, line.length)) continue;
     HovraIniSpan t = HovraIniTrim(line.start, line.length);
     if (!t.length || t.start[0] == '#' || t.start[0] == ';') continue;
     if (t.start[0] == '[') {
@@ -115,9 +116,7 @@ bool write_file(const char *path) {
     }
     HovraTextAppendStr(&out, "\n");
   }
-  char tmp[sizeof g_path + 8];
-  bool ok = !out.failed && snprintf(tmp, sizeof tmp, "%s.tmp", path) < (int)sizeof tmp &&
-            HovraFileReplace(path, tmp, out.data, out.size, NULL);
+  bool ok = !out.failed && HovraFileReplace(path, NULL, out.data, out.size, NULL);
   if (!ok) snprintf(g_error, sizeof g_error, "%s", out.failed ? "out of memory" : HovraFileError());
   HovraTextFree(&out);
   return ok;

@@ -31,7 +31,9 @@ typedef struct panekit_keybinds_player {
 // Settles the file path (the directory of `path_hint` followed by "keybinds.ini", or
 // "keybinds.ini" in the working directory for a NULL or empty hint, a hint without a
 // directory, or a directory part longer than 498 characters), then loads the file, or creates
-// it from the current records when it does not exist. Prints "[Keybinds] Loaded %s\n" or
+// it from the current records when it does not exist. Lines are read as the game reads them:
+// a leading UTF-8 byte-order mark is skipped, and a line holding a NUL byte or longer than 255
+// characters is skipped whole. Prints "[Keybinds] Loaded %s\n" or
 // "[Keybinds] Wrote %s\n" on standard output and returns the character count of that line;
 // returns 0 (printing nothing, records unchanged) when the file exists but cannot be read, or
 // cannot be created.

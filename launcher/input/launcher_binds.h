@@ -48,7 +48,8 @@ int launcher_store_file(const char *path, const void *data, size_t size, char *m
 // that section are dropped; without one the line goes right after the section's last non-blank
 // line; without the section an empty line (when the file's last line is not empty), the header
 // and the line are appended. A missing file starts empty. Lines are written back with '\n'
-// ends (a '\r' before '\n' is dropped). The new line is cut at 767 characters, the header at 95.
+// ends (a '\r' before '\n' is dropped); a leading byte-order mark stays in front, and a line
+// holding a NUL byte (which the game's readers skip) is copied back as it is and never matched. The new line is cut at 767 characters, the header at 95.
 // Returns 1 when written; 0 when the file could not be written (left as it was; the reason in
 // message, capacity cap, when given).
 int launcher_ini_kv_write(const char *path, const char *section, const char *key,

@@ -22,6 +22,7 @@ namespace {
 
 const size_t kMaxFileBytes = 64u << 20;
 const size_t kMaxKeyLine = 767;
+const size_t kMaxConfigLine = 4095;
 const size_t kMaxHeader = 95;
 
 struct Hotkey {
@@ -61,9 +62,10 @@ void set_message(char *message, size_t cap, const char *fmt, const char *a, cons
 }
 
 // Splits text into lines at '\n'; a '\r' ending a line is dropped; no line after a final '\n'.
+// A leading byte-order mark is not part of the first line (the caller keeps it in front).
 std::vector<std::string> split_lines(const char *text, size_t size) {
   std::vector<std::string> lines;
-  size_t pos = 0;
+  size_t pos = HovraIniBomLength(text, size);
   HovraTextLine line;
   while (HovraTextNextLine(text, size, &pos, &line)) {
     size_t n = line.length;
@@ -73,8 +75,12 @@ std::vector<std::string> split_lines(const char *text, size_t size) {
   return lines;
 }
 
+// 1 for a line holding a NUL byte: malformed, read by nobody, copied back as it is.
+int malformed(const std::string &line) { return HovraIniHasNul(line.data(), line.size()); }
+
 // The section header state of a line: 0 none, 1 a header named `name`, 2 another header.
 int header_kind(const std::string &line, const char *name) {
+  if (malformed(line)) return 0;
   HovraIniSpan t = HovraIniTrim(line.data(), line.size()), n;
   int h = HovraIniSectionHeader(t, &n);
   if (!h) return 0;
@@ -83,8 +89,9 @@ int header_kind(const std::string &line, const char *name) {
 
 // 1 when the line sets `key`; *commented tells whether it is commented out.
 int line_sets_key(const std::string &line, const char *key, int *commented) {
-  HovraIniSpan t = HovraIniTrim(line.data(), line.size());
   *commented = 0;
+  if (malformed(line)) return 0;
+  HovraIniSpan t = HovraIniTrim(line.data(), line.size());
   if (t.length && (t.start[0] == '#' || t.start[0] == ';')) {
     *commented = 1;
     t = HovraIniTrimLeft(t.start + 1, t.length - 1);
@@ -97,17 +104,21 @@ int is_blank_line(const std::string &line) {
   return HovraIniTrim(line.data(), line.size()).length == 0;
 }
 
-// Line-by-line reader of one section: calls fn(key, value) for its key lines, value cut at the
-// first '#' or ';' and trimmed. fn returns 0 to stop.
+// Line-by-line reader of one section, by the game's rules for config.ini: a leading byte-order
+// mark is skipped, lines holding a NUL byte or over 4095 characters are skipped whole. Calls
+// fn(key, value) for the section's key lines, value cut at the first '#' or ';' and trimmed.
+// fn returns 0 to stop.
 template <typename Fn>
 void read_section(const char *path, const char *section, Fn fn) {
   size_t size = 0;
   char *text = launcher_read_text_file(path, &size);
   if (!text) return;
-  size_t pos = 0;
+  size_t pos = HovraIniBomLength(text, size);
   HovraTextLine line;
   int inside = 0;
   while (HovraTextNextLine(text, size, &pos, &line)) {
+    if (line.length > kMaxConfigLine - (line.has_newline ? 1 : 0)) continue;
+    if (HovraIniHasNul(line.start, line.length)) continue;
     HovraIniSpan t = HovraIniTrim(line.start, line.length), name, key, value;
     int h = HovraIniSectionHeader(t, &name);
     if (h) {
@@ -147,8 +158,7 @@ char *launcher_read_text_file(const char *path, size_t *length) {
 // Every file the launcher's binding code writes goes through here.
 int launcher_store_file(const char *path, const void *data, size_t size, char *message,
                         size_t cap) {
-  std::string temp = std::string(path) + ".tmp";
-  if (HovraFileReplace(path, temp.c_str(), data, size, NULL)) return 1;
+  if (HovraFileReplace(path, NULL, data, size, NULL)) return 1;
   set_message(message, cap, "Could not save %s: %s", path, HovraFileError());
   return 0;
 }
@@ -159,7 +169,9 @@ int launcher_ini_kv_write_msg(const char *path, const char *section, const char 
   size_t size = 0;
   char *text = launcher_read_text_file(path, &size);
   std::vector<std::string> lines;
+  size_t bom = 0;
   if (text) {
+    bom = HovraIniBomLength(text, size);
     lines = split_lines(text, size);
     free(text);
   } else if (errno != ENOENT) {
@@ -203,7 +215,7 @@ int launcher_ini_kv_write_msg(const char *path, const char *section, const char 
     lines.push_back(h + "]");
     lines.push_back(entry);
   }
-  std::string out;
+  std::string out(bom ? "\xEF\xBB\xBF" : "");
   for (const std::string &l : lines) {
     out += l;
     out += '\n';

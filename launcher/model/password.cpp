@@ -3,7 +3,9 @@
 // Record layout: "VZBPASS" and a zero byte, version 1, twelve digits 1..8 (one byte each), and
 // a check byte: starting from kCheckSeed, each digit is xor-ed in, and between digits the value
 // is multiplied by kCheckFactor (low 8 bits kept).
+#include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -70,35 +72,32 @@ int parse_digits(const char *text, uint8_t digits[kDigits]) {
   return n == kDigits;
 }
 
-// Writes the record in place: the file grows with zeros to its target size first, then the 22
-// bytes go to their offset; nothing else in the file changes.
+// Writes the record into the host file: the file grows with zeros to its target size first,
+// then the 22 bytes go to their offset; nothing else in the file changes. The new content is
+// put in place whole through the shared writer, so a failed write leaves the file as it was.
 int commit_record(launcher_model *m, const char *text) {
   uint8_t digits[kDigits];
   if (!parse_digits(text, digits)) return 0;
-  FILE *f = fopen(m->password_record_path, "r+b");
-  if (!f) f = fopen(m->password_record_path, "w+b");
-  if (!f) return 0;
   long offset = m->password_record_offset < 0 ? 0 : m->password_record_offset;
   long min_size = m->password_min_file_size <= 0 ? kDefaultMinSize : m->password_min_file_size;
-  long target = offset + kRecordSize > min_size ? offset + kRecordSize : min_size;
-  int ok = fseek(f, 0, SEEK_END) == 0;
-  long size = ok ? ftell(f) : -1;
-  if (size < 0) ok = 0;
-  static const uint8_t kZeros[256] = {0};
-  while (ok && size < target) {
-    long chunk = target - size < 256 ? target - size : 256;
-    if (fwrite(kZeros, 1, (size_t)chunk, f) != (size_t)chunk) ok = 0;
-    size += chunk;
-  }
+  size_t target = (size_t)(offset + kRecordSize > min_size ? offset + kRecordSize : min_size);
+  uint8_t *old = NULL;
+  size_t old_size = 0;
+  if (!HovraFileReadAll(m->password_record_path, (size_t)1 << 30, &old, &old_size) && errno != ENOENT)
+    return 0;
+  std::string content(old_size > target ? old_size : target, '\0');
+  if (old_size) memcpy(&content[0], old, old_size);
+  free(old);
   uint8_t rec[kRecordSize];
   memcpy(rec, kMagic, 8);
   rec[8] = 1;
   memcpy(rec + 9, digits, kDigits);
   rec[21] = check_byte(digits);
-  if (ok) ok = fseek(f, offset, SEEK_SET) == 0 && fwrite(rec, 1, sizeof rec, f) == sizeof rec;
-  if (ok) ok = fflush(f) == 0 && fsync(fileno(f)) == 0;
-  if (fclose(f) != 0) ok = 0;
-  return ok;
+  memcpy(&content[(size_t)offset], rec, sizeof rec);
+  std::string temp = std::string(m->password_record_path) + ".tmp";
+  return HovraFileReplace(m->password_record_path, temp.c_str(), content.data(), content.size(), nullptr)
+             ? 1
+             : 0;
 }
 
 // The text form replaces the file as a whole, so a failed write keeps the stored password.

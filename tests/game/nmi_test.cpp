@@ -24,7 +24,7 @@ static void stub_frame_services(void) {
   gh_stub(0x0085BF, kGhRts);
 }
 
-TEST_F(GameTest, FullPathRunsTheServicesThenTheFrameWorkInOrder) {
+TEST_F(ServiceTest, FullPathRunsTheServicesThenTheFrameWorkInOrder) {
   struct Row {
     const char *name;
     uint8_t frame_before, frame_after;
@@ -55,7 +55,7 @@ TEST_F(GameTest, FullPathRunsTheServicesThenTheFrameWorkInOrder) {
   }
 }
 
-TEST_F(GameTest, ShortPathOnlyKeepsThePictureModeAndTheInterrupt) {
+TEST_F(ServiceTest, ShortPathOnlyKeepsThePictureModeAndTheInterrupt) {
   for (uint8_t handshake : {0x01, 0x7F, 0xFF}) {
     SCOPED_TRACE(handshake);
     SetUp();
@@ -75,7 +75,7 @@ TEST_F(GameTest, ShortPathOnlyKeepsThePictureModeAndTheInterrupt) {
   }
 }
 
-TEST_F(GameTest, ServicesSeeAFixedStateAndTheInterruptedStateComesBack) {
+TEST_F(ServiceTest, ServicesSeeAFixedStateAndTheInterruptedStateComesBack) {
   struct Row {
     const char *name;
     uint8_t e, m, x;
@@ -128,5 +128,27 @@ TEST_F(GameTest, ServicesSeeAFixedStateAndTheInterruptedStateComesBack) {
       EXPECT_EQ(g_cpu.s, 0x01F0);
       TearDown();
     }
+  }
+}
+
+// RDNMI is read once on each path: with every callee replaced by a stand-in, the handler's
+// only register accesses are that read and, on the full path, the HDMAEN and INIDISP writes.
+TEST_F(ServiceTest, RdnmiIsReadExactlyOnce) {
+  for (uint8_t handshake : {0x00, 0xFF}) {
+    SCOPED_TRACE(handshake);
+    SetUp();
+    for (uint32_t a : {0x0081AC, 0x00824F, 0x0084E0, 0x008364, 0x00840A, 0x008470, 0x00F883})
+      gh_stub(a, kGhRts);
+    gh_poke(0x7E0040, {handshake});
+    gh_snes()->timing.nmi_flag = 1;
+    gh_record(true);
+    uint64_t io0 = g_main_cpu_cycles_estimate;
+    nmi();
+    int accesses = (int)((g_main_cpu_cycles_estimate - io0) / 256);
+    int writes = gh_count_writes(0x2000, 0x5FFF);
+    EXPECT_EQ(writes, handshake ? 0 : 2);
+    EXPECT_EQ(accesses - writes, 1) << "register reads";
+    EXPECT_EQ(gh_snes()->timing.nmi_flag, 0);
+    TearDown();
   }
 }

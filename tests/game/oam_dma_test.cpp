@@ -1,4 +1,5 @@
 // The sprite-buffer reset and the DMA parameter block, called from interpreted code.
+#include "game/routines.h"
 #include "tests/game/game_fixture.h"
 
 TEST_F(GameTest, OamBufferResetPutsEverySpriteOffScreen) {
@@ -38,4 +39,49 @@ TEST_F(GameTest, DmaBlockUsesTheHiddenAccumulatorByteAndWritesHighestFirst) {
     ASSERT_GE(next, at) << std::hex << reg;
     at = next;
   }
+}
+
+// Both routines give the caller its P back whatever the entry state; the reset leaves DB = $00
+// (its block moves set it), the DMA block routine leaves DB alone.
+TEST_F(GameTest, SpriteResetAndDmaBlockRestoreTheCallersState) {
+  struct Row {
+    const char *name;
+    ZevazeFn *fn;
+    uint8_t m, x, db_in, db_out;
+  } rows[] = {
+      {"reset, 16-bit", bank_00_86A9_M0X0, 0, 0, 0x7E, 0x00},
+      {"reset, 8-bit", bank_00_86A9_M1X1, 1, 1, 0x01, 0x00},
+      {"DMA block, 16-bit", bank_00_86DF_M0X0, 0, 0, 0x01, 0x01},
+      {"DMA block, 8-bit", bank_00_86DF_M1X1, 1, 1, 0x00, 0x00},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    SetUp();
+    gh_poke(0x7E0A20, {0x00, 0x18, 0x00, 0x00, 0x7E, 0x02, 0x00});
+    g_cpu.flag_m = r.m;
+    g_cpu.flag_x = r.x;
+    g_cpu.flag_c = g_cpu.flag_v = g_cpu.flag_d = 1;
+    g_cpu.flag_n = g_cpu.flag_z = 0;
+    g_cpu.db = r.db_in;
+    g_cpu.a = 0x0A20;
+    g_cpu.y = r.x ? 0x0042 : 0x4242;
+    cpu_pack_flags(&g_cpu);
+    uint8_t p = g_cpu.p;
+    cycles_of(r.fn);
+    cpu_pack_flags(&g_cpu);
+    EXPECT_EQ(g_cpu.p, p);
+    EXPECT_EQ(g_cpu.db, r.db_out);
+    if (r.fn == bank_00_86DF_M0X0 || r.fn == bank_00_86DF_M1X1) EXPECT_EQ(g_cpu.y, r.x ? 0x0042 : 0x4242);
+    TearDown();
+  }
+}
+
+// The RTL stub returns to the caller of the veneer (three bytes pulled), with S balanced.
+TEST_F(GameTest, RtlStubReturnsThroughTheLongReturnAddress) {
+  g_cpu.flag_x = 0;
+  g_cpu.pb = 0x03;
+  uint16_t s = g_cpu.s;
+  cycles_of(bank_00_86FB_M1X0, true);
+  EXPECT_EQ(g_cpu.s, s);
+  EXPECT_EQ(g_cpu.pb, 0x03);
 }

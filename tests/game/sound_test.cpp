@@ -13,7 +13,7 @@ static std::vector<int> port_over_frames(int p, int frames) {
   return out;
 }
 
-TEST_F(GameTest, PulseRequestPutsThePulseOnPortZeroForFourNmis) {
+TEST_F(ServiceTest, PulseRequestPutsThePulseOnPortZeroForFourNmis) {
   gh_poke(0x7E0046, {0x05});
   run_code({0x20, 0xE5, 0xF9, 0x60});  // JSR $F9E5; RTS
   EXPECT_EQ(gh_peek(0x7E0EEA), 9);
@@ -23,7 +23,7 @@ TEST_F(GameTest, PulseRequestPutsThePulseOnPortZeroForFourNmis) {
   EXPECT_EQ(gh_peek(0x7E0EEA), 0);
 }
 
-TEST_F(GameTest, PulseRequestWhileRunningDropsTheBitsFirst) {
+TEST_F(ServiceTest, PulseRequestWhileRunningDropsTheBitsFirst) {
   gh_poke(0x7E0EEA, {3});
   run_code({0x20, 0xE5, 0xF9, 0x60});
   EXPECT_EQ(gh_peek(0x7E0EEA), 11);
@@ -31,7 +31,7 @@ TEST_F(GameTest, PulseRequestWhileRunningDropsTheBitsFirst) {
   EXPECT_EQ(port_over_frames(0, 7), expect);
 }
 
-TEST_F(GameTest, EventBitsReachThePortsInExactlyOneNmi) {
+TEST_F(ServiceTest, EventBitsReachThePortsInExactlyOneNmi) {
   run_code({0x20, 0xD9, 0xF9, 0x20, 0xD9, 0xF9, 0x60});  // two effect requests: one bit
   gh_poke(0x7E0047, {(uint8_t)(gh_peek(0x7E0047) | 0x05)});
   gh_poke(0x7E0048, {0x88});
@@ -51,7 +51,7 @@ TEST_F(GameTest, EventBitsReachThePortsInExactlyOneNmi) {
   for (const Row &r : rows) EXPECT_EQ(seen[r.port], r.values) << "port " << r.port;
 }
 
-TEST_F(GameTest, MuteDropsEventsAndKeepsPortTwoBitSeven) {
+TEST_F(ServiceTest, MuteDropsEventsAndKeepsPortTwoBitSeven) {
   gh_poke(0x7E0045, {0x80, 0x35, 0x12, 0xC3, 0x96});
   gh_record(true);
   nmi();
@@ -64,7 +64,7 @@ TEST_F(GameTest, MuteDropsEventsAndKeepsPortTwoBitSeven) {
   EXPECT_EQ(gh_peek(0x7E0049), 0);
 }
 
-TEST_F(GameTest, EngineRevOutsideRaces) {
+TEST_F(ServiceTest, EngineRevOutsideRaces) {
   gh_put(0x00, 0xFA79, {0x00});
   gh_put(0x02, 0xCA37 + 0x0F, {0x20});
   struct Row {
@@ -87,7 +87,50 @@ TEST_F(GameTest, EngineRevOutsideRaces) {
   }
 }
 
-TEST_F(GameTest, PortThreeValue) {
+// The vehicle's step comes from $00:FA79 by vehicle_choice and then $02:CA37 by the 8-bit
+// index (speed >> 7) + that byte + bit 15 of the speed; the 16-bit sum may wrap.
+TEST_F(ServiceTest, EngineRevUpReadsTheVehicleTables) {
+  gh_put(0x00, 0xFA79, {0x11, 0x22, 0x33, 0x44, 0x55});
+  for (int i = 0; i < 256; i++) gh_put_byte(0x02, (uint16_t)(0xCA37 + i), (uint8_t)((i & 0x3F) + 1));
+  struct Row {
+    const char *name;
+    uint8_t vehicle;
+    uint16_t speed_before, speed_after;
+    uint8_t pitch;
+  } rows[] = {
+      // i = 3 + $44 = $47: step 8
+      {"vehicle 3", 3, 0x0180, 0x0188, 0x0C},
+      // i = $FF + $22 + 1 (bit 15) = $22: step $23; $FFF0 + $23 wraps to $0013, pitch 0 -> 1
+      {"bit 15 enters the index", 1, 0xFFF0, 0x0013, 1},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    gh_poke(0x7E0052, {r.vehicle});
+    gh_poke(0x7E0B20, {(uint8_t)r.speed_before, (uint8_t)(r.speed_before >> 8)});
+    run_code({0xA9, 0x80, 0x20, 0x1C, 0xFA, 0x60});  // LDA #$80; JSR $FA1C; RTS
+    EXPECT_EQ(gh_peek16(0x7E0B20), r.speed_after);
+    EXPECT_EQ(gh_peek(0x7E0047), r.pitch);
+  }
+}
+
+// Every call writes the four ports once each, in the order 0, 1, 2, 3, muted or not.
+TEST_F(ServiceTest, PortsAreWrittenInOrderOnce) {
+  for (uint8_t mute : {0x00, 0x80}) {
+    SCOPED_TRACE(mute);
+    SetUp();
+    gh_poke(0x7E0045, {mute, 0x01, 0x02, 0x83, 0x04});
+    gh_record(true);
+    nmi();
+    std::vector<int> ports;
+    for (int i = 0; i < gh_log_count(); i++)
+      if (!gh_log()[i].is_stub && gh_log()[i].addr >= 0x2140 && gh_log()[i].addr <= 0x2143)
+        ports.push_back(gh_log()[i].addr - 0x2140);
+    EXPECT_EQ(ports, (std::vector<int>{0, 1, 2, 3}));
+    TearDown();
+  }
+}
+
+TEST_F(ServiceTest, PortThreeValue) {
   struct Row {
     uint8_t race_type, flags, before, after;
   } rows[] = {{0, 0x80, 0x00, 0xF6}, {1, 0x00, 0x00, 0x96}, {1, 0x80, 0x11, 0x11}};
@@ -100,14 +143,14 @@ TEST_F(GameTest, PortThreeValue) {
   }
 }
 
-TEST_F(GameTest, EffectRequestInAnUngeneratedStateRunsInterpreted) {
+TEST_F(ServiceTest, EffectRequestInAnUngeneratedStateRunsInterpreted) {
   // REP #$20 (M0X1); JSR $F9D9; SEP #$20; RTS; the interpreted routine body at $F9D9.
   gh_put(0x00, 0xF9D9, {0x08, 0xE2, 0x20, 0x48, 0xA9, 0x40, 0x0C, 0x47, 0x00, 0x68, 0x28, 0x60});
   run_code({0xC2, 0x20, 0x20, 0xD9, 0xF9, 0xE2, 0x20, 0x60});
   EXPECT_EQ(gh_peek(0x7E0047), 0x40);
 }
 
-TEST_F(GameTest, SchedulerRunsOneMainLoopPassPerNmi) {
+TEST_F(ServiceTest, SchedulerRunsOneMainLoopPassPerNmi) {
   // $803A: INC $0100; STZ $40; JMP $803A
   gh_put(0x00, 0x803A, {0xEE, 0x00, 0x01, 0x64, 0x40, 0x4C, 0x3A, 0x80});
   for (int frame = 1; frame <= 5; frame++) {

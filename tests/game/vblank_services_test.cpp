@@ -7,13 +7,13 @@ static void fill_oam_buffer(void) {
   for (uint16_t i = 0; i < 0x220; i++) gh_poke(0x7E0200 + i, {(uint8_t)(i * 7 + 1)});
 }
 
-TEST_F(GameTest, OamUploadInBufferOrder) {
+TEST_F(ServiceTest, OamUploadInBufferOrder) {
   fill_oam_buffer();
   nmi();
   for (uint16_t i = 0; i < 0x220; i++) ASSERT_EQ(gh_oam_byte(i), (uint8_t)(i * 7 + 1)) << i;
 }
 
-TEST_F(GameTest, OamUploadInBlockOrderWithARepeatedBlock) {
+TEST_F(ServiceTest, OamUploadInBlockOrderWithARepeatedBlock) {
   fill_oam_buffer();
   uint16_t blocks[6] = {0x0300, 0x0320, 0x0340, 0x0360, 0x0360, 0x03A0};
   for (int b = 0; b < 6; b++) gh_poke(0x7E0AC0 + 2 * b, {(uint8_t)blocks[b], (uint8_t)(blocks[b] >> 8)});
@@ -32,7 +32,7 @@ TEST_F(GameTest, OamUploadInBlockOrderWithARepeatedBlock) {
   EXPECT_EQ(gh_log()[obsel].value, 0x62);
 }
 
-TEST_F(GameTest, PaletteFillCountsDownThenTheBufferIsSentEveryFrame) {
+TEST_F(ServiceTest, PaletteFillCountsDownThenTheBufferIsSentEveryFrame) {
   for (int i = 0; i < 0x200; i++) gh_poke(0x7E0500 + i, {(uint8_t)(i + 3)});
   gh_poke(0x7E0E26, {0x21});
   gh_poke(0x7E0098, {3});
@@ -53,7 +53,7 @@ TEST_F(GameTest, PaletteFillCountsDownThenTheBufferIsSentEveryFrame) {
   }
 }
 
-TEST_F(GameTest, TransferQueueRunsTheLastEntryFirstAndClears) {
+TEST_F(ServiceTest, TransferQueueRunsTheLastEntryFirstAndClears) {
   for (int i = 0; i < 8; i++) gh_poke(0x7F2000 + i, {(uint8_t)(0x10 + i)});
   gh_poke(0x7E0420, {0x00, 0x30, 0x00, 0x20, 0x7F, 0xEE, 4, 0});
   gh_poke(0x7E0428, {0x00, 0x30, 0x04, 0x20, 0x7F, 0x99, 4, 0});
@@ -69,7 +69,7 @@ TEST_F(GameTest, TransferQueueRunsTheLastEntryFirstAndClears) {
   EXPECT_EQ(gh_peek(0x7E009F), 0);
 }
 
-TEST_F(GameTest, FillQueueWritesHighBytesOnly) {
+TEST_F(ServiceTest, FillQueueWritesHighBytesOnly) {
   gh_vram_fill(0x0FFF, 0x22, 0x0055);
   gh_poke(0x7E0420, {0x00, 0x10, 32, 0x20});
   gh_poke(0x7E009F, {0x81});
@@ -81,20 +81,36 @@ TEST_F(GameTest, FillQueueWritesHighBytesOnly) {
   EXPECT_EQ(gh_peek(0x7E009F), 0);
 }
 
-TEST_F(GameTest, QueueCountsOutOfRangeStayInEmulatedMemory) {
-  for (uint8_t count : {0x09, 0x7F, 0x80, 0x88, 0xFF}) {
-    SCOPED_TRACE(count);
+// Counts past the limits: the counter is the 8-bit X, so n & $7F entries run (offsets past a
+// table come from the ROM bytes after it, here 0: the entry at $0420), and a fill request of
+// $80 writes no register at all.
+TEST_F(ServiceTest, QueueCountsOutOfRangeRunTheirLowSevenBits) {
+  struct Row {
+    uint8_t count;
+    int starts;
+  } rows[] = {{0x09, 9}, {0x7F, 0x7F}, {0x80, 0}, {0x88, 8}, {0xFF, 0x7F}};
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.count);
     SetUp();
     for (int i = 0; i < 0x40; i += 8) gh_poke(0x7E0420 + i, {0x00, 0x40, 0x00, 0x20, 0x7F, 0, 2, 0});
-    for (int i = 0; i < 0x40; i += 4) gh_poke(0x7E0460 + i, {0x00, 0x50, 1, 0x77});
-    gh_poke(0x7E009F, {count});
+    gh_poke(0x7E009F, {r.count});
+    gh_record(true);
     nmi();
+    int starts = 0, registers = 0;
+    for (int i = 0; i < gh_log_count(); i++) {
+      const GhEvent &ev = gh_log()[i];
+      if (ev.is_stub || strncmp(ev.routine, "bank_00_84E0", 12) != 0) continue;
+      registers++;
+      if (ev.addr == 0x420B) starts++;
+    }
+    EXPECT_EQ(starts, r.starts);
+    if (r.count == 0x80) EXPECT_EQ(registers, 0);
     EXPECT_EQ(gh_peek(0x7E009F), 0);
     TearDown();
   }
 }
 
-TEST_F(GameTest, SpriteGraphicsSendsTwoRowsPerEntry) {
+TEST_F(ServiceTest, SpriteGraphicsSendsTwoRowsPerEntry) {
   for (int i = 0; i < 0x80; i++) gh_poke(0x7F2000 + i, {(uint8_t)i});
   gh_poke(0x7E0AE0, {0x40, 0x00});
   gh_poke(0x7E0AE8, {0x00, 0x60});
@@ -109,16 +125,25 @@ TEST_F(GameTest, SpriteGraphicsSendsTwoRowsPerEntry) {
   EXPECT_EQ(gh_peek(0x7E0092), 0);
 }
 
-TEST_F(GameTest, IdleRequestsWriteNoVramRegister) {
+TEST_F(ServiceTest, IdleRequestsWriteNoVramRegister) {
   gh_record(true);
   nmi();
   EXPECT_EQ(gh_count_writes(0x2115, 0x2119), 0);
   EXPECT_EQ(gh_count_writes(0x2121, 0x2122), 0);
 }
 
-TEST_F(GameTest, SpriteCountPastTheTablesStaysInEmulatedMemory) {
+// A count past 4 runs that many entries, X walking on through the memory after the tables
+// (8-bit, so modulo 256): two starts per entry, and the count ends at 0.
+TEST_F(ServiceTest, SpriteCountPastTheTablesRunsThatManyEntries) {
   gh_poke(0x7E0092, {200});
+  gh_record(true);
   nmi();
+  int starts = 0;
+  for (int i = 0; i < gh_log_count(); i++)
+    if (!gh_log()[i].is_stub && gh_log()[i].addr == 0x420B &&
+        strncmp(gh_log()[i].routine, "bank_00_8364", 12) == 0)
+      starts++;
+  EXPECT_EQ(starts, 400);
   EXPECT_EQ(gh_peek(0x7E0092), 0);
 }
 
@@ -129,7 +154,7 @@ static void status_fixture(uint8_t mode) {
   gh_poke(0x7E005F, {mode});
 }
 
-TEST_F(GameTest, StatusLayerRaceForm) {
+TEST_F(ServiceTest, StatusLayerRaceForm) {
   status_fixture(4);
   nmi();
   EXPECT_EQ(gh_vram(0x7455), 0x3300);
@@ -140,13 +165,13 @@ TEST_F(GameTest, StatusLayerRaceForm) {
   EXPECT_EQ(gh_peek(0x7E005F), 4);
 }
 
-TEST_F(GameTest, StatusLayerWholeForm) {
+TEST_F(ServiceTest, StatusLayerWholeForm) {
   status_fixture(3);
   nmi();
   for (int w = 0; w < 0x80; w++) ASSERT_EQ(gh_vram(0x7440 + w), 0x3300 | (0x80 + w)) << w;
 }
 
-TEST_F(GameTest, BytePatchesWriteTwelveLowBytesOnce) {
+TEST_F(ServiceTest, BytePatchesWriteTwelveLowBytesOnce) {
   gh_poke(0x7E0EC0, {0x00, 0x20, 1, 2, 0x02, 0x20, 3, 4, 5, 6, 0x10, 0x20, 7, 8, 9, 10, 0x00, 0x20, 11, 12});
   gh_vram_fill(0x2000, 0x20, 0x4400);
   gh_poke(0x7E009E, {1});

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/keybinds.h"
 #include "host/records_codec.h"
 #include "host/save_file.h"
 #include "host/settings.h"
@@ -38,22 +39,28 @@ struct Fault {
 };
 
 TEST_F(FileFaultsTest, FailedSaveWriteLeavesThePreviousSave) {
-  const Fault faults[] = {
-      {"temporary not creatable", kFaultOpen, 1, "save.srm.writing", EACCES, "Cannot create temporary save: Permission denied"},
-      {"write fails", kFaultWrite, 1, "", ENOSPC, "Cannot write save: No space left on device"},
-      {"short write", kFaultShortWrite, 1, "", 0, "Cannot write save: No space left on device"},
-      {"flush fails", kFaultFsync, 1, "", EIO, "Cannot write save: Input/output error"},
-      {"close fails", kFaultClose, 1, "", EIO, "Cannot finish save: Input/output error"},
-      {"previous save not inspectable", kFaultStat, 1, "saves/save.srm", EACCES, "Cannot inspect previous save: Permission denied"},
-      {"previous save unreadable", kFaultRead, 1, "", EIO, "Cannot read previous save: Input/output error"},
-      {"backup not writable", kFaultOpen, 1, "save.srm.bak", EROFS, "Cannot back up previous save: Read-only file system"},
-      {"backup short write", kFaultShortWrite, 2, "", 0, "Cannot back up previous save: No space left on device"},
-      {"rename fails", kFaultRename, 1, "", EXDEV, "Cannot replace save: Invalid cross-device link"},
-      {"save folder not creatable", kFaultMkdir, 1, "", EACCES, nullptr},
+  struct SaveFault {
+    Fault f;
+    bool backup_refreshed;  // the failure came after the previous save became the backup
+  };
+  const SaveFault faults[] = {
+      {{"temporary not creatable", kFaultOpen, 1, "save.srm.writing", EACCES, "Cannot create temporary save: Permission denied"}, false},
+      {{"write fails", kFaultWrite, 1, "", ENOSPC, "Cannot write save: No space left on device"}, false},
+      {{"short write", kFaultShortWrite, 1, "", 0, "Cannot write save: No space left on device"}, false},
+      {{"flush fails", kFaultFsync, 1, "", EIO, "Cannot write save: Input/output error"}, false},
+      {{"close fails", kFaultClose, 1, "", EIO, "Cannot finish save: Input/output error"}, false},
+      {{"previous save not inspectable", kFaultStat, 1, "saves/save.srm", EACCES, "Cannot inspect previous save: Permission denied"}, false},
+      {{"previous save unreadable", kFaultRead, 1, "", EIO, "Cannot read previous save: Input/output error"}, false},
+      {{"backup not linkable", kFaultLink, 1, "save.srm.bak", EACCES, "Cannot back up previous save: Permission denied"}, false},
+      {{"backup not renamed", kFaultRename, 1, "save.srm.bak", EIO, "Cannot back up previous save: Input/output error"}, false},
+      {{"rename fails", kFaultRename, 2, "", EXDEV, "Cannot replace save: Invalid cross-device link"}, true},
+      {{"save folder not creatable", kFaultMkdir, 1, "", EACCES, "Cannot open save folder: Permission denied"}, false},
   };
   char msg[384];
   const std::vector<uint8_t> old_save = CleanSave(9000), new_save = CleanSave(8000);
-  for (const Fault &f : faults) {
+  const std::string old_text(old_save.begin(), old_save.end()), new_text(new_save.begin(), new_save.end());
+  for (const SaveFault &sf : faults) {
+    const Fault &f = sf.f;
     system("rm -rf saves");
     bool fresh_folder = f.op == kFaultMkdir;
     if (!fresh_folder) {
@@ -64,16 +71,48 @@ TEST_F(FileFaultsTest, FailedSaveWriteLeavesThePreviousSave) {
     EXPECT_EQ(HovraSaveWrite(new_save.data(), new_save.size(), msg, sizeof msg), 0) << f.name;
     FaultUninstall();
     EXPECT_EQ(FaultTriggered(), 1) << f.name;
-    if (f.message) EXPECT_STREQ(msg, f.message) << f.name;
-    else EXPECT_STREQ(msg, "Cannot open save folder: Permission denied") << f.name;
+    EXPECT_STREQ(msg, f.message) << f.name;
     if (!fresh_folder) {
-      EXPECT_EQ(ReadText("saves/save.srm"), std::string(old_save.begin(), old_save.end())) << f.name;
+      EXPECT_EQ(ReadText("saves/save.srm"), old_text) << f.name;
+      EXPECT_EQ(ReadText("saves/save.srm.bak"), sf.backup_refreshed ? old_text : "older backup") << f.name;
     }
     EXPECT_FALSE(FileExists("saves/save.srm.writing")) << f.name;
+    EXPECT_FALSE(FileExists("saves/save.srm.bak.tmp")) << f.name;
     // The next save goes through.
     EXPECT_EQ(HovraSaveWrite(new_save.data(), new_save.size(), msg, sizeof msg), 1) << f.name << ": " << msg;
-    EXPECT_EQ(ReadText("saves/save.srm"), std::string(new_save.begin(), new_save.end())) << f.name;
+    EXPECT_EQ(ReadText("saves/save.srm"), new_text) << f.name;
+    if (!fresh_folder) {
+      EXPECT_EQ(ReadText("saves/save.srm.bak"), old_text) << f.name;
+    }
   }
+}
+
+TEST_F(FileFaultsTest, BackupIsALinkOfThePreviousSaveNeverARewrite) {
+  char msg[384];
+  const std::vector<uint8_t> first = CleanSave(9000), second = CleanSave(8000), third = CleanSave(7000);
+  ASSERT_EQ(HovraSaveWrite(first.data(), first.size(), msg, sizeof msg), 1);
+  struct stat before;
+  ASSERT_EQ(stat("saves/save.srm", &before), 0);
+  ASSERT_EQ(HovraSaveWrite(second.data(), second.size(), msg, sizeof msg), 1);
+  struct stat bak;
+  ASSERT_EQ(stat("saves/save.srm.bak", &bak), 0);
+  EXPECT_EQ(bak.st_ino, before.st_ino) << "the backup is the previous file itself";
+  // A file system without hard links gets a copy, written through a temporary of its own.
+  FaultInstall(kFaultLink, 1, EPERM, "save.srm.bak");
+  ASSERT_EQ(HovraSaveWrite(third.data(), third.size(), msg, sizeof msg), 1) << msg;
+  FaultUninstall();
+  EXPECT_EQ(ReadText("saves/save.srm.bak"), std::string(second.begin(), second.end()));
+  EXPECT_EQ(ReadText("saves/save.srm"), std::string(third.begin(), third.end()));
+  EXPECT_FALSE(FileExists("saves/save.srm.bak.tmp"));
+  // Import and clear keep the current save as the backup the same way.
+  WriteText("import.srm", "imported");
+  ASSERT_EQ(stat("saves/save.srm", &before), 0);
+  ASSERT_EQ(HovraImportSave("import.srm", msg, sizeof msg), 1) << msg;
+  ASSERT_EQ(stat("saves/save.srm.bak", &bak), 0);
+  EXPECT_EQ(bak.st_ino, before.st_ino);
+  ASSERT_EQ(HovraClearSave(msg, sizeof msg), 1) << msg;
+  EXPECT_EQ(ReadText("saves/save.srm.bak"), "imported");
+  EXPECT_FALSE(FileExists("saves/save.srm"));
 }
 
 TEST_F(FileFaultsTest, FailedSettingsSaveLeavesConfigIni) {
@@ -128,6 +167,7 @@ TEST_F(FileFaultsTest, FailedFolderSelectionKeepsFolderAndConfig) {
       {"config unreadable", kFaultOpen, 1, "config.ini", EACCES, "Cannot read config.ini: Permission denied"},
       {"temporary not creatable", kFaultOpen, 1, "save-folder.tmp", EACCES, "Cannot stage config.ini: Permission denied"},
       {"write fails", kFaultWrite, 1, "", ENOSPC, "Cannot update config.ini: No space left on device"},
+      {"short write", kFaultShortWrite, 1, "", 0, "Cannot update config.ini: No space left on device"},
       {"flush fails", kFaultFsync, 1, "", EIO, "Cannot update config.ini: Input/output error"},
       {"close fails", kFaultClose, 2, "", EIO, "Cannot update config.ini: Input/output error"},
       {"rename fails", kFaultRename, 1, "", EBUSY, "Cannot update config.ini: Device or resource busy"},
@@ -156,9 +196,12 @@ TEST_F(FileFaultsTest, FailedImportLeavesTheCurrentSave) {
   const Fault faults[] = {
       {"temporary not creatable", kFaultOpen, 2, "", EACCES, "Cannot create the temporary save: Permission denied"},
       {"write fails", kFaultWrite, 1, "", ENOSPC, "Cannot write the imported save: No space left on device"},
+      {"short write", kFaultShortWrite, 1, "", 0, "Cannot write the imported save: No space left on device"},
+      {"flush fails", kFaultFsync, 1, "", EIO, "Cannot write the imported save: Input/output error"},
       {"close fails", kFaultClose, 2, "", EIO, "Cannot finish writing the imported save: Input/output error"},
-      {"backup fails", kFaultOpen, 1, "save.srm.bak", EACCES, "Cannot back up the current save: Permission denied"},
-      {"rename fails", kFaultRename, 1, "", EIO, "Cannot replace the current save: Input/output error"},
+      {"backup fails", kFaultLink, 1, "save.srm.bak", EACCES, "Cannot back up the current save: Permission denied"},
+      {"backup not renamed", kFaultRename, 1, "save.srm.bak", EIO, "Cannot back up the current save: Input/output error"},
+      {"rename fails", kFaultRename, 2, "", EIO, "Cannot replace the current save: Input/output error"},
   };
   char msg[384];
   const std::vector<uint8_t> save = CleanSave(9000);
@@ -171,6 +214,7 @@ TEST_F(FileFaultsTest, FailedImportLeavesTheCurrentSave) {
     EXPECT_STREQ(msg, f.message) << f.name;
     EXPECT_EQ(ReadText("saves/save.srm"), std::string(save.begin(), save.end())) << f.name;
     EXPECT_FALSE(FileExists("saves/save.srm.importing")) << f.name;
+    EXPECT_FALSE(FileExists("saves/save.srm.bak.tmp")) << f.name;
   }
 }
 
@@ -179,6 +223,7 @@ TEST_F(FileFaultsTest, FailedRecoveryCopyDisablesSaving) {
       {"copy not creatable", kFaultOpen, 1, "recovery-0", EACCES, "Cannot create recovery copy: Permission denied"},
       {"short write", kFaultShortWrite, 1, "", 0, "Cannot finish recovery copy: No space left on device"},
       {"flush fails", kFaultFsync, 1, "", EIO, "Cannot finish recovery copy: Input/output error"},
+      {"copy not put in place", kFaultLink, 1, "recovery-0", EIO, "Cannot finish recovery copy: Input/output error"},
       {"candidate not inspectable", kFaultStat, 1, "recovery-0", EACCES, "Cannot inspect recovery path: Permission denied"},
       {"save not inspectable", kFaultStat, 1, "saves/save.srm", EACCES, "Cannot inspect save; saving disabled: Permission denied"},
       {"save unreadable", kFaultRead, 1, "", EIO, "Cannot load save; saving disabled: Input/output error"},
@@ -193,8 +238,43 @@ TEST_F(FileFaultsTest, FailedRecoveryCopyDisablesSaving) {
     FaultUninstall();
     EXPECT_STREQ(msg, f.message) << f.name;
     EXPECT_FALSE(FileExists("saves/save.srm.recovery-0")) << f.name;
+    EXPECT_FALSE(FileExists("saves/save.srm.recovery-0.tmp")) << f.name;
     EXPECT_EQ(ReadText("saves/save.srm"), "too short to be a save") << f.name;
   }
+}
+
+TEST_F(FileFaultsTest, FailedKeyBindsWriteLeavesTheOldFile) {
+  for (const WriterFault &f : kWriterFaults) {
+    WriteText("keybinds.ini", "[player1]\na = Z\n");
+    FaultInstall(f.op, f.nth, f.err, f.filter);
+    EXPECT_EQ(HovraKeyBindsWriteDefaults("keybinds.ini"), 0) << f.name;
+    FaultUninstall();
+    EXPECT_EQ(FaultTriggered(), 1) << f.name;
+    EXPECT_EQ(ReadText("keybinds.ini"), "[player1]\na = Z\n") << f.name;
+    EXPECT_FALSE(FileExists("keybinds.ini.tmp")) << f.name;
+  }
+  ASSERT_EQ(HovraKeyBindsWriteDefaults("keybinds.ini"), 1);
+  EXPECT_EQ(ReadText("keybinds.ini").rfind("# Controller Keybinds\n", 0), 0u);
+}
+
+TEST_F(FileFaultsTest, FailedMigrationLeavesNoSave) {
+  WriteText("old.srm", std::string(2048, 'm'));
+  for (WriterFault f : kWriterFaults) {
+    if (f.op == kFaultRename) f.op = kFaultLink;  // a new file is put in place by a link
+    if (f.op == kFaultClose) f.nth = 2;           // the first close ends reading the old save
+    testing::internal::CaptureStderr();
+    FaultInstall(f.op, f.nth, f.err, f.filter);
+    EXPECT_EQ(HovraMigrateLegacySave("old.srm"), 0) << f.name;
+    FaultUninstall();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << f.name;
+    EXPECT_EQ(FaultTriggered(), 1) << f.name;
+    EXPECT_FALSE(FileExists("saves/save.srm")) << f.name << ": the next start tries again";
+    EXPECT_FALSE(FileExists("saves/save.srm.tmp")) << f.name;
+  }
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(HovraMigrateLegacySave("old.srm"), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Save] Copied existing save from old.srm\n");
+  EXPECT_EQ(ReadText("saves/save.srm"), std::string(2048, 'm'));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/fileio.h"
+#include "support/file_faults.h"
 
 std::string ReadText(const std::string &path);  // "" when missing
 bool FileExists(const std::string &path);
@@ -21,14 +22,4 @@ class HostFilesTest : public ::testing::Test {
   std::string old_cwd_;
 };
 
-// Which call of the file table fails.
-enum FaultOp { kFaultNone, kFaultOpen, kFaultRead, kFaultWrite, kFaultShortWrite, kFaultFsync,
-               kFaultClose, kFaultRename, kFaultUnlink, kFaultStat, kFaultMkdir };
-
-// Installs a table that forwards to POSIX but makes the nth call (1-based, counted from now) of
-// op fail with err; a short write writes one byte less than asked and fails the call after it
-// with ENOSPC. Only calls whose path contains path_filter (when non-empty) count for the path
-// operations. Uninstall restores the POSIX table.
-void FaultInstall(FaultOp op, int nth, int err, const char *path_filter = "");
-void FaultUninstall();
-int FaultTriggered();  // how many times the fault fired
+// FaultInstall, FaultUninstall and FaultTriggered: tests/support/file_faults.h.

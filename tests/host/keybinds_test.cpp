@@ -144,3 +144,20 @@ TEST(KeyNames, BuiltinTableMatchesScancodes) {
 }
 
 }  // namespace
+
+// With SDL in the build, the host's start-up call installs SDL's own lookups, which know keys
+// the built-in table lacks; without SDL the built-in table stays.
+TEST(KeyNames, HostStartUpInstallsSdlLookupsWhenSdlIsPresent) {
+  const HovraKeyNameOps *before = g_hovra_key_names;
+  int installed = HovraKeyNamesUseSdl();
+#if defined(HOVRA_HAVE_SDL3)
+  EXPECT_EQ(installed, 1);
+  EXPECT_NE(g_hovra_key_names, &kHovraBuiltinKeyNames);
+  EXPECT_EQ(g_hovra_key_names->scancode_from_name("F13"), 104) << "a key only SDL's table names";
+  EXPECT_STREQ(g_hovra_key_names->scancode_name(40), "Return");
+#else
+  EXPECT_EQ(installed, 0);
+  EXPECT_EQ(g_hovra_key_names, &kHovraBuiltinKeyNames);
+#endif
+  g_hovra_key_names = before;
+}

@@ -182,7 +182,14 @@ TEST_F(SaveFileTest, LoadKeepsWhatDoesNotLoadCleanly) {
   bad_battery[0] = 'X';
   std::vector<uint8_t> junk_area = ff;
   junk_area[1000] = 1;
+  // Cut right after the extension's magic: the zero-filled rest must not read as a newer format.
+  std::vector<uint8_t> cut_516(clean.begin(), clean.begin() + 516);
+  std::vector<uint8_t> newer = clean;
+  newer[512 + 4] = 2;
+  std::vector<uint8_t> newer_cut(newer.begin(), newer.begin() + 1000);
   const LoadCase cases[] = {
+      {"516 bytes", cut_516, 1, true},
+      {"a newer-format save cut short", newer_cut, 1, true},
       {"clean save", clean, 1, false},
       {"blank $FF extension area", ff, 1, false},
       {"blank $00 extension area", zero, 1, false},
@@ -224,6 +231,27 @@ TEST_F(SaveFileTest, RecoveryCopiesTakeTheLowestFreeNumber) {
   EXPECT_STREQ(msg, "Save data was repaired. The original is in saves/save.srm.recovery-1.");
   EXPECT_EQ(ReadText("saves/save.srm.recovery-1"), "short");
   EXPECT_EQ(ReadText("saves/save.srm.recovery-0"), "older");
+}
+
+TEST_F(SaveFileTest, OneRecoveryCopyPerDamagedContent) {
+  mkdir("saves", 0755);
+  WriteText("saves/save.srm", "damaged");
+  std::vector<uint8_t> buf(2048);
+  char msg[384];
+  for (int start = 0; start < 5; start++) {
+    EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), msg, sizeof msg), 1) << start;
+    EXPECT_STREQ(msg, "Save data was repaired. The original is in saves/save.srm.recovery-0.") << start;
+  }
+  EXPECT_EQ(ReadText("saves/save.srm.recovery-0"), "damaged");
+  EXPECT_FALSE(FileExists("saves/save.srm.recovery-1")) << "five starts leave one copy";
+  // Other damage gets a copy of its own; the earlier one is found again by its content.
+  WriteText("saves/save.srm", "damaged differently");
+  EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), msg, sizeof msg), 1);
+  EXPECT_STREQ(msg, "Save data was repaired. The original is in saves/save.srm.recovery-1.");
+  WriteText("saves/save.srm", "damaged");
+  EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), msg, sizeof msg), 1);
+  EXPECT_STREQ(msg, "Save data was repaired. The original is in saves/save.srm.recovery-0.");
+  EXPECT_FALSE(FileExists("saves/save.srm.recovery-2"));
 }
 
 TEST_F(SaveFileTest, LoadEdgeResults) {

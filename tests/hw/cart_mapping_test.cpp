@@ -35,6 +35,7 @@ struct MapCase {
   CartRegion read_region;
   int64_t offset;      // ROM or RAM index for those regions
   int64_t rom_ptr;     // cart_getRomPtr as a ROM offset, or kNone
+  int chip_read = 0;   // what a read answers where the coprocessor serves it
 };
 
 const MapCase kMapCases[] = {
@@ -76,8 +77,8 @@ const MapCase kMapCases[] = {
     {"cx4 vectors from ROM while it does not own the bus", kCartCx4, 0, 0x00, 0xFFEA, kCartRegionRom, 0x7FEA, 0x7FEA},
     // DSP-1 on LoROM with 2 KiB of RAM.
     {"dsp1 lorom data port", kCartDsp1LoRom, 0x800, 0x00, 0x6000, kCartRegionCoproc, 0, kNone},
-    {"dsp1 lorom status port", kCartDsp1LoRom, 0x800, 0x00, 0x7000, kCartRegionCoproc, 0, kNone},
-    {"dsp1 lorom port mirror in $90", kCartDsp1LoRom, 0x800, 0x90, 0x6FFF, kCartRegionCoproc, 0, kNone},
+    {"dsp1 lorom status port", kCartDsp1LoRom, 0x800, 0x00, 0x7000, kCartRegionCoproc, 0, kNone, 0x84},
+    {"dsp1 lorom port mirror in $90", kCartDsp1LoRom, 0x800, 0x90, 0x6FFF, kCartRegionCoproc, 0, kNone, 0x00},
     {"dsp1 lorom RAM window", kCartDsp1LoRom, 0x800, 0x20, 0x6000, kCartRegionRam, 0, kNone},
     {"dsp1 lorom RAM window has no bank bits", kCartDsp1LoRom, 0x800, 0x3F, 0x6801, kCartRegionRam, 1, kNone},
     {"dsp1 lorom battery window", kCartDsp1LoRom, 0x800, 0x70, 0x0003, kCartRegionRam, 3, kNone},
@@ -91,8 +92,8 @@ const MapCase kMapCases[] = {
     {"dsp1 hirom ROM bank 0", kCartDsp1HiRom, 0x800, 0x00, 0x8000, kCartRegionRom, 0x8000, 0x8000},
     {"dsp1 hirom $40:6000 is ROM", kCartDsp1HiRom, 0x800, 0x40, 0x6000, kCartRegionRom, 0x6000, 0x6000},
     // SA-1: everything goes to the chip.
-    {"sa1 ROM", kCartSa1, 0x2000, 0x00, 0x8000, kCartRegionCoproc, 0, kNone},
-    {"sa1 registers", kCartSa1, 0x2000, 0x00, 0x2200, kCartRegionCoproc, 0, kNone},
+    {"sa1 ROM", kCartSa1, 0x2000, 0x00, 0x8000, kCartRegionCoproc, 0, 0, -1},
+    {"sa1 registers", kCartSa1, 0x2000, 0x00, 0x2200, kCartRegionCoproc, 0, kNone, 0xFF},
     // S-DD1 without its chip: registers go to the (absent) chip, the rest is LoROM.
     {"sdd1 registers", kCartSdd1, 0x2000, 0x00, 0x4800, kCartRegionCoproc, 0, kNone},
     {"sdd1 registers need bit 6 clear", kCartSdd1, 0x2000, 0x40, 0x4800, kCartRegionRom, 0x4800, 0x4800},
@@ -117,7 +118,7 @@ TEST(CartMapping, EveryBoardKindDecodesAsItsMap) {
     uint8_t *p = cart_getRomPtr(f.cart, c.bank, c.addr);
     if (c.rom_ptr == kNone) EXPECT_EQ(p, nullptr);
     else EXPECT_EQ(p - f.cart->rom, c.rom_ptr);
-    uint8_t expect = 0;
+    uint8_t expect = c.chip_read < 0 ? f.rom[c.offset] : (uint8_t)c.chip_read;
     if (c.read_region == kCartRegionRom) expect = f.rom[c.offset];
     if (c.read_region == kCartRegionRam) {
       f.cart->ram[c.offset] = 0xA5;
@@ -156,18 +157,36 @@ TEST(CartMapping, LoRomBatteryRamMirrors) {
 }
 
 TEST(CartMapping, AbsentCoprocessorWindowsReadZero) {
-  // The chips of this build are absent: their windows answer as unmapped, not as ROM.
+  // Chips this build does not carry are absent: their windows answer as unmapped, not as ROM.
   const struct {
     CartType type;
     uint8_t bank;
     uint16_t addr;
-  } cases[] = {{kCartSuperFx, 0x00, 0x8000}, {kCartCx4, 0x00, 0x6000}, {kCartDsp1LoRom, 0x00, 0x7000},
-               {kCartDsp1HiRom, 0x00, 0x6000}, {kCartSa1, 0x00, 0x8000}, {kCartSdd1, 0x00, 0x4801}};
+  } cases[] = {{kCartSuperFx, 0x00, 0x8000}, {kCartCx4, 0x00, 0x6000}, {kCartSdd1, 0x00, 0x4801}};
   for (const auto &c : cases) {
     CartFixture f(c.type, 0x800);
     EXPECT_EQ(cart_read(f.cart, c.bank, c.addr), 0) << "kind " << (int)c.type;
     cart_write(f.cart, c.bank, c.addr, 0x77);
     EXPECT_EQ(cart_read(f.cart, c.bank, c.addr), 0) << "kind " << (int)c.type;
+  }
+}
+
+TEST(CartMapping, DspOneAndSaOneBoardsCarryTheirChips) {
+  {
+    CartFixture f(kCartDsp1LoRom, 0x800);
+    EXPECT_EQ(cart_read(f.cart, 0x00, 0x7000), 0x84);  // status: request set, 8-bit transfers
+    EXPECT_EQ(cart_read(f.cart, 0x00, 0x6000), 0x00);
+  }
+  {
+    CartFixture f(kCartDsp1HiRom, 0x800);
+    EXPECT_EQ(cart_read(f.cart, 0x00, 0x7000), 0x84);
+  }
+  {
+    CartFixture f(kCartSa1, 0x2000);
+    EXPECT_EQ(cart_read(f.cart, 0x00, 0x8005), f.rom[5]);  // ROM through the SA-1 mapper
+    cart_write(f.cart, 0x00, 0x2229, 0x01);                 // SNES I-RAM page 0 writable
+    cart_write(f.cart, 0x00, 0x3004, 0x5A);
+    EXPECT_EQ(cart_read(f.cart, 0x00, 0x3004), 0x5A);
   }
 }
 

@@ -72,6 +72,20 @@ TEST(CpuRegs, HvbjoyPollingMovesTheBeamOnlyInGeneratedCode) {
   EXPECT_EQ(snes_readReg(f.snes, 0x4212) & 0x80, 0x80);
 }
 
+// The polling steps run with events off: an H-IRQ point that the beam passes raises nothing,
+// while the line still wraps.
+TEST(CpuRegs, HvbjoyPollingStepsWithEventsOff) {
+  ConsoleFixture f;
+  g_interp_apu_driving = 0;
+  snes_writeReg(f.snes, 0x4207, 100);
+  snes_writeReg(f.snes, 0x4208, 0);
+  snes_writeReg(f.snes, 0x4200, 0x10);  // H-IRQ at dot 100 of every line
+  uint16_t v = f.tm().v_pos;
+  for (int i = 0; i < 24; i++) snes_readReg(f.snes, 0x4212);  // 1,536 master cycles: a line
+  EXPECT_EQ(f.tm().irq_flag, 0) << "no timer IRQ while polling";
+  EXPECT_EQ(f.tm().v_pos, v + 1) << "the line wrap still happens";
+}
+
 TEST(CpuRegs, TimersAndLateVtimeWrites) {
   ConsoleFixture f;
   snes_writeReg(f.snes, 0x4207, 0x34);

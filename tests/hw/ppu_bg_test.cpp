@@ -225,10 +225,17 @@ TEST(PpuBg, OffsetPerTile) {
     uint16_t hentry, ventry;
     int x;
     int colour;
+    uint16_t hofs;  // BG1's own horizontal scroll
   };
   // BG1 shows tile (column + 1) per 8 pixels at its own scroll; an offset entry with bit 13
   // scrolls the columns after the first by 16 pixels (2 tiles).
   const Case cases[] = {
+      // With HOFS & 7 = 3 the first tile is 5 pixels wide: x 4 still at its own scroll
+      // (4 + 3 -> tile 1), x 5 already offset ((16 & ~7 | 3) + 5 = 24 -> tile 4).
+      {"partial first tile keeps own scroll", 0x2000 | 16, 0, 4, 1, 3},
+      {"tile after the partial one is offset", 0x2000 | 16, 0, 5, 4, 3},
+      // The vertical entry counts one more: 14 + 1 + line 1 = 16, tile row 2.
+      {"vertical entry plus one", 0, 0x2000 | 14, 8, 14},
       {"first tile keeps own scroll", 0x2000 | 16, 0, 0, 1},
       {"later tile offset", 0x2000 | 16, 0, 8, 4},
       {"no enable bit keeps scroll", 16, 0, 8, 2},
@@ -253,6 +260,7 @@ TEST(PpuBg, OffsetPerTile) {
       s.map(0x0800, col, 1, c.ventry);
     }
     s.p->regs.vofs[0] = 0x3FF;
+    s.p->regs.hofs[0] = c.hofs;
     s.line(1);
     EXPECT_EQ(s.main_at(c.x) & 0xFF, c.colour) << c.name;
   }
@@ -309,6 +317,9 @@ TEST(PpuBg, Mode7Transforms) {
       {"outside transparent", 0x100, 0, 0, 0x100, 0x80, 1024 - 8, 0, 1, 8, 0},
       {"outside tile 0", 0x100, 0, 0, 0x100, 0xC0, 1024 - 8, 0, 1, 8, 1},
       {"rotation 90", 0, 0x100, -0x100, 0, 0x00, 0, 0, 1, 16, 63},
+      // Each start term is rounded down to 1/64 pixel before the sum: 8 x $FF = 2040 -> 1984
+      // and 1 x 60 -> 0 put pixel 0 in tile column 0 (unrounded, 2100 would reach column 1).
+      {"start terms rounded to 64ths", 0xFF, 60, 0, 0x100, 0x00, 8, 0, 1, 0, 1},
   };
   for (const Case &c : cases) {
     Mode7 s;

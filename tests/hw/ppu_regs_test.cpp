@@ -134,6 +134,12 @@ TEST(PpuRegs, ScrollLatches) {
   h.w(0x0E, 0x01);
   EXPECT_EQ(h.p->regs.m7vofs, 0x0100);
   EXPECT_EQ(h.p->regs.vofs[0], 0x100);
+  // A VOFS write between the two HOFS bytes replaces the scroll offset latch (bits 3-7) but
+  // not the horizontal scroll latch (bits 0-2): ($03 << 8 | $AB) & $3F8 | ($12 & 7).
+  h.w(0x0F, 0x12);
+  h.w(0x10, 0xAB);
+  h.w(0x0F, 0x03);
+  EXPECT_EQ(h.p->regs.hofs[1], 0x3AA);
 }
 
 TEST(PpuRegs, Mode7MatrixAndMultiplier) {
@@ -237,7 +243,7 @@ TEST(PpuRegs, RandomRegisterStreamsStayInsideTheRecord) {
     uint8_t v = (uint8_t)rand();
     if (rand() & 1) h.w(reg, v); else (void)h.r(reg);
   }
-  EXPECT_LE(h.p->vram_inc, 128);
+  EXPECT_TRUE(h.p->vram_inc == 1 || h.p->vram_inc == 32 || h.p->vram_inc == 128) << (int)h.p->vram_inc;
 }
 
 TEST(PpuRegs, SnapshotBlockRoundTripsRegistersAndMemoriesNotLatches) {

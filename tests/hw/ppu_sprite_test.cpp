@@ -120,6 +120,47 @@ TEST(PpuSprite, ThirtyFourSliverLimit) {
   }
 }
 
+// Exactly 34 slivers are all drawn without time-over; with a 35th the last one fetched (sprite
+// 0's second sliver: the last accepted sprite is fetched first) is dropped and time-over set.
+TEST(PpuSprite, ThirtyFourSliversExactly) {
+  for (int slivers = 34; slivers <= 35; slivers++) {
+    SCOPED_TRACE(slivers);
+    SpriteScene s;
+    s.p->render_flags = 1;
+    s.p->regs.obsel = 0x03 | 3 << 5;  // 16 / 32: two slivers per small sprite
+    s.sprite(0, 0, 0, 1 | 2 << 9);    // palette 2, on top of the others
+    for (int i = 1; i < 17; i++) s.sprite(i, i * 8, 0, 1);
+    if (slivers == 35) s.sprite(17, 248, 0, 1);  // one sliver left of the right edge
+    s.line(1);
+    EXPECT_EQ(ppu_read(s.p, 0x3E) & 0x80, slivers == 34 ? 0x00 : 0x80);
+    EXPECT_EQ((s.obj_at(0) >> 4) & 7, 2);
+    EXPECT_EQ((s.obj_at(8) >> 4) & 7, slivers == 34 ? 2 : 0);
+  }
+}
+
+// With OBJ interlace a sprite shows half its height, taking rows (2r + field) XOR 1.
+TEST(PpuSprite, ObjInterlaceTakesEveryOtherRowByField) {
+  struct Row {
+    int field, line, colour;  // colour 0 = nothing drawn
+  } rows[] = {{0, 1, 2}, {0, 2, 4}, {0, 4, 8}, {1, 1, 1}, {1, 2, 3}, {1, 4, 7}, {0, 5, 0}, {1, 5, 0}};
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.field);
+    SCOPED_TRACE(r.line);
+    SpriteScene s;
+    for (int row = 0; row < 8; row++) {  // tile 0: row n in colour n + 1
+      int c = row + 1;
+      s.p->vram[0x6000 + row] = (uint16_t)((c & 1 ? 0x00FF : 0) | (c & 2 ? 0xFF00 : 0));
+      s.p->vram[0x6008 + row] = (uint16_t)((c & 4 ? 0x00FF : 0) | (c & 8 ? 0xFF00 : 0));
+    }
+    s.p->regs.setini = 0x02;
+    s.p->field = (uint8_t)r.field;
+    s.sprite(0, 0, 0, 0);
+    s.line(r.line);
+    if (r.colour) EXPECT_EQ(s.obj_at(3) & 0x0F, r.colour);
+    else EXPECT_EQ(s.obj_at(3), 0x0500);
+  }
+}
+
 TEST(PpuSprite, LowestIndexOnTopAndPriorityRotation) {
   struct Case { uint8_t oamaddl, oamaddh; int top_palette; };
   const Case cases[] = {{0x00, 0x00, 1}, {0x20, 0x80, 2}, {0x20, 0x00, 1}};

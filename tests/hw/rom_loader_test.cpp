@@ -174,6 +174,7 @@ TEST(RomLoader, BoardKindAndRamSizeFromTheHeader) {
       {"DSP-1 on LoROM", 0x03, 3, 0x01, 0, kCartDsp1LoRom, 8192},
       {"S-DD1 by chipset and maker", 0x43, 3, 0x33, 0, kCartSdd1, 8192},
       {"family 4 without extended header keeps LoROM", 0x43, 3, 0x01, 0, kCartLoRom, 8192},
+      {"256 KiB, the most a board carries", 0x02, 8, 0x01, 0, kCartLoRom, 262144},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -245,6 +246,27 @@ TEST(RomLoader, RefusalsLeaveTheCartridgeUntouched) {
          return h;
        }()),
        "Failed to load rom: unsupported NEC DSP board (map=20, cartridge type=05)\n"},
+      {"RAM size byte of 512 KiB", rom_image(0x40000, 0x7FC0, [] {
+         RomHeaderSpec h;
+         h.chipset = 0x02;
+         h.ram_size = 9;
+         return h;
+       }()),
+       "Failed to load rom: cartridge RAM size byte $09 is out of range\n"},
+      {"RAM size byte of 1 GiB", rom_image(0x40000, 0x7FC0, [] {
+         RomHeaderSpec h;
+         h.chipset = 0x02;
+         h.ram_size = 0x14;
+         return h;
+       }()),
+       "Failed to load rom: cartridge RAM size byte $14 is out of range\n"},
+      {"SuperFX asking for 2 GiB", rom_image(0x40000, 0x7FC0, [] {
+         RomHeaderSpec h;
+         h.chipset = 0x13;
+         h.ram_size = 0x15;
+         return h;
+       }()),
+       "Failed to load rom: cartridge RAM size byte $15 is out of range\n"},
       {"RAM size byte that overflows", rom_image(0x40000, 0x7FC0, [] {
          RomHeaderSpec h;
          h.chipset = 0x02;

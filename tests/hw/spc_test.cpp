@@ -30,7 +30,9 @@ TEST(Spc, DivideCoversZeroAndOverflowingQuotients) {
   const DivCase cases[] = {
       {"ordinary", 0x01, 0x34, 0x10, 0x13, 0x04, 0},
       {"quotient above 255 while Y < 2X keeps its low byte", 0x12, 0x34, 0x10, 0x23, 0x04, 1},
-      {"divide by zero", 0x12, 0x34, 0x00, 0xFF, 0x34, 1},
+      // X = 0 follows the overflow rule (division by 256): A = 255 - Y, Y = the old A.
+      {"divide by zero", 0x12, 0x34, 0x00, 0xED, 0x34, 1},
+      {"divide zero by zero", 0x00, 0x00, 0x00, 0xFF, 0x00, 1},
       {"quotient above 255 with Y >= 2X saturates", 0x20, 0x00, 0x10, 0xFF, 0x10, 1},
       {"quotient just fits", 0x0F, 0xFF, 0x10, 0xFF, 0x0F, 0},
   };
@@ -80,6 +82,40 @@ TEST(Spc, BrkAndTcallUseTheVectorTable) {
   EXPECT_EQ(m.spc.pc, 0x5000);
   EXPECT_EQ(m.step({0x4F, 0x20}), 6);  // PCALL $20
   EXPECT_EQ(m.spc.pc, 0xFF20);
+}
+
+// Extra reads that the hardware makes, seen through the timer counters, which clear on a read.
+TEST_F(ApuTest, TcallReadsTheByteAfterItsOpcode) {
+  // The opcode is fetched from timer 1's counter ($FE: TCALL 0), the extra read hits $FF.
+  apu->timers[1].counter = 0x01;
+  apu->timers[2].counter = 0x05;
+  apu->spc->pc = 0x00FE;
+  apu->spc->sp = 0xEF;
+  EXPECT_EQ(spc_runOpcode(apu->spc), 8);
+  EXPECT_EQ(apu->timers[2].counter, 0) << "the byte after the opcode was read";
+  EXPECT_EQ(apu->ram[0x01EF], 0x00);  // return address $00FF
+  EXPECT_EQ(apu->ram[0x01EE], 0xFF);
+}
+
+TEST_F(ApuTest, TestAndSetReadsItsTargetTwice) {
+  struct Row {
+    const char *name;
+    uint8_t op;
+  } rows[] = {{"TSET1", 0x0E}, {"TCLR1", 0x4E}};
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    apu->timers[0].counter = 0x03;
+    apu->ram[0x0400] = r.op;  // op !$00FD
+    apu->ram[0x0401] = 0xFD;
+    apu->ram[0x0402] = 0x00;
+    apu->spc->pc = 0x0400;
+    apu->spc->a = 0x00;
+    EXPECT_EQ(spc_runOpcode(apu->spc), 6);
+    // The first read cleared the counter, so the compare saw A - 0.
+    EXPECT_EQ(apu->spc->z, 1);
+    EXPECT_EQ(apu->spc->n, 0);
+    EXPECT_EQ(apu->timers[0].counter, 0);
+  }
 }
 
 TEST(Spc, SnapshotIsFifteenBytesAndNormalisesFlags) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "launcher/binds/snes_keybinds.h"
+#include "support/file_faults.h"
 
 namespace {
 
@@ -353,6 +354,47 @@ TEST(KeybindsTrim, TrimsIsspaceFromBothEnds) {
     EXPECT_STREQ(buf, c.out);
   }
   keybinds_trim(nullptr);
+}
+
+TEST_F(KeybindsTest, FailedSaveAtEveryStepKeepsThePreviousFile) {
+  init();
+  const std::string original = read_all(path);
+  panekit_keybinds_set_button(1, PANEKIT_KEYBIND_A, 4);
+  for (const WriterFault &f : kWriterFaults) {
+    FaultInstall(f.op, f.nth, f.err, f.filter);
+    int r = -1;
+    std::string printed = save(&r);
+    FaultUninstall();
+    EXPECT_EQ(FaultTriggered(), 1) << f.name;
+    EXPECT_EQ(r, 0) << f.name;
+    EXPECT_EQ(printed, "") << f.name;
+    EXPECT_EQ(read_all(path), original) << f.name;
+    EXPECT_FALSE(exists(path + ".tmp")) << f.name;
+  }
+}
+
+TEST_F(KeybindsTest, ByteOrderMarkIsSkippedAndLinesWithNulAreMalformed) {
+  struct Case {
+    const char *what;
+    std::string file;
+    unsigned button;
+    int expect;
+  } cases[] = {
+      {"mark before the first header", "\xEF\xBB\xBF[player1]\na = Q\n", 0, 20},
+      {"NUL inside a value", "[player1]\n" + std::string("a = Q\0W", 7) + "\n", 0, 27},
+      {"NUL line does not hide the next", "[player1]\n" + std::string("a = Q\0", 6) + "\nb = W\n", 1, 26},
+      {"NUL in a header", std::string("[player1]\0", 10) + "\na = Q\n", 0, 27},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    panekit_keybinds_reset_player(1);
+    panekit_keybinds_reset_player(2);
+    write_all(path, c.file);
+    int r = 0;
+    init(&r);
+    EXPECT_GT(r, 0);
+    EXPECT_EQ(panekit_keybinds_get_button(1, c.button), c.expect);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "bus_fixture.h"
 #include "runtime/apu_pacing.h"
+#include "runtime/bridge_bus.h"
 
 namespace {
 
@@ -245,6 +246,40 @@ TEST_F(ApuPacingTest, TimelineOffWritesThePortAtOnce) {
   cpu_write8(&g_cpu, 0x00, 0x2143, 0x5C);
   EXPECT_EQ(console->apu->in_ports[3], 0x5C);
   EXPECT_EQ(apu_portQueueDepth(console->apu), 0u);
+}
+
+// Under the frame timeline with extended timing the bridge's feed leaves the sound unit to be
+// placed by guest time, but only once the unit has a guest-time anchor; before that the pending
+// time is caught up at once. (Extended timing stays on, as after the test above.)
+TEST_F(ApuPacingTest, BridgeFeedUnderTheFrameTimelineNeedsTheGuestTimeAnchor) {
+  RtlEnableExtendedFrameTiming();
+  rtl_apu_restore_pacing(0, 1);
+  struct Row {
+    const char *name;
+    uint8_t anchor;
+    bool caught_up;
+  } rows[] = {{"no anchor yet: caught up", 0, true}, {"anchored: placed by guest time", 1, false}};
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    Apu *apu = console->apu;
+    apu->anchor_valid = r.anchor;
+    apu->anchor_guest = apu->anchor_apu = apu->apu_cycles;
+    uint64_t calls0, cycles0, calls1, cycles1;
+    snes_catchup_stats(&calls0, &cycles0);
+    g_bridge_apu_pend = 20000;  // 956.3 S-SMP cycles
+    g_cpu.master_clock = 0;
+    interp_bridge_flush_apu(&g_cpu);
+    snes_catchup_stats(&calls1, &cycles1);
+    if (r.caught_up) {
+      EXPECT_GE(calls1, calls0 + 1);
+      EXPECT_GE(cycles1 - cycles0, 956u);
+    } else {
+      EXPECT_EQ(calls1, calls0);
+    }
+    EXPECT_EQ(g_apu_last_sync_master, 0u);
+    EXPECT_EQ(g_bridge_apu_pend, 0u);
+  }
+  rtl_apu_restore_pacing(0, 0);
 }
 
 }  // namespace

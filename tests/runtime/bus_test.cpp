@@ -149,6 +149,29 @@ TEST_F(BusTest, WordWritesAcrossEdges) {
   EXPECT_EQ(cpu_read16(&g_cpu, 0x00, 0x1234), 0x7788);
 }
 
+// The edge cases of a word write are two byte writes through cpu_write8, so the cartridge's
+// bus note ends at the high byte's address as for any byte write there.
+TEST_F(BusConsole, WordWritesAtTheEdgesGoThroughByteWrites) {
+  struct Row {
+    const char *name;
+    uint8_t bank;
+    uint16_t addr;
+    uint32_t last_note;
+  } rows[] = {
+      {"end of bank $7E", 0x7E, 0xFFFF, 0x7E0000},
+      {"end of bank $7F", 0x7F, 0xFFFF, 0x7F0000},
+      {"end of the low mirror", 0x00, 0x1FFF, 0x002000},
+      {"cartridge RAM into ROM", 0x70, 0x7FFF, 0x708000},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    console->cart->last_cpu_bus_addr = 0;
+    cpu_write16(&g_cpu, r.bank, r.addr, 0x1234);
+    EXPECT_EQ(console->cart->last_cpu_bus_addr, r.last_note);
+    EXPECT_EQ(g_cpu.open_bus, 0x12);
+  }
+}
+
 TEST_F(BusTest, RegionSpeeds) {
   const struct {
     uint32_t addr;

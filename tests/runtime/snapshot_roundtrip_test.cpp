@@ -97,7 +97,16 @@ TEST_F(Snapshots, FileRoundTripsByteExactly) {
   std::vector<uint8_t> mem = image();
   ASSERT_EQ(RtlSaveSnapshot(path("a.sav").c_str()), 1);
   std::string file = slurp(path("a.sav"));
-  EXPECT_EQ(file, std::string(mem.begin(), mem.end()));
+  // The file container: magic, version 10, the stream's length and CRC-32, then the memory
+  // image's stream unchanged.
+  ASSERT_EQ(file.size(), mem.size() + 8);
+  EXPECT_EQ(file.substr(0, 4), "SLTR");
+  uint32_t version, length;
+  memcpy(&version, file.data() + 4, 4);
+  memcpy(&length, file.data() + 8, 4);
+  EXPECT_EQ(version, 10u);
+  EXPECT_EQ(length, mem.size() - 8);
+  EXPECT_EQ(file.substr(16), std::string(mem.begin() + 8, mem.end()));
   scramble(3);
   ASSERT_EQ(RtlLoadSnapshot(path("a.sav").c_str()), 1);
   EXPECT_EQ(image(), mem);
@@ -112,13 +121,13 @@ TEST_F(Snapshots, BadHeadersAreRefusedWithTheirMessage) {
   } cases[] = {
       {"wrong magic", good, 0},
       {"version 5", good, 0},
-      {"version 10", good, 0},
+      {"version 11", good, 0},
       {"short header", std::vector<uint8_t>(good.begin(), good.begin() + 6), 0},
       {"below the game's minimum", good, 8},
   };
   cases[0].bytes[0] = 'X';
   set32(cases[1].bytes, 4, 5);
-  set32(cases[2].bytes, 4, 10);
+  set32(cases[2].bytes, 4, 11);
   set32(cases[4].bytes, 4, 7);
   for (Case &c : cases) {
     game.min_snapshot_version = c.min_version;

@@ -112,6 +112,17 @@ TEST_F(SpcUpload, StreamRunningPastTheRomEndIsRefused) {
   EXPECT_TRUE(apu->rom_enabled);
 }
 
+TEST_F(SpcUpload, ConsoleWithoutASoundUnitIsReportedAsSuch) {
+  block(0, 0x0400);
+  boot();
+  Apu *apu = snes->apu;
+  snes->apu = nullptr;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RtlUploadSpcImageFromDp(&g_cpu), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[apu] SPC upload without a sound unit\n");
+  snes->apu = apu;
+}
+
 TEST_F(SpcUpload, TerminatorAtZeroAfterTheBootStageKeepsTheRegisters) {
   block(0, 0x0000);
   Apu *apu = boot();

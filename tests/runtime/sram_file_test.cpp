@@ -10,6 +10,8 @@
 
 #include "runtime/rtl_game.h"
 #include "runtime/sram_file.h"
+#include "support/file_faults.h"
+#include <errno.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -121,15 +123,76 @@ TEST_F(SramFile, FailedWriteLeavesThePreviousSaveAndBackupIntact) {
   EXPECT_EQ(slurp("saves/save.srm.bak"), std::string(2048, '\x11'));
 }
 
-TEST_F(SramFile, ShortFileLoadsWhatItHasAndSaysSo) {
+TEST_F(SramFile, ShortFileLoadsNothingAndSaysSo) {
+  // All of the cartridge RAM from the file, or none of it: old and new data never mix.
   mkdir("saves", 0755);
   spit("saves/save.srm", std::string(512, '\x5A'));
   fill(0xC3);
   testing::internal::CaptureStderr();
   RtlReadSram();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error reading saves/save.srm\n");
-  for (int i = 0; i < 512; i++) ASSERT_EQ(ram[i], 0x5A) << i;
-  for (int i = 512; i < 2048; i++) ASSERT_EQ(ram[i], 0xC3) << "the rest stays at " << i;
+  EXPECT_EQ(ram, std::vector<uint8_t>(2048, 0xC3));
+  // A longer file fills the RAM from its start.
+  spit("saves/save.srm", std::string(2048, '\x11') + "tail");
+  RtlReadSram();
+  EXPECT_EQ(ram, std::vector<uint8_t>(2048, 0x11));
+}
+
+TEST_F(SramFile, FailedReadLoadsNothing) {
+  RtlWriteSram();
+  mkdir("saves", 0755);
+  spit("saves/save.srm", std::string(2048, '\x5A'));
+  fill(0xC3);
+  for (FaultOp op : {kFaultRead, kFaultOpen}) {
+    FaultInstall(op, 1, EIO, op == kFaultOpen ? "save.srm" : "");
+    testing::internal::CaptureStderr();
+    RtlReadSram();
+    std::string err = testing::internal::GetCapturedStderr();
+    FaultUninstall();
+    EXPECT_EQ(err, "Error reading saves/save.srm\n");
+    EXPECT_EQ(ram, std::vector<uint8_t>(2048, 0xC3));
+  }
+}
+
+TEST_F(SramFile, FailedWriteAtEveryStepLeavesThePreviousFile) {
+  fill(0x11);
+  RtlWriteSram();
+  fill(0x22);
+  RtlWriteSram();
+  fill(0x33);
+  for (WriterFault f : kWriterFaults) {
+    if (f.op == kFaultRename) f.nth = 2;  // the first rename puts the backup in place
+    FaultInstall(f.op, f.nth, f.err, f.filter);
+    testing::internal::CaptureStderr();
+    RtlWriteSram();
+    std::string err = testing::internal::GetCapturedStderr();
+    FaultUninstall();
+    EXPECT_EQ(FaultTriggered(), 1) << f.name;
+    EXPECT_EQ(err, "Unable to write saves/save.srm\n") << f.name;
+    EXPECT_EQ(slurp("saves/save.srm"), std::string(2048, '\x22')) << f.name;
+    EXPECT_FALSE(exists("saves/save.srm.tmp")) << f.name;
+  }
+  // The backup is a link of the previous file: a failed link leaves the older backup too.
+  fill(0x11);
+  RtlWriteSram();
+  fill(0x22);
+  RtlWriteSram();
+  fill(0x33);
+  FaultInstall(kFaultLink, 1, EACCES, "save.srm.bak");
+  testing::internal::CaptureStderr();
+  RtlWriteSram();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to write saves/save.srm\n");
+  FaultUninstall();
+  EXPECT_EQ(slurp("saves/save.srm"), std::string(2048, '\x22'));
+  EXPECT_EQ(slurp("saves/save.srm.bak"), std::string(2048, '\x11'));
+  struct stat save_st, bak_st;
+  RtlWriteSram();
+  ASSERT_EQ(stat("saves/save.srm.bak", &bak_st), 0);
+  fill(0x44);
+  ASSERT_EQ(stat("saves/save.srm", &save_st), 0);
+  RtlWriteSram();
+  ASSERT_EQ(stat("saves/save.srm.bak", &bak_st), 0);
+  EXPECT_EQ(bak_st.st_ino, save_st.st_ino) << "the previous file itself became the backup";
 }
 
 TEST_F(SramFile, MissingFileOrRamChangesNothing) {
@@ -156,6 +219,27 @@ TEST_F(SramFile, LegacySaveIsMigratedOnce) {
   RtlMigrateLegacySram("hovra");
   EXPECT_EQ(slurp("saves/save.srm"), std::string(2048, '\x61')) << "an existing save is never replaced";
   RtlRegisterGame(nullptr);
+}
+
+TEST_F(SramFile, FailedMigrationLeavesNoSaveAndRunsAgain) {
+  mkdir("saves", 0755);
+  spit("saves/hovra.srm", std::string(2048, '\x61'));
+  for (WriterFault f : kWriterFaults) {
+    if (f.op == kFaultRename) f.op = kFaultLink;  // a new file is put in place by a link
+    if (f.op == kFaultClose) f.nth = 2;           // the first close ends reading the old save
+    FaultInstall(f.op, f.nth, f.err, f.filter);
+    testing::internal::CaptureStderr();
+    RtlMigrateLegacySram("hovra");
+    std::string err = testing::internal::GetCapturedStderr();
+    FaultUninstall();
+    EXPECT_EQ(err, "Unable to write saves/save.srm\n") << f.name << ": never \"migrated\"";
+    EXPECT_FALSE(exists("saves/save.srm")) << f.name;
+    EXPECT_FALSE(exists("saves/save.srm.tmp")) << f.name;
+  }
+  testing::internal::CaptureStderr();
+  RtlMigrateLegacySram("hovra");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[saves] migrated legacy saves/hovra.srm -> saves/save.srm\n");
+  EXPECT_EQ(slurp("saves/save.srm"), std::string(2048, '\x61'));
 }
 
 TEST_F(SramFile, MigrationNeedsTheDefaultRootAndAnotherName) {

@@ -1,6 +1,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -8,6 +9,7 @@
 #include "runtime/cpu_context.h"
 #include "runtime/interp_tier.h"
 #include "runtime/tier2.h"
+#include "support/file_faults.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -186,6 +188,66 @@ TEST_F(Tier2Capture, ReportFragmentEmbedsTheCounters) {
   free(buf);
   EXPECT_EQ(s.rfind("  \"tier2_coverage\": {\n    \"total_tier_hits\": ", 0), 0u) << s;
   EXPECT_EQ(s.substr(s.size() - 12), "\n    ]\n  },\n");
+}
+
+struct Tier2Files : Tier2Capture {
+  std::string dir;
+  void SetUp() override {
+    Tier2Capture::SetUp();
+    char tmpl[] = "/tmp/hovra_tier2_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override {
+    FaultUninstall();
+    Tier2Capture::TearDown();
+    std::string cmd = "rm -rf '" + dir + "'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+  }
+};
+
+TEST_F(Tier2Files, FailedJournalAppendLeavesTheJournalAsItWas) {
+  const std::string path = dir + "/j.jsonl";
+  setenv("LUMACART_TIER2_JOURNAL", path.c_str(), 1);
+  ASSERT_EQ(tier2_capture_append_discovery("t", 1, 2, "M1X1", "call_gap", -1, 0), 1);
+  const std::string one_line = slurp(path);
+  ASSERT_EQ(std::count(one_line.begin(), one_line.end(), '\n'), 1);
+  const WriterFault faults[] = {kWriterFaults[1], kWriterFaults[2], kWriterFaults[3]};  // write, short write, fsync
+  for (const WriterFault &f : faults) {
+    FaultInstall(f.op, f.nth, f.err, f.filter);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(tier2_capture_append_discovery("t", 3, 4, "M1X1", "call_gap", -1, 1), 0) << f.name;
+    std::string err = testing::internal::GetCapturedStderr();
+    FaultUninstall();
+    EXPECT_EQ(FaultTriggered(), 1) << f.name;
+    EXPECT_EQ(err, "[tier2] failed appending dispatch-miss journal: " + path + "\n") << f.name;
+    EXPECT_EQ(slurp(path), one_line) << f.name << ": no torn line";
+  }
+  ASSERT_EQ(tier2_capture_append_discovery("t", 5, 6, "M1X1", "call_gap", -1, 2), 1);
+  const std::string two = slurp(path);
+  EXPECT_EQ(two.substr(0, one_line.size()), one_line);
+  EXPECT_EQ(std::count(two.begin(), two.end(), '\n'), 2);
+}
+
+TEST_F(Tier2Files, FailedManifestWriteLeavesTheOldManifest) {
+  const std::string path = dir + "/m.json";
+  Tier2CoverageWriteManifest(path.c_str(), "old");
+  const std::string old = slurp(path);
+  ASSERT_NE(old.find("\"rom_title\": \"old\""), std::string::npos);
+  for (const WriterFault &f : kWriterFaults) {
+    FaultInstall(f.op, f.nth, f.err, f.filter);
+    testing::internal::CaptureStderr();
+    Tier2CoverageWriteManifest(path.c_str(), "new");
+    std::string err = testing::internal::GetCapturedStderr();
+    FaultUninstall();
+    EXPECT_EQ(FaultTriggered(), 1) << f.name;
+    EXPECT_EQ(err, std::string(f.op == kFaultOpen ? "[tier2] cannot write coverage manifest: "
+                                                  : "[tier2] failed closing coverage manifest: ") +
+                       path + "\n")
+        << f.name;
+    EXPECT_EQ(slurp(path), old) << f.name;
+    EXPECT_EQ(slurp(path + ".tmp"), "") << f.name;
+  }
 }
 
 }  // namespace

@@ -150,6 +150,7 @@ uint32_t fnv1a(const uint8_t *p, int n) {
 
 TEST(Tier2Sites, WorkRamRoutineIsCapturedAndSeenChanging) {
   cpu_state_init(&g_cpu, g_ram);
+  interp_tier2_reset_records();  // earlier tests in this process may have noted $7E3000
   uint8_t *code = &g_ram[0x3000];
   memset(code, 0xEA, 16);
   code[9] = 0x60;  // the first RTS is the 10th byte

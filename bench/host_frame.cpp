@@ -1,0 +1,139 @@
+// The host's share of one game frame on top of the game step: RtlRunFrame over a small ROM
+// (boot, then NMI and one main-loop pass), the draw of the 225 lines with the HDMA walkers and
+// the raster interrupt into the HUD-layer planes, the "Enhanced" style over the 256-wide scene
+// and the audio render of one frame at 48 kHz. "x_realtime" is game frames per second of
+// processor time over 60.098812: the goal is at least 25 per core.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include <vector>
+
+#include "game/game_info.h"
+#include "host/frame_entries.h"
+#include "host/host_app.h"
+#include "host/visual_style.h"
+#include "hw/ppu.h"
+#include "hw/cpu_regs.h"
+#include "hw/dma.h"
+#include "hw/snes.h"
+#include "runtime/audio_render.h"
+#include "runtime/cpu_context.h"
+#include "runtime/frame_driver.h"
+#include "runtime/rtl_game.h"
+
+namespace {
+
+uint32_t rng = 0x2545F491u;
+uint32_t next() {
+  rng ^= rng << 13;
+  rng ^= rng >> 17;
+  rng ^= rng << 5;
+  return rng;
+}
+
+std::vector<uint8_t> bench_rom() {
+  std::vector<uint8_t> rom(0x80000, 0);
+  auto put = [&](uint16_t addr, std::initializer_list<uint8_t> bytes) {
+    size_t at = addr - 0x8000u;
+    for (uint8_t b : bytes) rom[at++] = b;
+  };
+  put(0x8000, {0x78, 0x18, 0xFB, 0xC2, 0x30, 0xA2, 0xFF, 0x01, 0x9A, 0xE2, 0x30, 0x4C, 0x3A, 0x80});
+  put(0x803A, {0xEE, 0x00, 0x01, 0x64, 0x40, 0x4C, 0x3A, 0x80});  // INC $0100; STZ $40; JMP $803A
+  for (uint16_t a : {0x8566, 0x8302, 0x815A, 0x83B5, 0x85BF}) put(a, {0x60});
+  for (uint16_t a : {0x829B, 0x8140}) put(a, {0x68, 0x60});
+  put(0x8601, {0x40});  // RTI
+  put(0x9000, {0x20, 0x10, 0x20, 0x40, 0x20, 0x70, 0x00});  // BG1 scroll bands
+  uint8_t *h = rom.data() + 0x7FC0;
+  memset(h, ' ', 21);
+  memcpy(h, "HOST BENCH", 10);
+  h[21] = 0x20, h[22] = 0x02, h[23] = 0x09, h[24] = 0x01, h[25] = 0x01, h[26] = 0x01;
+  h[28] = 0xCB, h[29] = 0xED, h[30] = 0x34, h[31] = 0x12, h[0x3D] = 0x80;
+  return rom;
+}
+
+// A Mode 1 picture: three layers and 128 sprites over a 256-colour palette, as game frames are
+// (colour math is left off: a sum of two random palettes would give every pixel its own colour).
+void scene(Ppu *p) {
+  for (uint16_t &v : p->vram) v = (uint16_t)next();
+  for (uint16_t &c : p->cgram) c = (uint16_t)(next() & 0x7FFF);
+  PpuRegs *r = &p->regs;
+  r->inidisp = 0x0F;
+  r->bgmode = 0x09;
+  r->bgsc[0] = 0x01, r->bgsc[1] = 0x09, r->bgsc[2] = 0x10;
+  r->bg12nba = 0x32, r->bg34nba = 0x05, r->obsel = 0x63;
+  r->tm = 0x15;
+  for (int s = 0; s < 128; s++) {
+    p->oam[s * 2] = (uint16_t)((next() & 0xFF) | ((s * 7) % 224) << 8);
+    p->oam[s * 2 + 1] = (uint16_t)(next() & 0xFFFF);
+  }
+}
+
+void BM_HostFrame(benchmark::State &state) {
+  static std::vector<uint8_t> rom = bench_rom();
+  RtlRegisterGame(&kHovraGameInfo);
+  if (!SnesInit(rom.data(), rom.size())) {
+    state.SkipWithError("SnesInit failed");
+    return;
+  }
+  HovraLayers *layers = (HovraLayers *)calloc(1, sizeof(HovraLayers));
+  HovraSetLayers(layers);
+  PpuBeginDrawing(g_ppu, g_hovra_frame_buffer, 1024, 1);
+  RtlSetAudioOutputRate(48000);
+  RtlRunFrame(0);  // boot
+  scene(g_ppu);
+  // HDMA on channel 7 to BG1HOFS from the ROM table, the raster IRQ at line 150.
+  g_dma->channel[7].a_bank = 0x00, g_dma->channel[7].a_addr = 0x9000, g_dma->channel[7].b_addr = 0x0D;
+  g_dma->channel[7].mode = 0;
+  std::vector<uint32_t> styled(256 * 224);
+  std::vector<int16_t> audio(800 * 2);
+  double part[4] = {0, 0, 0, 0};
+  auto now = [] {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+  };
+  for (auto _ : state) {
+    double t0 = now();
+    RtlRunFrame(0);
+    g_lumacart_last_hdmaen = 0x80;
+    g_snes->timing.v_irq_enabled = 1;
+    g_snes->timing.vtime = 150;
+    double t1 = now();
+    HovraDrawPpuFrame();
+    double t2 = now();
+    HovraStyleApply(1, layers->scene_256, styled.data(), 256, 224, 0);
+    double t3 = now();
+    RtlRenderAudio(audio.data(), 800, 2);
+    double t4 = now();
+    part[0] += t1 - t0, part[1] += t2 - t1, part[2] += t3 - t2, part[3] += t4 - t3;
+    benchmark::DoNotOptimize(styled.data());
+    benchmark::DoNotOptimize(audio.data());
+  }
+  const double iters = (double)state.iterations();
+  state.counters["step_ms"] = part[0] / iters;
+  state.counters["draw_ms"] = part[1] / iters;
+  state.counters["style_ms"] = part[2] / iters;
+  state.counters["audio_ms"] = part[3] / iters;
+  state.counters["x_realtime"] = benchmark::Counter((double)state.iterations() / 60.098812, benchmark::Counter::kIsRate);
+  HovraSetLayers(nullptr);
+  free(layers);
+}
+BENCHMARK(BM_HostFrame)->Unit(benchmark::kMillisecond);
+
+void BM_StyleEnhanced(benchmark::State &state) {
+  const int width = (int)state.range(0), margin = width == 256 ? 0 : width == 398 ? 71 : 270;
+  // A frame's pixels drawn from a palette of 256 colours.
+  uint32_t palette[256];
+  for (uint32_t &c : palette) c = next() & 0xFFFFFF;
+  std::vector<uint32_t> src((size_t)width * 224), dst(src.size());
+  for (uint32_t &p : src) p = palette[next() & 255];
+  for (auto _ : state) {
+    HovraStyleApply(1, src.data(), dst.data(), width, 224, margin);
+    benchmark::DoNotOptimize(dst.data());
+  }
+}
+BENCHMARK(BM_StyleEnhanced)->Arg(256)->Arg(398)->Arg(796)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,149 @@
+// The tile-map decompressor of bank $03 ($9806) and its run-word loader ($9881): expands one
+// compressed word stream of ROM bank $0F into tilemap_image at $7F:3000 upward. Stream items
+// start with a code byte c: $FC ends; low bits 00 a literal word, 01 a short run (1-8), 10 a
+// long run (1-256), 11 a blank run (1-64) of $1D80. Cycle sums are those of the instructions
+// in the block comments.
+#include "game/cells.h"
+#include "game/cpu_ops.h"
+#include "game/routines.h"
+
+// A (8 bits) = count: stores tilemap_run_word count + 1 times from $7F:0000 + X upward, X advancing by 2 (the
+// 16-bit accumulator holds the word; 16-bit X wraps within bank $7F).
+static ZevazeResult write_run(CpuContext *ctx, ZvFrame &zv_frame) {
+  // [$985F] PHY (4) REP #$20 (3) AND #$00FF (3) TAY (2) LDA $0A (4) = 16
+  ZV_CHARGE(16);
+  zv_dp_cycle(ctx);
+  op_phy(ctx);
+  op_rep(ctx, 0x20);
+  op_and(ctx, 0x00FF);
+  op_tay(ctx);
+  op_lda(ctx, dp16(ctx, kTilemapRunWordDp));
+  do {
+    // [$9866] STA $7F0000,X (6) INX (2) INX (2) DEY (2) BPL (2) = 14
+    ZV_BLOCK(0x039866, 14);
+    wr16(ctx, ea_longx(ctx, 0x7F0000), ctx->a);
+    op_inx(ctx);
+    op_inx(ctx);
+    op_dey(ctx);
+  } while (!ctx->flag_n && (zv_cycle(ctx), true));
+  // [$9873] SEP #$20 (3) PLY (5) BRA (3) = 11
+  ZV_CHARGE(11);
+  op_sep(ctx, 0x20);
+  op_ply(ctx);
+  return kZvGoOn;
+}
+
+// ---- $9806: tile-map decompressor ----
+// Y = offset of the stream from $0F:8000. Returns X = $3000 + 2 x words written, Y = offset of
+// the $FC byte, tilemap_run_word = the last run word; P as at entry, DB = $00.
+static ZevazeResult tilemap_decompress(CpuContext *ctx, const char *name) {
+  ZvFrame zv_frame;
+  ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x039806, 0));
+  // [$9806] PHP (3) SEP #$20 (3) REP #$10 (3) PEA $000F (5) PLB (4) LDX #$3000 (3) = 21
+  ZV_CHARGE(21);
+  op_php(ctx);
+  op_sep(ctx, 0x20);
+  op_rep(ctx, 0x10);
+  op_pea(ctx, 0x000F);
+  op_plb(ctx);
+  op_ldx(ctx, 0x3000);
+  for (;;) {
+    // [$9812] LDA $8000,Y (4) CMP #$FC (2) BEQ (2) = 8
+    ZV_BLOCK(0x039812, 8);
+    op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x8000)));
+    op_cmp(ctx, 0xFC);
+    OP_BRANCH(ctx->flag_z, done);
+    uint8_t c = (uint8_t)ctx->a;
+    // [$9819] AND #$03 (2) BEQ (2) CMP #$01 (2) BEQ (2) CMP #$02 (2) BEQ (2) = 12 (less the
+    // compares a taken branch skips)
+    op_and(ctx, 0x03);
+    switch (c & 3) {
+      case 0: {
+        ZV_CHARGE(4);
+        zv_cycle(ctx);
+        // [$9835] LDA $8000,Y (4) ORA #$18 (2) STA $7F0001,X (5) LDA $8001,Y (4)
+        //         STA $7F0000,X (5) INY INY INX INX (8) BRA (3) = 31
+        ZV_BLOCK(0x039835, 31);
+        op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x8000)));
+        op_ora(ctx, 0x18);
+        wr8(ctx, ea_longx(ctx, 0x7F0001), (uint8_t)ctx->a);
+        op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x8001)));
+        wr8(ctx, ea_longx(ctx, 0x7F0000), (uint8_t)ctx->a);
+        op_iny(ctx);
+        op_iny(ctx);
+        op_inx(ctx);
+        op_inx(ctx);
+        continue;
+      }
+      case 1: {
+        ZV_CHARGE(8);
+        zv_cycle(ctx);
+        // [$984B] JSR $9881 (6) = 6; then LDA $7FFE,Y (4) LSR x 3 (6) AND #$07 (2) BRA (3) = 15
+        ZV_BLOCK(0x03984B, 6);
+        ZV_JSR(0x03984B, 0x039881, bank_03_9881);
+        ZV_CHARGE(15);
+        op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x7FFE)));
+        op_lsr_a(ctx);
+        op_lsr_a(ctx);
+        op_lsr_a(ctx);
+        op_and(ctx, 0x07);
+        break;
+      }
+      case 2: {
+        ZV_CHARGE(12);
+        zv_cycle(ctx);
+        // [$9858] JSR $9881 (6) = 6; then LDA $8000,Y (4) INY (2) = 6
+        ZV_BLOCK(0x039858, 6);
+        ZV_JSR(0x039858, 0x039881, bank_03_9881);
+        ZV_CHARGE(6);
+        op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x8000)));
+        op_iny(ctx);
+        break;
+      }
+      default: {
+        // [$9825] LDA #$1D (2) STA $0B (3) LDA #$80 (2) STA $0A (3) LDA $8000,Y (4)
+        //         LSR (2) LSR (2) INY (2) BRA (3) = 23
+        ZV_CHARGE(12 + 23);
+        op_lda(ctx, 0x1D);
+        dp8w(ctx, kTilemapRunWordDp + 1, 0x1D);
+        op_lda(ctx, 0x80);
+        dp8w(ctx, kTilemapRunWordDp, 0x80);
+        op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x8000)));
+        op_lsr_a(ctx);
+        op_lsr_a(ctx);
+        op_iny(ctx);
+        break;
+      }
+    }
+    ZV_TRY(write_run(ctx, zv_frame));
+  }
+done:
+  // [$987E] PLB (4) PLP (4) RTL (6) = 14
+  ZV_BLOCK(0x03987E, 14);
+  op_plb(ctx);
+  op_plp(ctx);
+  ZV_RTL(0x039880);
+}
+ZevazeResult bank_03_9806_M0X0(CpuContext *ctx) { return tilemap_decompress(ctx, __func__); }
+ZevazeResult bank_03_9806_M1X0(CpuContext *ctx) { return tilemap_decompress(ctx, __func__); }
+ZevazeResult bank_03_9806_M1X1(CpuContext *ctx) { return tilemap_decompress(ctx, __func__); }
+
+// ---- $9881: run-word loader ----
+// Y = offset of a run item's code byte c: DP $0B := (c AND $C4) OR $18, DP $0A := the next
+// byte; returns Y + 2.
+ZevazeResult bank_03_9881_M1X0(CpuContext *ctx) {
+  ZV_ENTER(0x039881);
+  // [$9881] LDA $8000,Y (4) AND #$C4 (2) ORA #$18 (2) STA $0B (3) LDA $8001,Y (4) STA $0A (3)
+  //         INY (2) INY (2) RTS (6) = 28
+  ZV_CHARGE(28);
+  zv_dp_cycle(ctx);
+  op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x8000)));
+  op_and(ctx, 0xC4);
+  op_ora(ctx, 0x18);
+  dp8w(ctx, kTilemapRunWordDp + 1, (uint8_t)ctx->a);
+  op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x8001)));
+  dp8w(ctx, kTilemapRunWordDp, (uint8_t)ctx->a);
+  op_iny(ctx);
+  op_iny(ctx);
+  ZV_RTS(0x039891);
+}

@@ -1,0 +1,133 @@
+// Race-start initialisation ($00:89D5) and the race variables reset it calls ($00:8931): the
+// race block of the direct page cleared, the course, slots and machine set up, the race
+// cells and per-slot tables reset, the race screen, palette effects, sprite buffer and race
+// graphics prepared. Both run with 8-bit registers, D = 0, DB = $00. Cycle sums are those of
+// the instructions in the block comments (D is 0 under the handler contract).
+#include "game/cells.h"
+#include "game/cpu_ops.h"
+#include "game/routines.h"
+
+// ---- $8931: race variables reset ----
+// The race cells to their start values, the view angle from the player's heading, the
+// ground-view origin, and the twelve per-slot word tables for all eight slots. P restored.
+ZevazeResult bank_00_8931_M1X1(CpuContext *ctx) {
+  ZV_ENTER(0x008931);
+  // [$8931] PHP (3) SEP #$30 (3); 15 x STZ dp (45); 8 x STZ abs (32); 4 x LDA # (8);
+  //         3 x STA abs (12); STA $8E (3); [$897D] LDA $0BD1 (4) BEQ (2) = 112
+  ZV_CHARGE(112);
+  op_php(ctx);
+  op_sep(ctx, 0x30);
+  dp8w(ctx, 0xFD, 0);
+  dp8w(ctx, 0x4A, 0);
+  dp8w(ctx, 0xC0, 0);
+  dp8w(ctx, 0xC1, 0);
+  dp8w(ctx, 0xC2, 0);
+  abs8w(ctx, 0x0F55, 0);
+  dp8w(ctx, 0xCB, 0);
+  abs8w(ctx, 0x0AD0, 0);
+  abs8w(ctx, 0x0F3B, 0);
+  op_lda(ctx, 0x0A);
+  abs8w(ctx, 0x0AD6, 0x0A);
+  abs8w(ctx, 0x0AD7, 0);
+  op_lda(ctx, 0x80);
+  dp8w(ctx, 0x8E, 0x80);
+  dp8w(ctx, 0x8F, 0);
+  op_lda(ctx, 0xE0);
+  abs8w(ctx, 0x0E2F, 0xE0);
+  dp8w(ctx, kWindowCgwselDp, 0);
+  op_lda(ctx, 0x01);
+  abs8w(ctx, 0x0E22, 0x01);
+  abs8w(ctx, 0x0E23, 0);
+  abs8w(ctx, 0x0DCE, 0);
+  abs8w(ctx, 0x0CF7, 0);
+  dp8w(ctx, kRaceFlagsDp, 0);
+  dp8w(ctx, 0xB9, 0);
+  dp8w(ctx, 0xBA, 0);
+  dp8w(ctx, kRaceStatusDp, 0);
+  dp8w(ctx, 0x82, 0);
+  dp8w(ctx, 0x74, 0);
+  dp8w(ctx, 0xE8, 0);
+  abs8w(ctx, 0x0F53, 0);
+  // View angle: 0 for heading 0, else $C0 - heading.
+  op_lda(ctx, abs8(ctx, 0x0BD1));
+  OP_BRANCH(ctx->flag_z, store_angle);
+  // [$8982] LDA #$C0 (2) SEC (2) SBC $0BD1 (4) = 8
+  ZV_CHARGE(8);
+  op_lda(ctx, 0xC0);
+  op_sec(ctx);
+  op_sbc(ctx, abs8(ctx, 0x0BD1));
+store_angle:
+  // [$8988] STA $AC (3) JSR $97BC (6) = 9
+  ZV_BLOCK(0x008988, 9);
+  dp8w(ctx, 0xAC, (uint8_t)ctx->a);
+  ZV_JSR(0x00898A, 0x0097BC, bank_00_97BC);
+  // [$898D] REP #$20 (3) LDX #$0E (2) = 5
+  ZV_CHARGE(5);
+  op_rep(ctx, 0x20);
+  op_ldx(ctx, 0x0E);
+  do {
+    // [$8991] 7 x STZ abs,X (6) LDA #$80FF (3) STA $0D40,X (6) STA $0F80,X (6) LDA #$FFFF (3)
+    //         STA $0E90,X (6) STZ $0C70,X (6) LDA #$00F0 (3) STA $0C80,X (6) DEX (2) DEX (2)
+    //         BPL (2) = 93
+    ZV_BLOCK(0x008991, 93);
+    static const uint16_t kCleared[] = {0x0C20, 0x0CC0, 0x0D20, 0x0D30, 0x0BC0, 0x0D60, 0x0D50};
+    for (uint16_t base : kCleared) abs16w(ctx, (uint16_t)(base + ctx->x), 0x0000);
+    op_lda(ctx, 0x80FF);
+    abs16w(ctx, (uint16_t)(0x0D40 + ctx->x), ctx->a);
+    abs16w(ctx, (uint16_t)(0x0F80 + ctx->x), ctx->a);
+    op_lda(ctx, 0xFFFF);
+    abs16w(ctx, (uint16_t)(0x0E90 + ctx->x), ctx->a);
+    abs16w(ctx, (uint16_t)(0x0C70 + ctx->x), 0x0000);
+    op_lda(ctx, 0x00F0);
+    abs16w(ctx, (uint16_t)(0x0C80 + ctx->x), ctx->a);
+    op_dex(ctx);
+    op_dex(ctx);
+  } while (!ctx->flag_n && (zv_cycle(ctx), true));
+  // [$89C2] PLP (4) RTS (6) = 10
+  ZV_CHARGE(10);
+  op_plp(ctx);
+  ZV_RTS(0x0089C3);
+}
+
+// ---- $89D5: race-start initialisation ----
+// Clears DP $C0-$F7, then the thirteen set-up calls in their fixed order.
+ZevazeResult bank_00_89D5_M1X1(CpuContext *ctx) {
+  ZV_ENTER(0x0089D5);
+  ZV_CHARGE(2);  // [$89D5] LDX #$C0 (2)
+  op_ldx(ctx, 0xC0);
+  do {
+    // [$89D7] STZ $00,X (4) INX (2) CPX #$F8 (2) BNE (2) = 10
+    ZV_BLOCK(0x0089D7, 10);
+    cpu_write8(ctx, 0, (uint16_t)ea_dpx(ctx, 0x00), 0);
+    op_inx(ctx);
+    op_cpx(ctx, 0xF8);
+  } while (!ctx->flag_z && (zv_cycle(ctx), true));
+  ZV_CHARGE(6);  // [$89DE] JSR (6), and the same for each call after it
+  ZV_JSR(0x0089DE, 0x009F08, bank_00_9F08);
+  ZV_CHARGE(6);
+  ZV_JSR(0x0089E1, 0x00D2CF, bank_00_D2CF);
+  ZV_CHARGE(6);
+  ZV_JSR(0x0089E4, 0x00B236, bank_00_B236);
+  ZV_CHARGE(6);
+  ZV_JSR(0x0089E7, 0x008931, bank_00_8931);
+  ZV_CHARGE(6);
+  ZV_JSR(0x0089EA, 0x00A073, bank_00_A073);
+  ZV_CHARGE(6);
+  ZV_JSR(0x0089ED, 0x00A568, bank_00_A568);
+  ZV_CHARGE(6);
+  ZV_JSR(0x0089F0, 0x00A48C, bank_00_A48C);
+  ZV_CHARGE(6);
+  ZV_JSR(0x0089F3, 0x00A60C, bank_00_A60C);
+  ZV_CHARGE(6);
+  ZV_JSR(0x0089F6, 0x00A6A3, bank_00_A6A3);
+  ZV_CHARGE(6);
+  ZV_JSR(0x0089F9, 0x00BE45, bank_00_BE45);
+  ZV_CHARGE(6);
+  ZV_JSR(0x0089FC, 0x0086A9, bank_00_86A9);
+  ZV_CHARGE(6);
+  ZV_JSR(0x0089FF, 0x00D20A, bank_00_D20A);
+  ZV_CHARGE(6);
+  ZV_JSR(0x008A02, 0x008892, bank_00_8892);
+  ZV_CHARGE(6);  // [$8A05] RTS (6)
+  ZV_RTS(0x008A05);
+}

@@ -1,0 +1,38 @@
+// A memory serializer for chip snapshots in tests: save into a byte vector, load back from it.
+#pragma once
+#include <string.h>
+
+#include <vector>
+
+#include "runtime/snapshot_serializer.h"
+
+struct VecSerializer {
+  SnapshotSerializer base;
+  std::vector<uint8_t> *bytes;
+  size_t pos;
+  bool saving;
+};
+
+inline void vec_transfer(SnapshotSerializer *ser, void *data, size_t size) {
+  VecSerializer *v = (VecSerializer *)ser;
+  if (v->saving) {
+    v->bytes->insert(v->bytes->end(), (uint8_t *)data, (uint8_t *)data + size);
+  } else {
+    if (v->pos + size <= v->bytes->size()) memcpy(data, v->bytes->data() + v->pos, size);
+    v->pos += size;
+  }
+}
+
+template <typename Chip, typename SaveLoad>
+std::vector<uint8_t> save_chip(Chip *chip, SaveLoad saveload) {
+  std::vector<uint8_t> out;
+  VecSerializer v = {{vec_transfer}, &out, 0, true};
+  saveload(chip, &v.base);
+  return out;
+}
+
+template <typename Chip, typename SaveLoad>
+void load_chip(Chip *chip, SaveLoad saveload, std::vector<uint8_t> bytes) {
+  VecSerializer v = {{vec_transfer}, &bytes, 0, false};
+  saveload(chip, &v.base);
+}

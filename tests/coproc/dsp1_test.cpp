@@ -1,0 +1,431 @@
+// The DSP-1: clock conversion, firmware images, the interpreter on hand-assembled programs, the
+// firmware-free engine's command values, busy times and stops, and the snapshot.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "coproc/dsp1.h"
+#include "tests/coproc/coproc_fixture.h"
+
+namespace {
+
+// ---- hand assembly ----
+uint32_t ld(uint16_t imm, int dst) { return 0xC00000u | (uint32_t)imm << 6 | (uint32_t)dst; }
+uint32_t op(int alu, int psel, int acc_b, int src, int dst, int dpl = 0, int dph = 0, int rpdec = 0) {
+  return (uint32_t)psel << 20 | (uint32_t)alu << 16 | (uint32_t)acc_b << 15 | (uint32_t)dpl << 13 |
+         (uint32_t)dph << 9 | (uint32_t)rpdec << 8 | (uint32_t)src << 4 | (uint32_t)dst;
+}
+uint32_t jp(int cond, int target) { return 0x800000u | (uint32_t)cond << 13 | (uint32_t)target << 2; }
+enum { kDstA = 1, kDstB = 2, kDstTr = 3, kDstDr = 6, kDstSr = 7, kSrcTr = 3, kSrcA = 1 };
+enum { kAluOr = 1, kAluAdd = 5, kAluAdc = 7, kAluDec = 8, kAluInc = 9, kAluShl1 = 12 };
+
+struct Dsp1Program : ::testing::Test {
+  Dsp1 *d = nullptr;
+  uint64_t t = 0;
+  void SetUp() override { d = dsp1_create(); }
+  void TearDown() override { dsp1_destroy(d); }
+  void load(const std::vector<uint32_t> &words) {
+    for (size_t i = 0; i < words.size(); i++) dsp1_set_program_word(d, (unsigned)i, words[i]);
+  }
+  // Runs at least n DSP cycles (instructions).
+  void run(uint64_t n) {
+    t += n * 21477272ull / 7600000ull + 3;
+    dsp1_sync(d, t);
+  }
+};
+
+TEST_F(Dsp1Program, AluFlagsAndConditionalJumps) {
+  load({
+      ld(0x1234, kDstA),                    // 0
+      ld(5, kDstTr),                        // 1
+      op(kAluAdd, 1, 0, kSrcTr, 0),         // 2: A += TR (bus)
+      ld(0x8000, kDstB),                    // 3
+      op(kAluDec, 0, 1, 0, 0),              // 4: B = B - 1: overflow, no borrow
+      jp(0x096, 7),                         // 5: B.OV0 set -> 7
+      ld(0xDEAD, kDstA),                    // 6 (skipped)
+      jp(0x100, 7),                         // 7: idle here
+  });
+  run(40);
+  EXPECT_EQ(dsp1_accumulator(d, 0), 0x1239);
+  EXPECT_EQ(dsp1_accumulator(d, 1), 0x7FFF);
+  EXPECT_EQ(dsp1_pc(d), 7);
+  EXPECT_GE(dsp1_instructions_executed(d), 40u);
+}
+
+TEST_F(Dsp1Program, CarryCrossesBetweenAccumulators) {
+  load({
+      ld(0xFFFF, kDstA),                    // 0
+      op(kAluInc, 0, 0, 0, 0),              // 1: A = 0, carry out into flags A
+      ld(0x4000, kDstB),                    // 2
+      op(kAluShl1, 0, 1, 0, 0),             // 3: B = B << 1 | A.C = 0x8001
+      ld(0x0010, kDstA),                    // 4 (flags A keep C = 1 through LD)
+      ld(0x0001, kDstTr),                   // 5
+      op(kAluAdd, 1, 1, kSrcTr, 0),         // 6: B = 0x8002, B.C = 0
+      op(kAluAdc, 1, 0, kSrcTr, 0),         // 7: A = 0x10 + 1 + B.C(0) = 0x11
+      jp(0x088 + 2, 10),                    // 8: A.Z set? no -> falls through
+      jp(0x088, 11),                        // 9: A.Z clear -> 11
+      ld(0xBAD0, kDstA),                    // 10
+      jp(0x100, 11),                        // 11
+  });
+  run(60);
+  EXPECT_EQ(dsp1_accumulator(d, 1), 0x8002);
+  EXPECT_EQ(dsp1_accumulator(d, 0), 0x0011);
+  EXPECT_EQ(dsp1_pc(d), 11);
+}
+
+TEST_F(Dsp1Program, HostPortInEightAndSixteenBitTransfers) {
+  load({
+      ld(0x0400, kDstSr),   // 0: DRC = 1 (8-bit transfers)
+      ld(0x005A, kDstDr),   // 1: RQM = 1
+      jp(0x0BE, 2),         // 2: wait while RQM is set
+      ld(0x0000, kDstSr),   // 3: 16-bit transfers
+      ld(0xBEEF, kDstDr),   // 4
+      jp(0x100, 5),         // 5
+  });
+  run(3);
+  EXPECT_EQ(dsp1_read(d, 1), 0x84);  // RQM, DRC
+  EXPECT_EQ(dsp1_read(d, 0), 0x5A);
+  EXPECT_EQ(dsp1_read(d, 1), 0x04);
+  run(10);
+  EXPECT_EQ(dsp1_read(d, 1) & 0x80, 0x80);
+  EXPECT_EQ(dsp1_read(d, 0), 0xEF);
+  EXPECT_EQ(dsp1_read(d, 1) & 0x90, 0x90);  // low byte alone leaves RQM set, DRS next
+  EXPECT_EQ(dsp1_read(d, 0), 0xBE);
+  EXPECT_EQ(dsp1_read(d, 1) & 0x80, 0);
+  dsp1_write(d, 1, 0x55);  // a status write is ignored and not counted
+  EXPECT_EQ(dsp1_host_writes(d), 0u);
+  EXPECT_EQ(dsp1_host_reads(d), 8u);
+}
+
+TEST(Dsp1Clock, HalfSpansGiveTheWholeSpan) {
+  // 2,684,659 master cycles are exactly 950,000 DSP cycles (an eighth of a second).
+  Dsp1 *a = dsp1_create(), *b = dsp1_create();
+  dsp1_set_program_word(a, 0, jp(0x100, 0));
+  dsp1_set_program_word(b, 0, jp(0x100, 0));
+  dsp1_sync(a, 5369318);
+  EXPECT_EQ(dsp1_instructions_executed(a), 1900000u);
+  dsp1_sync(b, 2684659);
+  dsp1_sync(b, 2684659);  // the same time again runs nothing
+  uint64_t half = dsp1_instructions_executed(b);
+  dsp1_sync(b, 5369318);
+  EXPECT_EQ(half, 950000u);
+  EXPECT_EQ(dsp1_instructions_executed(b), 1900000u);
+  dsp1_sync(b, 100);  // back in time: the mark moves, nothing runs
+  EXPECT_EQ(dsp1_instructions_executed(b), 1900000u);
+  dsp1_sync(b, 100 + 2826);  // 2826 master cycles = 1000 DSP cycles and a fraction
+  EXPECT_EQ(dsp1_instructions_executed(b), 1901000u);
+  // Two syncs over odd halves carry the remainder: 1001 + 1001 master cycles = 2002.
+  Dsp1 *c = dsp1_create(), *e = dsp1_create();
+  dsp1_set_program_word(c, 0, jp(0x100, 0));
+  dsp1_set_program_word(e, 0, jp(0x100, 0));
+  dsp1_sync(c, 1001);
+  dsp1_sync(c, 2002);
+  dsp1_sync(e, 2002);
+  EXPECT_EQ(dsp1_instructions_executed(c), dsp1_instructions_executed(e));
+  EXPECT_EQ(dsp1_instructions_executed(e), 2002ull * 7600000ull / 21477272ull);
+  dsp1_destroy(c);
+  dsp1_destroy(e);
+  dsp1_destroy(a);
+  dsp1_destroy(b);
+}
+
+// ---- firmware images ----
+std::string write_image(const std::vector<uint8_t> &bytes) {
+  char path[] = "/tmp/hovra_dsp1_XXXXXX";
+  int fd = mkstemp(path);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(write(fd, bytes.data(), bytes.size()), (ssize_t)bytes.size());
+  close(fd);
+  return path;
+}
+
+TEST(Dsp1Firmware, BothByteOrdersDecodeAlike) {
+  std::vector<uint8_t> le(8192), rev(8192);
+  for (int i = 0; i < 2048; i++) {
+    uint32_t w = i == 0 ? 0x97C000 : (uint32_t)(i * 0x010203) & 0xFFFFFF;
+    le[3 * i] = (uint8_t)w;
+    le[3 * i + 1] = (uint8_t)(w >> 8);
+    le[3 * i + 2] = (uint8_t)(w >> 16);
+    rev[3 * i] = (uint8_t)(w >> 16);
+    rev[3 * i + 1] = (uint8_t)(w >> 8);
+    rev[3 * i + 2] = (uint8_t)w;
+  }
+  for (int i = 0; i < 1024; i++) {
+    uint16_t w = (uint16_t)(i * 7 + 1);
+    le[6144 + 2 * i] = (uint8_t)w;
+    le[6145 + 2 * i] = (uint8_t)(w >> 8);
+    rev[6144 + 2 * i] = (uint8_t)(w >> 8);
+    rev[6145 + 2 * i] = (uint8_t)w;
+  }
+  std::string a = write_image(le), b = write_image(rev);
+  Dsp1 *x = dsp1_create(), *y = dsp1_create();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(dsp1_load_firmware_file(x, a.c_str()), 1);
+  EXPECT_EQ(dsp1_load_firmware_file(y, b.c_str()), 1);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("(ares firmware byte order)"), std::string::npos);
+  EXPECT_NE(err.find("(reversed firmware byte order)"), std::string::npos);
+  EXPECT_EQ(save_chip(x, dsp1_saveload), save_chip(y, dsp1_saveload));
+  // Same program: run both and compare the state they reach.
+  dsp1_sync(x, 5000);
+  dsp1_sync(y, 5000);
+  EXPECT_EQ(save_chip(x, dsp1_saveload), save_chip(y, dsp1_saveload));
+  EXPECT_EQ(dsp1_firmware_loaded(x), 1);
+  dsp1_destroy(x);
+  dsp1_destroy(y);
+  unlink(a.c_str());
+  unlink(b.c_str());
+}
+
+TEST(Dsp1Firmware, WrongSizeIsReportedAndTheEngineServes) {
+  std::string p = write_image(std::vector<uint8_t>(8193, 0));
+  setenv("LUMACART_DSP1_ROM", p.c_str(), 1);
+  Dsp1 *d = dsp1_create();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(dsp1_load_firmware(d, nullptr), 0);
+  std::string err = testing::internal::GetCapturedStderr();
+  unsetenv("LUMACART_DSP1_ROM");
+  EXPECT_NE(err.find("is 8193 bytes, expected 8192 - ignoring"), std::string::npos);
+  EXPECT_NE(err.find("[dsp1] no firmware found; using firmware-free HLE."), std::string::npos);
+  EXPECT_EQ(dsp1_hle_active(d), 1);
+  EXPECT_EQ(dsp1_read(d, 1), 0x84);  // idle: RQM, DRC
+  dsp1_destroy(d);
+  unlink(p.c_str());
+}
+
+TEST(Dsp1Firmware, NoImageWarnsOnceAndRunsNothing) {
+  Dsp1 *d = dsp1_create();
+  testing::internal::CaptureStderr();
+  dsp1_sync(d, 10000);
+  dsp1_sync(d, 20000);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "[dsp1] firmware missing; DSP-1 will not execute. Set LUMACART_DSP1_ROM or place dsp1b.rom/dsp1.rom nearby.\n");
+  EXPECT_EQ(dsp1_instructions_executed(d), 0u);
+  dsp1_destroy(d);
+}
+
+// ---- the firmware-free engine ----
+TEST(Dsp1Rules, SineCosineInverse) {
+  EXPECT_EQ(dsp1_hle_sin((int16_t)0x8000), 0);
+  EXPECT_EQ(dsp1_hle_cos((int16_t)0x8000), -0x8000);
+  EXPECT_EQ(dsp1_hle_sin(0x4000), 0x7FFF);
+  EXPECT_EQ(dsp1_hle_sin(0), 0);
+  EXPECT_EQ(dsp1_hle_cos(0), 0x7FFF);
+  EXPECT_EQ(dsp1_hle_sin((int16_t)0xC000), -0x7FFF);
+  struct Row { int16_t c, e, ic, ie; } rows[] = {
+      {0, 5, 0x7FFF, 0x2F}, {0x4000, 0, 0x7FFF, 1}, {-0x4000, 0, -0x4000, 2}, {0x2000, 0, 0x7FFF, 2},
+  };
+  for (const Row &r : rows) {
+    int16_t ic, ie;
+    dsp1_hle_inverse(r.c, r.e, &ic, &ie);
+    EXPECT_EQ(ic, r.ic) << r.c;
+    EXPECT_EQ(ie, r.ie) << r.c;
+  }
+  int16_t c, e = 3;
+  dsp1_hle_normalize(0x0100, &c, &e);  // bit 8 is the highest set: shift 6
+  EXPECT_EQ(c, 0x4000);
+  EXPECT_EQ(e, -3);
+  dsp1_hle_normalize_double(0x01000000, &c, &e);
+  EXPECT_EQ(c, 0x4000);
+  EXPECT_EQ(e, 5);
+  EXPECT_EQ(dsp1_hle_sqrt_node(16), 16383);
+  EXPECT_EQ(dsp1_hle_sqrt_node(17), 16887);
+}
+
+TEST(Dsp1Rules, CommandTable) {
+  struct Row {
+    uint8_t command;
+    std::vector<int16_t> in, out;
+  } rows[] = {
+      {0x00, {0x4000, 0x4000}, {0x2000}},
+      {0x20, {0x4000, 0x4000}, {0x2001}},
+      {0x04, {0, 0x4000}, {0, 0x3FFF}},
+      {0x08, {0x4000, 0, 0}, {0x0000, 0x2000}},
+      {0x0C, {0, 0x1000, 0x2000}, {0x0FFF, 0x1FFF}},
+      {0x10, {0x4000, 0}, {0x7FFF, 1}},
+      {0x18, {0x4000, 0, 0, 0x2000}, {0x1800}},
+      {0x28, {0x1000, 0, 0}, {0x0FFF}},
+      {0x28, {0, 0, 0}, {0}},
+      {0x80, {}, {}},
+  };
+  for (const Row &r : rows) {
+    int16_t out[4] = {-1, -1, -1, -1};
+    int n = -1;
+    ASSERT_EQ(dsp1_hle_execute(r.command, r.in.data(), (int)r.in.size(), out, 4, &n), 1) << std::hex << (int)r.command;
+    ASSERT_EQ(n, (int)r.out.size());
+    for (int i = 0; i < n; i++) EXPECT_EQ(out[i], r.out[i]) << std::hex << (int)r.command << " word " << i;
+  }
+  int16_t out[4], in[7] = {0};
+  int n = 9;
+  EXPECT_EQ(dsp1_hle_execute(0x02, in, 7, out, 4, &n), 0);  // needs the state
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(dsp1_hle_execute(0x00, in, 1, out, 4, &n), 0);  // wrong input count
+  EXPECT_EQ(dsp1_hle_execute(0x08, in, 3, out, 1, &n), 0);  // capacity
+  EXPECT_EQ(dsp1_hle_execute(0x01, in, 0, out, 4, &n), 0);  // unknown
+  const int16_t big[3] = {0x7FFF, 0x7FFF, 0x7FFF};          // the square sum wraps negative
+  EXPECT_EQ(dsp1_hle_execute(0x28, big, 3, out, 4, &n), 0);
+}
+
+TEST(Dsp1Rules, ProjectionNeedsParametersAndRejectsTheZenithRange) {
+  Dsp1HleState s = {};
+  int16_t out[4];
+  int n;
+  const int16_t vs[1] = {0x10};
+  EXPECT_EQ(dsp1_hle_execute_state(&s, 0x0A, vs, 1, out, 4, &n), 0);
+  const int16_t bad[7] = {0, 0, 0, 0x100, 0x200, 0, 0x3801};
+  EXPECT_EQ(dsp1_hle_execute_state(&s, 0x02, bad, 7, out, 4, &n), 0);
+  EXPECT_EQ(s.projection_valid, 0);
+  const int16_t good[7] = {0x0800, 0x0800, 0x0100, 0x0200, 0x0200, 0x0000, 0x3800};
+  EXPECT_EQ(dsp1_hle_execute_state(&s, 0x02, good, 7, out, 4, &n), 1);
+  EXPECT_EQ(n, 4);
+  EXPECT_EQ(out[0], 0);  // Vof
+  EXPECT_EQ(s.projection_valid, 1);
+  EXPECT_EQ(dsp1_hle_execute_state(&s, 0x0A, vs, 1, out, 4, &n), 1);
+  const int16_t obj[3] = {0x0900, 0x0900, 0x0000};
+  EXPECT_EQ(dsp1_hle_execute_state(&s, 0x06, obj, 3, out, 4, &n), 1);
+  EXPECT_EQ(n, 3);
+  dsp1_hle_state_reset(&s);
+  EXPECT_EQ(s.projection_valid, 0);
+}
+
+struct Dsp1Port : ::testing::Test {
+  Dsp1 *d = nullptr;
+  static constexpr uint64_t kBase = 21477272;  // one second: the conversion remainder is 0 here
+  uint64_t total = 0;  // DSP cycles since kBase
+  void SetUp() override {
+    unsetenv("LUMACART_DSP1_ROM");
+    d = dsp1_create();
+    testing::internal::CaptureStderr();
+    dsp1_load_firmware(d, nullptr);
+    testing::internal::GetCapturedStderr();
+    dsp1_sync(d, kBase);
+  }
+  void TearDown() override { dsp1_destroy(d); }
+  // Advances the master clock so that exactly n more DSP cycles have passed.
+  void cycles(uint64_t n) {
+    total += n;
+    dsp1_sync(d, kBase + (total * 21477272ull + 7599999ull) / 7600000ull);
+  }
+  void word(int16_t w) {
+    dsp1_write(d, 0, (uint8_t)w);
+    dsp1_write(d, 0, (uint8_t)((uint16_t)w >> 8));
+  }
+  int16_t read_word() {
+    uint8_t lo = dsp1_read(d, 0);
+    return (int16_t)(lo | dsp1_read(d, 0) << 8);
+  }
+  bool rqm() { return dsp1_read(d, 1) & 0x80; }
+};
+
+TEST_F(Dsp1Port, MultiplyRoundTripWithItsBusyTimes) {
+  dsp1_write(d, 0, 0x00);
+  EXPECT_EQ(dsp1_read(d, 1), 0x00);  // taking input: 16-bit, busy
+  cycles(2);
+  EXPECT_TRUE(rqm());
+  word(0x4000);
+  cycles(2);
+  dsp1_write(d, 0, 0x00);
+  dsp1_write(d, 0, 0x40);
+  EXPECT_FALSE(rqm());
+  cycles(3);
+  EXPECT_FALSE(rqm());  // busy 4 after the last input byte
+  cycles(1);
+  EXPECT_TRUE(rqm());
+  EXPECT_EQ(read_word(), 0x2000);
+  EXPECT_EQ(dsp1_read(d, 1), 0x04);  // back to idle, busy 3
+  cycles(3);
+  EXPECT_EQ(dsp1_read(d, 1), 0x84);
+  EXPECT_EQ(dsp1_command_count(d, 0x00), 1u);
+}
+
+TEST_F(Dsp1Port, RepeatedReadsAtOneTimeShortenTheBusyCountdown) {
+  dsp1_write(d, 0, 0x10);  // inverse: 2 inputs, busy 40
+  cycles(2);
+  word(0x4000);
+  cycles(2);
+  dsp1_write(d, 0, 0);
+  dsp1_write(d, 0, 0);  // busy 40 from here, at this master time
+  for (int i = 0; i < 6; i++) EXPECT_EQ(dsp1_read(d, 0), 0);  // 6 data reads: 40 - 36 = 4
+  EXPECT_FALSE(rqm());  // status reads change nothing
+  EXPECT_FALSE(rqm());
+  EXPECT_EQ(read_word(), 0x7FFF);  // the 7th read ends the countdown (4 <= 6) and is served
+}
+
+TEST_F(Dsp1Port, ProjectionBusyTimeAndRasterLinesRepeat) {
+  const int16_t params[7] = {0x0800, 0x0800, 0x0100, 0x0200, 0x0200, 0x0000, 0x3800};
+  dsp1_write(d, 0, 0x02);
+  cycles(2);
+  for (int i = 0; i < 7; i++) {
+    word(params[i]);
+    if (i < 6) cycles(2);
+  }
+  cycles(482);
+  EXPECT_FALSE(rqm());  // Fx = $0800: 483 cycles
+  cycles(1);
+  EXPECT_TRUE(rqm());
+  for (int i = 0; i < 4; i++) {
+    read_word();
+    if (i < 3) cycles(2);
+  }
+  cycles(3);
+  // Raster lines: four full reads compute Vs, Vs + 1, Vs + 2, Vs + 3.
+  Dsp1HleState s = {};
+  int16_t unused[4];
+  int n;
+  ASSERT_EQ(dsp1_hle_execute_state(&s, 0x02, params, 7, unused, 4, &n), 1);
+  dsp1_write(d, 0, 0x0A);
+  cycles(2);
+  word(0x0040);
+  cycles(130);
+  for (int line = 0; line < 4; line++) {
+    int16_t expect[4];
+    const int16_t vs[1] = {(int16_t)(0x40 + line)};
+    ASSERT_EQ(dsp1_hle_execute_state(&s, 0x0A, vs, 1, expect, 4, &n), 1);
+    for (int w = 0; w < 4; w++) {
+      ASSERT_TRUE(rqm()) << line << " " << w;
+      EXPECT_EQ(read_word(), expect[w]) << line << " " << w;
+      cycles(w < 3 ? 2 : 121);
+    }
+  }
+  EXPECT_FALSE(dsp1_hle_failed(d));
+}
+
+TEST_F(Dsp1Port, UnknownCommandStopsTheEngine) {
+  testing::internal::CaptureStderr();
+  dsp1_write(d, 0, 0x01);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[dsp1-host] master="), std::string::npos);
+  EXPECT_NE(err.find("[dsp1] HLE stopped on unsupported or invalid command 01; provide DSP-1 firmware to continue\n"),
+            std::string::npos);
+  EXPECT_EQ(dsp1_hle_failed(d), 1);
+  EXPECT_EQ(dsp1_hle_failed_command(d), 0x01);
+  cycles(1000);
+  EXPECT_EQ(dsp1_read(d, 1) & 0x80, 0);
+  EXPECT_EQ(dsp1_read(d, 0), 0);
+  dsp1_write(d, 0, 0x00);  // ignored once stopped
+  EXPECT_EQ(dsp1_hle_failed_command(d), 0x01);
+}
+
+TEST_F(Dsp1Port, NoOperationCommandAndSnapshotRoundTrip) {
+  dsp1_write(d, 0, 0x80);
+  EXPECT_EQ(dsp1_read(d, 1), 0x04);  // idle, DRC 1, busy 2
+  cycles(2);
+  EXPECT_EQ(dsp1_read(d, 1), 0x84);
+  dsp1_write(d, 0, 0x00);
+  cycles(2);
+  dsp1_write(d, 0, 0x34);
+  std::vector<uint8_t> saved = save_chip(d, dsp1_saveload);
+  EXPECT_EQ(saved.size(), 512u + 76 + 6 + 6 + 8 + 4 + 104);
+  dsp1_write(d, 0, 0x12);
+  load_chip(d, dsp1_saveload, saved);
+  EXPECT_EQ(save_chip(d, dsp1_saveload), saved);
+  dsp1_write_data_ram(d, 3, 0xAB);
+  EXPECT_EQ(dsp1_read_data_ram(d, 3), 0xAB);
+  EXPECT_EQ(dsp1_read_data_ram(d, 2), 0x00);
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+// The SA-1 board: a 65816 program from a synthetic ROM after reset release, the ROM mapper,
+// BW-RAM protection, arithmetic, the timer latch, vector substitution, normal DMA, both
+// character conversions, interrupts and the snapshot.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <vector>
+
+#include "coproc/sa1.h"
+#include "tests/coproc/coproc_fixture.h"
+
+namespace {
+
+enum { kRomSize = 4 << 20, kBwSize = 0x2000 };
+
+// A tiny assembler for 8-bit emulation-mode code.
+struct Asm {
+  std::vector<uint8_t> code;
+  Asm &lda(uint8_t v) { code.insert(code.end(), {0xA9, v}); return *this; }
+  Asm &sta(uint16_t a) { code.insert(code.end(), {0x8D, (uint8_t)a, (uint8_t)(a >> 8)}); return *this; }
+  Asm &ldabs(uint16_t a) { code.insert(code.end(), {0xAD, (uint8_t)a, (uint8_t)(a >> 8)}); return *this; }
+  Asm &put(uint16_t reg, uint8_t v) { return lda(v).sta(reg); }
+  Asm &copy(uint16_t from, uint16_t to) { return ldabs(from).sta(to); }
+  Asm &idle() { code.insert(code.end(), {0x80, 0xFE}); return *this; }
+};
+
+struct Sa1Test : ::testing::Test {
+  std::vector<uint8_t> rom = std::vector<uint8_t>(kRomSize);
+  std::vector<uint8_t> bw = std::vector<uint8_t>(kBwSize);
+  Sa1 *s = nullptr;
+  void SetUp() override {
+    for (size_t i = 0; i < rom.size(); i++) rom[i] = (uint8_t)(i * 7 + (i >> 12));
+    rom[0x7FFC] = 0x00;  // reset vector $8000
+    rom[0x7FFD] = 0x80;
+  }
+  void TearDown() override { sa1_destroy(s); }
+  void start(const Asm &program, bool with_bw = true) {
+    memcpy(rom.data(), program.code.data(), program.code.size());
+    s = sa1_create(rom.data(), kRomSize, with_bw ? bw.data() : nullptr, with_bw ? kBwSize : 0);
+    ASSERT_NE(s, nullptr);
+    sa1_cpu_write(s, 0x00, 0x2203, 0x00);  // CRV = $8000
+    sa1_cpu_write(s, 0x00, 0x2204, 0x80);
+    sa1_cpu_write(s, 0x00, 0x2200, 0x00);  // release the reset
+    sa1_sync(s, 400000);
+  }
+  uint8_t iram(uint16_t at) { return sa1_cpu_read(s, 0x00, (uint16_t)(0x3000 + at), 0xEE); }
+};
+
+TEST_F(Sa1Test, RunsAProgramAfterResetRelease) {
+  Asm a;
+  a.put(0x222A, 0xFF)  // SA-1 I-RAM writes
+      .put(0x3000, 0x42)
+      // -7 / 2 in divide mode: quotient -4, remainder 1
+      .put(0x2250, 0x01).put(0x2251, 0xF9).put(0x2252, 0xFF).put(0x2253, 0x02).put(0x2254, 0x00)
+      .copy(0x2306, 0x3001).copy(0x2307, 0x3002).copy(0x2308, 0x3003)
+      // -1 x 1 in multiply mode: bits 31-0 set, 39-32 clear
+      .put(0x2250, 0x00).put(0x2251, 0xFF).put(0x2252, 0xFF).put(0x2253, 0x01).put(0x2254, 0x00)
+      .copy(0x2309, 0x3004).copy(0x230A, 0x3005)
+      // divide by zero
+      .put(0x2250, 0x01).put(0x2251, 0x05).put(0x2252, 0x00).put(0x2253, 0x00).put(0x2254, 0x00)
+      .copy(0x2306, 0x3006)
+      // the SNES-side NMI vector
+      .put(0x220C, 0x34).put(0x220D, 0x12).put(0x2209, 0x10)
+      // the timer latch, 8 master cycles after the counters were cleared
+      .put(0x2211, 0x00).copy(0x2302, 0x3007).copy(0x2303, 0x3008)
+      .idle();
+  start(a);
+  EXPECT_EQ(iram(0), 0x42);
+  EXPECT_EQ(iram(1), 0xFC);  // quotient low byte
+  EXPECT_EQ(iram(2), 0xFF);
+  EXPECT_EQ(iram(3), 0x01);  // remainder
+  EXPECT_EQ(iram(4), 0xFF);  // MR byte 3 of -1
+  EXPECT_EQ(iram(5), 0x00);  // MR byte 4
+  EXPECT_EQ(iram(6), 0x00);  // x / 0 = 0
+  EXPECT_EQ(iram(7), 2);     // H = 8 master cycles -> HCR = 2
+  EXPECT_EQ(iram(8), 0);
+  EXPECT_EQ(sa1_cpu_read(s, 0x00, 0xFFEA, 0), 0x34);
+  EXPECT_EQ(sa1_cpu_read(s, 0x00, 0xFFEB, 0), 0x12);
+  EXPECT_EQ(sa1_cpu_read(s, 0x00, 0xFFEE, 0), rom[0x7FEE]);  // IVSW clear: the ROM byte
+  EXPECT_EQ(sa1_cpu_memory_ptr(s, 0x00, 0xFFEA), nullptr);
+  EXPECT_GT(sa1_instructions_executed(s), 40u);
+}
+
+TEST_F(Sa1Test, HeldInResetUntilReleasedOnce) {
+  Asm a;
+  a.put(0x222A, 0xFF).put(0x3000, 0x01).idle();
+  memcpy(rom.data(), a.code.data(), a.code.size());
+  s = sa1_create(rom.data(), kRomSize, bw.data(), kBwSize);
+  sa1_sync(s, 10000);
+  EXPECT_EQ(sa1_instructions_executed(s), 0u);
+  EXPECT_EQ(sa1_master_clock(s), 10000u);
+  sa1_cpu_write(s, 0x00, 0x2203, 0x00);
+  sa1_cpu_write(s, 0x00, 0x2204, 0x80);
+  sa1_cpu_write(s, 0x00, 0x2200, 0x00);
+  sa1_sync(s, 20000);
+  uint64_t ran = sa1_instructions_executed(s);
+  EXPECT_GT(ran, 0u);
+  sa1_cpu_write(s, 0x00, 0x2200, 0x20);  // held again, not reset
+  sa1_sync(s, 30000);
+  EXPECT_EQ(sa1_instructions_executed(s), ran);
+  EXPECT_EQ(iram(0), 0x01);
+}
+
+TEST_F(Sa1Test, RomMapperProjectsQuartersAndBanksC0) {
+  Asm a;
+  a.idle();
+  start(a);
+  EXPECT_EQ(sa1_cpu_read(s, 0x00, 0x8010, 0), rom[0x10]);
+  EXPECT_EQ(sa1_cpu_read(s, 0x80, 0x8010, 0), rom[0x200010]);
+  EXPECT_EQ(sa1_cpu_read(s, 0xC0, 0x0010, 0), rom[0x000010]);
+  EXPECT_EQ(sa1_cpu_read(s, 0xD0, 0x0010, 0), rom[0x100010]);
+  sa1_cpu_write(s, 0x00, 0x2220, 0x83);  // quarter 0 projected to block 3
+  EXPECT_EQ(sa1_cpu_read(s, 0x00, 0x8010, 0), rom[0x300010]);
+  EXPECT_EQ(sa1_cpu_read(s, 0xC0, 0x0010, 0), rom[0x300010]);
+  sa1_cpu_write(s, 0x00, 0x2220, 0x03);  // block kept, projection off
+  EXPECT_EQ(sa1_cpu_read(s, 0x00, 0x8010, 0), rom[0x10]);
+  EXPECT_EQ(sa1_cpu_read(s, 0xC0, 0x0010, 0), rom[0x300010]);
+  EXPECT_EQ(sa1_cpu_read(s, 0x00, 0x2301, 0x5A), 0x5A);  // not a SNES-side register
+  EXPECT_EQ(*sa1_cpu_memory_ptr(s, 0xC0, 0x0010), rom[0x300010]);
+}
+
+TEST_F(Sa1Test, BwRamProtection) {
+  Asm a;
+  a.idle();
+  start(a);
+  sa1_cpu_write(s, 0x00, 0x6010, 0x11);  // everything protected after power-on
+  EXPECT_EQ(bw[0x10], 0x00);
+  sa1_cpu_write(s, 0x00, 0x2228, 0x00);  // protect the first 256 bytes
+  sa1_cpu_write(s, 0x00, 0x6010, 0x22);
+  sa1_cpu_write(s, 0x00, 0x6100, 0x33);
+  EXPECT_EQ(bw[0x10], 0x00);
+  EXPECT_EQ(bw[0x100], 0x33);
+  sa1_cpu_write(s, 0x00, 0x2226, 0x80);  // SNES write enable
+  sa1_cpu_write(s, 0x40, 0x0010, 0x44);
+  EXPECT_EQ(bw[0x10], 0x44);
+  EXPECT_EQ(sa1_cpu_read(s, 0x00, 0x6010, 0), 0x44);
+  EXPECT_EQ(sa1_cpu_read(s, 0x41, 0x0010, 0), 0x44);  // bank $41 wraps modulo 8 KiB
+}
+
+TEST_F(Sa1Test, MissingMemoryIsOpenBus) {
+  s = sa1_create(nullptr, 0, nullptr, 0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(sa1_cpu_read(s, 0x00, 0x8000, 0x5C), 0x5C);
+  EXPECT_EQ(sa1_cpu_read(s, 0x00, 0x6000, 0x5D), 0x5D);
+  sa1_cpu_write(s, 0x00, 0x2226, 0x80);
+  sa1_cpu_write(s, 0x00, 0x6000, 0x12);
+  EXPECT_EQ(sa1_cpu_read(s, 0x00, 0x6000, 0x5E), 0x5E);
+  EXPECT_EQ(sa1_cpu_memory_ptr(s, 0x00, 0x8000), nullptr);
+  sa1_sync(s, 1000);  // held in reset: only the clock moves
+}
+
+TEST_F(Sa1Test, NormalDmaAndTypeTwoConversion) {
+  Asm a;
+  a.put(0x222A, 0xFF)
+      // ROM $00:9000 -> I-RAM $3100, 4 bytes
+      .put(0x2230, 0x80).put(0x2238, 0x04).put(0x2239, 0x00)
+      .put(0x2232, 0x00).put(0x2233, 0x90).put(0x2234, 0x00)
+      .put(0x2235, 0x00).put(0x2236, 0x31)
+      .copy(0x2301, 0x3010).copy(0x2238, 0x3011)
+      // type 2 at 4 bits per pixel into $3200: pixel x = x
+      .put(0x2230, 0xA0).put(0x2231, 0x01).put(0x2235, 0x00).put(0x2236, 0x32);
+  for (int x = 0; x < 8; x++) a.put((uint16_t)(0x2240 + x), (uint8_t)x);  // $2247 converts row 0
+  for (int x = 0; x < 8; x++) a.put((uint16_t)(0x2248 + x), (uint8_t)(15 - x));  // $224F: row 1
+  a.idle();
+  start(a);
+  for (int i = 0; i < 4; i++) EXPECT_EQ(iram((uint16_t)(0x100 + i)), rom[0x1000 + i]) << i;
+  EXPECT_EQ(iram(0x10) & 0x20, 0x20);  // DMA flag
+  // Row 0: plane 0 = pixels 1,3,5,7; plane 1 = 2,3,6,7; plane 2 = 4-7; plane 3 none.
+  EXPECT_EQ(iram(0x200), 0x55);
+  EXPECT_EQ(iram(0x201), 0x33);
+  EXPECT_EQ(iram(0x210), 0x0F);
+  EXPECT_EQ(iram(0x211), 0x00);
+  // Row 1 (pixels 15 - x): the complements, two bytes on.
+  EXPECT_EQ(iram(0x202), 0xAA);
+  EXPECT_EQ(iram(0x203), 0xCC);
+  EXPECT_EQ(iram(0x212), 0xF0);
+  EXPECT_EQ(iram(0x213), 0xFF);
+}
+
+TEST_F(Sa1Test, TypeOneConversionOnSnesReads) {
+  bw[0x100] = 0x01;  // row 0: pixel 0 = 1
+  bw[0x102] = 0x02;  // row 1: pixel 0 = 2
+  Asm a;
+  a.put(0x2230, 0xB0).put(0x2231, 0x02)  // type 1, 2 bits per pixel, one character per line
+      .put(0x2232, 0x00).put(0x2233, 0x01).put(0x2234, 0x00)
+      .put(0x2235, 0x00).put(0x2236, 0x33)
+      .idle();
+  start(a);
+  EXPECT_EQ(sa1_cpu_read(s, 0x00, 0x2300, 0) & 0x20, 0x20);  // character DMA flag
+  EXPECT_EQ(sa1_cpu_read(s, 0x00, 0x6100, 0), 0x80);         // converts character 0
+  bw[0x100] = 0xFF;                                           // not converted again
+  EXPECT_EQ(sa1_cpu_read(s, 0x00, 0x6101, 0), 0x00);
+  EXPECT_EQ(sa1_cpu_read(s, 0x00, 0x6103, 0), 0x80);
+  EXPECT_EQ(sa1_cpu_memory_ptr(s, 0x00, 0x6100), nullptr);
+  sa1_cpu_write(s, 0x00, 0x2231, 0x82);  // conversion end
+  EXPECT_EQ(sa1_cpu_read(s, 0x00, 0x6100, 0), 0xFF);
+  sa1_cpu_write(s, 0x00, 0x2201, 0x20);  // character DMA IRQ to the SNES
+  EXPECT_EQ(sa1_cpu_irq_pending(s), 1);
+  sa1_cpu_write(s, 0x00, 0x2202, 0x20);
+  EXPECT_EQ(sa1_cpu_irq_pending(s), 0);
+}
+
+TEST_F(Sa1Test, NmiIsTakenOncePerFlagAndSnapshotsRoundTrip) {
+  Asm a;
+  a.put(0x222A, 0xFF).put(0x220A, 0x10).idle();  // NMI enable
+  // The NMI handler at $8100: INC $3010; RTI.
+  const uint8_t handler[] = {0xEE, 0x10, 0x30, 0x40};
+  memcpy(rom.data() + 0x100, handler, sizeof handler);
+  start(a);
+  sa1_cpu_write(s, 0x00, 0x2205, 0x00);
+  sa1_cpu_write(s, 0x00, 0x2206, 0x81);
+  std::vector<uint8_t> before = save_chip(s, sa1_saveload);
+  EXPECT_EQ(before.size(), 28u + 128 + 2048 + 8 + 8 + 4 + 2 + 4 + 4 + 4);
+  sa1_cpu_write(s, 0x00, 0x2200, 0x10);  // NMI flag, never acknowledged
+  sa1_sync(s, 800000);
+  EXPECT_EQ(iram(0x10), 1);  // the handler ran once and returned to the idle loop
+  sa1_cpu_write(s, 0x00, 0x2200, 0x10);  // still set: no second entry
+  sa1_sync(s, 900000);
+  EXPECT_EQ(iram(0x10), 1);
+  load_chip(s, sa1_saveload, before);
+  EXPECT_EQ(save_chip(s, sa1_saveload), before);
+  EXPECT_EQ(iram(0x10), 0);
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// The host program end to end over the fixture ROM: bounded runs headless and in a window,
+// presentation validation, the screenshot of the real window, and the start-up's refusals.
+#include <stdio.h>
+#include <string.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include "host/host_app.h"
+#include "tests/host_app/app_fixture.h"
+
+// The window test asks for one screenshot once the game has run two main-loop passes.
+static bool s_want_screenshot;
+bool HovraRuntimeUiTakeScreenshotRequest(HovraRuntimeUiContext *) {
+  extern uint8_t g_ram[0x20000];
+  if (!s_want_screenshot || g_ram[0x100] < 2) return false;
+  s_want_screenshot = false;
+  return true;
+}
+
+static int count_of(const std::string &text, const std::string &needle) {
+  int n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) n++;
+  return n;
+}
+
+TEST_F(AppTest, BoundedHeadlessRunBootsPlaysAndRemembersTheRom) {
+  const std::vector<uint8_t> rom = app_fixture_rom();
+  uint8_t digest[32];
+  sha256_of(rom, digest);
+  const std::string path = write_file("fixture.sfc", rom);
+  AppRun r = run({"hovra", path}, {{"LUMACART_MAX_FRAMES", "6"}, {"SDL_VIDEODRIVER", "dummy"},
+                                   {"LUMACART_VALIDATE_PRESENTATION", "1"}}, digest);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("init: SnesInit ok"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("entering main loop"), std::string::npos);
+  // Every presented frame validated (the default style, "Enhanced", filters the scene).
+  EXPECT_EQ(count_of(r.output, "validation failed"), 0);
+  EXPECT_NE(r.output.find("[Video] RGB validation: 0 full frames, "), std::string::npos) << r.output;
+  EXPECT_EQ(count_of(r.output, " 0 HUD-only frames matched"), 0) << r.output;
+  EXPECT_EQ(read_support_file("rom.cfg"), path + "\n");
+  // Six steps: the first boots, five run the NMI and one main-loop pass each (the fixture
+  // counts both into battery RAM, written to save.srm at exit).
+  const std::vector<uint8_t> save = read_bytes(support + "/saves/save.srm");
+  ASSERT_EQ(save.size(), 2048u);
+  EXPECT_EQ(save[0], 5);
+  EXPECT_EQ(save[1], 5);
+  EXPECT_TRUE(support_file_exists("keybinds.ini"));
+}
+
+TEST_F(AppTest, ValidationHoldsForEveryVisualStyleAndWidth) {
+  const std::vector<uint8_t> rom = app_fixture_rom();
+  uint8_t digest[32];
+  sha256_of(rom, digest);
+  const std::string path = write_file("fixture.sfc", rom);
+  struct Case {
+    int style, widescreen;
+  } cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 2}, {1, 2}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "style " << c.style << " widescreen " << c.widescreen);
+    write_support_file("config.ini", "[Settings]\nVisualStyle=" + std::to_string(c.style) +
+                                         "\nWidescreen=" + std::to_string(c.widescreen) + "\n");
+    AppRun r = run({"hovra", path}, {{"LUMACART_MAX_FRAMES", "3"}, {"SDL_VIDEODRIVER", "dummy"},
+                                     {"LUMACART_VALIDATE_PRESENTATION", "1"}}, digest);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(count_of(r.output, "validation failed"), 0) << r.output;
+    const std::string line = c.style != 0 ? "[Video] RGB validation: 0 full frames, " : "HUD-only frames matched";
+    EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
+    EXPECT_EQ(count_of(r.output, c.style != 0 ? " 0 HUD-only" : " 0 full frames"), 0) << r.output;
+  }
+}
+
+TEST_F(AppTest, WindowScreenshotShowsTheFixturePicture) {
+  const std::vector<uint8_t> rom = app_fixture_rom();
+  uint8_t digest[32];
+  sha256_of(rom, digest);
+  const std::string path = write_file("fixture.sfc", rom);
+  write_support_file("config.ini", "[Settings]\nWindowScale=1\nWidescreen=0\nVisualStyle=0\nEnableAudio=0\n");
+  s_want_screenshot = true;
+  AppRun r = run({"hovra", path}, {{"LUMACART_MAX_FRAMES", "4"}, {"LUMACART_VALIDATE_PRESENTATION", "1"}}, digest);
+  s_want_screenshot = false;
+  ASSERT_EQ(r.status, 0) << r.output;
+  ASSERT_NE(r.output.find("[Screenshot] Saved screenshots/Hovra_"), std::string::npos) << r.output;
+  std::string shot;
+  if (DIR *d = opendir((support + "/screenshots").c_str())) {
+    while (dirent *e = readdir(d))
+      if (strstr(e->d_name, ".png")) shot = support + "/screenshots/" + e->d_name;
+    closedir(d);
+  }
+  ASSERT_FALSE(shot.empty());
+  EXPECT_NE(shot.find("_0000.png"), std::string::npos) << shot;
+  RgbImage img;
+  ASSERT_TRUE(decode_host_png(read_bytes(shot), &img));
+  ASSERT_EQ(img.width, 256);
+  ASSERT_EQ(img.height, 224);
+  // Rows 0-63 full brightness green, 64-127 dimmed by HDMA, 128-149 full again, from the
+  // raster interrupt's line on red.
+  const uint32_t bright = img.at(128, 10);
+  const uint32_t dim = img.at(128, 100);
+  EXPECT_EQ(bright & 0xFF00FF, 0u) << std::hex << bright;
+  EXPECT_GT((bright >> 8) & 0xFF, 0xF0u) << std::hex << bright;
+  EXPECT_EQ(dim & 0xFF00FF, 0u) << std::hex << dim;
+  EXPECT_LT((dim >> 8) & 0xFF, (bright >> 8) & 0xFF);
+  EXPECT_GT((dim >> 8) & 0xFF, 0x40u);
+  EXPECT_EQ(img.at(5, 140), bright);
+  EXPECT_EQ(img.at(128, kFixtureIrqLine - 1), bright);
+  const uint32_t red = img.at(200, 200);
+  EXPECT_EQ(red & 0x00FFFF, 0u) << std::hex << red;
+  EXPECT_GT(red >> 16, 0xF0u);
+  EXPECT_EQ(img.at(0, kFixtureIrqLine), red);
+  EXPECT_EQ(img.at(255, 223), red);
+}
+
+TEST_F(AppTest, BadCommandLinesAndRomsAreRefused) {
+  const std::vector<uint8_t> rom = app_fixture_rom();
+  uint8_t digest[32];
+  sha256_of(rom, digest);
+  const std::string good = write_file("fixture.sfc", rom);
+  const std::string empty = write_file("empty.sfc", {});
+  std::vector<uint8_t> big(16 * 1024 * 1024 + 1024, 0);
+  const std::string huge = write_file("huge.sfc", big);
+  uint8_t big_digest[32];
+  sha256_of(big, big_digest);
+  struct Case {
+    std::vector<std::string> args;
+    const char *frames;
+    const uint8_t *digest;
+    int status;
+    std::string message;
+  } cases[] = {
+      {{"hovra", "-x"}, "2", digest, 2, "usage: hovra [ROM]"},
+      {{"hovra", good, good}, "2", digest, 2, "usage: hovra [ROM]"},
+      {{"hovra", good}, "2", nullptr, 1, "ROM verification failed: " + good},
+      {{"hovra", empty}, "2", digest, 1, "ROM verification failed: " + empty},
+      {{"hovra", huge}, "2", big_digest, 1, "Unable to load ROM: " + huge},
+      {{"hovra"}, "5", digest, 1, "No ROM supplied or cached for the bounded run"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.message);
+    unlink((support + "/rom.cfg").c_str());
+    AppRun r = run(c.args, {{"LUMACART_MAX_FRAMES", c.frames}, {"SDL_VIDEODRIVER", "dummy"}}, c.digest);
+    EXPECT_EQ(r.status, c.status) << r.output;
+    EXPECT_NE(r.output.find(c.message + "\n"), std::string::npos) << r.output;
+    EXPECT_EQ(count_of(r.output, "init: SnesInit ok"), 0);
+  }
+}
+
+TEST_F(AppTest, BoundedRunWithoutArgumentTakesRomCfgAndKeepsTheSave) {
+  const std::vector<uint8_t> rom = app_fixture_rom();
+  uint8_t digest[32];
+  sha256_of(rom, digest);
+  const std::string path = write_file("fixture.sfc", rom);
+  write_support_file("rom.cfg", path + "\r\n");
+  AppRun r = run({"hovra"}, {{"LUMACART_MAX_FRAMES", "2"}, {"SDL_VIDEODRIVER", "dummy"}}, digest);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("rom loaded: " + path + " (524288 bytes)"), std::string::npos) << r.output;
+  // Saving stays enabled and the save is written at exit.
+  EXPECT_EQ(read_bytes(support + "/saves/save.srm").size(), 2048u) << r.output;
+}
+
+TEST_F(AppTest, UnopenableAudioDeviceLeavesTheGameRunning) {
+  const std::vector<uint8_t> rom = app_fixture_rom();
+  uint8_t digest[32];
+  sha256_of(rom, digest);
+  const std::string path = write_file("fixture.sfc", rom);
+  write_support_file("config.ini", "[Settings]\nEnableAudio=1\n");
+  AppRun r = run({"hovra", path},
+                 {{"LUMACART_MAX_FRAMES", "2"}, {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIO_DRIVER", "no-such-driver"}},
+                 digest);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("Failed to open audio device: "), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("audio init failed; continuing without audio\n"), std::string::npos);
+}

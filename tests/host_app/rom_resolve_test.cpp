@@ -1,0 +1,151 @@
+// Digests, the header drop, paths and the resolver's rules.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "host/host_app.h"
+#include "host/rom_resolve.h"
+#include "tests/host_app/app_fixture.h"
+
+TEST(RomDigests, Crc32AndSha256) {
+  EXPECT_EQ(crc32_compute("abc", 3), 0x352441C2u);
+  uint8_t d[32];
+  sha256_compute("abc", 3, d);
+  char hex[65];
+  lumacart_sha256_hex(d, hex);
+  EXPECT_STREQ(hex, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  uint8_t back[32];
+  ASSERT_TRUE(lumacart_sha256_parse(hex, back));
+  EXPECT_EQ(memcmp(back, d, 32), 0);
+  EXPECT_FALSE(lumacart_sha256_parse("abc", back));
+  ASSERT_TRUE(lumacart_sha256_parse("bf16c3c867c58e2ab061c70de9295b6930d63f29f81cc986f5ecae03e0ad18d2", back));
+  EXPECT_EQ(memcmp(back, HovraExpectedRomSha256(), 32), 0) << "the supported cartridge's digest";
+}
+
+struct ResolveTest : AppTest {
+  static int chooser_calls;
+  static std::vector<std::string> answers;
+  static bool chooser(char *out, size_t size) {
+    if (chooser_calls >= (int)answers.size()) return false;
+    snprintf(out, size, "%s", answers[chooser_calls++].c_str());
+    return true;
+  }
+  uint8_t good_digest[32];
+  std::string good, bad;
+  void SetUp() override {
+    AppTest::SetUp();
+    std::vector<uint8_t> rom(1024 * 1024 + 512, 0x11);
+    memset(rom.data(), 0xEE, 512);  // a copier header
+    good = write_file("good.smc", rom);
+    std::vector<uint8_t> body(rom.begin() + 512, rom.end());
+    sha256_of(body, good_digest);
+    bad = write_file("bad.sfc", std::vector<uint8_t>(4096, 0x22));
+    lumacart_set_rom_cache_path_for_tests((dir + "/cache.cfg").c_str());
+    lumacart_set_rom_chooser_for_tests(chooser);
+    chooser_calls = 0;
+    answers.clear();
+  }
+  void TearDown() override {
+    lumacart_set_rom_cache_path_for_tests(nullptr);
+    lumacart_set_rom_chooser_for_tests(nullptr);
+    AppTest::TearDown();
+  }
+  std::string cache() {
+    std::vector<uint8_t> b = read_bytes(dir + "/cache.cfg");
+    return std::string(b.begin(), b.end());
+  }
+};
+int ResolveTest::chooser_calls;
+std::vector<std::string> ResolveTest::answers;
+
+TEST_F(ResolveTest, CopierHeaderIsDroppedBeforeTheDigest) {
+  EXPECT_EQ(lumacart_rom_header_skip(1049088), 512u);
+  EXPECT_EQ(lumacart_rom_header_skip(1048576), 0u);
+  EXPECT_TRUE(lumacart_rom_verify_sha256(good.c_str(), good_digest));
+  EXPECT_FALSE(lumacart_rom_verify_sha256(bad.c_str(), good_digest));
+  EXPECT_TRUE(lumacart_rom_verify_sha256(bad.c_str(), nullptr));
+  EXPECT_TRUE(lumacart_rom_verify_crc32(bad.c_str(), 0));
+  const uint8_t list[2][32] = {{0}, {0}};
+  uint8_t two[2][32];
+  memcpy(two, list, sizeof two);
+  memcpy(two[1], good_digest, 32);
+  EXPECT_EQ(lumacart_rom_match_sha256(good.c_str(), two, 2), 1);
+  EXPECT_EQ(lumacart_rom_match_sha256(bad.c_str(), two, 2), -1);
+  EXPECT_EQ(lumacart_rom_match_sha256((dir + "/missing").c_str(), two, 2), -1);
+  long length = 0;
+  uint8_t *data = HovraLoadRomFile(good.c_str(), &length);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(length, 1048576);
+  EXPECT_EQ(data[0], 0x11);
+  free(data);
+  EXPECT_EQ(HovraLoadRomFile(write_file("empty", {}).c_str(), &length), nullptr);
+  EXPECT_EQ(HovraLoadRomFile((dir + "/missing").c_str(), &length), nullptr);
+}
+
+TEST_F(ResolveTest, AbsolutePaths) {
+  char out[1024];
+  char cwd[1024];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  EXPECT_TRUE(lumacart_abspath("game.sfc", out, sizeof out));
+  EXPECT_EQ(std::string(out), dir + "/game.sfc");
+  EXPECT_TRUE(lumacart_abspath("/x/y.sfc", out, sizeof out));
+  EXPECT_STREQ(out, "/x/y.sfc");
+  EXPECT_FALSE(lumacart_abspath("", out, sizeof out));
+  EXPECT_FALSE(lumacart_abspath("game.sfc", out, 4));
+  ASSERT_EQ(chdir(cwd), 0);
+  EXPECT_TRUE(lumacart_exe_dir_path("rom.cfg", out, sizeof out));
+  EXPECT_NE(strstr(out, "/rom.cfg"), nullptr);
+  EXPECT_TRUE(lumacart_exe_basename(out, sizeof out));
+  EXPECT_STREQ(out, "test_host_app");
+}
+
+TEST_F(ResolveTest, CommandLineIsLenientCacheAndChooserAreStrict) {
+  char out[1024];
+  // A command-line path that fails the check is taken anyway (with a warning) and cached.
+  const char *args[] = {"hovra", "-v", bad.c_str()};
+  ASSERT_TRUE(lumacart_launcher_resolve_rom_sha256(3, args, out, sizeof out, good_digest));
+  EXPECT_EQ(std::string(out), bad);
+  EXPECT_EQ(cache(), bad + "\n");
+  EXPECT_EQ(chooser_calls, 0);
+  // The same file in the cache is refused; the chooser opens until a file passes.
+  answers = {bad, good};
+  const char *none[] = {"hovra", "-flag"};
+  ASSERT_TRUE(lumacart_launcher_resolve_rom_sha256(2, none, out, sizeof out, good_digest));
+  EXPECT_EQ(std::string(out), good);
+  EXPECT_EQ(chooser_calls, 2);
+  EXPECT_EQ(cache(), good + "\n");
+  // A cancelled chooser gives up.
+  unlink((dir + "/cache.cfg").c_str());
+  answers.clear();
+  chooser_calls = 0;
+  EXPECT_FALSE(lumacart_launcher_resolve_rom_sha256(1, none, out, sizeof out, good_digest));
+  EXPECT_STREQ(out, "");
+  // The multi-digest check accepts a readable unknown file with a warning and refuses an
+  // unreadable one.
+  answers = {dir + "/missing", bad};
+  const uint8_t(*list)[32] = (const uint8_t(*)[32])good_digest;
+  ASSERT_TRUE(lumacart_launcher_resolve_rom_sha256_multi(1, none, out, sizeof out, list, 1));
+  EXPECT_EQ(std::string(out), bad);
+}
+
+TEST(RomChooser, NoChooserInstalledFailsAtOnce) {
+  const char *path = getenv("PATH");
+  std::string saved = path ? path : "";
+  const char *video = getenv("SDL_VIDEODRIVER");
+  std::string saved_video = video ? video : "";
+  setenv("PATH", "/nonexistent", 1);
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  char out[256] = "x";
+  EXPECT_FALSE(lumacart_pick_rom_file(out, sizeof out));
+  EXPECT_STREQ(out, "");
+  setenv("PATH", saved.c_str(), 1);
+  if (video) setenv("SDL_VIDEODRIVER", saved_video.c_str(), 1);
+  else unsetenv("SDL_VIDEODRIVER");
+}
