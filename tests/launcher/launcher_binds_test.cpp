@@ -282,6 +282,11 @@ std::vector<ReaderCase> reader_cases() {
        "[player1]\n" + std::string(300, ' ') + "a = Q\n", {}},
       {"255 characters still read", "[player1]\n" + std::string(250, ' ') + "a = Q\n", {{0, 20}}},
       {"last line without a newline", "[player1]\nb = Y", {{1, 28}}},
+      {"byte-order mark before the first header", "\xEF\xBB\xBF[player1]\na = Q\n", {{0, 20}}},
+      {"line holding a NUL skipped, the next one read",
+       "[player1]\n" + std::string("a = Q\0", 6) + "\nb = W\n", {{1, 26}}},
+      {"header holding a NUL names no section",
+       std::string("[player1]\0\n", 11) + "a = Q\n", {}},
   };
 }
 

@@ -98,6 +98,8 @@ TEST_F(LauncherIni, KeyWriterKeepsForeignLinesAndFollowsItsRules) {
        "[KeyMap]\nReset = \n"},
       {"foreign and odd lines survive", "junk before\n[KeyMap]\nno equals here\n  x=1\n",
        "KeyMap", "Rewind", "F8", "junk before\n[KeyMap]\nno equals here\n  x=1\nRewind = F8\n"},
+      {"byte-order mark stays in front", "\xEF\xBB\xBF[KeyMap]\nReset = R\n", "KeyMap", "Reset",
+       "F5", "\xEF\xBB\xBF[KeyMap]\nReset = F5\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -107,6 +109,22 @@ TEST_F(LauncherIni, KeyWriterKeepsForeignLinesAndFollowsItsRules) {
     EXPECT_EQ(slurp(cfg), c.after);
     EXPECT_FALSE(exists(cfg + ".tmp"));
   }
+}
+
+TEST_F(LauncherIni, LinesHoldingNulAreCopiedAndNeverMatched) {
+  // A header or key line holding a NUL byte is read by nobody: the writer neither edits it nor
+  // takes it for a section, and writes it back byte for byte.
+  const std::string nul_header = std::string("[KeyMap]\0x", 10);
+  const std::string nul_key = std::string("Reset = R\0", 10);
+  spit(cfg, nul_header + "\n" + nul_key + "\n[KeyMap]\n" + nul_key + "\n");
+  ASSERT_EQ(launcher_ini_kv_write(cfg.c_str(), "KeyMap", "Reset", "F5"), 1);
+  EXPECT_EQ(slurp(cfg), nul_header + "\n" + nul_key + "\n[KeyMap]\n" + nul_key + "\nReset = F5\n");
+  // The label reader skips them too.
+  auto m = lmtest::new_model();
+  launcher_model_init(m.get(), nullptr, nullptr, nullptr);
+  spit(cfg, "[KeyMap]\n" + std::string("Reset = Q\0", 10) + "\n");
+  launcher_binds_read_hotkeys(m.get());
+  EXPECT_STREQ(m->hotkey_labels[1], "Ctrl+R");
 }
 
 TEST_F(LauncherIni, OverLongValuesAreCut) {
