@@ -104,14 +104,15 @@ TEST(LauncherEndpoint, SetPort) {
   EXPECT_EQ(launcher_endpoint_set_port(nullptr, 64, 80), -1);
 }
 
-// A UDP socket held on a loopback-free port for the length of a test.
+// A UDP socket held on the loopback address for the length of a test (port 0: one the system
+// picks). A probe's bind to all interfaces at that port then fails.
 struct HeldPort {
   int fd = -1, port = 0;
   explicit HeldPort(int wanted) {
     fd = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in a = {};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons((uint16_t)wanted);
     if (fd >= 0 && bind(fd, (sockaddr *)&a, sizeof a) == 0) {
       socklen_t len = sizeof a;
