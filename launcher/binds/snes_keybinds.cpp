@@ -8,6 +8,7 @@
 
 #include "host/fileio.h"
 #include "host/ini.h"
+#include "host/keybinds.h"
 #include "host/keynames.h"
 
 namespace {
@@ -17,25 +18,30 @@ const char *const kButtonNames[PANEKIT_KEYBINDS_BUTTONS] = {
     "up", "down", "left", "right", "l2", "r2", "l3", "r3",
 };
 
-const panekit_keybinds_player kPlayer1Defaults = {{
-    27, 29, 22, 4, 6, 25, 40, 229,  // X Z S A C V Return, Right Shift
-    82, 81, 80, 79,                 // the arrow keys
-    20, 8, 0, 0,                    // Q E, l3 and r3 unbound
-}};
+// Buttons 0-11 default to the game's own keys, so the launcher and the game agree on a fresh
+// install; l2, r2, l3 and r3 start unbound.
+panekit_keybinds_player player1_defaults() {
+  panekit_keybinds_player p = {};
+  for (int b = 0; b < kHovraKeyBindButtonCount; b++)
+    p.scancode[b] = kHovraKeyBindButtons[b].default_scancode;
+  return p;
+}
 
-panekit_keybinds_player g_players[2] = {kPlayer1Defaults, {}};
+panekit_keybinds_player g_players[2] = {player1_defaults(), {}};
 char g_path[512];
+char g_error[256];
 
 const char kFileName[] = "keybinds.ini";
-// keybinds.ini is a few hundred bytes; anything this large is not one.
-const size_t kMaxFileBytes = 1u << 20;
+// The reader takes lines of at most this many characters, as the game's reader does.
+const size_t kMaxLine = 255;
+const size_t kMaxFileBytes = 64u << 20;
 
 const char kHeader[] =
     "# Controller Keybinds\n"
     "# Edit values to customize. Restart the game to apply.\n"
     "# Use SDL key names. Common: A B C ... Z, 0-9, F1-F12, Up Down Left Right,\n"
     "# Return, Tab, Space, Left Shift, Right Shift, Left Ctrl, Right Ctrl,\n"
-    "# Backspace, Escape, Backslash. Use \"None\" to leave a button unbound.\n"
+    "# Backspace, Escape, \\. Use \"None\" to leave a button unbound.\n"
     "#\n"
     "# l2/r2/l3/r3 are only used by systems with a deeper button set than\n"
     "# SNES (e.g. PSX L2/R2 shoulders, L3/R3 stick clicks); harmless if unused.\n"
@@ -43,17 +49,6 @@ const char kHeader[] =
     "# Player 2 is unbound by default \xE2\x80\x94 fill in keys to enable a second\n"
     "# keyboard player.\n"
     "\n";
-static_assert(sizeof kHeader - 1 == 529, "keybinds.ini header is 529 bytes");
-
-struct Alias {
-  const char *name;
-  int scancode;
-};
-const Alias kAliases[] = {
-    {"enter", 40},      {"return", 40}, {"tab", 43},       {"space", 44},
-    {"lshift", 225},    {"rshift", 229}, {"lctrl", 224},   {"rctrl", 228},
-    {"backslash", 49},  {"escape", 41}, {"esc", 41},       {"backspace", 42},
-};
 
 // The pad-word bit of each of the twelve SNES buttons (button numbers 0-11).
 const unsigned kPadBit[12] = {
@@ -66,89 +61,64 @@ panekit_keybinds_player *player_record(int player) { return &g_players[player ==
 
 const char *path_or_default() { return g_path[0] ? g_path : kFileName; }
 
-void lower_in_place(char *s) {
-  for (; *s; s++) *s = (char)tolower((unsigned char)*s);
-}
-
-int scancode_from_value(const char *value) {
-  if (!value[0]) return 0;
-  int code = g_hovra_key_names->scancode_from_name(value);
-  if (code != 0) return code;
-  char lowered[32];
-  strncpy(lowered, value, sizeof lowered - 1);
-  lowered[sizeof lowered - 1] = '\0';
-  lower_in_place(lowered);
-  for (const Alias &a : kAliases) {
-    if (strcmp(lowered, a.name) == 0) return a.scancode;
-  }
-  return 0;
-}
-
-// One piece of a line (at most 255 characters).
-void read_line(const char *start, size_t length, panekit_keybinds_player **current) {
-  char line[256];
-  memcpy(line, start, length);
-  line[length] = '\0';
-  keybinds_trim(line);
-  if (!line[0] || line[0] == '#' || line[0] == ';') return;
-  if (line[0] == '[') {
-    *current = NULL;
-    char *close = strchr(line + 1, ']');
-    if (!close) return;
-    *close = '\0';
-    if (strcmp(line + 1, "player1") == 0) *current = &g_players[0];
-    if (strcmp(line + 1, "player2") == 0) *current = &g_players[1];
-    return;
-  }
-  if (!*current) return;
-  char *eq = strchr(line, '=');
-  if (!eq) return;
-  *eq = '\0';
-  char *key = line;
-  char *value = eq + 1;
-  keybinds_trim(key);
-  keybinds_trim(value);
-  lower_in_place(key);
-  for (int b = 0; b < PANEKIT_KEYBINDS_BUTTONS; b++) {
-    if (strcmp(key, kButtonNames[b]) == 0) {
-      (*current)->scancode[b] = scancode_from_value(value);
-      break;
-    }
-  }
-}
-
+// The same line rules as the game's reader (host/keybinds.cpp): a leading byte-order mark is
+// skipped, lines over 255 characters and lines holding a NUL byte are skipped whole, '#' and ';'
+// start comments, section names compare without regard to case
+// (blanks inside the brackets count), "None" unbinds and a key name that is not known keeps
+// the button's binding.
 void read_text(const char *text, size_t size) {
-  panekit_keybinds_player *current = NULL;
   size_t pos = HovraIniBomLength(text, size);
   HovraTextLine line;
+  panekit_keybinds_player *current = NULL;
   while (HovraTextNextLine(text, size, &pos, &line)) {
-    // A line holding a NUL byte is malformed and skipped whole; a line longer than 255
-    // characters is read as several pieces of at most 255.
-    if (memchr(line.start, 0, line.length)) continue;
-    size_t at = 0;
-    do {
-      size_t piece = line.length - at < 255 ? line.length - at : 255;
-      read_line(line.start + at, piece, &current);
-      at += piece;
-    } while (at < line.length);
+    if (line.length > kMaxLine || HovraIniHasNul(line.start, line.length)) continue;
+    HovraIniSpan t = HovraIniTrim(line.start, line.length);
+    if (!t.length || t.start[0] == '#' || t.start[0] == ';') continue;
+    if (t.start[0] == '[') {
+      const char *close = (const char *)memchr(t.start, ']', t.length);
+      HovraIniSpan name = {t.start + 1, close ? (size_t)(close - t.start - 1) : 0};
+      current = NULL;
+      if (close && HovraIniEquals(name, "player1")) current = &g_players[0];
+      if (close && HovraIniEquals(name, "player2")) current = &g_players[1];
+      continue;
+    }
+    if (!current) continue;
+    const char *eq = (const char *)memchr(t.start, '=', t.length);
+    if (!eq) continue;
+    HovraIniSpan key = HovraIniTrimBlanks(HovraIniSpan{t.start, (size_t)(eq - t.start)});
+    HovraIniSpan value =
+        HovraIniTrimBlanks(HovraIniSpan{eq + 1, t.length - (size_t)(eq - t.start) - 1});
+    int button = -1;
+    for (int b = 0; b < PANEKIT_KEYBINDS_BUTTONS; b++)
+      if (HovraIniEquals(key, kButtonNames[b])) button = b;
+    if (button < 0) continue;
+    char name[kMaxLine + 1];
+    memcpy(name, value.start, value.length);
+    name[value.length] = '\0';
+    int none = HovraIniEquals(value, "None");
+    int code = none ? 0 : g_hovra_key_names->scancode_from_name(name);
+    if (!none && code <= 0) continue;
+    current->scancode[button] = code;
   }
 }
 
-// Writes the whole file through the shared writer: a temporary sibling (exclusive create),
-// checked writes, flushed and renamed over the target; false, with the target untouched and no
-// temporary left, on any failure.
+// The one place the store writes its file: whole, through a temporary renamed over it.
 bool write_file(const char *path) {
-  char *text = NULL;
-  size_t size = 0;
-  FILE *f = open_memstream(&text, &size);
-  if (!f) return false;
-  fputs(kHeader, f);
-  panekit_keybinds_write_player(f, "player1", &g_players[0]);
-  panekit_keybinds_write_player(f, "player2", &g_players[1]);
-  bool ok = !ferror(f);
-  ok = fclose(f) == 0 && ok;
-  ok = ok && HovraFileReplace(path, NULL, text, size, NULL);
-  free(text);
+  HovraTextOut out = {};
+  HovraTextAppendStr(&out, kHeader);
+  for (int p = 0; p < 2; p++) {
+    const panekit_keybinds_player *player = &g_players[p];
+    HovraTextPrintf(&out, "[%s]\n", p ? "player2" : "player1");
+    for (int b = 0; b < PANEKIT_KEYBINDS_BUTTONS; b++) {
+      int32_t sc = player->scancode[b];
+      const char *name = sc ? g_hovra_key_names->scancode_name(sc) : NULL;
+      HovraTextPrintf(&out, "%-7s = %s\n", kButtonNames[b], (name && name[0]) ? name : "None");
+    }
+    HovraTextAppendStr(&out, "\n");
+  }
+  bool ok = !out.failed && HovraFileReplace(path, NULL, out.data, out.size, NULL);
+  if (!ok) snprintf(g_error, sizeof g_error, "%s", out.failed ? "out of memory" : HovraFileError());
+  HovraTextFree(&out);
   return ok;
 }
 
@@ -180,17 +150,25 @@ int panekit_keybinds_init(const char *path_hint) {
   }
   if (!g_path[0]) memcpy(g_path, kFileName, sizeof kFileName);
 
-  uint8_t *data;
-  size_t size;
+  uint8_t *data = NULL;
+  size_t size = 0;
   if (HovraFileReadAll(g_path, kMaxFileBytes, &data, &size)) {
     read_text((const char *)data, size);
     free(data);
     return printf("[Keybinds] Loaded %s\n", g_path);
   }
   // Only a missing file is created; one that exists but cannot be read is left alone.
-  if (errno != ENOENT || !write_file(g_path)) return 0;
+  if (errno != ENOENT) {
+    snprintf(g_error, sizeof g_error, "%s", HovraFileError());
+    return 0;
+  }
+  if (!write_file(g_path)) return 0;
   return printf("[Keybinds] Wrote %s\n", g_path);
 }
+
+const char *panekit_keybinds_path(void) { return path_or_default(); }
+
+const char *panekit_keybinds_error(void) { return g_error; }
 
 panekit_keybinds_player *panekit_keybinds_get(void) { return g_players; }
 
@@ -212,7 +190,7 @@ void panekit_keybinds_reset_player(int player) {
   if (player == 2) {
     g_players[1] = panekit_keybinds_player{};
   } else {
-    g_players[0] = kPlayer1Defaults;
+    g_players[0] = player1_defaults();
   }
 }
 

@@ -1,7 +1,8 @@
 // The launcher's keyboard binding store for SNES-style controllers: two keyboard players, each
 // with an SDL scancode (0 = unbound) for 16 buttons, kept in keybinds.ini. The game host reads
 // the same file at start (player 1's twelve SNES buttons); this store adds "l2", "r2", "l3" and
-// "r3", which the host ignores.
+// "r3", which the host ignores. The store reads a line exactly as the game's reader
+// (host/keybinds.h) does, and player 1's twelve SNES buttons default to the game's keys.
 //
 // The file holds SDL scancode names, resolved through the host's key-name lookups
 // (host/keynames.h): SDL's own in a build with SDL3, which panekit_keybinds_init installs, the
@@ -30,13 +31,18 @@ typedef struct panekit_keybinds_player {
 // Settles the file path (the directory of `path_hint` followed by "keybinds.ini", or
 // "keybinds.ini" in the working directory for a NULL or empty hint, a hint without a
 // directory, or a directory part longer than 498 characters), then loads the file, or creates
-// it from the current records when it does not exist. A leading UTF-8 byte-order mark is
-// skipped; a line holding a NUL byte is malformed and skipped; a line over 255 characters is
-// read as pieces of at most 255. Prints "[Keybinds] Loaded %s\n" or
+// it from the current records when it does not exist. Lines are read as the game reads them:
+// a leading UTF-8 byte-order mark is skipped, and a line holding a NUL byte or longer than 255
+// characters is skipped whole. Prints "[Keybinds] Loaded %s\n" or
 // "[Keybinds] Wrote %s\n" on standard output and returns the character count of that line;
 // returns 0 (printing nothing, records unchanged) when the file exists but cannot be read, or
 // cannot be created.
 int panekit_keybinds_init(const char *path_hint);
+
+// The file the store reads and writes ("keybinds.ini" before init).
+const char *panekit_keybinds_path(void);
+// The reason of the last failed init or save, "" before any failure.
+const char *panekit_keybinds_error(void);
 
 // The two player records, player 1 first.
 panekit_keybinds_player *panekit_keybinds_get(void);
@@ -55,7 +61,8 @@ int panekit_keybinds_get_button(int player, unsigned button);
 // the caller saves.
 void panekit_keybinds_set_button(int player, unsigned button, int scancode);
 
-// Player 2: all buttons unbound; every other value: player 1's defaults. Does not write the file.
+// Player 2: all buttons unbound; every other value: player 1's defaults (the game's keys for
+// the twelve SNES buttons, l2 to r3 unbound). Does not write the file.
 void panekit_keybinds_reset_player(int player);
 
 // Replaces the file with one written from the records (a temporary file renamed over it, so a

@@ -38,8 +38,8 @@ const launcher_button kNesButtons[] = {
 };
 
 const launcher_pad_mode kGenesisPadModes[] = {
-    {3, 0, "3-Button", nullptr},
-    {6, 0, "6-Button", nullptr},
+    {3, 8, "3-Button", nullptr},
+    {6, 12, "6-Button", nullptr},
 };
 
 const char *const kPanelsGameController[] = {"game", "controller", nullptr};

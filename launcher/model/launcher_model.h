@@ -55,7 +55,7 @@ typedef struct launcher_button {
 // One pad mode of a console's mode list (24 bytes); only genesis has a list.
 typedef struct launcher_pad_mode {
   int32_t id;
-  int32_t reserved;
+  int32_t input_count;  // bindable inputs in this mode
   const char *label;
   const void *reserved_ptr;
 } launcher_pad_mode;
@@ -819,6 +819,131 @@ void launcher_model_password_reload(launcher_model *model);
 // first; in text form the text and a newline. Then reloads. The file is replaced atomically;
 // a failure leaves it as it was. Returns 1 when written, 0 when nothing was written.
 int launcher_model_password_commit(launcher_model *model, const char *text);
+
+// ---------------------------------------------------------------------------------------------
+// Settings cycling and labels. A cycle or toggle whose capability the host does not offer does
+// nothing; a label that formats a number writes into a static buffer of its own, valid until
+// the same label is asked for again. To flip: 0 becomes 1, any other value 0.
+
+void launcher_model_cycle_scale(launcher_model *model);          // 0..5 + 1, else 1
+const char *launcher_model_scale_label(const launcher_model *model);  // "%dx", below 2: "1x"
+void launcher_model_toggle_filter(launcher_model *model);
+void launcher_model_cycle_scaling_filter(launcher_model *model);  // Nearest, Linear, Sharp
+const char *launcher_model_scaling_filter_label(const launcher_model *model);
+void launcher_model_toggle_affine_filter(launcher_model *model);
+void launcher_model_toggle_widescreen(launcher_model *model);
+void launcher_model_toggle_adaptive_view(launcher_model *model);
+// Native, the offered aspect modes, Adaptive in turn.
+void launcher_model_cycle_view_mode(launcher_model *model);
+const char *launcher_model_view_mode_label(const launcher_model *model);
+const char *launcher_model_aspect_label(const launcher_model *model);
+int launcher_model_aspect_offered(const launcher_model *model, int kind);
+void launcher_model_cycle_aspect(launcher_model *model);
+void launcher_model_cycle_display_layout(launcher_model *model);
+const char *launcher_model_display_layout_label(const launcher_model *model);
+void launcher_model_ws_cells_delta(launcher_model *model, int32_t step);
+const char *launcher_model_ws_cells_label(const launcher_model *model);
+void launcher_model_cycle_freq(launcher_model *model);  // 32040, 32000, 44100, 48000
+const char *launcher_model_freq_label(const launcher_model *model);  // "%d Hz"
+void launcher_model_volume_delta(launcher_model *model, int32_t step);  // clamped 0..100
+void launcher_model_cycle_window_size(launcher_model *model);  // 960, 1280, 1600, 1920
+const char *launcher_model_window_size_label(const launcher_model *model);  // "W × H"
+void launcher_model_toggle_renderer(launcher_model *model);
+const char *launcher_model_renderer_label(const launcher_model *model);
+void launcher_model_cycle_supersampling(launcher_model *model);
+const char *launcher_model_supersampling_label(const launcher_model *model);
+void launcher_model_cycle_aa(launcher_model *model);  // 0, 2, 4, 8
+const char *launcher_model_aa_label(const launcher_model *model);
+void launcher_model_toggle_texture_filter(launcher_model *model);
+const char *launcher_model_texture_filter_label(const launcher_model *model);
+void launcher_model_cycle_fmv_filter(launcher_model *model);
+const char *launcher_model_fmv_filter_label(const launcher_model *model);
+// Stores a shader path (511 characters; NULL as empty); a non-empty one also selects output
+// method 2 and renderer 1.
+void launcher_model_set_shader_path(launcher_model *model, const char *path);
+void launcher_model_clear_shader_path(launcher_model *model);
+void launcher_model_toggle_geometry_correction(launcher_model *model);
+void launcher_model_toggle_perspective_texturing(launcher_model *model);
+int launcher_model_geometry_correction_inert(const launcher_model *model);
+void launcher_model_cycle_screen_kind(launcher_model *model);
+const char *launcher_model_screen_kind_label(const launcher_model *model);
+void launcher_model_toggle_frame_interp(launcher_model *model);
+void launcher_model_cycle_interp_fps(launcher_model *model);  // 0, 90, 120, 144, 165, 240
+const char *launcher_model_interp_fps_label(const launcher_model *model);
+void launcher_model_toggle_spu_hq(launcher_model *model);
+void launcher_model_toggle_rewind_enabled(launcher_model *model);
+void launcher_model_cycle_rewind_depth(launcher_model *model);  // 50, 100, 150, 200
+const char *launcher_model_rewind_depth_label(const launcher_model *model);
+// 1, 4, 8, 12, 15 (the intervals start-up keeps), anything else to 15.
+void launcher_model_cycle_rewind_interval(launcher_model *model);
+const char *launcher_model_rewind_interval_label(const launcher_model *model);
+void launcher_model_cycle_vsync(launcher_model *model);  // 1 On, 2 Off, 3 Adaptive
+const char *launcher_model_vsync_label(const launcher_model *model);
+void launcher_model_toggle_skip_fmv(launcher_model *model);
+void launcher_model_toggle_turbo_loads(launcher_model *model);
+void launcher_model_cycle_fullscreen(launcher_model *model);  // Off, Borderless, Exclusive
+const char *launcher_model_fullscreen_label(const launcher_model *model);
+void launcher_model_toggle_fullscreen(launcher_model *model);
+void launcher_model_cycle_language(launcher_model *model);
+const char *launcher_model_language_label(const launcher_model *model);
+// Players 1 and 2 together: 0, 5, ..., 50, 0.
+void launcher_model_cycle_deadzone_pct(launcher_model *model);
+const char *launcher_model_deadzone_pct_label(const launcher_model *model);
+
+// ---------------------------------------------------------------------------------------------
+// Input sources, pad modes and binding capture (players 0..7, clamped). These change model and
+// settings fields only; the window's event loop stores a captured input through the binding
+// dispatch (launcher/input/launcher_binds.h) or the two set_captured operations below.
+
+// source 0 None, 1 Keyboard, 2 Gamepad (clamped); for a gamepad also the instance id, the name
+// (63 characters, "Gamepad" for NULL) and the GUID text (39 characters); other sources empty
+// them. Then keyboard players get D-Pad and gamepad players Analog on hosts with per-player pad
+// modes and a console without a mode list.
+void launcher_model_set_source(launcher_model *model, int32_t player, int32_t source,
+                               int32_t pad_instance_id, const char *pad_name,
+                               const char *pad_guid);
+// None, Keyboard, Gamepad in turn; the pad's name, id and GUID are kept.
+void launcher_model_cycle_player_src(launcher_model *model, int32_t player);
+void launcher_model_set_pad_mode(launcher_model *model, int32_t player, int32_t mode);
+// Bindable inputs of a player: the mode's count with a mode list, else the console's button
+// count, 12 without a console row; 0..24.
+int launcher_model_active_button_count(const launcher_model *model, int32_t player);
+void launcher_model_deadzone_delta(launcher_model *model, int32_t player, int32_t delta);
+void launcher_model_set_mouse_source(launcher_model *model, int32_t on);
+void launcher_model_set_mouse_sensitivity(launcher_model *model, float value);  // 0.01..0.5
+void launcher_model_toggle_mouse_invert_x(launcher_model *model);
+void launcher_model_toggle_mouse_invert_y(launcher_model *model);
+void launcher_model_set_mouse_bind(launcher_model *model, int32_t slot, int32_t value);
+void launcher_model_set_gyro_sensitivity(launcher_model *model, float value);  // 0.25..4
+void launcher_model_request_skip_toggle(launcher_model *model);
+void launcher_model_skip_confirm(launcher_model *model);
+void launcher_model_skip_cancel(launcher_model *model);
+
+// Capture modes: button (or assist) capture, hotkey capture, camera capture, idle. Every begin
+// except the assist one ends the other two; Map All (psx) walks 24 inputs as a button capture.
+void launcher_model_begin_capture(launcher_model *model, int32_t button);
+void launcher_model_begin_capture_slot(launcher_model *model, int32_t button, int32_t slot);
+// Out of range: a running capture becomes a pad capture.
+void launcher_model_begin_pad_capture(launcher_model *model, int32_t button);
+void launcher_model_begin_map_all(launcher_model *model);
+void launcher_model_map_all_advance(launcher_model *model);
+void launcher_model_begin_assist_capture(launcher_model *model, int32_t index, int32_t pad);
+void launcher_model_set_captured_key(launcher_model *model, int32_t code);
+void launcher_model_set_captured_pad(launcher_model *model, int32_t code);
+void launcher_model_cancel_capture(launcher_model *model);
+void launcher_model_begin_hk_capture(launcher_model *model, int32_t hotkey);
+void launcher_model_cancel_hk_capture(launcher_model *model);
+void launcher_model_begin_camera_capture(launcher_model *model, int32_t action);
+void launcher_model_cancel_camera_capture(launcher_model *model);
+void launcher_model_reset_player_bindings(launcher_model *model, int32_t player);
+void launcher_model_reset_assist_bindings(launcher_model *model);
+
+// "Keyboard", "Keyboard + Mouse", the pad's name or GUID, "Gamepad" or "None".
+const char *launcher_model_player_src_label(const launcher_model *model, int32_t player);
+// "Up" ... "Select" for 0..11, else "?".
+const char *launcher_button_name(int32_t index);
+// "Dashboard" ... "Credits" for 0..6, else "?".
+const char *launcher_view_name(int32_t index);
 
 #ifdef __cplusplus
 }

@@ -104,8 +104,8 @@ TEST_F(RoundTrip, HostDefaultsFileReadsAsTheHostsDefaultsInTheStore) {
     EXPECT_EQ(panekit_keybinds_get_button(1, (unsigned)b), kHovraKeyBindButtons[b].default_scancode);
     EXPECT_EQ(panekit_keybinds_get_button(2, (unsigned)b), 0);
   }
-  // Keys the host's file does not name keep the store's values.
-  EXPECT_EQ(panekit_keybinds_get_button(1, PANEKIT_KEYBIND_L2), 20);
+  // Keys the host's file does not name keep the store's values (l2 starts unbound).
+  EXPECT_EQ(panekit_keybinds_get_button(1, PANEKIT_KEYBIND_L2), 0);
 }
 
 }  // namespace

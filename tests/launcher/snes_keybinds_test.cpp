@@ -76,7 +76,7 @@ const char kHeader[] =
     "# Edit values to customize. Restart the game to apply.\n"
     "# Use SDL key names. Common: A B C ... Z, 0-9, F1-F12, Up Down Left Right,\n"
     "# Return, Tab, Space, Left Shift, Right Shift, Left Ctrl, Right Ctrl,\n"
-    "# Backspace, Escape, Backslash. Use \"None\" to leave a button unbound.\n"
+    "# Backspace, Escape, \\. Use \"None\" to leave a button unbound.\n"
     "#\n"
     "# l2/r2/l3/r3 are only used by systems with a deeper button set than\n"
     "# SNES (e.g. PSX L2/R2 shoulders, L3/R3 stick clicks); harmless if unused.\n"
@@ -91,16 +91,16 @@ const char kDefaultFile[] =
     "b       = Z\n"
     "x       = S\n"
     "y       = A\n"
-    "l       = C\n"
-    "r       = V\n"
+    "l       = Q\n"
+    "r       = E\n"
     "start   = Return\n"
-    "select  = Right Shift\n"
+    "select  = Backspace\n"
     "up      = Up\n"
     "down    = Down\n"
     "left    = Left\n"
     "right   = Right\n"
-    "l2      = Q\n"
-    "r2      = E\n"
+    "l2      = None\n"
+    "r2      = None\n"
     "l3      = None\n"
     "r3      = None\n"
     "\n"
@@ -128,7 +128,7 @@ TEST_F(KeybindsTest, MissingFileIsCreatedWithHeaderAndDefaults) {
   std::string printed = init(&r);
   EXPECT_EQ(printed, "[Keybinds] Wrote " + path + "\n");
   EXPECT_EQ(r, (int)printed.size());
-  EXPECT_EQ(strlen(kHeader), 529u);
+  EXPECT_EQ(strlen(kHeader), 521u);
   EXPECT_EQ(read_all(path), std::string(kHeader) + kDefaultFile);
   EXPECT_FALSE(exists(path + ".tmp"));
 
@@ -136,7 +136,7 @@ TEST_F(KeybindsTest, MissingFileIsCreatedWithHeaderAndDefaults) {
   printed = init(&r);
   EXPECT_EQ(printed, "[Keybinds] Loaded " + path + "\n");
   EXPECT_EQ(r, (int)printed.size());
-  EXPECT_EQ(panekit_keybinds_get_button(1, PANEKIT_KEYBIND_SELECT), 229);
+  EXPECT_EQ(panekit_keybinds_get_button(1, PANEKIT_KEYBIND_SELECT), 42);
 }
 
 TEST_F(KeybindsTest, ReadingRules) {
@@ -149,17 +149,16 @@ TEST_F(KeybindsTest, ReadingRules) {
   } cases[] = {
       {"key is lower-cased, name lookup ignores case", "[player1]\nA = x\n", 1, 0, 27},
       {"blanks around key and value", "[player1]\n\t  b   =   Space  \r\n", 1, 1, 44},
-      {"alias enter", "[player1]\nstart = enter\n", 1, 6, 40},
-      {"alias lshift", "[player1]\nselect = LShift\n", 1, 7, 225},
-      {"alias esc", "[player1]\nl2 = esc\n", 1, 12, 41},
+      {"no aliases: LShift is no key name", "[player1]\nselect = LShift\n", 1, 7, 42},
+      {"no aliases: esc is no key name", "[player1]\nl2 = esc\n", 1, 12, 0},
       {"SDL name with a blank", "[player1]\nselect = Left Ctrl\n", 1, 7, 224},
       {"None unbinds", "[player1]\nselect = None\n", 1, 7, 0},
-      {"empty value unbinds", "[player1]\nselect =\n", 1, 7, 0},
-      {"unknown name unbinds", "[player1]\nselect = NoSuchKey\n", 1, 7, 0},
+      {"empty value keeps the binding", "[player1]\nselect =\n", 1, 7, 42},
+      {"unknown name keeps the binding", "[player1]\nselect = NoSuchKey\n", 1, 7, 42},
       {"later line wins", "[player1]\na = Q\na = W\n", 1, 0, 26},
       {"player2 section", "[player2]\nup = I\n", 2, 8, 12},
       {"player2 lines leave player1 alone", "[player2]\nup = I\n", 1, 8, 82},
-      {"capital P is not a player section", "[Player1]\na = Q\n", 1, 0, 27},
+      {"section names without regard to case", "[Player1]\na = Q\n", 1, 0, 20},
       {"blanks inside brackets are not a player section", "[ player1 ]\na = Q\n", 1, 0, 27},
       {"lines before any header are ignored", "a = Q\n[player1]\n", 1, 0, 27},
       {"another section stops player lines", "[player1]\n[other]\na = Q\n", 1, 0, 27},
@@ -169,7 +168,7 @@ TEST_F(KeybindsTest, ReadingRules) {
       {"key outside the table", "[player1]\nturbo = Q\n", 1, 0, 27},
       {"keys need an exact match", "[player1]\nstart2 = Q\n", 1, 6, 40},
       {"value with = keeps the rest", "[player1]\nr3 = =\n", 1, 15, 46},
-      {"long line read in pieces", nullptr, 1, 0, 20},
+      {"line over 255 characters skipped whole", nullptr, 1, 0, 27},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -179,7 +178,7 @@ TEST_F(KeybindsTest, ReadingRules) {
     if (c.file) {
       text = c.file;
     } else {
-      // 300 blanks then "a = Q": the first 255 characters form a blank piece, the rest a line.
+      // 300 blanks then "a = Q": too long a line for the game's reader, so for the store too.
       text = "[player1]\n" + std::string(300, ' ') + "a = Q\n";
     }
     write_all(path, text);
@@ -200,7 +199,7 @@ TEST_F(KeybindsTest, SaveRewritesWholeFileAfterChanges) {
   EXPECT_EQ(printed, "[Keybinds] Wrote " + path + "\n");
   EXPECT_EQ(r, (int)printed.size());
   std::string text = read_all(path);
-  EXPECT_EQ(text.compare(0, 529, kHeader), 0);
+  EXPECT_EQ(text.compare(0, 521, kHeader), 0);
   EXPECT_NE(text.find("[player1]\na       = A\n"), std::string::npos);
   EXPECT_NE(text.find("start   = Space\n"), std::string::npos);
   EXPECT_NE(text.find("r3      = None\n\n"), std::string::npos);
@@ -323,10 +322,10 @@ TEST_F(KeybindsTest, PadWordFromKeyboardState) {
     int scancode;
     unsigned bit;
   } cases[] = {
-      {25, 1u << 0},  {6, 1u << 1},   {22, 1u << 2},   {27, 1u << 3},
+      {8, 1u << 0},   {20, 1u << 1},  {22, 1u << 2},   {27, 1u << 3},
       {79, 1u << 4},  {80, 1u << 5},  {81, 1u << 6},   {82, 1u << 7},
-      {40, 1u << 8},  {229, 1u << 9}, {4, 1u << 10},   {29, 1u << 11},
-      {20, 0},        {8, 0},  // l2 and r2 take no part
+      {40, 1u << 8},  {42, 1u << 9},  {4, 1u << 10},   {29, 1u << 11},
+      {6, 0},         {25, 0},  // keys of no button
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.scancode);
