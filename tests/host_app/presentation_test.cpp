@@ -143,9 +143,12 @@ TEST_F(PresentationTest, LegacyPictureIsCentredAndScreenshotsCountWithinASecond)
   SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
   SDL_RenderClear(r);
   ASSERT_TRUE(HovraPresentationDraw(p));
-  const std::string folder = dir + "/shots";
+  // Two shots within one second count _0000 and _0001; an attempt that straddles a second
+  // boundary is retried in a fresh folder, where the count starts again at _0000.
+  std::string folder;
   char a[256], b[256];
   for (int attempt = 0; attempt < 3; attempt++) {
+    folder = dir + "/shots" + std::to_string(attempt);
     ASSERT_TRUE(HovraScreenshotSave(r, folder.c_str(), a, sizeof a)) << SDL_GetError();
     ASSERT_TRUE(HovraScreenshotSave(r, folder.c_str(), b, sizeof b)) << SDL_GetError();
     if (std::string(a).substr(0, strlen(a) - 9) == std::string(b).substr(0, strlen(b) - 9)) break;
