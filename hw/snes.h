@@ -170,19 +170,36 @@ static inline bool snes_quiet_span(const SnesTiming *tm, uint64_t n) {
   return true;
 }
 
+// What snes_sync_master_clock does over a quiet span up to target (past the clock).
+static inline void snes_quiet_advance(Snes *snes, uint64_t target) {
+  SnesTiming *tm = &snes->timing;
+  uint64_t remaining = target - snes->master_clock;
+  if (tm->auto_joypad_busy)
+    tm->auto_joypad_busy = (uint16_t)(tm->auto_joypad_busy > remaining ? tm->auto_joypad_busy - remaining : 0);
+  tm->h_pos = (uint16_t)(tm->h_pos + remaining);
+  tm->in_vblank = tm->v_pos > kSnesLastVisibleLine;
+  snes->master_clock = target;
+}
+
 // snes_sync_master_clock with its quiet span (the common case of one instruction) inline.
 static inline void snes_sync_master_clock_inline(Snes *snes, uint64_t target) {
-  uint64_t remaining = target - snes->master_clock;
-  if (!g_snes_beam_hold && target > snes->master_clock && snes_quiet_span(&snes->timing, remaining)) {
-    SnesTiming *tm = &snes->timing;
-    if (tm->auto_joypad_busy)
-      tm->auto_joypad_busy = (uint16_t)(tm->auto_joypad_busy > remaining ? tm->auto_joypad_busy - remaining : 0);
-    tm->h_pos = (uint16_t)(tm->h_pos + remaining);
-    tm->in_vblank = tm->v_pos > kSnesLastVisibleLine;
-    snes->master_clock = target;
+  if (!g_snes_beam_hold && target > snes->master_clock && snes_quiet_span(&snes->timing, target - snes->master_clock)) {
+    snes_quiet_advance(snes, target);
     return;
   }
   snes_sync_master_clock(snes, target);
+}
+
+// The master-clock value that a quiet span from the present beam position stays below (every
+// target past the clock and below it is a quiet span, as long as nothing but quiet spans moves
+// the beam or changes its settings); the clock itself when none is quiet.
+static inline uint64_t snes_quiet_end(const Snes *snes) {
+  const SnesTiming *tm = &snes->timing;
+  uint32_t h = tm->h_pos, v = tm->v_pos, t;
+  if (h == 0 || h >= kSnesDotsPerLine) return snes->master_clock;
+  if ((tm->h_irq_enabled || tm->v_irq_enabled) && snes_irq_point(tm, v, &t)) return snes->master_clock;
+  uint32_t limit = v <= kSnesLastVisibleLine && h < kSnesHdmaDot ? kSnesHdmaDot - h : kSnesDotsPerLine - h;
+  return snes->master_clock + limit;
 }
 // One stepper call with events on; the master clock advances by what was consumed, returned.
 uint32_t snes_advance_master_cycles(Snes *snes, uint32_t cycles);

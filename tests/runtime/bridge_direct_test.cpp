@@ -43,6 +43,8 @@ struct Outcome {
   uint64_t snes_clock, apu_pend, epoch, volatile_reads, volatile_changes, insns, refresh_acc, refresh_upto;
   uint8_t memsel;
   uint32_t resume_pc;
+  uint32_t irqs_raised, irq_points_passed;
+  uint8_t irq_flag;
 };
 
 struct Program {
@@ -67,12 +69,14 @@ void plain_code(const Board &board, Program *main, Program *sub) {
   a.b({0x8F, lo, mid, bank});           // STA battery
   a.b({0xAF, lo, mid, bank});           // LDA battery
   a.b({0x0F, 0xFF, 0x1F, 0x00});        // ORA $001FFF (a word from work RAM into I/O)
-  a.b({0xE2, 0x20, 0xAD, 0x12, 0x42});  // SEP #$20; LDA $4212
+  a.b({0xE2, 0x20, 0xA9, 0x10, 0x8D, 0x00, 0x42});  // SEP #$20; LDA #$10; STA $4200 (H-IRQ on)
+  a.b({0xAD, 0x12, 0x42});              // LDA $4212
   a.b({0x9D, 0x00, 0x04});              // STA $0400,X
   a.b({0xAD, 0x40, 0x21});              // LDA $2140
   a.b({0xBF, 0xF0, 0xFF, 0x80});        // LDA $80FFF0,X (into the next bank)
   a.b({0xC2, 0x20, 0xAF, 0xFF, 0xFF, 0x7F});  // REP #$20; LDA $7FFFFF (across the end of work RAM)
   a.b({0xEE, 0x10, 0x00});              // INC $0010
+  a.b({0x8E, 0x07, 0x42});              // STX $4207 (moves the timer IRQ's dot)
   a.b({0x1E, 0xFF, 0x1F});              // ASL $1FFF,X (into I/O for X > 0)
   a.b({0xE8, 0xE8, 0x88});              // INX INX DEY
   a.back(0xD0, loop);                   // BNE loop
@@ -117,7 +121,9 @@ void put(Cart *cart, uint8_t bank, const Program &p) {
   }
 }
 
-Outcome run(const Board &board, int direct, int scheduler) {
+// kind: 0 plain run, 1 scheduler run, 2 plain run with the timer IRQ set on a line it crosses.
+Outcome run(const Board &board, int direct, int kind) {
+  int scheduler = kind == 1;
   Outcome o{};
   interp_bridge_set_direct_pages(direct);
   memset(g_ram, 0, sizeof g_ram);
@@ -129,6 +135,12 @@ Outcome run(const Board &board, int direct, int scheduler) {
   snes_reset(snes, true);
   g_snes = snes;
   g_snes_beam_hold = 0;
+  if (kind == 2) {
+    snes->timing.h_irq_enabled = 1;
+    snes->timing.v_irq_enabled = 1;
+    snes->timing.htime = 100;
+    snes->timing.vtime = 6;
+  }
   g_memsel = 0;
   cpu_state_init(&g_cpu, g_ram);
   cpu_select_program(nullptr, 0, nullptr, 0);
@@ -170,6 +182,9 @@ Outcome run(const Board &board, int direct, int scheduler) {
   snes_refresh_state_get(&o.refresh_acc, &o.refresh_upto);
   o.memsel = g_memsel;
   o.resume_pc = interp_bridge_lle_resume_pc();
+  o.irqs_raised = snes->timing.irqs_raised;
+  o.irq_points_passed = snes->timing.irq_points_passed;
+  o.irq_flag = snes->timing.irq_flag;
   g_snes = nullptr;
   snes_free(snes);
   interp_bridge_set_direct_pages(1);
@@ -198,19 +213,33 @@ void expect_same(const Outcome &ref, const Outcome &fast, const char *what) {
   EXPECT_EQ(ref.refresh_upto, fast.refresh_upto) << what;
   EXPECT_EQ(ref.memsel, fast.memsel) << what;
   EXPECT_EQ(ref.resume_pc, fast.resume_pc) << what;
+  EXPECT_EQ(ref.irqs_raised, fast.irqs_raised) << what;
+  EXPECT_EQ(ref.irq_points_passed, fast.irq_points_passed) << what;
+  EXPECT_EQ(ref.irq_flag, fast.irq_flag) << what;
 }
 
 TEST(BridgeDirectPages, SameOutcomeAsTheCallbacksOnEveryBoard) {
   Snes *saved = g_snes;
+  uint8_t saved_memsel = g_memsel;
+  uint64_t refresh_acc, refresh_upto;
+  snes_refresh_state_get(&refresh_acc, &refresh_upto);
   for (const Board &board : kBoards) {
-    for (int scheduler = 0; scheduler < 2; scheduler++) {
-      std::string what = std::string(board.name) + (scheduler ? " scheduler run" : " plain run");
-      Outcome ref = run(board, 0, scheduler);
-      Outcome fast = run(board, 1, scheduler);
+    static const char *const kKinds[] = {" plain run", " scheduler run", " plain run with the timer IRQ"};
+    for (int kind = 0; kind < 3; kind++) {
+      std::string what = std::string(board.name) + kKinds[kind];
+      Outcome ref = run(board, 0, kind);
+      Outcome fast = run(board, 1, kind);
       expect_same(ref, fast, what.c_str());
     }
   }
+  // The runs leave FastROM on and the bridge's counts moved: put back what later tests see.
   g_snes = saved;
+  g_memsel = saved_memsel;
+  snes_refresh_state_set(refresh_acc, refresh_upto);
+  interp_bridge_reset_dynamic_cache();
+  g_bridge_apu_pend = 0;
+  rtl_reset_host_pacing();
+  cpu_state_init(&g_cpu, g_ram);
 }
 
 }  // namespace
