@@ -190,17 +190,6 @@ static inline void snes_sync_master_clock_inline(Snes *snes, uint64_t target) {
   snes_sync_master_clock(snes, target);
 }
 
-// The master-clock value that a quiet span from the present beam position stays below (every
-// target past the clock and below it is a quiet span, as long as nothing but quiet spans moves
-// the beam or changes its settings); the clock itself when none is quiet.
-static inline uint64_t snes_quiet_end(const Snes *snes) {
-  const SnesTiming *tm = &snes->timing;
-  uint32_t h = tm->h_pos, v = tm->v_pos, t;
-  if (h == 0 || h >= kSnesDotsPerLine) return snes->master_clock;
-  if ((tm->h_irq_enabled || tm->v_irq_enabled) && snes_irq_point(tm, v, &t)) return snes->master_clock;
-  uint32_t limit = v <= kSnesLastVisibleLine && h < kSnesHdmaDot ? kSnesHdmaDot - h : kSnesDotsPerLine - h;
-  return snes->master_clock + limit;
-}
 // One stepper call with events on; the master clock advances by what was consumed, returned.
 uint32_t snes_advance_master_cycles(Snes *snes, uint32_t cycles);
 void snes_beam_hold(uint32_t flag);

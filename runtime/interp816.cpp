@@ -107,7 +107,6 @@ static inline uint8_t rd8(Interp816 *c, uint32_t a) {
     return v;
   }
   settle_direct(c);
-  c->callback_calls++;
   return c->read8(c->host, a);
 }
 
@@ -120,7 +119,6 @@ static inline void wr8(Interp816 *c, uint32_t a, uint8_t v) {
     return;
   }
   settle_direct(c);
-  c->callback_calls++;
   c->write8(c->host, a, v);
 }
 
@@ -128,8 +126,7 @@ static inline uint16_t rd16(Interp816 *c, uint32_t lo, uint32_t hi) {
   uint16_t w;
   if (c->read16 && !direct_page(c, lo)) {
     settle_direct(c);
-    c->callback_calls++;
-    if (c->read16(c->host, lo, hi, &w)) return w;
+      if (c->read16(c->host, lo, hi, &w)) return w;
   }
   uint8_t l = rd8(c, lo);
   return (uint16_t)(l | rd8(c, hi) << 8);
@@ -138,8 +135,7 @@ static inline uint16_t rd16(Interp816 *c, uint32_t lo, uint32_t hi) {
 static inline void wr16(Interp816 *c, uint32_t lo, uint32_t hi, uint16_t v) {
   if (c->write16 && !direct_page(c, lo)) {
     settle_direct(c);
-    c->callback_calls++;
-    if (c->write16(c->host, lo, hi, v, 0)) return;
+      if (c->write16(c->host, lo, hi, v, 0)) return;
   }
   wr8(c, lo, (uint8_t)v);
   wr8(c, hi, (uint8_t)(v >> 8));
@@ -149,8 +145,7 @@ static inline void wr16(Interp816 *c, uint32_t lo, uint32_t hi, uint16_t v) {
 static inline void wr16_rmw(Interp816 *c, uint32_t lo, uint32_t hi, uint16_t v) {
   if (c->write16 && !direct_page(c, lo)) {
     settle_direct(c);
-    c->callback_calls++;
-    if (c->write16(c->host, lo, hi, v, 1)) return;
+      if (c->write16(c->host, lo, hi, v, 1)) return;
   }
   wr8(c, hi, (uint8_t)(v >> 8));
   wr8(c, lo, (uint8_t)v);

@@ -81,7 +81,6 @@ typedef struct Interp816 {
   uint8_t owed_latch;
   uint8_t owed;
   uint32_t owed_noted;
-  uint32_t callback_calls;  // accesses handed to the callbacks and word hooks (wraps)
 } Interp816;
 
 // 24-bit PB:PC of the opcode byte of the instruction executing (or last executed).

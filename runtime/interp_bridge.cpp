@@ -500,10 +500,6 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
   // The pages are attached at the start, after anything that can run other code (hooks,
   // bounces, the until-quiescent checks) and so possibly another run on another context.
   int attach_due = 1;
-  // The beam as the bridge last left it (null: unknown).
-  const Snes *beam_snes = NULL;
-  uint32_t beam_calls = 0;
-  uint64_t beam_clock = 0, beam_quiet_end = 0;
   QuiescentRun qrun;  // filled only for until-quiescent runs
   if (quiescent) quiescent_run_begin(&qrun);
   InterpBridgeTraceEntry head[8];
@@ -522,7 +518,6 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
   for (;;) {
     // Interrupt and deadline ends, wait-loop skips and the idle-loop detector.
     if (quiescent) {
-      beam_snes = NULL;
       QuiescentAction qa = quiescent_step_top(&qrun, cpu, &it, (uint64_t)steps);
       if (qa == kQuiescentEnd) return 1;
       if (qa == kQuiescentStepDone) {
@@ -543,7 +538,6 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
         s_redirect_requested = 0;
         s_hooks[i].hook(cpu, cur);
         attach_due = 1;
-        beam_snes = NULL;
         interp_bridge_regs_to_interp(cpu, &it);
         if (!s_redirect_requested) break;
         cur = s_redirect_pc;
@@ -686,22 +680,7 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
     int sa1;
     if (direct) {
       if (g_snes) {
-        // Only a callback access, a bounce or a hook can touch the beam's settings or move it
-        // behind the bridge's back: without one since the last sync, a target below the quiet
-        // end found then is a quiet span.
-        Snes *sn = g_snes;
-        uint64_t target = cpu->master_clock;
-        if (sn == beam_snes && it.callback_calls == beam_calls && sn->master_clock == beam_clock &&
-            !g_bridge_pages.coprocessors &&
-            target > beam_clock && target < beam_quiet_end && !g_snes_beam_hold) {
-          snes_quiet_advance(sn, target);
-        } else {
-          snes_sync_master_clock_inline(sn, target);
-          beam_snes = sn;
-          beam_calls = it.callback_calls;
-          beam_quiet_end = snes_quiet_end(sn);
-        }
-        beam_clock = sn->master_clock;
+        snes_sync_master_clock_inline(g_snes, cpu->master_clock);
         if (g_bridge_pages.coprocessors) cart_sync_coprocessors(g_snes->cart, cpu->master_clock);
       }
       sa1 = g_bridge_pages.sa1;
@@ -790,7 +769,6 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
         g_bridge_bounce_depth = g_bridge_nesting;
         ZevazeResult r = cpu_dispatch_pc_paired(cpu, target, op == 0x22 ? 3 : 2);
         attach_due = 1;
-        beam_snes = NULL;
         g_interp_apu_driving = saved_driving;
         g_bridge_bounce_frame = saved_frame;
         g_bridge_bounce_depth = saved_depth;
