@@ -1,6 +1,6 @@
 // Instructions per second of one core for the 65816 interpreter on a varied mix (ROM code,
 // work-RAM data, 8- and 16-bit modes, data-dependent branches, a subroutine): the core alone
-// behind flat byte callbacks, and the same code through the interpreter bridge and the real
+// behind flat byte callbacks and with flat direct pages, and the same code through the interpreter bridge and the real
 // bus of a LoROM console (with the beam, the coprocessor sync and the sound-unit feed).
 #include <benchmark/benchmark.h>
 
@@ -54,6 +54,45 @@ void BM_InterpMixCore(benchmark::State &state) {
   delete[] g_mem;
 }
 BENCHMARK(BM_InterpMixCore)->Unit(benchmark::kMicrosecond);
+
+// The core alone with the whole flat space as direct pages (no callback on the way).
+void BM_InterpMixCoreDirect(benchmark::State &state) {
+  g_mem = new uint8_t[1 << 24]();
+  std::vector<uint8_t> main_code = mix_main_code(), sub_code = mix_sub_code();
+  memcpy(g_mem + kMixEntry, main_code.data(), main_code.size());
+  memcpy(g_mem + kMixSub, sub_code.data(), sub_code.size());
+  mix_fill_data(g_mem + 0x7E0000);
+  static Interp816Page pages[2048];
+  for (int i = 0; i < 2048; i++) pages[i] = {g_mem + (size_t)i * 0x2000, g_mem + (size_t)i * 0x2000, {1ull << 32 | 8, 1ull << 32 | 6}};
+  static uint8_t latch;
+  static uint32_t noted;
+  Interp816 *cpu = interp816_init(nullptr, flat_read8, flat_write8);
+  cpu->pages = pages;
+  cpu->latch = &latch;
+  cpu->noted = &noted;
+  cpu->direct_stores = 1;
+  uint64_t steps = 0;
+  for (auto _ : state) {
+    cpu->regs.pb = 0;
+    cpu->regs.pc = kMixEntry;
+    cpu->regs.db = 0x7E;
+    cpu->regs.flag_e = 0;
+    cpu->regs.flag_m = cpu->regs.flag_x = 1;
+    g_mem[0x01FF] = 0;
+    g_mem[0x01FE] = 0;
+    cpu->regs.s = 0x01FD;
+    while (!(cpu->regs.pb == 0 && cpu->regs.pc == 0x0001)) {
+      interp816_runOpcode(cpu);
+      steps++;
+    }
+    cpu->bus_acc = 0;
+  }
+  benchmark::DoNotOptimize(cpu->regs.a);
+  state.counters["insns_per_second"] = benchmark::Counter((double)steps, benchmark::Counter::kIsRate);
+  interp816_free(cpu);
+  delete[] g_mem;
+}
+BENCHMARK(BM_InterpMixCoreDirect)->Unit(benchmark::kMicrosecond);
 
 void BM_InterpMixBridge(benchmark::State &state) {
   std::vector<uint8_t> rom(0x80000, 0);

@@ -6,6 +6,7 @@
 // time (60.0988 frames per second) one core runs it.
 #include <benchmark/benchmark.h>
 #include <string.h>
+#include <time.h>
 
 #include <vector>
 
@@ -45,6 +46,13 @@ enum : uint16_t { kMainLoop = 0x8000, kWorkLoop = 0xA000, kMultiply = 0xA800 };
 enum { kWorkPasses = 280 };
 uint16_t g_poll_pc;
 std::vector<uint32_t> g_picture(256 * 224);
+double g_draw_ms;  // the 225 lines' share, summed over the frames
+
+double now_ms(void) {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
 
 std::vector<uint8_t> main_loop_code(void) {
   MixAsm a{{}, kMainLoop};
@@ -94,7 +102,9 @@ void bench_run_one_frame(void) {
   zv_push8(&g_cpu, g_cpu.p);
   bank_00_80D9(&g_cpu);
   Ppu *ppu = g_snes->ppu;
+  double t0 = now_ms();
   for (int line = 0; line <= 224; line++) ppu_runLine(ppu, line);
+  g_draw_ms += now_ms() - t0;
 }
 
 void BM_WholeFrame(benchmark::State &state) {
@@ -132,12 +142,18 @@ void BM_WholeFrame(benchmark::State &state) {
   apu_scene_setup(g_snes->apu);
 
   uint64_t insns_before = interp816_insns_total();
+  g_draw_ms = 0;
+  double t0 = now_ms();
   for (auto _ : state) RtlRunFrame(0);
+  double total_ms = now_ms() - t0;
   uint64_t insns = interp816_insns_total() - insns_before;
   if (g_ram[0x40] != 0xFF) state.SkipWithError("the NMI did not take its full path");
   state.counters["x_realtime"] =
       benchmark::Counter((double)state.iterations() / 60.0988, benchmark::Counter::kIsRate);
   state.counters["insns_per_frame"] = (double)insns / (double)state.iterations();
+  // The frame without the picture unit's lines (the game step and the sound unit).
+  state.counters["draw_ms"] = g_draw_ms / (double)state.iterations();
+  state.counters["rest_ms"] = (total_ms - g_draw_ms) / (double)state.iterations();
   RtlRegisterGame(nullptr);
 }
 BENCHMARK(BM_WholeFrame)->Unit(benchmark::kMicrosecond);

@@ -144,6 +144,52 @@ uint32_t snes_stepBeam(Snes *snes, uint32_t cycles, bool events);
 // Brings the console's master clock and beam to `target`. A target behind the clock moves the
 // clock back without stepping; a timer IRQ on the way stops the clock at the IRQ point.
 void snes_sync_master_clock(Snes *snes, uint64_t target);
+// The timer IRQ point of line `v`: true with the target dot in *t when one applies there.
+static inline bool snes_irq_point(const SnesTiming *tm, uint32_t v, uint32_t *t) {
+  if (tm->h_irq_enabled) {
+    *t = tm->htime * 4u;
+    if (*t >= kSnesDotsPerLine) return false;
+    return !tm->v_irq_enabled || v == tm->vtime;
+  }
+  if (tm->v_irq_enabled) {
+    *t = 0;
+    return v == tm->vtime;
+  }
+  return false;
+}
+
+// A span that stays inside the line, starts past dot 0 (the auto-joypad point), ends before
+// the HDMA dot of a visible line and meets no timer-IRQ point: the stepper would only move the
+// dot and count down the auto-joypad busy time.
+static inline bool snes_quiet_span(const SnesTiming *tm, uint64_t n) {
+  uint32_t h = tm->h_pos, v = tm->v_pos;
+  if (h == 0 || n >= kSnesDotsPerLine - h) return false;
+  if (v <= kSnesLastVisibleLine && h < kSnesHdmaDot && h + n >= kSnesHdmaDot) return false;
+  uint32_t t;
+  if ((tm->h_irq_enabled || tm->v_irq_enabled) && snes_irq_point(tm, v, &t)) return false;
+  return true;
+}
+
+// What snes_sync_master_clock does over a quiet span up to target (past the clock).
+static inline void snes_quiet_advance(Snes *snes, uint64_t target) {
+  SnesTiming *tm = &snes->timing;
+  uint64_t remaining = target - snes->master_clock;
+  if (tm->auto_joypad_busy)
+    tm->auto_joypad_busy = (uint16_t)(tm->auto_joypad_busy > remaining ? tm->auto_joypad_busy - remaining : 0);
+  tm->h_pos = (uint16_t)(tm->h_pos + remaining);
+  tm->in_vblank = tm->v_pos > kSnesLastVisibleLine;
+  snes->master_clock = target;
+}
+
+// snes_sync_master_clock with its quiet span (the common case of one instruction) inline.
+static inline void snes_sync_master_clock_inline(Snes *snes, uint64_t target) {
+  if (!g_snes_beam_hold && target > snes->master_clock && snes_quiet_span(&snes->timing, target - snes->master_clock)) {
+    snes_quiet_advance(snes, target);
+    return;
+  }
+  snes_sync_master_clock(snes, target);
+}
+
 // One stepper call with events on; the master clock advances by what was consumed, returned.
 uint32_t snes_advance_master_cycles(Snes *snes, uint32_t cycles);
 void snes_beam_hold(uint32_t flag);

@@ -12,20 +12,6 @@ void ppu_beamPosition(uint16_t *dot, uint16_t *line) {
   *line = g_snes ? g_snes->timing.v_pos : 0;
 }
 
-// The timer IRQ point of line `v`: true with the target dot in *t when one applies there.
-static inline bool irq_point(const SnesTiming *tm, uint32_t v, uint32_t *t) {
-  if (tm->h_irq_enabled) {
-    *t = tm->htime * 4u;
-    if (*t >= kSnesDotsPerLine) return false;
-    return !tm->v_irq_enabled || v == tm->vtime;
-  }
-  if (tm->v_irq_enabled) {
-    *t = 0;
-    return v == tm->vtime;
-  }
-  return false;
-}
-
 uint32_t snes_stepBeam(Snes *snes, uint32_t cycles, bool events) {
   SnesTiming *tm = &snes->timing;
   uint32_t h = tm->h_pos, v = tm->v_pos;
@@ -40,7 +26,7 @@ uint32_t snes_stepBeam(Snes *snes, uint32_t cycles, bool events) {
     }
     if (tm->auto_joypad_busy) tm->auto_joypad_busy = (uint16_t)(tm->auto_joypad_busy > step ? tm->auto_joypad_busy - step : 0);
     uint32_t t;
-    if (events && (tm->h_irq_enabled || tm->v_irq_enabled) && irq_point(tm, v, &t)) {
+    if (events && (tm->h_irq_enabled || tm->v_irq_enabled) && snes_irq_point(tm, v, &t)) {
       uint32_t key = t + v * 65536u;
       if (h > t && !tm->irq_fired_this_frame && key != tm->irq_passed_key) {
         tm->irq_points_passed++;
@@ -90,18 +76,6 @@ uint32_t snes_stepBeam(Snes *snes, uint32_t cycles, bool events) {
   return consumed;
 }
 
-// A span that stays inside the line, starts past dot 0 (the auto-joypad point), ends before
-// the HDMA dot of a visible line and meets no timer-IRQ point: the stepper would only move the
-// dot and count down the auto-joypad busy time.
-static inline bool quiet_span(const SnesTiming *tm, uint64_t n) {
-  uint32_t h = tm->h_pos, v = tm->v_pos;
-  if (h == 0 || n >= kSnesDotsPerLine - h) return false;
-  if (v <= kSnesLastVisibleLine && h < kSnesHdmaDot && h + n >= kSnesHdmaDot) return false;
-  uint32_t t;
-  if ((tm->h_irq_enabled || tm->v_irq_enabled) && irq_point(tm, v, &t)) return false;
-  return true;
-}
-
 void snes_sync_master_clock(Snes *snes, uint64_t target) {
   if (g_snes_beam_hold) return;
   if (target < snes->master_clock) {
@@ -109,7 +83,7 @@ void snes_sync_master_clock(Snes *snes, uint64_t target) {
     return;
   }
   uint64_t remaining = target - snes->master_clock;
-  if (remaining && quiet_span(&snes->timing, remaining)) {
+  if (remaining && snes_quiet_span(&snes->timing, remaining)) {
     SnesTiming *tm = &snes->timing;
     if (tm->auto_joypad_busy)
       tm->auto_joypad_busy = (uint16_t)(tm->auto_joypad_busy > remaining ? tm->auto_joypad_busy - remaining : 0);

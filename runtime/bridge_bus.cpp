@@ -120,13 +120,48 @@ void interp_bridge_flush_apu(CpuContext *cpu) {
   g_bridge_apu_pend = 0;
 }
 
-uint64_t interp_bridge_charge_step(CpuContext *cpu, int cycles) {
-  if (cycles < 1) cycles = 1;
-  cpu->cycles += (uint64_t)cycles;
-  uint64_t internal = (uint32_t)cycles > g_bridge_bus_xfers ? (uint32_t)cycles - g_bridge_bus_xfers : 0;
-  uint64_t delta = g_bridge_bus_master + 6 * internal;
-  cpu->master_clock += delta;
-  return delta;
+// ---------------------------------------------------------------------------------------
+// [SECTION] Direct pages
+// ---------------------------------------------------------------------------------------
+
+BridgePages g_bridge_pages;
+uint8_t g_bridge_direct_off;
+static uint32_t s_spare_noted;
+
+void interp_bridge_set_direct_pages(int on) {
+  g_bridge_direct_off = !on;
+  g_bridge_pages.valid = 0;
+}
+
+static void set_page(Interp816Page *pg, uint32_t index, const uint8_t *rd, uint8_t *wr) {
+  pg->rd = rd;
+  pg->wr = wr;
+  for (int fast = 0; fast < 2; fast++)
+    pg->cost[fast] = 1ull << 32 | (uint64_t)cpu_bus_speed_rule(index << 13, fast);
+}
+
+void interp_bridge_pages_rebuild(CpuContext *cpu, Cart *cart, const CpuBusMap *m) {
+  BridgePages *bp = &g_bridge_pages;
+  memset(bp->page, 0, sizeof bp->page);
+  bp->cart = cart;
+  bp->wram = cpu->wram;
+  bp->builds = m->builds;
+  bp->valid = 1;
+  bp->coprocessors = cart && (cart->superfx || cart->cx4 || cart->dsp1 || cart->sdd1 || cart->sa1);
+  bp->sa1 = cart && cart->type == kCartSa1 && cart->sa1;
+  bp->noted = cart ? &cart->last_cpu_bus_addr : &s_spare_noted;
+  for (uint32_t i = 0; i < 2048; i++) {
+    uint8_t bank = (uint8_t)(i >> 3);
+    uint32_t base = (i & 7) << 13;
+    int wram_bank = (bank & 0xFE) == 0x7E;
+    if (wram_bank || (!(bank & 0x40) && base == 0)) {
+      if (!cpu->wram || (cart && !m->wram_plain)) continue;
+      uint8_t *w = cpu->wram + (bank == 0x7F ? 0x10000u : 0u) + (wram_bank ? base : 0u);
+      set_page(&bp->page[i], i, w, w);
+    } else if (m->pages[i].rd) {
+      set_page(&bp->page[i], i, m->pages[i].rd, m->pages[i].wr);
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------

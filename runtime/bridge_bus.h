@@ -7,6 +7,9 @@
 #pragma once
 #include <stdint.h>
 
+#include "hw/cart.h"
+#include "runtime/bus.h"
+#include "runtime/bus_pages.h"
 #include "runtime/cpu_context.h"
 #include "runtime/interp816.h"
 
@@ -41,13 +44,70 @@ int interp_bridge_bus_write16(void *cpu, uint32_t addr_lo, uint32_t addr_hi, uin
 // the code polls), else 0.
 int interp_bridge_addr_volatile(uint32_t addr);
 
+// ---- the interpreter's direct pages ----
+// Work RAM (where its reads are plain) and the bus's fast pages, for the bridge's interpreter:
+// an access there does exactly what the callbacks would do on that page. Rebuilt whenever the
+// bus pages, the console's cartridge or the context's work RAM change.
+typedef struct BridgePages {
+  Interp816Page page[2048];
+  const Cart *cart;
+  const uint8_t *wram;
+  uint32_t builds;       // the bus map's build the pages copy
+  uint8_t valid;
+  uint8_t coprocessors;  // the board has a coprocessor to sync after each step
+  uint8_t sa1;           // the board is an SA-1 board with its processor
+  uint32_t *noted;       // the cartridge's noted bus address (a spare word without one)
+} BridgePages;
+extern BridgePages g_bridge_pages;
+// 0 turns the direct pages off (every access through the callbacks, the reference the
+// direct pages are compared against); 1, the default, turns them on.
+void interp_bridge_set_direct_pages(int on);
+extern uint8_t g_bridge_direct_off;
+void interp_bridge_pages_rebuild(CpuContext *cpu, Cart *cart, const CpuBusMap *map);
+
+// Brings the pages up to date for cpu and the console's board.
+static inline const BridgePages *interp_bridge_pages(CpuContext *cpu) {
+  Cart *cart = cpu_bus_cart();
+  const CpuBusMap *m = cpu_bus_map(cart);
+  BridgePages *bp = &g_bridge_pages;
+  if (__builtin_expect(!bp->valid || m->builds != bp->builds || cart != bp->cart || cpu->wram != bp->wram, 0))
+    interp_bridge_pages_rebuild(cpu, cart, m);
+  return bp;
+}
+
+// Points it at the pages for its next step (with the present FastROM setting and store rules).
+static inline void interp_bridge_attach_pages(CpuContext *cpu, Interp816 *it) {
+  const BridgePages *bp = interp_bridge_pages(cpu);
+  it->pages = g_bridge_direct_off ? (const Interp816Page *)0 : bp->page;
+  it->latch = &cpu->open_bus;
+  it->noted = bp->noted;
+  it->speed_row = g_memsel & 1;
+  it->direct_stores = !(g_wlog_active | g_cpu_bus_store_watch);
+}
+
+// Adds the direct accesses of the step just run to the bridge's counts and clears them.
+static inline void interp_bridge_collect_direct(Interp816 *it) {
+  g_bridge_bus_xfers += (uint32_t)(it->bus_acc >> 32);
+  g_bridge_bus_master += (uint32_t)it->bus_acc;
+  g_interp_bridge_write_epoch += it->stores;
+  it->bus_acc = 0;
+  it->stores = 0;
+}
+
 // Hands the pending master cycles to the sound unit (nothing when none are pending).
 void interp_bridge_flush_apu(CpuContext *cpu);
 // The flush threshold of g_bridge_apu_pend (LUMACART_LLE_APU_FLUSH_THRESH, default 1,024).
 uint64_t interp_bridge_apu_flush_threshold(void);
 // Charges one interpreted instruction of `cycles` CPU cycles to cpu's clocks: every counted
 // bus byte its region's speed, every other cycle 6 master cycles. Returns the master delta.
-uint64_t interp_bridge_charge_step(CpuContext *cpu, int cycles);
+static inline uint64_t interp_bridge_charge_step(CpuContext *cpu, int cycles) {
+  if (cycles < 1) cycles = 1;
+  cpu->cycles += (uint64_t)cycles;
+  uint64_t internal = (uint32_t)cycles > g_bridge_bus_xfers ? (uint32_t)cycles - g_bridge_bus_xfers : 0;
+  uint64_t delta = g_bridge_bus_master + 6 * internal;
+  cpu->master_clock += delta;
+  return delta;
+}
 
 // Register copies; the copy to the CPU context rebuilds its P byte.
 void interp_bridge_regs_to_interp(const CpuContext *cpu, Interp816 *it);

@@ -19,7 +19,12 @@ int g_wlog_configured;
 
 static CpuStageWindowStoreHook *s_store_hook;
 
-void cpu_set_stage_window_store_hook(CpuStageWindowStoreHook *fn) { s_store_hook = fn; }
+uint8_t g_cpu_bus_store_watch;
+
+void cpu_set_stage_window_store_hook(CpuStageWindowStoreHook *fn) {
+  s_store_hook = fn;
+  g_cpu_bus_store_watch = (uint8_t)((g_cpu_bus_store_watch & ~1) | (fn != NULL));
+}
 
 static CpuRegWriteObserver *s_reg_observer;
 void cpu_set_reg_write_observer(CpuRegWriteObserver *fn) { s_reg_observer = fn; }
@@ -120,6 +125,7 @@ static CpuBusPage classify_page(Cart *cart, uint8_t bank, uint16_t base) {
 void cpu_bus_map_rebuild(const Cart *c) {
   CpuBusMap *m = &g_cpu_bus_map;
   memset(m->pages, 0, sizeof m->pages);
+  m->builds++;
   m->cart = c;
   m->epoch = g_cart_epoch;
   m->wram_plain = !c || c->type != kCartSdd1;
@@ -313,6 +319,11 @@ static void alog_configure(void) {
   if (cap && *cap) s_alog_cap = strtoll(cap, NULL, 0);
   s_alog_dump_state = getenv("LUMACART_WLOG_STATE") != NULL;
   s_alog_state = 1;
+  g_cpu_bus_store_watch |= 2;
+}
+
+void cpu_bus_store_watch_settle(void) {
+  if (s_alog_state < 0) alog_configure();
 }
 
 static void alog_write(CpuContext *ctx, uint8_t bank, uint16_t addr, uint32_t value, int size) {

@@ -51,6 +51,11 @@ void cpu_set_stage_window_store_hook(CpuStageWindowStoreHook *fn);
 typedef void CpuRegWriteObserver(uint16_t addr, uint8_t value);
 void cpu_set_reg_write_observer(CpuRegWriteObserver *fn);
 
+// Stores that the fast paths must leave to the full write: bit 0, a store hook is set; bit 1,
+// the address-range write log is on (known once cpu_bus_store_watch_settle has run).
+extern uint8_t g_cpu_bus_store_watch;
+void cpu_bus_store_watch_settle(void);
+
 // Returns its argument; every generated prologue calls it with the routine's name.
 const char *cpu_dbg_funcname(const char *name);
 

@@ -20,6 +20,7 @@ typedef struct CpuBusPage {
 typedef struct CpuBusMap {
   const Cart *cart;    // the cartridge the pages were built for
   uint32_t epoch;      // its g_cart_epoch at the build
+  uint32_t builds;     // rebuilds so far (the copies of the pages compare it)
   uint8_t wram_plain;  // work RAM reads have no side effects on this board
   const uint8_t *rom_last;  // the image's last byte (the word-read open-bus rule)
   CpuBusPage pages[2048];

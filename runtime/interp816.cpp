@@ -19,7 +19,6 @@
 // ---------------------------------------------------------------------------------------
 
 uint32_t g_interp816_cur_pc;
-static uint64_t s_interp816_opcodes_run;
 static uint64_t s_insns_total;
 static uint64_t s_cycles_total;
 
@@ -33,9 +32,10 @@ static uint32_t s_hist_count[256];
 static uint32_t s_hist_ns[256];
 static uint32_t s_hist_calls;
 
-// -1 = not read yet, 0 = off, 1 = on.
+// -1 = not read yet, 0 = off, 1 = on; s_diag_switches is 0 only once both read off.
 static int s_phase_sampling = -1;
 static int s_opcode_hist = -1;
+static int s_diag_switches = -1;
 
 const uint8_t interp816_cycles_per_opcode[256] = {
     7, 6, 7, 4, 5, 3, 5, 6, 3, 2, 2, 4, 6, 4, 6, 5,  // 0
@@ -60,6 +60,7 @@ static void read_switches(void) {
   s_phase_sampling = getenv("LUMACART_PHASE_MS") != NULL;
   const char *h = getenv("LUMACART_INTERP_OPCODE_HIST");
   s_opcode_hist = h && h[0] && h[0] != '0';
+  s_diag_switches = s_phase_sampling | s_opcode_hist;
 }
 
 uint64_t lumacart_host_now_ns(void) {
@@ -75,25 +76,77 @@ uint64_t lumacart_host_now_ns(void) {
 #define R (c->regs)
 #define CYC(n) (c->cycles_used += (n))
 
-static inline uint8_t rd8(Interp816 *c, uint32_t a) { return c->read8(c->host, a); }
-static inline void wr8(Interp816 *c, uint32_t a, uint8_t v) { c->write8(c->host, a, v); }
+// The direct page behind a, or null when the callbacks serve it.
+static inline const Interp816Page *direct_page(const Interp816 *c, uint32_t a) {
+  if (!c->pages) return NULL;
+  const Interp816Page *pg = &c->pages[(a >> 13) & 2047];
+  return pg->rd ? pg : NULL;
+}
+
+static inline void direct_note(Interp816 *c, const Interp816Page *pg, uint32_t a, uint8_t v) {
+  c->bus_acc += pg->cost[c->speed_row];
+  c->owed_latch = v;
+  c->owed_noted = a & 0xFFFFFF;
+  c->owed = 1;
+}
+
+// Puts the last direct access's latch and address where the owner keeps them.
+static inline void settle_direct(Interp816 *c) {
+  if (c->owed) {
+    c->owed = 0;
+    *c->latch = c->owed_latch;
+    *c->noted = c->owed_noted;
+  }
+}
+
+static inline uint8_t rd8(Interp816 *c, uint32_t a) {
+  const Interp816Page *pg = direct_page(c, a);
+  if (__builtin_expect(pg != NULL, 1)) {
+    uint8_t v = pg->rd[a & 0x1FFF];
+    direct_note(c, pg, a, v);
+    return v;
+  }
+  settle_direct(c);
+  return c->read8(c->host, a);
+}
+
+static inline void wr8(Interp816 *c, uint32_t a, uint8_t v) {
+  const Interp816Page *pg = c->direct_stores ? direct_page(c, a) : NULL;
+  if (pg && pg->wr) {
+    pg->wr[a & 0x1FFF] = v;
+    c->stores++;
+    direct_note(c, pg, a, v);
+    return;
+  }
+  settle_direct(c);
+  c->write8(c->host, a, v);
+}
 
 static inline uint16_t rd16(Interp816 *c, uint32_t lo, uint32_t hi) {
   uint16_t w;
-  if (c->read16 && c->read16(c->host, lo, hi, &w)) return w;
+  if (c->read16 && !direct_page(c, lo)) {
+    settle_direct(c);
+      if (c->read16(c->host, lo, hi, &w)) return w;
+  }
   uint8_t l = rd8(c, lo);
   return (uint16_t)(l | rd8(c, hi) << 8);
 }
 
 static inline void wr16(Interp816 *c, uint32_t lo, uint32_t hi, uint16_t v) {
-  if (c->write16 && c->write16(c->host, lo, hi, v, 0)) return;
+  if (c->write16 && !direct_page(c, lo)) {
+    settle_direct(c);
+      if (c->write16(c->host, lo, hi, v, 0)) return;
+  }
   wr8(c, lo, (uint8_t)v);
   wr8(c, hi, (uint8_t)(v >> 8));
 }
 
 // Write-back of a 16-bit read-modify-write: high byte first.
 static inline void wr16_rmw(Interp816 *c, uint32_t lo, uint32_t hi, uint16_t v) {
-  if (c->write16 && c->write16(c->host, lo, hi, v, 1)) return;
+  if (c->write16 && !direct_page(c, lo)) {
+    settle_direct(c);
+      if (c->write16(c->host, lo, hi, v, 1)) return;
+  }
   wr8(c, hi, (uint8_t)(v >> 8));
   wr8(c, lo, (uint8_t)v);
 }
@@ -887,11 +940,10 @@ static void sample_pc(uint32_t pc) {
   s_pc_last[slot] = pc;
 }
 
-int interp816_runOpcode(Interp816 *c) {
+// One step; `diag` is 1 when the sampling switches may be on (read_switches has run).
+static inline __attribute__((always_inline)) int step(Interp816 *c, int diag) {
   c->cycles_used = 0;
-  s_interp816_opcodes_run++;
-  if (__builtin_expect(s_phase_sampling < 0, 0)) read_switches();
-  if (__builtin_expect(s_phase_sampling, 0)) sample_pc(pbpc(c));
+  if (diag && s_phase_sampling) sample_pc(pbpc(c));
   if (__builtin_expect(R.stopped | R.nmi_wanted | R.waiting | R.irq_wanted, 0)) {
     if (R.stopped) {
       c->cycles_used = 1;
@@ -922,8 +974,9 @@ int interp816_runOpcode(Interp816 *c) {
   uint8_t op = rd8(c, at);
   R.pc++;
   g_interp816_cur_pc = at;
+  c->last_op = op;
   c->cycles_used = interp816_cycles_per_opcode[op];
-  if (__builtin_expect(s_opcode_hist, 0) && (s_hist_calls++ & 63) == 0) {
+  if (diag && s_opcode_hist && (s_hist_calls++ & 63) == 0) {
     uint64_t t0 = lumacart_host_now_ns();
     execute(c, op);
     uint64_t dt = lumacart_host_now_ns() - t0;
@@ -935,6 +988,20 @@ int interp816_runOpcode(Interp816 *c) {
   s_insns_total++;
   s_cycles_total += c->cycles_used;
   return c->cycles_used;
+}
+
+static __attribute__((noinline)) int step_with_diagnostics(Interp816 *c) {
+  if (s_diag_switches < 0) read_switches();
+  int n = step(c, 1);
+  settle_direct(c);
+  return n;
+}
+
+int interp816_runOpcode(Interp816 *c) {
+  if (__builtin_expect(s_diag_switches != 0, 0)) return step_with_diagnostics(c);
+  int n = step(c, 0);
+  settle_direct(c);
+  return n;
 }
 
 uint64_t interp816_insns_total(void) { return s_insns_total; }

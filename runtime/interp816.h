@@ -47,6 +47,16 @@ typedef struct Interp816Regs {
 
 static_assert(sizeof(Interp816Regs) == 28, "the register block is a 28-byte snapshot unit");
 
+// One 8 KiB page of the 24-bit space that the interpreter reaches directly instead of through
+// the callbacks: plain memory whose accesses have no side effects beyond the owner's bus
+// bookkeeping, which the interpreter does itself (the byte count and master cycles in
+// bus_acc, the byte in *latch, the address in *noted; stores also count in `stores`).
+typedef struct Interp816Page {
+  const uint8_t *rd;  // byte of addr at rd[addr & 0x1FFF]; null = read8
+  uint8_t *wr;        // store target the same way; null = write8
+  uint64_t cost[2];   // added to bus_acc per access (1 << 32 | master cycles), by speed_row
+} Interp816Page;
+
 typedef struct Interp816 {
   void *host;  // first argument of every callback
   Interp816Read8Fn *read8;
@@ -55,6 +65,22 @@ typedef struct Interp816 {
   Interp816Write16Fn *write16;  // may be null
   Interp816Regs regs;
   uint8_t cycles_used;  // cycles of the step in progress or last completed
+  uint8_t last_op;      // the opcode the last step fetched (unchanged by interrupt and idle steps)
+  uint8_t speed_row;    // the cost[] column of direct accesses
+  uint8_t direct_stores;  // 0: every store goes to write8, also on pages with wr set
+  // Direct pages: null, or 2048 entries (one per 8 KiB page). A word access whose low byte
+  // lies on a direct page is not offered to the word hooks: the owner's hooks must decline
+  // such words anyway. latch and noted must be valid while pages is set.
+  const Interp816Page *pages;
+  uint8_t *latch;
+  uint32_t *noted;
+  uint64_t bus_acc;  // direct accesses since the owner last cleared it
+  uint64_t stores;   // direct stores since the owner last cleared it
+  // The last direct access's byte and address, not yet in *latch and *noted (they are put
+  // there before any callback runs and when the step ends).
+  uint8_t owed_latch;
+  uint8_t owed;
+  uint32_t owed_noted;
 } Interp816;
 
 // 24-bit PB:PC of the opcode byte of the instruction executing (or last executed).

@@ -370,6 +370,14 @@ static int sa1_board_present(void) {
 
 // Idle loops the scheduler leaves instead of interpreting: 1 with *resume set when the code at
 // pc is one; *target_exit is set for the joypad-wait form, which ends at the branch target.
+// 0 when idle_loop_exit at pc, whose first byte is b0, surely answers 0 after its first
+// peek alone.
+static inline int idle_loop_candidate(uint32_t pc, uint8_t b0, int flag_z) {
+  uint16_t lo = (uint16_t)pc;
+  if (lo == 0xE02C || lo == 0xE06B || lo == 0xE50D || lo == 0xE526 || lo == 0xE609) return 1;
+  return b0 == 0xCD || (b0 == 0xF0 && flag_z);
+}
+
 static int idle_loop_exit(CpuContext *cpu, Interp816 *it, uint32_t pc, uint32_t *resume,
                           int *target_exit) {
   uint16_t lo = (uint16_t)pc;
@@ -487,6 +495,11 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
   const int quiescent = poll_pc == -2;
   const int quiet_fetch = !diag->trace && !diag->c2_watch && !diag->trap_badpb && !diag->xce_trace;
   const int step_diag = diag->cyc_watch || diag->dtrace;
+  const int direct = !g_bridge_direct_off;
+  if (direct) cpu_bus_store_watch_settle();
+  // The pages are attached at the start, after anything that can run other code (hooks,
+  // bounces, the until-quiescent checks) and so possibly another run on another context.
+  int attach_due = 1;
   QuiescentRun qrun;  // filled only for until-quiescent runs
   if (quiescent) quiescent_run_begin(&qrun);
   InterpBridgeTraceEntry head[8];
@@ -524,6 +537,7 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
         interp_bridge_regs_to_cpu(&it, cpu);
         s_redirect_requested = 0;
         s_hooks[i].hook(cpu, cur);
+        attach_due = 1;
         interp_bridge_regs_to_interp(cpu, &it);
         if (!s_redirect_requested) break;
         cur = s_redirect_pc;
@@ -532,8 +546,26 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
       }
     }
 
+    // With direct pages, the step's own fetch answers most of the questions the code bytes at
+    // cur raise before it: a peek there that the fetch would overwrite (latch and noted
+    // address alike) is owed, and made only where something could see it first.
+    if (direct) {
+      if (attach_due) {
+        interp_bridge_attach_pages(cpu, &it);
+        attach_due = quiescent;
+      } else {
+        it.speed_row = g_memsel & 1;
+        it.direct_stores = !(g_wlog_active | g_cpu_bus_store_watch);
+      }
+    }
+    const Interp816Page *cur_page = direct ? &it.pages[cur >> 13 & 2047] : NULL;
+    if (cur_page && !cur_page->rd) cur_page = NULL;
+    int owed = 0;
+
     // Idle loops of the scheduler.
-    if (pollgate) {
+    if (pollgate && cur_page && !idle_loop_candidate(cur, cur_page->rd[cur & 0x1FFF], it.regs.flag_z)) {
+      owed = 1;
+    } else if (pollgate) {
       uint32_t resume_at;
       int target_exit = 0;
       if (idle_loop_exit(cpu, &it, cur, &resume_at, &target_exit)) {
@@ -544,6 +576,10 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
 
     // The poll point.
     if (sched && !((cur ^ (uint32_t)poll_pc) & 0x7FFFFF)) {
+      if (owed) {
+        peek(cpu, cur, 0);
+        owed = 0;
+      }
       uint8_t v = interp_bridge_bus_read8(cpu, poll_addr & 0xFFFFFF);
       int pattern = peek(cpu, cur, 0) == 0xAD && peek(cpu, cur, 1) == (uint8_t)poll_addr &&
                     peek(cpu, cur, 2) == (uint8_t)(poll_addr >> 8) && peek(cpu, cur, 3) == 0xD0 &&
@@ -569,6 +605,7 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
     // Stop list.
     for (int i = 0; i < stop_count; i++) {
       if ((stop_pcs[i] ^ cur) & 0x7FFFFF) continue;
+      if (owed) peek(cpu, cur, 0);
       interp_bridge_regs_to_cpu(&it, cpu);
       interp_bridge_flush_apu(cpu);
       if (cpu_dispatch_has_entry(cpu, cur)) cpu_dispatch_pc_paired(cpu, cur, 0);
@@ -578,11 +615,18 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
     // The opcode byte. Where it is plain memory and the step will fetch it first thing (no
     // interrupt or wait pending, no diagnostics reading around it), the step's own fetch
     // leaves the latch and the noted address as a peek would.
+    // With direct pages the step's fetch is the opcode byte itself (the step reports it).
     uint8_t op;
-    const uint8_t *op_at = quiet_fetch && !(it.regs.stopped | it.regs.nmi_wanted | it.regs.waiting | it.regs.irq_wanted)
-                               ? cpu_bus_plain_ptr(cpu, cpu_bus_cart(), (uint8_t)(cur >> 16), (uint16_t)cur)
-                               : NULL;
-    op = op_at ? *op_at : peek(cpu, cur, 0);
+    const int pending = it.regs.stopped | it.regs.nmi_wanted | it.regs.waiting | it.regs.irq_wanted;
+    const int own_fetch = quiet_fetch && cur_page && !pending;
+    if (own_fetch) {
+      op = cur_page->rd[cur & 0x1FFF];
+    } else {
+      const uint8_t *op_at = quiet_fetch && !pending && !direct
+                                 ? cpu_bus_plain_ptr(cpu, cpu_bus_cart(), (uint8_t)(cur >> 16), (uint16_t)cur)
+                                 : NULL;
+      op = op_at ? *op_at : peek(cpu, cur, 0);
+    }
     if (head_count < 8) head[head_count++] = {cur, op};
     if (__builtin_expect(!quiet_fetch, 0)) {
       if (diag->trace) {
@@ -624,18 +668,32 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
     cpu->block_start_clock = cpu->master_clock;
     int cycles = interp816_runOpcode(&it);
     g_bridge_in_instruction = 0;
+    if (direct) {
+      interp_bridge_collect_direct(&it);
+      if (own_fetch) op = it.last_op;
+    }
 
     // Time.
     uint64_t delta = interp_bridge_charge_step(cpu, cycles);
-    snes_refresh_charge(cycles);
+    snes_refresh_charge_inline();
     cpu->block_start_clock = cpu->master_clock;
-    if (g_snes) {
-      snes_sync_master_clock(g_snes, cpu->master_clock);
-      const Cart *c = g_snes->cart;
-      if (c && (c->superfx || c->cx4 || c->dsp1 || c->sdd1 || c->sa1))
-        cart_sync_coprocessors(g_snes->cart, cpu->master_clock);
+    int sa1;
+    if (direct) {
+      if (g_snes) {
+        snes_sync_master_clock_inline(g_snes, cpu->master_clock);
+        if (g_bridge_pages.coprocessors) cart_sync_coprocessors(g_snes->cart, cpu->master_clock);
+      }
+      sa1 = g_bridge_pages.sa1;
+    } else {
+      if (g_snes) {
+        snes_sync_master_clock(g_snes, cpu->master_clock);
+        const Cart *c = g_snes->cart;
+        if (c && (c->superfx || c->cx4 || c->dsp1 || c->sdd1 || c->sa1))
+          cart_sync_coprocessors(g_snes->cart, cpu->master_clock);
+      }
+      sa1 = sa1_board_present();
     }
-    if (!sa1_board_present() || rtl_apu_extended_frame_timing() || !rtl_apu_frame_timeline_active())
+    if (!sa1 || rtl_apu_extended_frame_timing() || !rtl_apu_frame_timeline_active())
       g_bridge_apu_pend += delta;
     if (g_bridge_apu_pend >= flush_thresh) interp_bridge_flush_apu(cpu);
     if (__builtin_expect(step_diag, 0)) {
@@ -710,6 +768,7 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
         g_bridge_bounce_frame = g_zevaze_stack_top;
         g_bridge_bounce_depth = g_bridge_nesting;
         ZevazeResult r = cpu_dispatch_pc_paired(cpu, target, op == 0x22 ? 3 : 2);
+        attach_due = 1;
         g_interp_apu_driving = saved_driving;
         g_bridge_bounce_frame = saved_frame;
         g_bridge_bounce_depth = saved_depth;

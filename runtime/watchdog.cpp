@@ -11,7 +11,7 @@ jmp_buf g_watchdog_jmp;
 int32_t g_watchdog_tripped;
 uint64_t g_refresh_charged_upto;
 
-static uint64_t s_refresh_acc;
+uint64_t g_refresh_acc;
 static uint64_t s_frame_start_us;
 static uint8_t s_armed;
 static int32_t s_calls;         // calls since the last processor-time test
@@ -28,12 +28,12 @@ static inline void refresh_charge(void) {
   uint64_t now = g_cpu.master_clock;
   uint64_t last = g_refresh_charged_upto;
   if (last != 0 && last <= now) {
-    s_refresh_acc += now - last;
-    if (s_refresh_acc >= (uint64_t)kRefreshDropSpan) {
-      s_refresh_acc = 0;
-    } else if (s_refresh_acc >= (uint64_t)kRefreshMasterPerLine) {
-      uint64_t q = s_refresh_acc / kRefreshMasterPerLine;
-      s_refresh_acc -= q * kRefreshMasterPerLine;
+    g_refresh_acc += now - last;
+    if (g_refresh_acc >= (uint64_t)kRefreshDropSpan) {
+      g_refresh_acc = 0;
+    } else if (g_refresh_acc >= (uint64_t)kRefreshMasterPerLine) {
+      uint64_t q = g_refresh_acc / kRefreshMasterPerLine;
+      g_refresh_acc -= q * kRefreshMasterPerLine;
       now += q * kRefreshMasterPerCharge;
       g_cpu.master_clock = now;
     }
@@ -49,12 +49,12 @@ int snes_refresh_charge(int cycles) {
 void snes_refresh_exempt(void) { g_refresh_charged_upto = g_cpu.master_clock; }
 
 void snes_refresh_state_get(uint64_t *accumulator, uint64_t *charged_upto) {
-  if (accumulator) *accumulator = s_refresh_acc;
+  if (accumulator) *accumulator = g_refresh_acc;
   if (charged_upto) *charged_upto = g_refresh_charged_upto;
 }
 
 void snes_refresh_state_set(uint64_t accumulator, uint64_t charged_upto) {
-  s_refresh_acc = accumulator;
+  g_refresh_acc = accumulator;
   g_refresh_charged_upto = charged_upto;
 }
 

@@ -5,6 +5,8 @@
 #include <setjmp.h>
 #include <stdint.h>
 
+#include "runtime/cpu_context.h"
+
 // Frames completed since the last reset; defined with the console record, advanced by the
 // frame driver.
 extern int32_t snes_frame_counter;
@@ -45,6 +47,18 @@ void WatchdogCheck(void);
 // The refresh charge alone: adds 40 master cycles to g_cpu's master clock per whole scan line
 // of 1,364 master cycles elapsed since the last charge. Returns its argument untouched.
 int snes_refresh_charge(int cycles);
+// The same, with the common case (less than a line since the last charge) inline.
+extern uint64_t g_refresh_acc;
+static inline void snes_refresh_charge_inline(void) {
+  uint64_t now = g_cpu.master_clock;
+  uint64_t last = g_refresh_charged_upto;
+  if (last != 0 && last <= now && g_refresh_acc + (now - last) < (uint64_t)kRefreshMasterPerLine) {
+    g_refresh_acc += now - last;
+    g_refresh_charged_upto = now;
+    return;
+  }
+  snes_refresh_charge(0);
+}
 // Settles refresh up to the current master clock without charging the time since the last one.
 void snes_refresh_exempt(void);
 // Reads the refresh phase (null outputs are skipped) / puts a saved phase back.
