@@ -22,6 +22,7 @@
 #include "runtime/cpu_context.h"
 #include "runtime/frame_driver.h"
 #include "runtime/rtl_game.h"
+#include "tests/support/host_fixture_rom.h"
 
 namespace {
 
@@ -31,26 +32,6 @@ uint32_t next() {
   rng ^= rng >> 17;
   rng ^= rng << 5;
   return rng;
-}
-
-std::vector<uint8_t> bench_rom() {
-  std::vector<uint8_t> rom(0x80000, 0);
-  auto put = [&](uint16_t addr, std::initializer_list<uint8_t> bytes) {
-    size_t at = addr - 0x8000u;
-    for (uint8_t b : bytes) rom[at++] = b;
-  };
-  put(0x8000, {0x78, 0x18, 0xFB, 0xC2, 0x30, 0xA2, 0xFF, 0x01, 0x9A, 0xE2, 0x30, 0x4C, 0x3A, 0x80});
-  put(0x803A, {0xEE, 0x00, 0x01, 0x64, 0x40, 0x4C, 0x3A, 0x80});  // INC $0100; STZ $40; JMP $803A
-  for (uint16_t a : {0x8566, 0x8302, 0x815A, 0x83B5, 0x85BF}) put(a, {0x60});
-  for (uint16_t a : {0x829B, 0x8140}) put(a, {0x68, 0x60});
-  put(0x8601, {0x40});  // RTI
-  put(0x9000, {0x20, 0x10, 0x20, 0x40, 0x20, 0x70, 0x00});  // BG1 scroll bands
-  uint8_t *h = rom.data() + 0x7FC0;
-  memset(h, ' ', 21);
-  memcpy(h, "HOST BENCH", 10);
-  h[21] = 0x20, h[22] = 0x02, h[23] = 0x09, h[24] = 0x01, h[25] = 0x01, h[26] = 0x01;
-  h[28] = 0xCB, h[29] = 0xED, h[30] = 0x34, h[31] = 0x12, h[0x3D] = 0x80;
-  return rom;
 }
 
 // A Mode 1 picture: three layers and 128 sprites over a 256-colour palette, as game frames are
@@ -71,7 +52,7 @@ void scene(Ppu *p) {
 }
 
 void BM_HostFrame(benchmark::State &state) {
-  static std::vector<uint8_t> rom = bench_rom();
+  static std::vector<uint8_t> rom = host_fixture_rom();
   RtlRegisterGame(&kHovraGameInfo);
   if (!SnesInit(rom.data(), rom.size())) {
     state.SkipWithError("SnesInit failed");
@@ -83,9 +64,8 @@ void BM_HostFrame(benchmark::State &state) {
   RtlSetAudioOutputRate(48000);
   RtlRunFrame(0);  // boot
   scene(g_ppu);
-  // HDMA on channel 7 to BG1HOFS from the ROM table, the raster IRQ at line 150.
-  g_dma->channel[7].a_bank = 0x00, g_dma->channel[7].a_addr = 0x9000, g_dma->channel[7].b_addr = 0x0D;
-  g_dma->channel[7].mode = 0;
+  // The fixture's main loop keeps HDMA channel 7 (brightness bands) and the raster IRQ at line
+  // 150 on; the game's own NMI handler and V-blank services run every frame.
   std::vector<uint32_t> styled(256 * 224);
   std::vector<int16_t> audio(800 * 2);
   double part[4] = {0, 0, 0, 0};
@@ -97,9 +77,6 @@ void BM_HostFrame(benchmark::State &state) {
   for (auto _ : state) {
     double t0 = now();
     RtlRunFrame(0);
-    g_lumacart_last_hdmaen = 0x80;
-    g_snes->timing.v_irq_enabled = 1;
-    g_snes->timing.vtime = 150;
     double t1 = now();
     HovraDrawPpuFrame();
     double t2 = now();

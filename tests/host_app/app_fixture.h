@@ -14,15 +14,15 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/host_fixture_rom.h"
+
 struct AppRun {
   int status = -1;
   std::string output;  // standard error and standard output together
 };
 
 // The fixture's ROM image.
-std::vector<uint8_t> app_fixture_rom(void);
-// The raster-interrupt line of the fixture and the picture rows it shows.
-enum { kFixtureIrqLine = 150 };
+inline std::vector<uint8_t> app_fixture_rom(void) { return host_fixture_rom(); }
 
 // A scratch directory per test, used as XDG_DATA_HOME (the application-support directory is
 // its HovraZevaze folder) and for ROM files.
