@@ -1,16 +1,13 @@
-// Stand-ins for the HUD-layer separation, the widescreen vehicles and ground and the records
-// screen's line hooks, which other host modules define. They are weak: the real definitions
-// replace them at link time. Until then the picture reaches the planes as the picture unit drew
-// it: each rendered row goes to the scene planes (centred in the wide ones), the HUD planes stay
-// empty and the records screen draws nothing.
+// Stand-ins for the HUD-layer separation and the widescreen vehicles and ground, which other
+// host modules define. They are weak: the real definitions replace them at link time. Until
+// then the picture reaches the planes as the picture unit drew it: each rendered row goes to
+// the scene planes (centred in the wide ones), the HUD planes stay empty.
 #include <string.h>
 
 #include "host/frame_entries.h"
 #include "host/hud_layers.h"
 
 #define HOVRA_WEAK __attribute__((weak))
-
-HOVRA_WEAK Ppu *g_hovra_records_scratch_ppu;
 
 HOVRA_WEAK void HovraLayersProcessLine(HovraLayers *layers, Ppu *ppu, int line, int, int) {
   if (!layers || !ppu || !ppu->pixels || line < 1 || line > kHovraPlaneRows) return;
@@ -24,8 +21,3 @@ HOVRA_WEAK void HovraLayersProcessLine(HovraLayers *layers, Ppu *ppu, int line, 
 
 HOVRA_WEAK void HovraVehiclesPrepare(HovraVehicles *, const uint8_t *, const uint8_t *, uint32_t) {}
 HOVRA_WEAK void HovraGroundPrepare(HovraGround *, const uint8_t *) {}
-
-HOVRA_WEAK void HovraRecordsViewLine(Ppu *, HovraRecords *, Ppu *, int) {}
-HOVRA_WEAK bool HovraRecordsBackdropLineAtMargin(Ppu *, HovraRecords *, Ppu *, int, uint32_t *, int, int) {
-  return false;
-}
