@@ -191,12 +191,13 @@ static void save(void *user) {
   if (ctx) HovraSettingsSave(kConfigPath, ctx->settings);
 }
 
-static void pause_audio(void *user, int open) {
-  HovraRuntimeUiContext *ctx = (HovraRuntimeUiContext *)user;
+void HovraRuntimeUiPauseAudio(HovraRuntimeUiContext *ctx, bool open) {
   if (!ctx || !ctx->audio) return;
   if (open) SDL_PauseAudioStreamDevice(ctx->audio);
   else SDL_ResumeAudioStreamDevice(ctx->audio);
 }
+
+static void pause_audio(void *user, int open) { HovraRuntimeUiPauseAudio((HovraRuntimeUiContext *)user, open != 0); }
 
 // ---- the context ----
 

@@ -46,6 +46,9 @@ struct zevaze_runtime_ui *HovraRuntimeUiCore(HovraRuntimeUiContext *menu);
 bool HovraRuntimeUiGetValue(HovraRuntimeUiContext *menu, const char *id, int *value);
 bool HovraRuntimeUiSetValue(HovraRuntimeUiContext *menu, const char *id, int value);
 bool HovraRuntimeUiEnabled(HovraRuntimeUiContext *menu, const char *id);
+// The menu's open-state callback: pauses the audio stream's device while the menu is open,
+// resumes it when it closes (nothing without a stream).
+void HovraRuntimeUiPauseAudio(HovraRuntimeUiContext *menu, bool open);
 // Resets the renderer's viewport and sets its logical presentation from the settings (width by
 // Widescreen, 224 lines, stretch or integer scale); the second form keeps the viewport.
 void HovraRuntimeUiRestoreRendererState(HovraRuntimeUiContext *menu, struct SDL_Renderer *renderer);
