@@ -48,12 +48,12 @@ int ppu_overlaySlotActive(const Ppu *ppu, int slot, int line);
 void ppu_copyLayerToOverlay(Ppu *ppu, int slot, int line, const uint16_t *capture);
 void ppu_captureLayerLine(Ppu *ppu, int line);
 
-// The per-pixel renderer selected when render_flags bit 0 is clear. Returns 1 when it drew the
-// row, 0 when no such renderer is linked (the line renderer then draws it).
+// The per-pixel renderer selected when render_flags bit 0 is clear (hw/ppu_whole_line.h).
+// Returns 1 when it drew the row.
 int ppu_draw_whole_line_legacy(Ppu *ppu, int line);
 
-// Widescreen shadow world map (slot 0 = BG1, slot 1 = BG2). The picture unit only calls these;
-// the defaults linked here describe a map with no active slot.
+// Widescreen shadow world map (slot 0 = BG1, slot 1 = BG2; hw/ws_shadow.h). The renderer
+// consults these for a layer whose slot is active.
 void WsShadowOnVramWrite(uint16_t word_address, uint16_t value);
 bool WsShadowLayerActive(int slot);
 uint16_t WsShadowTile(int slot, int x, int y, int hofs, uint16_t map_address, uint16_t map_word);
