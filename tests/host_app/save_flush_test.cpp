@@ -9,13 +9,18 @@
 #include "host/records_legacy.h"
 #include "tests/host_app/app_fixture.h"
 
-// The fixture with its battery-RAM writes replaced by one store of the pass count at $70:01FA.
+// The fixture with its battery-RAM writes (bytes 0-2) replaced by one store of the pass count
+// at $70:01FA.
 static std::vector<uint8_t> setting_byte_rom(void) {
   std::vector<uint8_t> rom = app_fixture_rom();
   uint8_t *loop = rom.data() + (0x803A - 0x8000);
-  const uint8_t old_writes[10] = {0x8F, 0x00, 0x00, 0x70, 0xA5, 0x51, 0x8F, 0x01, 0x00, 0x70};
+  const uint8_t old_writes[17] = {0x8F, 0x00, 0x00, 0x70, 0xA5, 0x51, 0x8F, 0x01, 0x00,
+                                  0x70, 0xAD, 0x02, 0x20, 0x8F, 0x02, 0x00, 0x70};
   EXPECT_EQ(memcmp(loop + 6, old_writes, sizeof old_writes), 0) << "the fixture's main loop changed";
-  const uint8_t store[10] = {0x8F, 0xFA, 0x01, 0x70, 0xEA, 0xEA, 0xEA, 0xEA, 0xEA, 0xEA};  // STA $7001FA; NOPs
+  uint8_t store[17];
+  memset(store, 0xEA, sizeof store);  // NOPs after STA $7001FA
+  const uint8_t sta[4] = {0x8F, 0xFA, 0x01, 0x70};
+  memcpy(store, sta, sizeof sta);
   memcpy(loop + 6, store, sizeof store);
   return rom;
 }
