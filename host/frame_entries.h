@@ -1,6 +1,6 @@
 // The game's two frame entries that kHovraGameInfo registers (HovraRunOneFrameOfGame inside
 // RtlRunFrame, HovraDrawPpuFrame after each game step), the host's line-by-line HDMA walker and
-// the records-screen hooks they call. Main thread only.
+// the records-screen hooks they call (host/records_view.cpp). Main thread only.
 #pragma once
 #include <stdint.h>
 
@@ -38,7 +38,7 @@ const uint8_t *SimpleHdma_SourcePtr(uint32_t addr24);
 void HovraFrameEntriesResetForTests(void);
 
 // The records screen's line hook and its backdrop for the wide margins (the records-screen
-// code defines them; host/layer_hooks.cpp gives stand-ins that draw nothing).
+// code, host/records_view.cpp, defines them).
 extern Ppu *g_hovra_records_scratch_ppu;
 void HovraRecordsViewLine(Ppu *scratch, HovraRecords *book, Ppu *ppu, int line);
 bool HovraRecordsBackdropLineAtMargin(Ppu *scratch, HovraRecords *book, Ppu *ppu, int line, uint32_t *target,

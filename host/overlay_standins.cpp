@@ -1,6 +1,9 @@
-// Weak stand-ins for the in-game overlay; see host/overlay.h. Without the overlay module the
-// game runs without a menu: nothing opens, nothing is taken, no screenshot is asked for.
+// Stand-ins for the in-game overlay in a build without Dear ImGui (host/overlay.cpp is the
+// overlay): the game runs without a menu; nothing opens, nothing is taken, no screenshot is
+// asked for.
 #include "host/overlay.h"
+
+#if !HOVRA_HAVE_IMGUI
 
 #define HOVRA_WEAK __attribute__((weak))
 
@@ -22,3 +25,5 @@ HOVRA_WEAK bool HovraRuntimeUiIsOpen(HovraRuntimeUiContext *) { return false; }
 HOVRA_WEAK bool HovraRuntimeUiHandleEvent(HovraRuntimeUiContext *, const union SDL_Event *) { return false; }
 HOVRA_WEAK void HovraRuntimeUiResetPad(HovraRuntimeUiContext *) {}
 HOVRA_WEAK bool HovraRuntimeUiTakeScreenshotRequest(HovraRuntimeUiContext *) { return false; }
+
+#endif  // !HOVRA_HAVE_IMGUI

@@ -18,7 +18,8 @@ void rtl_sync_apu_to_cpu_locked(void);
 // Offers a byte the CPU read from a sound port to the read observers; returns it as it stands.
 uint8_t rtl_apu_port_observers_read(uint32_t addr, uint8_t value);
 
-// Audio trace: producer id stamping later events, and a CPU read of a sound port.
+// Audio trace (host/audio_trace.cpp): producer id stamping later events, and a CPU read of a
+// sound port.
 void audio_trace_set_producer(uint8_t id);
 void audio_trace_on_cpu_port_read(uint8_t port, uint8_t value);
 

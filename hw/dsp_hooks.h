@@ -1,7 +1,5 @@
-// What the sound unit reports to its neighbours: the audio trace's hooks and the optional
-// shadow mixer. Both live outside the sound unit; hw/dsp_hooks.cpp gives weak no-op
-// definitions so the unit builds, links and is tested on its own, and the real modules
-// override them at link time.
+// What the sound unit reports to its neighbours: the audio trace's hooks (host/audio_trace.cpp)
+// and the optional shadow mixer (hw/dsp_shadow.cpp).
 #pragma once
 #include <stdint.h>
 

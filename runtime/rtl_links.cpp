@@ -3,9 +3,6 @@
 
 #define RTL_WEAK __attribute__((weak))
 
-RTL_WEAK void snes_mod_audio_mix(int16_t *, int, int, int) {}
-RTL_WEAK void audio_trace_on_output_underflow(uint32_t, uint32_t) {}
-RTL_WEAK void audio_trace_on_fast_forward_discard(uint32_t, uint32_t) {}
 RTL_WEAK void ppudma_frame_snapshot(int) {}
 RTL_WEAK void host_report_breadcrumb(const char *, ...) {}
 RTL_WEAK void rtl_spc_player_reset(void) {}

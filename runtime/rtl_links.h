@@ -1,8 +1,8 @@
 // Services of neighbouring modules that the frame driver, the audio render path, snapshots and
 // game registration call: the MSU-1, the mod-audio mixer, the audio trace, the crash report and
-// the host's SPC player. runtime/rtl_links.cpp gives weak stand-ins that do nothing, so the
-// runtime links and is tested on its own; the real modules override them at link time with
-// these exact signatures.
+// the host's SPC player. runtime/rtl_links.cpp gives weak stand-ins that do nothing for those
+// still missing; the mod-audio mixer (host/mod_audio.cpp) and the audio trace
+// (host/audio_trace.cpp) define theirs.
 #pragma once
 #include <stdint.h>
 
