@@ -198,7 +198,9 @@ void launcher_builtin_picker(launcher_model *m, const launcher_theme *th, int cl
   ImGui::AlignTextToFramePadding();
   ImGui::TextUnformatted(launcher_i18n_text("Folder"));
   ImGui::SameLine();
-  ImGui::SetNextItemWidth(500);
+  // 500 wide where the dialog has room; narrower so that Up and Home stay in view.
+  const float room = ImGui::GetContentRegionAvail().x - 2.0f * (82.0f + ImGui::GetStyle().ItemSpacing.x);
+  ImGui::SetNextItemWidth(room < 500.0f ? (room > 80.0f ? room : 80.0f) : 500.0f);
   if (ImGui::InputText("##builtin_picker_directory", s.picker_directory, sizeof s.picker_directory,
                        ImGuiInputTextFlags_EnterReturnsTrue))
     launcher_picker_enter_folder();

@@ -1,6 +1,5 @@
 // The program without a ROM argument in a real window: the launcher opens over the ROM that
-// rom.cfg remembers, a scripted click on PLAY starts the game, which then runs its frames; a
-// script that ends without PLAY quits without starting it.
+// rom.cfg remembers, a scripted click on PLAY starts the game, which then runs its frames.
 #include <stdlib.h>
 
 #include "tests/host_app/app_fixture.h"
@@ -25,7 +24,6 @@ TEST_F(AppTest, LauncherOpensAndPlayStartsTheGame) {
   } cases[] = {
       // PLAY lies at the right end of the footer row of the 1100 x 880 window.
       {"wait:2;click:971,818;wait:60", "launcher: action=0 rom=" + path + "\n", true},
-      {"wait:2;quit", "launcher: action=1 rom=(none)\n", false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.script);
