@@ -77,3 +77,40 @@ enum { kTilemapRunWordDp = 0x0A };
 
 // ---- modes: race preparation ----
 enum { kCourseChoiceDp = 0x53, kRaceTypeDp = 0x58, kCourseGroupChoiceDp = 0x90, kPaletteUploadRequestDp = 0x98 };
+
+// ---- frontend: choice cells and step cells ----
+// (game_mode / game_submode / game_step, vehicle_choice, menu_cursor, course_choice, race_type,
+// course_group_choice and the palette upload request are named in the modes sections above.)
+// The player's choices that the race reads: level 0-2, reserve count; demo_mode (the attract
+// counter, kAttractModeDp: non-zero while a race plays recorded input).
+enum { kLevelChoiceDp = 0x57, kReserveCountDp = 0x59, kDemoModeDp = 0x5B };
+// second machine 0-3 or $FF; demo_selector: number of the recorded demo input stream (the demo
+// race number, kDemoRaceNumber).
+enum { kSecondVehicleChoice = 0x0CF2, kDemoSelector = 0x0F50 };
+// Step cells of the result and records steps: frame countdown and next list row.
+enum { kStepTimerDp = 0xCD, kListRowDp = 0xCE };
+
+// ---- race_setup: course set-up values, block-map base, course point tables, widgets ----
+enum { kCourseId = 0x0ADE, kCourseKind = 0x0CF5, kCourseVariant = 0x0CFF, kCourseSet = 0x0AD8 };
+// Word: bank-$7F address of the block map the race reads ($4C00 patched, $4E00 as loaded).
+enum { kBlockMapBaseDp = 0xB0 };
+// course_point_tables: X/Y words (entry -1 at $11FE/$13FE), direction, flag and three
+// attribute bytes per point.
+enum {
+  kCoursePointX = 0x1200, kCoursePointY = 0x1400, kCourseStartX = 0x11FE, kCourseStartY = 0x13FE,
+  kCoursePointDir = 0x1600, kCoursePointFlags = 0x1700, kCoursePointAttr4 = 0x1800,
+  kCoursePointAttr5 = 0x1900, kCoursePointAttr6 = 0x1A00,
+};
+enum {
+  kCourseLastPointDp = 0xAD, kCourseForkPoint = 0x10D6, kCourseBranchFirstPoint = 0x10D8,
+  kCourseForkFlag = 0x10DA, kCourseProgressHandler = 0x1075, kCourseProgressCounter = 0x106C,
+};
+// widget_sprite_lists ($1C00-$1CDF, 4-byte sprite entries) and widget_layout_cells.
+enum { kWidgetSpriteLists = 0x1C00, kWidgetLayoutCells = 0x11E0 };
+// course_colour_set (0-10); lap_line_block (high bytes of the start point's X and Y); the
+// player's start place (1-4; 1 outside race type 0); start_order_list (slot and course
+// progress per place); vram_patch_request (four VRAM word addresses with their tile bytes).
+enum {
+  kCourseColourSet = 0x0ADD, kLapLineBlockDp = 0xAE, kPlayerStartPlace = 0x0DC8,
+  kStartOrderList = 0x1150, kStartOrderProgress = 0x1160, kVramPatchRequest = 0x0EC0,
+};

@@ -190,13 +190,16 @@ void host_report_reset_for_tests(void) {
 
 static void (*s_exit_flush)(void);
 void host_report_set_exit_flush(void (*fn)(void)) { s_exit_flush = fn; }
+void host_report_run_exit_flush(void) {
+  void (*flush)(void) = s_exit_flush;
+  s_exit_flush = NULL;
+  if (flush) flush();
+}
 
 void Die(const char *text) {
   host_report_fatal(text);
   // Whatever the player has earned is written before the program stops.
-  void (*flush)(void) = s_exit_flush;
-  s_exit_flush = NULL;
-  if (flush) flush();
+  host_report_run_exit_flush();
   // The box needs a display; before SDL's video is up (or without one) the line below says it all.
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Hovra recomp", text ? text : "(null)", NULL);
   fprintf(stderr, "Error: %s\n", text ? text : "(null)");

@@ -27,6 +27,9 @@ void host_report_reset_for_tests(void);
 
 // A function Die calls once before it exits (the save flush), or null.
 void host_report_set_exit_flush(void (*fn)(void));
+// Runs the flush set with host_report_set_exit_flush once (and forgets it): Die does, and the
+// host runs it when the process exits by any other way through exit().
+void host_report_run_exit_flush(void);
 // Reports the text as fatal, shows it in a message box, prints "Error: %s" and exits with 1.
 [[noreturn]] void Die(const char *text);
 

@@ -14,10 +14,12 @@
 #include "host/frame_entries.h"
 #include "host/host_app.h"
 #include "host/keybinds.h"
+#include "host/keynames.h"
 #include "host/records_book.h"
 #include "host/rom_resolve.h"
 #include "host/save_file.h"
 #include "host/settings.h"
+#include "hw/msu1.h"
 #include "hw/ppu.h"
 #include "runtime/rtl_game.h"
 #include "runtime/tier2.h"
@@ -229,6 +231,9 @@ int HovraMain(int argc, char **argv) {
 
   // Video and gamepads are required; a missing sound system only costs the sound.
   if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) return fail("SDL_Init failed: %s", SDL_GetError());
+  // From here on key names are SDL's own (every key it knows, not only the built-in ones), so
+  // keybinds.ini is read once more with them.
+  if (HovraKeyNamesUseSdl()) reload_key_binds();
   if (settings.Player1Source == 2) HovraOpenGamepad();
 
   int win_w, win_h;
@@ -279,6 +284,7 @@ int HovraMain(int argc, char **argv) {
   if (!g_spc_player) return fail("%s", "SPC setup failed");
   g_spc_player->reset(g_spc_player);
   RtlRegisterGame(&kHovraGameInfo);
+  msu1_set_rom_path(rom_path);  // a pack beside the ROM, when LUMACART_MSU1 asks for one
   if (!SnesInit(rom, (size_t)rom_length)) return fail("%s", "SnesInit failed");
   fprintf(stderr, "init: SnesInit ok\n");
   if (HovraAudioStream()) SDL_ResumeAudioStreamDevice(HovraAudioStream());
@@ -291,6 +297,9 @@ int HovraMain(int argc, char **argv) {
   HovraRecordsStart(&g_hovra_records, g_sram, sram_size, h.saving_enabled);
   HovraSetRecords(&g_hovra_records);
   host_report_set_exit_flush(save_flush_at_exit);
+  // A run that ends through exit() from deeper down (a diagnostic trap) keeps the save too.
+  static bool s_exit_hook;
+  if (!s_exit_hook) s_exit_hook = atexit(host_report_run_exit_flush) == 0;
   if (save_msg[0]) {
     fprintf(stderr, "[Save] %s\n", save_msg);
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "Save records", save_msg, h.window);

@@ -87,6 +87,21 @@ typedef struct PpuOverlaySlot {
   uint8_t spare;
 } PpuOverlaySlot;
 
+// What the renderer derives from OAM and CGRAM, kept with the copy of the memories it was made
+// from. Bit s of obj_lines[line] (s = 0-127, low word first) marks sprite s as reaching `line`.
+typedef struct PpuRenderCache {
+  uint8_t obj_valid;          // obj_* made from obj_oam, obj_high and obj_key
+  uint8_t obj_key;            // OBSEL size bits | interlace << 3
+  uint8_t cg_valid;           // cg_* made from cg_src at brightness cg_bright
+  uint8_t cg_bright;
+  uint16_t obj_oam[256];
+  uint8_t obj_high[32];
+  uint64_t obj_lines[225][2];
+  uint16_t cg_src[256];
+  uint32_t cg_rgb[256];       // output colour at the brightness
+  uint32_t cg_wide[256];      // red, green, blue at bits 0, 10 and 20 for colour math
+} PpuRenderCache;
+
 typedef struct Ppu Ppu;
 
 // Called after a screen's line buffer is drawn on a line with margins; it may rewrite the line
@@ -179,6 +194,11 @@ struct Ppu {
   uint8_t bright_key;
   uint8_t line_has_sprites;
   uint32_t render_flags;      // bit 0 line renderer, bit 3 no sprite limits
+
+  // 7b. Caches the renderer rebuilds when what they were made from changes (it compares the
+  // copy kept here, so direct writes into the memories are noticed too; a zeroed or copied
+  // record is always consistent).
+  PpuRenderCache cache;
 
   // 8. Line buffers of pixel words (rank << 12 | layer << 8 | CGRAM index).
   uint16_t main_line[kPpuLineBufferSize];

@@ -71,14 +71,6 @@ struct PlanarTables {
 };
 static const PlanarTables kPlanar;
 
-// The 8 colours of a tile row from its plane words, lane c = pixel c from the left.
-uint64_t ppu_decodePlanes(const uint16_t *planes, int words, int hflip) {
-  const uint64_t *t = hflip ? kPlanar.flipped : kPlanar.normal;
-  uint64_t v = 0;
-  for (int k = 0; k < words; k++) v |= (t[planes[k] & 0xFF] | t[planes[k] >> 8] << 1) << (2 * k);
-  return v;
-}
-
 // Colours of the 8-pixel tile group that holds background x `bx` on background row `by`, left to
 // right, for map entry `e`.
 template <int BPP>
@@ -294,18 +286,30 @@ static void draw_tiled_bpp(const Ppu *ppu, const BgLayer *L, uint16_t *dst, int 
     }
     int x = x0;
     int bx = x0 + shift + L->hofs;
+    // The map row is the same for the whole span; only the column and the horizontal screen
+    // change from tile to tile.
+    const int ts = 3 + L->big;
+    int row_addr = L->map_base + ((by >> ts) & 31) * 32;
+    if ((L->sc & 2) && ((by >> (ts + 5)) & 1)) row_addr += (L->sc & 1) ? 2048 : 1024;
+    const int h_screens = L->sc & 1;
     while (x < x1) {
       int b = bx & 0x3FF;
       int off = b & 7;
       int n = 8 - off;
       if (n > x1 - x) n = x1 - x;
-      int addr = bg_map_addr(L, b, by);
+      int addr = (row_addr + ((b >> ts) & 31) + ((h_screens && ((b >> (ts + 5)) & 1)) ? 1024 : 0)) & 0x7FFF;
       uint16_t e = L->vram[addr];
       if (flags & kDrawShadow) e = shadow_word(L, x, by, addr, e);
       uint64_t cols = bg_tile_cols<BPP>(L, e, b, by);
       if (cols) {
         uint16_t base = (uint16_t)(((e & 0x2000) ? hi : lo) + pal_offset(BPP, e));
         uint16_t *d = dst + kPpuLineOrigin + x;
+        if (n == 8) {
+          ppu_put8_ranked(d, cols, base);
+          x += 8;
+          bx += 8;
+          continue;
+        }
         cols >>= 8 * off;
         for (int k = 0; k < n; k++, cols >>= 8) {
           int c = (int)(cols & 0xFF);
@@ -518,6 +522,24 @@ static inline int sext13(uint16_t v) { return (int)((int32_t)((uint32_t)v << 19)
 
 static inline int clip10(int d) { return d < 0 ? ((d & 0x3FF) | ~0x3FF) : (d & 0x3FF); }
 
+// One span of Mode 7 pixels without mosaic; `CLIP` when the area outside the 1024 x 1024 map is
+// transparent or, with `tile0`, tile 0.
+template <bool CLIP>
+static inline void mode7_run(const uint16_t *vram, uint16_t *d, int x0, int x1, int cx, int cy, int stepx,
+                             int stepy, bool tile0) {
+  for (int x = x0; x < x1; x++, cx += stepx, cy += stepy) {
+    int tile;
+    if (CLIP && ((unsigned)cx > 0x3FFFF || (unsigned)cy > 0x3FFFF)) {
+      if (!tile0) continue;
+      tile = 0;
+    } else {
+      tile = vram[((cy >> 11) & 0x7F) * 128 + ((cx >> 11) & 0x7F)] & 0xFF;
+    }
+    const int colour = vram[(tile * 64 + ((cy >> 8) & 7) * 8 + ((cx >> 8) & 7)) & 0x7FFF] >> 8;
+    if (colour) d[x] = (uint16_t)(0x5000 | colour);
+  }
+}
+
 static void draw_mode7(Ppu *ppu, uint16_t *dst, int line, const PpuLineSpans *sp) {
   const PpuRegs *r = &ppu->regs;
   const uint16_t *vram = ppu_vram_src(ppu);
@@ -541,6 +563,12 @@ static void draw_mode7(Ppu *ppu, uint16_t *dst, int line, const PpuLineSpans *sp
     int cx = sx + u * A, cy = sy + u * C;
     int stepx = flip ? -A : A, stepy = flip ? -C : C;
     int x = x0;
+    if (msize == 1) {
+      uint16_t *d = dst + kPpuLineOrigin;
+      if (outside >= 2) mode7_run<true>(vram, d, x0, x1, cx, cy, stepx, stepy, outside == 3);
+      else mode7_run<false>(vram, d, x0, x1, cx, cy, stepx, stepy, false);
+      continue;
+    }
     while (x < x1) {
       int n = 1;
       if (msize > 1) {
@@ -664,7 +692,16 @@ void ppu_mergeSpriteLine(Ppu *ppu, int line, int screen, int first) {
     if (first) {
       if (b > a) memcpy(dst + a, ppu->obj_line + a, (size_t)(b - a) * 2);
     } else {
-      for (int k = a; k < b; k++)
+      int k = a;
+      for (; k + 8 <= b; k += 8) {
+        PpuWords8 o, d;
+        memcpy(&o, ppu->obj_line + k, 16);
+        memcpy(&d, dst + k, 16);
+        const PpuWords8 take = (PpuWords8)(o > d);
+        d = (o & take) | (d & ~take);
+        memcpy(dst + k, &d, 16);
+      }
+      for (; k < b; k++)
         if (ppu->obj_line[k] > dst[k]) dst[k] = ppu->obj_line[k];
     }
   }

@@ -2,6 +2,7 @@
 // points of the widescreen shadow world map that the renderer consults.
 #pragma once
 #include <stdint.h>
+#include <string.h>
 
 #include "hw/ppu.h"
 
@@ -23,12 +24,47 @@ static inline const uint16_t *ppu_vram_src(const Ppu *ppu) {
 static inline void ppu_fill_words(uint16_t *buf, int x0, int x1, uint16_t word) {
   if (x0 < -kPpuLineOrigin) x0 = -kPpuLineOrigin;
   if (x1 > kPpuLineBufferSize - kPpuLineOrigin) x1 = kPpuLineBufferSize - kPpuLineOrigin;
-  for (int x = x0; x < x1; x++) buf[x + kPpuLineOrigin] = word;
+  uint16_t *d = buf + kPpuLineOrigin + x0;
+  const int n = x1 - x0;
+  const uint64_t four = word * 0x0001000100010001ull;
+  int i = 0;
+  for (; i + 4 <= n; i += 4) memcpy(d + i, &four, 8);
+  for (; i < n; i++) d[i] = word;
 }
 
-// The 8 colours of a tile row from `words` plane words (2 bits each), byte lane c = pixel c from
-// the left, mirrored when `hflip`.
-uint64_t ppu_decodePlanes(const uint16_t *planes, int words, int hflip);
+// Eight pixel words at once. `cols` holds 8 colour numbers, byte lane k = pixel k.
+typedef uint16_t PpuWords8 __attribute__((vector_size(16)));
+typedef uint8_t PpuBytes8 __attribute__((vector_size(8)));
+
+static inline PpuWords8 ppu_widen8(uint64_t cols) {
+  PpuBytes8 b;
+  memcpy(&b, &cols, 8);
+  return __builtin_convertvector(b, PpuWords8);
+}
+
+// d[k] = word + c for every nonzero colour c (sprites: the later one drawn wins).
+static inline void ppu_put8_opaque(uint16_t *d, uint64_t cols, uint16_t word) {
+  const PpuWords8 c = ppu_widen8(cols);
+  PpuWords8 old;
+  memcpy(&old, d, 16);
+  const PpuWords8 take = (PpuWords8)(c != 0);
+  const PpuWords8 v = (PpuWords8)(c + word);
+  old = (v & take) | (old & ~take);
+  memcpy(d, &old, 16);
+}
+
+// d[k] = base + c for every nonzero colour c where the word there is below base (layers: the
+// higher rank wins).
+static inline void ppu_put8_ranked(uint16_t *d, uint64_t cols, uint16_t base) {
+  const PpuWords8 c = ppu_widen8(cols);
+  PpuWords8 old;
+  memcpy(&old, d, 16);
+  const PpuWords8 b = {base, base, base, base, base, base, base, base};
+  const PpuWords8 take = (PpuWords8)((c != 0) & (old < b));
+  const PpuWords8 v = (PpuWords8)(c + b);
+  old = (v & take) | (old & ~take);
+  memcpy(d, &old, 16);
+}
 
 // Layer extent of BG layer 0-3 on a line: how many extra pixels it gets left and right.
 void ppu_layerExtent(const Ppu *ppu, int layer, int line, int offered_left, int offered_right, int *left,
@@ -48,12 +84,12 @@ int ppu_overlaySlotActive(const Ppu *ppu, int slot, int line);
 void ppu_copyLayerToOverlay(Ppu *ppu, int slot, int line, const uint16_t *capture);
 void ppu_captureLayerLine(Ppu *ppu, int line);
 
-// The per-pixel renderer selected when render_flags bit 0 is clear. Returns 1 when it drew the
-// row, 0 when no such renderer is linked (the line renderer then draws it).
+// The per-pixel renderer selected when render_flags bit 0 is clear (hw/ppu_whole_line.h).
+// Returns 1 when it drew the row.
 int ppu_draw_whole_line_legacy(Ppu *ppu, int line);
 
-// Widescreen shadow world map (slot 0 = BG1, slot 1 = BG2). The picture unit only calls these;
-// the defaults linked here describe a map with no active slot.
+// Widescreen shadow world map (slot 0 = BG1, slot 1 = BG2; hw/ws_shadow.h). The renderer
+// consults these for a layer whose slot is active.
 void WsShadowOnVramWrite(uint16_t word_address, uint16_t value);
 bool WsShadowLayerActive(int slot);
 uint16_t WsShadowTile(int slot, int x, int y, int hofs, uint16_t map_address, uint16_t map_word);

@@ -1,6 +1,8 @@
 // The scanline renderer: per line it fills the sprite, main and sub line buffers with pixel words
 // (rank << 12 | layer << 8 | CGRAM index), resolves them by unsigned maximum, and composes the
-// row with windows, colour math and brightness into the host's render target.
+// row with windows, colour math and brightness into the host's render target. The compose loop
+// works span by span (colour window, margins) from colour tables rebuilt when CGRAM or the
+// brightness change.
 #include <string.h>
 
 #include "hw/ppu_internal.h"
@@ -138,13 +140,111 @@ static int any_band_covers(const Ppu *ppu, int line) {
   return 0;
 }
 
-// On a row composed across the whole extra space: 1 when the pixel of layer at x lies outside
-// [xl, xr) and is none of what such a row shows there (BG3 on a HUD row, the anchored layer,
-// sprites on a sprite-band row), so it is drawn black.
-static inline int margin_hidden(int x, int layer, int xl, int xr, int hud_row, int band_row,
-                                int anchor_layer) {
-  return !(x >= xl && x < xr) && !(hud_row && layer == 2) && layer != anchor_layer &&
-         !(band_row && (layer == kPpuLayerObjHigh || layer == kPpuLayerObjLow));
+// Red, green and blue of a colour at bits 0, 10 and 20: one addition or one guarded subtraction
+// does the colour math of all three.
+static inline uint32_t wide_colour(uint16_t c) {
+  return (uint32_t)(c & 31) | (uint32_t)((c >> 5) & 31) << 10 | (uint32_t)((c >> 10) & 31) << 20;
+}
+
+// The output colour and the math form of every CGRAM entry, rebuilt when CGRAM or the
+// brightness changed.
+static void refresh_colours(Ppu *ppu) {
+  PpuRenderCache *c = &ppu->cache;
+  const uint8_t bright = ppu->bright_key;
+  if (c->cg_valid && c->cg_bright == bright && memcmp(c->cg_src, ppu->cgram, sizeof(c->cg_src)) == 0) return;
+  memcpy(c->cg_src, ppu->cgram, sizeof(c->cg_src));
+  c->cg_bright = bright;
+  c->cg_valid = 1;
+  const uint8_t *A = ppu->bright_a;
+  for (int i = 0; i < 256; i++) {
+    const uint16_t v = ppu->cgram[i];
+    c->cg_rgb[i] = (uint32_t)A[v & 31] << 16 | (uint32_t)A[(v >> 5) & 31] << 8 | A[(v >> 10) & 31];
+    c->cg_wide[i] = wide_colour(v);
+  }
+}
+
+// How colour math treats the pixels of one layer.
+typedef struct ComposeLayer {
+  uint32_t mask;                // all ones when colour math applies
+  const uint8_t *t_sub;         // brightness table with a sub-screen addend
+  const uint8_t *t_fixed;       // with the fixed colour (or a transparent sub screen)
+} ComposeLayer;
+
+// What the compose loop needs of one line.
+typedef struct ComposeLine {
+  const uint32_t *rgb, *wide;   // CGRAM as output colours and in math form
+  uint32_t fixed;               // the fixed colour in math form
+  ComposeLayer layer[16];
+  uint8_t hidden[16];           // per layer: drawn black in the margins of a full row
+  int subtract, use_sub, clip;
+} ComposeLine;
+
+// Output pixels x0..x1-1 of the row without colour math. MARGIN: the part lies outside the
+// picture's extent on a full row, where `hidden` layers are drawn black.
+template <bool MARGIN>
+static inline void compose_plain(const ComposeLine *k, uint32_t *out, const uint16_t *mainl, int x0, int x1) {
+  const uint32_t *rgb = k->rgb;
+  if (k->clip) {
+    for (int x = x0; x < x1; x++) out[x] = 0;
+    return;
+  }
+  for (int x = x0; x < x1; x++) {
+    const uint16_t m = mainl[x];
+    uint32_t v = rgb[m & 0xFF];
+    if (MARGIN && k->hidden[(m >> 8) & 15]) v = 0;
+    out[x] = v;
+  }
+}
+
+// The same with colour math: USE_SUB adds (or subtracts) the sub screen where it is not
+// transparent, else the fixed colour.
+template <bool MARGIN, bool USE_SUB, bool SUBTRACT>
+static void compose_math(const ComposeLine *k, uint32_t *out, const uint16_t *mainl, const uint16_t *subl, int x0,
+                         int x1) {
+  const uint32_t guard = 1u << 9 | 1u << 19 | 1u << 29;
+  const uint32_t lanes = 1u | 1u << 10 | 1u << 20;
+  const uint32_t clip_mask = k->clip ? 0 : 0xFFFFFFFFu;
+  const uint32_t *wide = k->wide;
+  const uint32_t fixed = k->fixed;
+  for (int x = x0; x < x1; x++) {
+    const uint16_t m = mainl[x];
+    const int layer = (m >> 8) & 15;
+    if (MARGIN && k->hidden[layer]) {
+      out[x] = 0;
+      continue;
+    }
+    const ComposeLayer *L = &k->layer[layer];
+    const uint32_t c = wide[m & 0xFF] & clip_mask;
+    uint32_t add = fixed;
+    const uint8_t *T = L->t_fixed;
+    if (USE_SUB) {
+      const int s_idx = subl[x] & 0xFF;
+      if (s_idx) {
+        add = wide[s_idx];
+        T = L->t_sub;
+      }
+    }
+    add &= L->mask;
+    uint32_t v;
+    if (SUBTRACT) {
+      const uint32_t t = (c | guard) - add;
+      v = t & (((t >> 9) & lanes) * 0x1FF);
+    } else {
+      v = c + add;
+    }
+    out[x] = (uint32_t)T[v & 63] << 16 | (uint32_t)T[(v >> 10) & 63] << 8 | T[(v >> 20) & 63];
+  }
+}
+
+template <bool MARGIN>
+static void compose_part(const ComposeLine *k, int math, uint32_t *out, const uint16_t *mainl, const uint16_t *subl,
+                         int x0, int x1) {
+  if (x0 >= x1) return;
+  if (!math) compose_plain<MARGIN>(k, out, mainl, x0, x1);
+  else if (k->use_sub && k->subtract) compose_math<MARGIN, true, true>(k, out, mainl, subl, x0, x1);
+  else if (k->use_sub) compose_math<MARGIN, true, false>(k, out, mainl, subl, x0, x1);
+  else if (k->subtract) compose_math<MARGIN, false, true>(k, out, mainl, subl, x0, x1);
+  else compose_math<MARGIN, false, false>(k, out, mainl, subl, x0, x1);
 }
 
 void ppu_runLine(Ppu *ppu, int line) {
@@ -230,69 +330,45 @@ void ppu_runLine(Ppu *ppu, int line) {
   }
 
   if (row) {
-    const uint8_t *A = ppu->bright_a, *B = ppu->bright_b;
-    const uint16_t *cg = ppu->cgram;
-    const uint16_t fixed = r->fixed_color;
-    const int half = (r->cgadsub >> 6) & 1, subtract = r->cgadsub >> 7;
-    const int use_sub = (r->cgwsel >> 1) & 1;
-    uint8_t math_layer[16] = {0};
-    for (int l = 0; l < 6; l++) math_layer[l] = (r->cgadsub >> l) & 1;
-    const int math_possible = (r->cgadsub & 0x3F) && (fixed || sub_rendered || half);
+    refresh_colours(ppu);
+    const PpuRenderCache *cc = &ppu->cache;
+    ComposeLine k;
+    k.rgb = cc->cg_rgb;
+    k.wide = cc->cg_wide;
+    k.fixed = wide_colour(r->fixed_color);
+    k.subtract = r->cgadsub >> 7;
+    k.use_sub = (r->cgwsel >> 1) & 1;
+    const int half = (r->cgadsub >> 6) & 1;
+    for (int l = 0; l < 16; l++) {
+      // Halving applies to layers with math, and with the sub screen only where it is not
+      // transparent.
+      const int on = l < 6 && ((r->cgadsub >> l) & 1);
+      k.layer[l].mask = on ? 0xFFFFFFFFu : 0;
+      k.layer[l].t_sub = on && half ? ppu->bright_b : ppu->bright_a;
+      k.layer[l].t_fixed = on && half && !k.use_sub ? ppu->bright_b : ppu->bright_a;
+      k.hidden[l] = (uint8_t)(!(hud_row && l == 2) && l != anchor_layer &&
+                              !(band_row && (l == kPpuLayerObjHigh || l == kPpuLayerObjLow)));
+    }
+    const int math_possible = (r->cgadsub & 0x3F) && (r->fixed_color || sub_rendered || half);
     const uint16_t *mainl = ppu->main_line + kPpuLineOrigin, *subl = ppu->sub_line + kPpuLineOrigin;
     uint32_t *out = row + es;
+    const int clip_mode = r->cgwsel >> 6, math_mode = (r->cgwsel >> 4) & 3;
     for (int i = 0; i < cw.count; i++) {
       int x0 = cw.edges[i], x1 = cw.edges[i + 1];
       if (x0 < -es) x0 = -es;
       if (x1 > 256 + es) x1 = 256 + es;
+      if (x0 >= x1) continue;
       int inside = (cw.mask >> i) & 1;
-      int clip_mode = r->cgwsel >> 6, math_mode = (r->cgwsel >> 4) & 3;
       int clip = clip_mode == 3 || (clip_mode == 1 && !inside) || (clip_mode == 2 && inside);
       int allowed = math_mode == 0 || (math_mode == 1 && inside) || (math_mode == 2 && !inside);
-      int do_math = math_possible && allowed;
-      if (!do_math) {
-        for (int x = x0; x < x1; x++) {
-          uint16_t m = mainl[x];
-          int layer = (m >> 8) & 15;
-          if (full_row && margin_hidden(x, layer, xl, xr, hud_row, band_row, anchor_layer)) {
-            out[x] = 0;
-            continue;
-          }
-          uint16_t c = clip ? 0 : cg[m & 0xFF];
-          out[x] = (uint32_t)A[c & 31] << 16 | (uint32_t)A[(c >> 5) & 31] << 8 | A[(c >> 10) & 31];
-        }
-        continue;
-      }
-      for (int x = x0; x < x1; x++) {
-        uint16_t m = mainl[x];
-        int layer = (m >> 8) & 15;
-        if (full_row && margin_hidden(x, layer, xl, xr, hud_row, band_row, anchor_layer)) {
-          out[x] = 0;
-          continue;
-        }
-        // Branch-free: the addend is masked to 0 for layers without math, which leaves the main
-        // colour unchanged both for addition and for subtraction.
-        uint16_t c = clip ? 0 : cg[m & 0xFF];
-        int s_idx = use_sub ? (subl[x] & 0xFF) : 0;
-        int from_sub = use_sub & (s_idx != 0);
-        uint16_t a = from_sub ? cg[s_idx] : fixed;
-        int mm = -(int)math_layer[layer];
-        int ar = (a & 31) & mm, ag = ((a >> 5) & 31) & mm, ab = ((a >> 10) & 31) & mm;
-        int cr = c & 31, cgc = (c >> 5) & 31, cb = (c >> 10) & 31;
-        if (subtract) {
-          cr -= ar;
-          cgc -= ag;
-          cb -= ab;
-          cr &= ~(cr >> 31);
-          cgc &= ~(cgc >> 31);
-          cb &= ~(cb >> 31);
-        } else {
-          cr += ar;
-          cgc += ag;
-          cb += ab;
-        }
-        const uint8_t *T = (half & (from_sub | !use_sub) & -mm) ? B : A;
-        out[x] = (uint32_t)T[cr] << 16 | (uint32_t)T[cgc] << 8 | T[cb];
-      }
+      k.clip = clip;
+      const int do_math = math_possible && allowed;
+      // On a full row the parts outside [xl, xr) hide some layers; the middle part never does.
+      const int a = full_row ? (x1 < xl ? x1 : xl < x0 ? x0 : xl) : x0;
+      const int b = full_row ? (x1 < xr ? x1 : xr < a ? a : xr) : x1;
+      compose_part<true>(&k, do_math, out, mainl, subl, x0, a);
+      compose_part<false>(&k, do_math, out, mainl, subl, a, b);
+      compose_part<true>(&k, do_math, out, mainl, subl, b, x1);
     }
   }
   ppu_copyLayerToOverlay(ppu, 4, line, ppu->obj_capture);

@@ -1,12 +1,35 @@
-// The sprite line: the widescreen OAM history kept once per frame, evaluation of the 128 OAM
-// entries with the 32-sprite and 34-sliver limits, the widescreen placement rules, the tile
-// fetch into ppu->obj_line and the sprite capture of overlay slot 4.
+// The sprite line: the widescreen OAM history kept once per frame, evaluation of the OAM
+// entries that reach the line (from lists rebuilt when OAM changes) with the 32-sprite and
+// 34-sliver limits, the widescreen placement rules, the tile fetch into ppu->obj_line and the
+// sprite capture of overlay slot 4.
 #include <string.h>
 
 #include "hw/ppu_internal.h"
 
 static const uint8_t kSpriteSizes[8][2] = {{8, 16},  {8, 32},  {8, 64},  {16, 32},
                                            {16, 64}, {32, 64}, {16, 32}, {16, 32}};
+
+// Byte lane c of entry b holds bit 7 - c of b (bit c when mirrored).
+struct SliverTables {
+  uint64_t lanes[2][256];
+};
+static constexpr SliverTables make_sliver_tables() {
+  SliverTables t{};
+  for (int b = 0; b < 256; b++) {
+    for (int c = 0; c < 8; c++) {
+      if ((b >> (7 - c)) & 1) t.lanes[0][b] |= 1ull << (8 * c);
+      if ((b >> c) & 1) t.lanes[1][b] |= 1ull << (8 * c);
+    }
+  }
+  return t;
+}
+static constexpr SliverTables kSliver = make_sliver_tables();
+
+// The 8 colours of a 4-bit sprite row from its two plane words.
+static inline uint64_t decode_sliver(uint16_t w0, uint16_t w1, int hflip) {
+  const uint64_t *t = kSliver.lanes[hflip];
+  return t[w0 & 0xFF] | t[w0 >> 8] << 1 | t[w1 & 0xFF] << 2 | t[w1 >> 8] << 3;
+}
 
 static inline int bit_of(const uint8_t *map, int s) { return (map[s >> 3] >> (s & 7)) & 1; }
 
@@ -52,6 +75,58 @@ static inline int in_shift_range(const Ppu *ppu, int s) {
          (ppu->oam_shift2_count && s >= ppu->oam_shift2_first && s < ppu->oam_shift2_first + ppu->oam_shift2_count);
 }
 
+// The lines each sprite reaches, rebuilt only when OAM, the sprite sizes or interlace changed
+// since the last build.
+static void refresh_line_lists(Ppu *ppu) {
+  PpuRenderCache *c = &ppu->cache;
+  const int interlace = (ppu->regs.setini >> 1) & 1;
+  const uint8_t key = (uint8_t)((ppu->regs.obsel >> 5) | interlace << 3);
+  if (c->obj_valid && c->obj_key == key && memcmp(c->obj_oam, ppu->oam, sizeof(c->obj_oam)) == 0 &&
+      memcmp(c->obj_high, ppu->oam_high, sizeof(c->obj_high)) == 0)
+    return;
+  memcpy(c->obj_oam, ppu->oam, sizeof(c->obj_oam));
+  memcpy(c->obj_high, ppu->oam_high, sizeof(c->obj_high));
+  c->obj_key = key;
+  c->obj_valid = 1;
+  memset(c->obj_lines, 0, sizeof(c->obj_lines));
+  for (int s = 0; s < 128; s++) {
+    const int y = ppu->oam[s * 2] >> 8;
+    const int rows = sprite_size(ppu, s) >> interlace;
+    const uint64_t bit = 1ull << (s & 63);
+    for (int r = 0; r < rows; r++) {
+      const int line = (y + 1 + r) & 255;
+      if (line >= 1 && line <= 224) c->obj_lines[line][s >> 6] |= bit;
+    }
+  }
+}
+
+// The sprites reaching `line`, as OAM indices in evaluation order (from the first sprite of the
+// priority rotation on). Returns their number.
+static int line_candidates(Ppu *ppu, int line, int start, uint8_t *out) {
+  int n = 0;
+  if (line < 1 || line > 224) {
+    for (int i = 0; i < 128; i++) out[n++] = (uint8_t)((start + i) & 127);
+    return n;
+  }
+  refresh_line_lists(ppu);
+  const uint64_t *m = ppu->cache.obj_lines[line];
+  // Indices start..127 first, then 0..start-1.
+  for (int pass = 0; pass < 2; pass++) {
+    const int from = pass ? 0 : start, to = pass ? start : 128;
+    for (int w = from >> 6; w <= (to - 1) >> 6 && from < to; w++) {
+      uint64_t bits = m[w];
+      const int lo = w * 64;
+      if (from > lo) bits &= ~0ull << (from - lo);
+      if (to < lo + 64) bits &= (1ull << (to - lo)) - 1;
+      while (bits) {
+        out[n++] = (uint8_t)(lo + __builtin_ctzll(bits));
+        bits &= bits - 1;
+      }
+    }
+  }
+  return n;
+}
+
 void ppu_evaluateSprites(Ppu *ppu, int line) {
   AcceptedSprite acc[128];
   int n = 0;
@@ -60,8 +135,10 @@ void ppu_evaluateSprites(Ppu *ppu, int line) {
   const int av = ppu->hud_split >> 7;
   const int band = ppu->hud_oam_band_line;
   int start = (ppu->regs.oamaddh & 0x80) ? (ppu->regs.oamaddl >> 1) : 0;
-  for (int i = 0; i < 128; i++) {
-    int s = (start + i) & 127;
+  uint8_t order[128];
+  const int candidates = line_candidates(ppu, line, start, order);
+  for (int i = 0; i < candidates; i++) {
+    int s = order[i];
     int y = ppu->oam[s * 2] >> 8;
     int size = sprite_size(ppu, s);
     int r = (line - 1 - y) & 255;
@@ -127,16 +204,10 @@ void ppu_evaluateSprites(Ppu *ppu, int line) {
       int column = hflip ? size - 1 - 8 * k : 8 * k;
       int tile = ((tile0 & 0xF0) + 16 * (row >> 3)) | ((tile0 + column / 8) & 0x0F);
       int addr = (base + (row & 7) + 16 * tile) & 0x7FFF;
-      uint16_t planes[2] = {vram[addr], vram[(addr + 8) & 0x7FFF]};
-      uint64_t cols = ppu_decodePlanes(planes, 2, hflip);
+      uint64_t cols = decode_sliver(vram[addr], vram[(addr + 8) & 0x7FFF], hflip);
       if (!cols) continue;
       if (!in_cap_range && sx >= -kPpuLineOrigin && sx + 8 <= kPpuLineBufferSize - kPpuLineOrigin) {
-        uint16_t *d = obj + sx;
-        for (int i = 0; i < 8; i++, cols >>= 8) {
-          int c = (int)(cols & 0xFF);
-          uint16_t old = d[i];
-          d[i] = c ? (uint16_t)(word + c) : old;
-        }
+        ppu_put8_opaque(obj + sx, cols, word);
         continue;
       }
       for (int i = 0; i < 8; i++) {

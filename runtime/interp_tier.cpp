@@ -304,15 +304,26 @@ ZevazeResult interp_tier_dispatch_rewritten_return(CpuContext *ctx, uint32_t tar
   return 0;
 }
 
+// A call's continuation: the instruction after the JSR (3 bytes) or JSL (4 bytes) at site.
+static inline uint32_t call_continuation(uint32_t site, int pushed_bytes) {
+  return (site & 0xFF0000u) | ((site + (pushed_bytes == 3 ? 4u : 3u)) & 0xFFFFu);
+}
+
 ZevazeResult interp_tier_run_call_frame(CpuContext *ctx, uint32_t target, uint32_t site, int pushed_bytes,
                                         uint32_t *out_return_pc) {
   uint16_t s_entry = ctx->s;
-  int r = noted_run(ctx, site, target, kTier2IndirectDispatch, ctx->s, out_return_pc);
+  uint32_t return_pc = 0xFFFFFFFFu;
+  int r = noted_run(ctx, site, target, kTier2IndirectDispatch, ctx->s, &return_pc);
+  if (out_return_pc && return_pc != 0xFFFFFFFFu) *out_return_pc = return_pc;
   if (g_bridge_yield_pending) return kZevazeYield;
   if (r >= 2) return r - 2;
   uint16_t balanced = (uint16_t)(s_entry + pushed_bytes);
   if (r == 1) {
     if (ctx->s == balanced) return 0;
+    // A return of the other size that still lands right after the call (PHK; JSR to code that
+    // ends in RTL, which pulls the caller's bank byte too) goes back into the caller, as the
+    // processor would, with S where that return left it.
+    if ((return_pc & 0xFFFFFFu) == call_continuation(site, pushed_bytes)) return 0;
     int32_t k = cpu_resolve_post_return_skip(ctx->s);
     return k > 1 ? k : 1;
   }

@@ -1,8 +1,10 @@
 // Runs the host program in a child process over a synthetic ROM: a 512 KiB LoROM image whose
-// reset code sets a green backdrop and channel 7 of HDMA (brightness 15, 7, 15 down the
-// picture), whose main loop at $00:803A counts its passes at $0100 and clears the frame
-// handshake, whose raster interrupt ($00:8601, line 150) turns the backdrop red, and whose
-// NMI services other code builds are single returns. The test declares the image's digest.
+// reset code sets up channel 7 of HDMA (brightness 15, 7, 15 down the picture) and the game's
+// raster interrupt (line 150), whose main loop at $00:803A counts its passes at $0100, sets a
+// green backdrop and clears the frame handshake, and whose raster split at $00:9010 (reached
+// by the game's own IRQ handler through its pointer at DP $41) turns the backdrop red. The
+// game's own NMI handler and V-blank services run on it unchanged (work RAM asks them for
+// nothing). The test declares the image's digest.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -19,8 +21,6 @@ struct AppRun {
 
 // The fixture's ROM image.
 std::vector<uint8_t> app_fixture_rom(void);
-// Installs the fixture's NMI-service and IRQ routines (tests/host_app/fixture_routines.cpp).
-void app_fixture_install_routines(void);
 // The raster-interrupt line of the fixture and the picture rows it shows.
 enum { kFixtureIrqLine = 150 };
 

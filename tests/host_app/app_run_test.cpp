@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include <dirent.h>
 #include <unistd.h>
 
@@ -156,6 +158,50 @@ TEST_F(AppTest, BoundedRunWithoutArgumentTakesRomCfgAndKeepsTheSave) {
   EXPECT_NE(r.output.find("rom loaded: " + path + " (524288 bytes)"), std::string::npos) << r.output;
   // Saving stays enabled and the save is written at exit.
   EXPECT_EQ(read_bytes(support + "/saves/save.srm").size(), 2048u) << r.output;
+}
+
+TEST_F(AppTest, MsuPackIsLookedForBesideTheRom) {
+  // With LUMACART_MSU1 asking for the pack beside the ROM, the device takes its base from the
+  // ROM's path and answers the game (register $2002 reads "S"); without it the address is open
+  // bus. The fixture keeps what it read in battery RAM byte 2.
+  const std::vector<uint8_t> rom = app_fixture_rom();
+  uint8_t digest[32];
+  sha256_of(rom, digest);
+  const std::string path = write_file("fixture.sfc", rom);
+  struct Case {
+    const char *msu;
+    bool answers;
+  } cases[] = {{"auto", true}, {nullptr, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.msu ? c.msu : "(unset)");
+    AppRun r = run({"hovra", path}, {{"LUMACART_MAX_FRAMES", "3"}, {"SDL_VIDEODRIVER", "dummy"}, {"LUMACART_MSU1", c.msu}},
+                   digest);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::vector<uint8_t> save = read_bytes(support + "/saves/save.srm");
+    ASSERT_EQ(save.size(), 2048u);
+    EXPECT_EQ(save[2] == 'S', c.answers) << (int)save[2];
+  }
+}
+
+TEST_F(AppTest, SaveIsWrittenWhenADiagnosticTrapEndsTheRun) {
+  // The main loop's first pass jumps into bank $40 instead of back to $803A: with
+  // LUMACART_TRAP_BADPB the interpreter's trap ends the process there (status 43), and the
+  // battery RAM the pass wrote still reaches save.srm.
+  std::vector<uint8_t> rom = app_fixture_rom();
+  const uint8_t end[] = {0x64, 0x40, 0x4C, 0x3A, 0x80};  // STZ $40; JMP $803A
+  auto at = std::search(rom.begin() + 0x3A, rom.begin() + 0x100, std::begin(end), std::end(end));
+  ASSERT_NE(at, rom.begin() + 0x100);
+  const uint8_t jml[] = {0x5C, 0x00, 0x00, 0x40};  // JML $400000
+  std::copy(std::begin(jml), std::end(jml), at + 2);
+  uint8_t digest[32];
+  sha256_of(rom, digest);
+  const std::string path = write_file("trap.sfc", rom);
+  AppRun r = run({"hovra", path}, {{"LUMACART_MAX_FRAMES", "4"}, {"SDL_VIDEODRIVER", "dummy"}, {"LUMACART_TRAP_BADPB", "1"}},
+                 digest);
+  ASSERT_EQ(r.status, 43) << r.output;
+  const std::vector<uint8_t> save = read_bytes(support + "/saves/save.srm");
+  ASSERT_EQ(save.size(), 2048u) << r.output;
+  EXPECT_EQ(save[0], 1) << "the one pass that ran";
 }
 
 TEST_F(AppTest, UnopenableAudioDeviceLeavesTheGameRunning) {

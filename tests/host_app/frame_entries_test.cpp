@@ -14,7 +14,6 @@
 #include "runtime/frame_driver.h"
 #include "runtime/rtl_game.h"
 #include "tests/host_app/app_fixture.h"
-#include "tests/support/game_harness.h"
 
 struct FrameEntriesTest : ::testing::Test {
   std::vector<uint8_t> rom = app_fixture_rom();
@@ -24,14 +23,12 @@ struct FrameEntriesTest : ::testing::Test {
     HovraSetRecords(nullptr);
     RtlRegisterGame(&kHovraGameInfo);
     ASSERT_NE(SnesInit(rom.data(), rom.size()), nullptr);
-    app_fixture_install_routines();
     memset(g_hovra_frame_buffer, 0, sizeof g_hovra_frame_buffer);
     PpuBeginDrawing(g_ppu, g_hovra_frame_buffer, 1024, 1);
   }
   void TearDown() override {
     HovraFrameEntriesResetForTests();
     RtlRegisterGame(nullptr);
-    gh_stubs_clear();
     snes_free(g_snes);
     g_snes = nullptr;
   }

@@ -28,6 +28,35 @@ TEST_F(BridgeTest, RunCallFrameBalancedReturnGivesZero) {
   EXPECT_EQ(ret, 0x000650u);
 }
 
+TEST_F(BridgeTest, RunCallFrameReturnOfTheOtherSizeBackAtTheCallGoesOn) {
+  // PHK; JSR $0500 at $0400 into code ending in RTL (the bank byte is pulled too), and a JSL
+  // at $0400 into code ending in RTS (the bank byte stays): both land at the call's next
+  // instruction, so the caller goes on with S where the return left it.
+  struct Row {
+    const char *name;
+    int pushed;
+    uint8_t ret_op;
+    uint16_t s_after;
+    uint32_t next;
+  } rows[] = {
+      {"PHK, JSR, RTL", 2, 0x6B, 0x01FF, 0x000403},
+      {"JSL, RTS", 3, 0x60, 0x01FE, 0x000404},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    SetUp();
+    code(0x0500, {r.ret_op});
+    g_ram[g_cpu.s] = 0x00;  // PHK or the JSL's bank byte
+    g_cpu.s = (uint16_t)(g_cpu.s - 1);
+    push_return((uint16_t)(r.pushed == 3 ? 0x0404 : 0x0403));
+    push_frames({{0x01F0, 2}});  // an unrelated caller frame must not be unwound
+    uint32_t ret = 0;
+    EXPECT_EQ(interp_tier_run_call_frame(&g_cpu, 0x000500, 0x000400, r.pushed, &ret), 0);
+    EXPECT_EQ(g_cpu.s, r.s_after);
+    EXPECT_EQ(ret, r.next);
+  }
+}
+
 TEST_F(BridgeTest, RunCallFrameReturnPastItsFrameUnwindsToTheOwner) {
   // Two return addresses: the interpreted code drops the inner one and returns through the
   // outer, two bytes above the balanced S.

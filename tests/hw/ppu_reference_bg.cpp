@@ -1,0 +1,732 @@
+// Reference copy of the line renderer for the differential test (see ppu_reference.h).
+// Background layers of the line renderer: tilemap and tile addressing, the 2-, 4- and 8-bit
+// layer families (8 x 8, 16 x 16, mosaic), offset-per-tile, Mode 7, the widescreen margin
+// policies applied around a layer, and the Mode 1/Mode 2 layer capture.
+//
+// Sections:
+//   [fetch]     tilemap entry and tile row decoding shared by every tiled layer
+//   [plans]     span adjustments: anchor bands, margin gap, BG3 HUD split, viewport test
+//   [tiled]     the tiled layer renderer
+//   [policies]  margin composition through a private line (elastic, world mirror, stretch, ...)
+//   [opt]       Mode 2 offset-per-tile
+//   [mode3]     the 8-bit layer
+//   [mode7]     Mode 7
+//   [capture]   layer capture of Mode 1
+//   [modes]     ref_ppu_renderLine and the sprite merge
+#include <string.h>
+
+#include "hw/ppu_internal.h"
+#include "ppu_reference.h"
+
+// ---------------------------------------------------------------------------------------------
+// [fetch]
+
+typedef struct BgLayer {
+  const uint16_t *vram;
+  int layer;
+  int map_base, sc;
+  int chr_base;
+  int words_per_tile;
+  int bpp;
+  int big;
+  int hofs, vofs;
+} BgLayer;
+
+static void bg_setup(BgLayer *L, const Ppu *ppu, int layer, int bpp) {
+  const PpuRegs *r = &ppu->regs;
+  L->vram = ppu_vram_src(ppu);
+  L->layer = layer;
+  L->sc = r->bgsc[layer];
+  L->map_base = (r->bgsc[layer] >> 2) * 1024;
+  int nba = layer < 2 ? r->bg12nba : r->bg34nba;
+  L->chr_base = ((layer & 1) ? (nba >> 4) : (nba & 15)) << 12;
+  L->bpp = bpp;
+  L->words_per_tile = bpp * 4;
+  L->big = (r->bgmode >> (4 + layer)) & 1;
+  L->hofs = r->hofs[layer];
+  L->vofs = r->vofs[layer];
+}
+
+static inline int bg_map_addr(const BgLayer *L, int bx, int by) {
+  int ts = 3 + L->big;
+  int addr = L->map_base + ((by >> ts) & 31) * 32 + ((bx >> ts) & 31);
+  if ((L->sc & 1) && ((bx >> (ts + 5)) & 1)) addr += 1024;
+  if ((L->sc & 2) && ((by >> (ts + 5)) & 1)) addr += (L->sc & 1) ? 2048 : 1024;
+  return addr & 0x7FFF;
+}
+
+// Planar decoding: entry b spreads the 8 bits of a plane byte over 8 byte lanes, leftmost pixel
+// (bit 7) in lane 0; the second table is the mirror image for horizontal flips.
+struct PlanarTables {
+  uint64_t normal[256], flipped[256];
+  PlanarTables() {
+    for (int b = 0; b < 256; b++) {
+      uint64_t n = 0, f = 0;
+      for (int c = 0; c < 8; c++) {
+        if ((b >> (7 - c)) & 1) n |= 1ull << (8 * c);
+        if ((b >> c) & 1) f |= 1ull << (8 * c);
+      }
+      normal[b] = n;
+      flipped[b] = f;
+    }
+  }
+};
+static const PlanarTables kPlanar;
+
+// The 8 colours of a tile row from its plane words, lane c = pixel c from the left.
+uint64_t ref_ppu_decodePlanes(const uint16_t *planes, int words, int hflip) {
+  const uint64_t *t = hflip ? kPlanar.flipped : kPlanar.normal;
+  uint64_t v = 0;
+  for (int k = 0; k < words; k++) v |= (t[planes[k] & 0xFF] | t[planes[k] >> 8] << 1) << (2 * k);
+  return v;
+}
+
+// Colours of the 8-pixel tile group that holds background x `bx` on background row `by`, left to
+// right, for map entry `e`.
+template <int BPP>
+static inline uint64_t bg_tile_cols(const BgLayer *L, uint16_t e, int bx, int by) {
+  int tile = e & 0x3FF;
+  int hflip = (e >> 14) & 1, vflip = (e >> 15) & 1;
+  if (L->big) {
+    int ch = ((bx >> 3) & 1) ^ hflip, rh = ((by >> 3) & 1) ^ vflip;
+    tile += ch + 16 * rh;
+  }
+  int row = vflip ? 7 - (by & 7) : (by & 7);
+  int addr = L->chr_base + tile * (BPP * 4) + row;
+  const uint16_t *v = L->vram;
+  const uint64_t *t = hflip ? kPlanar.flipped : kPlanar.normal;
+  uint64_t c = 0;
+  for (int k = 0; k < BPP / 2; k++) {
+    uint16_t w = v[(addr + 8 * k) & 0x7FFF];
+    c |= (t[w & 0xFF] | t[w >> 8] << 1) << (2 * k);
+  }
+  return c;
+}
+
+template <int BPP>
+static inline void bg_tile_row(const BgLayer *L, uint16_t e, int bx, int by, uint8_t out[8]) {
+  uint64_t c = bg_tile_cols<BPP>(L, e, bx, by);
+  memcpy(out, &c, 8);
+}
+
+// Palette offset of a map entry: 4 colours per palette at 2 bits, 16 at 4 bits, none at 8.
+static inline int pal_offset(int bpp, uint16_t e) {
+  return bpp == 2 ? ((e >> 10) & 7) << 2 : bpp == 4 ? ((e >> 10) & 7) << 4 : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [plans]
+
+static int single_unmasked(const PpuLineSpans *sp) { return sp->count == 1 && !(sp->mask & 1); }
+
+static void five_spans(PpuLineSpans *sp, int n, int left, int right, int o) {
+  int e[6] = {-n, left - n, left, right, right + o, 256 + o};
+  for (int i = 0; i < 6; i++) {
+    if (e[i] < -kPpuLineOrigin) e[i] = -kPpuLineOrigin;
+    if (e[i] > kPpuLineBufferSize - kPpuLineOrigin) e[i] = kPpuLineBufferSize - kPpuLineOrigin;
+    if (i && e[i] < e[i - 1]) e[i] = e[i - 1];
+    sp->edges[i] = (int16_t)e[i];
+  }
+  sp->count = 5;
+  sp->mask = 0x02 | 0x08;
+  sp->shift[0] = (int16_t)n;
+  sp->shift[1] = 0;
+  sp->shift[2] = 0;
+  sp->shift[3] = 0;
+  sp->shift[4] = (int16_t)-o;
+}
+
+static int elastic_slot(const Ppu *ppu, int layer, int line) {
+  for (int s = 0; s < 6; s++) {
+    const PpuElasticBand *e = &ppu->elastic[s][layer];
+    if (e->count && ppu_band_covers(e->first, e->end, line)) return s;
+  }
+  return -1;
+}
+
+static int layer_has_margins(const Ppu *ppu, int layer, int line) {
+  int l, r;
+  ref_ppu_layerExtent(ppu, layer, line, ppu->extra_left, ppu->extra_right, &l, &r);
+  return l || r;
+}
+
+// Applies the layer's anchor band; returns 1 when the plan was replaced.
+static int apply_anchor(const Ppu *ppu, PpuLineSpans *sp, int layer, int line) {
+  if (!single_unmasked(sp) || elastic_slot(ppu, layer, line) >= 0) return 0;
+  for (int s = 0; s < 2; s++) {
+    const PpuAnchorBand *a = &ppu->anchor[s][layer];
+    if (!ppu_band_covers(a->first, a->end, line) || !(0 < a->left && a->left < a->right)) continue;
+    int av = (ppu->hud_split & 0x80) && ppu->extra_space;
+    int n = av ? ppu->extra_space : ppu->extra_left;
+    int o = av ? ppu->extra_space : ppu->extra_right;
+    if (!n && !o) return 0;
+    five_spans(sp, n, a->left, a->right, o);
+    return 1;
+  }
+  return 0;
+}
+
+static void apply_margin_gap(const Ppu *ppu, PpuLineSpans *sp, int layer) {
+  int g = ppu->gap_left[layer], h = ppu->gap_right[layer];
+  if ((!g && !h) || (!ppu->extra_left && !ppu->extra_right)) return;
+  PpuLineSpans out;
+  memset(&out, 0, sizeof(out));
+  int n = 0;
+  out.edges[0] = sp->edges[0];
+  for (int i = 0; i < sp->count; i++) {
+    int a = sp->edges[i], b = sp->edges[i + 1];
+    int m = (sp->mask >> i) & 1;
+    int cuts[3], nc = 0;
+    if (a < 0 && b > 0) cuts[nc++] = 0;
+    if (a < 256 && b > 256) cuts[nc++] = 256;
+    cuts[nc++] = b;
+    int start = a;
+    for (int k = 0; k < nc && n < 7; k++) {
+      int end = cuts[k];
+      int shift = sp->shift[i];
+      if (end <= 0) shift -= g;
+      else if (start >= 256) shift += h;
+      out.shift[n] = (int16_t)shift;
+      if (m) out.mask |= (uint8_t)(1 << n);
+      out.edges[++n] = (int16_t)end;
+      start = end;
+    }
+  }
+  out.count = (uint8_t)n;
+  *sp = out;
+}
+
+// The x range [lo, hi] a span may draw in while a line enhancer is installed; returns 0 when the
+// layer is not limited.
+static int viewport_limits(const Ppu *ppu, int layer, int shift, int *lo, int *hi) {
+  if (!ppu->line_enhancer) return 0;
+  int il = ppu->inset_left[layer], ir = ppu->inset_right[layer];
+  if (!il && !ir) {
+    if (layer != 0) return 0;
+    *lo = 0;
+    *hi = 255;
+    return 1;
+  }
+  *lo = il - shift;
+  *hi = 255 - ir - shift;
+  return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [tiled]
+
+enum {
+  kDrawMosaic = 1,     // horizontal and vertical mosaic
+  kDrawViewport = 2,   // line-enhancer viewport test
+  kDrawShadow = 4,     // shadow world map on every tile
+  kDrawShadowOut = 8,  // shadow world map outside x 0-255 (16 x 16 family)
+};
+
+static inline void put_pixel(uint16_t *dst, int x, int c, uint16_t base) {
+  if (!c) return;
+  uint16_t *d = &dst[x + kPpuLineOrigin];
+  if (*d < base) *d = (uint16_t)(base + c);
+}
+
+static uint16_t shadow_word(const BgLayer *L, int x, int by, int addr, uint16_t e) {
+  return WsShadowTile(L->layer, x, by, L->hofs, (uint16_t)addr, e);
+}
+
+// Draws the unmasked spans of a tiled layer; `ybg` is the background row to fetch.
+template <int BPP>
+static void draw_tiled_bpp(const Ppu *ppu, const BgLayer *L, uint16_t *dst, int ybg, uint16_t hi, uint16_t lo,
+                       const PpuLineSpans *sp, int flags) {
+  const int msize = (ppu->regs.mosaic >> 4) + 1;
+  const int by = ybg & 0x3FF;
+  uint8_t px[8];
+  for (int i = 0; i < sp->count; i++) {
+    if ((sp->mask >> i) & 1) continue;
+    int x0 = sp->edges[i], x1 = sp->edges[i + 1];
+    int shift = sp->shift[i];
+    if (x0 < -kPpuLineOrigin) x0 = -kPpuLineOrigin;
+    if (x1 > kPpuLineBufferSize - kPpuLineOrigin) x1 = kPpuLineBufferSize - kPpuLineOrigin;
+    if (flags & kDrawViewport) {
+      int lo_x, hi_x;
+      if (viewport_limits(ppu, L->layer, shift, &lo_x, &hi_x)) {
+        if (x0 < lo_x) x0 = lo_x;
+        if (x1 > hi_x + 1) x1 = hi_x + 1;
+      }
+    }
+    if (x0 >= x1) continue;
+    if (L->big && (flags & (kDrawMosaic | kDrawShadowOut))) {
+      // 16 x 16 tiles, pixel by pixel: mosaic through the table of x clamped to 0-255, and the
+      // shadow world map's tile and world position for x outside 0-255.
+      for (int x = x0; x < x1; x++) {
+        int xs = x;
+        if (flags & kDrawMosaic) xs = ppu->mosaic_table[x < 0 ? 0 : x > 255 ? 255 : x];
+        int bx = (xs + shift + L->hofs) & 0x3FF;
+        int addr = bg_map_addr(L, bx, by);
+        uint16_t e = L->vram[addr];
+        int colx = bx, rowy = by;
+        if ((flags & kDrawShadowOut) && (x < 0 || x > 255)) {
+          e = shadow_word(L, x, by, addr, e);
+          int wy = ((by - WsShadowScrollY(L->layer)) & 0x3FF) + WsShadowPresentWorldY(L->layer);
+          int wx = x + (int)WsShadowWorldX(L->layer);
+          if (wy >= 0) rowy = wy;
+          if (wx >= 0) colx = wx;
+        }
+        uint64_t cols = bg_tile_cols<BPP>(L, e, colx, rowy);
+        int c = (int)(cols >> (8 * (colx & 7))) & 0xFF;
+        put_pixel(dst, x, c, (uint16_t)(((e & 0x2000) ? hi : lo) + pal_offset(BPP, e)));
+      }
+      continue;
+    }
+    if (flags & kDrawMosaic) {
+      int x = x0;
+      while (x < x1) {
+        int q = x >= 0 ? x / msize : -((-x + msize - 1) / msize);
+        int bend = (q + 1) * msize;
+        if (bend > x1) bend = x1;
+        int bx = (x + shift + L->hofs) & 0x3FF;
+        int addr = bg_map_addr(L, bx, by);
+        uint16_t e = L->vram[addr];
+        if (flags & kDrawShadow) e = shadow_word(L, x, by, addr, e);
+        bg_tile_row<BPP>(L, e, bx, by, px);
+        int c = px[bx & 7];
+        uint16_t base = (uint16_t)(((e & 0x2000) ? hi : lo) + pal_offset(BPP, e));
+        for (int xx = x; xx < bend; xx++) put_pixel(dst, xx, c, base);
+        x = bend;
+      }
+      continue;
+    }
+    int x = x0;
+    int bx = x0 + shift + L->hofs;
+    while (x < x1) {
+      int b = bx & 0x3FF;
+      int off = b & 7;
+      int n = 8 - off;
+      if (n > x1 - x) n = x1 - x;
+      int addr = bg_map_addr(L, b, by);
+      uint16_t e = L->vram[addr];
+      if (flags & kDrawShadow) e = shadow_word(L, x, by, addr, e);
+      uint64_t cols = bg_tile_cols<BPP>(L, e, b, by);
+      if (cols) {
+        uint16_t base = (uint16_t)(((e & 0x2000) ? hi : lo) + pal_offset(BPP, e));
+        uint16_t *d = dst + kPpuLineOrigin + x;
+        cols >>= 8 * off;
+        for (int k = 0; k < n; k++, cols >>= 8) {
+          int c = (int)(cols & 0xFF);
+          uint16_t old = d[k];
+          d[k] = (c != 0 && old < base) ? (uint16_t)(base + c) : old;
+        }
+      }
+      x += n;
+      bx += n;
+    }
+  }
+}
+
+static void draw_tiled(const Ppu *ppu, const BgLayer *L, uint16_t *dst, int ybg, uint16_t hi, uint16_t lo,
+                       const PpuLineSpans *sp, int flags) {
+  if (L->bpp == 2) draw_tiled_bpp<2>(ppu, L, dst, ybg, hi, lo, sp, flags);
+  else if (L->bpp == 4) draw_tiled_bpp<4>(ppu, L, dst, ybg, hi, lo, sp, flags);
+  else draw_tiled_bpp<8>(ppu, L, dst, ybg, hi, lo, sp, flags);
+}
+
+static inline int layer_mosaic(const Ppu *ppu, int layer) {
+  return (ppu->regs.mosaic >> 4) && ((ppu->regs.mosaic >> layer) & 1);
+}
+
+// One 2- or 4-bit layer of Modes 0 and 1 drawn straight into `dst` with the plan `sp`.
+static void draw_bg_straight(Ppu *ppu, uint16_t *dst, int line, int layer, int bpp, uint16_t hi, uint16_t lo,
+                             PpuLineSpans *sp, int straight_into_screen) {
+  BgLayer L;
+  bg_setup(&L, ppu, layer, bpp);
+  int mosaic = layer_mosaic(ppu, layer);
+  int ybg = mosaic ? L.vofs + ppu->mosaic_table[line & 255] : line + L.vofs;
+  int flags = mosaic ? kDrawMosaic : 0;
+  int shadow = layer < 2 && (bpp == 4 || L.big) && WsShadowLayerActive(layer);
+  if (L.big) {
+    if (shadow) flags |= kDrawShadowOut;
+  } else if (bpp == 4) {
+    flags |= kDrawViewport;
+    if (shadow) flags |= kDrawShadow;
+    int anchored = !mosaic && apply_anchor(ppu, sp, layer, line);
+    if (!anchored && !mosaic) apply_margin_gap(ppu, sp, layer);
+  } else if (!mosaic) {
+    int es = ppu->extra_space;
+    int split = ppu->hud_split & 0x7F;
+    if (layer == 2 && straight_into_screen && line < split && es && ((ppu->hud_split & 0x80) || single_unmasked(sp)))
+      five_spans(sp, es, ppu->hud_left_end, ppu->hud_right_start, es);
+    else
+      apply_margin_gap(ppu, sp, layer);
+  }
+  draw_tiled(ppu, &L, dst, ybg, hi, lo, sp, flags);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [policies]
+
+static inline void merge_max(uint16_t *dst, int x, uint16_t v) {
+  uint16_t *d = &dst[x + kPpuLineOrigin];
+  if (v > *d) *d = v;
+}
+
+static int world_mirror_slot(const Ppu *ppu, int layer, int line) {
+  for (int s = 0; s < 2; s++) {
+    const PpuWorldMirrorBand *m = &ppu->world_mirror[s][layer];
+    if (ppu_band_covers(m->first, m->end, line) && m->left < m->right) return s;
+  }
+  return -1;
+}
+
+// A 2- or 4-bit layer of Modes 0 and 1, with the widescreen margin policies around it.
+static void draw_bg_layer(Ppu *ppu, uint16_t *dst, int line, int layer, int bpp, uint16_t hi, uint16_t lo,
+                          const PpuLineSpans *plan) {
+  PpuLineSpans sp = *plan;
+  const int bit = 1 << layer;
+  const int margins = layer_has_margins(ppu, layer, line) && (ppu->extra_left || ppu->extra_right);
+  const int el = margins ? elastic_slot(ppu, layer, line) : -1;
+  const int wm = margins ? world_mirror_slot(ppu, layer, line) : -1;
+  const int repeat_band = ppu_band_covers(ppu->repeat_band_first[layer], ppu->repeat_band_end[layer], line);
+  const int stretch_band = ppu_band_covers(ppu->stretch_band_first[layer], ppu->stretch_band_end[layer], line);
+  const int mirror = ppu->mirror_mask & bit, repeat = (ppu->repeat_mask & bit) || repeat_band;
+  if (!mirror && !repeat && !stretch_band && el < 0 && wm < 0) {
+    draw_bg_straight(ppu, dst, line, layer, bpp, hi, lo, &sp, 1);
+    return;
+  }
+  uint16_t priv[kPpuLineBufferSize];
+  for (int i = 0; i < kPpuLineBufferSize; i++) priv[i] = kPpuBackdropWord;
+  draw_bg_straight(ppu, priv, line, layer, bpp, hi, lo, &sp, 0);
+  const uint16_t *src = priv + kPpuLineOrigin;
+  const int xl = -(int)ppu->extra_left, xr = 256 + ppu->extra_right;
+  if (el >= 0) {
+    const PpuElasticBand *e = &ppu->elastic[el][layer];
+    for (int k = 0; k < e->count; k++) {
+      const PpuElasticSegment *g = &e->seg[k];
+      int a = g->dst_left > xl ? g->dst_left : xl;
+      int b = g->dst_right < xr ? g->dst_right : xr;
+      int dw = g->dst_right - g->dst_left, sw = g->src_right - g->src_left;
+      for (int x = a; x < b; x++) {
+        int s = g->src_left + ((2 * (x - g->dst_left) + 1) * sw) / (2 * dw);
+        if (s >= 0 && s <= 255) merge_max(dst, x, src[s]);
+      }
+    }
+    return;
+  }
+  if (wm >= 0) {
+    const PpuWorldMirrorBand *m = &ppu->world_mirror[wm][layer];
+    int h = ppu->regs.hofs[layer];
+    int l = m->left - h, r = m->right - h;
+    int ext_l, ext_r;
+    ref_ppu_layerExtent(ppu, layer, line, ppu->extra_left, ppu->extra_right, &ext_l, &ext_r);
+    for (int x = xl; x < xr; x++) {
+      int s = x < l ? 2 * l - 1 - x : x < r ? x : 2 * r - 1 - x;
+      if (s >= l && s < r && s >= -ext_l && s < 256 + ext_r) merge_max(dst, x, src[s]);
+    }
+    return;
+  }
+  if (stretch_band) {
+    int es = ppu->extra_space;
+    for (int x = -es; x < 256 + es; x++) {
+      int s = ((x + es) * 256) / (256 + 2 * es);
+      if (s > 255) s = 255;
+      merge_max(dst, x, src[s]);
+    }
+    return;
+  }
+  for (int x = 0; x < 256; x++) merge_max(dst, x, src[x]);
+  int left = repeat_band ? ppu->extra_space : ppu->extra_left;
+  int right = repeat_band ? ppu->extra_space : ppu->extra_right;
+  for (int x = -left; x < 0; x++) merge_max(dst, x, src[repeat ? x + 256 : -1 - x]);
+  for (int x = 256; x < 256 + right; x++) merge_max(dst, x, src[repeat ? x - 256 : 511 - x]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [opt]
+
+static void draw_opt(Ppu *ppu, uint16_t *dst, int line, int screen, int layer, uint16_t hi, uint16_t lo,
+                     PpuLineSpans *sp) {
+  BgLayer L, O;
+  bg_setup(&L, ppu, layer, 4);
+  bg_setup(&O, ppu, 2, 2);
+  O.big = (ppu->regs.bgmode >> 6) & 1;
+  const int ots = 3 + O.big;
+  const int owrap = O.big ? 1024 : 512;
+  const uint16_t enable = layer == 0 ? 0x2000 : 0x4000;
+  const int capture = screen == 0 && line >= 1 && line <= 224 && ppu->layer_capture_sel;
+  const int cap_this = capture && ppu->layer_capture_sel == layer + 1;
+  uint8_t *cap_row = NULL, *pal_row = NULL;
+  if (capture) {
+    cap_row = ppu->layer_capture[line - 1];
+    pal_row = ppu->bg1_palette[line - 1];
+    if (cap_this) memset(cap_row, 0, 256);
+    if (layer == 0) memset(pal_row, 0, 256);
+  }
+  apply_anchor(ppu, sp, layer, line);
+  const int hrow = ((O.vofs - 1) >> ots) << ots, vrow = ((O.vofs + 7) >> ots) << ots;
+  uint8_t px[8];
+  for (int i = 0; i < sp->count; i++) {
+    if ((sp->mask >> i) & 1) continue;
+    int x0 = sp->edges[i], x1 = sp->edges[i + 1], shift = sp->shift[i];
+    if (x0 < -kPpuLineOrigin) x0 = -kPpuLineOrigin;
+    if (x1 > kPpuLineBufferSize - kPpuLineOrigin) x1 = kPpuLineBufferSize - kPpuLineOrigin;
+    int lo_x, hi_x;
+    if (viewport_limits(ppu, layer, shift, &lo_x, &hi_x)) {
+      if (x0 < lo_x) x0 = lo_x;
+      if (x1 > hi_x + 1) x1 = hi_x + 1;
+    }
+    int x = x0;
+    while (x < x1) {
+      int hofs = L.hofs, vofs = L.vofs;
+      if (x + shift >= 8 - (L.hofs & 7)) {
+        int col = (((x + shift + O.hofs - 1) % owrap + owrap) % owrap);
+        uint16_t he = O.vram[bg_map_addr(&O, col, hrow & 0x3FF)];
+        uint16_t ve = O.vram[bg_map_addr(&O, col, vrow & 0x3FF)];
+        if (he & enable) hofs = (he & 0xFFF8) | (L.hofs & 7);
+        if (ve & enable) vofs = ve + 1;
+      }
+      int bx = (x + shift + hofs) & 0x3FF;
+      int by = (line + vofs) & 0x3FF;
+      int n = 8 - (bx & 7);
+      if (n > x1 - x) n = x1 - x;
+      uint16_t e = L.vram[bg_map_addr(&L, bx, by)];
+      bg_tile_row<4>(&L, e, bx, by, px);
+      int pal = (e >> 10) & 7;
+      uint16_t base = (uint16_t)(((e & 0x2000) ? hi : lo) + (pal << 4));
+      for (int k = 0; k < n; k++) {
+        int xx = x + k, c = px[(bx & 7) + k];
+        put_pixel(dst, xx, c, base);
+        if (capture && xx >= 0 && xx < 256) {
+          if (cap_this) cap_row[xx] = c ? (uint8_t)(pal << 4 | c) : 0;
+          if (layer == 0) pal_row[xx] = (uint8_t)(pal << 4);
+        }
+      }
+      x += n;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// [mode3]
+
+static void draw_bg8(Ppu *ppu, uint16_t *dst, int line, const PpuLineSpans *sp) {
+  BgLayer L;
+  bg_setup(&L, ppu, 0, 8);
+  PpuLineSpans plain = *sp;
+  for (int i = 0; i < plain.count; i++) plain.shift[i] = 0;
+  draw_tiled(ppu, &L, dst, line + L.vofs, 0xC000, 0x8000, &plain, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [mode7]
+
+static inline int sext13(uint16_t v) { return (int)((int32_t)((uint32_t)v << 19) >> 19); }
+
+static inline int clip10(int d) { return d < 0 ? ((d & 0x3FF) | ~0x3FF) : (d & 0x3FF); }
+
+static void draw_mode7(Ppu *ppu, uint16_t *dst, int line, const PpuLineSpans *sp) {
+  const PpuRegs *r = &ppu->regs;
+  const uint16_t *vram = ppu_vram_src(ppu);
+  int y = (r->mosaic & 1) ? ppu->mosaic_table[line & 255] : line;
+  if (r->m7sel & 2) y = 255 - y;
+  const int A = r->m7a, B = r->m7b, C = r->m7c, D = r->m7d;
+  const int x0c = sext13(r->m7x), y0c = sext13(r->m7y);
+  const int dh = clip10(sext13(r->m7hofs) - x0c), dv = clip10(sext13(r->m7vofs) - y0c);
+  const int sx = ((dh * A) & ~63) + ((dv * B) & ~63) + ((y * B) & ~63) + x0c * 256;
+  const int sy = ((dh * C) & ~63) + ((dv * D) & ~63) + ((y * D) & ~63) + y0c * 256;
+  const int flip = r->m7sel & 1;
+  const int outside = r->m7sel >> 6;  // 2: transparent, 3: tile 0
+  const int msize = (r->mosaic & 1) ? (r->mosaic >> 4) + 1 : 1;
+  for (int i = 0; i < sp->count; i++) {
+    if ((sp->mask >> i) & 1) continue;
+    int x0 = sp->edges[i], x1 = sp->edges[i + 1];
+    if (x0 < -kPpuLineOrigin) x0 = -kPpuLineOrigin;
+    if (x1 > kPpuLineBufferSize - kPpuLineOrigin) x1 = kPpuLineBufferSize - kPpuLineOrigin;
+    if (x0 >= x1) continue;
+    int u = flip ? 255 - x0 : x0;
+    int cx = sx + u * A, cy = sy + u * C;
+    int stepx = flip ? -A : A, stepy = flip ? -C : C;
+    int x = x0;
+    while (x < x1) {
+      int n = 1;
+      if (msize > 1) {
+        int q = x >= 0 ? x / msize : -((-x + msize - 1) / msize);
+        n = (q + 1) * msize - x;
+        if (n > x1 - x) n = x1 - x;
+      }
+      int colour = 0;
+      int tile = -1;
+      if (outside >= 2 && ((unsigned)cx > 0x3FFFF || (unsigned)cy > 0x3FFFF)) {
+        if (outside == 3) tile = 0;
+      } else {
+        tile = vram[((cy >> 11) & 0x7F) * 128 + ((cx >> 11) & 0x7F)] & 0xFF;
+      }
+      if (tile >= 0) colour = vram[(tile * 64 + ((cy >> 8) & 7) * 8 + ((cx >> 8) & 7)) & 0x7FFF] >> 8;
+      if (colour) {
+        for (int k = 0; k < n; k++) dst[x + k + kPpuLineOrigin] = (uint16_t)(0x5000 | colour);
+      }
+      x += n;
+      cx += stepx * n;
+      cy += stepy * n;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// [capture]
+
+static void capture_decode(Ppu *ppu, int layer, int line, uint8_t *cap_row, uint8_t *pal_row) {
+  const PpuRegs *r = &ppu->regs;
+  if (!((r->tm & g_snes_ppu_dbg_layer_mask) >> layer & 1)) return;
+  PpuLineSpans sp;
+  if ((r->tmw >> layer) & 1) ref_ppu_computeWindowSpans(&sp, ppu, layer, line, ppu->extra_left, ppu->extra_right);
+  else ref_ppu_computeLayerSpan(&sp, ppu, layer, line);
+  BgLayer L;
+  bg_setup(&L, ppu, layer, 4);
+  int by = (line + L.vofs) & 0x3FF;
+  uint8_t px[8];
+  for (int i = 0; i < sp.count; i++) {
+    if ((sp.mask >> i) & 1) continue;
+    int x0 = sp.edges[i] < 0 ? 0 : sp.edges[i];
+    int x1 = sp.edges[i + 1] > 256 ? 256 : sp.edges[i + 1];
+    for (int x = x0; x < x1; x++) {
+      int bx = (x + sp.shift[i] + L.hofs) & 0x3FF;
+      uint16_t e = L.vram[bg_map_addr(&L, bx, by)];
+      bg_tile_row<4>(&L, e, bx, by, px);
+      int pal = (e >> 10) & 7, c = px[bx & 7];
+      if (cap_row && c) cap_row[x] = (uint8_t)(c | pal << 4);
+      if (pal_row) pal_row[x] = (uint8_t)(pal << 4);
+    }
+  }
+}
+
+void ref_ppu_captureLayerLine(Ppu *ppu, int line) {
+  if (line < 1 || line > 224 || !ppu->layer_capture_sel) return;
+  uint8_t *cap = ppu->layer_capture[line - 1];
+  uint8_t *pal = ppu->bg1_palette[line - 1];
+  memset(cap, 0, 256);
+  memset(pal, 0, 256);
+  int sel = ppu->layer_capture_sel - 1;
+  capture_decode(ppu, 0, line, sel == 0 ? cap : NULL, pal);
+  if (sel == 1) capture_decode(ppu, 1, line, cap, NULL);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [modes]
+
+static void layer_plan(const Ppu *ppu, PpuLineSpans *sp, int layer, int line, int screen) {
+  uint8_t w = screen ? ppu->regs.tsw : ppu->regs.tmw;
+  if ((w >> layer) & 1) ref_ppu_computeWindowSpans(sp, ppu, layer, line, ppu->extra_left, ppu->extra_right);
+  else ref_ppu_computeLayerSpan(sp, ppu, layer, line);
+}
+
+// Draws a Mode 0/1 layer, or BG1 in Mode 7, through its overlay capture slot when the slot is
+// active on this line.
+static void draw_captured(Ppu *ppu, uint16_t *dst, int line, int screen, int layer, int bpp, uint16_t hi,
+                          uint16_t lo, const PpuLineSpans *sp) {
+  if (!ppu_overlaySlotActive(ppu, layer, line)) {
+    if (bpp) draw_bg_layer(ppu, dst, line, layer, bpp, hi, lo, sp);
+    else draw_mode7(ppu, dst, line, sp);
+    return;
+  }
+  uint16_t *cap = ppu->bg_capture[layer];
+  memset(cap, 0, sizeof(ppu->bg_capture[layer]));
+  if (bpp) draw_bg_layer(ppu, cap, line, layer, bpp, hi, lo, sp);
+  else draw_mode7(ppu, cap, line, sp);
+  if (screen == 0) ppu_copyLayerToOverlay(ppu, layer, line, cap);
+  const PpuOverlaySlot *s = &ppu->overlay[layer];
+  const int es = ppu->extra_space;
+  for (int x = -es; x < 256 + es; x++) {
+    if ((s->flags & 1) && x >= s->left && x < s->right) continue;
+    merge_max(dst, x, cap[x + kPpuLineOrigin]);
+  }
+}
+
+void ref_ppu_mergeSpriteLine(Ppu *ppu, int line, int screen, int first) {
+  const PpuRegs *r = &ppu->regs;
+  uint8_t en = screen ? r->ts : r->tm, win = screen ? r->tsw : r->tmw;
+  if (!ppu->line_has_sprites || !((en & g_snes_ppu_dbg_layer_mask) & 0x10)) return;
+  PpuLineSpans sp;
+  if (win & 0x10) {
+    ref_ppu_computeWindowSpans(&sp, ppu, 4, line, ppu->extra_left, ppu->extra_right);
+  } else {
+    memset(&sp, 0, sizeof(sp));
+    sp.count = 1;
+    sp.edges[0] = (int16_t)-ppu->extra_left;
+    sp.edges[1] = (int16_t)(256 + ppu->extra_right);
+  }
+  int band = ppu->hud_oam_band_line;
+  if ((ppu->hud_split & 0x80) && band && (line < band || line > 223) &&
+      (ppu->oam_shift_count || ppu->oam_shift2_count) && ppu->extra_space && single_unmasked(&sp)) {
+    sp.edges[0] = (int16_t)-ppu->extra_space;
+    sp.edges[1] = (int16_t)(256 + ppu->extra_space);
+  }
+  uint16_t *dst = screen ? ppu->sub_line : ppu->main_line;
+  for (int i = 0; i < sp.count; i++) {
+    if ((sp.mask >> i) & 1) continue;
+    int a = sp.edges[i] + kPpuLineOrigin, b = sp.edges[i + 1] + kPpuLineOrigin;
+    if (a < 0) a = 0;
+    if (b > kPpuLineBufferSize) b = kPpuLineBufferSize;
+    if (first) {
+      if (b > a) memcpy(dst + a, ppu->obj_line + a, (size_t)(b - a) * 2);
+    } else {
+      for (int k = a; k < b; k++)
+        if (ppu->obj_line[k] > dst[k]) dst[k] = ppu->obj_line[k];
+    }
+  }
+}
+
+void ref_ppu_renderLine(Ppu *ppu, int line, int screen) {
+  const PpuRegs *r = &ppu->regs;
+  uint16_t *dst = screen ? ppu->sub_line : ppu->main_line;
+  const int en = (screen ? r->ts : r->tm) & (int)g_snes_ppu_dbg_layer_mask;
+  const int mode = r->bgmode & 7;
+  PpuLineSpans sp;
+  if (mode <= 3) ref_ppu_mergeSpriteLine(ppu, line, screen, 1);
+  switch (mode) {
+    case 0: {
+      static const uint16_t kHi[4] = {0xC000, 0xB120, 0x3240, 0x3160};
+      static const uint16_t kLo[4] = {0x8000, 0x7120, 0x1240, 0x1160};
+      for (int l = 0; l < 4; l++) {
+        if (!((en >> l) & 1)) continue;
+        layer_plan(ppu, &sp, l, line, screen);
+        draw_captured(ppu, dst, line, screen, l, 2, kHi[l], kLo[l], &sp);
+      }
+      break;
+    }
+    case 1: {
+      if (screen == 0 && ppu->layer_capture_sel) ref_ppu_captureLayerLine(ppu, line);
+      const uint16_t hi3 = (r->bgmode & 8) ? 0xF200 : 0x3200;
+      const uint16_t kHi[3] = {0xC000, 0xB100, hi3};
+      const uint16_t kLo[3] = {0x8000, 0x7100, 0x1200};
+      for (int l = 0; l < 3; l++) {
+        if (!((en >> l) & 1)) continue;
+        layer_plan(ppu, &sp, l, line, screen);
+        draw_captured(ppu, dst, line, screen, l, l == 2 ? 2 : 4, kHi[l], kLo[l], &sp);
+      }
+      break;
+    }
+    case 2:
+      for (int l = 0; l < 2; l++) {
+        if (!((en >> l) & 1)) continue;
+        layer_plan(ppu, &sp, l, line, screen);
+        draw_opt(ppu, dst, line, screen, l, l ? 0xB100 : 0xC000, l ? 0x7100 : 0x8000, &sp);
+      }
+      break;
+    case 3:
+      if (en & 1) {
+        layer_plan(ppu, &sp, 0, line, screen);
+        draw_bg8(ppu, dst, line, &sp);
+      }
+      if (en & 2) {
+        layer_plan(ppu, &sp, 1, line, screen);
+        BgLayer L;
+        bg_setup(&L, ppu, 1, 4);
+        draw_tiled(ppu, &L, dst, line + L.vofs, 0xB100, 0x7100, &sp, 0);
+      }
+      break;
+    default:
+      if (en & 1) {
+        layer_plan(ppu, &sp, 0, line, screen);
+        draw_captured(ppu, dst, line, screen, 0, 0, 0x5000, 0x5000, &sp);
+      }
+      ref_ppu_mergeSpriteLine(ppu, line, screen, 0);
+      break;
+  }
+}

@@ -1,0 +1,159 @@
+// Reference copy of the line renderer for the differential test (see ppu_reference.h).
+// The sprite line: the widescreen OAM history kept once per frame, evaluation of the 128 OAM
+// entries with the 32-sprite and 34-sliver limits, the widescreen placement rules, the tile
+// fetch into ppu->obj_line and the sprite capture of overlay slot 4.
+#include <string.h>
+
+#include "hw/ppu_internal.h"
+#include "ppu_reference.h"
+
+static const uint8_t kSpriteSizes[8][2] = {{8, 16},  {8, 32},  {8, 64},  {16, 32},
+                                           {16, 64}, {32, 64}, {16, 32}, {16, 32}};
+
+static inline int bit_of(const uint8_t *map, int s) { return (map[s >> 3] >> (s & 7)) & 1; }
+
+static inline int sprite_size(const Ppu *ppu, int s) {
+  int large = (ppu->oam_high[s >> 2] >> ((s & 3) * 2 + 1)) & 1;
+  return kSpriteSizes[ppu->regs.obsel >> 5][large];
+}
+
+int ref_ppu_spriteEffectiveX(const Ppu *ppu, int s) {
+  int xhi = (ppu->oam_high[s >> 2] >> ((s & 3) * 2)) & 1;
+  int x = (xhi << 8) | (ppu->oam[s * 2] & 0xFF);
+  if (x >= 256 + ppu->extra_right) return x - 512;
+  if (xhi && ppu->right_hints_valid && !bit_of(ppu->right_hints, s)) return x - 512;
+  return x;
+}
+
+void ref_ppu_updateOamHistory(Ppu *ppu) {
+  for (int s = 0; s < 128; s++) {
+    int x = ref_ppu_spriteEffectiveX(ppu, s);
+    int large = (ppu->oam_high[s >> 2] >> ((s & 3) * 2 + 1)) & 1;
+    uint32_t sig = (uint32_t)ppu->oam[s * 2 + 1] << 8 | (ppu->oam[s * 2] >> 8) | (uint32_t)large << 24;
+    uint8_t bit = (uint8_t)(1 << (s & 7));
+    if ((ppu->hist_known[s >> 3] & bit) && ppu->hist_sig[s] == sig) {
+      if (ppu->hist_x[s] != x) ppu->hist_slide[s] = 4;
+      else if (ppu->hist_slide[s]) ppu->hist_slide[s]--;
+    } else {
+      ppu->hist_slide[s] = 0;
+      ppu->hist_known[s >> 3] |= bit;
+    }
+    ppu->hist_x[s] = (int16_t)x;
+    ppu->hist_sig[s] = sig;
+  }
+}
+
+typedef struct AcceptedSprite {
+  int16_t x;
+  uint8_t index, size, row;
+  int16_t left_extent, right_extent;
+} AcceptedSprite;
+
+static inline int in_shift_range(const Ppu *ppu, int s) {
+  return (ppu->oam_shift_count && s >= ppu->oam_shift_first && s < ppu->oam_shift_first + ppu->oam_shift_count) ||
+         (ppu->oam_shift2_count && s >= ppu->oam_shift2_first && s < ppu->oam_shift2_first + ppu->oam_shift2_count);
+}
+
+void ref_ppu_evaluateSprites(Ppu *ppu, int line) {
+  AcceptedSprite acc[128];
+  int n = 0;
+  const int no_limits = (ppu->render_flags >> 3) & 1;
+  const int interlace = (ppu->regs.setini >> 1) & 1;
+  const int av = ppu->hud_split >> 7;
+  const int band = ppu->hud_oam_band_line;
+  int start = (ppu->regs.oamaddh & 0x80) ? (ppu->regs.oamaddl >> 1) : 0;
+  for (int i = 0; i < 128; i++) {
+    int s = (start + i) & 127;
+    int y = ppu->oam[s * 2] >> 8;
+    int size = sprite_size(ppu, s);
+    int r = (line - 1 - y) & 255;
+    if (r >= (size >> interlace)) continue;
+    int x = ref_ppu_spriteEffectiveX(ppu, s);
+    int hud = band && (y < band || y >= 0xE0);
+    int in_range = hud && in_shift_range(ppu, s);
+    int el = (in_range && av) ? ppu->extra_space : ppu->extra_left;
+    int er = (in_range && av) ? ppu->extra_space : ppu->extra_right;
+    if (ppu->left_hints_valid && x < 0 && x + size <= 0 && x + size > -el) {
+      if (!bit_of(ppu->left_hints, s) && !ppu->hist_slide[s]) continue;
+    }
+    if (in_range) {
+      if (x >= 0 && x < ppu->hud_left_end) x -= av ? ppu->extra_space : ppu->extra_left;
+      else if (x >= ppu->hud_right_start && x <= 255) x += av ? ppu->extra_space : ppu->extra_right;
+    }
+    if (x + size <= -el) continue;
+    if (n == 32 && !no_limits) {
+      ppu->range_over = 1;
+      break;
+    }
+    acc[n].x = (int16_t)x;
+    acc[n].index = (uint8_t)s;
+    acc[n].size = (uint8_t)size;
+    acc[n].row = (uint8_t)r;
+    acc[n].left_extent = (int16_t)el;
+    acc[n].right_extent = (int16_t)er;
+    n++;
+  }
+
+  const PpuOverlaySlot *cap = &ppu->overlay[4];
+  const int capture = ppu->overlay_pixels[4] && ppu->overlay_pitch[4] && cap->left < cap->right &&
+                      cap->first_line < line && line <= cap->end_line && cap->oam_count;
+  const uint16_t *vram = ppu_vram_src(ppu);
+  const int obsel = ppu->regs.obsel;
+  const int table = (obsel & 3) << 13;
+  const int name_offset = ((obsel >> 3) & 3) * 4096 + 4096;
+  uint16_t *obj = ppu->obj_line + kPpuLineOrigin;
+  uint16_t *objcap = ppu->obj_capture + kPpuLineOrigin;
+  int slivers = 0;
+  for (int a = n - 1; a >= 0; a--) {
+    const AcceptedSprite *sp = &acc[a];
+    int s = sp->index;
+    uint16_t attr = ppu->oam[s * 2 + 1];
+    int size = sp->size;
+    int row = interlace ? ((sp->row * 2 + (ppu->field & 1)) ^ 1) : sp->row;
+    if (attr & 0x8000) row = size - 1 - row;
+    int hflip = (attr >> 14) & 1;
+    int pal = (attr >> 9) & 7;
+    uint16_t word = (uint16_t)(((2 + 4 * ((attr >> 12) & 3)) << 12) | ((pal >= 4 ? 4 : 6) << 8) | (128 + 16 * pal));
+    int base = table + ((attr & 0x100) ? name_offset : 0);
+    int tile0 = attr & 0xFF;
+    int in_cap_range = capture && s >= cap->oam_first && s < cap->oam_first + cap->oam_count;
+    int exclusive = in_cap_range && (cap->flags & 1);
+    for (int k = 0; k < size / 8; k++) {
+      int sx = sp->x + 8 * k;
+      if (!(-sp->left_extent - 8 < sx && sx < 256 + sp->right_extent)) continue;
+      if (slivers == 34 && !no_limits) {
+        ppu->time_over = 1;
+        goto done;
+      }
+      slivers++;
+      int column = hflip ? size - 1 - 8 * k : 8 * k;
+      int tile = ((tile0 & 0xF0) + 16 * (row >> 3)) | ((tile0 + column / 8) & 0x0F);
+      int addr = (base + (row & 7) + 16 * tile) & 0x7FFF;
+      uint16_t planes[2] = {vram[addr], vram[(addr + 8) & 0x7FFF]};
+      uint64_t cols = ref_ppu_decodePlanes(planes, 2, hflip);
+      if (!cols) continue;
+      if (!in_cap_range && sx >= -kPpuLineOrigin && sx + 8 <= kPpuLineBufferSize - kPpuLineOrigin) {
+        uint16_t *d = obj + sx;
+        for (int i = 0; i < 8; i++, cols >>= 8) {
+          int c = (int)(cols & 0xFF);
+          uint16_t old = d[i];
+          d[i] = c ? (uint16_t)(word + c) : old;
+        }
+        continue;
+      }
+      for (int i = 0; i < 8; i++) {
+        int c = (int)(cols >> (8 * i)) & 0xFF;
+        int x = sx + i;
+        if (!c || x < -kPpuLineOrigin || x >= kPpuLineBufferSize - kPpuLineOrigin) continue;
+        uint16_t v = (uint16_t)(word + c);
+        if (in_cap_range && x >= cap->left && x < cap->right) {
+          objcap[x] = v;
+          if (exclusive) continue;
+        }
+        obj[x] = v;
+      }
+    }
+  }
+done:
+  ppu->line_has_sprites = slivers > 0;
+}
