@@ -70,7 +70,8 @@ if(imgui_complete AND SDL3_FOUND)
   list(TRANSFORM imgui_sources PREPEND ${HOVRA_IMGUI_DIR}/)
   add_library(hovra_imgui STATIC ${imgui_sources})
   target_include_directories(hovra_imgui SYSTEM PUBLIC ${HOVRA_IMGUI_DIR} ${HOVRA_IMGUI_DIR}/backends)
-  target_compile_definitions(hovra_imgui PUBLIC HOVRA_HAVE_IMGUI=1)
+  # 32-bit glyph codes: the launcher merges emoji fonts whose glyphs lie above U+FFFF.
+  target_compile_definitions(hovra_imgui PUBLIC HOVRA_HAVE_IMGUI=1 IMGUI_USE_WCHAR32)
   target_compile_options(hovra_imgui PRIVATE -w)
   target_link_libraries(hovra_imgui PUBLIC SDL3::SDL3)
   # The OpenGL3 backend loads its GL entry points itself with the loader it bundles. A source

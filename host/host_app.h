@@ -47,6 +47,8 @@ int HovraMain(int argc, char **argv);
 // it here (null restores the real one); there is no switch for players.
 const uint8_t *HovraExpectedRomSha256(void);
 void HovraSetExpectedRomSha256ForTests(const uint8_t digest[32]);
+// True while a test's digest stands in for the real one.
+bool HovraExpectedRomOverridden(void);
 bool HovraVerifyRom(const char *path);
 // The first line of rom.cfg in the current directory (CR/LF stripped); false when nothing.
 bool HovraReadRomCfg(char out[1024]);
@@ -56,7 +58,7 @@ uint8_t *HovraLoadRomFile(const char *path, long *out_length);
 void HovraWindowSize(const HovraSettings *settings, int *width, int *height);
 
 // The launcher hand-off: 0 play, 1 quit, 2 no launcher window, 3 rebuild and relaunch. Writes
-// the chosen ROM (or "") into out after 0 or 3. Until the launcher is wired in, this answers 2.
+// the chosen ROM (or "") into out after 0 or 3; after 0 the settings hold the player's choices.
 int HovraRunLauncher(HovraSettings *settings, const char *preset_rom, char *out, size_t out_size);
 
 // ---- the main loop and its parts ----

@@ -10,6 +10,7 @@
 #include "game/game_info.h"
 #include "host/audio_out.h"
 #include "host/crash_report.h"
+#include "host/fileio.h"
 #include "host/frame_entries.h"
 #include "host/host_app.h"
 #include "host/keybinds.h"
@@ -43,6 +44,8 @@ void HovraSetExpectedRomSha256ForTests(const uint8_t digest[32]) {
   if (digest) memcpy(s_test_sha256, digest, 32);
 }
 
+bool HovraExpectedRomOverridden(void) { return s_test_digest; }
+
 static bool env_set(const char *name) {
   const char *v = getenv(name);
   return v && v[0];
@@ -74,11 +77,12 @@ bool HovraReadRomCfg(char out[1024]) {
   return out[0] != 0;
 }
 
+// Replaced whole through a temporary: a failed write keeps the ROM remembered before.
 static void write_rom_cfg(const char *path) {
-  FILE *f = fopen("rom.cfg", "w");
-  if (!f) return;
-  fprintf(f, "%s\n", path);
-  fclose(f);
+  char line[kPathMax + 2];
+  const int n = snprintf(line, sizeof line, "%s\n", path);
+  if (n < 0 || (size_t)n >= sizeof line || !HovraFileReplace("rom.cfg", NULL, line, (size_t)n, NULL))
+    fprintf(stderr, "[Config] Could not save rom.cfg\n");
 }
 
 uint8_t *HovraLoadRomFile(const char *path, long *out_length) {

@@ -13,19 +13,7 @@
 
 namespace {
 int g_quit_sdl = 1;
-int g_boot_timing = 0;
 }  // namespace
-
-void launcher_boot_timing_enable(int on) { g_boot_timing = on != 0; }
-
-void launcher_boot_timing_mark(const char *tag) {
-  if (!g_boot_timing) return;
-#if defined(HOVRA_HAVE_SDL3)
-  fprintf(stderr, "[boot] %s %llu\n", tag ? tag : "", (unsigned long long)SDL_GetTicks());
-#else
-  fprintf(stderr, "[boot] %s\n", tag ? tag : "");
-#endif
-}
 
 void launcher_platform_set_quit_sdl(int flag) { g_quit_sdl = flag; }
 

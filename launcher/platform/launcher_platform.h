@@ -21,10 +21,8 @@ typedef struct launcher_window {
   uint8_t quit_requested;             // set by the window's event loop
 } launcher_window;
 
-// Prints "[boot] <tag> <milliseconds>" to stderr while the boot-timing switch is on (off unless
-// launcher_boot_timing_enable turned it on).
-void launcher_boot_timing_mark(const char *tag);
-void launcher_boot_timing_enable(int on);
+// One "[boot-timing]" line on stderr while the boot-timing switch is on (see launcher/app).
+void launcher_boot_timing_mark(const char *label);
 
 // Whether closing the launcher (or failing to open it after SDL started) shuts SDL down; 1 at
 // start.

@@ -1,0 +1,173 @@
+// The whole launcher through its entry, in a real window (Mesa's software renderer under Xvfb):
+// the smoke-frame limit, a screenshot checked region by region, PLAY by a scripted click,
+// closing the window, and a window that cannot open.
+//
+// Needs an X display: without one (DISPLAY unset) the tests skip, unless HOVRA_REQUIRE_DISPLAY
+// is set, which makes a missing display a failure.
+#include <gtest/gtest.h>
+
+#if defined(HOVRA_HAVE_SDL3) && defined(HOVRA_HAVE_IMGUI)
+#include <SDL3/SDL.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+#include "launcher/app/launcher_app.h"
+#include "tests/launcher/launcher_model_fixture.h"
+
+namespace {
+
+struct Rgb {
+  int r, g, b;
+};
+
+struct Shot {
+  int w = 0, h = 0;
+  std::vector<uint8_t> px;
+  Rgb at(int x, int y) const {
+    const uint8_t *p = &px[((size_t)y * w + x) * 3];
+    return {p[0], p[1], p[2]};
+  }
+  int brightness(int x, int y) const {
+    Rgb c = at(x, y);
+    return c.r + c.g + c.b;
+  }
+  // The largest brightness difference inside a box: text and outlines make it large.
+  int contrast(int x0, int y0, int x1, int y1) const {
+    int lo = 1000, hi = 0;
+    for (int y = y0; y < y1; y++)
+      for (int x = x0; x < x1; x++) {
+        const int b = brightness(x, y);
+        lo = b < lo ? b : lo;
+        hi = b > hi ? b : hi;
+      }
+    return hi - lo;
+  }
+};
+
+class LauncherWindow : public lmtest::TempDir {
+ protected:
+  void SetUp() override {
+    const char *display = getenv("DISPLAY");
+    if (!display || !*display) {
+      const char *require = getenv("HOVRA_REQUIRE_DISPLAY");
+      if (require && *require) FAIL() << "HOVRA_REQUIRE_DISPLAY is set but there is no X display";
+      GTEST_SKIP() << "no X display: run under xvfb-run";
+    }
+    TempDir::SetUp();
+    SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "x11");
+    zevaze_launcher_set_preserve_sdl(0);
+    const std::vector<uint8_t> bytes = lmtest::synthetic_rom(512 * 1024);
+    lmtest::digests_of(bytes, 0, &digests_);
+    rom_ = write("game.sfc", bytes);
+    HovraLauncherHostConfig(&host_, NULL);
+    host_.sha256_list = digests_.sha256;
+    host_.sha1_hex_list = digests_.sha1_list;
+    memset(&block_, 0, sizeof block_);
+    block_.volume = 70;
+    block_.window_scale = 3;
+    block_.player_source[0] = 1;
+  }
+  void TearDown() override {
+    unsetenv("ZPT_SCRIPT");
+    unsetenv("ZPT_SMOKE_FRAMES");
+    if (!dir_.empty()) TempDir::TearDown();
+  }
+  int run(const char *rom) {
+    snprintf(out_, sizeof out_, "untouched");
+    return zevaze_launcher_run_window("Hovra Launcher", &block_, &host_, ".", rom, out_, sizeof out_);
+  }
+  lmtest::Digests digests_;
+  launcher_host_config host_;
+  launcher_settings block_;
+  std::string rom_;
+  char out_[1024];
+};
+
+// ZPT_SMOKE_FRAMES=3 ends the third pass as a quit; the shot of the second pass is checked
+// for the header, the top bar, the dashboard cards and the footer.
+TEST_F(LauncherWindow, SmokeRunShowsHeaderTopBarDashboardAndFooter) {
+  const std::string png = path("launcher.png");
+  setenv("ZPT_SMOKE_FRAMES", "3", 1);
+  setenv("ZPT_SCRIPT", ("wait:1;shot:" + png + ";wait:100").c_str(), 1);
+  block_.volume = 250;  // the model clamps it; a quit writes nothing back
+  ASSERT_EQ(run(rom_.c_str()), 1);
+  EXPECT_EQ(block_.volume, 250);
+  EXPECT_STREQ(out_, "untouched");
+  Shot s;
+  int n = 0;
+  uint8_t *data = stbi_load(png.c_str(), &s.w, &s.h, &n, 3);
+  ASSERT_NE(data, nullptr) << png;
+  s.px.assign(data, data + (size_t)s.w * s.h * 3);
+  stbi_image_free(data);
+  ASSERT_EQ(s.w, 1100);
+  ASSERT_EQ(s.h, 880);
+  launcher_theme th;
+  launcher_theme_for_console(NULL, &th);
+  // Scanlines: every third row is darker than the two below it (an empty stretch of the
+  // right column, under the controller card).
+  const int x = 800;
+  for (int y = 600; y < 612; y += 3) {
+    EXPECT_LT(s.brightness(x, y), s.brightness(x, y + 1)) << y;
+    EXPECT_EQ(s.brightness(x, y + 1), s.brightness(x, y + 2)) << y;
+  }
+  // Header: the title's letters at the top left; the "Settings" button at the top right, its
+  // label over the panel fill.
+  EXPECT_GT(s.contrast(24, 26, 110, 52), 200);
+  EXPECT_GT(s.contrast(980, 38, 1060, 58), 150);
+  const Rgb button = s.at(972, 37);
+  EXPECT_NEAR(button.b, (int)(th.panel_fill.b * 255), 12);
+  // Dashboard: the game card's header "GAME" in the accent colour and the controller card.
+  EXPECT_GT(s.contrast(40, 150, 120, 180), 150);
+  EXPECT_GT(s.contrast(456, 150, 600, 180), 150);
+  // Footer: the skip checkbox and its label at the left, PLAY's highlight fill at the right.
+  EXPECT_GT(s.contrast(24, 800, 270, 838), 150);
+  const Rgb play = s.at(1100 - 24 - 30, 830);
+  EXPECT_GT(play.b, 150);
+  EXPECT_GT(play.b, play.g + 60);
+  EXPECT_GT(play.r, play.g);
+}
+
+TEST_F(LauncherWindow, ScriptedPlayHandsBackSettingsAndTheRom) {
+  // PLAY sits at the right end of the footer row; for a ROM that does not verify it stays shut
+  // and the script's end quits.
+  const std::string other = write("other.sfc", lmtest::synthetic_rom(512 * 1024, 3));
+  setenv("ZPT_SCRIPT", "wait:1;click:971,818;wait:2", 1);
+  EXPECT_EQ(run(other.c_str()), 1);
+  EXPECT_STREQ(out_, "untouched");
+  ASSERT_EQ(run(rom_.c_str()), 0);
+  EXPECT_STREQ(out_, rom_.c_str());
+  EXPECT_EQ(block_.volume, 70);
+  EXPECT_EQ(block_.window_scale, 3);
+}
+
+TEST_F(LauncherWindow, ClosingTheWindowQuits) {
+  ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) << SDL_GetError();
+  SDL_Event quit;
+  memset(&quit, 0, sizeof quit);
+  quit.type = SDL_EVENT_QUIT;
+  ASSERT_TRUE(SDL_PushEvent(&quit));
+  EXPECT_EQ(run(rom_.c_str()), 1);
+  EXPECT_STREQ(out_, "untouched");
+  SDL_Quit();
+}
+
+TEST_F(LauncherWindow, AWindowThatCannotOpenCommitsNothing) {
+  SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "no-such-driver");
+  block_.volume = 250;
+  EXPECT_EQ(run(rom_.c_str()), 2);
+  EXPECT_EQ(block_.volume, 250);
+  EXPECT_STREQ(out_, "untouched");
+  char relaunch[8];
+  EXPECT_EQ(zevaze_launcher_relaunch_exe(relaunch, sizeof relaunch), 0);
+  SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "x11");
+}
+
+}  // namespace
+
+#endif
