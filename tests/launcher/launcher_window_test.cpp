@@ -50,7 +50,7 @@ struct Shot {
   }
 };
 
-class LauncherWindow : public lmtest::TempDir {
+class LauncherRunWindow : public lmtest::TempDir {
  protected:
   void SetUp() override {
     const char *display = getenv("DISPLAY");
@@ -91,7 +91,7 @@ class LauncherWindow : public lmtest::TempDir {
 
 // ZPT_SMOKE_FRAMES=3 ends the third pass as a quit; the shot of the second pass is checked
 // for the header, the top bar, the dashboard cards and the footer.
-TEST_F(LauncherWindow, SmokeRunShowsHeaderTopBarDashboardAndFooter) {
+TEST_F(LauncherRunWindow, SmokeRunShowsHeaderTopBarDashboardAndFooter) {
   const std::string png = path("launcher.png");
   setenv("ZPT_SMOKE_FRAMES", "3", 1);
   setenv("ZPT_SCRIPT", ("wait:1;shot:" + png + ";wait:100").c_str(), 1);
@@ -133,7 +133,7 @@ TEST_F(LauncherWindow, SmokeRunShowsHeaderTopBarDashboardAndFooter) {
   EXPECT_GT(play.r, play.g);
 }
 
-TEST_F(LauncherWindow, ScriptedPlayHandsBackSettingsAndTheRom) {
+TEST_F(LauncherRunWindow, ScriptedPlayHandsBackSettingsAndTheRom) {
   // PLAY sits at the right end of the footer row; for a ROM that does not verify it stays shut
   // and the script's end quits.
   const std::string other = write("other.sfc", lmtest::synthetic_rom(512 * 1024, 3));
@@ -146,7 +146,7 @@ TEST_F(LauncherWindow, ScriptedPlayHandsBackSettingsAndTheRom) {
   EXPECT_EQ(block_.window_scale, 3);
 }
 
-TEST_F(LauncherWindow, ClosingTheWindowQuits) {
+TEST_F(LauncherRunWindow, ClosingTheWindowQuits) {
   ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) << SDL_GetError();
   SDL_Event quit;
   memset(&quit, 0, sizeof quit);
@@ -157,7 +157,7 @@ TEST_F(LauncherWindow, ClosingTheWindowQuits) {
   SDL_Quit();
 }
 
-TEST_F(LauncherWindow, AWindowThatCannotOpenCommitsNothing) {
+TEST_F(LauncherRunWindow, AWindowThatCannotOpenCommitsNothing) {
   SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "no-such-driver");
   block_.volume = 250;
   EXPECT_EQ(run(rom_.c_str()), 2);
