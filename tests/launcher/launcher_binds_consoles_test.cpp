@@ -12,21 +12,8 @@ namespace {
 
 constexpr int32_t kSpace = 44, kW = 26;
 
-class LauncherBindsConsoles : public lmtest::TempDir {
+class LauncherBindsConsoles : public lmtest::BindsDir {
  protected:
-  lmtest::ModelPtr m = lmtest::new_model();
-  std::string cfg, kb;
-  void SetUp() override {
-    lmtest::TempDir::SetUp();
-    cfg = path("config.ini");
-    kb = path("keybinds.ini");
-    launcher_model_init(m.get(), nullptr, nullptr, nullptr);
-  }
-  void TearDown() override {
-    g_launcher_config_path = nullptr;
-    g_launcher_keybinds_path = nullptr;
-    lmtest::TempDir::TearDown();
-  }
   void load(const char *console) {
     m->console = launcher_console_by_id(console);
     ASSERT_NE(m->console, nullptr);
