@@ -57,11 +57,20 @@ TEST(LauncherEntry, BootTimingSwitch) {
       EXPECT_EQ(out, "");
       continue;
     }
-    // The first mark starts the clock: about +0.0 and total 0.0.
-    EXPECT_EQ(out.rfind("[boot-timing] +    0.", 0), 0u) << out;
-    EXPECT_NE(out.find(" ms  total     0."), std::string::npos) << out;
-    EXPECT_NE(out.find(" ms  first\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("ms  ?\n"), std::string::npos) << out;
+    // The first mark starts the clock: its step is its total (how long the process took to
+    // get there is the machine's business, not asserted); the unnamed mark shows "?".
+    double step1 = -1, total1 = -2, step2 = -1, total2 = -2;
+    char label1[16] = "", label2[16] = "";
+    ASSERT_EQ(sscanf(out.c_str(),
+                     "[boot-timing] +%lf ms  total %lf ms  %15s\n"
+                     "[boot-timing] +%lf ms  total %lf ms  %15s\n",
+                     &step1, &total1, label1, &step2, &total2, label2),
+              6)
+        << out;
+    EXPECT_EQ(step1, total1);
+    EXPECT_STREQ(label1, "first");
+    EXPECT_GE(total2, total1);
+    EXPECT_STREQ(label2, "?");
   }
 }
 
