@@ -197,6 +197,19 @@ inline std::vector<uint32_t> call_order() {
   return out;
 }
 
+// Every recorded call was made in the widths of the callee's variant that the screens use
+// (16-bit A for the string writers, 8-bit otherwise; the OAM reset and the marker sprites are
+// called both ways).
+inline void expect_call_widths() {
+  for (const Call &c : g_calls) {
+    if (c.addr == 0x0086A9 || c.addr == 0x00B164) continue;
+    bool wide = c.addr == 0x00D107 || c.addr == 0x00D193 || c.addr == 0x00D0F5;
+    EXPECT_EQ(c.m, wide ? 0 : 1) << std::hex << c.addr;
+    EXPECT_EQ(c.xf, 1) << std::hex << c.addr;
+    EXPECT_EQ(c.db, 0) << std::hex << c.addr;
+  }
+}
+
 // One call of a step routine as the handler makes it (JSR, 8-bit registers, D = 0, DB = 0);
 // checks the stack, widths and that nothing fell back to the interpreter.
 inline void step(GhAlias *alias) {

@@ -15,6 +15,10 @@ struct PostRaceFramesTest : GameTest {
     gh_put(0x00, 0xD0A6, {0x51, 0x62, 0x73, 0x84});
     install();
   }
+  void TearDown() override {
+    expect_call_widths();
+    GameTest::TearDown();
+  }
   // One frame: the NMI's frame counter, the newly pressed buttons, one handler call.
   static void frame(uint8_t p67 = 0, uint8_t p68 = 0) {
     gh_poke(0x7E0051, {(uint8_t)(gh_peek(0x7E0051) + 1)});

@@ -18,6 +18,10 @@ struct RecordsPageTest : GameTest {
     put_tables();
     install();
   }
+  void TearDown() override {
+    expect_call_widths();
+    GameTest::TearDown();
+  }
 };
 
 TEST_F(RecordsPageTest, SetUpLoadsHeadingAndSpritePalettes) {

@@ -17,6 +17,10 @@ struct ResultListTest : GameTest {
     put_tables();
     install();
   }
+  void TearDown() override {
+    expect_call_widths();
+    GameTest::TearDown();
+  }
   // The row step's state after the set-up; result_entry lap k = {k, $k5, $k9}; row numbers.
   static void rows_state(uint8_t submode, uint8_t end_row) {
     gh_poke(0x7E0055, {submode, 2});
@@ -56,6 +60,7 @@ TEST_F(ResultListTest, SetUpBySubMode) {
     want.push_back(0x00D107);
     EXPECT_EQ(call_order(), want);
     EXPECT_EQ(g_calls[0].m, 1) << "8-bit OAM reset";
+    EXPECT_EQ(g_calls[2].m, 1) << "8-bit marker sprites";
     EXPECT_EQ(g_calls[1].x, 0) << "slot 0's palette row";
     EXPECT_EQ(g_calls[3].a & 0xFF, 3) << "result slot = course_choice";
     const Call &title = g_calls.back();
@@ -213,6 +218,34 @@ TEST_F(ResultListTest, WaitBlinksNewRecordsByFrameCounter) {
   step(bank_00_CD81);
   EXPECT_EQ(gh_peek(0x7E0056), 4);
   for (int i = 0; i < 128; i++) ASSERT_EQ(gh_peek(0x7E0203 + 4 * i), 0xEE);
+}
+
+// The aliases of the result list and records page routines: a state other than the routine's
+// own variant hands the address to the interpreter (an RTS placed there runs).
+TEST_F(ResultListTest, AliasesWithoutTheirVariantRunTheInterpreter) {
+  struct {
+    GhAlias *alias;
+    uint16_t addr;
+    uint8_t m, x;  // the routine's own variant
+  } const kAliases[] = {{bank_00_CBEA, 0xCBEA, 1, 1}, {bank_00_CC41, 0xCC41, 1, 1}, {bank_00_CD81, 0xCD81, 1, 1},
+                        {bank_00_CDBA, 0xCDBA, 1, 1}, {bank_00_CDCA, 0xCDCA, 1, 0}, {bank_00_CDD7, 0xCDD7, 1, 1},
+                        {bank_00_CE0D, 0xCE0D, 1, 1}, {bank_00_CE2A, 0xCE2A, 0, 1}, {bank_00_CE67, 0xCE67, 1, 1},
+                        {bank_00_CECD, 0xCECD, 1, 1}, {bank_00_CEFF, 0xCEFF, 1, 1}, {bank_00_CF43, 0xCF43, 1, 1},
+                        {bank_00_CF85, 0xCF85, 1, 1}};
+  for (const auto &a : kAliases) {
+    gh_put_byte(0x00, a.addr, 0x60);
+    for (int mx = 0; mx < 4; mx++) {
+      uint8_t m = mx >> 1, x = mx & 1;
+      if (m == a.m && x == a.x) continue;
+      SCOPED_TRACE(testing::Message() << std::hex << a.addr << " m" << int(m) << " x" << int(x));
+      handler_state();
+      set_widths(m, x);
+      uint64_t hits = interp_tier_hit_count();
+      call_jsr(a.alias);
+      EXPECT_GT(interp_tier_hit_count(), hits);
+      EXPECT_EQ(g_cpu.s, 0x01FF);
+    }
+  }
 }
 
 }  // namespace
