@@ -104,14 +104,14 @@ int read_thumb_file(const char *path, uint32_t *out) {
   return ok;
 }
 
-// Written whole through the shared writer; a thumbnail that cannot be written is skipped.
-void write_thumb_file(const char *path) {
+// Written whole through the shared writer. 0 when it could not be written.
+int write_thumb_file(const char *path) {
   static uint8_t bytes[kSaveMenuThumbFileSize];
   put_le32(bytes, kSaveMenuThumbMagic);
   put_le32(bytes + 4, kSaveMenuThumbWidth);
   put_le32(bytes + 8, kSaveMenuThumbHeight);
   for (int i = 0; i < kThumbPixels; i++) put_le32(bytes + 12 + 4 * i, s_menu.current_thumbnail[i]);
-  HovraFileReplace(path, nullptr, bytes, sizeof bytes, nullptr);
+  return HovraFileReplace(path, nullptr, bytes, sizeof bytes, nullptr);
 }
 
 void draw_menu(void) {
@@ -288,7 +288,9 @@ void snes_savestate_menu_slot_action(int save) {
       set_message("SAVE FAILED: SLOT %02d", n + 1);
       return;
     }
-    if (s_menu.thumb_valid) write_thumb_file(thumb);
+    // A slot saved without a picture (or whose picture cannot be written) must not keep the
+    // picture of the snapshot it replaced.
+    if (!s_menu.thumb_valid || !write_thumb_file(thumb)) g_hovra_file_ops->unlink(thumb);
     snes_savestate_menu_read_thumb();
     set_message("SAVED SLOT %02d", n + 1);
     snes_osd_push_slot_saved(n);

@@ -231,7 +231,7 @@ TEST_F(RewindTest, AFailedGrowthSkipsTheSnapshotAndSaysSo) {
   EXPECT_EQ(Info().count, 2);
 }
 
-TEST_F(RewindTest, ThumbnailsAreNearestSamplesWithOpaqueAlpha) {
+TEST_F(RewindTest, SnapshotsTakenWithoutAPictureHaveNoThumbnail) {
   setenv("LUMACART_REWIND_INTERVAL", "1", 1);
   Configure();
   // No picture yet: the snapshot has no thumbnail.

@@ -307,6 +307,8 @@ TEST_F(SaveMenuTest, MalformedThumbnailsShowNoPicture) {
 }
 
 TEST_F(SaveMenuTest, ASaveWithoutAPictureWritesNoThumbnail) {
+  // The picture of an earlier save in this slot does not stay with the new snapshot.
+  WriteFile(Slot(0) + ".thumb", ThumbFile(0x42485453, 128, 112, 57344, 0xFF336699u));
   Open();
   Press(X);
   EXPECT_STREQ(snes_savestate_menu_message(), "SAVED SLOT 01");
