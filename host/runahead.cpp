@@ -25,6 +25,7 @@ struct RunaheadState {
 };
 
 RunaheadState s_ra;
+SnesRunaheadReallocFn *s_realloc = realloc;
 
 void capture(int flag) {
   if (s_ra.capture_fn) s_ra.capture_fn(s_ra.capture_context, flag);
@@ -85,7 +86,7 @@ int snes_runahead_run_frame(unsigned input) {
   const size_t bound = RtlRollbackSnapshotBound();
   bool have_buffer = bound != 0;
   if (have_buffer && (!s_ra.buffer || s_ra.capacity < bound)) {
-    uint8_t *grown = (uint8_t *)realloc(s_ra.buffer, bound);
+    uint8_t *grown = (uint8_t *)s_realloc(s_ra.buffer, bound);
     if (grown) {
       s_ra.buffer = grown;
       s_ra.capacity = bound;
@@ -133,6 +134,8 @@ void snes_runahead_shutdown(void) {
   s_ra.buffer = nullptr;
   s_ra.capacity = 0;
 }
+
+void snes_runahead_set_realloc_for_tests(SnesRunaheadReallocFn *fn) { s_realloc = fn ? fn : realloc; }
 
 void snes_runahead_reset_for_tests(void) {
   snes_runahead_shutdown();

@@ -10,6 +10,7 @@
 // frames in a row, or when a rollback fails to load. Messages go to stderr with "[runahead]".
 // Main thread only; the runtime calls it uses take the APU lock themselves.
 #pragma once
+#include <stddef.h>
 
 // The host's frame capture: flag 0 right after the real frame when speculative frames follow,
 // flag 1 once per run frame when the console holds the picture to present.
@@ -29,5 +30,8 @@ int snes_runahead_active(void);
 int snes_runahead_run_frame(unsigned input);
 // Frees the rollback buffer; the frame count and the callback stay.
 void snes_runahead_shutdown(void);
+// The allocator of the rollback buffer (null restores realloc). For tests.
+typedef void *SnesRunaheadReallocFn(void *block, size_t size);
+void snes_runahead_set_realloc_for_tests(SnesRunaheadReallocFn *fn);
 // Back to the state at start (off, no callback, no buffer, counters and warnings cleared). For tests.
 void snes_runahead_reset_for_tests(void);

@@ -248,12 +248,17 @@ TEST_F(RunaheadTest, FailuresBeforeTheSpeculativeFramesPresentTheRealFrameAndSta
     size_t (*bound)(void);
     size_t (*save)(uint8_t *, size_t);
     std::vector<int> flags;
+    SnesRunaheadReallocFn *alloc;
     const char *message;
   } cases[] = {
-      {"zero bound", WrappingBound, nullptr, {1}, "[runahead] no snapshot buffer; running normally\n"},
-      {"failed save", SmallBound, FailingSave, {0, 1}, "[runahead] snapshot buffer is 1067132 bytes\n"},
+      {"zero bound", WrappingBound, nullptr, {1}, nullptr, "[runahead] no snapshot buffer; running normally\n"},
+      {"failed allocation", SmallBound, nullptr, {1}, [](void *, size_t) -> void * { return nullptr; },
+       "[runahead] no snapshot buffer; running normally\n"},
+      {"failed save", SmallBound, FailingSave, {0, 1}, nullptr, "[runahead] snapshot buffer is 1067132 bytes\n"},
   };
   for (const Case &c : cases) {
+    snes_runahead_reset_for_tests();
+    snes_runahead_set_realloc_for_tests(c.alloc);
     game.rollback_extra_bound = c.bound;
     game.rollback_save_extra = c.save;
     Enable(2);
@@ -272,6 +277,7 @@ TEST_F(RunaheadTest, FailuresBeforeTheSpeculativeFramesPresentTheRealFrameAndSta
       EXPECT_EQ(snes_frame_counter, counter + 1);
       EXPECT_EQ(snes_runahead_frames(), 2) << c.name;
     }
+    snes_runahead_set_realloc_for_tests(nullptr);
   }
 }
 
