@@ -262,4 +262,3 @@ void rtl_apu_perf_snapshot(uint64_t *total_ns, uint64_t *count) {
 }
 void RtlNetplayAudioReset(void) {}
 
-int snes_runahead_active(void) { return 0; }

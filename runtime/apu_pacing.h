@@ -81,7 +81,7 @@ void RtlNetplayAudioReset(void);
 typedef uint64_t RtlApuWallClockFn(void);
 void rtl_apu_set_wall_clock(RtlApuWallClockFn *fn);
 
-// 1 while run-ahead runs frames ahead; this host never turns it on, so always 0.
+// 1 while run-ahead is on and the console exists (host/runahead.cpp defines it).
 int snes_runahead_active(void);
 
 // Audio-trace reports of the pacing; the trace module defines them.
