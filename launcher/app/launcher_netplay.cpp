@@ -210,6 +210,17 @@ void launcher_netplay_join_selected(launcher_model *m) {
   joined(m, e.address, e.max_players);
 }
 
+void launcher_netplay_join_row(launcher_model *m, int index) {
+  if (!m) return;
+  m->selected_lobby = index;
+  m->netplay_status[0] = 0;
+  if (!launcher_model_netplay_disc_ok(m)) {
+    set_status(m, m->disc_note[0] ? m->disc_note : "Mount the supported .cue dump before joining.");
+    return;
+  }
+  launcher_netplay_join_selected(m);
+}
+
 void launcher_mod_report_error(launcher_model *m) {
   // The mods service table carries no error slot this build can read (the host attaches none).
   if (m) launcher_copy_text(m->mods_message, sizeof m->mods_message, "The mod operation failed.");

@@ -43,6 +43,9 @@ const char *launcher_lobby_error_message(const char *code, char *buffer, size_t 
 void launcher_lobby_error_text(launcher_model *model, const launcher_netplay_service *service);
 // Joins the lobby at selected_lobby (a locked one opens the password dialog instead).
 void launcher_netplay_join_selected(launcher_model *model);
+// A row's Join (its button or a double click): selects the row, clears the status and joins,
+// or explains why a disc that is not accepted cannot join.
+void launcher_netplay_join_row(launcher_model *model, int index);
 // Takes the service's match descriptor and ends the launcher with PLAY.
 void launcher_netplay_start(launcher_model *model);
 // mods_message := the mods service's last error, else "The mod operation failed.".

@@ -107,9 +107,12 @@ void draw_lobby_table(launcher_model *m, const launcher_theme *th) {
                           ImGuiSelectableFlags_SpanAllColumns | ImGuiSelectableFlags_AllowOverlap |
                               ImGuiSelectableFlags_AllowDoubleClick,
                           ImVec2(0, inner))) {
-      m->selected_lobby = i;
-      m->netplay_status[0] = 0;
-      if (ImGui::IsMouseDoubleClicked(0)) launcher_netplay_join_selected(m);
+      if (ImGui::IsMouseDoubleClicked(0)) {
+        launcher_netplay_join_row(m, i);
+      } else {
+        m->selected_lobby = i;
+        m->netplay_status[0] = 0;
+      }
     }
     ImGui::SetCursorPosY(y0);
     const char *suffix = e.kind == 1 && e.locked ? "  [DUZ-Evur] [locked]"
@@ -136,11 +139,7 @@ void draw_lobby_table(launcher_model *m, const launcher_theme *th) {
     ImGui::SetCursorPos(ImVec2(ImGui::GetCursorPosX() + (avail > 72 ? (avail - 72) * 0.5f : 0),
                                ImGui::GetCursorPosY() + (inner - 30.0f) * 0.5f));
     ImGui::BeginDisabled(!disc_ok);
-    if (ImGui::Button("Join", ImVec2(72, 30))) {
-      m->selected_lobby = i;
-      m->netplay_status[0] = 0;
-      launcher_netplay_join_selected(m);
-    }
+    if (ImGui::Button("Join", ImVec2(72, 30))) launcher_netplay_join_row(m, i);
     ImGui::EndDisabled();
     if (!disc_ok && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
       ImGui::SetTooltip("%s", m->disc_note[0] ? m->disc_note
@@ -434,7 +433,7 @@ void draw_lobby_settings(launcher_model *m, const launcher_theme *th) {
               "plus a 3-frame jitter pad:\n  D = ceil(RTT_ms / 33.3) + 3  (min 3, max 20)\n\nToo "
               "low stalls when packets arrive late. Too high adds input lag for everyone.");
 
-  ImGui::BeginDisabled(!m->rollback_enabled);
+  ImGui::BeginDisabled(!rollback);
   ImGui::TextUnformatted("Manual Input Prediction");
   ImGui::SameLine();
   text_colored(th->text_dim, "(frames)");

@@ -262,6 +262,17 @@ class Netplay : public lmtest::TempDir {
     launcher_draw_frame(m, &theme, 1100);
     ImGui::Render();
   }
+  void click(ImVec2 at) {
+    ImGuiIO &io = ImGui::GetIO();
+    io.AddMousePosEvent(at.x - 2, at.y);
+    frame();
+    io.AddMousePosEvent(at.x, at.y);
+    frame();
+    io.AddMouseButtonEvent(0, true);
+    frame();
+    io.AddMouseButtonEvent(0, false);
+    frame();
+  }
   bool popup_open(const char *title) {
     return ImGui::IsPopupOpen(title, ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
   }
@@ -298,6 +309,53 @@ TEST_F(Netplay, BrowserConnectsOnceAndSettlesItsStatus) {
   net.connecting = 0, net.connected = 1;
   frame();
   EXPECT_STREQ(m->netplay_status, "");
+}
+
+// The footer row of the 1100 x 880 window (see the pages tests for the strip's place).
+const float kRowMid = 880 - 24 - 92 + 8 + 1.5f + 22.25f + 23;
+
+TEST_F(Netplay, FooterRowOpensTheDialogsAndRefreshes) {
+  net.connected = 1;
+  net.addresses = {addr("10.0.0.1"), addr("10.0.0.2", "VPN")};
+  m->view = 3;
+  frame();
+  EXPECT_EQ(net.refreshes, 1);
+  m->selected_lobby = 4;
+  click(ImVec2(24 + 380 + 60, kRowMid));  // Refresh
+  EXPECT_EQ(net.refreshes, 2);
+  EXPECT_EQ(m->selected_lobby, -1);
+  click(ImVec2(1100 - 24 - 95, kRowMid));  // Join Direct
+  EXPECT_EQ(m->join_direct_popup, 1);
+  EXPECT_TRUE(popup_open("Join Direct"));
+  m->join_direct_popup = 0;
+  frame();
+  EXPECT_FALSE(popup_open("Join Direct"));
+  net.server_url = "wss://now";
+  m->lobby_url[0] = 0;
+  click(ImVec2(24 + 200 + 85, kRowMid));  // Network Settings
+  EXPECT_EQ(m->network_popup, 1);
+  EXPECT_STREQ(m->lobby_url, "wss://now");
+  m->network_popup = 0;
+  frame();
+  click(ImVec2(24 + 95, kRowMid));  // Host Lobby
+  EXPECT_EQ(m->host_popup, 1);
+  EXPECT_TRUE(popup_open("Host Lobby"));
+  EXPECT_EQ(m->address_count, 2);  // two addresses: the address is a choice
+}
+
+TEST_F(Netplay, RowJoinNeedsAnAcceptedDisc) {
+  net.lobbies = {lobby("lobby-1", "A", 2)};
+  m->console = launcher_console_by_id("psx");
+  m->disc_state = 0;
+  m->disc_note[0] = 0;
+  launcher_netplay_join_row(m, 0);
+  EXPECT_EQ(m->selected_lobby, 0);
+  EXPECT_STREQ(m->netplay_status, "Mount the supported .cue dump before joining.");
+  EXPECT_EQ(net.joined_address, "");
+  m->media_selected = 1, m->disc_state = 1, m->disc_tracks_ok = 1;
+  snprintf(m->disc_netplay_id, sizeof m->disc_netplay_id, "ID-1");
+  launcher_netplay_join_row(m, 0);
+  EXPECT_EQ(net.joined_address, "lobby-1");
 }
 
 TEST_F(Netplay, BrowserWithoutANameAsksForOneAndCancelReturnsToTheDashboard) {
