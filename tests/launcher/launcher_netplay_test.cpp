@@ -53,6 +53,7 @@ struct FakeNet {
   int lobby_max = 0;
   int kind = 0, link_kind = 0;
   int left = 0;
+  int swap_pending = 0, swap_state = 0, swap_cleared = 0, kicked = -1;
 };
 
 FakeNet *F(void *c) { return static_cast<FakeNet *>(c); }
@@ -134,6 +135,15 @@ int f_turn(void *c) { return F(c)->turn; }
 int f_lobby_max(void *c) { return F(c)->lobby_max; }
 int f_supports_link(void *c, int) { return F(c)->link_kind; }
 int f_kind(void *c) { return F(c)->kind; }
+int f_pending_swap(void *c, char *name, size_t size, int *seat) {
+  if (!F(c)->swap_pending) return 0;
+  snprintf(name, size, "Bob");
+  *seat = 1;
+  return 1;
+}
+int f_swap_status(void *c) { return F(c)->swap_state; }
+void f_clear_swap(void *c) { F(c)->swap_cleared++, F(c)->swap_state = 0; }
+void f_kick(void *c, int seat) { F(c)->kicked = seat; }
 
 launcher_netplay_service service_for(FakeNet *f) {
   launcher_netplay_service s;
@@ -152,6 +162,8 @@ launcher_netplay_service service_for(FakeNet *f) {
   s.get_input_prediction = f_get_prediction, s.set_input_prediction = f_set_prediction;
   s.set_rollback = f_set_rollback, s.get_turn_forced = f_turn, s.get_lobby_max_players = f_lobby_max;
   s.supports_link_kind = f_supports_link, s.lobby_kind = f_kind;
+  s.pending_swap = f_pending_swap, s.swap_status = f_swap_status, s.clear_swap_status = f_clear_swap;
+  s.kick = f_kick;
   return s;
 }
 
@@ -273,8 +285,11 @@ class Netplay : public lmtest::TempDir {
     io.AddMouseButtonEvent(0, false);
     frame();
   }
+  // Whether the last frame drew the popup of that title.
   bool popup_open(const char *title) {
-    return ImGui::IsPopupOpen(title, ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+    for (ImGuiWindow *w : ctx->Windows)
+      if (w->Active && (w->Flags & ImGuiWindowFlags_Popup) && strcmp(w->Name, title) == 0) return true;
+    return false;
   }
   std::string settings_file() {
     std::vector<uint8_t> v = read(path(LAUNCHER_NETPLAY_SETTINGS_PATH));
@@ -329,6 +344,7 @@ TEST_F(Netplay, FooterRowOpensTheDialogsAndRefreshes) {
   EXPECT_TRUE(popup_open("Join Direct"));
   m->join_direct_popup = 0;
   frame();
+  frame();
   EXPECT_FALSE(popup_open("Join Direct"));
   net.server_url = "wss://now";
   m->lobby_url[0] = 0;
@@ -369,6 +385,7 @@ TEST_F(Netplay, BrowserWithoutANameAsksForOneAndCancelReturnsToTheDashboard) {
   launcher_netplay_player_name_cancel(m);
   EXPECT_EQ(m->view, 0);
   EXPECT_EQ(m->player_name_required, 0);
+  frame();
   frame();
   EXPECT_FALSE(popup_open("Player Name"));
 }
@@ -743,6 +760,32 @@ TEST_F(Netplay, RoomOpensWhileInALobbyAndLeaveClosesIt) {
   EXPECT_EQ(launcher_netplay_in_room(m), 1);
   m->lan_lobby = 0;
   EXPECT_EQ(launcher_netplay_in_room(m), 0);
+}
+
+TEST_F(Netplay, RoomDrawsSeatsPromptsAndStatus) {
+  m->max_players = 4;
+  net.kind = 1, net.host = 1, net.in_lobby = 1, net.lobby_max = 4;
+  launcher_lobby_member a = member(0, "Ann", 1, 1), b = member(1, "Bob", 0, 0, 40);
+  a.bios_known = 1, b.bios_known = 1, b.has_retail_bios = 1;
+  net.members = {a, b};
+  snprintf(m->netplay_status, sizeof m->netplay_status, "Could not ask Cy to swap seats.");
+  net.swap_pending = 1;
+  net.swap_state = -1;
+  frame();
+  frame();
+  EXPECT_TRUE(popup_open("LOBBY"));
+  EXPECT_TRUE(popup_open("Swap seats?"));
+  EXPECT_EQ(net.swap_cleared, 0);  // "That player kept their seat." waits for its OK
+  net.swap_pending = 0;
+  net.swap_state = 2;  // done: cleared at once
+  frame();
+  frame();
+  EXPECT_FALSE(popup_open("Swap seats?"));
+  EXPECT_EQ(net.swap_cleared, 1);
+  // A guest's view of an online lobby draws too.
+  net.host = 0, net.kind = 0, net.swap_state = 1;
+  frame();
+  EXPECT_TRUE(popup_open("LOBBY"));
 }
 
 TEST_F(Netplay, EndpointSplitsAtItsLastColon) {
