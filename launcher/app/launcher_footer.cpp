@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "launcher/app/launcher_app.h"
+#include "launcher/app/launcher_netplay.h"
 #include "launcher/app/launcher_services.h"
 
 void launcher_play_pressed(launcher_model *m) {
@@ -106,7 +107,9 @@ void launcher_draw_footer(launcher_model *m, const launcher_theme *th) {
     if (ImGui::Button(launcher_i18n_text("Restore Defaults"), ImVec2(150, 34)))
       launcher_model_request_restore_defaults(m);
   }
-  if (m->view != 3) {
+  if (m->view == 3) {
+    launcher_netplay_draw_footer_row(m, p.x, r, w);
+  } else {
     const ImGuiIO &io = ImGui::GetIO();
     const bool jump = !io.WantTextInput && (ImGui::IsKeyPressed(ImGuiKey_GamepadStart, false) ||
                                             ImGui::IsKeyPressed(ImGuiKey_GamepadFaceRight, false) ||

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "launcher/app/launcher_app.h"
+#include "launcher/app/launcher_netplay.h"
 #include "launcher/app/launcher_services.h"
 
 int g_launcher_game_card_fill;
@@ -434,6 +435,7 @@ void launcher_draw_frame(launcher_model *m, const launcher_theme *th, int window
       if (const launcher_panel *p = listed_panel(m, list, "controller_config")) p->draw(m, th);
       break;
     }
+    case 3: launcher_netplay_draw_browser(m, th); break;
     case 5: draw_assist_tools(m, th); break;
     case 6: draw_credits(m, th); break;
     default: break;
@@ -443,6 +445,7 @@ void launcher_draw_frame(launcher_model *m, const launcher_theme *th, int window
   launcher_draw_footer(m, th);
   draw_builtin_picker_modal(m, th);
   launcher_draw_skip_confirm(m);
+  launcher_netplay_draw_overlays(m, th);
   launcher_draw_restore_confirm(m);
   ImGui::End();
 }

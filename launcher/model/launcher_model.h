@@ -219,7 +219,8 @@ typedef struct launcher_netplay_service {
   void (*host_move_member)(void *ctx, int from_seat, int to_seat);
   int (*request_seat)(void *ctx, int seat);
   int (*request_swap)(void *ctx, int seat);
-  int (*pending_swap)(void *ctx);
+  // Nonzero while another player asks to swap seats: their name (size bytes) and seat (-1 unknown).
+  int (*pending_swap)(void *ctx, char *name, size_t size, int *seat);
   void (*answer_swap)(void *ctx, int accept);
   int (*swap_status)(void *ctx);
   void (*clear_swap_status)(void *ctx);
@@ -249,6 +250,45 @@ typedef struct launcher_netplay_service {
   void (*set_lobby_kind)(void *ctx, int kind);
   int (*is_ready)(void *ctx);  // non-zero when the netplay view may open at start
 } launcher_netplay_service;
+
+// Records the netplay service fills for the netplay pages (the untyped pointers of the table
+// above point at these).
+// One listed lobby. LAN/Direct IP lobbies have the join address "lan:<address>:<port>".
+typedef struct launcher_lobby_entry {
+  char address[96];  // join address
+  char name[96];
+  char game[64];
+  int32_t players;
+  int32_t max_players;
+  int32_t locked;      // a password is needed
+  int32_t latency_ms;  // negative when unknown
+  int32_t kind;        // 1 linked-console lobby
+} launcher_lobby_entry;
+
+// One member of the current lobby.
+typedef struct launcher_lobby_member {
+  int32_t seat;  // 0-based
+  char name[64];
+  int32_t mods_ready;
+  int32_t is_host;
+  int32_t latency_ms;  // negative when unknown
+  int32_t is_local;
+  int32_t bios_known;
+  int32_t has_retail_bios;
+  int32_t uses_openbios;
+} launcher_lobby_member;
+
+// The match descriptor of a match that begins on this machine (184 bytes).
+typedef struct launcher_netplay_match {
+  char session[64];  // empty: no match
+  char peer_endpoint[96];
+  int32_t local_seat;  // -1 unknown
+  int32_t player_count;
+  int32_t input_delay;
+  int32_t input_prediction;
+  int32_t rollback;
+  int32_t flags;
+} launcher_netplay_match;
 
 // ---------------------------------------------------------------------------------------------
 // The settings block: one contiguous record without pointers, copied whole (10,972 bytes).
@@ -641,6 +681,9 @@ struct launcher_model {
   int32_t lobby_max_players;
   char join_target[96];
   uint8_t join_pending;
+  char host_dialog_message[160];  // the Host Lobby dialog's own message
+  uint8_t netplay_settings_read;   // the network settings file was read this run
+  launcher_netplay_match netplay_match;  // taken from the service when a match starts
 
   uint8_t restore_confirm_open;
   int32_t pad_instance_ids[LAUNCHER_MAX_PLAYERS];  // 0 none
@@ -714,6 +757,10 @@ void launcher_model_cancel_restore_defaults(launcher_model *model);
 // the disc is accepted (disc consoles) or every declared digest matched (others), the BIOS is
 // ready when required and no job runs; else 0 (0 for NULL).
 int launcher_model_can_launch(const launcher_model *model);
+
+// 1 when netplay is on and, for disc consoles, the selected disc is accepted (verified, its
+// track layout taken) with its netplay identity; gates Join, Create Lobby and hosting.
+int launcher_model_netplay_disc_ok(const launcher_model *model);
 
 // ---------------------------------------------------------------------------------------------
 // Media choice and verification
