@@ -4,6 +4,8 @@
 
 #include "launcher/binds/snes_keybinds.h"
 #include "launcher/input/launcher_binds.h"
+#include "launcher/input/launcher_console_binds.h"
+#include "launcher/stores/psx_binds.h"
 
 #if defined(HOVRA_HAVE_SDL3)
 #include <SDL3/SDL_gamepad.h>
@@ -79,6 +81,10 @@ const char *launcher_pad_input_label(int kind, int index, int direction,
 }
 
 void launcher_binds_refresh_player(launcher_model *m, int player) {
+  if (is_id(m, "psx")) {
+    launcher_binds_refresh_psx_player(m, player);
+    return;
+  }
   if (!m || player < 1 || player > 2 || has_foreign_store(m)) return;
   int count = 0;
   const int *rows = launcher_keybinds_rows(m, &count);
@@ -105,6 +111,11 @@ void launcher_binds_load(launcher_model *m, const char *config_path, const char 
   // The store keeps keybinds.ini in the folder of the host's key-binds path, where the game
   // reads it; without a path it is the working directory's.
   if (!has_foreign_store(m)) panekit_keybinds_init(keybinds_path);
+  if (is_id(m, "psx")) {
+    pnk_psx_binds_init(keybinds_path && keybinds_path[0] ? keybinds_path : "keybinds.ini");
+    pnk_psx_pad_binds_init(launcher_psx_input_ini_path());
+    launcher_binds_hydrate_psx_pad_names(m);
+  }
   launcher_binds_refresh(m);
   launcher_binds_read_hotkeys(m);
 }
