@@ -43,9 +43,6 @@ int g_quit_sdl_flag = 1;
 
 // ---- binding dispatch ----
 
-WEAK void launcher_binds_set_camera(launcher_model *, int, int32_t) {}
-WEAK void launcher_binds_set_button_slot(launcher_model *, int, int, int, int32_t) {}
-WEAK void launcher_binds_set_field(launcher_model *, int, int, int, int, int) {}
 WEAK const char *launcher_binding_label(int32_t code) {
   static char text[32];
   if (code <= 0) return "(unbound)";

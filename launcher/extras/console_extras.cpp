@@ -10,7 +10,7 @@
 
 #include "host/fileio.h"
 #include "launcher/extras/launcher_extras.h"
-#include "launcher/input/launcher_console_binds.h"
+#include "launcher/input/launcher_binds.h"
 #include "launcher/stores/memcard.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// The NES light-gun options writer and the PlayStation pad assignment and pad profiles.
+// The PlayStation pad assignment and pad profiles.
 #include <stdio.h>
 #include <string.h>
 
@@ -8,12 +8,9 @@
 #include "launcher/input/launcher_binds.h"
 #include "launcher/input/launcher_console_binds.h"
 #include "launcher/input/launcher_pads.h"
-#include "launcher/stores/nes_binds.h"
 #include "launcher/stores/psx_binds.h"
 
 namespace {
-
-char g_input_ini[1024];
 
 const char *keybinds_path() {
   return g_launcher_keybinds_path && g_launcher_keybinds_path[0] ? g_launcher_keybinds_path
@@ -67,70 +64,10 @@ void name_from_profile(launcher_model *m, int i) {
 }
 
 void refresh_all(launcher_model *m) {
-  for (int p = 1; p <= LAUNCHER_MAX_PLAYERS; p++) launcher_binds_refresh_psx_player(m, p);
+  for (int p = 1; p <= LAUNCHER_MAX_PLAYERS; p++) launcher_binds_refresh_player(m, p);
 }
 
 }  // namespace
-
-void launcher_binds_set_zapper(int mouse_aim, int crosshair) {
-  pnk_nes_zapper_set(keybinds_path(), mouse_aim ? 1 : 0, crosshair ? 1 : 0);
-}
-
-const char *launcher_psx_input_ini_path(void) {
-  const char *path = keybinds_path();
-  const char *slash = strrchr(path, '/');
-  size_t dir = slash ? (size_t)(slash - path) + 1 : 0;
-  if (dir > sizeof g_input_ini - 1) dir = sizeof g_input_ini - 1;
-  memcpy(g_input_ini, path, dir);
-  g_input_ini[dir] = 0;
-  snprintf(g_input_ini + dir, sizeof g_input_ini - dir, "%s", "input.ini");
-  return g_input_ini;
-}
-
-void launcher_psx_fallback_pad_name(const char *guid, char *out, size_t size) {
-  if (!out || size == 0) return;
-  const char *g = guid ? guid : "";
-  const size_t n = strlen(g);
-  if (n == 0)
-    snprintf(out, size, "Controller");
-  else if (n < 8)
-    snprintf(out, size, "Controller %s", g);
-  else
-    snprintf(out, size, "Controller \xE2\x80\xA6%s", g + n - 8);
-}
-
-void launcher_binds_refresh_psx_player(launcher_model *m, int player) {
-  if (!is_psx(m) || player < 1 || player > LAUNCHER_MAX_PLAYERS) return;
-  const int i = player - 1;
-  const char *keys = keybinds_path();
-  const char *ini = launcher_psx_input_ini_path();
-  const char *guid = is_gamepad(m, i) ? guid_of(m, i) : "";
-  for (int b = 0; b < PNK_PSX_INPUTS; b++) {
-    const int primary = player <= PNK_PSX_PLAYERS ? pnk_psx_binds_get_slot(keys, i, b, 0) : 0;
-    const int alternate = player <= PNK_PSX_PLAYERS ? pnk_psx_binds_get_slot(keys, i, b, 1) : 0;
-    launcher_copy_text(m->bind_labels[0][i][b], LAUNCHER_LABEL_SIZE,
-                       launcher_bind_code_label(primary));
-    launcher_copy_text(m->bind_labels[1][i][b], LAUNCHER_LABEL_SIZE,
-                       launcher_bind_code_label(alternate));
-    char token[LAUNCHER_LABEL_SIZE] = {0};
-    pnk_psx_pad_binds_label(ini, guid, (unsigned)b, token, (int)sizeof token);
-    launcher_copy_text(m->bind_labels[2][i][b], LAUNCHER_LABEL_SIZE,
-                       token[0] ? token : "(unbound)");
-  }
-}
-
-void launcher_binds_hydrate_psx_pad_names(launcher_model *m) {
-  if (!is_psx(m)) return;
-  for (int i = 0; i < LAUNCHER_MAX_PLAYERS; i++) {
-    if (!is_gamepad(m, i) || !guid_of(m, i)[0] || !name_missing(m->pad_names[i])) continue;
-    char name[64];
-    profile_name(guid_of(m, i), name);
-    if (!name_missing(name))
-      launcher_copy_text(m->pad_names[i], sizeof m->pad_names[i], name);
-    else
-      launcher_psx_fallback_pad_name(guid_of(m, i), m->pad_names[i], sizeof m->pad_names[i]);
-  }
-}
 
 void launcher_binds_sync_psx_pad_sources(launcher_model *m, const launcher_pad_snapshot *pads,
                                          int count) {
@@ -239,7 +176,7 @@ void launcher_binds_apply_psx_pad_profile(launcher_model *m, int player) {
   if (!name_missing(name)) launcher_copy_text(m->pad_names[i], sizeof m->pad_names[i], name);
   m->settings.deadzone_pct[i] =
       pnk_psx_pad_binds_deadzone(launcher_psx_input_ini_path(), guid_of(m, i));
-  launcher_binds_refresh_psx_player(m, i + 1);
+  launcher_binds_refresh_player(m, i + 1);
 }
 
 void launcher_binds_rename_psx_gamepad(launcher_model *m, int player, const char *name) {
@@ -264,13 +201,13 @@ void launcher_binds_save_psx_gamepad(launcher_model *m, int player) {
                                  pnk_psx_pad_binds_name_is_custom(ini, guid_of(m, i)),
                                  clamp_pct(m->settings.deadzone_pct[i]));
   launcher_copy_text(m->pad_names[i], sizeof m->pad_names[i], name);
-  launcher_binds_refresh_psx_player(m, player);
+  launcher_binds_refresh_player(m, player);
 }
 
 void launcher_binds_save_psx_keyboard(launcher_model *m, int player) {
   if (!is_psx(m) || player < 1 || player > LAUNCHER_MAX_PLAYERS) return;
   pnk_psx_binds_save(keybinds_path());
-  launcher_binds_refresh_psx_player(m, player);
+  launcher_binds_refresh_player(m, player);
 }
 
 void launcher_binds_delete_psx_gamepad(launcher_model *m, int player) {
