@@ -10,6 +10,7 @@
 #include "launcher/app/launcher_app.h"
 #include "launcher/app/launcher_services.h"
 #include "launcher/input/launcher_pads.h"
+#include "launcher/model/launcher_jobs.h"
 
 #if defined(HOVRA_HAVE_SDL3) && defined(HOVRA_HAVE_IMGUI)
 #include <SDL3/SDL.h>
@@ -323,6 +324,7 @@ int launcher_backend_run(launcher_window *w, launcher_model *m, const launcher_t
     }
     g_launcher_pad_count = launcher_input_poll(g_launcher_pads, 8, m->motion_offered);
     launcher_binds_sync_psx_pad_sources(m, g_launcher_pads, g_launcher_pad_count);
+    launcher_model_poll_prepare_disc(m);
     launcher_capture_upkeep(m);
 
     ImGui_ImplOpenGL3_NewFrame();

@@ -25,7 +25,6 @@
 
 namespace {
 int g_quit_sdl_flag = 1;
-int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 }  // namespace
 
 // ---- window shell ----
@@ -44,8 +43,6 @@ int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // ---- binding dispatch ----
 
-WEAK void launcher_binds_sync_psx_pad_sources(launcher_model *, const launcher_pad_snapshot *, int) {}
-WEAK void launcher_binds_prepare_psx_launch(launcher_model *, const launcher_pad_snapshot *, int) {}
 WEAK const char *launcher_binding_label(int32_t code) {
   static char text[32];
   if (code <= 0) return "(unbound)";
@@ -57,27 +54,6 @@ WEAK const char *launcher_binding_label(int32_t code) {
 
 // ---- model controls ----
 
-WEAK int launcher_model_visible_player_count(const launcher_model *m) {
-  return m ? clampi(m->max_players, 1, 8) : 1;
-}
-WEAK int launcher_model_multitap_available(const launcher_model *) { return 0; }
-WEAK int launcher_model_multitap_analog_available(const launcher_model *) { return 0; }
-WEAK int launcher_model_virtual_stylus_available(const launcher_model *m) {
-  return m && m->virtual_stylus_offered;
-}
-WEAK int launcher_model_prepare_rom_patch(launcher_model *m) {
-  if (!m || !m->rom_patch_offered || !m->settings.rom_patch_enabled) return 1;
-  launcher_copy_text(m->rom_patch_message, sizeof m->rom_patch_message,
-                     "ROM patches are not available in this build.");
-  return 0;
-}
-WEAK int launcher_model_bios_blocks_play(const launcher_model *) { return 0; }
-WEAK void launcher_model_bios_play_prompt(launcher_model *m) {
-  if (m) m->bios_play_prompt_open = 1;
-}
-WEAK void launcher_model_request_bios_path(launcher_model *m, const char *path) {
-  launcher_model_set_bios_path(m, path);
-}
 
 // ---- cards ----
 

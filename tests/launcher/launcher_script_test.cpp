@@ -1,0 +1,79 @@
+// The scripted driver end to end in a real window (under Xvfb): a ZPT_SCRIPT run switches the
+// view, waits, writes a PNG of the window and quits with the quit result; unknown commands are
+// reported and skipped.
+//
+// Needs an X display: without one the test skips, unless HOVRA_REQUIRE_DISPLAY is set.
+#include <gtest/gtest.h>
+
+#if defined(HOVRA_HAVE_SDL3) && defined(HOVRA_HAVE_IMGUI)
+#include <SDL3/SDL.h>
+#include <limits.h>
+
+#include "launcher/app/launcher_app.h"
+#include "launcher/model/hovra_host_config.h"
+#include "tests/launcher/launcher_model_fixture.h"
+
+namespace {
+
+uint32_t be32(const std::vector<uint8_t> &b, size_t at) {
+  return (uint32_t)b[at] << 24 | (uint32_t)b[at + 1] << 16 | (uint32_t)b[at + 2] << 8 | b[at + 3];
+}
+
+class LauncherScriptWindow : public lmtest::TempDir {
+ protected:
+  void SetUp() override {
+    const char *display = getenv("DISPLAY");
+    if (!display || !*display) {
+      const char *require = getenv("HOVRA_REQUIRE_DISPLAY");
+      if (require && *require) FAIL() << "HOVRA_REQUIRE_DISPLAY is set but there is no X display";
+      GTEST_SKIP() << "no X display: run under xvfb-run";
+    }
+    TempDir::SetUp();
+    ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);  // "shot:a.png" lands here
+    SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "x11");
+    zevaze_launcher_set_preserve_sdl(0);
+  }
+  void TearDown() override {
+    unsetenv("ZPT_SCRIPT");
+    if (dir_.empty()) return;
+    ASSERT_EQ(chdir(old_cwd_), 0);
+    TempDir::TearDown();
+  }
+  char old_cwd_[PATH_MAX];
+};
+
+TEST_F(LauncherScriptWindow, SettingsShotThenQuit) {
+  setenv("ZPT_SCRIPT", "view:settings; wait:2;bogus:1;shot:a.png;quit", 1);
+  launcher_host_config host;
+  HovraLauncherHostConfig(&host, NULL);
+  launcher_window window;
+  memset(&window, 0, sizeof window);
+  ASSERT_EQ(launcher_platform_open(&window, "Launcher", 1100, 880), 1);
+  lmtest::ModelPtr m = lmtest::new_model();
+  launcher_model_init(m.get(), nullptr, &host, nullptr);
+  launcher_theme theme;
+  launcher_theme_for_host(&host, &theme);
+  testing::internal::CaptureStderr();
+  const int result = launcher_backend_run(&window, m.get(), &theme);
+  const std::string err = testing::internal::GetCapturedStderr();
+  const int width = window.pixel_width, height = window.pixel_height;
+  launcher_platform_close(&window);
+
+  EXPECT_EQ(result, 2);
+  EXPECT_EQ(m->view, 1);
+  EXPECT_NE(err.find("[dbg] script: 5 commands"), std::string::npos) << err;
+  EXPECT_NE(err.find("[dbg] unknown command: bogus:1"), std::string::npos) << err;
+  EXPECT_NE(err.find("[dbg] shot -> a.png ("), std::string::npos) << err;
+  const std::vector<uint8_t> png = read(path("a.png"));
+  ASSERT_GT(png.size(), 24u);
+  const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  EXPECT_EQ(memcmp(png.data(), signature, 8), 0);
+  EXPECT_EQ(be32(png, 16), (uint32_t)width);
+  EXPECT_EQ(be32(png, 20), (uint32_t)height);
+  EXPECT_GT(be32(png, 16), 0u);
+}
+
+}  // namespace
+
+#endif
