@@ -351,6 +351,19 @@ void psx_grid(launcher_model *m, const launcher_theme *th, int p) {
   }
 }
 
+void zapper_section(launcher_model *m, const launcher_theme *th) {
+  begin_section("cfg_zapper");
+  ImGui::TextColored(v4(th->highlight), "%s", "ZAPPER (LIGHT GUN)");
+  ImGui::Spacing();
+  ImGui::TextColored(v4(th->text_dim), "%s", "The mouse is the Zapper: move to aim, left-click to fire.");
+  ImGui::Dummy(ImVec2(0, 4));
+  bool aim = m->zapper_mouse_aim != 0, cross = m->zapper_crosshair != 0;
+  if (ImGui::Checkbox("Mouse acts as the Zapper", &aim)) launcher_model_toggle_zapper_mouse(m);
+  if (ImGui::Checkbox("Show crosshair (hides the OS cursor)", &cross))
+    launcher_model_toggle_zapper_crosshair(m);
+  ImGui::EndChild();
+}
+
 void assist_section(launcher_model *m, const launcher_theme *th) {
   begin_section("cfg_assist_binds");
   const bool tools = m->assist_tools_offered != 0;
@@ -407,6 +420,7 @@ void launcher_controller_page(launcher_model *m, const launcher_theme *th) {
     if (is_psx(m)) psx_grid(m, th, p);
     else flowing_table(m, th, p);
     ImGui::EndChild();
+    if (m->zapper_offered) zapper_section(m, th);
     if (m->assist_binds_offered) assist_section(m, th);
   } else if (src == 2) {
     ImGui::TextWrapped("%s", "Uses the first connected gamepad with standard SNES button positions. "

@@ -107,8 +107,15 @@ struct Cards : lmtest::TempDir {
     block.window_scale = 3;
     launcher_model_init(model.get(), &block, &host, media);
   }
-  // One frame with the card alone in a 420-point-wide window.
-  void frame(float width = 420) {
+  // One frame with the card alone in a window `width` points wide (420 unless a test says).
+  float width = 420;
+  std::string cfg_path, kb_path;  // the binding dispatch keeps these pointers
+  void load_binds() {
+    cfg_path = path("config.ini");
+    kb_path = path("keybinds.ini");
+    launcher_binds_load(model.get(), cfg_path.c_str(), kb_path.c_str());
+  }
+  void frame() {
     ImGuiIO &io = ImGui::GetIO();
     io.DisplaySize = ImVec2(1100, 880);
     io.DeltaTime = 1.0f / 60.0f;
@@ -214,6 +221,7 @@ TEST_F(Cards, BuiltInBrowserStartsBesideTheCurrentFile) {
 
 // ---- save rows ----
 
+// The battery-save row reads "no save yet" and disables Clear exactly when this is 0.
 TEST_F(Cards, SaveRowShowsNoSaveForAFolderOrAMissingFile) {
   mkdir(path("folder.srm").c_str(), 0755);
   EXPECT_EQ(launcher_save_file_exists(path("folder.srm").c_str()), 0);
@@ -351,7 +359,7 @@ TEST_F(Cards, AudioCardFillsItsColumnWithoutDevices) {
 TEST_F(Cards, ControllerPageSectionsBySource) {
   draw = launcher_controller_page;
   init(rom.c_str());
-  launcher_binds_load(model.get(), path("config.ini").c_str(), path("keybinds.ini").c_str());
+  load_binds();
   struct {
     int source;
     bool binds;
@@ -376,7 +384,7 @@ TEST_F(Cards, ControllerPageSectionsBySource) {
 TEST_F(Cards, KeyCaptureWritesKeybindsAtOnce) {
   draw = launcher_controller_page;
   init(rom.c_str());
-  launcher_binds_load(model.get(), path("config.ini").c_str(), path("keybinds.ini").c_str());
+  load_binds();
   EXPECT_EQ(launcher_model_active_button_count(model.get(), 0), 12);
   frame();
   ImGuiWindow *w = window_named("/cfg_binds_");
@@ -395,6 +403,68 @@ TEST_F(Cards, KeyCaptureWritesKeybindsAtOnce) {
   EXPECT_EQ(model->capturing, 0);
   EXPECT_STREQ(model->bind_labels[0][0][4], launcher_bind_code_label(16));
   EXPECT_NE(slurp(path("keybinds.ini")).find(launcher_bind_code_label(16)), std::string::npos);
+}
+
+TEST_F(Cards, SecondPlayersPageBindsTheSecondPlayer) {
+  draw = launcher_controller_page;
+  init(rom.c_str());
+  load_binds();
+  launcher_model_open_config(model.get(), 1);
+  model->settings.player_source[1] = 1;
+  frame();
+  ImGuiWindow *w = window_named("/cfg_binds_");
+  ASSERT_NE(w, nullptr);
+  char label[64];
+  snprintf(label, sizeof label, "%s##key", model->bind_labels[0][1][0]);
+  press("/cfg_binds_", label, {int_id(str_id(w->ID, "binds"), 0)});
+  ASSERT_EQ(model->capturing, 1);
+  launcher_capture_event e = {};
+  e.kind = LAUNCHER_EV_KEY_DOWN;
+  e.scancode = 12;  // I
+  ASSERT_EQ(launcher_capture_handle(model.get(), &e), 1);
+  EXPECT_STREQ(model->bind_labels[0][1][0], launcher_bind_code_label(12));
+  EXPECT_STRNE(model->bind_labels[0][0][0], launcher_bind_code_label(12));
+}
+
+TEST_F(Cards, HostShortcutsAndZapperSections) {
+  draw = launcher_controller_page;
+  init(rom.c_str());
+  static const char *const names[] = {"Rewind", "Fast forward"};
+  model->assist_binds_offered = 1;
+  model->assist_bind_names = names;
+  model->assist_bind_count = 2;
+  model->settings.assist_keys[0] = 0;
+  model->zapper_offered = 1;
+  width = 1100;
+  frame();
+  frame();
+  ImGuiWindow *w = window_named("/cfg_assist_binds_");
+  ASSERT_NE(w, nullptr);
+  EXPECT_NE(window_named("/cfg_zapper_"), nullptr);
+  const ImGuiID row0 = int_id(str_id(w->ID, "controller_assist_binds"), 0);
+  press("/cfg_assist_binds_", "(unbound)##k", {row0});
+  EXPECT_EQ(model->capturing, 1);
+  EXPECT_EQ(model->assist_capture, 1);
+  EXPECT_EQ(model->capture_pad, 0);
+  launcher_capture_event e = {};
+  e.kind = LAUNCHER_EV_KEY_DOWN;
+  e.scancode = 21;
+  ASSERT_EQ(launcher_capture_handle(model.get(), &e), 1);
+  EXPECT_EQ(model->settings.assist_keys[0], 21);
+  // The key table shows scancode names from the settings block in this mode.
+  model->settings.key_codes[0][0] = 0;
+  frame();
+  ImGuiWindow *b = window_named("/cfg_binds_");
+  ASSERT_NE(b, nullptr);
+  press("/cfg_binds_", "(unbound)##key", {int_id(str_id(b->ID, "binds"), 0)});
+  EXPECT_EQ(model->capture_index, 0);
+  launcher_model_cancel_capture(model.get());
+  // The Zapper's mouse aim is flipped and written to the key-binds file.
+  load_binds();
+  const int before = model->zapper_mouse_aim;
+  press("/cfg_zapper_", "Mouse acts as the Zapper");
+  EXPECT_NE(model->zapper_mouse_aim, before);
+  EXPECT_NE(slurp(path("keybinds.ini")).find("[zapper]"), std::string::npos);
 }
 
 TEST_F(Cards, BindTableColumnsByWidth) {
