@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "launcher/app/launcher_app.h"
+#include "launcher/app/launcher_cards.h"
 #include "launcher/app/launcher_netplay.h"
 #include "launcher/app/launcher_services.h"
 
@@ -365,10 +366,10 @@ void draw_assist_tools(launcher_model *m, const launcher_theme *th) {
                    cap && !m->capture_pad ? "[ press a key... ]" : key, i);
           if (ImGui::Button(label, ImVec2(170, 0))) launcher_model_begin_assist_capture(m, i, 0);
           ImGui::TableNextColumn();
+          char pad[48];
+          launcher_binding_label(m->settings.assist_pad_codes[i], pad);
           snprintf(label, sizeof label, "%s##assist_pad_%d",
-                   cap && m->capture_pad ? "[ press a button... ]"
-                                         : launcher_binding_label(m->settings.assist_pad_codes[i]),
-                   i);
+                   cap && m->capture_pad ? "[ press a button... ]" : pad, i);
           if (ImGui::Button(label, ImVec2(170, 0))) launcher_model_begin_assist_capture(m, i, 1);
         }
         ImGui::EndTable();

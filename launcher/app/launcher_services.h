@@ -33,8 +33,6 @@ void launcher_binds_sync_psx_pad_sources(launcher_model *model,
                                          const struct launcher_pad_snapshot *pads, int count);
 void launcher_binds_prepare_psx_launch(launcher_model *model,
                                        const struct launcher_pad_snapshot *pads, int count);
-// The label of a gamepad binding code into a static buffer.
-const char *launcher_binding_label(int32_t code);
 
 // ---- the cards of the panel table ----
 void launcher_panel_game_draw(launcher_model *model, const launcher_theme *theme);

@@ -86,7 +86,6 @@ int launcher_model_can_start_bios_regen(const launcher_model *model);
 void launcher_model_setup_start_bios_regen(launcher_model *model);
 int launcher_model_can_finish_setup(const launcher_model *model);
 void launcher_model_finish_setup(launcher_model *model);
-int launcher_model_netplay_disc_ok(const launcher_model *model);
 void launcher_setup_generate(launcher_model *model);
 
 #ifdef __cplusplus

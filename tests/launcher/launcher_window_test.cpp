@@ -122,8 +122,8 @@ TEST_F(LauncherRunWindow, SmokeRunShowsHeaderTopBarDashboardAndFooter) {
   EXPECT_GT(s.contrast(980, 38, 1060, 58), 150);
   const Rgb button = s.at(972, 37);
   EXPECT_NEAR(button.b, (int)(th.panel_fill.b * 255), 12);
-  // Dashboard: the game card's header "GAME" in the accent colour and the controller card.
-  EXPECT_GT(s.contrast(40, 150, 120, 180), 150);
+  // Dashboard: the game card's picture (box art, or the drawn cartridge) and the controller card.
+  EXPECT_GT(s.contrast(100, 150, 350, 520), 150);
   EXPECT_GT(s.contrast(456, 150, 600, 180), 150);
   // Footer: the skip checkbox and its label at the left, PLAY's highlight fill at the right.
   EXPECT_GT(s.contrast(24, 800, 270, 838), 150);
@@ -131,6 +131,80 @@ TEST_F(LauncherRunWindow, SmokeRunShowsHeaderTopBarDashboardAndFooter) {
   EXPECT_GT(play.b, 150);
   EXPECT_GT(play.b, play.g + 60);
   EXPECT_GT(play.r, play.g);
+}
+
+Shot load_shot(const std::string &png) {
+  Shot s;
+  int n = 0;
+  uint8_t *data = stbi_load(png.c_str(), &s.w, &s.h, &n, 3);
+  if (!data) return s;
+  s.px.assign(data, data + (size_t)s.w * s.h * 3);
+  stbi_image_free(data);
+  return s;
+}
+
+// Pixels in a box whose colour lies within 24 of the theme colour on every channel.
+int count_near(const Shot &s, const launcher_color &c, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; y++)
+    for (int x = x0; x < x1; x++) {
+      const Rgb p = s.at(x, y);
+      if (abs(p.r - (int)(c.r * 255)) < 24 && abs(p.g - (int)(c.g * 255)) < 24 &&
+          abs(p.b - (int)(c.b * 255)) < 24)
+        n++;
+    }
+  return n;
+}
+
+// The dashboard of this host without box art: the drawn cartridge, "ROM verified" in the good
+// colour under it, the Browse For ROM button and the player card; then the controller page:
+// the source section's title and the key table's twelve rows, whose capture writes keybinds.ini.
+TEST_F(LauncherRunWindow, DashboardAndControllerPageShots) {
+  const std::string dash = path("dash.png"), page = path("page.png");
+  const std::string kb = path("keybinds.ini"), cfg = path("config.ini");
+  host_.keybinds_path = kb.c_str();
+  host_.config_path = cfg.c_str();
+  host_.box_art_path = "/nonexistent/boxart.png";
+  setenv("ZPT_SCRIPT", ("wait:2;shot:" + dash + ";view:controller;wait:2;shot:" + page +
+                        ";capbtn:4;wait:1;key:m;wait:2").c_str(), 1);
+  ASSERT_EQ(run(rom_.c_str()), 1);
+  if (getenv("HOVRA_KEEP_SHOTS")) {
+    (void)system(("cp " + dash + " " + page + " /tmp/").c_str());
+  }
+  launcher_theme th;
+  launcher_theme_for_console(NULL, &th);
+  const Shot d = load_shot(dash);
+  ASSERT_EQ(d.w, 1100);
+  ASSERT_EQ(d.h, 880);
+  // The cartridge body in the strong highlight colour, centred in the left column.
+  EXPECT_GT(count_near(d, th.highlight_strong, 150, 200, 300, 400), 2000);
+  // "ROM verified" in the good colour below the picture.
+  EXPECT_GT(count_near(d, th.good, 24, 540, 424, 580), 20);
+  // The facts table and the browse button's label; the player card's title.
+  EXPECT_GT(d.contrast(40, 595, 400, 640), 150);
+  EXPECT_GT(d.contrast(60, 670, 390, 698), 150);
+  EXPECT_GT(d.contrast(456, 150, 700, 180), 150);
+  const Shot c = load_shot(page);
+  ASSERT_EQ(c.w, 1100);
+  // The source section's title in the accent colour at the top of the body.
+  EXPECT_GT(count_near(c, th.accent, 24, 120, 500, 170), 20);
+  // Key rows: text in every row band of the table.
+  int rows_with_text = 0;
+  for (int y = 200; y < 700; y += 20) rows_with_text += c.contrast(24, y, 1076, y + 20) > 150;
+  EXPECT_GE(rows_with_text, 6);
+  // Three columns of four rows at this width: the third column's first key button and the
+  // first column's fourth one are drawn; nothing is left of a fourth column.
+  EXPECT_GT(c.contrast(650, 362, 790, 390), 150);
+  EXPECT_GT(c.contrast(130, 475, 280, 503), 150);
+  EXPECT_LT(c.contrast(900, 362, 1040, 390), 60);
+  // The capture of A bound M in the keybinds file.
+  FILE *f = fopen(kb.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  char text[4096] = "";
+  const size_t n = fread(text, 1, sizeof text - 1, f);
+  text[n] = 0;
+  fclose(f);
+  EXPECT_NE(strstr(text, "= M"), nullptr) << text;
 }
 
 TEST_F(LauncherRunWindow, ScriptedPlayHandsBackSettingsAndTheRom) {

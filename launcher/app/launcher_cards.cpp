@@ -1,0 +1,690 @@
+// The dashboard's cards: the game card (cover picture or a drawn cartridge, the verification
+// line or the disc checklist, the facts table, the browse button, the MSU-1 offer and the save
+// section), the controller card with one small card per visible player, and the input card.
+// Also the file request the cards share and the save section's message boxes.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <initializer_list>
+
+#include "host/save_file.h"
+#include "launcher/app/launcher_app.h"
+#include "launcher/app/launcher_cards.h"
+#include "launcher/app/launcher_services.h"
+#include "launcher/platform/launcher_platform.h"
+
+#if defined(HOVRA_HAVE_SDL3)
+#include <SDL3/SDL.h>
+#endif
+#if defined(HOVRA_HAVE_IMGUI)
+#include "imgui.h"
+#endif
+
+// ---- message boxes ----
+
+namespace {
+void sdl_message_box(int kind, const char *title, const char *text) {
+#if defined(HOVRA_HAVE_SDL3)
+  SDL_ShowSimpleMessageBox(kind == LAUNCHER_BOX_INFO ? SDL_MESSAGEBOX_INFORMATION
+                                                     : SDL_MESSAGEBOX_ERROR,
+                           title, text, NULL);
+#else
+  fprintf(stderr, "%s: %s\n", title, text);
+#endif
+}
+
+char g_picked_path[512];
+int32_t clampi(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+bool regular_file(const char *path) {
+  struct stat st;
+  return path && path[0] && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+bool directory(const char *path) {
+  struct stat st;
+  return path && path[0] && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+}  // namespace
+
+launcher_message_box_fn g_launcher_message_box = sdl_message_box;
+
+void launcher_show_message_box(int kind, const char *title, const char *text) {
+  if (g_launcher_message_box) g_launcher_message_box(kind, title, text ? text : "");
+}
+
+int launcher_save_file_exists(const char *path) {
+  if (!path || !path[0]) return 0;
+#if defined(HOVRA_HAVE_SDL3)
+  SDL_PathInfo info;
+  if (!SDL_GetPathInfo(path, &info)) return 0;
+  return info.type == SDL_PATHTYPE_FILE && (int64_t)info.size >= 0;
+#else
+  return regular_file(path) ? 1 : 0;
+#endif
+}
+
+const char *launcher_path_file_name(const char *path) {
+  if (!path) return "";
+  const char *name = path;
+  for (const char *c = path; *c; c++)
+    if (*c == '/' || *c == '\\') name = c + 1;
+  return name;
+}
+
+// ---- file request ----
+
+namespace {
+void apply_pick(launcher_model *m, int kind, const char *path) {
+  g_launcher_picker.picker_kind = kind;
+  if (!m) return;
+  switch (kind) {
+    case 0: launcher_model_set_rom(m, path); break;
+    case 1: launcher_model_request_bios_path(m, path); break;
+    case 2:
+      launcher_copy_text(m->toolchain_zip_path, sizeof m->toolchain_zip_path, path);
+      m->message[0] = 0;
+      break;
+    case 3:
+      if (g_launcher_picker.pending_disc_slot >= 0)
+        launcher_model_set_disc_path(m, g_launcher_picker.pending_disc_slot, path);
+      g_launcher_picker.pending_disc_slot = -1;
+      break;
+    default: break;
+  }
+}
+}  // namespace
+
+void launcher_request_file(launcher_model *m, int kind, const char *title,
+                           const char *const *patterns, int count, const char *description,
+                           int from_setup) {
+  // The desktop dialog first; it answers LAUNCHER_PICK_UNAVAILABLE where none can be shown.
+  const int r = launcher_try_pick_file(title && title[0] ? title : NULL, patterns, count,
+                                       description, g_picked_path, sizeof g_picked_path);
+  if (r == LAUNCHER_PICK_CANCELLED) return;
+  if (r == LAUNCHER_PICK_CHOSEN) {
+    apply_pick(m, kind, g_picked_path);
+    return;
+  }
+  const int32_t pending = g_launcher_picker.pending_disc_slot;
+  launcher_picker_reset();
+  launcher_picker_state &s = g_launcher_picker;
+  if (kind == 3) s.pending_disc_slot = pending;
+  s.picker_open = 1;
+  s.picker_embedded = from_setup ? 1 : 0;
+  s.picker_kind = kind;
+  launcher_copy_text(s.picker_title, sizeof s.picker_title,
+                     title && title[0] ? title
+                     : kind == 1       ? "Select BIOS file"
+                     : kind == 2       ? "Select toolchain zip"
+                                       : "Select game file");
+  for (int i = 0; patterns && i < count && s.picker_pattern_count < LAUNCHER_PICKER_PATTERNS; i++)
+    if (patterns[i])
+      launcher_copy_text(s.picker_patterns[s.picker_pattern_count++], sizeof s.picker_patterns[0],
+                         patterns[i]);
+  if (description) launcher_copy_text(s.picker_description, sizeof s.picker_description, description);
+  // The start: the kind's current file, else the AppImage's folder, HOME or the current folder.
+  char candidate[1024] = "";
+  const char *file = NULL;
+  if (kind == 1 && m && regular_file(m->settings.bios_path)) file = m->settings.bios_path;
+  else if (kind == 2 && m && regular_file(m->toolchain_zip_path)) file = m->toolchain_zip_path;
+  else if (kind == 0) {
+    if (m && regular_file(m->media_path)) file = m->media_path;
+    else if (regular_file(getenv("ZEVAZE_DISC_HINT"))) file = getenv("ZEVAZE_DISC_HINT");
+  }
+  if (file) {
+    launcher_copy_text(s.picker_selected, sizeof s.picker_selected, file);
+    launcher_copy_text(candidate, sizeof candidate, file);
+    char *slash = strrchr(candidate, '/');
+    if (slash) *(slash == candidate ? slash + 1 : slash) = 0;
+    else candidate[0] = 0;
+  } else {
+    const char *appimage = getenv("ZEVAZE_APPIMAGE_PATH");
+    if (appimage && appimage[0]) {
+      launcher_copy_text(candidate, sizeof candidate, appimage);
+      char *slash = strrchr(candidate, '/');
+      if (slash) *(slash == candidate ? slash + 1 : slash) = 0;
+      else candidate[0] = 0;
+    }
+    if (!directory(candidate)) launcher_copy_text(candidate, sizeof candidate, getenv("HOME"));
+  }
+  if (!directory(candidate) && !getcwd(candidate, sizeof candidate)) candidate[0] = 0;
+  launcher_copy_text(s.picker_directory, sizeof s.picker_directory, candidate);
+  s.picker_focus_file = 1;
+}
+
+// ---- sizes shared with the tests ----
+
+float launcher_game_picture_height(const launcher_model *m, float avail) {
+  const bool disc = m->console && m->console->is_disc;
+  float fixed = disc ? 318.0f : 198.0f;
+  if (launcher_model_disc_count(m) >= 2) fixed += 62.0f;
+  if (m->has_save_path) fixed += 140.0f;
+  if (m->password_text_path && m->password_text_path[0]) fixed += 96.0f;
+  if (m->msu1_patch_offer) fixed += 198.0f;
+  const float h = avail - fixed;
+  return h < 248.0f ? 248.0f : h > 368.0f ? 368.0f : h;
+}
+
+void launcher_browse_label(launcher_model *m, char *out, size_t size) {
+  const char *noun = m->media_noun && m->media_noun[0] ? m->media_noun : "ROM";
+  const int number = launcher_model_disc_number(m, launcher_model_disc_selected(m));
+  if (launcher_model_disc_count(m) >= 2 && number >= 1)
+    snprintf(out, size, "%s %s %d", launcher_i18n_text("Browse For"), launcher_i18n_text(noun), number);
+  else
+    snprintf(out, size, "%s %s", launcher_i18n_text("Browse For"), launcher_i18n_text(noun));
+  if (m->sbi_wanted) {
+    const size_t n = strlen(out);
+    if (n < size) snprintf(out + n, size - n, "%s", " / SBI");
+  }
+}
+
+int launcher_controller_columns(int players, float width, float gap, float *card_width) {
+  const int p = clampi(players, 1, 8);
+  int c = (int)((gap + width) / (gap + 300.0f));
+  c = clampi(c, 1, p);
+  float w = (width - gap * (float)(c - 1)) / (float)c;
+  if (w < 1.0f) w = width;
+  if (card_width) *card_width = w;
+  return c;
+}
+
+#if defined(HOVRA_HAVE_IMGUI)
+
+namespace {
+ImVec4 v4(const launcher_color &c) { return ImVec4(c.r, c.g, c.b, c.a); }
+ImU32 u32(const launcher_color &c) { return ImGui::GetColorU32(v4(c)); }
+
+void draw_cartridge(const launcher_theme *th, float W, float H) {
+  float bw = 0.72f * H;
+  if (bw > W) bw = W;
+  const float x0 = ImGui::GetCursorScreenPos().x + (W - bw) / 2.0f;
+  const float y0 = ImGui::GetCursorScreenPos().y;
+  ImDrawList *dl = ImGui::GetWindowDrawList();
+  dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x0 + bw, y0 + H), u32(th->frame_bg), 6.0f);
+  dl->AddRect(ImVec2(x0, y0), ImVec2(x0 + bw, y0 + H), u32(th->border), 6.0f, 0, 1.0f);
+  const float A = 0.52f * bw, B = 1.04f * A;
+  const float l = x0 + (bw - A) / 2.0f, t = y0 + (H - B) / 2.0f;
+  dl->AddRectFilled(ImVec2(l, t), ImVec2(l + A, t + B), u32(th->highlight_strong), 0.1f * A);
+  for (float f : {0.2f, 0.44f, 0.68f})
+    dl->AddRectFilled(ImVec2(l + f * A, t - 0.05f * B), ImVec2(l + f * A + 0.12f * A, t + 0.1f * B),
+                      u32(th->highlight), 0.03f * A);
+  dl->AddRectFilled(ImVec2(l + 0.16f * A, t + 0.3f * B), ImVec2(l + A - 0.16f * A, t + B - 0.16f * B),
+                    u32(th->card_bg), 0.04f * A);
+  ImGui::Dummy(ImVec2(W, H));
+}
+
+void draw_picture(launcher_model *m, const launcher_theme *th, float W, float H) {
+  const launcher_texture &t = g_launcher_textures[LAUNCHER_TEX_BOXART];
+  if (t.id == 0 || t.width < 1 || t.height < 1) {
+    draw_cartridge(th, W, H);
+    return;
+  }
+  (void)m;
+  const float by_height = H / (float)t.height * (float)t.width;
+  const bool width_smaller = W < by_height;
+  const float dw = width_smaller ? W : by_height;
+  const float dh = width_smaller ? W / (float)t.width * (float)t.height : H;
+  ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (W - dw) / 2.0f);
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  ImDrawList *dl = ImGui::GetWindowDrawList();
+  dl->AddImageRounded((ImTextureID)(intptr_t)t.id, at, ImVec2(at.x + dw, at.y + dh), ImVec2(0, 0),
+                      ImVec2(1, 1), IM_COL32_WHITE, 4.0f);
+  dl->AddRect(at, ImVec2(at.x + dw, at.y + dh), u32(th->border), 4.0f, 0, 1.0f);
+  ImGui::Dummy(ImVec2(dw, dh));
+}
+
+void status_line(launcher_model *m, const launcher_theme *th, float W) {
+  const char *noun = m->media_noun && m->media_noun[0] ? m->media_noun : "ROM";
+  const int verified = launcher_model_rom_verified(m);
+  char status[64];
+  if (!m->media_selected) snprintf(status, sizeof status, "No %s loaded", noun);
+  else if (verified) snprintf(status, sizeof status, "%s verified", noun);
+  else snprintf(status, sizeof status, "%s not recognized", noun);
+  const float L = ImGui::GetTextLineHeight();
+  const float indent = (W - (L + 6.0f + ImGui::CalcTextSize(status).x)) / 2.0f;
+  if (indent > 0) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + indent);
+  launcher_verdict_mark(verified, th);
+  ImGui::SameLine(0.0f, 6.0f);
+  ImGui::TextColored(v4(verified ? th->good : th->warn), "%s", status);
+}
+
+void msu1_offer(launcher_model *m, const launcher_theme *th, float W) {
+  ImGui::Dummy(ImVec2(0, 10));
+  ImGui::PushStyleColor(ImGuiCol_ChildBg, v4(th->frame_bg));
+  ImGui::PushStyleColor(ImGuiCol_Border, v4(th->warn));
+  ImGui::BeginChild("msu1_patch_block", ImVec2(W, 0),
+                    ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY,
+                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+  ImGui::TextColored(v4(th->warn), "%s", launcher_i18n_text("MSU-1 patch available"));
+  ImGui::PushStyleColor(ImGuiCol_Text, v4(th->text_dim));
+  ImGui::TextWrapped("%s", m->msu1_patch_note && m->msu1_patch_note[0]
+                               ? m->msu1_patch_note
+                               : "An MSU-1 patch exists for this game. Patch a copy beside your "
+                                 "ROM (the original is never modified)?");
+  ImGui::PopStyleColor();
+  ImGui::Dummy(ImVec2(0, 8));
+  const float iw = ImGui::GetContentRegionAvail().x;
+  if (ImGui::Button(launcher_i18n_text("Patch ROM"), ImVec2(iw, 32))) launcher_model_apply_msu1_patch(m);
+  ImGui::Dummy(ImVec2(0, th->pad_small));
+  if (ImGui::Button(launcher_i18n_text("Skip (Play Unpatched)"), ImVec2(iw, 32)))
+    launcher_model_skip_msu1_patch(m);
+  ImGui::EndChild();
+  ImGui::PopStyleColor(2);
+}
+}  // namespace
+
+void launcher_panel_game_draw(launcher_model *m, const launcher_theme *th) {
+  if (!m || !th) return;
+  if (g_launcher_game_card_fill) ImGui::BeginChild("game", ImVec2(0, 0), ImGuiChildFlags_Borders);
+  else ImGui::BeginChild("game", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+  const float W = ImGui::GetContentRegionAvail().x;
+  const bool disc = m->console && m->console->is_disc;
+  draw_picture(m, th, W, launcher_game_picture_height(m, ImGui::GetContentRegionAvail().y));
+  ImGui::Dummy(ImVec2(0, 10));
+  const char *noun = m->media_noun && m->media_noun[0] ? m->media_noun : "ROM";
+  if (disc) launcher_disc_selection(m, th, W);
+  else status_line(m, th, W);
+  ImGui::Dummy(ImVec2(0, 10));
+  if (ImGui::BeginTable("meta", 2, ImGuiTableFlags_SizingStretchProp)) {
+    ImGui::TableSetupColumn("k", ImGuiTableColumnFlags_WidthFixed, 76.0f);
+    ImGui::TableSetupColumn("v", ImGuiTableColumnFlags_WidthStretch);
+    auto row = [&](const char *k, const char *v) {
+      ImGui::TableNextRow();
+      ImGui::TableNextColumn();
+      ImGui::TextColored(v4(th->text_dim), "%s", launcher_i18n_text(k));
+      ImGui::TableNextColumn();
+      ImGui::TextUnformatted(v);
+    };
+    if (!disc && m->region && m->region[0]) row("Region", m->region);
+    row("File", m->media_file_name);
+    ImGui::EndTable();
+  }
+  ImGui::Dummy(ImVec2(0, 12));
+  char label[48];
+  launcher_browse_label(m, label, sizeof label);
+  if (ImGui::Button(label, ImVec2(W, 34))) {
+    char title[64];
+    const int number = launcher_model_disc_number(m, launcher_model_disc_selected(m));
+    if (launcher_model_disc_count(m) >= 1 && number >= 1)
+      snprintf(title, sizeof title, "Select %s %d", noun, number);
+    else
+      snprintf(title, sizeof title, "Select %s%s", noun, m->sbi_wanted ? " / SBI" : "");
+    const launcher_console_desc *c = m->console;
+    if (c && c->file_patterns && c->file_pattern_count > 0)
+      launcher_request_file(m, 0, title, c->file_patterns, c->file_pattern_count, c->file_type_label, 0);
+    else
+      launcher_request_file(m, 0, title, NULL, 0, NULL, 0);
+  }
+  if (m->message[0]) {
+    ImGui::PushStyleColor(ImGuiCol_Text, v4(th->warn));
+    ImGui::TextWrapped("%s", m->message);
+    ImGui::PopStyleColor();
+  }
+  if (m->msu1_patch_offer == 1) msu1_offer(m, th, W);
+  if (m->has_save_path || (m->password_text_path && m->password_text_path[0]) ||
+      (m->password_record_path && m->password_record_path[0])) {
+    ImGui::Dummy(ImVec2(0, 8));
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::GetWindowDrawList()->AddLine(at, ImVec2(at.x + W, at.y), u32(th->border), 1.0f);
+    ImGui::Dummy(ImVec2(W, 1));
+    ImGui::Dummy(ImVec2(0, 6));
+    launcher_save_section(m, th);
+  }
+  ImGui::EndChild();
+}
+
+void launcher_disc_selection(launcher_model *m, const launcher_theme *th, float width) {
+  if (!m || !th) return;
+  const char *text;
+  launcher_color colour;
+  int icon;
+  if (!m->media_selected) text = "No disc selected", colour = th->text_dim, icon = LAUNCHER_TEX_VERDICT_NONE;
+  else if (m->disc_state == 1) text = "Disc verified", colour = th->good, icon = LAUNCHER_TEX_VERDICT_OK;
+  else if (m->disc_state == 2)
+    text = "Disc verified (warnings)", colour = th->warn, icon = LAUNCHER_TEX_VERDICT_WARN;
+  else if (m->disc_state == 3)
+    text = "Disc verification failed", colour = {0.945f, 0.322f, 0.322f, 1.0f}, icon = LAUNCHER_TEX_VERDICT_BAD;
+  else text = "Disc not recognized", colour = th->warn, icon = LAUNCHER_TEX_VERDICT_NONE;
+  text = launcher_i18n_text(text);
+  const launcher_texture &t = g_launcher_textures[icon];
+  const float ih = 1.35f * ImGui::GetTextLineHeight();
+  const bool has_icon = t.id != 0 && t.height >= 1;
+  const float iw = has_icon ? ih * (float)t.width / (float)t.height : ih;
+  const float indent = (width - (iw + 6.0f + ImGui::CalcTextSize(text).x)) / 2.0f;
+  if (indent > 0) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + indent);
+  if (has_icon) ImGui::Image((ImTextureID)(intptr_t)t.id, ImVec2(iw, ih), ImVec2(0, 0), ImVec2(1, 1));
+  else if (m->media_selected) launcher_verdict_mark(m->disc_state == 1, th);
+  else ImGui::Dummy(ImVec2(ih, ih));
+  ImGui::SameLine(0.0f, 6.0f);
+  ImGui::TextColored(v4(colour), "%s", text);
+  ImGui::Dummy(ImVec2(0, 8));
+  const int count = launcher_model_disc_count(m);
+  if (count > 1) {
+    ImGui::TextColored(v4(th->text_dim), "%s", launcher_i18n_text("Disc Selection"));
+    ImGui::Dummy(ImVec2(0, 4));
+    const int sel = launcher_model_disc_selected(m);
+    ImGui::SetNextItemWidth(width);
+    if (ImGui::BeginCombo("##disc_selection", sel >= 0 ? launcher_model_disc_label(m, sel) : "")) {
+      for (int i = 0; i < count; i++) {
+        ImGui::PushID(i);
+        if (ImGui::Selectable(launcher_model_disc_label(m, i), i == sel)) launcher_model_select_disc(m, i);
+        if (i == sel) ImGui::SetItemDefaultFocus();
+        ImGui::PopID();
+      }
+      ImGui::EndCombo();
+    }
+    ImGui::Dummy(ImVec2(0, 10));
+  }
+  if (ImGui::BeginTable("verdict_checklist", 3)) {
+    float kw = ImGui::CalcTextSize(launcher_i18n_text("ISO header")).x + 18.0f;
+    ImGui::TableSetupColumn("k", ImGuiTableColumnFlags_WidthFixed, kw > 96 ? kw : 96);
+    ImGui::TableSetupColumn("v", ImGuiTableColumnFlags_WidthStretch);
+    ImGui::TableSetupColumn("m", ImGuiTableColumnFlags_WidthFixed, 28);
+    const char *dash = "\xE2\x80\x94";
+    const bool sel = m->media_selected != 0;
+    if (sel) {
+      launcher_checklist_row("Serial", m->disc_serial[0] ? m->disc_serial : dash, th, 1, m->disc_serial[0] != 0);
+      launcher_checklist_row("Region", m->disc_region[0] ? m->disc_region : dash, th, 1, m->disc_region[0] != 0);
+      launcher_checklist_row("ISO header", m->disc_header_ok ? "OK" : "Mismatch", th, 1, m->disc_header_ok);
+    } else {
+      launcher_checklist_row("Serial", dash, th, 0, 0);
+      launcher_checklist_row("Region", dash, th, 0, 0);
+      launcher_checklist_row("ISO header", dash, th, 0, 0);
+    }
+    const char *sbi = !sel ? dash : m->disc_sbi_state == 2 ? "OK" : m->disc_sbi_state == 1 ? "Missing" : "N/A";
+    launcher_checklist_row("SBI File", sbi, th, sel && m->disc_sbi_state != 0, m->disc_sbi_state == 2);
+    if (sel && m->netplay_enabled) {
+      char n[16];
+      if (m->disc_track_count > 0) {
+        snprintf(n, sizeof n, "%d", m->disc_track_count);
+        launcher_checklist_row("Tracks", n, th, 1, m->disc_tracks_ok);
+      } else if (m->disc_note[0]) {
+        launcher_checklist_row("Tracks", dash, th, 1, m->disc_tracks_ok);
+      }
+    }
+    ImGui::EndTable();
+  }
+  if (m->media_selected && m->netplay_enabled && m->disc_note[0] && !m->disc_tracks_ok) {
+    ImGui::Dummy(ImVec2(0, 4));
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
+    ImGui::TextColored(v4(th->warn), "%s", m->disc_note);
+    ImGui::PopTextWrapPos();
+  }
+}
+
+// ---- save section ----
+
+namespace {
+bool g_password_editing;
+char g_password_edit[128];
+}  // namespace
+
+void launcher_save_section(launcher_model *m, const launcher_theme *th) {
+  if (!m || !th) return;
+  const float gap = th->gap;
+  const bool password = (m->password_text_path && m->password_text_path[0]) ||
+                        (m->password_record_path && m->password_record_path[0]);
+  if (password) {
+    const char *label = m->password_record_path && m->password_record_path[0] &&
+                                m->password_record_label && m->password_record_label[0]
+                            ? m->password_record_label
+                        : m->password_text_label && m->password_text_label[0] ? m->password_text_label
+                                                                               : "Password";
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextColored(v4(th->text_dim), "%s", label);
+    ImGui::SameLine(0.0f, th->gap_large);
+    if (g_password_editing) {
+      float w = ImGui::GetContentRegionAvail().x - 168.0f - 2.0f * gap;
+      ImGui::SetNextItemWidth(w > 80 ? w : 80);
+      ImGui::InputText("##pwedit", g_password_edit, sizeof g_password_edit);
+      ImGui::SameLine(0.0f, gap);
+      if (ImGui::Button("Save", ImVec2(84, 30))) {
+        launcher_model_password_commit(m, g_password_edit);
+        g_password_editing = false;
+      }
+      ImGui::SameLine(0.0f, gap);
+      if (ImGui::Button("Cancel", ImVec2(84, 30))) g_password_editing = false;
+    } else {
+      const float x = ImGui::GetCursorPosX(), avail = ImGui::GetContentRegionAvail().x;
+      if (m->password_text[0]) ImGui::TextUnformatted(m->password_text);
+      else ImGui::TextColored(v4(th->text_dim), "%s", "(Not set)");
+      ImGui::SameLine(x + avail - 84.0f);
+      if (ImGui::Button("Edit", ImVec2(84, 30))) {
+        launcher_copy_text(g_password_edit, sizeof g_password_edit, m->password_text);
+        g_password_editing = true;
+      }
+    }
+    if (!m->has_save_path) return;
+    ImGui::Dummy(ImVec2(0, 4));
+  }
+  if (!m->has_save_path) return;
+  char msg[1024];
+  const bool exists = launcher_save_file_exists(m->save_path) != 0;
+  const float x = ImGui::GetCursorPosX(), avail = ImGui::GetContentRegionAvail().x;
+  ImGui::AlignTextToFramePadding();
+  ImGui::TextColored(v4(th->text_dim), "%s", launcher_i18n_text("Save"));
+  ImGui::SameLine(x + 76.0f);
+  if (exists) {
+    const char *name = launcher_path_file_name(m->save_path);
+    char shown[128];
+    launcher_copy_text(shown, sizeof shown, name);
+    const float room = avail - (gap + 168.0f) - th->label_gap;
+    if (room > 0 && ImGui::CalcTextSize(name).x > room) {
+      const char *ell = "\xE2\x80\xA6";
+      size_t n = strlen(name);
+      shown[0] = 0;
+      for (size_t k = n; k-- > 0;) {
+        char work[128];
+        snprintf(work, sizeof work, "%.*s%s", (int)k, name, ell);
+        if (ImGui::CalcTextSize(work).x <= room) {
+          launcher_copy_text(shown, sizeof shown, work);
+          break;
+        }
+      }
+      if (!shown[0]) launcher_copy_text(shown, sizeof shown, ell);
+    }
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(shown);
+  } else {
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextColored(v4(th->text_dim), "%s", launcher_i18n_text("no save yet"));
+  }
+  ImGui::SameLine(x + avail - 168.0f - gap);
+  if (ImGui::Button("Import", ImVec2(84, 30))) {
+    static const char *const kSavePatterns[] = {"*.srm", "*.sav"};
+    char path[512];
+    if (launcher_pick_file("Import SRAM save", kSavePatterns, 2, "Battery save (.srm .sav)", path,
+                           sizeof path) == LAUNCHER_PICK_CHOSEN) {
+      if (!HovraImportSave(path, msg, sizeof msg))
+        launcher_show_message_box(LAUNCHER_BOX_ERROR, "Save import failed", msg);
+      else
+        launcher_show_message_box(LAUNCHER_BOX_INFO, "Save imported",
+                                  "Save imported successfully. Press Play to load it.");
+    }
+  }
+  ImGui::SameLine(0.0f, gap);
+  ImGui::BeginDisabled(!exists);
+  if (ImGui::Button("Clear", ImVec2(84, 30))) {
+    if (!HovraClearSave(msg, sizeof msg))
+      launcher_show_message_box(LAUNCHER_BOX_ERROR, "Cannot clear save", msg);
+  }
+  ImGui::EndDisabled();
+  ImGui::Dummy(ImVec2(0, 5));
+  const float lw = ImGui::GetContentRegionAvail().x - 168.0f - 2.0f * gap;
+  ImGui::BeginChild("save_folder_label", ImVec2(lw > 1 ? lw : 1, 30), ImGuiChildFlags_None,
+                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+  ImGui::AlignTextToFramePadding();
+  if (HovraSaveDirectoryAvailable())
+    ImGui::TextDisabled("Folder: %s", HovraSaveIsDefault() ? "Default" : HovraSaveDirectory());
+  else
+    ImGui::TextColored(v4(th->warn), "%s", launcher_i18n_text("Save folder unavailable"));
+  ImGui::EndChild();
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", HovraSaveDirectory());
+  ImGui::SameLine(0.0f, gap);
+  if (ImGui::Button("Browse##savefolder", ImVec2(84, 30))) {
+    char folder[4160];
+    if (launcher_pick_folder("Select Hovra save folder", folder, sizeof folder) == LAUNCHER_PICK_CHOSEN &&
+        !HovraSaveLocationSelect(folder, msg, sizeof msg))
+      launcher_show_message_box(LAUNCHER_BOX_ERROR, "Cannot select save folder", msg);
+  }
+  ImGui::SameLine(0.0f, gap);
+  ImGui::BeginDisabled(HovraSaveIsDefault() != 0);
+  if (ImGui::Button("Default##savefolder", ImVec2(84, 30))) {
+    if (!HovraSaveLocationSelect("", msg, sizeof msg))
+      launcher_show_message_box(LAUNCHER_BOX_ERROR, "Cannot reset save folder", msg);
+  }
+  ImGui::EndDisabled();
+}
+
+// ---- controller card ----
+
+namespace {
+int local_seat(launcher_model *m) {
+  const launcher_netplay_service *s = m->netplay_service;
+  if (!s) return 0;
+  (void)s;
+  // The match and lobby member records belong to the netplay pages; without them seat 1.
+  return 0;
+}
+}  // namespace
+
+void launcher_panel_controller_draw(launcher_model *m, const launcher_theme *th) {
+  if (!m || !th) return;
+  if (m->controller_card_hidden & 1) return;
+  const int P = clampi(launcher_model_visible_player_count(m), 1, 8);
+  const float g = th->label_gap;
+  float w = 0;
+  const int C = launcher_controller_columns(P, ImGui::GetContentRegionAvail().x, g, &w);
+  const launcher_console_desc *c = m->console;
+  for (int i = 0; i < P; i++) {
+    if (i > 0) {
+      if (i % C == 0) ImGui::Dummy(ImVec2(0, g));
+      else ImGui::SameLine(0.0f, g);
+    }
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
+    char id[16];
+    snprintf(id, sizeof id, "pc%d", i);
+    ImGui::BeginChild(id, ImVec2(w, 0), ImGuiChildFlags_AutoResizeY);
+    snprintf(id, sizeof id, "player%d", i);
+    ImGui::BeginChild(id, ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+    ImGui::PushID(i);
+    char title[40];
+    if (i == 0 && m->netplay_enabled)
+      snprintf(title, sizeof title, "%s %d / %s", launcher_i18n_text("PLAYER"), local_seat(m) + 1,
+               launcher_i18n_text("NETPLAY"));
+    else
+      snprintf(title, sizeof title, "%s %d", launcher_i18n_text("PLAYER"), i + 1);
+    launcher_card_header(title);
+    const int32_t src = m->settings.player_source[i];
+    const int32_t mode = m->settings.pad_mode[i];
+    const bool has_list = c && c->pad_mode_count > 0 && c->pad_modes;
+    int tex = LAUNCHER_TEX_PAD;
+    if (c && c->pad_analog_picture && c->pad_analog_picture[0]) {
+      if (src == 1 && !has_list) tex = LAUNCHER_TEX_PAD_DIGITAL;
+      else tex = mode == 2 ? LAUNCHER_TEX_PAD_DIGITAL : LAUNCHER_TEX_PAD_ANALOG;
+    }
+    launcher_centered_image(&g_launcher_textures[tex], 120, 78, ImGui::GetContentRegionAvail().x);
+    ImGui::Dummy(ImVec2(0, 6));
+    if (m->pad_modes_enabled && m->pad_mode_per_player) {
+      int ids[8];
+      const char *labels[8];
+      int n = 0;
+      if (has_list) {
+        for (int k = 0; k < c->pad_mode_count && n < 8; k++, n++)
+          ids[n] = c->pad_modes[k].id, labels[n] = c->pad_modes[k].label ? c->pad_modes[k].label : "";
+      } else {
+        ids[0] = 1, labels[0] = "Analog", ids[1] = 2, labels[1] = "D-Pad", n = 2;
+      }
+      const float bw = (ImGui::GetContentRegionAvail().x - 4.0f * (float)(n - 1)) / (float)n;
+      for (int k = 0; k < n; k++) {
+        if (k) ImGui::SameLine(0.0f, 4.0f);
+        ImGui::PushID(k + 100);
+        ImGui::PushStyleColor(ImGuiCol_Button, v4(ids[k] == mode ? th->highlight : th->panel_fill));
+        const bool disabled = src == 1 && !has_list && ids[k] == 1;
+        ImGui::BeginDisabled(disabled);
+        if (ImGui::Button(launcher_i18n_text(labels[k]), ImVec2(bw, 28)))
+          launcher_model_set_pad_mode(m, i, ids[k]);
+        ImGui::EndDisabled();
+        ImGui::PopStyleColor();
+        ImGui::PopID();
+      }
+      ImGui::Dummy(ImVec2(0, 6));
+    }
+    ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x);
+    if (ImGui::BeginCombo("##src", launcher_i18n_text(launcher_model_player_src_label(m, i)))) {
+      launcher_source_items(m, i);
+      ImGui::EndCombo();
+    }
+    ImGui::Dummy(ImVec2(0, 4));
+    const float half = (ImGui::GetContentRegionAvail().x - th->gap) / 2.0f;
+    const float row_y = ImGui::GetCursorPosY();
+    if (ImGui::Button(launcher_i18n_text("Configure"), ImVec2(half, 32))) launcher_model_open_config(m, i);
+    ImGui::SameLine(0.0f, th->gap);
+    const bool connected = m->settings.player_source[i] != 0;
+    const char *status = launcher_i18n_text(connected ? "connected" : "not assigned");
+    const float L = ImGui::GetTextLineHeight();
+    const float indent = (half - (ImGui::CalcTextSize(status).x + 18.0f)) / 2.0f;
+    ImGui::SetCursorPos(ImVec2(ImGui::GetCursorPosX() + (indent > 0 ? indent : 0), row_y + (32.0f - L) / 2.0f));
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImDrawList *dl = ImGui::GetWindowDrawList();
+    if (connected) dl->AddCircleFilled(ImVec2(at.x + 5, at.y + L / 2), 5.0f, u32(th->good));
+    else dl->AddCircle(ImVec2(at.x + 5, at.y + L / 2), 5.0f, u32(th->text_dim), 0, 1.5f);
+    ImGui::Dummy(ImVec2(10, L));
+    ImGui::SameLine(0.0f, 8.0f);
+    ImGui::TextColored(v4(connected ? th->good : th->text_dim), "%s", status);
+    ImGui::PopID();
+    ImGui::EndChild();
+    ImGui::EndChild();
+    ImGui::PopStyleColor();
+  }
+}
+
+void launcher_panel_input_draw(launcher_model *m, const launcher_theme *th) {
+  if (!m || !th) return;
+  ImGui::BeginChild("input", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+  launcher_card_header("INPUT");
+  bool any = false;
+  auto tip = [](const char *text) {
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_DelayNormal)) {
+      ImGui::BeginTooltip();
+      ImGui::PushTextWrapPos(320.0f);
+      ImGui::TextUnformatted(text);
+      ImGui::PopTextWrapPos();
+      ImGui::EndTooltip();
+    }
+  };
+  if (launcher_model_multitap_available(m)) {
+    bool on = m->settings.multitap != 0;
+    if (ImGui::Checkbox("Multitap", &on) && on != (m->settings.multitap != 0)) m->settings.multitap = on;
+    tip("Enable SCPH-1070 multitap for 3+ player seats. Off limits Play Local to two native "
+        "controller ports. Netplay lobbies with 3 or more players always use multitap.");
+    any = true;
+  }
+  if (launcher_model_multitap_analog_available(m)) {
+    if (any) ImGui::Dummy(ImVec2(0, th->gap));
+    bool on = m->settings.multitap_analog != 0;
+    if (ImGui::Checkbox("Multitap analog (hack)", &on)) m->settings.multitap_analog = on;
+    tip("Allow DualShock sticks on multitap tap seats (not faithful \xE2\x80\x94 many titles expect "
+        "digital taps). Saved to game.toml / settings. Netplay hosts can enforce this for the lobby.");
+    any = true;
+  }
+  if (launcher_model_virtual_stylus_available(m)) {
+    if (any) ImGui::Dummy(ImVec2(0, th->gap));
+    bool on = m->settings.virtual_stylus >= 0;
+    if (ImGui::Checkbox("Virtual Stylus", &on)) m->settings.virtual_stylus = on ? 1 : -1;
+  }
+  ImGui::EndChild();
+}
+
+#else
+
+void launcher_panel_game_draw(launcher_model *, const launcher_theme *) {}
+void launcher_disc_selection(launcher_model *, const launcher_theme *, float) {}
+void launcher_save_section(launcher_model *, const launcher_theme *) {}
+void launcher_panel_controller_draw(launcher_model *, const launcher_theme *) {}
+void launcher_panel_input_draw(launcher_model *, const launcher_theme *) {}
+
+#endif

@@ -1,0 +1,55 @@
+// The dashboard's game and controller cards, the save section and file requests they share,
+// the settings view's video, audio and hotkeys cards, and the controller configuration page
+// with its binding tables. Main thread only; drawn between ImGui::NewFrame and ImGui::Render.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+#include "launcher/launcher_theme.h"
+#include "launcher/model/launcher_model.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Message boxes of the save section. The default shows an SDL simple message box without a
+// parent window (which blocks until dismissed); tests put their own recorder here.
+enum { LAUNCHER_BOX_ERROR = 0, LAUNCHER_BOX_INFO = 1 };
+typedef void (*launcher_message_box_fn)(int kind, const char *title, const char *text);
+extern launcher_message_box_fn g_launcher_message_box;
+void launcher_show_message_box(int kind, const char *title, const char *text);
+
+// The game card's save rows: game password, battery save (show, import, clear), save folder.
+void launcher_save_section(launcher_model *model, const launcher_theme *theme);
+// 1 when the path names an existing regular file of non-negative size.
+int launcher_save_file_exists(const char *path);
+// The part after the last '/' or '\'.
+const char *launcher_path_file_name(const char *path);
+
+// The disc verdict line, disc combo and verification checklist within `width`.
+void launcher_disc_selection(launcher_model *model, const launcher_theme *theme, float width);
+// The game card's picture height for an available height: the fixed parts of the card taken
+// away, clamped 248..368.
+float launcher_game_picture_height(const launcher_model *model, float available_height);
+// The browse button's label (48 bytes).
+void launcher_browse_label(launcher_model *model, char *out, size_t size);
+
+// The controller card's column count and card width for an available width.
+int launcher_controller_columns(int players, float width, float gap, float *card_width);
+
+// The audio card's rows (without the child window).
+void launcher_audio_body(launcher_model *model, const launcher_theme *theme);
+
+// The controller configuration page of model->config_player.
+void launcher_controller_page(launcher_model *model, const launcher_theme *theme);
+// Columns of the flowing key table for a cell width and an available width: 1..4.
+int launcher_bind_table_columns(float available_width, float cell_width);
+
+// The display text of a gamepad binding code (47 characters at most) and the name of an SDL
+// gamepad button ("select", "l1", "r1", "l3", "r3" for the SDL names of those buttons).
+void launcher_binding_label(int32_t code, char out[48]);
+const char *launcher_gamepad_button_name(int button);
+
+#ifdef __cplusplus
+}
+#endif

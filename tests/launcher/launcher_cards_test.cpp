@@ -1,0 +1,517 @@
+// The dashboard's game and controller cards, the save rows, the settings cards and the
+// controller page, drawn by a Dear ImGui context without backends. Buttons are pressed by id
+// (ImGui::ActivateItemByID), file dialogs and message boxes are replaced by recorders.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/launcher_handoff.h"
+#include "host/save_file.h"
+#include "imgui.h"
+#include "imgui_internal.h"
+#include "launcher/app/launcher_app.h"
+#include "launcher/app/launcher_cards.h"
+#include "launcher/app/launcher_services.h"
+#include "launcher/input/launcher_binds.h"
+#include "launcher/model/hovra_host_config.h"
+#include "launcher/platform/launcher_platform.h"
+#include "tests/launcher/launcher_model_fixture.h"
+
+namespace {
+
+using lmtest::ModelPtr;
+
+struct Box {
+  int kind;
+  std::string title, text;
+};
+std::vector<Box> g_boxes;
+void record_box(int kind, const char *title, const char *text) { g_boxes.push_back({kind, title, text}); }
+
+// The file dialog answers at once with this path (NULL: cancelled).
+const char *g_answer = nullptr;
+std::vector<std::string> g_warnings;
+void answer_show(int, const char *, const char *const *, int, const char *,
+                 launcher_dialog_done_fn done, void *user) {
+  done(user, g_answer, 0);
+}
+void answer_pump() {}
+void answer_warn(const char *, const char *text) { g_warnings.push_back(text); }
+const launcher_dialog_ops kAnswerOps = {answer_show, answer_pump, answer_warn};
+
+std::string slurp(const std::string &path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+struct Cards : lmtest::TempDir {
+  ImGuiContext *ctx = nullptr;
+  launcher_theme theme;
+  lmtest::Digests digests;
+  launcher_host_config host;
+  ModelPtr model = lmtest::new_model();
+  std::string rom, old_cwd;
+  void (*draw)(launcher_model *, const launcher_theme *) = launcher_panel_game_draw;
+
+  void SetUp() override {
+    TempDir::SetUp();
+    char cwd[1024];
+    old_cwd = getcwd(cwd, sizeof cwd) ? cwd : ".";
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ctx = ImGui::CreateContext();
+    ImGuiIO &io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
+    io.Fonts->AddFontDefault();
+    launcher_theme_for_console(NULL, &theme);
+    g_th = &theme;
+    launcher_style_from_theme(&theme);
+    const std::vector<uint8_t> bytes = lmtest::synthetic_rom(512 * 1024);
+    lmtest::digests_of(bytes, 0, &digests);
+    rom = write("game.sfc", bytes);
+    HovraLauncherHostConfig(&host, NULL);
+    host.sha256_list = digests.sha256;
+    host.sha1_hex_list = digests.sha1_list;
+    host.box_art_path = NULL;
+    g_boxes.clear();
+    g_warnings.clear();
+    g_answer = nullptr;
+    g_launcher_message_box = record_box;
+    g_launcher_dialog_ops = &kAnswerOps;
+    launcher_picker_reset();
+    memset(g_launcher_textures, 0, sizeof g_launcher_textures);
+  }
+  void TearDown() override {
+    g_launcher_dialog_ops = &kLauncherSdlDialogs;
+    g_th = nullptr;
+    ImGui::DestroyContext(ctx);
+    char msg[256];
+    HovraSaveLocationSelect("", msg, sizeof msg);
+    EXPECT_EQ(chdir(old_cwd.c_str()), 0);
+    TempDir::TearDown();
+  }
+  void init(const char *media, const char *save_path = nullptr) {
+    host.save_path = save_path;
+    launcher_settings block = {};
+    block.player_source[0] = 1;
+    block.window_scale = 3;
+    launcher_model_init(model.get(), &block, &host, media);
+  }
+  // One frame with the card alone in a window `width` points wide (420 unless a test says).
+  float width = 420;
+  std::string cfg_path, kb_path;  // the binding dispatch keeps these pointers
+  void load_binds() {
+    cfg_path = path("config.ini");
+    kb_path = path("keybinds.ini");
+    launcher_binds_load(model.get(), cfg_path.c_str(), kb_path.c_str());
+  }
+  void frame() {
+    ImGuiIO &io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(1100, 880);
+    io.DeltaTime = 1.0f / 60.0f;
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(width, 860));
+    ImGui::Begin("t", nullptr, ImGuiWindowFlags_NoDecoration);
+    draw(model.get(), &theme);
+    ImGui::End();
+    ImGui::Render();
+  }
+  ImGuiWindow *window_named(const char *part) {
+    for (ImGuiWindow *w : ctx->Windows)
+      if (w->Active && strstr(w->Name, part)) return w;
+    return nullptr;
+  }
+  // Presses the item `label` of the window whose name holds `part` (seeded by `seeds`: ids
+  // pushed inside that window, outermost first; a table name counts as one).
+  void press(const char *part, const char *label, std::initializer_list<ImGuiID> seeds = {}) {
+    ImGuiWindow *w = window_named(part);
+    ASSERT_NE(w, nullptr) << part;
+    ImGuiID seed = w->ID;
+    for (ImGuiID s : seeds) seed = s ? s : seed;
+    ImGui::ActivateItemByID(ImHashStr(label, 0, seed));
+    frame();
+    frame();
+  }
+  ImGuiID str_id(ImGuiID seed, const char *s) { return ImHashStr(s, 0, seed); }
+  ImGuiID int_id(ImGuiID seed, int n) { return ImHashData(&n, sizeof n, seed); }
+};
+
+// ---- game card ----
+
+TEST_F(Cards, StatusLineNamesTheRomState) {
+  const std::string other = write("other.sfc", lmtest::synthetic_rom(512 * 1024, 5));
+  struct {
+    const char *media;
+    int selected, verified;
+  } cases[] = {{nullptr, 0, 0}, {"other", 1, 0}, {"good", 1, 1}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.media ? c.media : "none");
+    init(!c.media ? nullptr : strcmp(c.media, "good") == 0 ? rom.c_str() : other.c_str());
+    EXPECT_EQ(model->media_selected, c.selected);
+    EXPECT_EQ(launcher_model_rom_verified(model.get()), c.verified);
+    frame();
+    EXPECT_NE(window_named("/game_"), nullptr);
+  }
+  char label[48];
+  launcher_browse_label(model.get(), label, sizeof label);
+  EXPECT_STREQ(label, "Browse For ROM");
+  model->sbi_wanted = 1;
+  launcher_browse_label(model.get(), label, sizeof label);
+  EXPECT_STREQ(label, "Browse For ROM / SBI");
+}
+
+TEST_F(Cards, PictureHeightStaysWithinItsBounds) {
+  init(rom.c_str());
+  model->has_save_path = 1;
+  model->msu1_patch_offer = 1;
+  EXPECT_EQ(launcher_game_picture_height(model.get(), 300), 248.0f);
+  model->has_save_path = 0;
+  model->msu1_patch_offer = 0;
+  EXPECT_EQ(launcher_game_picture_height(model.get(), 2000), 368.0f);
+  EXPECT_EQ(launcher_game_picture_height(model.get(), 198 + 300), 300.0f);
+}
+
+TEST_F(Cards, BrowseOffersTheSnesPatternsAndAppliesTheChoice) {
+  init(nullptr);
+  frame();
+  g_answer = rom.c_str();
+  press("/game_", "Browse For ROM");
+  EXPECT_EQ(model->media_selected, 1);
+  EXPECT_STREQ(model->media_path, rom.c_str());
+  // Cancel and a refused type change nothing.
+  const std::string text = write_text("notes.txt", "x");
+  for (const char *answer : {(const char *)nullptr, text.c_str()}) {
+    g_answer = answer;
+    press("/game_", "Browse For ROM");
+    EXPECT_STREQ(model->media_path, rom.c_str());
+    EXPECT_EQ(g_launcher_picker.picker_open, 0);
+  }
+  ASSERT_EQ(g_warnings.size(), 1u);
+  EXPECT_NE(g_warnings[0].find("That file type is not allowed for this picker."), std::string::npos);
+}
+
+TEST_F(Cards, BuiltInBrowserStartsBesideTheCurrentFile) {
+  init(rom.c_str());
+  setenv("ZEVAZE_DISC_HINT", dir_.c_str(), 1);  // a folder: ignored
+  g_launcher_dialog_ops = &kLauncherSdlDialogs;  // no display here: the browser opens
+  if (launcher_native_file_picker_available()) GTEST_SKIP() << "a desktop dialog would open";
+  launcher_request_file(model.get(), 0, NULL, NULL, 0, NULL, 0);
+  EXPECT_EQ(g_launcher_picker.picker_open, 1);
+  EXPECT_STREQ(g_launcher_picker.picker_title, "Select game file");
+  EXPECT_STREQ(g_launcher_picker.picker_selected, rom.c_str());
+  EXPECT_STREQ(g_launcher_picker.picker_directory, dir_.c_str());
+  model->media_path[0] = 0;
+  launcher_request_file(model.get(), 0, "T", NULL, 0, NULL, 1);
+  EXPECT_STREQ(g_launcher_picker.picker_selected, "");
+  EXPECT_EQ(g_launcher_picker.picker_embedded, 1);
+  EXPECT_NE(std::string(g_launcher_picker.picker_directory), "");
+  unsetenv("ZEVAZE_DISC_HINT");
+}
+
+// ---- save rows ----
+
+// The battery-save row reads "no save yet" and disables Clear exactly when this is 0.
+TEST_F(Cards, SaveRowShowsNoSaveForAFolderOrAMissingFile) {
+  mkdir(path("folder.srm").c_str(), 0755);
+  EXPECT_EQ(launcher_save_file_exists(path("folder.srm").c_str()), 0);
+  EXPECT_EQ(launcher_save_file_exists(path("missing.srm").c_str()), 0);
+  EXPECT_EQ(launcher_save_file_exists(""), 0);
+  const std::string save = write("save.srm", std::vector<uint8_t>(2048, 0));
+  EXPECT_EQ(launcher_save_file_exists(save.c_str()), 1);
+  EXPECT_STREQ(launcher_path_file_name("a/b\\c.srm"), "c.srm");
+}
+
+TEST_F(Cards, ImportFailureShowsTheHostsMessageAndKeepsTheSave) {
+  char msg[1024];
+  ASSERT_EQ(HovraSaveLocationSelect(dir_.c_str(), msg, sizeof msg), 1) << msg;
+  const std::vector<uint8_t> kept(2048, 7);
+  write("save.srm", kept);
+  init(rom.c_str(), HovraSaveFile());
+  frame();
+  const std::string empty = write("empty.srm", {});
+  g_answer = empty.c_str();
+  press("/game_", "Import");
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].kind, LAUNCHER_BOX_ERROR);
+  EXPECT_EQ(g_boxes[0].title, "Save import failed");
+  EXPECT_FALSE(g_boxes[0].text.empty());
+  EXPECT_EQ(slurp(path("save.srm")), std::string(kept.begin(), kept.end()));
+  // A good file is imported and announced.
+  const std::string good = write("good.srm", std::vector<uint8_t>(2048, 9));
+  g_answer = good.c_str();
+  press("/game_", "Import");
+  ASSERT_EQ(g_boxes.size(), 2u);
+  EXPECT_EQ(g_boxes[1].kind, LAUNCHER_BOX_INFO);
+  EXPECT_EQ(g_boxes[1].text, "Save imported successfully. Press Play to load it.");
+  EXPECT_EQ(slurp(path("save.srm")), std::string(2048, 9));
+}
+
+TEST_F(Cards, SaveFolderChoiceFailureKeepsTheFolder) {
+  init(rom.c_str(), HovraSaveFile());
+  frame();
+  g_answer = "/no/such/folder";
+  press("/game_", "Browse##savefolder");
+  ASSERT_FALSE(g_boxes.empty());
+  EXPECT_EQ(g_boxes.back().title, "Cannot select save folder");
+  EXPECT_EQ(HovraSaveIsDefault(), 1);
+  g_boxes.clear();
+  g_answer = dir_.c_str();
+  press("/game_", "Browse##savefolder");
+  EXPECT_TRUE(g_boxes.empty());
+  EXPECT_STREQ(HovraSaveDirectory(), dir_.c_str());
+  press("/game_", "Default##savefolder");
+  EXPECT_EQ(HovraSaveIsDefault(), 1);
+}
+
+// ---- controller card ----
+
+TEST_F(Cards, ControllerCardColumns) {
+  float w = 0;
+  EXPECT_EQ(launcher_controller_columns(1, 250, 10, &w), 1);
+  EXPECT_EQ(w, 250.0f);
+  EXPECT_EQ(launcher_controller_columns(4, 1000, 10, &w), 3);
+  EXPECT_NEAR(w, (1000 - 20) / 3.0f, 0.01);
+  EXPECT_EQ(launcher_controller_columns(12, 5000, 10, &w), 8);
+}
+
+TEST_F(Cards, ControllerCardShowsThePlayersAndConfigureOpensThePage) {
+  draw = launcher_panel_controller_draw;
+  init(rom.c_str());
+  frame();
+  EXPECT_NE(window_named("/player0_"), nullptr);
+  EXPECT_EQ(window_named("/player1_"), nullptr);  // this host declares one player
+  ImGuiWindow *card = window_named("/player0_");
+  press("/player0_", "Configure", {int_id(card->ID, 0)});
+  EXPECT_EQ(model->view, 2);
+  EXPECT_EQ(model->config_player, 0);
+  model->controller_card_hidden = 1;
+  frame();
+  EXPECT_EQ(window_named("/player0_"), nullptr);
+}
+
+// ---- settings cards ----
+
+TEST_F(Cards, VideoCardEditsTheExtraRecordAndTheBlock) {
+  draw = launcher_panel_video_draw;
+  init(rom.c_str());
+  HovraExtraSettings *x = HovraLauncherExtraSettings();
+  *x = HovraExtraSettings{7, -3, 0};  // out of range: clamped before use
+  frame();
+  EXPECT_EQ(x->widescreen, 2);
+  EXPECT_EQ(x->visual_style, 0);
+  press("/disp_", "##fps");
+  EXPECT_EQ(x->show_fps, 1);
+  press("/disp_", "##fullscreen");
+  EXPECT_EQ(model->settings.fullscreen, 1);
+  press("/disp_", "##linear");
+  EXPECT_EQ(model->settings.linear_filter, 1);
+  *x = HovraExtraSettings{0, 0, 0};
+}
+
+TEST_F(Cards, HotkeysCardCapturesTheFpsKey) {
+  draw = launcher_panel_hotkeys_draw;
+  init(rom.c_str());
+  launcher_copy_text(model->hotkey_labels[9], 32, "F3");
+  frame();
+  ImGuiWindow *w = window_named("/hotkeys_");
+  ASSERT_NE(w, nullptr);
+  press("/hotkeys_", "F3##fps_binding", {str_id(w->ID, "hovra_hotkeys")});
+  EXPECT_EQ(model->hotkey_capture, 1);
+  EXPECT_EQ(model->hotkey_index, 9);
+  // While capturing the label reads "[ press... ]"; a capture of another index does not.
+  press("/hotkeys_", "[ press... ]##fps_binding", {str_id(w->ID, "hovra_hotkeys")});
+  EXPECT_EQ(model->hotkey_index, 9);
+}
+
+TEST_F(Cards, AudioCardFillsItsColumnWithoutDevices) {
+  draw = launcher_panel_audio_draw;
+  init(rom.c_str());
+  frame();
+  ImGuiWindow *w = window_named("/audio_");
+  ASSERT_NE(w, nullptr);
+  EXPECT_GT(w->Size.y, 700.0f);
+  press("/audio_", "+", {str_id(w->ID, "vol")});
+  EXPECT_EQ(model->settings.volume, 5);
+  const char *devices[] = {"Speakers", ""};
+  model->audio_device_names = devices;
+  model->audio_device_count = 2;
+  frame();
+  EXPECT_LT(window_named("/audio_")->Size.y, 400.0f);
+  launcher_model_set_audio_device(model.get(), "Speakers");
+  EXPECT_STREQ(launcher_model_audio_device_label(model.get()), "Speakers");
+  launcher_model_set_audio_device(model.get(), NULL);
+  EXPECT_STREQ(launcher_model_audio_device_label(model.get()), "(system default)");
+}
+
+// ---- controller page ----
+
+TEST_F(Cards, ControllerPageSectionsBySource) {
+  draw = launcher_controller_page;
+  init(rom.c_str());
+  load_binds();
+  struct {
+    int source;
+    bool binds;
+  } cases[] = {{1, true}, {2, false}, {0, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.source);
+    model->settings.player_source[0] = c.source;
+    frame();
+    frame();
+    EXPECT_NE(window_named("/cfg_src_"), nullptr);
+    EXPECT_EQ(window_named("/cfg_binds_") != nullptr, c.binds);
+    EXPECT_EQ(window_named("/cfg_mouse_"), nullptr);
+    EXPECT_EQ(window_named("/cfg_motion_"), nullptr);
+  }
+  model->bindings_hidden = 1;
+  model->settings.player_source[0] = 1;
+  frame();
+  frame();
+  EXPECT_EQ(window_named("/cfg_binds_"), nullptr);
+}
+
+TEST_F(Cards, KeyCaptureWritesKeybindsAtOnce) {
+  draw = launcher_controller_page;
+  init(rom.c_str());
+  load_binds();
+  EXPECT_EQ(launcher_model_active_button_count(model.get(), 0), 12);
+  frame();
+  ImGuiWindow *w = window_named("/cfg_binds_");
+  ASSERT_NE(w, nullptr);
+  const ImGuiID table = str_id(w->ID, "binds");
+  char label[64];
+  snprintf(label, sizeof label, "%s##key", model->bind_labels[0][0][4]);  // A
+  press("/cfg_binds_", label, {int_id(table, 4)});
+  ASSERT_EQ(model->capturing, 1);
+  EXPECT_EQ(model->capture_index, 4);
+  launcher_capture_event e = {};
+  e.kind = LAUNCHER_EV_KEY_DOWN;
+  e.scancode = 16;  // M
+  e.keycode = 'm';
+  ASSERT_EQ(launcher_capture_handle(model.get(), &e), 1);
+  EXPECT_EQ(model->capturing, 0);
+  EXPECT_STREQ(model->bind_labels[0][0][4], launcher_bind_code_label(16));
+  EXPECT_NE(slurp(path("keybinds.ini")).find(launcher_bind_code_label(16)), std::string::npos);
+}
+
+TEST_F(Cards, SecondPlayersPageBindsTheSecondPlayer) {
+  draw = launcher_controller_page;
+  init(rom.c_str());
+  load_binds();
+  launcher_model_open_config(model.get(), 1);
+  model->settings.player_source[1] = 1;
+  frame();
+  ImGuiWindow *w = window_named("/cfg_binds_");
+  ASSERT_NE(w, nullptr);
+  char label[64];
+  snprintf(label, sizeof label, "%s##key", model->bind_labels[0][1][0]);
+  press("/cfg_binds_", label, {int_id(str_id(w->ID, "binds"), 0)});
+  ASSERT_EQ(model->capturing, 1);
+  launcher_capture_event e = {};
+  e.kind = LAUNCHER_EV_KEY_DOWN;
+  e.scancode = 12;  // I
+  ASSERT_EQ(launcher_capture_handle(model.get(), &e), 1);
+  EXPECT_STREQ(model->bind_labels[0][1][0], launcher_bind_code_label(12));
+  EXPECT_STRNE(model->bind_labels[0][0][0], launcher_bind_code_label(12));
+}
+
+TEST_F(Cards, HostShortcutsAndZapperSections) {
+  draw = launcher_controller_page;
+  init(rom.c_str());
+  static const char *const names[] = {"Rewind", "Fast forward"};
+  model->assist_binds_offered = 1;
+  model->assist_bind_names = names;
+  model->assist_bind_count = 2;
+  model->settings.assist_keys[0] = 0;
+  model->zapper_offered = 1;
+  width = 1100;
+  frame();
+  frame();
+  ImGuiWindow *w = window_named("/cfg_assist_binds_");
+  ASSERT_NE(w, nullptr);
+  EXPECT_NE(window_named("/cfg_zapper_"), nullptr);
+  const ImGuiID row0 = int_id(str_id(w->ID, "controller_assist_binds"), 0);
+  press("/cfg_assist_binds_", "(unbound)##k", {row0});
+  EXPECT_EQ(model->capturing, 1);
+  EXPECT_EQ(model->assist_capture, 1);
+  EXPECT_EQ(model->capture_pad, 0);
+  launcher_capture_event e = {};
+  e.kind = LAUNCHER_EV_KEY_DOWN;
+  e.scancode = 21;
+  ASSERT_EQ(launcher_capture_handle(model.get(), &e), 1);
+  EXPECT_EQ(model->settings.assist_keys[0], 21);
+  // The key table shows scancode names from the settings block in this mode.
+  model->settings.key_codes[0][0] = 0;
+  frame();
+  ImGuiWindow *b = window_named("/cfg_binds_");
+  ASSERT_NE(b, nullptr);
+  press("/cfg_binds_", "(unbound)##key", {int_id(str_id(b->ID, "binds"), 0)});
+  EXPECT_EQ(model->capture_index, 0);
+  launcher_model_cancel_capture(model.get());
+  // The Zapper's mouse aim is flipped and written to the key-binds file.
+  load_binds();
+  const int before = model->zapper_mouse_aim;
+  press("/cfg_zapper_", "Mouse acts as the Zapper");
+  EXPECT_NE(model->zapper_mouse_aim, before);
+  EXPECT_NE(slurp(path("keybinds.ini")).find("[zapper]"), std::string::npos);
+}
+
+TEST_F(Cards, BindTableColumnsByWidth) {
+  EXPECT_EQ(launcher_bind_table_columns(600, 240), 2);
+  EXPECT_EQ(launcher_bind_table_columns(1000, 240), 4);
+  EXPECT_EQ(launcher_bind_table_columns(100, 240), 1);
+  EXPECT_EQ(launcher_bind_table_columns(5000, 240), 4);
+}
+
+TEST_F(Cards, DeadzoneStepsByFiveWithinBounds) {
+  draw = launcher_controller_page;
+  init(rom.c_str());
+  frame();
+  ImGuiWindow *w = window_named("/cfg_src_");
+  ASSERT_NE(w, nullptr);
+  model->settings.deadzone_pct[0] = 100;
+  press("/cfg_src_", "+", {str_id(w->ID, "dz")});
+  EXPECT_EQ(model->settings.deadzone_pct[0], 100);
+  press("/cfg_src_", "-", {str_id(w->ID, "dz")});
+  EXPECT_EQ(model->settings.deadzone_pct[0], 95);
+}
+
+TEST_F(Cards, GamepadBindingLabels) {
+  char out[48];
+  for (int code : {0, -5, 1000}) {
+    launcher_binding_label(code, out);
+    EXPECT_STREQ(out, "(unbound)") << code;
+  }
+  launcher_binding_label(1, out);
+  EXPECT_STREQ(out, launcher_gamepad_button_name(0));
+  launcher_binding_label(1003, out);
+  EXPECT_EQ(std::string(out), std::string(launcher_gamepad_button_name(0)) + " + " +
+                                  launcher_gamepad_button_name(1));
+  launcher_binding_label(101, out);
+  const std::string plus = out;
+  launcher_binding_label(100, out);
+  ASSERT_FALSE(plus.empty());
+  EXPECT_EQ(plus.back(), '+');
+  EXPECT_EQ(std::string(out), plus.substr(0, plus.size() - 1) + "-");
+  // Out-of-range codes never read past the names; a long chord is cut to 47 characters.
+  launcher_binding_label(0x7fffffff, out);
+  EXPECT_LE(strlen(out), 47u);
+  EXPECT_STREQ(launcher_gamepad_button_name(4), "select");
+  EXPECT_STREQ(launcher_gamepad_button_name(9), "l1");
+  EXPECT_STREQ(launcher_gamepad_button_name(10), "r1");
+  EXPECT_STREQ(launcher_gamepad_button_name(7), "l3");
+  EXPECT_STREQ(launcher_gamepad_button_name(-9), "button");
+}
+
+}  // namespace
