@@ -20,6 +20,7 @@
 #include "launcher/app/launcher_app.h"
 #include "launcher/app/launcher_cards.h"
 #include "launcher/app/launcher_services.h"
+#include "launcher/extras/launcher_extras.h"
 #include "launcher/input/launcher_binds.h"
 #include "launcher/model/hovra_host_config.h"
 #include "launcher/platform/launcher_platform.h"
