@@ -35,6 +35,33 @@ inline void dec_abs(CpuContext *ctx, uint16_t a) { abs8w(ctx, a, (uint8_t)op_dec
 inline uint16_t table_word(CpuContext *ctx, uint16_t table) {
   return rd16(ctx, a24(ctx->pb, (uint16_t)(table + ctx->x)));
 }
+// Cursor X + 8 and the script position + 1: a drawn or blank cell.
+inline void step_cursor(CpuContext *ctx) {
+  op_lda(ctx, abs8(ctx, kCursorX));
+  op_clc(ctx);
+  op_adc(ctx, 0x08);
+  abs8w(ctx, kCursorX, (uint8_t)ctx->a);
+  inc_abs(ctx, kPosition);
+}
+// LDX $0975, LDA script+1,X, STA cell, INX, INX, STX $0975: a command with one operand.
+inline void take_operand(CpuContext *ctx, uint32_t script, uint16_t cell) {
+  op_ldx(ctx, abs8(ctx, kPosition));
+  op_lda(ctx, rd8(ctx, ea_longx(ctx, script + 1)));
+  abs8w(ctx, cell, (uint8_t)ctx->a);
+  op_inx(ctx);
+  op_inx(ctx);
+  abs8w(ctx, kPosition, (uint8_t)ctx->x);
+}
+// The operands x y to $0977/$0978 and the position past the command.
+inline void take_cursor(CpuContext *ctx, uint32_t script) {
+  op_ldx(ctx, abs8(ctx, kPosition));
+  op_lda(ctx, rd8(ctx, ea_longx(ctx, script + 1)));
+  abs8w(ctx, kCursorX, (uint8_t)ctx->a);
+  op_lda(ctx, rd8(ctx, ea_longx(ctx, script + 2)));
+  abs8w(ctx, kCursorY, (uint8_t)ctx->a);
+  for (int i = 0; i < 3; i++) op_inx(ctx);
+  abs8w(ctx, kPosition, (uint8_t)ctx->x);
+}
 }  // namespace
 
 // ---- $9A14, $9A1B, $9A22: long-call veneers ----
@@ -159,11 +186,7 @@ draw:
 advance:
   ZV_BLOCK(0x039A87, 24);
 advance_body:
-  op_lda(ctx, abs8(ctx, kCursorX));
-  op_clc(ctx);
-  op_adc(ctx, 0x08);
-  abs8w(ctx, kCursorX, (uint8_t)ctx->a);
-  inc_abs(ctx, kPosition);
+  step_cursor(ctx);
   ZV_RTL(0x039A93);
 }
 
@@ -190,11 +213,7 @@ ZevazeResult bank_03_9A87_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x039A87);
   // [$9A87] LDA $0977 (4) CLC (2) ADC #$08 (2) STA $0977 (4) INC $0975 (6) RTL (6) = 24
   ZV_CHARGE(24);
-  op_lda(ctx, abs8(ctx, kCursorX));
-  op_clc(ctx);
-  op_adc(ctx, 0x08);
-  abs8w(ctx, kCursorX, (uint8_t)ctx->a);
-  inc_abs(ctx, kPosition);
+  step_cursor(ctx);
   ZV_RTL(0x039A93);
 }
 
@@ -247,13 +266,7 @@ ZevazeResult bank_03_9AC1_M1X1(CpuContext *ctx) {
   // [$9AC1] LDX $0975 (4) LDA $02C6BF,X (5) STA $0977 (4) LDA $02C6C0,X (5) STA $0978 (4)
   //         INX (2) INX (2) INX (2) STX $0975 (4) JMP $9A32 (3) = 35
   ZV_CHARGE(35);
-  op_ldx(ctx, abs8(ctx, kPosition));
-  op_lda(ctx, rd8(ctx, ea_longx(ctx, kScript1 + 1)));
-  abs8w(ctx, kCursorX, (uint8_t)ctx->a);
-  op_lda(ctx, rd8(ctx, ea_longx(ctx, kScript1 + 2)));
-  abs8w(ctx, kCursorY, (uint8_t)ctx->a);
-  for (int i = 0; i < 3; i++) op_inx(ctx);
-  abs8w(ctx, kPosition, (uint8_t)ctx->x);
+  take_cursor(ctx, kScript1);
   return script1_item(ctx, zv_frame);
 }
 
@@ -264,12 +277,7 @@ ZevazeResult bank_03_9ADB_M1X1(CpuContext *ctx) {
   // [$9ADB] LDX $0975 (4) LDA $02C6BF,X (5) STA $0976 (4) INX (2) INX (2) STX $0975 (4)
   //         JMP $9A32 (3) = 24
   ZV_CHARGE(24);
-  op_ldx(ctx, abs8(ctx, kPosition));
-  op_lda(ctx, rd8(ctx, ea_longx(ctx, kScript1 + 1)));
-  abs8w(ctx, kAttributes, (uint8_t)ctx->a);
-  op_inx(ctx);
-  op_inx(ctx);
-  abs8w(ctx, kPosition, (uint8_t)ctx->x);
+  take_operand(ctx, kScript1, kAttributes);
   return script1_item(ctx, zv_frame);
 }
 
@@ -280,12 +288,7 @@ ZevazeResult bank_03_9AED_M1X1(CpuContext *ctx) {
   // [$9AED] LDX $0975 (4) LDA $02C6BF,X (5) STA $0973 (4) INX (2) INX (2) STX $0975 (4)
   //         RTL (6) = 27
   ZV_CHARGE(27);
-  op_ldx(ctx, abs8(ctx, kPosition));
-  op_lda(ctx, rd8(ctx, ea_longx(ctx, kScript1 + 1)));
-  abs8w(ctx, kWait, (uint8_t)ctx->a);
-  op_inx(ctx);
-  op_inx(ctx);
-  abs8w(ctx, kPosition, (uint8_t)ctx->x);
+  take_operand(ctx, kScript1, kWait);
   ZV_RTL(0x039AFC);
 }
 
@@ -523,11 +526,7 @@ fetch:
   ZV_JSR(0x039A84, 0x039B74, bank_03_9B74);
   // [$9A87] LDA $0977 (4) CLC (2) ADC #$08 (2) STA $0977 (4) INC $0975 (6) RTL (6) = 24
   ZV_CHARGE(24);
-  op_lda(ctx, abs8(ctx, kCursorX));
-  op_clc(ctx);
-  op_adc(ctx, 0x08);
-  abs8w(ctx, kCursorX, (uint8_t)ctx->a);
-  inc_abs(ctx, kPosition);
+  step_cursor(ctx);
   ZV_RTL(0x039A93);
 }
 
@@ -559,13 +558,7 @@ ZevazeResult bank_03_9DC4_M1X1(CpuContext *ctx) {
   // [$9DC4] LDX $0975 (4) LDA $039DF2,X (5) STA $0977 (4) LDA $039DF3,X (5) STA $0978 (4)
   //         INX (2) INX (2) INX (2) STX $0975 (4) RTL (6) = 38
   ZV_CHARGE(38);
-  op_ldx(ctx, abs8(ctx, kPosition));
-  op_lda(ctx, rd8(ctx, ea_longx(ctx, kScript2 + 1)));
-  abs8w(ctx, kCursorX, (uint8_t)ctx->a);
-  op_lda(ctx, rd8(ctx, ea_longx(ctx, kScript2 + 2)));
-  abs8w(ctx, kCursorY, (uint8_t)ctx->a);
-  for (int i = 0; i < 3; i++) op_inx(ctx);
-  abs8w(ctx, kPosition, (uint8_t)ctx->x);
+  take_cursor(ctx, kScript2);
   ZV_RTL(0x039DDB);
 }
 
@@ -575,12 +568,7 @@ ZevazeResult bank_03_9DDC_M1X1(CpuContext *ctx) {
   // [$9DDC] LDX $0975 (4) LDA $039DF2,X (5) STA $0973 (4) INX (2) INX (2) STX $0975 (4)
   //         RTL (6) = 27
   ZV_CHARGE(27);
-  op_ldx(ctx, abs8(ctx, kPosition));
-  op_lda(ctx, rd8(ctx, ea_longx(ctx, kScript2 + 1)));
-  abs8w(ctx, kWait, (uint8_t)ctx->a);
-  op_inx(ctx);
-  op_inx(ctx);
-  abs8w(ctx, kPosition, (uint8_t)ctx->x);
+  take_operand(ctx, kScript2, kWait);
   ZV_RTL(0x039DEB);
 }
 

@@ -44,9 +44,6 @@ int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // ---- binding dispatch ----
 
-WEAK void launcher_binds_set_camera(launcher_model *, int, int32_t) {}
-WEAK void launcher_binds_set_button_slot(launcher_model *, int, int, int, int32_t) {}
-WEAK void launcher_binds_set_field(launcher_model *, int, int, int, int, int) {}
 WEAK void launcher_binds_sync_psx_pad_sources(launcher_model *, const launcher_pad_snapshot *, int) {}
 WEAK void launcher_binds_prepare_psx_launch(launcher_model *, const launcher_pad_snapshot *, int) {}
 WEAK const char *launcher_binding_label(int32_t code) {

@@ -108,30 +108,57 @@ void launcher_pad_button_label(const char *token, char out[LAUNCHER_LABEL_SIZE])
 // ---------------------------------------------------------------------------------------------
 // Binding dispatch
 
-// Remembers both paths, opens the key-binds store (keybinds.ini in the folder of the key-binds
-// path, or the working directory), builds every label and reads the hotkeys.
+// Remembers both paths, opens the binding store of the model's console (the key-binds store:
+// keybinds.ini in the folder of the key-binds path, or the working directory; psx, n64, nes,
+// genesis and gb/gbc: their own stores, at the key-binds path or their default file), builds
+// every label and reads the hotkeys.
 void launcher_binds_load(launcher_model *model, const char *config_path,
                          const char *keybinds_path);
 // Rebuilds the labels of players 1..8, or of one player.
 void launcher_binds_refresh(launcher_model *model);
 void launcher_binds_refresh_player(launcher_model *model, int player);
 
-// Binds a key code to page input `input` of player 1 or 2 and rewrites keybinds.ini; other
-// players and inputs are ignored. Mouse buttons (513..517) and keys without a name cannot be
-// stored in keybinds.ini: they are refused with a message and nothing changes.
+// Binds a key code to the primary slot of a page input (n64 and psx: players 1..8 through
+// their stores; others: players 1 and 2) and writes the store at once; out of range is ignored.
+// In keybinds.ini, mouse buttons (513..517) and keys without a name cannot be stored: they are
+// refused with a message and nothing changes.
 void launcher_binds_set_button(launcher_model *model, int player, int input, int32_t code);
+// psx: one key slot (1 alternate, else primary) of input 0..23 of player 1..8.
+void launcher_binds_set_button_slot(launcher_model *model, int player, int input, int slot,
+                                    int32_t code);
+// n64: one binding (slot 0/1; kind 1 key, 2 pad button, 3/4 axis +/-) of input 0..17 on the
+// player's device; every player's labels are rebuilt.
+void launcher_binds_set_field(launcher_model *model, int player, int input, int slot, int kind,
+                              int code);
 
-// Binds a gamepad input to page input 0..11 of player 1 or 2 in [GamepadMap]: kind 1 is SDL
+// Binds a gamepad input. snes: page input 0..11 of player 1 or 2 in [GamepadMap]; kind 1 is SDL
 // gamepad button `index` (0..14), kind 2 an axis, taken only for the triggers (4 "L2", 5 "R2")
-// pulled in the positive direction. Anything else is ignored.
+// pulled in the positive direction. psx: input 0..23 of the pad profile of the player's GUID.
+// genesis: button 0..11 of player 1 or 2. Anything else is ignored.
 void launcher_binds_set_pad_button(launcher_model *model, int player, int input, int kind,
                                    int index, int direction);
 
-// Player 1 or 2: the store's defaults (saved at once) and the default [GamepadMap] line.
+// The console's default bindings of one player (saved at once), then its labels; for the SNES
+// also the default [GamepadMap] line.
 void launcher_binds_reset_player(launcher_model *model, int player);
 
-// 1 for the n64 console when the player (1..8) uses a gamepad; this build has no n64 store.
+// 1 for the n64 console when the player (1..8) uses a gamepad.
 int launcher_binds_wants_pad_capture(const launcher_model *model, int player);
+
+// nes: the twelve camera labels, one camera key (action 0..11), the default camera keys; the
+// light-gun options. Other consoles: nothing.
+void launcher_binds_refresh_camera(launcher_model *model);
+void launcher_binds_set_camera(launcher_model *model, int action, int32_t code);
+void launcher_binds_reset_camera(launcher_model *model);
+void launcher_binds_set_zapper(int mouse_aim, int crosshair);
+
+// psx: names gamepad players that have a GUID but no name, from their pad profile or the
+// GUID's fallback name.
+void launcher_binds_hydrate_psx_pad_names(launcher_model *model);
+// The input.ini beside the key-binds path ("input.ini" without a folder); rebuilt per call.
+const char *launcher_psx_input_ini_path(void);
+// "Controller", "Controller <guid>" (under 8 characters) or "Controller …<last 8>".
+void launcher_psx_fallback_pad_name(const char *guid, char *out, size_t size);
 
 // The page buttons' store rows and their count (10 for gba, else 12).
 const int *launcher_keybinds_rows(const launcher_model *model, int *count);

@@ -30,22 +30,12 @@ std::string read_text(const std::string &path) {
   return s;
 }
 
-class LauncherBinds : public lmtest::TempDir {
+class LauncherBinds : public lmtest::BindsDir {
  protected:
-  lmtest::ModelPtr m = lmtest::new_model();
-  std::string cfg, kb;
   void SetUp() override {
-    lmtest::TempDir::SetUp();
-    cfg = path("config.ini");
-    kb = path("keybinds.ini");
+    lmtest::BindsDir::SetUp();
     panekit_keybinds_reset_player(1);
     panekit_keybinds_reset_player(2);
-    launcher_model_init(m.get(), nullptr, nullptr, nullptr);
-  }
-  void TearDown() override {
-    g_launcher_config_path = nullptr;
-    g_launcher_keybinds_path = nullptr;
-    lmtest::TempDir::TearDown();
   }
   void load() {
     ::testing::internal::CaptureStdout();

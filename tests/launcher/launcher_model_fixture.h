@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/input/launcher_binds.h"
 #include "launcher/model/hovra_host_config.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/patch/rom_hash.h"
@@ -93,6 +94,25 @@ class TempDir : public ::testing::Test {
     return stat(p.c_str(), &st) == 0;
   }
   std::string dir_;
+};
+
+// A model on the default console and the two binding paths in a temporary folder; the path
+// globals the dispatch keeps are cleared afterwards.
+class BindsDir : public TempDir {
+ protected:
+  ModelPtr m = new_model();
+  std::string cfg, kb;
+  void SetUp() override {
+    TempDir::SetUp();
+    cfg = path("config.ini");
+    kb = path("keybinds.ini");
+    launcher_model_init(m.get(), nullptr, nullptr, nullptr);
+  }
+  void TearDown() override {
+    g_launcher_config_path = nullptr;
+    g_launcher_keybinds_path = nullptr;
+    TempDir::TearDown();
+  }
 };
 
 }  // namespace lmtest
