@@ -848,6 +848,9 @@ int launcher_write_line_file(const char *directory, const char *name, const char
 // The directory holding the running executable (no trailing '/') into buffer; 1 on success,
 // 0 (buffer emptied) when it cannot be found or does not fit.
 int launcher_executable_dir(char *buffer, size_t size);
+// When set, the directory launcher_executable_dir reports instead (tests give each case its own,
+// since test programs running side by side share one executable directory).
+extern const char *g_launcher_executable_dir_override;
 
 // Asks the host's memory-card probe about slot 0 or 1 (other slots ignored): block mask,
 // formatted flag and validity; without a probe or a path the slot reads as unknown.

@@ -131,9 +131,17 @@ int launcher_write_line_file(const char *directory, const char *name, const char
   return HovraFileReplace(path.c_str(), temp.c_str(), line.data(), line.size(), nullptr) ? 1 : 0;
 }
 
+const char *g_launcher_executable_dir_override = nullptr;
+
 int launcher_executable_dir(char *buffer, size_t size) {
   if (!buffer || size == 0) return 0;
   buffer[0] = 0;
+  if (g_launcher_executable_dir_override) {
+    size_t len = strlen(g_launcher_executable_dir_override);
+    if (len == 0 || len >= size) return 0;
+    memcpy(buffer, g_launcher_executable_dir_override, len + 1);
+    return 1;
+  }
   char exe[4096];
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   if (n <= 0) return 0;

@@ -118,6 +118,9 @@ TEST_F(ModelFiles, LineFiles) {
 
   char exe_dir[1024];
   ASSERT_EQ(launcher_executable_dir(exe_dir, sizeof exe_dir), 1);
+  EXPECT_EQ(std::string(exe_dir), exe_dir_);  // the fixture's stand-in folder
+  g_launcher_executable_dir_override = nullptr;  // the real one
+  ASSERT_EQ(launcher_executable_dir(exe_dir, sizeof exe_dir), 1);
   char exe[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   ASSERT_GT(n, 0);

@@ -61,9 +61,15 @@ class TempDir : public ::testing::Test {
     char tmpl[] = "/tmp/hovra_lm_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
+    // Files the launcher keeps beside its executable go to a folder of this case's own.
+    char exe_tmpl[] = "/tmp/hovra_lm_exe_XXXXXX";
+    ASSERT_NE(mkdtemp(exe_tmpl), nullptr);
+    exe_dir_ = exe_tmpl;
+    g_launcher_executable_dir_override = exe_dir_.c_str();
   }
   void TearDown() override {
-    std::string cmd = "rm -rf '" + dir_ + "'";
+    g_launcher_executable_dir_override = nullptr;
+    std::string cmd = "rm -rf '" + dir_ + "' '" + exe_dir_ + "'";
     (void)system(cmd.c_str());
   }
   std::string path(const std::string &name) const { return dir_ + "/" + name; }
@@ -93,7 +99,7 @@ class TempDir : public ::testing::Test {
     struct stat st;
     return stat(p.c_str(), &st) == 0;
   }
-  std::string dir_;
+  std::string dir_, exe_dir_;
 };
 
 // A model on the default console and the two binding paths in a temporary folder; the path
