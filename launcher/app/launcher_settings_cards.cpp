@@ -9,6 +9,7 @@
 #include "launcher/app/launcher_app.h"
 #include "launcher/app/launcher_cards.h"
 #include "launcher/app/launcher_services.h"
+#include "launcher/extras/launcher_extras.h"
 #include "launcher/platform/launcher_platform.h"
 
 #if defined(HOVRA_HAVE_IMGUI)

@@ -170,11 +170,6 @@ const char *launcher_bind_code_label(int32_t code);
 const char *launcher_pad_input_label(int kind, int index, int direction,
                                      char dest[LAUNCHER_LABEL_SIZE]);
 
-// nes: flip the Zapper's mouse aim or crosshair flag and write both to the key-binds file
-// ("keybinds.ini" in the working directory when no path was handed in).
-void launcher_model_toggle_zapper_mouse(launcher_model *model);
-void launcher_model_toggle_zapper_crosshair(launcher_model *model);
-
 int launcher_console_is_n64(const launcher_model *model);
 int launcher_console_is_gb(const launcher_model *model);
 int launcher_console_is_snes(const launcher_model *model);

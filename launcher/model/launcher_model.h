@@ -933,18 +933,6 @@ const char *launcher_model_fullscreen_label(const launcher_model *model);
 void launcher_model_toggle_fullscreen(launcher_model *model);
 void launcher_model_cycle_language(launcher_model *model);
 const char *launcher_model_language_label(const launcher_model *model);
-// The output device name (127 characters; NULL or "" = the system default) and its label,
-// "(system default)" when empty.
-void launcher_model_set_audio_device(launcher_model *model, const char *name);
-const char *launcher_model_audio_device_label(const launcher_model *model);
-// MSU-1 music on or off (only when the host offers MSU-1) and its folder (511 characters).
-void launcher_model_toggle_msu1(launcher_model *model);
-void launcher_model_set_msu1_dir(launcher_model *model, const char *path);
-// The MSU-1 patch offer: writes the host's IPS patch applied to the selected ROM as
-// <dir><stem>.msu1<ext> beside it and selects that file (1), or reports on stderr (0); skip
-// dismisses the offer.
-int launcher_model_apply_msu1_patch(launcher_model *model);
-void launcher_model_skip_msu1_patch(launcher_model *model);
 // Players 1 and 2 together: 0, 5, ..., 50, 0.
 void launcher_model_cycle_deadzone_pct(launcher_model *model);
 const char *launcher_model_deadzone_pct_label(const launcher_model *model);
