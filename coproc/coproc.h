@@ -5,7 +5,7 @@
 // Every chip follows one shape:
 //   create   a zeroed record; chips that address ROM or cartridge RAM get the cartridge's own
 //            buffers (pointer and size), the DSP-1 takes none; NULL when the chip cannot be had
-//            (allocation failure, or a chip this build does not carry).
+//            (allocation failure).
 //   reset    power-on state; memory pointers, sizes and loaded tables stay. NULL is ignored.
 //   destroy  frees the record and what it owns. NULL is ignored.
 //   sync     runs the chip until it has caught up with an absolute master-clock time (21,477,272

@@ -3,6 +3,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "coproc/cx4.h"
+#include "coproc/sa1.h"
+#include "coproc/superfx.h"
 #include "hw/snes.h"
 
 // ---- address rules ---------------------------------------------------------------------------
@@ -226,6 +229,14 @@ void cart_sync_coprocessors(Cart *cart, uint64_t master_time) {
     sa1_set_cpu_bus_address(cart->sa1, cart->last_cpu_bus_addr);
     sa1_sync(cart->sa1, master_time);
   }
+}
+
+// The coprocessor's IRQ line to the SNES CPU: the GSU after STOP, the CX4 after a halt, the
+// SA-1's IRQ-to-SNES or character-DMA interrupt.
+int cart_coproc_irq_pending(const Cart *cart) {
+  if (!cart) return 0;
+  return superfx_irq_pending(cart->superfx) || cx4_irq_pending(cart->cx4) ||
+         (cart->sa1 && sa1_cpu_irq_pending(cart->sa1));
 }
 
 static void catch_up(Cart *cart) {

@@ -84,5 +84,7 @@ CartDecode cart_decode(const Cart *cart, uint8_t bank, uint16_t addr, bool write
 uint8_t *cart_getRomPtr(Cart *cart, uint8_t bank, uint16_t addr);
 // The byte the cartridge drives for a CPU read; 0 where nothing answers.
 uint8_t cart_read(Cart *cart, uint8_t bank, uint16_t addr);
+// 1 while the board's coprocessor holds its IRQ line to the CPU (SuperFX, CX4, SA-1).
+int cart_coproc_irq_pending(const Cart *cart);
 // A CPU write; writes to ROM or unmapped space are ignored.
 void cart_write(Cart *cart, uint8_t bank, uint16_t addr, uint8_t value);

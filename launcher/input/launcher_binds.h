@@ -170,6 +170,7 @@ const char *launcher_bind_code_label(int32_t code);
 const char *launcher_pad_input_label(int kind, int index, int direction,
                                      char dest[LAUNCHER_LABEL_SIZE]);
 
+
 int launcher_console_is_n64(const launcher_model *model);
 int launcher_console_is_gb(const launcher_model *model);
 int launcher_console_is_snes(const launcher_model *model);

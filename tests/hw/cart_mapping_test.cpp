@@ -94,13 +94,14 @@ const MapCase kMapCases[] = {
     // SA-1: everything goes to the chip.
     {"sa1 ROM", kCartSa1, 0x2000, 0x00, 0x8000, kCartRegionCoproc, 0, 0, -1},
     {"sa1 registers", kCartSa1, 0x2000, 0x00, 0x2200, kCartRegionCoproc, 0, kNone, 0xFF},
-    // S-DD1 without its chip: registers go to the (absent) chip, the rest is LoROM.
+    // S-DD1: registers go to the chip, banks $C0-$FF through its bank registers (all 0 until the
+    // first reset), the rest is LoROM.
     {"sdd1 registers", kCartSdd1, 0x2000, 0x00, 0x4800, kCartRegionCoproc, 0, kNone},
     {"sdd1 registers need bit 6 clear", kCartSdd1, 0x2000, 0x40, 0x4800, kCartRegionRom, 0x4800, 0x4800},
     {"sdd1 LoROM", kCartSdd1, 0x2000, 0x00, 0x8000, kCartRegionRom, 0, 0},
-    {"sdd1 MMC banks need the chip", kCartSdd1, 0x2000, 0xC0, 0x8000, kCartRegionOpen, 0, kNone},
+    {"sdd1 MMC bank $C0", kCartSdd1, 0x2000, 0xC0, 0x8000, kCartRegionCoproc, 0x8000, 0x8000, -1},
     {"sdd1 battery RAM", kCartSdd1, 0x2000, 0x70, 0x0001, kCartRegionRam, 1, kNone},
-    {"sdd1 battery RAM in $F0 without the chip", kCartSdd1, 0x2000, 0xF0, 0x0002, kCartRegionRam, 2, kNone},
+    {"sdd1 $F0 is the MMC window, not RAM", kCartSdd1, 0x2000, 0xF0, 0x0002, kCartRegionCoproc, 2, 2, -1},
     // An unknown board maps nothing.
     {"unknown kind ROM area", 9, 0x800, 0x00, 0x8000, kCartRegionOpen, 0, kNone},
     {"unknown kind RAM area", 9, 0x800, 0x70, 0x0000, kCartRegionOpen, 0, kNone},
@@ -156,18 +157,21 @@ TEST(CartMapping, LoRomBatteryRamMirrors) {
   EXPECT_EQ(f.cart->ram[5], 0x11);
 }
 
-TEST(CartMapping, AbsentCoprocessorWindowsReadZero) {
-  // Chips this build does not carry are absent: their windows answer as unmapped, not as ROM.
-  const struct {
-    CartType type;
-    uint8_t bank;
-    uint16_t addr;
-  } cases[] = {{kCartSuperFx, 0x00, 0x8000}, {kCartCx4, 0x00, 0x6000}, {kCartSdd1, 0x00, 0x4801}};
-  for (const auto &c : cases) {
-    CartFixture f(c.type, 0x800);
-    EXPECT_EQ(cart_read(f.cart, c.bank, c.addr), 0) << "kind " << (int)c.type;
-    cart_write(f.cart, c.bank, c.addr, 0x77);
-    EXPECT_EQ(cart_read(f.cart, c.bank, c.addr), 0) << "kind " << (int)c.type;
+TEST(CartMapping, SuperFxCx4AndSdd1BoardsCarryTheirChips) {
+  {
+    CartFixture f(kCartSuperFx, 0x800);
+    EXPECT_EQ(cart_read(f.cart, 0x00, 0x8003), f.rom[3]);  // ROM through the GSU
+    EXPECT_EQ(cart_read(f.cart, 0x00, 0x303B), 4);         // its version register
+  }
+  {
+    CartFixture f(kCartCx4, 0x800);
+    cart_write(f.cart, 0x00, 0x6001, 0x77);
+    EXPECT_EQ(cart_read(f.cart, 0x00, 0x6001), 0x77);  // the chip's data RAM
+  }
+  {
+    CartFixture f(kCartSdd1, 0x800);
+    cart_write(f.cart, 0x00, 0x4801, 0x77);
+    EXPECT_EQ(cart_read(f.cart, 0x00, 0x4801), 0x77);
   }
 }
 
