@@ -192,6 +192,35 @@ int launcher_controller_columns(int players, float width, float gap, float *card
   return c;
 }
 
+// Player 1's seat in netplay: the running match's, else the lobby member's whose name is ours
+// (its place in the list when it reports no seat), else the first.
+int launcher_controller_local_seat(const launcher_model *m) {
+  const launcher_netplay_service *s = m ? m->netplay_service : NULL;
+  if (!s) return 0;
+  if (s->get_match) {
+    launcher_netplay_match match;
+    memset(&match, 0, sizeof match);
+    if (s->get_match(s->context, &match) && match.session[0] && match.local_seat >= 0)
+      return match.local_seat;
+  }
+  char name[sizeof m->settings.player_name];
+  snprintf(name, sizeof name, "%.*s", (int)sizeof name - 1, m->settings.player_name);
+  if (!name[0] && s->get_player_name) {
+    const char *own = s->get_player_name(s->context);
+    snprintf(name, sizeof name, "%s", own ? own : "");
+  }
+  if (!name[0] || !s->member_count || !s->get_member) return 0;
+  const int n = s->member_count(s->context);
+  for (int i = 0; i < n; i++) {
+    launcher_lobby_member mem;
+    memset(&mem, 0, sizeof mem);
+    if (!s->get_member(s->context, i, &mem)) continue;
+    mem.name[sizeof mem.name - 1] = 0;
+    if (strcmp(mem.name, name) == 0) return mem.seat >= 0 ? mem.seat : i;
+  }
+  return 0;
+}
+
 #if defined(HOVRA_HAVE_IMGUI)
 
 namespace {
@@ -542,16 +571,6 @@ void launcher_save_section(launcher_model *m, const launcher_theme *th) {
 
 // ---- controller card ----
 
-namespace {
-int local_seat(launcher_model *m) {
-  const launcher_netplay_service *s = m->netplay_service;
-  if (!s) return 0;
-  (void)s;
-  // The match and lobby member records belong to the netplay pages; without them seat 1.
-  return 0;
-}
-}  // namespace
-
 void launcher_panel_controller_draw(launcher_model *m, const launcher_theme *th) {
   if (!m || !th) return;
   if (m->controller_card_hidden & 1) return;
@@ -574,8 +593,8 @@ void launcher_panel_controller_draw(launcher_model *m, const launcher_theme *th)
     ImGui::PushID(i);
     char title[40];
     if (i == 0 && m->netplay_enabled)
-      snprintf(title, sizeof title, "%s %d / %s", launcher_i18n_text("PLAYER"), local_seat(m) + 1,
-               launcher_i18n_text("NETPLAY"));
+      snprintf(title, sizeof title, "%s %d / %s", launcher_i18n_text("PLAYER"),
+               launcher_controller_local_seat(m) + 1, launcher_i18n_text("NETPLAY"));
     else
       snprintf(title, sizeof title, "%s %d", launcher_i18n_text("PLAYER"), i + 1);
     launcher_card_header(title);

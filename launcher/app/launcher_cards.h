@@ -36,6 +36,10 @@ void launcher_browse_label(launcher_model *model, char *out, size_t size);
 
 // The controller card's column count and card width for an available width.
 int launcher_controller_columns(int players, float width, float gap, float *card_width);
+// Player 1's netplay seat (0-based) for the controller card's title: the running match's seat,
+// else that of the lobby member named like the player (the member's place in the list when it
+// reports no seat), else 0.
+int launcher_controller_local_seat(const launcher_model *model);
 
 // The audio card's rows (without the child window).
 void launcher_audio_body(launcher_model *model, const launcher_theme *theme);

@@ -11,6 +11,7 @@
 #include "launcher/app/launcher_services.h"
 #include "launcher/extras/launcher_extras.h"
 #include "launcher/input/launcher_binds.h"
+#include "launcher/input/launcher_console_binds.h"
 #include "launcher/input/launcher_pads.h"
 
 #if defined(HOVRA_HAVE_SDL3)
@@ -116,7 +117,43 @@ bool capture_button(const char *label, ImVec2 size, bool capturing, const launch
   return pressed;
 }
 
+// The page's own state for the whole launcher run: the rename popup and the time (UI clock)
+// until which the saved-profile notice shows.
+bool g_rename_open = false;
+char g_rename_buf[64] = "";
+double g_saved_until = 0.0;
+
+void rename_popup(launcher_model *m, int p) {
+  const char *title = launcher_i18n_text("Rename Gamepad");
+  if (!g_rename_open) return;
+  if (!ImGui::IsPopupOpen(title)) ImGui::OpenPopup(title);
+  ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing,
+                          ImVec2(0.5f, 0.5f));
+  if (!ImGui::BeginPopupModal(title, &g_rename_open, ImGuiWindowFlags_AlwaysAutoResize)) return;
+  ImGui::TextUnformatted(launcher_i18n_text("Display name for this gamepad:"));
+  ImGui::SetNextItemWidth(320);
+  bool confirm = ImGui::InputText("##rename_pad", g_rename_buf, sizeof g_rename_buf,
+                                  ImGuiInputTextFlags_EnterReturnsTrue);
+  if (ImGui::Button(launcher_i18n_text("Cancel"), ImVec2(120, 0))) {
+    g_rename_open = false;
+    ImGui::CloseCurrentPopup();
+  }
+  ImGui::SameLine();
+  ImGui::BeginDisabled(!g_rename_buf[0]);
+  if (ImGui::Button("OK", ImVec2(120, 0))) confirm = true;
+  ImGui::EndDisabled();
+  if (confirm && g_rename_open && g_rename_buf[0]) {
+    launcher_binds_rename_psx_gamepad(m, p + 1, g_rename_buf);
+    g_rename_open = false;
+    ImGui::CloseCurrentPopup();
+  }
+  ImGui::EndPopup();
+}
+
 void source_section(launcher_model *m, const launcher_theme *th, int p) {
+  const bool psx = is_psx(m);
+  const bool has_pad = m->settings.player_source[p] == 2 && m->settings.pad_guid[p][0];
+  if (psx && has_pad && !m->pad_names[p][0]) launcher_binds_hydrate_psx_pad_names(m);
   begin_section("cfg_src");
   ImGui::TextColored(v4(th->accent), "%s %d", launcher_i18n_text("CONTROLLER - PLAYER"), p + 1);
   ImGui::Spacing();
@@ -125,6 +162,20 @@ void source_section(launcher_model *m, const launcher_theme *th, int p) {
   if (ImGui::BeginCombo("##csrc", launcher_i18n_text(launcher_model_player_src_label(m, p)))) {
     launcher_source_items(m, p);
     ImGui::EndCombo();
+  }
+  if (psx) {
+    ImGui::SameLine();
+    ImGui::BeginDisabled(!has_pad);
+    // The guards repeat the disabled state for activations that bypass it (keyboard or tests).
+    if (ImGui::Button(launcher_i18n_text("Rename Gamepad")) && has_pad) {
+      snprintf(g_rename_buf, sizeof g_rename_buf, "%s", m->pad_names[p]);
+      g_rename_open = true;
+    }
+    ImGui::SameLine();
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x - 130.0f);
+    if (ImGui::Button(launcher_i18n_text("Delete Gamepad"), ImVec2(130, 0)) && has_pad)
+      launcher_binds_delete_psx_gamepad(m, p + 1);
+    ImGui::EndDisabled();
   }
   labelled("Deadzone", th);
   int delta = 0;
@@ -344,12 +395,20 @@ void psx_grid(launcher_model *m, const launcher_theme *th, int p) {
   if (ImGui::Button("Map All Bindings")) launcher_model_begin_map_all(m);
   ImGui::SameLine();
   if (ImGui::Button("Reset to Defaults")) launcher_binds_reset_player(m, p + 1);
+  ImGui::SameLine();
+  ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x - 120.0f);
+  if (ImGui::Button("Save Profile", ImVec2(120, 0))) {
+    launcher_binds_save_psx_keyboard(m, p + 1);
+    g_saved_until = ImGui::GetTime() + 2.5;
+  }
   if (key_capture) {
     const char *target = m->capture_slot == 1 ? "an alternate key / mouse button" : "a key";
     const char *name = m->capture_index >= 0 && m->capture_index < 24 ? name_of(m->capture_index) : "?";
     ImGui::TextColored(v4(th->warn), "Map %s to %s (Esc cancels)%s", target, name,
                        m->map_all_active ? " \xE2\x80\x94 Map All" : "");
   }
+  if (ImGui::GetTime() < g_saved_until)
+    ImGui::TextColored(v4(th->accent), "%s", "Input Profile Saved!");
 }
 
 void zapper_section(launcher_model *m, const launcher_theme *th) {
@@ -413,6 +472,7 @@ void launcher_controller_page(launcher_model *m, const launcher_theme *th) {
   const int p = player_of(m);
   const int32_t src = m->settings.player_source[p];
   source_section(m, th, p);
+  rename_popup(m, p);
   if (m->mouse_offered && src == 1) mouse_section(m, th);
   if (m->motion_offered && p == 0) motion_section(m, th);
   if (m->bindings_hidden) return;

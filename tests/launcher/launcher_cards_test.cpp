@@ -22,6 +22,7 @@
 #include "launcher/app/launcher_services.h"
 #include "launcher/extras/launcher_extras.h"
 #include "launcher/input/launcher_binds.h"
+#include "launcher/input/launcher_console_binds.h"
 #include "launcher/model/hovra_host_config.h"
 #include "launcher/platform/launcher_platform.h"
 #include "tests/launcher/launcher_model_fixture.h"
@@ -116,10 +117,21 @@ struct Cards : lmtest::TempDir {
     kb_path = path("keybinds.ini");
     launcher_binds_load(model.get(), cfg_path.c_str(), kb_path.c_str());
   }
+  // A PlayStation model with two players and its key-binds file in the temporary folder.
+  void init_psx() {
+    kb_path = path("keybinds.ini");
+    host = launcher_host_config{};
+    host.console_name = "PLAYSTATION";
+    host.max_players = 2;
+    host.keybinds_path = kb_path.c_str();
+    launcher_model_init(model.get(), nullptr, &host, nullptr);
+    launcher_binds_load(model.get(), NULL, kb_path.c_str());
+  }
+  float dt = 1.0f / 60.0f;
   void frame() {
     ImGuiIO &io = ImGui::GetIO();
     io.DisplaySize = ImVec2(1100, 880);
-    io.DeltaTime = 1.0f / 60.0f;
+    io.DeltaTime = dt;
     ImGui::NewFrame();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(width, 860));
@@ -486,6 +498,158 @@ TEST_F(Cards, DeadzoneStepsByFiveWithinBounds) {
   EXPECT_EQ(model->settings.deadzone_pct[0], 100);
   press("/cfg_src_", "-", {str_id(w->ID, "dz")});
   EXPECT_EQ(model->settings.deadzone_pct[0], 95);
+}
+
+// ---- psx gamepad naming and the keyboard profile ----
+
+const char kPadGuid[] = "03000000de280000ff11000001000000";
+
+TEST_F(Cards, PsxGamepadRenameAndDelete) {
+  draw = launcher_controller_page;
+  init_psx();
+  width = 900;
+  // On the keyboard both buttons are disabled.
+  model->settings.player_source[0] = 1;
+  snprintf(model->settings.pad_guid[0], sizeof model->settings.pad_guid[0], "%s", kPadGuid);
+  frame();
+  press("/cfg_src_", "Rename Gamepad");
+  EXPECT_EQ(window_named("Rename Gamepad"), nullptr);
+  press("/cfg_src_", "Delete Gamepad");
+  EXPECT_EQ(model->settings.player_source[0], 1);
+  EXPECT_STREQ(model->settings.pad_guid[0], kPadGuid);
+  // A gamepad player with a GUID but no name is named before the page draws.
+  launcher_model_set_source(model.get(), 0, 2, 0, NULL, kPadGuid);
+  model->pad_names[0][0] = 0;
+  frame();
+  char fallback[64];
+  launcher_psx_fallback_pad_name(kPadGuid, fallback, sizeof fallback);
+  EXPECT_STREQ(model->pad_names[0], fallback);
+  // Cancel closes the popup without a rename.
+  press("/cfg_src_", "Rename Gamepad");
+  ASSERT_NE(window_named("Rename Gamepad"), nullptr);
+  press("Rename Gamepad", "Cancel");
+  EXPECT_EQ(window_named("Rename Gamepad"), nullptr);
+  EXPECT_EQ(launcher_binds_psx_name_is_custom(kPadGuid), 0);
+  // The edit starts from the current name; OK stores the edited one as the user's choice.
+  press("/cfg_src_", "Rename Gamepad");
+  ASSERT_NE(window_named("Rename Gamepad"), nullptr);
+  ImGui::ActivateItemByID(str_id(window_named("Rename Gamepad")->ID, "##rename_pad"));
+  frame();
+  ImGuiInputTextState *edit = ImGui::GetInputTextState(ctx->ActiveId);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(std::string(edit->TextA.Data, (size_t)edit->TextLen), fallback);
+  ImGui::GetIO().AddKeyEvent(ImGuiMod_Ctrl, true);
+  ImGui::GetIO().AddKeyEvent(ImGuiKey_A, true);
+  frame();
+  ImGui::GetIO().AddKeyEvent(ImGuiKey_A, false);
+  ImGui::GetIO().AddKeyEvent(ImGuiMod_Ctrl, false);
+  ImGui::GetIO().AddInputCharactersUTF8("Left hand");
+  frame();
+  press("Rename Gamepad", "OK");
+  EXPECT_EQ(window_named("Rename Gamepad"), nullptr);
+  EXPECT_EQ(launcher_binds_psx_name_is_custom(kPadGuid), 1);
+  EXPECT_STREQ(model->pad_names[0], "Left hand");
+  EXPECT_EQ(launcher_binds_psx_known_count(), 1);
+  // Delete forgets the profile and sends the player to the keyboard.
+  press("/cfg_src_", "Delete Gamepad");
+  EXPECT_EQ(model->settings.player_source[0], 1);
+  EXPECT_STREQ(model->settings.pad_guid[0], "");
+  EXPECT_EQ(launcher_binds_psx_known_count(), 0);
+}
+
+TEST_F(Cards, PsxSaveProfileShowsTheNoticeForTwoAndAHalfSeconds) {
+  draw = launcher_controller_page;
+  init_psx();
+  width = 1100;
+  model->settings.player_source[0] = 1;
+  unlink(kb_path.c_str());
+  frame();
+  frame();
+  ImGuiWindow *w = window_named("/cfg_binds_");
+  ASSERT_NE(w, nullptr);
+  const float plain = w->ContentSize.y;
+  press("/cfg_binds_", "Save Profile");
+  struct stat st;
+  EXPECT_EQ(stat(kb_path.c_str(), &st), 0);  // the keyboard profile is written
+  w = window_named("/cfg_binds_");
+  EXPECT_GT(w->ContentSize.y, plain);  // the notice line
+  dt = 2.0f;
+  frame();
+  EXPECT_GT(window_named("/cfg_binds_")->ContentSize.y, plain);
+  dt = 0.6f;
+  frame();
+  frame();
+  EXPECT_EQ(window_named("/cfg_binds_")->ContentSize.y, plain);
+}
+
+// ---- netplay seat in player 1's card ----
+
+struct FakeNetplay {
+  int match_ok, match_seat;
+  const char *session, *own_name;
+  std::vector<launcher_lobby_member> members;
+} g_np;
+
+int np_get_match(void *, void *out) {
+  launcher_netplay_match *d = static_cast<launcher_netplay_match *>(out);
+  snprintf(d->session, sizeof d->session, "%s", g_np.session);
+  d->local_seat = g_np.match_seat;
+  return g_np.match_ok;
+}
+const char *np_player_name(void *) { return g_np.own_name; }
+int np_member_count(void *) { return (int)g_np.members.size(); }
+int np_get_member(void *, int i, void *out) {
+  if (i < 0 || i >= (int)g_np.members.size()) return 0;
+  *static_cast<launcher_lobby_member *>(out) = g_np.members[(size_t)i];
+  return 1;
+}
+
+launcher_lobby_member member(int seat, const char *name) {
+  launcher_lobby_member m = {};
+  m.seat = seat;
+  snprintf(m.name, sizeof m.name, "%s", name);
+  return m;
+}
+
+TEST_F(Cards, NetplaySeatOfPlayerOne) {
+  init(rom.c_str());
+  EXPECT_EQ(launcher_controller_local_seat(model.get()), 0);  // no service
+  launcher_netplay_service svc = {};
+  svc.get_match = np_get_match;
+  svc.get_player_name = np_player_name;
+  svc.member_count = np_member_count;
+  svc.get_member = np_get_member;
+  model->netplay_service = &svc;
+  const std::vector<launcher_lobby_member> lobby = {member(0, "ann"), member(2, "bo"),
+                                                    member(-1, "cy")};
+  struct {
+    const char *what;
+    int match_ok, match_seat;
+    const char *session, *player_name, *own_name;
+    int seat;
+  } cases[] = {
+      {"the running match's seat wins", 1, 3, "s1", "bo", "", 3},
+      {"a match without a seat: the member's", 1, -1, "s1", "bo", "", 2},
+      {"no match reported: the member's", 0, 3, "s1", "bo", "", 2},
+      {"an empty session is no match", 1, 3, "", "bo", "", 2},
+      {"the service's name when ours is empty", 0, 0, "", "", "ann", 0},
+      {"a member without a seat: its place", 0, 0, "", "cy", "", 2},
+      {"no member of that name", 0, 0, "", "dee", "", 0},
+      {"no name at all", 0, 0, "", "", nullptr, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    g_np = {c.match_ok, c.match_seat, c.session, c.own_name, lobby};
+    snprintf(model->settings.player_name, sizeof model->settings.player_name, "%s", c.player_name);
+    EXPECT_EQ(launcher_controller_local_seat(model.get()), c.seat);
+  }
+  // The card draws with the service attached (the title holds the seat).
+  draw = launcher_panel_controller_draw;
+  model->netplay_enabled = 1;
+  g_np = {1, 1, "s1", "", lobby};
+  frame();
+  EXPECT_NE(window_named("/player0_"), nullptr);
+  model->netplay_service = nullptr;
 }
 
 TEST_F(Cards, GamepadBindingLabels) {
