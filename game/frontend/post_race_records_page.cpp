@@ -12,7 +12,10 @@
 // In ROM address order: $CE67, $CECD, $CEFF, $CF43, $CF85.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
+#include "game/frontend/timed_ops.h"
 #include "game/routines.h"
+
+using namespace post_race_ops;
 
 namespace {
 
@@ -29,27 +32,6 @@ enum : uint16_t {
 };
 constexpr uint32_t kSramWorkingCopy = 0x7F4800;
 
-inline uint8_t ld_dp(CpuContext *ctx, uint8_t off) {
-  zv_dp_cycle(ctx);
-  return dp8(ctx, off);
-}
-inline void st_dp(CpuContext *ctx, uint8_t off, uint8_t v) {
-  zv_dp_cycle(ctx);
-  dp8w(ctx, off, v);
-}
-inline void inc_dp(CpuContext *ctx, uint8_t off) {
-  zv_dp_cycle(ctx);
-  op_inc_dp(ctx, off);
-}
-inline void dec_dp(CpuContext *ctx, uint8_t off) {
-  zv_dp_cycle(ctx);
-  op_dec_dp(ctx, off);
-}
-// LDA abs,X from the data bank, with the page-crossing extra of an 8-bit index.
-inline uint16_t ld_absx(CpuContext *ctx, uint16_t base) {
-  if (ctx->flag_x) zv_page_cycle(ctx, base, ctx->x);
-  return rdm(ctx, ea_absx(ctx, base));
-}
 
 }  // namespace
 

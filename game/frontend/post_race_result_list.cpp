@@ -17,7 +17,10 @@
 // In ROM address order: $CBEA, $CC41, $CD81, $CDBA, $CDCA, $CDD7, $CE0D, $CE2A.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
+#include "game/frontend/timed_ops.h"
 #include "game/routines.h"
+
+using namespace post_race_ops;
 
 namespace {
 
@@ -31,25 +34,6 @@ enum : uint16_t {
   kEndTexts = 0xCCD6, kEndExtraTexts = 0xCCDE, kLayoutBHeading = 0xCCE8, kTotalLabel = 0xCD17,
   kRowAttributes = 0xCE07,
 };
-
-inline uint8_t ld_dp(CpuContext *ctx, uint8_t off) {
-  zv_dp_cycle(ctx);
-  return dp8(ctx, off);
-}
-inline void st_dp(CpuContext *ctx, uint8_t off, uint8_t v) {
-  zv_dp_cycle(ctx);
-  dp8w(ctx, off, v);
-}
-// INC dp at the accumulator's width (8 bits here).
-inline void inc_dp(CpuContext *ctx, uint8_t off) {
-  zv_dp_cycle(ctx);
-  op_inc_dp(ctx, off);
-}
-// LDA abs,X from the data bank, with the page-crossing extra of an 8-bit index.
-inline uint16_t ld_absx(CpuContext *ctx, uint16_t base) {
-  if (ctx->flag_x) zv_page_cycle(ctx, base, ctx->x);
-  return rdm(ctx, ea_absx(ctx, base));
-}
 
 }  // namespace
 
