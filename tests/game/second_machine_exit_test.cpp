@@ -7,30 +7,14 @@
 
 #include "hw/ppu.h"
 #include "tests/game/long_call.h"
+#include "tests/game/menu_step_fakes.h"
 #include "tests/game/routine_calls.h"
 
 namespace {
 
-std::vector<int> s_blink_x;
+using namespace menu_step_fakes;
 
-ZevazeResult fake_confirm(CpuContext *ctx) {
-  ZV_ENTER(0x038085);
-  ZV_CHARGE(6);
-  gh_record_stub("bank_03_8085_M1X1", ctx);
-  ctx->flag_c = (gh_peek(0x7E0067) & 0x80) || (gh_peek(0x7E0068) & 0x90);
-  ZV_RTS(0x038085);
-}
-ZevazeResult fake_blink(CpuContext *ctx) {
-  ZV_ENTER(0x038919);
-  ZV_CHARGE(6);
-  gh_record_stub("bank_03_8919_M1X1", ctx);
-  s_blink_x.push_back(ctx->x);
-  ZV_RTS(0x038919);
-}
-
-const std::string kConfirm = "bank_03_8085_M1X1", kBlink = "bank_03_8919_M1X1", kSound = "bank_03_805B_M1X1",
-                  kCursor = "bank_03_8A49_M1X1";
-typedef std::vector<std::string> Calls;
+const std::string kCursor = "bank_03_8A49_M1X1";
 
 enum : uint8_t { kRight = 0x01, kLeft = 0x02, kDown = 0x04, kUp = 0x08, kStart = 0x10, kSelect = 0x20 };
 
