@@ -114,3 +114,13 @@ enum {
   kCourseColourSet = 0x0ADD, kLapLineBlockDp = 0xAE, kPlayerStartPlace = 0x0DC8,
   kStartOrderList = 0x1150, kStartOrderProgress = 0x1160, kVramPatchRequest = 0x0EC0,
 };
+
+// ---- sprites: vehicle OAM blocks, their high-table words and the object order list ----
+// vehicle_oam_high_words: one word per slot (index 2 x slot), the high-table bits of the slot's
+// eight OAM entries (low byte entries 0-3, high byte 4-7; per entry X bit 8, then size).
+// object order list: {2 x slot, screen-Y key} pairs, keys descending; DP $4A its length in
+// bytes.
+enum { kVehicleOamHighWords = 0x0D80, kObjectOrderList = 0x0DA0, kObjectOrderLengthDp = 0x4A };
+// vehicle_oam_blocks: ROM word per slot (index 2 x slot), the block's byte offset in
+// oam_buffer; slot 0's block is entries 64-71 ($0300-$031F).
+enum { kVehicleOamBlockOffsets = 0xF7D4, kOamBuffer = 0x0200, kPlayerOamBlock = 0x0300 };
