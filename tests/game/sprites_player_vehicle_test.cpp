@@ -311,6 +311,45 @@ TEST_F(PlayerSpriteTest, LatchIsKeptFromOneRaceToTheNext) {
   EXPECT_EQ(gh_peek(0x7E10F3), 0x00);
 }
 
+TEST_F(PlayerSpriteTest, CallsTheBlockWritersInOrder) {
+  typedef std::vector<std::string> Calls;
+  struct Case {
+    const char *name;
+    uint8_t latch, last_a, last_b, dd, de, machine;
+    Calls calls;
+  } cases[] = {
+      {"composite entered", 0x80, 0x03, 0x02, 0x03, 0x02, 0,
+       {"bank_00_F6FB_M1X1", "bank_00_F6DC_M1X1", "bank_00_F6BA_M1X1", "bank_00_F753_M1X1",
+        "bank_00_F67A_M1X1"}},
+      {"composite, both poses changed", 0x00, 0x04, 0x01, 0x03, 0x02, 0,
+       {"bank_00_F6DC_M1X1", "bank_00_F6BA_M1X1", "bank_00_F778_M1X1"}},
+      {"composite, pose B changed", 0x00, 0x03, 0x01, 0x03, 0x02, 0,
+       {"bank_00_F6BA_M1X1", "bank_00_F778_M1X1"}},
+      {"form $40 entered", 0x00, 0x00, 0x00, 0x81, 0x00, 2,
+       {"bank_00_F70D_M1X0", "bank_00_F67A_M1X0", "bank_00_F778_M1X0"}},
+      {"form $40, pose changed", 0x40, 0x82, 0x00, 0x81, 0x00, 0,
+       {"bank_00_F738_M1X0", "bank_00_F778_M1X0"}},
+      {"form $80 entered, odd machine", 0x20, 0x00, 0x00, 0x00, 0x00, 3,
+       {"bank_00_F70D_M1X0", "bank_00_F67A_M1X0"}},
+      {"form $80 entered, even machine", 0x20, 0x00, 0x00, 0x00, 0x00, 2, {"bank_00_F70D_M1X0"}},
+      {"form $80, pose changed", 0x80, 0x0A, 0x00, 0x0B, 0x00, 0, {"bank_00_F70D_M1X0"}},
+      {"form $80, same pose", 0x80, 0x0B, 0x00, 0x0B, 0x00, 0, {"bank_00_F778_M1X0"}},
+      {"form $20 entered", 0x80, 0x00, 0x00, 0x00, 0x80, 0, {"bank_00_F70D_M1X0"}},
+      {"form $20 again", 0x20, 0x00, 0x00, 0x00, 0x80, 0, {"bank_00_F778_M1X0"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    stub_all({0x00F6FB, 0x00F6DC, 0x00F6BA, 0x00F753, 0x00F67A, 0x00F778, 0x00F70D, 0x00F738});
+    gh_poke(0x7E10F0, {c.latch, 0x50, c.last_a, c.last_b});
+    gh_poke(0x7E0052, {c.machine});
+    gh_record(true);
+    frame(c.dd, c.de, 0x50);
+    EXPECT_EQ(stub_calls(), c.calls);
+  }
+}
+
 // ---- the block writers on their own ----
 
 struct BlockWritersTest : PlayerSpriteTest {};
