@@ -12,10 +12,12 @@
 // decimal flag is clear whenever the check runs.
 //
 // Cycle charges: the instructions of each routine are worked out from its steps and fill its
-// ROM extent exactly; each block is charged the sum of its list, written next to it. Blocks
-// inside a routine check the watchdog without a deadline yield (ZV_BLOCK_WATCH), since only
-// the routines' entries are known resume points. D = 0 and DB = $00 on entry. In ROM address
-// order: $C4B1, $C4D8, $C4E9, $C508, $C51B, $C541, $C569, $C588.
+// ROM extent exactly (the entry's test of the count, which has two bytes to itself, is read as
+// a reload of DP $F8, so that block's charge is an estimate); each block is charged the sum of
+// its list, written next to it. Blocks inside a routine check the watchdog without a deadline
+// yield (ZV_BLOCK_WATCH), since only the routines' entries are known resume points. D = 0 and
+// DB = $00 on entry. In ROM address order: $C4B1, $C4D8, $C4E9, $C508, $C51B, $C541, $C569,
+// $C588.
 #include "game/routines.h"
 #include "game/sound/records_ops.h"
 

@@ -38,39 +38,41 @@ TEST_F(BatteryRamTest, DamageIsRepairedWhereItIs) {
     std::function<void(SramImage &)> damage;
     std::function<void(SramImage &)> repaired;  // applied to `good`
     uint8_t dp_f8;
+    bool host_valid_before;  // the host's rule ignores the setting byte
   } cases[] = {
-      {"valid image", [](SramImage &) {}, [](SramImage &) {}, 3},
-      {"byte $000 of the first copy", [](SramImage &im) { im[0x000] = 'h'; }, [](SramImage &) {}, 3},
-      {"last byte of the second copy", [](SramImage &im) { im[0x1FF] = 0; }, [](SramImage &) {}, 3},
-      {"first copy blank", [](SramImage &im) { memset(&im[0], 0, 5); }, [](SramImage &) {}, 3},
+      {"valid image", [](SramImage &) {}, [](SramImage &) {}, 3, true},
+      {"byte $000 of the first copy", [](SramImage &im) { im[0x000] = 'h'; }, [](SramImage &) {}, 3, false},
+      {"last byte of the second copy", [](SramImage &im) { im[0x1FF] = 0; }, [](SramImage &) {}, 3, false},
+      {"first copy blank", [](SramImage &im) { memset(&im[0], 0, 5); }, [](SramImage &) {}, 3, false},
       {"high sum byte of block 1 off by one", [](SramImage &im) { im[0x152]++; },
-       [](SramImage &im) { empty_group(im, 1); }, 3},
+       [](SramImage &im) { empty_group(im, 1); }, 3, false},
       {"a record byte of block 2", [](SramImage &im) { im[0x160] ^= 0x01; },
-       [](SramImage &im) { empty_group(im, 2); }, 3},
+       [](SramImage &im) { empty_group(im, 2); }, 3, false},
       {"wrong sum of an empty block 0",
        [](SramImage &im) {
          empty_group(im, 0);
          im[0x0AA] = 0xEE;
        },
-       [](SramImage &im) { empty_group(im, 0); }, 3},
-      {"setting $12", [](SramImage &im) { im[0x1FA] = 0x12; }, [](SramImage &im) { im[0x1FA] = 0; }, 2},
-      {"setting $88 (bit 3)", [](SramImage &im) { im[0x1FA] = 0x88; }, [](SramImage &im) { im[0x1FA] = 0; }, 8},
+       [](SramImage &im) { empty_group(im, 0); }, 3, false},
+      {"setting $12", [](SramImage &im) { im[0x1FA] = 0x12; }, [](SramImage &im) { im[0x1FA] = 0; }, 2, true},
+      {"setting $88 (bit 3)", [](SramImage &im) { im[0x1FA] = 0x88; }, [](SramImage &im) { im[0x1FA] = 0; }, 8, true},
       {"setting $80 (nibbles differ)", [](SramImage &im) { im[0x1FA] = 0x80; },
-       [](SramImage &im) { im[0x1FA] = 0; }, 0},
-      {"setting $78", [](SramImage &im) { im[0x1FA] = 0x78; }, [](SramImage &im) { im[0x1FA] = 0; }, 8},
-      {"setting $77 stays", [](SramImage &im) { im[0x1FA] = 0x77; }, [](SramImage &im) { im[0x1FA] = 0x77; }, 7},
+       [](SramImage &im) { im[0x1FA] = 0; }, 0, true},
+      {"setting $78", [](SramImage &im) { im[0x1FA] = 0x78; }, [](SramImage &im) { im[0x1FA] = 0; }, 8, true},
+      {"setting $77 stays", [](SramImage &im) { im[0x1FA] = 0x77; }, [](SramImage &im) { im[0x1FA] = 0x77; }, 7, true},
       {"no intact copy, setting $33",
        [](SramImage &im) {
          im[0x002] = 'v';
          im[0x1FD] = 'v';
        },
-       [](SramImage &im) { im = reset_image(); }, 0},
+       [](SramImage &im) { im = reset_image(); }, 0, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
     SramImage start = good;
     c.damage(start);
+    EXPECT_EQ(HovraRecordsLegacyValid(start.data()), c.host_valid_before);
     memcpy(battery(), start.data(), 512);
     SramImage want = good;
     c.repaired(want);
