@@ -114,3 +114,11 @@ enum {
   kCourseColourSet = 0x0ADD, kLapLineBlockDp = 0xAE, kPlayerStartPlace = 0x0DC8,
   kStartOrderList = 0x1150, kStartOrderProgress = 0x1160, kVramPatchRequest = 0x0EC0,
 };
+
+// ---- frontend: course records screens ----
+// records_slot: the course the records store works on (course group 0-2, course 0-4, and the
+// word offset of its 33 record bytes in the battery RAM's working copy).
+enum { kRecordsSlotGroup = 0x0EEB, kRecordsSlotCourse = 0x0EEC, kRecordsSlotOffset = 0x0EED };
+// records_insert_result's row marks per course index (5 x group + course): the place 0-9 of a
+// new race total, 0 after a new best lap; bit 7 set = no mark.
+enum { kRecordsRaceMarks = 0x0F60, kRecordsLapMarks = 0x0F70 };
