@@ -114,3 +114,15 @@ enum {
   kCourseColourSet = 0x0ADD, kLapLineBlockDp = 0xAE, kPlayerStartPlace = 0x0DC8,
   kStartOrderList = 0x1150, kStartOrderProgress = 0x1160, kVramPatchRequest = 0x0EC0,
 };
+
+// ---- display: OAM write cursor and sprite text cursor ----
+// oam_write_cursor: byte offset of the next low-table entry from $0200 (word), its high-table
+// byte index and its two-bit mask (3, $0C, $30, $C0); 0, 0, 3 after the OAM reset.
+enum { kOamCursorOffsetDp = 0x4B, kOamCursorByteDp = 0x4D, kOamCursorMaskDp = 0x4E };
+// oam_buffer: low table of 128 four-byte entries, then the 32-byte high table.
+enum { kOamLowTable = 0x0200, kOamHighTable = 0x0400 };
+// sprite_text_cursor: string list address, string address (words), screen X and Y of the next
+// character (bytes).
+enum { kTextListDp = 0x38, kTextStringDp = 0x3A, kTextXDp = 0x3C, kTextYDp = 0x3D };
+// The time the time writer draws: minutes (low four bits), BCD seconds, BCD hundredths.
+enum { kDrawnTimeDp = 0x10 };
