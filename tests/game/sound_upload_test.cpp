@@ -266,6 +266,41 @@ TEST_F(UploadTest, InTheSchedulerTheUploadsYieldAtTheirEntry) {
   }
 }
 
+// Counts the calls that reach the generated uploads.
+int s_upload_calls;
+ZevazeResult counted_f806(CpuContext *ctx) {
+  s_upload_calls++;
+  return bank_00_F806_M1X1(ctx);
+}
+ZevazeResult counted_f7e0(CpuContext *ctx) {
+  s_upload_calls++;
+  return bank_00_F7E0_M1X1(ctx);
+}
+
+// A scheduler run whose interpreted code calls an upload: the call bounces into the generated
+// routine, which yields, and the interpreter carries on with the ROM code at the upload's own
+// address (here a stand-in: INC $1F10 ; RTS), then with the caller.
+TEST_F(UploadTest, TheSchedulerInterpretsTheUploadFromItsOwnAddress) {
+  for (uint16_t addr : {0xF806, 0xF7E0}) {
+    SCOPED_TRACE(testing::Message() << std::hex << addr);
+    TearDown();
+    SetUp();
+    gh_put(0x00, addr, {0xEE, 0x10, 0x1F, 0x60});
+    // JSR upload ; INC $1F16 ; STZ $40 ; JMP $803A (the poll point where the run ends).
+    gh_put(0x00, 0x9000, {0x20, (uint8_t)addr, (uint8_t)(addr >> 8), 0xEE, 0x16, 0x1F, 0x64, 0x40, 0x4C, 0x3A, 0x80});
+    gh_put(0x00, 0x803A, {0x4C, 0x3A, 0x80});
+    gh_poke(0x7E0040, {0xFF});
+    gh_stub_fn(addr, addr == 0xF806 ? counted_f806 : counted_f7e0);
+    s_upload_calls = 0;
+    gh_record(true);
+    interp_bridge_run_scheduler(&g_cpu, 0x009000, 0x00803A, 0x0040);
+    EXPECT_EQ(s_upload_calls, 1) << "the call reached the generated routine";
+    EXPECT_EQ(gh_peek(0x7E1F10), 1) << "the ROM code at the upload's address ran";
+    EXPECT_EQ(gh_peek(0x7E1F16), 1) << "the caller went on";
+    EXPECT_TRUE(recorded_writes().empty()) << "the generated body sent nothing";
+  }
+}
+
 TEST_F(UploadTest, AYieldReachingTheAliasEndsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   set_mx(1, 1);
