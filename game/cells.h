@@ -138,3 +138,15 @@ enum { kVehicleOamHighWords = 0x0D80, kObjectOrderList = 0x0DA0, kObjectOrderLen
 // vehicle_oam_blocks: ROM word per slot (index 2 x slot), the block's byte offset in
 // oam_buffer; slot 0's block is entries 64-71 ($0300-$031F).
 enum { kVehicleOamBlockOffsets = 0xF7D4, kOamBuffer = 0x0200, kPlayerOamBlock = 0x0300 };
+
+// ---- display: OAM write cursor and sprite text cursor ----
+// oam_write_cursor: byte offset of the next low-table entry from $0200 (word), its high-table
+// byte index and its two-bit mask (3, $0C, $30, $C0); 0, 0, 3 after the OAM reset.
+enum { kOamCursorOffsetDp = 0x4B, kOamCursorByteDp = 0x4D, kOamCursorMaskDp = 0x4E };
+// oam_buffer (kOamBuffer): low table of 128 four-byte entries, then the 32-byte high table.
+enum { kOamHighTable = 0x0400 };  // the low table is kOamBuffer
+// sprite_text_cursor: string list address, string address (words), screen X and Y of the next
+// character (bytes).
+enum { kTextListDp = 0x38, kTextStringDp = 0x3A, kTextXDp = 0x3C, kTextYDp = 0x3D };
+// The time the time writer draws: minutes (low four bits), BCD seconds, BCD hundredths.
+enum { kDrawnTimeDp = 0x10 };
