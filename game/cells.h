@@ -114,3 +114,17 @@ enum {
   kCourseColourSet = 0x0ADD, kLapLineBlockDp = 0xAE, kPlayerStartPlace = 0x0DC8,
   kStartOrderList = 0x1150, kStartOrderProgress = 0x1160, kVramPatchRequest = 0x0EC0,
 };
+
+// ---- sound: battery RAM and the records store ----
+// battery_ram_image (the game's 512 bytes of cartridge RAM) and sram_working_copy, its copy in
+// work RAM; image offset n lies at base + n in both.
+enum { kBatteryRamLong = 0x700000, kSramCopyLong = 0x7F4800 };
+// records_slot: course group 0-2, course 0-4, and the u16 offset of the course's 33 bytes.
+enum { kRecSlotGroup = 0x0EEB, kRecSlotCourse = 0x0EEC, kRecSlotOffset = 0x0EED };
+// race_result_slots (16 bytes per course choice: five running totals, minutes, seconds,
+// hundredths in BCD) and result_entry (laps 1-5, then the total at kRecResultTotal).
+enum { kRecResultSlots = 0x0E30, kRecResultEntry = 0x0960, kRecResultTotal = 0x096F };
+// records_insert_result: the place the new total took (0-9, 10 for none), the number of the
+// lap that set a new best lap (1-5, 0 for none), and per records index the new-record marks
+// (place, or $FF; 0 for a new best lap, or $FF).
+enum { kRecInsertPlace = 0x0AD6, kRecInsertLap = 0x0AD7, kRecPlaceMarks = 0x0F60, kRecLapMarks = 0x0F70 };
