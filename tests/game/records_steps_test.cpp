@@ -320,10 +320,34 @@ TEST_F(RecordsStepsTest, PromptKeepClosesWithoutTouchingTheRecords) {
 // The erase of group 2, course 3 through the step: the course's times empty with a new block
 // sum in the battery RAM, its two row marks cleared, two sub-modes back; and the host's
 // records book, watching the frame, empties the same course and keeps the others.
+// The erase prompt's whole road for course 13 (group 2, course 3): keep, Up, Start; then the
+// battery RAM, the marks, the sub-mode and the host's book. `store_call` names the records
+// store's entry as the stand-in records it, or is null when the real store runs.
+void erase_course_13(RecordsStepsTest &t, const char *store_call);
+
 TEST_F(RecordsStepsTest, EraseEmptiesTheCourseAndTheHostBookFollows) {
+  erase_course_13(*this, "bank_02_C3C6_M1X1");
+  EXPECT_EQ(s_erase_calls, 1);
+}
+
+// The same erase through the real records store (course erase, write-back and group sum).
+TEST_F(RecordsStepsTest, EraseThroughTheRecordsStoreKeepsTheBookInStep) {
+  gh_stubs_clear();
+  gh_stub(0x03805B, kGhRtl);
+  gh_stub_fn(0x038085, fake_confirm);
+  gh_put(0x00, 0x886E, {0x05, 0x00, 0xAC, 0x00, 0x53, 0x01});  // the three groups' blocks
+  erase_course_13(*this, nullptr);
+  EXPECT_EQ(s_erase_calls, 0);
+}
+
+void erase_course_13(RecordsStepsTest &t, const char *store_call) {
+  BatteryImage &image = t.image;
+  auto mode = [&](uint8_t m, uint8_t sub, uint8_t step) { t.mode(m, sub, step); };
+  auto frame = [&](GhAlias *alias, uint8_t pad68) { t.frame(alias, pad68); };
+  Calls &calls = t.calls;
   image = BatteryImage();
   image.Time(13, 0, 1, 7012).Time(13, 10, 1, 1345).Time(4, 0, 2, 6543).Time(14, 0, 3, 9876);
-  load_image();
+  t.load_image();
   static HovraRecords book;
   memset(&book, 0, sizeof book);
   HovraRecordsStart(&book, battery(), kGhSramSize, 1);
@@ -355,7 +379,10 @@ TEST_F(RecordsStepsTest, EraseEmptiesTheCourseAndTheHostBookFollows) {
   frame(bank_03_8496, kStart);
   HovraRecordsAfterFrame(&book, wram, battery(), kGhSramSize);
 
-  EXPECT_EQ((Calls{kSound, "bank_02_C3C6_M1X1"}), calls);
+  if (store_call)
+    EXPECT_EQ((Calls{kSound, store_call}), calls);
+  else
+    EXPECT_EQ((Calls{kSound}), calls);
   EXPECT_EQ(peek(0x0055), 4);
   EXPECT_EQ(peek(0x0060), 2);
   for (uint16_t a = 0x0F60; a < 0x0F80; a++)
