@@ -114,3 +114,12 @@ enum {
   kCourseColourSet = 0x0ADD, kLapLineBlockDp = 0xAE, kPlayerStartPlace = 0x0DC8,
   kStartOrderList = 0x1150, kStartOrderProgress = 0x1160, kVramPatchRequest = 0x0EC0,
 };
+
+// ---- vehicles: ground-view origin and angle, move tables ----
+// ground_view_state as the slot update leaves it: origin X fraction and whole part ($A0/$A2,
+// whole 0..$1FFF), origin Y fraction and whole part ($A4/$A6, whole 0..$0FFF), and the view
+// angle byte (0..$BF) at $AC.
+enum { kGroundViewOriginDp = 0xA0, kGroundViewAngleDp = 0xAC };
+// Move tables of bank $08, indexed by an angle step: unsigned magnitudes (the other axis 48
+// entries on) and sign bytes (likewise).
+enum { kMoveMagnitudeTable = 0x08EC00, kMoveSignTable = 0x08ECF0 };
