@@ -158,10 +158,11 @@ over_ceiling:
   OP_BRANCH(ctx->flag_c, store);
   op_lda(ctx, 0);
 store:
-  // est. STA $0B20,X (6) STA $0E (4) BEQ (2) CPX #$00 (2) BNE (2) = 16
-  ZV_BLOCK_WATCH(16);
+  // est. STA $0B20,X (6) STA $0E (4) CMP #$0000 (3) BEQ (2) CPX #$00 (2) BNE (2) = 19
+  ZV_BLOCK_WATCH(19);
   sta_x(ctx, kSpeed);
   sta_dp(ctx, kMoveSpeedDp);
+  op_cmp(ctx, 0x0000);
   OP_BRANCH(ctx->flag_z, standing);
   op_cpx(ctx, 0);
   OP_BRANCH(!ctx->flag_z, full_step);
