@@ -292,4 +292,94 @@ TEST_F(ControlTest, MultiplyTailHalvesTheProduct) {
   EXPECT_EQ(g_cpu.y, 0x00);
 }
 
+// The driver's chain with the real heading, control, speed and motion steps (stand-ins for
+// the hit, state, wall, surface and lap steps): what each slot's later steps see.
+struct Seen {
+  uint8_t x;
+  uint16_t ceiling, follow, decay, coast, overspeed, frame_byte;
+};
+std::vector<Seen> g_seen;
+std::vector<std::pair<uint8_t, uint16_t>> g_speeds;
+ZevazeResult seeing_wall_step(CpuContext *ctx) {
+  ZV_ENTER(0x009D9E);
+  ZV_CHARGE(6);
+  g_seen.push_back({(uint8_t)ctx->x, gh_peek16(0x000002), gh_peek16(0x000017), gh_peek16(0x00002E),
+                    gh_peek16(0x000019), gh_peek16(0x00001B), gh_peek16(0x000014)});
+  ZV_RTS(0x009D9E);
+}
+ZevazeResult seeing_surface_step(CpuContext *ctx) {
+  ZV_ENTER(0x009672);
+  ZV_CHARGE(6);
+  g_speeds.push_back({(uint8_t)ctx->x, gh_peek16(0x00000E)});
+  g_speeds.push_back({(uint8_t)ctx->x, gh_peek16(0x000004)});
+  ZV_RTS(0x009672);
+}
+
+TEST_F(ControlTest, ChainGivesComputerAndPlayerSlotsTheirValues) {
+  for (uint32_t a : {0x0098A4u, 0x00981Cu, 0x009B4Fu, 0x009968u, 0x009D88u, 0x009EC6u, 0x00A38Bu})
+    gh_stub(a, kGhRts);
+  gh_stub_fn(0x009D9E, seeing_wall_step);
+  gh_stub_fn(0x009672, seeing_surface_step);
+  g_seen.clear();
+  g_speeds.clear();
+  gh_put_byte(0x08, 0xEC30, 0x40);  // magnitude at gap 0
+  gh_put_byte(0x08, 0xEC32, 0x10);  // at gap 2
+  // Slot 5: a computer slot driving straight. Slot 0: the player (vehicle 1) driving with
+  // the heading two steps up from the travel direction.
+  gh_poke(0x7E0B0A, {0x80});
+  gh_poke(0x7E0B1A, {0x80});
+  poke16(0x7E0B2A, 0x0300);
+  poke16(0x7E0BDA, 0x1000);
+  poke16(0x7E0BEA, 0x1000);
+  gh_poke(0x7E0D7A, {0x00, 0x05});
+  poke16(0x7E0C1A, 0x0200);
+  gh_poke(0x7E0B00, {0x80});
+  gh_poke(0x7E0B10, {0x88});
+  poke16(0x7E0B20, 0x0500);
+  poke16(0x7E0BD0, 0x2000);
+  poke16(0x7E0BE0, 0x1E00);
+  gh_poke(0x7E0D70, {0x00, 0x05});
+  poke16(0x7E0C10, 0x0246);
+  poke16(0x7E0B70, 0x0300);
+  poke16(0x7E0B90, 0x0100);
+  gh_poke(0x000052, {1});
+  gh_poke(0x0000D1, {2});
+  poke16(0x0000C9, 0x0800);
+  uint64_t hits = interp_tier_hit_count();
+  EXPECT_EQ(jsr_call(bank_00_9144_M1X1), 0);
+  EXPECT_EQ(interp_tier_hit_count(), hits) << "no interpreter fallback";
+  EXPECT_EQ(g_cpu.s, 0x01FF);
+  ASSERT_EQ(g_seen.size(), 2u);
+  EXPECT_EQ(g_seen[0].x, 10);
+  EXPECT_EQ(g_seen[0].ceiling, 0x0900);
+  EXPECT_EQ(g_seen[0].follow, 0x0280);
+  EXPECT_EQ(g_seen[0].decay, 0x0020);
+  EXPECT_EQ(g_seen[0].coast, 0x0004);
+  EXPECT_EQ(g_seen[0].overspeed, 0x0018);
+  EXPECT_EQ(g_seen[0].frame_byte, 0x0018);
+  EXPECT_EQ(g_seen[1].x, 0);
+  EXPECT_EQ(g_seen[1].ceiling, 0x0B10);
+  EXPECT_EQ(g_seen[1].follow, 0x0190) << "8 x the near rate of vehicle 1";
+  EXPECT_EQ(g_seen[1].decay, 0x0020);
+  EXPECT_EQ(g_seen[1].coast, 0x0052);
+  EXPECT_EQ(g_seen[1].overspeed, 0x0062);
+  EXPECT_EQ(g_seen[1].frame_byte, 0x0033);
+  // Speeds: slot 5 index 6 + 5 = $0B ($22) x $40 / 2 = $440; slot 0 index $0A + 5 = $0F ($2E)
+  // x $10 / 2 = $170.
+  std::vector<std::pair<uint8_t, uint16_t>> speeds = {{10, 0x0304}, {10, 0x0200}, {0, 0x0501}, {0, 0x0246}};
+  EXPECT_EQ(g_speeds, speeds);
+  EXPECT_EQ(gh_peek(0x7E0D6A), 0x40);
+  EXPECT_EQ(gh_peek(0x7E0D60), 0x70);
+  EXPECT_EQ(gh_peek(0x7E0AD3), 0x20) << "the player's skid bit";
+  // Travel directions: slot 5 stays on its heading; slot 0 turns up by $0190.
+  EXPECT_EQ(gh_peek16(0x7E0BEA), 0x1000);
+  EXPECT_EQ(gh_peek16(0x7E0BE0), 0x1F90);
+  EXPECT_EQ(gh_peek(0x00001D), 2);
+  // Ground view from slot 0, which has not moved (its move tables are 0 at $1F): X $0300 -
+  // $200 = $0100; Y $0100 - $200 wraps to $0F00; angle $C0 - $20.
+  EXPECT_EQ(gh_peek16(0x0000A2), 0x0100);
+  EXPECT_EQ(gh_peek16(0x0000A6), 0x0F00);
+  EXPECT_EQ(gh_peek(0x0000AC), 0xA0);
+}
+
 }  // namespace
