@@ -167,4 +167,14 @@ TEST_F(DriverTest, OtherFlagStatesGoToTheInterpreter) {
   }
 }
 
+
+TEST_F(DriverTest, CyclesOfAFrameWithoutActiveSlots) {
+  status({0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
+  // PHP SEP LDA STA LDA STA STZ LDA STA STZ STA STZ LDX = 35; per slot LDA abs,X (4) BPL
+  // taken (3) and DEX DEX (4) BPL taken (3), the last BPL not taken: 6 x 7 + 5 x 7 + 6 = 83;
+  // three JSRs (6) with the stand-ins' 6 each = 36; LDX dp (3) BMI taken (3) = 6; PLP (4)
+  // RTS (6) = 10. Sum 170.
+  EXPECT_EQ(cycles_of(bank_00_9144_M1X1), 170u);
+}
+
 }  // namespace
