@@ -5,6 +5,7 @@
 //
 // Cycle charges: per-block estimates from the instruction sequences worked out from the
 // steps (their inner addresses are not known, so inner block heads check the watchdog only).
+// Return sites are taken as the last byte before the next routine.
 // In ROM address order: $91BC, $9264, $930D.
 #include "game/vehicles/vehicle_ops.h"
 

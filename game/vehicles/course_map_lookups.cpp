@@ -7,7 +7,8 @@
 // bank carry, so a pointer near $FFFF runs on into bank $80 (the low work-RAM mirror).
 //
 // Cycle charges: base-cycle sums of the instruction sequences that fill $A1C0-$A27A exactly;
-// the contact tile update is a per-block estimate (its inner call sites are estimated).
+// the contact tile update is a per-block estimate (its inner call sites and its return site,
+// the last byte before $A48C, are estimated).
 // In ROM address order: $A1C0, $A1E5, $A23D, $A38B.
 #include "game/vehicles/vehicle_ops.h"
 

@@ -9,7 +9,8 @@
 //
 // Cycle charges: base-cycle sums of the instruction sequences that fill $9377-$938C,
 // $95D9-$95E6 and $9753-$977E exactly; elsewhere per-block estimates of the sequences worked
-// out from the steps (inner block heads check the watchdog only).
+// out from the steps (inner block heads check the watchdog only; their return sites and inner
+// call sites are estimated).
 // In ROM address order: $9377, $9503, $953A, $9589, $95D9, $95E7, $96F2, $9753, $9EAB.
 #include "game/vehicles/vehicle_ops.h"
 

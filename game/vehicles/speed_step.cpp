@@ -6,6 +6,7 @@
 //
 // Cycle charges: per-block estimates from the instruction sequences worked out from the
 // steps (inner block heads check the watchdog only; inner call sites are estimated).
+// Return sites are taken as the last byte before the next routine.
 // In ROM address order: $938D, $9470, $94F0.
 #include "game/vehicles/vehicle_ops.h"
 

@@ -34,14 +34,15 @@ ZevazeResult noted(CpuContext *ctx) {
   }
   ZV_RTS(Addr);
 }
-// A step that leaves by a non-local return of 2.
+// A step that leaves by a non-local return or a yield result (g_leave_with).
+ZevazeResult g_leave_with = 2;
 ZevazeResult leaving_step(CpuContext *ctx) {
   ZV_ENTER(0x00938D);
   ZV_CHARGE(6);
   (void)zv_frame;
   g_calls.push_back({0x00938D, (uint8_t)ctx->x});
   ZevazeStackPop();
-  return 2;
+  return g_leave_with;
 }
 
 inline void set_widths_for(int mx) {
@@ -137,16 +138,22 @@ TEST_F(DriverTest, HoldSetDuringTheFrameIsCountedInThatFrame) {
   EXPECT_EQ(gh_peek(0x7E0D20), 0x1F);
 }
 
-TEST_F(DriverTest, StepLeavingNonLocallyEndsTheDriverAtOnce) {
-  status({0x80, 0x00, 0x00, 0x00, 0x00, 0x80});
-  gh_stub_fn(0x00938D, leaving_step);
-  gh_poke(0x7E0D2A, {0x03});
-  int top = g_zevaze_stack_top;
-  EXPECT_EQ(jsr_call(bank_00_9144_M1X1), 1);
-  EXPECT_EQ(g_zevaze_stack_top, top) << "the driver's frame popped";
-  ASSERT_EQ(g_calls.size(), 9u) << "nothing after the leaving step";
-  EXPECT_EQ(g_calls.back(), (std::pair<uint32_t, uint8_t>{0x00938D, 10}));
-  EXPECT_EQ(gh_peek(0x7E0D2A), 0x03) << "no countdown";
+TEST_F(DriverTest, StepLeavingNonLocallyOrYieldingEndsTheDriverAtOnce) {
+  // The driver pops its frame and passes the result on, one frame fewer to unwind.
+  for (ZevazeResult leave : {(ZevazeResult)2, (ZevazeResult)kZevazeYield}) {
+    SCOPED_TRACE(leave);
+    SetUp();
+    status({0x80, 0x00, 0x00, 0x00, 0x00, 0x80});
+    gh_stub_fn(0x00938D, leaving_step);
+    g_leave_with = leave;
+    gh_poke(0x7E0D2A, {0x03});
+    int top = g_zevaze_stack_top;
+    EXPECT_EQ(jsr_call(bank_00_9144_M1X1), leave - 1);
+    EXPECT_EQ(g_zevaze_stack_top, top) << "the driver's frame popped";
+    ASSERT_EQ(g_calls.size(), 9u) << "nothing after the leaving step";
+    EXPECT_EQ(g_calls.back(), (std::pair<uint32_t, uint8_t>{0x00938D, 10}));
+    EXPECT_EQ(gh_peek(0x7E0D2A), 0x03) << "no countdown";
+  }
 }
 
 TEST_F(DriverTest, OtherFlagStatesGoToTheInterpreter) {
