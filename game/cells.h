@@ -150,3 +150,12 @@ enum { kOamHighTable = 0x0400 };  // the low table is kOamBuffer
 enum { kTextListDp = 0x38, kTextStringDp = 0x3A, kTextXDp = 0x3C, kTextYDp = 0x3D };
 // The time the time writer draws: minutes (low four bits), BCD seconds, BCD hundredths.
 enum { kDrawnTimeDp = 0x10 };
+
+// ---- vehicles: ground-view origin and angle, move tables ----
+// ground_view_state as the slot update leaves it: origin X fraction and whole part ($A0/$A2,
+// whole 0..$1FFF), origin Y fraction and whole part ($A4/$A6, whole 0..$0FFF), and the view
+// angle byte (0..$BF) at $AC.
+enum { kGroundViewOriginDp = 0xA0, kGroundViewAngleDp = 0xAC };
+// Move tables of bank $08, indexed by an angle step: unsigned magnitudes (the other axis 48
+// entries on) and sign bytes (likewise).
+enum { kMoveMagnitudeTable = 0x08EC00, kMoveSignTable = 0x08ECF0 };

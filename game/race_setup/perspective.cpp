@@ -202,7 +202,7 @@ static ZevazeResult frame_perspective(CpuContext *ctx, const char *name) {
   // [$94DB] LDA $82 (3) EOR #$10 (2) STA $82 (3) TAY (2) LDA $AC (3) CMP #$30 (2) BCC (2) = 17
   ZV_BLOCK(0x0394DB, 17);
   flip_buffer(ctx);
-  lda_dp(ctx, kGvViewAngleDp);
+  lda_dp(ctx, kGroundViewAngleDp);
   int q = 0;
   op_cmp(ctx, 0x30);
   while (q < 3 && ctx->flag_c) {
