@@ -398,6 +398,29 @@ TEST_F(PlacementTest, StepForwardCycles) {
   EXPECT_EQ(r8(0x0D06), 0x11);
 }
 
+TEST_F(PlacementTest, PulledUpWhenThePlayerWasFourthReadsThePlayerAfterTheList) {
+  // $1055 = 8: the place two after the player's is the word after the list ($115A = 0).
+  struct Case {
+    uint8_t point, hi;
+    bool released;
+  } cases[] = {{0x20, 0x00, true}, {0x21, 0x00, false}, {0x21, 0x13, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.point);
+    SetUp();
+    order({2, 4, 6, 0, 8});
+    w8(0x1055, 0x08);
+    w8(0x1062, 0x08);
+    w8(0x0B08, 0x84);
+    w8(0x0B09, 0xA0);
+    w8(0x0D00, 0x20);
+    w8(0x0D08, c.point);
+    w8(0x11A9, c.hi);
+    run();
+    EXPECT_EQ(r8(0x1062), c.released ? 0x00 : 0x08);
+    EXPECT_EQ(r8(0x0D08), c.released ? c.point : (uint8_t)(c.point - 1));
+  }
+}
+
 TEST_F(PlacementTest, ReleaseWithSpecialStatusKeepsHeading) {
   order({2, 0, 4, 8, 6});
   w8(0x1062, 0x06);
@@ -553,6 +576,22 @@ TEST_F(WindowTest, ParkedVehiclesComeBackAheadOfTheLeader) {
   EXPECT_EQ(r8(0x0C49), 0x02);
   EXPECT_EQ(r8(0x0D08), 0x08);
   EXPECT_EQ(r8(0x0D48), 0x04) << "on the leader's lap";
+}
+
+TEST_F(WindowTest, PlacementAheadComparesAfterTheEightBitWrap) {
+  // Bound $FF, leader on point $FE: $FE + 3 wraps to 1, which is below the bound: point 1 on
+  // the leader's own lap.
+  w8(0x00AD, 0xFF);
+  order({2, 0, 4, 6, 8});
+  w8(0x10E0, 0x02);
+  w8(0x10D4, 0x01);
+  w8(0x1101, 0xC0);
+  w8(0x0D02, 0xFE);
+  w8(0x0D42, 0x03);
+  run();
+  EXPECT_EQ(r8(0x1062), 0x06);
+  EXPECT_EQ(r8(0x0D06), 0x01);
+  EXPECT_EQ(r8(0x0D46), 0x03);
 }
 
 TEST_F(WindowTest, NothingParkedRunsThePullUp) {
