@@ -159,3 +159,27 @@ enum { kGroundViewOriginDp = 0xA0, kGroundViewAngleDp = 0xAC };
 // Move tables of bank $08, indexed by an angle step: unsigned magnitudes (the other axis 48
 // entries on) and sign bytes (likewise).
 enum { kMoveMagnitudeTable = 0x08EC00, kMoveSignTable = 0x08ECF0 };
+
+// ---- progress: course progress, race order, placement around the player, view values ----
+// The slot being placed (offset, 0 = none); the number of active, in-view slots not being
+// placed (counted by the sprite composition); the player's rank in the window (1 = first) and
+// offset in the race order list; the number of vehicles parked ahead of the window.
+enum {
+  kPlacedSlot = 0x1062, kInViewSlotCount = 0x1054, kPlayerWindowRank = 0x10E0,
+  kPlayerListOffset = 0x105E, kParkedCount = 0x10D4,
+};
+// race_order_list: five words, the low byte of each the slot offset of a place, leader first
+// (the start order list, kept up to date during the race).
+enum { kRaceOrderList = 0x1150 };
+// Per slot (index 2 x slot): course point index, the two lap counters, lap-line state,
+// view-space lateral offset and depth (signed words), squared view distance (word, $FFFF for
+// a drawn or inactive slot), the target point of the slot's course point (X and Y words) with
+// its direction and flags bytes.
+enum {
+  kSlotCoursePointIndex = 0x0D00, kSlotLap = 0x0D40, kSlotLapLineState = 0x0D41,
+  kSlotRankLap = 0x0F80, kSlotLateral = 0x1170, kSlotDepth = 0x1180, kSlotViewDistance = 0x11A0,
+  kSlotTargetX = 0x1080, kSlotTargetY = 0x108E, kSlotTargetDirection = 0x109D,
+  kSlotTargetFlags = 0x10AA,
+};
+// The four squared-distance thresholds (words) set at race setup.
+enum { kDistanceThresholds = 0x1076 };

@@ -10,7 +10,8 @@ namespace ground_view {
 
 // ground_view_state and the streaming scratch cells (direct page).
 enum {
-  kGvOriginXDp = 0xA2, kGvOriginYDp = 0xA6, kGvStreamXDp = 0xA8, kGvStreamYDp = 0xAA, /* view angle: kGroundViewAngleDp */
+  // (the view angle is kGroundViewAngleDp)
+  kGvOriginXDp = 0xA2, kGvOriginYDp = 0xA6, kGvStreamXDp = 0xA8, kGvStreamYDp = 0xAA,
   kGvWindowXDp = 0x20, kGvWindowYDp = 0x22, kGvChangeXDp = 0x24, kGvChangeYDp = 0x26,
   kGvFillXDp = 0x12, kGvFillYDp = 0x14, kGvFillBlockColumnDp = 0x16, kGvFillBlockIndexDp = 0x18,
   kGvFillCountDp = 0x04, kGvFillRowPtrDp = 0x09, kGvFillMetatileDp = 0x0C, kGvFillBlockRowsDp = 0x0E,
