@@ -221,11 +221,6 @@ void launcher_netplay_join_row(launcher_model *m, int index) {
   launcher_netplay_join_selected(m);
 }
 
-void launcher_mod_report_error(launcher_model *m) {
-  // The mods service table carries no error slot this build can read (the host attaches none).
-  if (m) launcher_copy_text(m->mods_message, sizeof m->mods_message, "The mod operation failed.");
-}
-
 void launcher_netplay_start(launcher_model *m) {
   const launcher_netplay_service *s = service(m);
   if (!s || !s->get_match) return;
