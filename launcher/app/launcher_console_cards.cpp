@@ -42,6 +42,13 @@ const char *launcher_tpak_name(const launcher_model *m, int port) {
   return launcher_path_file_name(m->settings.tpak_rom_path[port]);
 }
 
+int launcher_system_fmv_enabled(const launcher_model *m) {
+  return m && m->media_selected && m->media_path[0] && strcmp(m->media_size_label, "--") != 0 &&
+                 m->job_running != 1
+             ? 1
+             : 0;
+}
+
 int launcher_memcard_slot_count(const launcher_model *m) {
   const int n = m && m->console ? m->console->save_slots : 0;
   return n == 1 || n == 2 ? n : 2;
@@ -439,9 +446,7 @@ void launcher_panel_system_draw(launcher_model *m, const launcher_theme *th) {
                                  "may optimize independently.");
         ImGui::PopStyleColor();
         ImGui::Dummy(ImVec2(0, 8));
-        const bool media = m->media_selected && m->media_path[0] &&
-                           strcmp(m->media_size_label, "--") != 0;
-        const bool enabled = media && m->job_running != 1;
+        const bool enabled = launcher_system_fmv_enabled(m) != 0;
         ImGui::BeginDisabled(!enabled);
         if (ImGui::Button(launcher_i18n_text("Optimize FMV Playback"), ImVec2(0, 34)))
           launcher_model_request_pgo_optimize(m);

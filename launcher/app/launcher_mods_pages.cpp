@@ -217,6 +217,11 @@ void launcher_mods_set_all(launcher_model *m, int enable) {
   launcher_copy_text(m->mods_message, sizeof m->mods_message, done);
 }
 
+void launcher_mods_failed_heading(int n, char out[128]) {
+  snprintf(out, 128,
+           n == 1 ? "%d mod package could not be loaded" : "%d mod packages could not be loaded", n);
+}
+
 int launcher_mods_features_available(const launcher_mods_service *s) {
   return s && s->count_features && s->get_feature && s->get_feature_option &&
                  s->set_feature_enabled && s->set_feature_option
@@ -933,9 +938,7 @@ void launcher_mods_view(launcher_model *m, const launcher_theme *th) {
     const int n = s->count_failed(s->context);
     if (n >= 1) {
       char title[128];
-      snprintf(title, sizeof title,
-               n == 1 ? "%d mod package could not be loaded" : "%d mod packages could not be loaded",
-               n);
+      launcher_mods_failed_heading(n, title);
       if (ImGui::CollapsingHeader(launcher_i18n_text(title), ImGuiTreeNodeFlags_DefaultOpen)) {
         text_in(th->text_dim, launcher_i18n_text("These are not installed. Fix the manifest and "
                                                  "restart, or run: weavepak validate <path>"));

@@ -32,6 +32,9 @@ int launcher_memcard_slot_count(const launcher_model *model);
 uint16_t launcher_memcard_shown_mask(const launcher_model *model, int slot);
 int launcher_memcard_layout(int slots, float width, float gap, float *card_width);
 
+// The system card's "Optimize FMV Playback": a disc with a real size is selected, no job runs.
+int launcher_system_fmv_enabled(const launcher_model *model);
+
 // ---- setup wizard and prompts ----
 enum {
   LAUNCHER_FAMILY_GENERIC = 0,
@@ -49,6 +52,10 @@ void launcher_bios_prompts(launcher_model *model, const launcher_theme *theme);
 // The first unmet condition of finishing the setup (the disabled button's tooltip), "" when
 // none; written into buffer.
 const char *launcher_setup_finish_blocker(const launcher_model *model, char *buffer, size_t size);
+// The prepare button of a step that works on the selected game file: a real file is selected.
+int launcher_setup_prepare_enabled(const launcher_model *model);
+// The prompts' "Generate & rebuild...": a game file is selected and the host can prepare it.
+int launcher_prompt_generate_enabled(const launcher_model *model);
 // 1 when a progress message is drawn in the warning colour.
 int launcher_progress_message_warns(const char *message);
 
@@ -90,6 +97,8 @@ void launcher_mods_set_all(launcher_model *model, int enable);
 void launcher_mod_validation_block(const launcher_mods_service *service,
                                    const launcher_theme *theme, const launcher_mod_feature *feature);
 void launcher_mod_features_page(launcher_model *model, const launcher_theme *theme);
+// The heading of the packages that failed to load ("%d mod package(s) could not be loaded").
+void launcher_mods_failed_heading(int count, char out[128]);
 // The mods view (view 4): the ROM patch section, failed packages, mode switch and content.
 void launcher_mods_view(launcher_model *model, const launcher_theme *theme);
 // 1 when the service offers every feature operation the features page needs.

@@ -84,6 +84,12 @@ const char *launcher_setup_finish_blocker(const launcher_model *m, char *buffer,
   return buffer;
 }
 
+int launcher_setup_prepare_enabled(const launcher_model *m) { return m && media_ready(m) ? 1 : 0; }
+
+int launcher_prompt_generate_enabled(const launcher_model *m) {
+  return m && m->media_selected && m->media_path[0] && has_hooks(m) ? 1 : 0;
+}
+
 int launcher_progress_message_warns(const char *msg) {
   if (!msg) return 0;
   return strncmp(msg, "WARNING", 7) == 0 || strstr(msg, "Do not close") || strstr(msg, "DO NOT")
@@ -401,7 +407,7 @@ bool prepare_step(launcher_model *m, const launcher_theme *th, int family) {
       if (r == LAUNCHER_PICK_CHOSEN) launcher_model_start_prepare_disc(m, picked);
     }
   } else {
-    const bool ready = media_ready(m);
+    const bool ready = launcher_setup_prepare_enabled(m) != 0;
     ImGui::BeginDisabled(!ready);
     if (ImGui::Button(label, ImVec2(240, 32))) launcher_model_start_prepare_disc(m, m->media_path);
     ImGui::EndDisabled();
@@ -489,7 +495,7 @@ bool prompt_begin(const char *title, bool wanted) {
 
 void generate_button(launcher_model *m, void (*accept)(launcher_model *)) {
   const bool hooks = has_hooks(m);
-  const bool enabled = m->media_selected && m->media_path[0] && hooks;
+  const bool enabled = launcher_prompt_generate_enabled(m) != 0;
   ImGui::BeginDisabled(!enabled);
   if (ImGui::Button("Generate & rebuild\xE2\x80\xA6", ImVec2(200, 32))) accept(m);
   ImGui::EndDisabled();
