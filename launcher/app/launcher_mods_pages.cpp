@@ -154,6 +154,14 @@ int launcher_mod_credits_split(const char *text, const launcher_mod_link *links,
   return n;
 }
 
+const char *launcher_mod_choice_preview(const char *value, const launcher_mod_choice *choices,
+                                        int count) {
+  if (!value) return "";
+  for (int i = 0; choices && i < count; i++)
+    if (strcmp(choices[i].value, value) == 0) return choices[i].label[0] ? choices[i].label : choices[i].value;
+  return value;
+}
+
 int64_t launcher_mod_integer_shown(const launcher_mod_option *o) {
   if (!o) return 0;
   char *end = NULL;
@@ -359,12 +367,8 @@ int option_row(const launcher_mod_option *o, const char *previous_section,
       memset(&c, 0, sizeof c);
       if (fetch(user, o, k, &c)) choices.push_back(c);
     }
-    const char *preview = value;
-    for (const launcher_mod_choice &c : choices)
-      if (strcmp(c.value, value) == 0) {
-        preview = c.label[0] ? c.label : c.value;
-        break;
-      }
+    const char *preview =
+        launcher_mod_choice_preview(value, choices.empty() ? NULL : choices.data(), (int)choices.size());
     if (ImGui::BeginCombo("##choice", preview)) {
       for (size_t k = 0; k < choices.size(); k++) {
         const launcher_mod_choice &c = choices[k];

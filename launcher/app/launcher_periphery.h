@@ -82,6 +82,10 @@ int launcher_mod_credits_split(const char *text, const launcher_mod_link *links,
                                launcher_text_span *out, int capacity);
 void launcher_mod_credits_line(const char *text, const launcher_mod_link *links, int link_count,
                                const launcher_theme *theme);
+// The combo preview of a choice option: the label (else the value) of the choice whose value is
+// the current one, else the current value itself.
+const char *launcher_mod_choice_preview(const char *value, const launcher_mod_choice *choices,
+                                        int count);
 int launcher_mod_text_option(const launcher_mod_option *option, char out[128]);
 int launcher_mod_integer_option(const launcher_mod_option *option, char out[128]);
 // The integer editor's value rules: the value text parsed (the minimum when it does not parse

@@ -27,7 +27,8 @@ struct FakeMods {
   int set_enabled_calls = 0;
   int fail_get_feature = -1;
   bool fail_all = false;
-  std::vector<std::string> installed, removed, option_values, selected_versions;
+  std::vector<launcher_mod_owner_file> owner_files;
+  std::vector<std::string> installed, removed, option_values, selected_versions, owner_paths;
 };
 FakeMods *g_mods;
 
@@ -112,6 +113,22 @@ int get_failed(void *, int i, launcher_mod_issue *out) {
   return 1;
 }
 
+int count_owner_files(void *, const char *, const launcher_mod_feature *) {
+  return (int)g_mods->owner_files.size();
+}
+int get_owner_file(void *, const char *, const launcher_mod_feature *, int k,
+                   launcher_mod_owner_file *out) {
+  if (k < 0 || k >= (int)g_mods->owner_files.size()) return 0;
+  *out = g_mods->owner_files[k];
+  return 1;
+}
+int set_owner_file(void *, const char *, const launcher_mod_feature *,
+                   const launcher_mod_owner_file *f, const char *path) {
+  if (g_mods->fail_all) return 0;
+  g_mods->owner_paths.push_back(std::string(f->key) + "=" + path);
+  return 1;
+}
+
 launcher_mods_service full_table() {
   launcher_mods_service s = {};
   s.count_packages = count_packages;
@@ -129,6 +146,9 @@ launcher_mods_service full_table() {
   s.get_feature_choice = get_feature_choice;
   s.set_feature_enabled = set_feature_enabled;
   s.set_feature_option = set_feature_option;
+  s.count_owner_files = count_owner_files;
+  s.get_owner_file = get_owner_file;
+  s.set_owner_file = set_owner_file;
   s.count_failed = count_failed;
   s.get_failed = get_failed;
   return s;
@@ -332,6 +352,31 @@ TEST_F(Mods, ToggleTicksOnlyForExactTrueAndLockedOptionsAreNotSent) {
   EXPECT_EQ(fake.option_values.size(), 1u);
 }
 
+TEST_F(Mods, ChoicePreviewFallsBackToTheValue) {
+  launcher_mod_choice c[2];
+  memset(c, 0, sizeof c);
+  snprintf(c[0].value, 128, "fast"), snprintf(c[0].label, 128, "Fast");
+  snprintf(c[1].value, 128, "slow");  // no label: the value is shown
+  EXPECT_STREQ(launcher_mod_choice_preview("fast", c, 2), "Fast");
+  EXPECT_STREQ(launcher_mod_choice_preview("slow", c, 2), "slow");
+  EXPECT_STREQ(launcher_mod_choice_preview("warp", c, 2), "warp");
+  EXPECT_STREQ(launcher_mod_choice_preview("warp", nullptr, 0), "warp");
+}
+
+TEST_F(Mods, TextOptionCommitsWhenEditingEnds) {
+  fake.features = {feature("f", "", "F")};
+  fake.features[0].option_count = 1;
+  fake.options = {option("name", LAUNCHER_MOD_TEXT, "Ace")};
+  frame();
+  press("##mod_feature_detail", "##text", {"name"});
+  key(ImGuiKey_End);
+  type("r");
+  EXPECT_TRUE(fake.option_values.empty());  // still typing
+  key(ImGuiKey_Enter);
+  ASSERT_EQ(fake.option_values.size(), 1u);
+  EXPECT_EQ(fake.option_values[0], "name=Acer");
+}
+
 TEST_F(Mods, FeatureCheckboxSendsTheSwitchAndReportsAFailure) {
   fake.features = {feature("f", "Look", "Fog", "pkg", 0)};
   frame();
@@ -365,6 +410,32 @@ TEST_F(Mods, CreditsLinkEachNamedPersonWithAWebAddress) {
   snprintf(links[0].url, 256, "file:///home");
   EXPECT_EQ(launcher_mod_credits_split("Ana", links, 1, s, 16), 1);
   EXPECT_EQ(s[0].link, -1);
+}
+
+TEST_F(Mods, OwnerFilesArePickedWithTheirPatternsAndVerifiedByTheService) {
+  fake.features = {feature("f", "", "F")};
+  launcher_mod_owner_file f;
+  memset(&f, 0, sizeof f);
+  snprintf(f.key, sizeof f.key, "bios");
+  snprintf(f.label, sizeof f.label, "Sound ROM");
+  snprintf(f.patterns, sizeof f.patterns, "*.bin,,*.rom");
+  fake.owner_files = {f};
+  ptest::g_answer = "/dumps/sound.bin";
+  frame();
+  press("##mod_feature_detail", "Select file", {"bios"});
+  EXPECT_EQ(fake.owner_paths, (std::vector<std::string>{"bios=/dumps/sound.bin"}));
+  EXPECT_STREQ(model->mods_message, "Sound ROM verified. Changes apply on PLAY.");
+  ASSERT_FALSE(ptest::g_dialog_titles.empty());
+  EXPECT_EQ(ptest::g_dialog_titles.back(), "Sound ROM");
+  // A file of a type the patterns do not name is refused by the picker: nothing is sent.
+  ptest::g_answer = "/dumps/sound.txt";
+  press("##mod_feature_detail", "Select file", {"bios"});
+  EXPECT_EQ(fake.owner_paths.size(), 1u);
+  fake.fail_all = true;
+  fake.error = "checksum mismatch";
+  ptest::g_answer = "/dumps/other.rom";
+  press("##mod_feature_detail", "Select file", {"bios"});
+  EXPECT_STREQ(model->mods_message, "checksum mismatch");
 }
 
 // ---- mods view ----
