@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/app/launcher_netplay.h"
 #include "launcher/app/launcher_periphery.h"
 #include "launcher/extras/launcher_extras.h"
 #include "tests/launcher/periphery_fixture.h"
@@ -28,6 +29,8 @@ struct FakeMods {
   int fail_get_feature = -1;
   bool fail_all = false;
   std::vector<launcher_mod_owner_file> owner_files;
+  int apply_answer = 1;
+  std::vector<std::string> applied;
   std::vector<std::string> installed, removed, option_values, selected_versions, owner_paths;
 };
 FakeMods *g_mods;
@@ -129,6 +132,15 @@ int set_owner_file(void *, const char *, const launcher_mod_feature *,
   return 1;
 }
 
+int apply_lobby(void *, const char *rom) {
+  g_mods->applied.push_back(std::string("lobby:") + rom);
+  return g_mods->apply_answer;
+}
+int apply_rom(void *, const char *rom) {
+  g_mods->applied.push_back(std::string("play:") + rom);
+  return g_mods->apply_answer;
+}
+
 launcher_mods_service full_table() {
   launcher_mods_service s = {};
   s.count_packages = count_packages;
@@ -149,6 +161,8 @@ launcher_mods_service full_table() {
   s.count_owner_files = count_owner_files;
   s.get_owner_file = get_owner_file;
   s.set_owner_file = set_owner_file;
+  s.apply_lobby_mods = apply_lobby;
+  s.apply_to_rom = apply_rom;
   s.count_failed = count_failed;
   s.get_failed = get_failed;
   return s;
@@ -534,6 +548,67 @@ TEST_F(Mods, RomPatchPickSwitchesItOnAndClearForgetsIt) {
   model->rom_patch_offered = 0;
   frame();
   EXPECT_EQ(window_named("##rom_patch"), nullptr);
+}
+
+// ---- mods at match start and at PLAY ----
+
+int g_begun;
+int net_get_match(void *, void *out) {
+  launcher_netplay_match d;
+  memset(&d, 0, sizeof d);
+  snprintf(d.session, sizeof d.session, "match-7");
+  memcpy(out, &d, sizeof d);
+  return 1;
+}
+void net_begin(void *) { g_begun++; }
+
+TEST_F(Mods, AMatchStartsOnlyOnceTheLobbysModsAreApplied) {
+  const std::string rom = write("game.sfc", lmtest::synthetic_rom(64 * 1024));
+  launcher_model_set_rom(model.get(), rom.c_str());
+  launcher_netplay_service net;
+  memset(&net, 0, sizeof net);
+  net.get_match = net_get_match;
+  net.begin_match = net_begin;
+  model->netplay_service = &net;
+  g_begun = 0;
+  fake.apply_answer = 0;
+  struct {
+    const char *error, *status;
+  } cases[] = {{"missing package fog 1.2", "Cannot start: missing package fog 1.2"},
+               {"", "Cannot start: The mod operation failed."}};
+  for (const auto &c : cases) {
+    fake.error = c.error;
+    launcher_netplay_start(model.get());
+    EXPECT_STREQ(model->netplay_status, c.status);
+    EXPECT_EQ(model->launcher_result, 0);
+    EXPECT_EQ(g_begun, 0);
+  }
+  fake.apply_answer = 1;
+  launcher_netplay_start(model.get());
+  EXPECT_EQ(model->launcher_result, 1);
+  EXPECT_EQ(g_begun, 1);
+  EXPECT_STREQ(model->netplay_match.session, "match-7");
+  EXPECT_EQ(fake.applied.back(), "lobby:" + rom);
+  // Without the slot the match starts as before.
+  model->launcher_result = 0;
+  table.apply_lobby_mods = nullptr;
+  launcher_netplay_start(model.get());
+  EXPECT_EQ(model->launcher_result, 1);
+  model->netplay_service = nullptr;
+}
+
+TEST_F(Mods, PlayAppliesTheEnabledModsOrStaysOpen) {
+  const std::string rom = write("game.sfc", lmtest::synthetic_rom(64 * 1024));
+  launcher_model_set_rom(model.get(), rom.c_str());
+  fake.apply_answer = 0;
+  fake.error = "";
+  launcher_play_pressed(model.get());
+  EXPECT_EQ(model->launcher_result, 0);
+  EXPECT_STREQ(model->mods_message, "The mod operation failed.");
+  fake.apply_answer = 1;
+  launcher_play_pressed(model.get());
+  EXPECT_EQ(model->launcher_result, 1);
+  EXPECT_EQ(fake.applied.back(), "play:" + rom);
 }
 
 }  // namespace
