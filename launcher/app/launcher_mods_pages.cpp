@@ -230,6 +230,18 @@ void launcher_mods_failed_heading(int n, char out[128]) {
            n == 1 ? "%d mod package could not be loaded" : "%d mod packages could not be loaded", n);
 }
 
+int launcher_camera_mod_enabled(const launcher_model *m) {
+  const launcher_mods_service *s = m ? m->mods_service : NULL;
+  if (!s || !s->count_features || !s->get_feature) return 0;
+  const int n = s->count_features(s->context);
+  for (int i = 0; i < n; i++) {
+    launcher_mod_feature f;
+    memset(&f, 0, sizeof f);
+    if (s->get_feature(s->context, i, &f) && f.enabled && f.camera_flag) return 1;
+  }
+  return 0;
+}
+
 int launcher_mods_features_available(const launcher_mods_service *s) {
   return s && s->count_features && s->get_feature && s->get_feature_option &&
                  s->set_feature_enabled && s->set_feature_option

@@ -103,6 +103,9 @@ void launcher_mod_validation_block(const launcher_mods_service *service,
 void launcher_mod_features_page(launcher_model *model, const launcher_theme *theme);
 // The heading of the packages that failed to load ("%d mod package(s) could not be loaded").
 void launcher_mods_failed_heading(int count, char out[128]);
+// 1 when the mods service lists an enabled feature with live 3D camera input (the controller
+// page's camera keys are shown for player 1 then).
+int launcher_camera_mod_enabled(const launcher_model *model);
 // The mods view (view 4): the ROM patch section, failed packages, mode switch and content.
 void launcher_mods_view(launcher_model *model, const launcher_theme *theme);
 // 1 when the service offers every feature operation the features page needs.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/app/launcher_cards.h"
 #include "launcher/app/launcher_netplay.h"
 #include "launcher/app/launcher_periphery.h"
 #include "launcher/extras/launcher_extras.h"
@@ -609,6 +610,39 @@ TEST_F(Mods, PlayAppliesTheEnabledModsOrStaysOpen) {
   launcher_play_pressed(model.get());
   EXPECT_EQ(model->launcher_result, 1);
   EXPECT_EQ(fake.applied.back(), "play:" + rom);
+}
+
+// ---- the controller page's Transfer Pak and camera sections ----
+
+TEST_F(Mods, CameraKeysShowForPlayerOneWhileACameraModIsOn) {
+  EXPECT_EQ(launcher_camera_mod_enabled(model.get()), 0);
+  fake.features = {feature("look", "", "Look"), feature("cam", "", "Free camera")};
+  fake.features[1].camera_flag = 1;
+  EXPECT_EQ(launcher_camera_mod_enabled(model.get()), 0);  // not enabled
+  fake.features[1].enabled = 1;
+  EXPECT_EQ(launcher_camera_mod_enabled(model.get()), 1);
+  fake.features.push_back(fake.features[1]);  // two of them: still one section
+
+  draw = launcher_controller_page;
+  model->settings.player_source[0] = model->settings.player_source[1] = 1;
+  model->tpak_slot_count = 1;
+  model->config_player = 0;
+  frame();
+  ASSERT_NE(window_named("cfg_camera"), nullptr);
+  EXPECT_NE(window_named("cfg_tpak"), nullptr);
+  ImGuiWindow *w = window_named("cfg_camera");
+  const ImGuiID row = int_scope(ImHashStr("camera_binds", 0, w->ID), 4);
+  char label[64];
+  snprintf(label, sizeof label, "%s##cam", model->camera_labels[4]);
+  press_id(ImHashStr(label, 0, row));
+  EXPECT_EQ(model->camera_capture, 1);
+  EXPECT_EQ(model->camera_index, 4);
+  launcher_model_cancel_camera_capture(model.get());
+
+  model->config_player = 1;  // players 2 to 8 never see the camera keys
+  frame();
+  EXPECT_EQ(window_named("cfg_camera"), nullptr);
+  EXPECT_EQ(window_named("cfg_tpak"), nullptr);  // only one Transfer Pak port
 }
 
 }  // namespace
