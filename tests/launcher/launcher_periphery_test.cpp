@@ -386,4 +386,16 @@ TEST_F(Setup, BiosSwitchWithoutAGameFileCannotGenerate) {
   EXPECT_FALSE(popup_open("Optimize FMV Playback?"));
 }
 
+void whole_frame(launcher_model *m, const launcher_theme *th) { launcher_draw_frame(m, th, 1100); }
+
+TEST_F(Setup, TheWindowFrameDrawsTheSetupOverTheDashboard) {
+  init();
+  draw = whole_frame;
+  frame();
+  frame();
+  EXPECT_TRUE(popup_open("First-run setup"));
+  press("First-run setup", "Quit");
+  EXPECT_EQ(model->launcher_result, 2);
+}
+
 }  // namespace
