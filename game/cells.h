@@ -114,3 +114,39 @@ enum {
   kCourseColourSet = 0x0ADD, kLapLineBlockDp = 0xAE, kPlayerStartPlace = 0x0DC8,
   kStartOrderList = 0x1150, kStartOrderProgress = 0x1160, kVramPatchRequest = 0x0EC0,
 };
+
+// ---- sound: battery RAM and the records store ----
+// battery_ram_image (the game's 512 bytes of cartridge RAM) and sram_working_copy, its copy in
+// work RAM; image offset n lies at base + n in both.
+enum { kBatteryRamLong = 0x700000, kSramCopyLong = 0x7F4800 };
+// records_slot: course group 0-2, course 0-4, and the u16 offset of the course's 33 bytes.
+enum { kRecSlotGroup = 0x0EEB, kRecSlotCourse = 0x0EEC, kRecSlotOffset = 0x0EED };
+// race_result_slots (16 bytes per course choice: five running totals, minutes, seconds,
+// hundredths in BCD) and result_entry (laps 1-5, then the total at kRecResultTotal).
+enum { kRecResultSlots = 0x0E30, kRecResultEntry = 0x0960, kRecResultTotal = 0x096F };
+// records_insert_result: the place the new total took (0-9, 10 for none), the number of the
+// lap that set a new best lap (1-5, 0 for none), and per records index the new-record marks
+// (place, or $FF; 0 for a new best lap, or $FF).
+enum { kRecInsertPlace = 0x0AD6, kRecInsertLap = 0x0AD7, kRecPlaceMarks = 0x0F60, kRecLapMarks = 0x0F70 };
+
+// ---- sprites: vehicle OAM blocks, their high-table words and the object order list ----
+// vehicle_oam_high_words: one word per slot (index 2 x slot), the high-table bits of the slot's
+// eight OAM entries (low byte entries 0-3, high byte 4-7; per entry X bit 8, then size).
+// object order list: {2 x slot, screen-Y key} pairs, keys descending; DP $4A its length in
+// bytes.
+enum { kVehicleOamHighWords = 0x0D80, kObjectOrderList = 0x0DA0, kObjectOrderLengthDp = 0x4A };
+// vehicle_oam_blocks: ROM word per slot (index 2 x slot), the block's byte offset in
+// oam_buffer; slot 0's block is entries 64-71 ($0300-$031F).
+enum { kVehicleOamBlockOffsets = 0xF7D4, kOamBuffer = 0x0200, kPlayerOamBlock = 0x0300 };
+
+// ---- display: OAM write cursor and sprite text cursor ----
+// oam_write_cursor: byte offset of the next low-table entry from $0200 (word), its high-table
+// byte index and its two-bit mask (3, $0C, $30, $C0); 0, 0, 3 after the OAM reset.
+enum { kOamCursorOffsetDp = 0x4B, kOamCursorByteDp = 0x4D, kOamCursorMaskDp = 0x4E };
+// oam_buffer (kOamBuffer): low table of 128 four-byte entries, then the 32-byte high table.
+enum { kOamHighTable = 0x0400 };  // the low table is kOamBuffer
+// sprite_text_cursor: string list address, string address (words), screen X and Y of the next
+// character (bytes).
+enum { kTextListDp = 0x38, kTextStringDp = 0x3A, kTextXDp = 0x3C, kTextYDp = 0x3D };
+// The time the time writer draws: minutes (low four bits), BCD seconds, BCD hundredths.
+enum { kDrawnTimeDp = 0x10 };
