@@ -8,6 +8,7 @@
 #include <string>
 
 #include "launcher/app/launcher_app.h"
+#include "launcher/app/launcher_periphery.h"
 #include "launcher/app/launcher_services.h"
 #include "launcher/input/launcher_pads.h"
 #include "launcher/model/launcher_jobs.h"
@@ -356,6 +357,7 @@ int launcher_backend_run(launcher_window *w, launcher_model *m, const launcher_t
 
   launcher_input_shutdown();
   free_textures();
+  launcher_mod_editors_reset();
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL3_Shutdown();
   ImGui::DestroyContext();

@@ -8,6 +8,7 @@
 
 #include "launcher/app/launcher_app.h"
 #include "launcher/app/launcher_cards.h"
+#include "launcher/app/launcher_periphery.h"
 #include "launcher/app/launcher_services.h"
 #include "launcher/extras/launcher_extras.h"
 #include "launcher/input/launcher_binds.h"
@@ -411,6 +412,52 @@ void psx_grid(launcher_model *m, const launcher_theme *th, int p) {
     ImGui::TextColored(v4(th->accent), "%s", "Input Profile Saved!");
 }
 
+// The 3D camera actions of a camera mod: name and gamepad default.
+const char *const kCameraActions[LAUNCHER_CAMERA_ACTIONS][2] = {
+    {"Look up", "Right stick up"},   {"Look down", "Right stick down"},
+    {"Look left", "Right stick left"}, {"Look right", "Right stick right"},
+    {"Roll left", "-"},              {"Roll right", "-"},
+    {"Zoom in", "-"},                {"Zoom out", "-"},
+    {"Sprites smaller", "-"},        {"Sprites larger", "-"},
+    {"Reset view", "-"},             {"Toggle Ziziz 3D", "-"},
+};
+
+void camera_section(launcher_model *m, const launcher_theme *th) {
+  launcher_binds_refresh_camera(m);
+  begin_section("cfg_camera");
+  launcher_card_header("3D CAMERA");
+  ImGui::TextColored(v4(th->text_dim), "%s",
+                     "Active while the enabled Ziziz mod is running. Right-stick look is the "
+                     "gamepad default; keyboard actions use the numpad.");
+  ImGui::Spacing();
+  if (ImGui::BeginTable("camera_binds", 3,
+                        ImGuiTableFlags_SizingStretchProp | ImGuiTableFlags_RowBg)) {
+    ImGui::TableSetupColumn("Action", ImGuiTableColumnFlags_WidthStretch, 1.2f);
+    ImGui::TableSetupColumn("Keyboard", ImGuiTableColumnFlags_WidthStretch, 1.0f);
+    ImGui::TableSetupColumn("Gamepad default", ImGuiTableColumnFlags_WidthStretch, 1.0f);
+    ImGui::TableHeadersRow();
+    for (int j = 0; j < LAUNCHER_CAMERA_ACTIONS; j++) {
+      ImGui::PushID(j);
+      ImGui::TableNextRow();
+      ImGui::TableNextColumn();
+      ImGui::AlignTextToFramePadding();
+      ImGui::TextUnformatted(kCameraActions[j][0]);
+      ImGui::TableNextColumn();
+      const bool cap = m->camera_capture && m->camera_index == j;
+      char label[64];
+      snprintf(label, sizeof label, "%s##cam", cap ? "[ press a key... ]" : m->camera_labels[j]);
+      if (capture_button(label, ImVec2(-1, 0), cap, th)) launcher_model_begin_camera_capture(m, j);
+      ImGui::TableNextColumn();
+      ImGui::TextColored(v4(th->text_dim), "%s", kCameraActions[j][1]);
+      ImGui::PopID();
+    }
+    ImGui::EndTable();
+  }
+  if (ImGui::Button("Reset Camera Bindings")) launcher_binds_reset_camera(m);
+  if (m->camera_capture) ImGui::TextColored(v4(th->warn), "%s", "Listening... (Esc cancels)");
+  ImGui::EndChild();
+}
+
 void zapper_section(launcher_model *m, const launcher_theme *th) {
   begin_section("cfg_zapper");
   ImGui::TextColored(v4(th->highlight), "%s", "ZAPPER (LIGHT GUN)");
@@ -473,8 +520,14 @@ void launcher_controller_page(launcher_model *m, const launcher_theme *th) {
   const int32_t src = m->settings.player_source[p];
   source_section(m, th, p);
   rename_popup(m, p);
+  if (p < m->tpak_slot_count) {
+    begin_section("cfg_tpak");
+    launcher_tpak_slot(m, th, p);
+    ImGui::EndChild();
+  }
   if (m->mouse_offered && src == 1) mouse_section(m, th);
   if (m->motion_offered && p == 0) motion_section(m, th);
+  if (p == 0 && launcher_camera_mod_enabled(m)) camera_section(m, th);
   if (m->bindings_hidden) return;
   if (src == 1) {
     begin_section("cfg_binds");

@@ -5,6 +5,7 @@
 
 #include "launcher/app/launcher_app.h"
 #include "launcher/app/launcher_netplay.h"
+#include "launcher/app/launcher_periphery.h"
 #include "launcher/app/launcher_services.h"
 
 void launcher_play_pressed(launcher_model *m) {
@@ -15,6 +16,13 @@ void launcher_play_pressed(launcher_model *m) {
   }
   if (!launcher_model_prepare_rom_patch(m)) {
     if (m->rom_patch_offered && m->settings.rom_patch_enabled) launcher_model_set_view(m, 4);
+    return;
+  }
+  // The enabled mods go onto the ROM about to be played; a failure keeps the launcher open.
+  const launcher_mods_service *mods = m->mods_service;
+  if (mods && mods->apply_to_rom &&
+      !mods->apply_to_rom(mods->context, launcher_model_effective_rom_path(m))) {
+    launcher_mod_report_error(m);
     return;
   }
   m->launcher_result = 1;

@@ -9,6 +9,7 @@
 #include "launcher/app/launcher_app.h"
 #include "launcher/app/launcher_cards.h"
 #include "launcher/app/launcher_netplay.h"
+#include "launcher/app/launcher_periphery.h"
 #include "launcher/app/launcher_services.h"
 
 int g_launcher_game_card_fill;
@@ -395,21 +396,6 @@ void draw_credits(launcher_model *m, const launcher_theme *th) {
   ImGui::EndChild();
 }
 
-void draw_builtin_picker_modal(launcher_model *m, const launcher_theme *th) {
-  if (!g_launcher_picker.picker_open || g_launcher_picker.picker_embedded) return;
-  const char *title = g_launcher_picker.picker_kind == 1   ? "Select BIOS file##builtin"
-                      : g_launcher_picker.picker_kind == 2 ? "Select toolchain zip##builtin"
-                                                           : "Select game file##builtin";
-  if (!ImGui::IsPopupOpen(title)) ImGui::OpenPopup(title);
-  const ImGuiViewport *vp = ImGui::GetMainViewport();
-  ImGui::SetNextWindowPos(vp->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-  ImGui::SetNextWindowSize(ImVec2(720, 0));
-  if (ImGui::BeginPopupModal(title, NULL, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize)) {
-    launcher_builtin_picker(m, th, 1);
-    ImGui::EndPopup();
-  }
-}
-
 }  // namespace
 
 void launcher_draw_frame(launcher_model *m, const launcher_theme *th, int window_width) {
@@ -437,6 +423,7 @@ void launcher_draw_frame(launcher_model *m, const launcher_theme *th, int window
       break;
     }
     case 3: launcher_netplay_draw_browser(m, th); break;
+    case 4: launcher_mods_view(m, th); break;
     case 5: draw_assist_tools(m, th); break;
     case 6: draw_credits(m, th); break;
     default: break;
@@ -444,7 +431,9 @@ void launcher_draw_frame(launcher_model *m, const launcher_theme *th, int window
   ImGui::EndChild();
   ImGui::PopStyleColor();
   launcher_draw_footer(m, th);
-  draw_builtin_picker_modal(m, th);
+  launcher_tpak_popup(m, th);
+  launcher_setup_wizard(m, th);
+  launcher_bios_prompts(m, th);
   launcher_draw_skip_confirm(m);
   launcher_netplay_draw_overlays(m, th);
   launcher_draw_restore_confirm(m);

@@ -2,6 +2,7 @@
 // settings file, the lobby room's seats and match start. The drawing lives in
 // launcher_netplay_pages.cpp.
 #include "launcher/app/launcher_netplay.h"
+#include "launcher/app/launcher_periphery.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -221,11 +222,6 @@ void launcher_netplay_join_row(launcher_model *m, int index) {
   launcher_netplay_join_selected(m);
 }
 
-void launcher_mod_report_error(launcher_model *m) {
-  // The mods service table carries no error slot this build can read (the host attaches none).
-  if (m) launcher_copy_text(m->mods_message, sizeof m->mods_message, "The mod operation failed.");
-}
-
 void launcher_netplay_start(launcher_model *m) {
   const launcher_netplay_service *s = service(m);
   if (!s || !s->get_match) return;
@@ -235,8 +231,16 @@ void launcher_netplay_start(launcher_model *m) {
   d.session[sizeof d.session - 1] = 0;
   d.peer_endpoint[sizeof d.peer_endpoint - 1] = 0;
   if (!d.session[0]) return;
-  // A lobby's mods would be applied here through the mods service; this build has none
-  // (mods_service is always NULL), so there is nothing to apply.
+  // The lobby's mods go onto the selected ROM before the match may begin.
+  const launcher_mods_service *mods = m->mods_service;
+  if (mods && mods->apply_lobby_mods &&
+      !mods->apply_lobby_mods(mods->context, launcher_model_rom_path(m))) {
+    launcher_mod_report_error(m);
+    snprintf(m->netplay_status, sizeof m->netplay_status, "Cannot start: %s",
+             m->mods_message[0] ? m->mods_message
+                                : "this lobby's mods could not be applied on this machine.");
+    return;
+  }
   m->netplay_match = d;
   if (s->begin_match) s->begin_match(s->context);
   m->launcher_result = 1;

@@ -48,8 +48,6 @@ void launcher_netplay_join_selected(launcher_model *model);
 void launcher_netplay_join_row(launcher_model *model, int index);
 // Takes the service's match descriptor and ends the launcher with PLAY.
 void launcher_netplay_start(launcher_model *model);
-// mods_message := the mods service's last error, else "The mod operation failed.".
-void launcher_mod_report_error(launcher_model *model);
 // The per-frame pump: poll, pending error, match start once the match is ready.
 void launcher_netplay_pump(launcher_model *model);
 // The lobby browser's work of one frame before it draws: the settings file once per run, the

@@ -1,8 +1,6 @@
 // The model, binding and card operations the launcher front end calls but does not own. They
 // are defined by the model's control operations, the binding dispatch (launcher/input) and the
-// dashboard and settings cards; those with a header of their own come in through it. Those a
-// build does not have yet are stood in for by launcher/app/launcher_fallbacks.cpp (weak
-// definitions that give way to the real ones).
+// dashboard and settings cards; those with a header of their own come in through it.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>

@@ -200,8 +200,8 @@ void launcher_model_set_solar_country(launcher_model *m, const char *text) {
     copy_trimmed(m->settings.solar_country, sizeof m->settings.solar_country, text);
 }
 
-void launcher_model_set_solar_source(launcher_model *m, int live) {
-  if (m && m->solar_offered == 1) m->settings.solar_live = live ? 1 : 0;
+void launcher_model_set_solar_source(launcher_model *m, int fixed) {
+  if (m && m->solar_offered == 1) m->settings.solar_source = fixed ? 1 : 0;
 }
 
 void launcher_model_set_solar_manual_step(launcher_model *m, int step) {

@@ -50,7 +50,8 @@ void launcher_model_toggle_msu1(launcher_model *model);
 void launcher_model_set_msu1_dir(launcher_model *model, const char *dir);
 void launcher_model_set_solar_zip(launcher_model *model, const char *text);
 void launcher_model_set_solar_country(launcher_model *model, const char *text);
-void launcher_model_set_solar_source(launcher_model *model, int live);
+// 0 live sunlight, 1 a fixed level.
+void launcher_model_set_solar_source(launcher_model *model, int fixed);
 void launcher_model_set_solar_manual_step(launcher_model *model, int step);
 void launcher_model_set_solar_full_sun(launcher_model *model, int value);
 void launcher_model_toggle_integer_scale(launcher_model *model);

@@ -216,6 +216,9 @@ void launcher_model_skip_toolchain_update(launcher_model *m) {
                      "Keeping current toolchain \xE2\x80\x94 continue with BIOS and disc.");
 }
 
+const char kNoToolchainDownload[] =
+    "Automatic toolchain download is not offered. Select a cmake-clang-v1 toolchain zip instead.";
+
 void launcher_model_start_ensure_toolchain(launcher_model *m) {
   if (!m || m->job_running) return;
   if (!m->toolchain_required) {
@@ -240,26 +243,18 @@ void launcher_model_start_ensure_toolchain(launcher_model *m) {
                        "Toolchain install is not available in this build.");
     return;
   }
-  if (!m->toolchain_auto_download && !m->toolchain_zip_path[0]) {
-    launcher_copy_text(m->message, sizeof m->message,
-                       "Select a cmake-clang-v1 toolchain zip, or enable automatic download.");
+  // Downloading would fetch and run code that nothing pins or checks: only a local zip is used.
+  if (m->toolchain_auto_download) {
+    launcher_copy_text(m->message, sizeof m->message, kNoToolchainDownload);
     return;
   }
-  int mode;
-  const char *status;
-  if (m->toolchain_auto_download && update_wanted) {
-    mode = 2;
-    status = "Downloading toolchain update\xE2\x80\xA6";
-  } else if (m->toolchain_auto_download) {
-    mode = 1;
-    status = "Downloading portable cmake/clang\xE2\x80\xA6";
-  } else {
-    mode = 0;
-    status = "Installing toolchain from zip\xE2\x80\xA6";
+  if (!m->toolchain_zip_path[0]) {
+    launcher_copy_text(m->message, sizeof m->message, "Select a cmake-clang-v1 toolchain zip.");
+    return;
   }
   start(m, LAUNCHER_JOB_TOOLCHAIN, m->media_path,
         update_wanted ? "Updating build tools\xE2\x80\xA6" : "Installing build tools\xE2\x80\xA6",
-        status, mode, mode == 0 ? m->toolchain_zip_path : NULL);
+        "Installing toolchain from zip\xE2\x80\xA6", 0, m->toolchain_zip_path);
 }
 
 namespace {

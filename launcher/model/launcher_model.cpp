@@ -556,7 +556,7 @@ void launcher_model_init(launcher_model *m, const launcher_settings *settings,
   m->bios_switch_confirm_open = m->bios_play_prompt_open = m->restore_confirm_open = 0;
   m->setup_open = 0;
   m->setup_step = 1;
-  m->toolchain_auto_download = 1;
+  m->toolchain_auto_download = 0;  // automatic download is not offered
   m->toolchain_present = m->toolchain_update_available = m->toolchain_update_skipped = 0;
   m->toolchain_installed_version[0] = m->toolchain_latest_version[0] = 0;
   m->toolchain_zip_path[0] = 0;

@@ -349,7 +349,7 @@ typedef struct launcher_settings {
   int32_t affine_filter;
   char solar_zip[16];
   char solar_country[8];
-  int32_t solar_live;
+  int32_t solar_source;    // 0 live, 1 fixed
   int32_t solar_level;     // 0..8
   int32_t solar_full_sun;  // W/m2, 300..1200
   int32_t display_layout;
@@ -547,7 +547,7 @@ struct launcher_model {
   uint8_t netplay_enabled;  // the host offers netplay and gave a service table
   uint8_t setup_declared;
   const launcher_netplay_service *netplay_service;
-  const launcher_mods_service *mods_service;  // always NULL
+  const launcher_mods_service *mods_service;  // launcher_mods_service.h; NULL for this host
   // The mods view's state; its first nine bytes are cleared at init.
   int32_t selected_mod_feature;
   int32_t selected_mod_package;

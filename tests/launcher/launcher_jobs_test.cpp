@@ -308,8 +308,7 @@ TEST_F(Jobs, ToolchainStep) {
   m = init();
   m->toolchain_auto_download = 0;
   launcher_model_start_ensure_toolchain(m);
-  EXPECT_STREQ(m->message,
-               "Select a cmake-clang-v1 toolchain zip, or enable automatic download.");
+  EXPECT_STREQ(m->message, "Select a cmake-clang-v1 toolchain zip.");
   snprintf(m->toolchain_zip_path, sizeof m->toolchain_zip_path, "/tmp/tools.zip");
   EXPECT_EQ(launcher_model_can_advance_toolchain(m), 1);
   launcher_model_start_ensure_toolchain(m);
@@ -322,18 +321,27 @@ TEST_F(Jobs, ToolchainStep) {
   EXPECT_EQ(m->setup_step, 1);
   EXPECT_STREQ(m->job_status, "Build tools ready \xE2\x80\x94 continue with BIOS and disc.");
 
-  // An update on auto download; the update can also be skipped.
+  // Automatic download is refused (it would run unpinned code); an update comes from a zip
+  // too, and can also be skipped.
   m = init();
   m->toolchain_present = 1;
   m->toolchain_update_available = 1;
   m->toolchain_auto_download = 1;
+  EXPECT_EQ(launcher_model_can_advance_toolchain(m), 1);
+  launcher_model_start_ensure_toolchain(m);
+  EXPECT_EQ(m->job_running, 0);
+  EXPECT_STREQ(m->message,
+               "Automatic toolchain download is not offered. Select a cmake-clang-v1 toolchain "
+               "zip instead.");
+  m->toolchain_auto_download = 0;
+  snprintf(m->toolchain_zip_path, sizeof m->toolchain_zip_path, "/tmp/tools.zip");
   g_fake.answer = 0;
   launcher_model_start_ensure_toolchain(m);
   EXPECT_STREQ(m->job_title, "Updating build tools\xE2\x80\xA6");
-  EXPECT_STREQ(m->job_status, "Downloading toolchain update\xE2\x80\xA6");
+  EXPECT_STREQ(m->job_status, "Installing toolchain from zip\xE2\x80\xA6");
   wait_done();
-  EXPECT_EQ(g_fake.toolchain_mode, 2);
-  EXPECT_EQ(g_fake.zip_given, 0);
+  EXPECT_EQ(g_fake.toolchain_mode, 0);
+  EXPECT_EQ(g_fake.zip_given, 1);
   EXPECT_STREQ(m->message, "Toolchain install failed.");
   launcher_model_skip_toolchain_update(m);
   EXPECT_EQ(m->toolchain_update_skipped, 1);

@@ -626,7 +626,7 @@ TEST(LauncherModelInit, NullDescriptorAndSettingsGiveDefaults) {
   EXPECT_EQ(m->bios_ready, 1);
   EXPECT_EQ(m->setup_step, 1);
   EXPECT_EQ(m->toolchain_present, 1);
-  EXPECT_EQ(m->toolchain_auto_download, 1);
+  EXPECT_EQ(m->toolchain_auto_download, 0);
   EXPECT_EQ(launcher_model_rom_verified(m.get()), 0);
   EXPECT_EQ(launcher_model_can_launch(m.get()), 0);
   EXPECT_EQ(launcher_model_can_restore_defaults(m.get()), 0);
