@@ -18,6 +18,7 @@
 #include <SDL3/SDL_opengl.h>
 
 #include "imgui.h"
+#include "launcher/app/launcher_imgui_text.h"
 #include "imgui_impl_opengl3.h"
 #include "imgui_impl_sdl3.h"
 #endif
@@ -140,7 +141,7 @@ void free_textures(void) {
   for (launcher_texture &t : g_launcher_textures) launcher_texture_free(&t);
 }
 
-ImVec4 v4(const launcher_color &c) { return ImVec4(c.r, c.g, c.b, c.a); }
+using launcher_ui::v4;
 
 // Glyph ranges (they must outlive the atlas).
 const ImWchar kMainRanges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0};

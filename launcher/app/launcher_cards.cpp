@@ -22,6 +22,7 @@
 #endif
 #if defined(HOVRA_HAVE_IMGUI)
 #include "imgui.h"
+#include "launcher/app/launcher_imgui_text.h"
 #endif
 
 // ---- message boxes ----
@@ -224,7 +225,7 @@ int launcher_controller_local_seat(const launcher_model *m) {
 #if defined(HOVRA_HAVE_IMGUI)
 
 namespace {
-ImVec4 v4(const launcher_color &c) { return ImVec4(c.r, c.g, c.b, c.a); }
+using launcher_ui::v4;
 ImU32 u32(const launcher_color &c) { return ImGui::GetColorU32(v4(c)); }
 
 void draw_cartridge(const launcher_theme *th, float W, float H) {

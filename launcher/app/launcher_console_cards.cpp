@@ -15,6 +15,7 @@
 
 #if defined(HOVRA_HAVE_IMGUI)
 #include "imgui.h"
+#include "launcher/app/launcher_imgui_text.h"
 #endif
 
 int32_t g_launcher_tpak_popup_request = -1;
@@ -78,14 +79,10 @@ int launcher_memcard_layout(int n, float w, float g, float *card_width) {
 
 namespace {
 
-ImVec4 v4(const launcher_color &c) { return ImVec4(c.r, c.g, c.b, c.a); }
+using launcher_ui::v4;
 ImU32 u32(const launcher_color &c) { return ImGui::GetColorU32(v4(c)); }
 
-void text_in(const launcher_color &c, const char *text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, v4(c));
-  ImGui::TextUnformatted(text);
-  ImGui::PopStyleColor();
-}
+using launcher_ui::text_in;
 
 void centred_text(const launcher_color &c, const char *text) {
   const float w = ImGui::CalcTextSize(text).x, avail = ImGui::GetContentRegionAvail().x;

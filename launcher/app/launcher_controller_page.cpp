@@ -20,6 +20,7 @@
 #endif
 #if defined(HOVRA_HAVE_IMGUI)
 #include "imgui.h"
+#include "launcher/app/launcher_imgui_text.h"
 #endif
 
 // ---- binding texts ----
@@ -78,7 +79,7 @@ int launcher_bind_table_columns(float available, float cell) {
 
 namespace {
 
-ImVec4 v4(const launcher_color &c) { return ImVec4(c.r, c.g, c.b, c.a); }
+using launcher_ui::v4;
 ImU32 u32(const launcher_color &c) { return ImGui::GetColorU32(v4(c)); }
 
 int player_of(const launcher_model *m) {

@@ -31,6 +31,7 @@ int launcher_top_bar_buttons(const launcher_model *m, const char *labels[4], int
 
 #if defined(HOVRA_HAVE_IMGUI)
 #include "imgui.h"
+#include "launcher/app/launcher_imgui_text.h"
 #if defined(HOVRA_HAVE_SDL3)
 #include <SDL3/SDL.h>
 #endif
@@ -40,7 +41,7 @@ namespace {
 ImU32 col(const launcher_color &c, float alpha_scale = 1.0f) {
   return ImGui::GetColorU32(ImVec4(c.r, c.g, c.b, c.a * alpha_scale));
 }
-ImVec4 v4(const launcher_color &c) { return ImVec4(c.r, c.g, c.b, c.a); }
+using launcher_ui::v4;
 
 void draw_background(const launcher_theme *th) {
   const ImGuiViewport *vp = ImGui::GetMainViewport();

@@ -25,6 +25,7 @@
 #endif
 #if defined(HOVRA_HAVE_IMGUI)
 #include "imgui.h"
+#include "launcher/app/launcher_imgui_text.h"
 #endif
 
 namespace {
@@ -299,18 +300,10 @@ int launcher_mod_feature_list(launcher_model *m, int *indexes, int capacity) {
 
 namespace {
 
-ImVec4 v4(const launcher_color &c) { return ImVec4(c.r, c.g, c.b, c.a); }
+using launcher_ui::v4;
 
-void text_in(const launcher_color &c, const char *text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, v4(c));
-  ImGui::TextUnformatted(text);
-  ImGui::PopStyleColor();
-}
-void wrapped_in(const launcher_color &c, const char *text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, v4(c));
-  ImGui::TextWrapped("%s", text);
-  ImGui::PopStyleColor();
-}
+using launcher_ui::text_in;
+using launcher_ui::wrapped_in;
 
 void link(const char *label, const char *url) {
   if (!launcher_mod_link_allowed(url)) {

@@ -10,12 +10,13 @@
 
 #if defined(HOVRA_HAVE_IMGUI)
 #include "imgui.h"
+#include "launcher/app/launcher_imgui_text.h"
 
 namespace {
 
 int g_pumped_frame = -1;  // the frame the browser already ran the pump in
 
-ImVec4 v4(const launcher_color &c) { return ImVec4(c.r, c.g, c.b, c.a); }
+using launcher_ui::v4;
 ImVec4 scaled(const launcher_color &c, float k) {
   auto cap = [](float v) { return v > 1.0f ? 1.0f : v; };
   return ImVec4(cap(c.r * k), cap(c.g * k), cap(c.b * k), c.a);

@@ -14,9 +14,10 @@
 
 #if defined(HOVRA_HAVE_IMGUI)
 #include "imgui.h"
+#include "launcher/app/launcher_imgui_text.h"
 
 namespace {
-ImVec4 v4(const launcher_color &c) { return ImVec4(c.r, c.g, c.b, c.a); }
+using launcher_ui::v4;
 
 const char *const kAspectNames[] = {"Original", "16:9", "32:9"};
 const char *const kRaceFilterNames[] = {"Original", "Enhanced", "Vivid", "Black & White"};

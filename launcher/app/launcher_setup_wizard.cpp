@@ -16,6 +16,7 @@
 
 #if defined(HOVRA_HAVE_IMGUI)
 #include "imgui.h"
+#include "launcher/app/launcher_imgui_text.h"
 #endif
 
 namespace {
@@ -101,18 +102,10 @@ int launcher_progress_message_warns(const char *msg) {
 
 namespace {
 
-ImVec4 v4(const launcher_color &c) { return ImVec4(c.r, c.g, c.b, c.a); }
+using launcher_ui::v4;
 
-void text_in(const launcher_color &c, const char *text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, v4(c));
-  ImGui::TextUnformatted(text);
-  ImGui::PopStyleColor();
-}
-void wrapped_in(const launcher_color &c, const char *text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, v4(c));
-  ImGui::TextWrapped("%s", text);
-  ImGui::PopStyleColor();
-}
+using launcher_ui::text_in;
+using launcher_ui::wrapped_in;
 void gap(float h) { ImGui::Dummy(ImVec2(0, h)); }
 
 // The status word and the shortened path of a step.

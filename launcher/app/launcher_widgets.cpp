@@ -8,9 +8,10 @@
 
 #if defined(HOVRA_HAVE_IMGUI)
 #include "imgui.h"
+#include "launcher/app/launcher_imgui_text.h"
 
 namespace {
-ImVec4 v4(const launcher_color &c) { return ImVec4(c.r, c.g, c.b, c.a); }
+using launcher_ui::v4;
 const char kEllipsis[] = "\xE2\x80\xA6";
 }  // namespace
 
