@@ -26,6 +26,7 @@
 #include "launcher/model/hovra_host_config.h"
 #include "launcher/platform/launcher_platform.h"
 #include "tests/launcher/launcher_model_fixture.h"
+#include "tests/launcher/launcher_page_context.h"
 
 namespace {
 
@@ -70,14 +71,7 @@ struct Cards : lmtest::TempDir {
     char cwd[1024];
     old_cwd = getcwd(cwd, sizeof cwd) ? cwd : ".";
     ASSERT_EQ(chdir(dir_.c_str()), 0);
-    ctx = ImGui::CreateContext();
-    ImGuiIO &io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
-    io.Fonts->AddFontDefault();
-    launcher_theme_for_console(NULL, &theme);
-    g_th = &theme;
-    launcher_style_from_theme(&theme);
+    ctx = lmtest::page_context(&theme);
     const std::vector<uint8_t> bytes = lmtest::synthetic_rom(512 * 1024);
     lmtest::digests_of(bytes, 0, &digests);
     rom = write("game.sfc", bytes);
@@ -128,23 +122,8 @@ struct Cards : lmtest::TempDir {
     launcher_binds_load(model.get(), NULL, kb_path.c_str());
   }
   float dt = 1.0f / 60.0f;
-  void frame() {
-    ImGuiIO &io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(1100, 880);
-    io.DeltaTime = dt;
-    ImGui::NewFrame();
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(width, 860));
-    ImGui::Begin("t", nullptr, ImGuiWindowFlags_NoDecoration);
-    draw(model.get(), &theme);
-    ImGui::End();
-    ImGui::Render();
-  }
-  ImGuiWindow *window_named(const char *part) {
-    for (ImGuiWindow *w : ctx->Windows)
-      if (w->Active && strstr(w->Name, part)) return w;
-    return nullptr;
-  }
+  void frame() { lmtest::page_frame(draw, model.get(), &theme, width, dt); }
+  ImGuiWindow *window_named(const char *part) { return lmtest::window_named(ctx, part); }
   // Presses the item `label` of the window whose name holds `part` (seeded by `seeds`: ids
   // pushed inside that window, outermost first; a table name counts as one).
   void press(const char *part, const char *label, std::initializer_list<ImGuiID> seeds = {}) {

@@ -17,6 +17,7 @@
 #include "launcher/app/launcher_netplay.h"
 #include "tests/launcher/launcher_file_faults.h"
 #include "tests/launcher/launcher_model_fixture.h"
+#include "tests/launcher/launcher_page_context.h"
 
 namespace {
 
@@ -258,14 +259,7 @@ class Netplay : public lmtest::TempDir {
   }
   void frame() {
     if (!ctx) {
-      ctx = ImGui::CreateContext();
-      ImGuiIO &io = ImGui::GetIO();
-      io.IniFilename = nullptr;
-      io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
-      io.Fonts->AddFontDefault();
-      launcher_theme_for_console(NULL, &theme);
-      g_th = &theme;
-      launcher_style_from_theme(&theme);
+      ctx = lmtest::page_context(&theme);
     }
     ImGuiIO &io = ImGui::GetIO();
     io.DisplaySize = ImVec2(1100, 880);

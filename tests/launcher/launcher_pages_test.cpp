@@ -12,6 +12,7 @@
 #include "launcher/app/launcher_app.h"
 #include "launcher/app/launcher_services.h"
 #include "tests/launcher/launcher_model_fixture.h"
+#include "tests/launcher/launcher_page_context.h"
 
 namespace {
 
@@ -30,14 +31,7 @@ struct Pages : lmtest::TempDir {
 
   void SetUp() override {
     TempDir::SetUp();
-    ctx = ImGui::CreateContext();
-    ImGuiIO &io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
-    io.Fonts->AddFontDefault();
-    launcher_theme_for_console(NULL, &theme);
-    g_th = &theme;
-    launcher_style_from_theme(&theme);
+    ctx = lmtest::page_context(&theme);
     const std::vector<uint8_t> bytes = lmtest::synthetic_rom(512 * 1024);
     lmtest::digests_of(bytes, 0, &digests);
     rom = write("game.sfc", bytes);
@@ -73,11 +67,7 @@ struct Pages : lmtest::TempDir {
     io.AddMouseButtonEvent(0, false);
     frame(display);
   }
-  ImGuiWindow *window_named(const char *part) {
-    for (ImGuiWindow *w : ctx->Windows)
-      if (w->Active && strstr(w->Name, part)) return w;
-    return nullptr;
-  }
+  ImGuiWindow *window_named(const char *part) { return lmtest::window_named(ctx, part); }
 };
 
 // The footer row of the 1100 x 880 window: the strip starts 92 points above the content's

@@ -15,6 +15,7 @@
 #include "launcher/app/launcher_periphery.h"
 #include "launcher/platform/launcher_platform.h"
 #include "tests/launcher/launcher_model_fixture.h"
+#include "tests/launcher/launcher_page_context.h"
 
 namespace ptest {
 
@@ -39,14 +40,7 @@ struct Page : lmtest::TempDir {
 
   void SetUp() override {
     TempDir::SetUp();
-    ctx = ImGui::CreateContext();
-    ImGuiIO &io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
-    io.Fonts->AddFontDefault();
-    launcher_theme_for_console(NULL, &theme);
-    g_th = &theme;
-    launcher_style_from_theme(&theme);
+    ctx = lmtest::page_context(&theme);
     g_answer = nullptr;
     g_dialog_titles.clear();
     g_launcher_dialog_ops = &kAnswerOps;
@@ -63,23 +57,8 @@ struct Page : lmtest::TempDir {
     ImGui::DestroyContext(ctx);
     TempDir::TearDown();
   }
-  void frame() {
-    ImGuiIO &io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(1100, 880);
-    io.DeltaTime = 1.0f / 60.0f;
-    ImGui::NewFrame();
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(width, 860));
-    ImGui::Begin("t", nullptr, ImGuiWindowFlags_NoDecoration);
-    draw(model.get(), &theme);
-    ImGui::End();
-    ImGui::Render();
-  }
-  ImGuiWindow *window_named(const char *part) {
-    for (ImGuiWindow *w : ctx->Windows)
-      if (w->Active && strstr(w->Name, part)) return w;
-    return nullptr;
-  }
+  void frame() { lmtest::page_frame(draw, model.get(), &theme, width); }
+  ImGuiWindow *window_named(const char *part) { return lmtest::window_named(ctx, part); }
   // The id of `label` in the window whose name holds `part`, inside the id scopes `scopes`.
   ImGuiID id_in(const char *part, const char *label, std::initializer_list<const char *> scopes = {}) {
     ImGuiWindow *w = window_named(part);
