@@ -33,6 +33,14 @@ static inline ZevazeResult so_jsr(CpuContext *ctx, uint32_t site, uint32_t targe
     ZV_TRY(so_jsr(ctx, (site), (target), zv_variants_));     \
   } while (0)
 
+// A routine entered by a tail jump from one that pushed P first (a shared PLP, RTS tail): its
+// return address lies above that P, at the inherited entry S, not at the top of the stack.
+static inline void so_expect_from_entry_s(CpuContext *ctx, ZvFrame *f) {
+  if (f->entry_size != 2) return;
+  uint16_t ret = rd16_b0(ctx, (uint16_t)(f->entry_s + 1));
+  f->expected = (int32_t)((uint32_t)ctx->pb << 16 | (uint16_t)(ret + 1));
+}
+
 // MVN from bank src to bank dst: copies bytes src:X -> dst:Y until A wraps to $FFFF, DB := dst,
 // X and Y stepping at the index width. The first byte is in the block's charge, each further
 // one costs 7 cycles; the watchdog is checked once per move.
