@@ -77,6 +77,24 @@ inline void ldy_dp(CpuContext *c, uint8_t off) {
 }
 inline void stx(CpuContext *c, uint16_t a) { wrx(c, ea_abs(c, a), c->x); }
 
+// MVN dst,src as a block move without a yield inside (for moves whose ROM address is not
+// known): A + 1 bytes from src:X to dst:Y, X and Y stepping up at the index width, A ending
+// at $FFFF, DB := dst. The first byte belongs to the block's charge; each further one costs 7
+// cycles.
+inline void mvn_no_yield(CpuContext *c, uint8_t dst, uint8_t src) {
+  c->db = dst;
+  uint16_t mask = (c->flag_x & 1) ? 0x00FF : 0xFFFF;
+  for (;;) {
+    cpu_write8(c, dst, c->y, cpu_read8(c, src, c->x));
+    c->x = (uint16_t)((c->x + 1) & mask);
+    c->y = (uint16_t)((c->y + 1) & mask);
+    c->a = (uint16_t)(c->a - 1);
+    if (c->a == 0xFFFF) return;
+    c->cycles += 7;
+    c->master_clock += 56;
+  }
+}
+
 // The base of a figure around the player's vehicle (several instructions):
 //   LDA $0C70 / SEC / SBC #$18 / STA $20 / LDA $0C80 / SBC #$20 [/ CLC / ADC dy] / STA $21
 // DP $20 := screen X - $18; DP $21 := screen Y - $20 - the borrow of the first subtraction

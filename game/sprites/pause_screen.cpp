@@ -34,22 +34,12 @@ enum {
 };
 enum { kTopTexts = 0xC98C, kLowerTexts = 0xC992, kCursorSprites = 0xC9B0 };
 
-// A block move of bank $00 as MVN leaves it, with 16-bit registers: A + 1 bytes from X to Y.
-// The first byte is part of the caller's block charge, each further one costs 7 cycles.
+// A block move of bank $00 with 16-bit registers: A + 1 bytes from X to Y, as MVN $00,$00.
 void copy_block(CpuContext *ctx, uint16_t count_less_one, uint16_t from, uint16_t to) {
   op_lda(ctx, count_less_one);
   op_ldx(ctx, from);
   op_ldy(ctx, to);
-  ctx->db = 0x00;
-  for (;;) {
-    cpu_write8(ctx, 0x00, ctx->y, cpu_read8(ctx, 0x00, ctx->x));
-    ctx->x = (uint16_t)(ctx->x + 1);
-    ctx->y = (uint16_t)(ctx->y + 1);
-    ctx->a = (uint16_t)(ctx->a - 1);
-    if (ctx->a == 0xFFFF) break;
-    ctx->cycles += 7;
-    ctx->master_clock += 56;
-  }
+  mvn_no_yield(ctx, 0x00, 0x00);
 }
 // LDA #n-1 (3) LDX #from (3) LDY #to (3) MVN (7) = 16, then 7 per further byte.
 enum { kCopyCycles = 16 };
