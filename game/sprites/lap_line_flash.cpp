@@ -18,7 +18,7 @@ using namespace fx;
 namespace {
 
 enum {
-  kCountdown = 0x0CFE, kPlayerPaletteSelector = 0x0C41, kEntry18 = 0x0248, kEntry19 = 0x024C,
+  kPlayerPaletteSelector = 0x0C41, kEntry18 = 0x0248, kEntry19 = 0x024C,
   kHighEntries16 = 0x0404, kEvenPalettes = 0xC810, kOddPalettes = 0xC814, kPaletteBase = 0xCD80,
   kSpritePalettes4 = 0x0680,
 };
@@ -38,7 +38,7 @@ ZevazeResult bank_00_C782_M1X1(CpuContext *ctx) {
   ZV_CHARGE(12);
   op_php(ctx);
   op_sep(ctx, 0x30);
-  lda(ctx, kCountdown);
+  lda(ctx, kLapDisplayCountdown);
   OP_BRANCH(ctx->flag_z, leave);
   // est. LDX $C3 (3) BNE (2) CMP #$01 (2) BEQ (2) = 9
   ZV_CHARGE(9);
@@ -49,7 +49,7 @@ ZevazeResult bank_00_C782_M1X1(CpuContext *ctx) {
   // est. DEC A (2) STA $0CFE (4) CMP #$04 (2) BCC (2) = 10
   ZV_CHARGE(10);
   op_dec_a(ctx);
-  sta(ctx, kCountdown);
+  sta(ctx, kLapDisplayCountdown);
   op_cmp(ctx, 0x04);
   OP_BRANCH(!ctx->flag_c, show);
   // est. BIT #$02 (2) BEQ (2) = 4
@@ -89,7 +89,7 @@ ZevazeResult bank_00_C782_M1X1(CpuContext *ctx) {
   op_sep(ctx, 0x30);
   // est. LDA $0CFE (4) CMP #$1F (2) BNE (2) = 8
   ZV_CHARGE(8);
-  lda(ctx, kCountdown);
+  lda(ctx, kLapDisplayCountdown);
   op_cmp(ctx, kFirstFrame);
   OP_BRANCH(!ctx->flag_z, show);
   // The first frame of a display started at $20: the fixed pair.
@@ -125,7 +125,7 @@ off:
   // est. STZ $0CFE (4) STZ $0404 (4) LDA #$F0 (2) STA $0249 (4) STA $024D (4) PLP (4)
   //      RTS (6) = 28
   ZV_BLOCK_WATCH(28);
-  stz(ctx, kCountdown);
+  stz(ctx, kLapDisplayCountdown);
   stz(ctx, kHighEntries16);
   op_lda(ctx, kHiddenY);
   sta(ctx, kEntry18 + 1);

@@ -22,7 +22,7 @@ using namespace fx;
 
 namespace {
 
-enum { kPadPressedHighDp = 0x68, kRaceFlagFdDp = 0xFD, kRaceFlagF6Dp = 0xF6 };
+enum { kPadPressedHighDp = kPadPressedDp + 1, kRaceFlagFdDp = 0xFD, kRaceFlagF6Dp = 0xF6 };
 enum {
   kStartButton = 0x10, kLeftButton = 0x02, kRightButton = 0x01, kCursorLeft = 0x48, kCursorRight = 0x8C,
   kCursorSpan = 0x1C, kPauseSubmode = 5, kResumeSubmode = 3, kLeaveSubmode = 4, kDemoEndCursor = 5,
@@ -30,7 +30,7 @@ enum {
 enum {
   kEntries0 = 0x0200, kEntries52 = 0x02D0, kCursorEntries = 0x02E0, kSaveEntries0 = 0x0480,
   kSaveEntries52 = 0x04D0, kSaveHigh = 0x04F0, kHighEntries16 = 0x0404, kHighEntries52 = 0x040D,
-  kHighEntries56 = 0x040E, kPlayerLap = 0x0D40, kRaceEndLap = 0x0F38,
+  kHighEntries56 = 0x040E,
 };
 enum { kTopTexts = 0xC98C, kLowerTexts = 0xC992, kCursorSprites = 0xC9B0 };
 
@@ -203,7 +203,7 @@ ZevazeResult bank_00_C9C0_M1X1(CpuContext *ctx) {
   // est. LDA $0D40 (4) STA $0F38 (4) LDA #$80 (2) STA $0F39 (4) STZ $0F3A (4) JSR $B0C8 (6)
   //      = 24
   ZV_CHARGE(24);
-  lda(ctx, kPlayerLap);
+  lda(ctx, kSlotLap);
   sta(ctx, kRaceEndLap);
   op_lda(ctx, 0x80);
   sta(ctx, kRaceEndCount);

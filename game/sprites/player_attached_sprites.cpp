@@ -19,7 +19,7 @@ using namespace fx;
 
 namespace {
 
-enum { kLoopStateDp = 0xDF, kHalfOffsetDp = 0x00, kAnimationCounterDp = 0xE9, kFramePtrDp = 0x17 };
+enum { kHalfOffsetDp = 0x00, kFramePtrDp = 0x17 };
 enum {
   kEntry47 = 0x02BC, kEntry47High = 0x040B, kPlayerSpeedHigh = 0x0B21, kAnimationEntries = 0x03C0,
   kPaletteActions = 0xC031, kAnimationFrames = 0xC03B,
@@ -56,7 +56,7 @@ racing:
   lda(ctx, kPlayerSpeedHigh);
   op_cmp(ctx, 0x04);
   OP_BRANCH(!ctx->flag_c, hide);
-  lda_dp(ctx, kLoopStateDp);
+  lda_dp(ctx, kEntry47LoopDp);
   OP_BRANCH(ctx->flag_z, hide);
   // d := DP $DF - 1; bit 7 of d picks the second half (h = $10) and is dropped from k.
   // est. STZ $00 (3) DEC A (2) BPL (2) AND #$7F (2) LDX #$10 (2) STX $00 (3) = 14
@@ -122,17 +122,17 @@ record:
   // est. LDA $DF (3) AND #$80 (2) PHA (3) LDA $DF (3) AND #$7F (2) CMP #$0A (2) BNE (2)
   //      LDA #$00 (2) INC A (2) AND #$7F (2) ORA $01,S (4) STA $DF (3) PLA (4) = 34
   ZV_CHARGE(34);
-  lda_dp(ctx, kLoopStateDp);
+  lda_dp(ctx, kEntry47LoopDp);
   op_and(ctx, 0x80);
   op_pha(ctx);
-  lda_dp(ctx, kLoopStateDp);
+  lda_dp(ctx, kEntry47LoopDp);
   op_and(ctx, 0x7F);
   op_cmp(ctx, 0x0A);
   if (ctx->flag_z) op_lda(ctx, 0x00);
   op_inc_a(ctx);
   op_and(ctx, 0x7F);
   op_ora(ctx, rd8(ctx, ea_sr(ctx, 1)));
-  sta_dp(ctx, kLoopStateDp);
+  sta_dp(ctx, kEntry47LoopDp);
   op_pla(ctx);
   goto leave;
 hide:
@@ -140,7 +140,7 @@ hide:
   ZV_BLOCK_WATCH(9);
   op_lda(ctx, kHiddenY);
   sta(ctx, kEntry47 + 1);
-  stz_dp(ctx, kLoopStateDp);
+  stz_dp(ctx, kEntry47LoopDp);
 leave:
   // est. PLP (4) RTS (6) = 10
   ZV_BLOCK_WATCH(10);

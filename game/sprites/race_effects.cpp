@@ -28,12 +28,11 @@ using namespace fx;
 namespace {
 
 enum {
-  kEffectStateDp = 0xE1, kEffectLevelDp = 0xE2, kEffectPhaseDp = 0xE3, kEffectFramesDp = 0xE4,
-  kEffectLiftDp = 0xE5, kShapeFrameDp = 0xDD, kShapeLowerDp = 0xDE, kPlayerTilesDp = 0xF3,
-  kBlinkPhaseDp = 0xD0, kGlowIndexDp = 0xED,
+  kEffectLevelDp = 0xE2, kEffectPhaseDp = 0xE3, kEffectFramesDp = 0xE4,
+  kEffectLiftDp = 0xE5, kShapeFrameDp = 0xDD, kShapeLowerDp = 0xDE, kPlayerTilesDp = 0xF3, kGlowIndexDp = 0xED,
 };
 enum {
-  kShapeRoutine = 0x00E6, kEffectColour = 0x0638, kEffectEntries = 0x02F0, kEffectHigh = 0x040F,
+  kEffectColour = 0x0638, kEffectEntries = 0x02F0, kEffectHigh = 0x040F,
   kPlayerEntries = 0x0200, kPlayerHigh = 0x0400,
 };
 // ROM tables of bank $00 (back to back) and the shape tables of bank $02.
@@ -322,7 +321,7 @@ index:
   ZV_BLOCK_WATCH(7);
   op_tay(ctx);
   {
-    uint16_t target = rd16(ctx, a24(0x00, kShapeRoutine));
+    uint16_t target = rd16(ctx, a24(0x00, kEffectShapeRoutine));
     switch (target) {
       case 0xC68C: ZV_JMP(0x00C689, 0x00C68C, bank_00_C68C);
       case 0xC6BB: ZV_JMP(0x00C689, 0x00C6BB, bank_00_C6BB);

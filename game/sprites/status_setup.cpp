@@ -18,7 +18,7 @@ using namespace fx;
 
 namespace {
 
-enum { kMessageShownDp = 0xBC, kMessageBytesDp = 0xBD, kAnimationCounterDp = 0xE9 };
+enum { kMessageShownDp = 0xBC, kMessageBytesDp = 0xBD };
 enum {
   kNumberRedraw = 0x0DC9, kNumberBlinkCounter = 0x0CF9, kFixedBlockEntries = 0x0250,
   kMarker0Attributes = 0x0253, kMarker1Attributes = 0x0257, kEntry22Attributes = 0x025B,

@@ -21,10 +21,10 @@ using namespace fx;
 namespace {
 
 enum {
-  kBlinkPhaseDp = 0xD0, kMaskDp = 0x00, kEnergyHighDp = 0xCA, kAnimationCounterDp = 0xE9,
+  kMaskDp = 0x00, kEnergyHighDp = 0xCA,
 };
 enum {
-  kWarningTimer = 0x0F3C, kEffectHigh = 0x040F, kPlayerPaletteSelector = 0x0C41,
+  kEffectHigh = 0x040F, kPlayerPaletteSelector = 0x0C41,
   kPaletteColour1 = 0x0602, kFigureEntries = 0x02F0, kFigureOffsets = 0xC8E8,
 };
 enum : uint32_t { kFigureTiles = 0x0FC24C };
