@@ -120,8 +120,8 @@ record:
   sta(ctx, kEntry47);
   // The loop step's low seven bits count 1 to 10 and back to 1; bit 7 stays.
   // est. LDA $DF (3) AND #$80 (2) PHA (3) LDA $DF (3) AND #$7F (2) CMP #$0A (2) BNE (2)
-  //      LDA #$00 (2) INC A (2) AND #$7F (2) ORA $01,S (4) STA $DF (3) PLA (4) = 34
-  ZV_CHARGE(34);
+  //      LDA #$00 (2) = 19
+  ZV_CHARGE(19);
   lda_dp(ctx, kEntry47LoopDp);
   op_and(ctx, 0x80);
   op_pha(ctx);
@@ -129,6 +129,8 @@ record:
   op_and(ctx, 0x7F);
   op_cmp(ctx, 0x0A);
   if (ctx->flag_z) op_lda(ctx, 0x00);
+  // est. INC A (2) AND #$7F (2) ORA $01,S (4) STA $DF (3) PLA (4) = 15
+  ZV_BLOCK_WATCH(15);
   op_inc_a(ctx);
   op_and(ctx, 0x7F);
   op_ora(ctx, rd8(ctx, ea_sr(ctx, 1)));

@@ -178,15 +178,16 @@ next_phase:
   zv_dp_cycle(ctx);
   OP_BRANCH(!ctx->flag_n, visible_phase);
   // The hidden phase: the loop's phase length shrinks by one frame, down to 1.
-  // est. LDA #$03 (2) STA $E3 (3) LDA $E1 (3) DEC A (2) BNE (2) INC A (2) STA $E1 (3)
-  //      STA $E4 (3) BRA (3) = 23
-  ZV_CHARGE(23);
+  // est. LDA #$03 (2) STA $E3 (3) LDA $E1 (3) DEC A (2) BNE (2) INC A (2) = 14
+  ZV_CHARGE(14);
   op_lda(ctx, 0x03);
   sta_dp(ctx, kEffectPhaseDp);
   lda_dp(ctx, kEffectStateDp);
   op_dec_a(ctx);
   if (ctx->flag_z) op_inc_a(ctx);
   else zv_cycle(ctx);
+  // est. STA $E1 (3) STA $E4 (3) BRA (3) = 9
+  ZV_BLOCK_WATCH(9);
   sta_dp(ctx, kEffectStateDp);
   sta_dp(ctx, kEffectFramesDp);
   goto hide;

@@ -143,4 +143,51 @@ TEST_F(SpriteAliasTest, ALeakedResultEndsTheProgramWithTheAliasName) {
   gh_stubs_clear();
 }
 
+
+// The status, effect, warning, attached-sprite, lap-line, pause and caption routines: every
+// variant their entries list is defined and bound (a misnamed variant would stay null).
+TEST_F(SpriteAliasTest, TheRaceSpriteRoutinesOutsideTheStretchAreBound) {
+  const struct {
+    uint32_t addr;
+    ZevazeFn *variant[4];
+  } rows[] = {
+      {0x00A7C7, {nullptr, nullptr, nullptr, bank_00_A7C7_M1X1}},
+      {0x00A807, {nullptr, bank_00_A807_M0X1, nullptr, bank_00_A807_M1X1}},
+      {0x00A856, {nullptr, nullptr, nullptr, bank_00_A856_M1X1}},
+      {0x00AB7F, {nullptr, nullptr, nullptr, bank_00_AB7F_M1X1}},
+      {0x00AB8A, {nullptr, nullptr, nullptr, bank_00_AB8A_M1X1}},
+      {0x00AB9C, {nullptr, nullptr, nullptr, bank_00_AB9C_M1X1}},
+      {0x00ABA7, {nullptr, nullptr, nullptr, bank_00_ABA7_M1X1}},
+      {0x00ABCB, {nullptr, nullptr, nullptr, bank_00_ABCB_M1X1}},
+      {0x00AC22, {nullptr, nullptr, nullptr, bank_00_AC22_M1X1}},
+      {0x00AC2D, {nullptr, bank_00_AC2D_M0X1, nullptr, bank_00_AC2D_M1X1}},
+      {0x00BED7, {nullptr, nullptr, nullptr, bank_00_BED7_M1X1}},
+      {0x00BF83, {nullptr, nullptr, nullptr, bank_00_BF83_M1X1}},
+      {0x00C507, {nullptr, nullptr, nullptr, bank_00_C507_M1X1}},
+      {0x00C5E2, {nullptr, bank_00_C5E2_M0X1, nullptr, nullptr}},
+      {0x00C64F, {nullptr, nullptr, nullptr, bank_00_C64F_M1X1}},
+      {0x00C68C, {nullptr, nullptr, nullptr, bank_00_C68C_M1X1}},
+      {0x00C6BB, {nullptr, nullptr, nullptr, bank_00_C6BB_M1X1}},
+      {0x00C6E7, {nullptr, nullptr, nullptr, bank_00_C6E7_M1X1}},
+      {0x00C716, {nullptr, nullptr, nullptr, bank_00_C716_M1X1}},
+      {0x00C735, {nullptr, bank_00_C735_M0X1, nullptr, bank_00_C735_M1X1}},
+      {0x00C782, {nullptr, nullptr, nullptr, bank_00_C782_M1X1}},
+      {0x00C818, {nullptr, nullptr, nullptr, bank_00_C818_M1X1}},
+      {0x00C87E, {nullptr, nullptr, nullptr, bank_00_C87E_M1X1}},
+      {0x00C891, {nullptr, nullptr, nullptr, bank_00_C891_M1X1}},
+      {0x00C8F0, {nullptr, nullptr, nullptr, bank_00_C8F0_M1X1}},
+      {0x00C90A, {nullptr, nullptr, nullptr, bank_00_C90A_M1X1}},
+      {0x00C9C0, {nullptr, nullptr, nullptr, bank_00_C9C0_M1X1}},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(testing::Message() << std::hex << r.addr);
+    const DispatchEntry *e = entry_at(r.addr);
+    ASSERT_NE(e, nullptr);
+    for (int mx = 0; mx < 4; mx++) {
+      EXPECT_EQ(((e->variant_set >> mx) & 1) != 0, r.variant[mx] != nullptr) << mx;
+      EXPECT_EQ(e->variant[mx], r.variant[mx]) << mx;
+    }
+  }
+}
+
 }  // namespace
