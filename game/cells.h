@@ -184,6 +184,20 @@ enum {
 // The four squared-distance thresholds (words) set at race setup.
 enum { kDistanceThresholds = 0x1076 };
 
+// ---- sprites: race status (start signal, race messages, status digits and meter) ----
+// vram_transfer_queue: 8-byte entries from $0420, DP $9F the number queued (the V-blank drain
+// takes up to kTransferQueueCapacity).
+enum { kTransferQueue = 0x0420, kTransferQueueCountDp = 0x9F, kTransferQueueCapacity = 8 };
+// race_message_state beside kRaceMessageStateDp ($B9, message 8 wanted): the mask of the flag
+// served, the record offset shown ($FF none) and the OAM bytes the shown message occupies.
+enum { kRaceMessageMaskDp = 0xBA, kRaceMessageShownDp = 0xBC, kRaceMessageExtentDp = 0xBD };
+// status_text_buffer: four rows of 32 BG3 tile cells; counting_display_value and its target
+// (BCD words); race_sound_triggers' first byte.
+enum {
+  kStatusLayerCells = 0x0A00, kCountingDisplayWord = 0x097A, kCountingDisplayGoal = 0x097D,
+  kRaceSoundRequests = 0x0AD1,
+};
+
 // ---- sprites: effect figure, warning blink, player-attached sprites, lap-line display, pause ----
 // effect state (0 idle, $80-$83 start steps, 1-$7F loop phase length; started by the player
 // controls, cleared by them, the lap-line check and the race set-up) and the address of the

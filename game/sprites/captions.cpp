@@ -11,12 +11,13 @@
 // last byte, so nothing outside $0480-$04FF is written (a terminator at offset 0 has no byte
 // before it to patch).
 //
-// D = 0 and DB = $00 by the callers' contract. The outer routines, the header sprites and the
-// draw step fill $AB7F-$ABCA and $AC22-$AC2C exactly (exact charges); the build and the
-// fixed-position form are worked out from their steps (estimates, est.), and the
-// fixed-position form continues in the draw step's call at $AC25. Block heads inside the
-// worked-out lists check the watchdog only. In ROM address order: $AB7F, $AB8A, $AB9C,
-// $ABA7, $ABCB, $AC22, $AC2D.
+// D = 0 and DB = $00 by the callers' contract. The outer routines, the header sprites and the draw
+// step fill $AB7F-$ABCA and $AC22-$AC2C exactly (exact charges); the build and the fixed-position
+// form are worked out from their steps (estimates, est.), and the fixed-position form continues in
+// the draw step's call at $AC25. Block heads inside the worked-out lists check the watchdog only.
+// Calls and block moves check the watchdog but never yield (game/sprites/status_ops.h): yields
+// happen only at the routines' entries. In ROM address order: $AB7F, $AB8A, $AB9C, $ABA7, $ABCB,
+// $AC22, $AC2D.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 #include "game/routines.h"
@@ -45,9 +46,9 @@ ZevazeResult bank_00_AB7F_M1X1(CpuContext *ctx) {
   ZV_CHARGE(12);
   op_php(ctx);
   op_sep(ctx, 0x30);
-  ZV_JSR(0x00AB82, 0x00ABCB, bank_00_ABCB);
+  SO_JSR_WATCH(0x00AB82, 0x00ABCB, bank_00_ABCB);
   ZV_CHARGE(6);  // [$AB85] JSR $AC22 (6)
-  ZV_JSR(0x00AB85, 0x00AC22, bank_00_AC22);
+  SO_JSR_WATCH(0x00AB85, 0x00AC22, bank_00_AC22);
   ZV_CHARGE(10);  // [$AB88] PLP (4) RTS (6) = 10
   op_plp(ctx);
   ZV_RTS(0x00AB89);
@@ -62,14 +63,14 @@ ZevazeResult bank_00_AB8A_M1X1(CpuContext *ctx) {
   ZV_CHARGE(11);
   op_php(ctx);
   op_sep(ctx, 0x30);
-  lda_dp(ctx, kAttractModeDp);
+  so_lda_dp(ctx, kAttractModeDp);
   OP_BRANCH(!ctx->flag_z, done);
   ZV_CHARGE(6);  // [$AB91] JSR $ABA7 (6)
-  ZV_JSR(0x00AB91, 0x00ABA7, bank_00_ABA7);
+  SO_JSR_WATCH(0x00AB91, 0x00ABA7, bank_00_ABA7);
   ZV_CHARGE(6);  // [$AB94] JSR $ABCB (6)
-  ZV_JSR(0x00AB94, 0x00ABCB, bank_00_ABCB);
+  SO_JSR_WATCH(0x00AB94, 0x00ABCB, bank_00_ABCB);
   ZV_CHARGE(6);  // [$AB97] JSR $AC22 (6)
-  ZV_JSR(0x00AB97, 0x00AC22, bank_00_AC22);
+  SO_JSR_WATCH(0x00AB97, 0x00AC22, bank_00_AC22);
 done:
   // [$AB9A] PLP (4) RTS (6) = 10
   ZV_BLOCK_WATCH(10);
@@ -85,9 +86,9 @@ ZevazeResult bank_00_AB9C_M1X1(CpuContext *ctx) {
   ZV_CHARGE(12);
   op_php(ctx);
   op_sep(ctx, 0x30);
-  ZV_JSR(0x00AB9F, 0x00ABCB, bank_00_ABCB);
+  SO_JSR_WATCH(0x00AB9F, 0x00ABCB, bank_00_ABCB);
   ZV_CHARGE(6);  // [$ABA2] JSR $AC2D (6)
-  ZV_JSR(0x00ABA2, 0x00AC2D, bank_00_AC2D);
+  SO_JSR_WATCH(0x00ABA2, 0x00AC2D, bank_00_AC2D);
   ZV_CHARGE(10);  // [$ABA5] PLP (4) RTS (6) = 10
   op_plp(ctx);
   ZV_RTS(0x00ABA6);
@@ -103,11 +104,11 @@ ZevazeResult bank_00_ABA7_M1X1(CpuContext *ctx) {
   ZV_CHARGE(12);
   op_rep(ctx, 0x20);
   op_lda(ctx, kHeaderText1);
-  ZV_JSR(0x00ABAC, 0x00D107, bank_00_D107);
+  SO_JSR_WATCH(0x00ABAC, 0x00D107, bank_00_D107);
   // [$ABAF] LDA #$AD06 (3) JSR $D107 (6) = 9
   ZV_CHARGE(9);
   op_lda(ctx, kHeaderText2);
-  ZV_JSR(0x00ABB2, 0x00D107, bank_00_D107);
+  SO_JSR_WATCH(0x00ABB2, 0x00D107, bank_00_D107);
   // [$ABB5] LDX #$1E (2) = 2
   ZV_CHARGE(2);
   op_ldx(ctx, 0x1E);
@@ -115,7 +116,7 @@ ZevazeResult bank_00_ABA7_M1X1(CpuContext *ctx) {
     // [$ABB7] LDA $0BEC44,X (6) STA $03E0,X (6) DEX (2) DEX (2) BPL (2) = 18
     ZV_BLOCK_WATCH(18);
     lda_long_x(ctx, kHeaderSprites);
-    sta_x(ctx, kHeaderEntries);
+    so_sta_x(ctx, kHeaderEntries);
     op_dex(ctx);
     op_dex(ctx);
     if (ctx->flag_n) break;
@@ -124,7 +125,7 @@ ZevazeResult bank_00_ABA7_M1X1(CpuContext *ctx) {
   // [$ABC2] LDA #$AAAA (3) STA $041E (5) SEP #$20 (3) RTS (6) = 17
   ZV_CHARGE(17);
   op_lda(ctx, 0xAAAA);
-  sta(ctx, kHeaderHigh);
+  so_sta(ctx, kHeaderHigh);
   op_sep(ctx, 0x20);
   ZV_RTS(0x00ABCA);
 }
@@ -141,13 +142,13 @@ ZevazeResult bank_00_ABCB_M1X1(CpuContext *ctx) {
   //      LDA $AC43,Y (4) STA $01 (3) LDY #$00 (2) = 28
   ZV_CHARGE(28);
   ldx(ctx, kCourseVariant);
-  lda(ctx, kCourseKind);
+  so_lda(ctx, kCourseKind);
   op_asl_a(ctx);
   op_tay(ctx);
-  lda_y(ctx, kCaptionTable);
-  sta_dp(ctx, kCaptionPtrDp);
-  lda_y(ctx, kCaptionTable + 1);
-  sta_dp(ctx, kCaptionPtrDp + 1);
+  so_lda_y(ctx, kCaptionTable);
+  so_sta_dp(ctx, kCaptionPtrDp);
+  so_lda_y(ctx, kCaptionTable + 1);
+  so_sta_dp(ctx, kCaptionPtrDp + 1);
   op_ldy(ctx, 0x00);
   for (;;) {
     // est. LDA ($00),Y (5) STA $0480,Y (5) BEQ (2) INY (2) BPL (2) = 16
@@ -183,7 +184,7 @@ ZevazeResult bank_00_ABCB_M1X1(CpuContext *ctx) {
   ZV_CHARGE(25);
   op_lda(ctx, kNarrowCode);
   wr8(ctx, ea_absy(ctx, kCaption - 1), (uint8_t)ctx->a);
-  lda(ctx, kCourseKind);
+  so_lda(ctx, kCourseKind);
   op_cmp(ctx, kTwoGlyphCourse);
   OP_BRANCH(!ctx->flag_z, number);
   op_txa(ctx);
@@ -201,17 +202,17 @@ number:
   // est. LDA $53 (3) CLC (2) ADC #$81 (2) STA $0483 (4) LDX #$00 (2) LDA $58 (3) BNE (2)
   //      LDX $57 (3) = 21
   ZV_BLOCK_WATCH(21);
-  lda_dp(ctx, kCourseChoiceDp);
+  so_lda_dp(ctx, kCourseChoiceDp);
   op_clc(ctx);
   op_adc(ctx, 0x81);
-  sta(ctx, kCaptionFirst);
+  so_sta(ctx, kCaptionFirst);
   op_ldx(ctx, 0x00);
-  lda_dp(ctx, kRaceTypeDp);
+  so_lda_dp(ctx, kRaceTypeDp);
   if (ctx->flag_z) ldx_dp(ctx, kLevelChoiceDp);
   // est. LDA $AD15,X (4) STA $0482 (4) RTS (6) = 14
   ZV_BLOCK_WATCH(14);
-  lda_x(ctx, kCaptionAttributes);
-  sta(ctx, kCaptionAttribute);
+  so_lda_x(ctx, kCaptionAttributes);
+  so_sta(ctx, kCaptionAttribute);
   ZV_RTS(0x00AC21);
 }
 
@@ -223,7 +224,7 @@ ZevazeResult bank_00_AC22_M1X1(CpuContext *ctx) {
   ZV_CHARGE(12);
   op_rep(ctx, 0x20);
   op_lda(ctx, kCaption);
-  ZV_JSR(0x00AC25, 0x00D107, bank_00_D107);
+  SO_JSR_WATCH(0x00AC25, 0x00D107, bank_00_D107);
   // [$AC28] SEP #$20 (3) RTS (6) = 9
   ZV_CHARGE(9);
   op_sep(ctx, 0x20);
@@ -243,13 +244,13 @@ static ZevazeResult fixed_form(CpuContext *ctx, const char *name) {
   op_rep(ctx, 0x20);
   ldx_dp(ctx, kCourseGroupChoiceDp);
   op_sep(ctx, 0x20);
-  lda_x(ctx, kCaptionAttributes);
-  sta(ctx, kFixedFormAttribute);
+  so_lda_x(ctx, kCaptionAttributes);
+  so_sta(ctx, kFixedFormAttribute);
   op_rep(ctx, 0x20);
   op_lda(ctx, kFixedFormXY);
-  sta(ctx, kFixedForm);
+  so_sta(ctx, kFixedForm);
   op_lda(ctx, kFixedForm);
-  ZV_JSR(0x00AC25, 0x00D107, bank_00_D107);
+  SO_JSR_WATCH(0x00AC25, 0x00D107, bank_00_D107);
   // [$AC28] SEP #$20 (3) RTS (6) = 9
   ZV_CHARGE(9);
   op_sep(ctx, 0x20);

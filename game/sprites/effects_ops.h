@@ -1,41 +1,23 @@
-// Instruction-sized helpers shared by the race's status, effect, warning, pause and caption
-// sprite routines: loads and stores through the data bank, the direct page and long
-// addresses at the current widths, with the run-time cycle extras of their addressing modes
-// (direct page off a page boundary, an indexed read crossing a page with 8-bit index
-// registers). Each helper is one 65816 instruction unless its comment says otherwise.
+// Instruction-sized helpers of the effect, warning, attached-sprite, lap-line, pause and
+// caption routines, beside the shared status ops (game/sprites/status_ops.h: watch-only calls,
+// the block move, the plain loads and stores): long and indirect-long loads, arithmetic and
+// bit operations on cells, index loads and stores, a watch-only long call, and the figure
+// base. Each helper is one 65816 instruction at the current widths, with the run-time cycle
+// extras of its addressing mode, unless its comment says otherwise.
 #pragma once
 #include "game/cpu_ops.h"
+#include "game/sprites/status_ops.h"
 
 namespace fx {
 
-// LDA abs / abs,X / abs,Y / long,X / dp.
-inline void lda(CpuContext *c, uint16_t a) { op_lda(c, rdm(c, ea_abs(c, a))); }
-inline void lda_x(CpuContext *c, uint16_t a) {
-  if (c->flag_x) zv_page_cycle(c, a, c->x);
-  op_lda(c, rdm(c, ea_absx(c, a)));
-}
-inline void lda_y(CpuContext *c, uint16_t a) {
-  if (c->flag_x) zv_page_cycle(c, a, c->y);
-  op_lda(c, rdm(c, ea_absy(c, a)));
-}
+// LDA long,X.
 inline void lda_long_x(CpuContext *c, uint32_t a) { op_lda(c, rdm(c, ea_longx(c, a))); }
-inline void lda_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  op_lda(c, dpm(c, off));
-}
 // LDA [dp],Y.
 inline void lda_dp_long_y(CpuContext *c, uint8_t off) {
   zv_dp_cycle(c);
   op_lda(c, rdm(c, ea_dp_long_y(c, off)));
 }
-// STA / STZ abs, abs,X, dp.
-inline void sta(CpuContext *c, uint16_t a) { wrm(c, ea_abs(c, a), c->a); }
-inline void sta_x(CpuContext *c, uint16_t a) { wrm(c, ea_absx(c, a), c->a); }
-inline void sta_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  dpmw(c, off, c->a);
-}
-inline void stz(CpuContext *c, uint16_t a) { wrm(c, ea_abs(c, a), 0); }
+// STZ dp.
 inline void stz_dp(CpuContext *c, uint8_t off) {
   zv_dp_cycle(c);
   dpmw(c, off, 0);
@@ -77,23 +59,31 @@ inline void ldy_dp(CpuContext *c, uint8_t off) {
 }
 inline void stx(CpuContext *c, uint16_t a) { wrx(c, ea_abs(c, a), c->x); }
 
-// MVN dst,src as a block move without a yield inside (for moves whose ROM address is not
-// known): A + 1 bytes from src:X to dst:Y, X and Y stepping up at the index width, A ending
-// at $FFFF, DB := dst. The first byte belongs to the block's charge; each further one costs 7
-// cycles.
-inline void mvn_no_yield(CpuContext *c, uint8_t dst, uint8_t src) {
-  c->db = dst;
-  uint16_t mask = (c->flag_x & 1) ? 0x00FF : 0xFFFF;
-  for (;;) {
-    cpu_write8(c, dst, c->y, cpu_read8(c, src, c->x));
-    c->x = (uint16_t)((c->x + 1) & mask);
-    c->y = (uint16_t)((c->y + 1) & mask);
-    c->a = (uint16_t)(c->a - 1);
-    if (c->a == 0xFFFF) return;
-    c->cycles += 7;
-    c->master_clock += 56;
+// JSL from site to target (ZV_DECLAREd base), the long form of SO_JSR_WATCH: pushes PB and
+// site + 3, runs the variant for the current M/X state or the interpreter, puts PB back and
+// after the call only checks the watchdog.
+inline ZevazeResult jsl_watch(CpuContext *ctx, uint32_t site, uint32_t target, ZevazeFn *const *variants) {
+  zv_push8(ctx, ctx->pb);
+  zv_push16(ctx, (uint16_t)(site + 3));
+  uint8_t saved_pb = ctx->pb;
+  ctx->pb = (uint8_t)(target >> 16);
+  ctx->pushed_return_size = 3;
+  ZevazeFn *fn = zv_pick(variants[zv_mx(ctx)], target, zv_mx(ctx));
+  ZevazeResult r = fn ? fn(ctx) : interp_tier_run_call_frame(ctx, target, site, 3, NULL);
+  ctx->pb = saved_pb;
+  if (r != 0) {
+    ZevazeStackPop();
+    return r - 1;
   }
+  WatchdogCheck();
+  return kZvGoOn;
 }
+#define FX_JSL_WATCH(site, target, base)                        \
+  do {                                                          \
+    (void)zv_frame;                                             \
+    ZV_VARIANTS(base);                                          \
+    ZV_TRY(fx::jsl_watch(ctx, (site), (target), zv_variants_)); \
+  } while (0)
 
 // The base of a figure around the player's vehicle (several instructions):
 //   LDA $0C70 / SEC / SBC #$18 / STA $20 / LDA $0C80 / SBC #$20 [/ CLC / ADC dy] / STA $21
@@ -101,17 +91,17 @@ inline void mvn_no_yield(CpuContext *c, uint8_t dst, uint8_t src) {
 // (+ dy at DP dy_dp when given). 8-bit accumulator.
 enum { kFigureBaseXDp = 0x20, kFigureBaseYDp = 0x21, kPlayerScreenX = 0x0C70, kPlayerScreenY = 0x0C80 };
 inline void figure_base(CpuContext *c, int dy_dp) {
-  lda(c, kPlayerScreenX);
+  so_lda(c, kPlayerScreenX);
   op_sec(c);
   op_sbc(c, 0x18);
-  sta_dp(c, kFigureBaseXDp);
-  lda(c, kPlayerScreenY);
+  so_sta_dp(c, kFigureBaseXDp);
+  so_lda(c, kPlayerScreenY);
   op_sbc(c, 0x20);
   if (dy_dp >= 0) {
     op_clc(c);
     adc_dp(c, (uint8_t)dy_dp);
   }
-  sta_dp(c, kFigureBaseYDp);
+  so_sta_dp(c, kFigureBaseYDp);
 }
 
 }  // namespace fx

@@ -4,10 +4,11 @@
 // (4-7 by $0C41 bits 1-2) between two ROM palettes of $0F:CD80, then switches itself off; a
 // non-zero race_status switches it off at once.
 //
-// D = 0 and DB = $00 by the caller's contract. The instruction layout inside $C782-$C80F is
-// not known: charges are estimates (est.), block heads check the watchdog only, and the
-// palette copy runs as its MVN does (DB = $00 after) at 7 cycles a byte, without a yield
-// inside it. In ROM address order: $C782.
+// D = 0 and DB = $00 by the caller's contract. The instruction layout inside $C782-$C80F is not
+// known: charges are estimates (est.), block heads check the watchdog only, and the palette copy
+// runs as its MVN does (DB = $00 after) at 7 cycles a byte, without a yield inside it. Calls and
+// block moves check the watchdog but never yield (game/sprites/status_ops.h): yields happen only at
+// the routines' entries. In ROM address order: $C782.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 #include "game/routines.h"
@@ -38,7 +39,7 @@ ZevazeResult bank_00_C782_M1X1(CpuContext *ctx) {
   ZV_CHARGE(12);
   op_php(ctx);
   op_sep(ctx, 0x30);
-  lda(ctx, kLapDisplayCountdown);
+  so_lda(ctx, kLapDisplayCountdown);
   OP_BRANCH(ctx->flag_z, leave);
   // est. LDX $C3 (3) BNE (2) CMP #$01 (2) BEQ (2) = 9
   ZV_CHARGE(9);
@@ -49,7 +50,7 @@ ZevazeResult bank_00_C782_M1X1(CpuContext *ctx) {
   // est. DEC A (2) STA $0CFE (4) CMP #$04 (2) BCC (2) = 10
   ZV_CHARGE(10);
   op_dec_a(ctx);
-  sta(ctx, kLapDisplayCountdown);
+  so_sta(ctx, kLapDisplayCountdown);
   op_cmp(ctx, 0x04);
   OP_BRANCH(!ctx->flag_c, show);
   // est. BIT #$02 (2) BEQ (2) = 4
@@ -63,10 +64,10 @@ ZevazeResult bank_00_C782_M1X1(CpuContext *ctx) {
   if (ctx->flag_c) {
     // est. LDA $C814,X (4) = 4 (+1 taken)
     ZV_CHARGE(5);
-    lda_x(ctx, kOddPalettes);
+    so_lda_x(ctx, kOddPalettes);
   } else {
     ZV_CHARGE(7);
-    lda_x(ctx, kEvenPalettes);
+    so_lda_x(ctx, kEvenPalettes);
   }
   // From $0F:CD80 + t to $0680 + 16 x ($0C41 & 6), 32 bytes.
   // est. REP #$30 (3) AND #$00FF (3) CLC (2) ADC #$CD80 (3) TAX (2) LDA $0C41 (5)
@@ -78,18 +79,18 @@ ZevazeResult bank_00_C782_M1X1(CpuContext *ctx) {
   op_clc(ctx);
   op_adc(ctx, kPaletteBase);
   op_tax(ctx);
-  lda(ctx, kPlayerPaletteSelector);
+  so_lda(ctx, kPlayerPaletteSelector);
   op_and(ctx, 0x0006);
   for (int i = 0; i < 4; i++) op_asl_a(ctx);
   op_clc(ctx);
   op_adc(ctx, kSpritePalettes4);
   op_tay(ctx);
   op_lda(ctx, 0x001F);
-  mvn_no_yield(ctx, 0x00, kPalettesBank);
+  so_mvn(ctx, 0x00, kPalettesBank);
   op_sep(ctx, 0x30);
   // est. LDA $0CFE (4) CMP #$1F (2) BNE (2) = 8
   ZV_CHARGE(8);
-  lda(ctx, kLapDisplayCountdown);
+  so_lda(ctx, kLapDisplayCountdown);
   op_cmp(ctx, kFirstFrame);
   OP_BRANCH(!ctx->flag_z, show);
   // The first frame of a display started at $20: the fixed pair.
@@ -98,24 +99,24 @@ ZevazeResult bank_00_C782_M1X1(CpuContext *ctx) {
   //      STA $0404 (4) = 40
   ZV_CHARGE(40);
   op_lda(ctx, 0x70);
-  sta(ctx, kEntry18);
+  so_sta(ctx, kEntry18);
   op_lda(ctx, 0x80);
-  sta(ctx, kEntry19);
+  so_sta(ctx, kEntry19);
   op_lda(ctx, 0x6C);
-  sta(ctx, kEntry18 + 2);
+  so_sta(ctx, kEntry18 + 2);
   op_lda(ctx, 0xA6);
-  sta(ctx, kEntry19 + 2);
+  so_sta(ctx, kEntry19 + 2);
   op_lda(ctx, 0x31);
-  sta(ctx, kEntry18 + 3);
-  sta(ctx, kEntry19 + 3);
+  so_sta(ctx, kEntry18 + 3);
+  so_sta(ctx, kEntry19 + 3);
   op_lda(ctx, 0xA0);
-  sta(ctx, kHighEntries16);
+  so_sta(ctx, kHighEntries16);
 show:
   // est. LDA #$84 (2) STA $0249 (4) STA $024D (4) = 10
   ZV_BLOCK_WATCH(10);
   op_lda(ctx, kShownY);
-  sta(ctx, kEntry18 + 1);
-  sta(ctx, kEntry19 + 1);
+  so_sta(ctx, kEntry18 + 1);
+  so_sta(ctx, kEntry19 + 1);
 leave:
   // est. PLP (4) RTS (6) = 10
   ZV_BLOCK_WATCH(10);
@@ -125,11 +126,11 @@ off:
   // est. STZ $0CFE (4) STZ $0404 (4) LDA #$F0 (2) STA $0249 (4) STA $024D (4) PLP (4)
   //      RTS (6) = 28
   ZV_BLOCK_WATCH(28);
-  stz(ctx, kLapDisplayCountdown);
-  stz(ctx, kHighEntries16);
+  so_stz(ctx, kLapDisplayCountdown);
+  so_stz(ctx, kHighEntries16);
   op_lda(ctx, kHiddenY);
-  sta(ctx, kEntry18 + 1);
-  sta(ctx, kEntry19 + 1);
+  so_sta(ctx, kEntry18 + 1);
+  so_sta(ctx, kEntry19 + 1);
   op_plp(ctx);
   ZV_RTS(0x00C80F);
 }

@@ -6,13 +6,14 @@
 // resumes (the saved sprites back, game_submode 3) or leaves the race (result cells, one tile
 // upload, a fade-out, sound bit 7, game_submode 4).
 //
-// D = 0 and DB = $00 by the callers' contract. START handling's first part fills $C8F0-$C909
-// and the demo tail $C90A-$C915 exactly (exact charges); the pause opening that follows the
-// tail and the mode handler are worked out from their steps: their charges are estimates
-// (est.), their call sites are placed in code order, and their block heads check the
-// watchdog only. The three block copies run as MVN does (A = $FFFF, X and Y past the areas,
-// DB = $00 after) at 7 cycles a byte, without a yield inside them, since their ROM addresses
-// are not known. In ROM address order: $C8F0, $C90A, $C9C0.
+// D = 0 and DB = $00 by the callers' contract. START handling's first part fills $C8F0-$C909 and
+// the demo tail $C90A-$C915 exactly (exact charges); the pause opening that follows the tail and
+// the mode handler are worked out from their steps: their charges are estimates (est.), their call
+// sites are placed in code order, and their block heads check the watchdog only. The three block
+// copies run as MVN does (A = $FFFF, X and Y past the areas, DB = $00 after) at 7 cycles a byte,
+// without a yield inside them, since their ROM addresses are not known. Calls and block moves check
+// the watchdog but never yield (game/sprites/status_ops.h): yields happen only at the routines'
+// entries. In ROM address order: $C8F0, $C90A, $C9C0.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 #include "game/routines.h"
@@ -39,7 +40,7 @@ void copy_block(CpuContext *ctx, uint16_t count_less_one, uint16_t from, uint16_
   op_lda(ctx, count_less_one);
   op_ldx(ctx, from);
   op_ldy(ctx, to);
-  mvn_no_yield(ctx, 0x00, 0x00);
+  so_mvn(ctx, 0x00, 0x00);
 }
 // LDA #n-1 (3) LDX #from (3) LDY #to (3) MVN (7) = 16, then 7 per further byte.
 enum { kCopyCycles = 16 };
@@ -56,21 +57,21 @@ ZevazeResult bank_00_C8F0_M1X1(CpuContext *ctx) {
   ZV_CHARGE(11);
   op_php(ctx);
   op_sep(ctx, 0x30);
-  lda_dp(ctx, kAttractModeDp);
+  so_lda_dp(ctx, kAttractModeDp);
   OP_BRANCH(!ctx->flag_z, start_press);
   // [$C8F7] LDA $C3 (3) BNE (2) = 5
   ZV_CHARGE(5);
-  lda_dp(ctx, kRaceStatusDp);
+  so_lda_dp(ctx, kRaceStatusDp);
   OP_BRANCH(!ctx->flag_z, nothing);
 start_press:
   // [$C8FB] LDA $68 (3) AND #$10 (2) BEQ (2) = 7
   ZV_BLOCK_WATCH(7);
-  lda_dp(ctx, kPadPressedHighDp);
+  so_lda_dp(ctx, kPadPressedHighDp);
   op_and(ctx, kStartButton);
   OP_BRANCH(ctx->flag_z, nothing);
   // [$C901] LDA $5B (3) BNE (2) = 5
   ZV_CHARGE(5);
-  lda_dp(ctx, kAttractModeDp);
+  so_lda_dp(ctx, kAttractModeDp);
   if (!ctx->flag_z) {
     zv_cycle(ctx);
     ZV_JMP(0x00C903, 0x00C90A, bank_00_C90A);
@@ -90,7 +91,7 @@ open_pause:
   // est. REP #$30 (3) JSR $F9E5 (6) = 9
   ZV_BLOCK_WATCH(9);
   op_rep(ctx, 0x30);
-  ZV_JSR(0x00C918, 0x00F9E5, bank_00_F9E5);
+  SO_JSR_WATCH(0x00C918, 0x00F9E5, bank_00_F9E5);
   // Save entries 0-19, entries 52-59 and the high-table bytes of entries 0-63.
   // est. 3 block copies = 3 x 16 (+ 7 a further byte)
   ZV_CHARGE(3 * kCopyCycles);
@@ -103,29 +104,29 @@ open_pause:
   ZV_CHARGE(31);
   op_sep(ctx, 0x10);
   op_lda(ctx, 0xFFFF);
-  sta(ctx, kOamHighTable);
-  sta(ctx, kOamHighTable + 2);
-  sta(ctx, kHighEntries52);
+  so_sta(ctx, kOamHighTable);
+  so_sta(ctx, kOamHighTable + 2);
+  so_sta(ctx, kHighEntries52);
   op_sep(ctx, 0x20);
-  sta(ctx, kHighEntries16);
+  so_sta(ctx, kHighEntries16);
   op_rep(ctx, 0x20);
   // The top texts from entry 0, the lower texts from entry 52.
   // est. STZ $4B (5) LDA #$0300 (3) STA $4D (4) LDA #$C98C (3) JSR $D0F5 (6) = 21
   ZV_CHARGE(21);
   stz_dp(ctx, kOamCursorOffsetDp);
   op_lda(ctx, 0x0300);
-  sta_dp(ctx, kOamCursorByteDp);
+  so_sta_dp(ctx, kOamCursorByteDp);
   op_lda(ctx, kTopTexts);
-  ZV_JSR(0x00C95C, 0x00D0F5, bank_00_D0F5);
+  SO_JSR_WATCH(0x00C95C, 0x00D0F5, bank_00_D0F5);
   // est. LDA #$00D0 (3) STA $4B (4) LDA #$030D (3) STA $4D (4) LDA #$C992 (3) JSR $D0F5 (6)
   //      = 23
   ZV_CHARGE(23);
   op_lda(ctx, 0x00D0);
-  sta_dp(ctx, kOamCursorOffsetDp);
+  so_sta_dp(ctx, kOamCursorOffsetDp);
   op_lda(ctx, 0x030D);
-  sta_dp(ctx, kOamCursorByteDp);
+  so_sta_dp(ctx, kOamCursorByteDp);
   op_lda(ctx, kLowerTexts);
-  ZV_JSR(0x00C96C, 0x00D0F5, bank_00_D0F5);
+  SO_JSR_WATCH(0x00C96C, 0x00D0F5, bank_00_D0F5);
   // The cursor sprites, last word first.
   // est. LDX #$0E (2) = 2
   ZV_CHARGE(2);
@@ -133,8 +134,8 @@ open_pause:
   for (;;) {
     // est. LDA $C9B0,X (5) STA $02E0,X (6) DEX (2) DEX (2) BPL (2) = 17
     ZV_BLOCK_WATCH(17);
-    lda_x(ctx, kCursorSprites);
-    sta_x(ctx, kCursorEntries);
+    so_lda_x(ctx, kCursorSprites);
+    so_sta_x(ctx, kCursorEntries);
     op_dex(ctx);
     op_dex(ctx);
     if (ctx->flag_n) break;
@@ -143,9 +144,9 @@ open_pause:
   // est. SEP #$20 (3) STZ $040E (4) LDA #$05 (2) STA $55 (3) PLP (4) SEC (2) RTS (6) = 24
   ZV_CHARGE(24);
   op_sep(ctx, 0x20);
-  stz(ctx, kHighEntries56);
+  so_stz(ctx, kHighEntries56);
   op_lda(ctx, kPauseSubmode);
-  sta_dp(ctx, kGameSubmodeDp);
+  so_sta_dp(ctx, kGameSubmodeDp);
   op_plp(ctx);
   op_sec(ctx);
   ZV_RTS(0x00C989);
@@ -156,20 +157,15 @@ open_pause:
 // game_step := 0; pulls that P and returns to the caller's caller.
 ZevazeResult bank_00_C90A_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00C90A);
-  // Jumped to from a routine's frame (its entry S inherited) with that routine's P on top:
-  // the return this tail makes is the one above the P, at the inherited entry S.
-  if (zv_frame.entry_s != ctx->s && (zv_frame.entry_size == 2 || zv_frame.entry_size == 3)) {
-    uint16_t e = zv_frame.entry_s;
-    uint16_t ret = (uint16_t)(rd16_b0(ctx, (uint16_t)(e + 1)) + 1);
-    uint8_t bank = zv_frame.entry_size == 3 ? cpu_read8(ctx, 0, (uint16_t)(e + 3)) : ctx->pb;
-    zv_frame.expected = (int32_t)((uint32_t)bank << 16 | ret);
-  }
+  // Jumped to from a routine's frame with that routine's P on top: the return this tail makes
+  // is the one above the P, at the inherited entry S.
+  so_expect_from_entry_s(ctx, &zv_frame);
   // [$C90A] LDA #$05 (2) STA $5A (3) LDA #$04 (2) STA $55 (3) STZ $56 (3) PLP (4) RTS (6) = 23
   ZV_CHARGE(23);
   op_lda(ctx, kDemoEndCursor);
-  sta_dp(ctx, kMenuCursorDp);
+  so_sta_dp(ctx, kMenuCursorDp);
   op_lda(ctx, kLeaveSubmode);
-  sta_dp(ctx, kGameSubmodeDp);
+  so_sta_dp(ctx, kGameSubmodeDp);
   stz_dp(ctx, kGameStepDp);
   op_plp(ctx);
   ZV_RTS(0x00C915);
@@ -185,44 +181,44 @@ ZevazeResult bank_00_C9C0_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00C9C0);
   // est. LDA $68 (3) BIT #$10 (2) BEQ (2) = 7
   ZV_CHARGE(7);
-  lda_dp(ctx, kPadPressedHighDp);
+  so_lda_dp(ctx, kPadPressedHighDp);
   op_bit_imm(ctx, kStartButton);
   OP_BRANCH(ctx->flag_z, cursor);
   // est. JSR $F9E5 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00C9C6, 0x00F9E5, bank_00_F9E5);
+  SO_JSR_WATCH(0x00C9C6, 0x00F9E5, bank_00_F9E5);
   // est. LDA $02E0 (4) CMP #$48 (2) BNE (2) = 8
   ZV_CHARGE(8);
-  lda(ctx, kCursorEntries);
+  so_lda(ctx, kCursorEntries);
   op_cmp(ctx, kCursorLeft);
   OP_BRANCH(!ctx->flag_z, resume);
   // Leave the race.
   // est. JSL $039159 (8) = 8
   ZV_CHARGE(8);
-  ZV_JSL(0x00C9D0, 0x039159, bank_03_9159);
+  FX_JSL_WATCH(0x00C9D0, 0x039159, bank_03_9159);
   // est. LDA $0D40 (4) STA $0F38 (4) LDA #$80 (2) STA $0F39 (4) STZ $0F3A (4) JSR $B0C8 (6)
   //      = 24
   ZV_CHARGE(24);
-  lda(ctx, kSlotLap);
-  sta(ctx, kRaceEndLap);
+  so_lda(ctx, kSlotLap);
+  so_sta(ctx, kRaceEndLap);
   op_lda(ctx, 0x80);
-  sta(ctx, kRaceEndCount);
-  stz(ctx, kRaceEndReason);
-  ZV_JSR(0x00C9E3, 0x00B0C8, bank_00_B0C8);
+  so_sta(ctx, kRaceEndCount);
+  so_stz(ctx, kRaceEndReason);
+  SO_JSR_WATCH(0x00C9E3, 0x00B0C8, bank_00_B0C8);
   // est. LDA $58 (3) ASL A (2) ORA #$01 (2) STA $5A (3) LDA #$04 (2) STA $55 (3) STZ $56 (3)
   //      LDA #$80 (2) TSB $46 (5) LDA #$02 (2) STA $60 (3) RTS (6) = 36
   ZV_CHARGE(36);
-  lda_dp(ctx, kRaceTypeDp);
+  so_lda_dp(ctx, kRaceTypeDp);
   op_asl_a(ctx);
   op_ora(ctx, 0x01);
-  sta_dp(ctx, kMenuCursorDp);
+  so_sta_dp(ctx, kMenuCursorDp);
   op_lda(ctx, kLeaveSubmode);
-  sta_dp(ctx, kGameSubmodeDp);
+  so_sta_dp(ctx, kGameSubmodeDp);
   stz_dp(ctx, kGameStepDp);
   op_lda(ctx, 0x80);
   tsb_dp(ctx, kSoundCommandPort0Dp);
   op_lda(ctx, 0x02);
-  sta_dp(ctx, kFadeRequestDp);
+  so_sta_dp(ctx, kFadeRequestDp);
   ZV_RTS(0x00C9FC);
 
 resume:
@@ -238,7 +234,7 @@ resume:
   stz_dp(ctx, kRaceFlagFdDp);
   stz_dp(ctx, kRaceFlagF6Dp);
   op_lda(ctx, kResumeSubmode);
-  sta_dp(ctx, kGameSubmodeDp);
+  so_sta_dp(ctx, kGameSubmodeDp);
   ZV_RTS(0x00CA29);
 
 cursor:
@@ -265,26 +261,26 @@ target:
   // est. STA $02E0 (4) STA $02E4 (4) CLC (2) ADC #$1C (2) STA $02E8 (4) STA $02EC (4)
   //      JSR $F9E5 (6) = 26
   ZV_CHARGE(26);
-  sta(ctx, kCursorEntries);
-  sta(ctx, kCursorEntries + 4);
+  so_sta(ctx, kCursorEntries);
+  so_sta(ctx, kCursorEntries + 4);
   op_clc(ctx);
   op_adc(ctx, kCursorSpan);
-  sta(ctx, kCursorEntries + 8);
-  sta(ctx, kCursorEntries + 12);
-  ZV_JSR(0x00CA48, 0x00F9E5, bank_00_F9E5);
+  so_sta(ctx, kCursorEntries + 8);
+  so_sta(ctx, kCursorEntries + 12);
+  SO_JSR_WATCH(0x00CA48, 0x00F9E5, bank_00_F9E5);
 blink:
   // est. LDA $51 (3) AND #$08 (2) BEQ (2) STZ $040E (4) RTS (6) = 17
   ZV_BLOCK_WATCH(7);
-  lda_dp(ctx, kFrameCounterDp);
+  so_lda_dp(ctx, kFrameCounterDp);
   op_and(ctx, 0x08);
   OP_BRANCH(ctx->flag_z, hide_cursor);
   ZV_CHARGE(10);
-  stz(ctx, kHighEntries56);
+  so_stz(ctx, kHighEntries56);
   ZV_RTS(0x00CA54);
 hide_cursor:
   // est. LDA #$FF (2) STA $040E (4) RTS (6) = 12
   ZV_BLOCK_WATCH(12);
   op_lda(ctx, 0xFF);
-  sta(ctx, kHighEntries56);
+  so_sta(ctx, kHighEntries56);
   ZV_RTS(0x00CA5B);
 }

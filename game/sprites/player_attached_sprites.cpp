@@ -7,9 +7,10 @@
 //   switch the player's palette to its alternate or its normal colours; hidden at the end.
 //
 // D = 0 and DB = $00 by the callers' contract. The instruction layout inside $BED7-$BF5E and
-// $BF83-$C030 is not known: charges are estimates in line with the steps (est.), call and
-// return sites are placed in code order within those spans, and block heads check the
-// watchdog only. In ROM address order: $BED7, $BF83.
+// $BF83-$C030 is not known: charges are estimates in line with the steps (est.), call and return
+// sites are placed in code order within those spans, and block heads check the watchdog only. Calls
+// and block moves check the watchdog but never yield (game/sprites/status_ops.h): yields happen
+// only at the routines' entries. In ROM address order: $BED7, $BF83.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 #include "game/routines.h"
@@ -40,7 +41,7 @@ ZevazeResult bank_00_BED7_M1X1(CpuContext *ctx) {
   ZV_CHARGE(11);
   op_php(ctx);
   op_sep(ctx, 0x30);
-  lda_dp(ctx, kRaceStatusDp);
+  so_lda_dp(ctx, kRaceStatusDp);
   OP_BRANCH(ctx->flag_z, racing);
   // est. AND #$10 (2) BNE (2) BRA (3) = 7
   ZV_CHARGE(4);
@@ -51,12 +52,12 @@ ZevazeResult bank_00_BED7_M1X1(CpuContext *ctx) {
 racing:
   // est. LDA $0D51 (4) BMI (2) LDA $0B21 (4) CMP #$04 (2) BCC (2) LDA $DF (3) BEQ (2) = 19
   ZV_BLOCK_WATCH(19);
-  lda(ctx, kSlotStateFlags);
+  so_lda(ctx, kSlotStateFlags);
   OP_BRANCH(ctx->flag_n, hide);
-  lda(ctx, kPlayerSpeedHigh);
+  so_lda(ctx, kPlayerSpeedHigh);
   op_cmp(ctx, 0x04);
   OP_BRANCH(!ctx->flag_c, hide);
-  lda_dp(ctx, kEntry47LoopDp);
+  so_lda_dp(ctx, kEntry47LoopDp);
   OP_BRANCH(ctx->flag_z, hide);
   // d := DP $DF - 1; bit 7 of d picks the second half (h = $10) and is dropped from k.
   // est. STZ $00 (3) DEC A (2) BPL (2) AND #$7F (2) LDX #$10 (2) STX $00 (3) = 14
@@ -86,7 +87,7 @@ racing:
   op_ora(ctx, dp8(ctx, kHalfOffsetDp));
   op_tax(ctx);
   op_lda(ctx, 0x80);
-  sta(ctx, kEntry47High);
+  so_sta(ctx, kEntry47High);
   op_lda(ctx, kLargeFrameSound);
   tsb(ctx, kRaceSoundTriggers);
   goto record;
@@ -100,32 +101,32 @@ small:
   zv_dp_cycle(ctx);
   op_ora(ctx, dp8(ctx, kHalfOffsetDp));
   op_tax(ctx);
-  stz(ctx, kEntry47High);
+  so_stz(ctx, kEntry47High);
 record:
   // est. LDA $0FC203,X (5) STA $02BF (4) LDA $0FC202,X (5) STA $02BE (4) LDA $0FC201,X (5)
   //      CLC (2) ADC $0C80 (4) STA $02BD (4) LDA $0FC200,X (5) CLC (2) ADC $0C70 (4)
   //      STA $02BC (4) = 48
   ZV_BLOCK_WATCH(48);
   lda_long_x(ctx, kEntry47Records + 3);
-  sta(ctx, kEntry47 + 3);
+  so_sta(ctx, kEntry47 + 3);
   lda_long_x(ctx, kEntry47Records + 2);
-  sta(ctx, kEntry47 + 2);
+  so_sta(ctx, kEntry47 + 2);
   lda_long_x(ctx, kEntry47Records + 1);
   op_clc(ctx);
   adc(ctx, kPlayerScreenY);
-  sta(ctx, kEntry47 + 1);
+  so_sta(ctx, kEntry47 + 1);
   lda_long_x(ctx, kEntry47Records);
   op_clc(ctx);
   adc(ctx, kPlayerScreenX);
-  sta(ctx, kEntry47);
+  so_sta(ctx, kEntry47);
   // The loop step's low seven bits count 1 to 10 and back to 1; bit 7 stays.
   // est. LDA $DF (3) AND #$80 (2) PHA (3) LDA $DF (3) AND #$7F (2) CMP #$0A (2) BNE (2)
   //      LDA #$00 (2) = 19
   ZV_CHARGE(19);
-  lda_dp(ctx, kEntry47LoopDp);
+  so_lda_dp(ctx, kEntry47LoopDp);
   op_and(ctx, 0x80);
   op_pha(ctx);
-  lda_dp(ctx, kEntry47LoopDp);
+  so_lda_dp(ctx, kEntry47LoopDp);
   op_and(ctx, 0x7F);
   op_cmp(ctx, 0x0A);
   if (ctx->flag_z) op_lda(ctx, 0x00);
@@ -134,14 +135,14 @@ record:
   op_inc_a(ctx);
   op_and(ctx, 0x7F);
   op_ora(ctx, rd8(ctx, ea_sr(ctx, 1)));
-  sta_dp(ctx, kEntry47LoopDp);
+  so_sta_dp(ctx, kEntry47LoopDp);
   op_pla(ctx);
   goto leave;
 hide:
   // est. LDA #$F0 (2) STA $02BD (4) STZ $DF (3) = 9
   ZV_BLOCK_WATCH(9);
   op_lda(ctx, kHiddenY);
-  sta(ctx, kEntry47 + 1);
+  so_sta(ctx, kEntry47 + 1);
   stz_dp(ctx, kEntry47LoopDp);
 leave:
   // est. PLP (4) RTS (6) = 10
@@ -164,25 +165,25 @@ ZevazeResult bank_00_BF83_M1X1(CpuContext *ctx) {
   ZV_CHARGE(11);
   op_php(ctx);
   op_sep(ctx, 0x30);
-  lda_dp(ctx, kAnimationCounterDp);
+  so_lda_dp(ctx, kAnimationCounterDp);
   OP_BRANCH(ctx->flag_z, leave);
   // est. DEC A (2) STA $E9 (3) AND #$0F (2) BNE (2) = 9
   ZV_CHARGE(9);
   op_dec_a(ctx);
-  sta_dp(ctx, kAnimationCounterDp);
+  so_sta_dp(ctx, kAnimationCounterDp);
   op_and(ctx, 0x0F);
   OP_BRANCH(!ctx->flag_z, step);
   // est. LDA #$F0 (2) STA $03C1 (4) STA $03C5 (4) STA $03C9 (4) STZ $E9 (3) BRA (3) = 20
   ZV_CHARGE(20);
   op_lda(ctx, kHiddenY);
-  for (int e = 0; e < 3; e++) sta(ctx, (uint16_t)(kAnimationEntries + 1 + 4 * e));
+  for (int e = 0; e < 3; e++) so_sta(ctx, (uint16_t)(kAnimationEntries + 1 + 4 * e));
   stz_dp(ctx, kAnimationCounterDp);
   goto leave;
 step:
   // est. TAY (2) LDA $E9 (3) BPL (2) = 7
   ZV_BLOCK_WATCH(7);
   op_tay(ctx);
-  lda_dp(ctx, kAnimationCounterDp);
+  so_lda_dp(ctx, kAnimationCounterDp);
   OP_BRANCH(!ctx->flag_n, not_a);
   // Sequence A.
   // est. CMP #$8A (2) BNE (2) LDA #$20 (2) TSB $0AD2 (6) = 12
@@ -199,7 +200,7 @@ step:
   ZV_BLOCK_WATCH(11);
   op_dey(ctx);
   op_phy(ctx);
-  lda_y(ctx, kPaletteActions);
+  so_lda_y(ctx, kPaletteActions);
   OP_BRANCH(ctx->flag_z, frame_a);
   // est. CMP #$01 (2) BNE (2) = 4
   ZV_CHARGE(4);
@@ -208,14 +209,14 @@ step:
   // est. LDX #$00 (2) JSR $C101 (6) BRA (3) = 11
   ZV_CHARGE(8);
   op_ldx(ctx, 0x00);
-  ZV_JSR(0x00BFB7, 0x00C101, bank_00_C101);
+  SO_JSR_WATCH(0x00BFB7, 0x00C101, bank_00_C101);
   ZV_CHARGE(3);
   goto frame_a;
 normal_a:
   // est. LDX #$00 (2) JSR $C116 (6) = 8
   ZV_BLOCK_WATCH(8);
   op_ldx(ctx, 0x00);
-  ZV_JSR(0x00BFBE, 0x00C116, bank_00_C116);
+  SO_JSR_WATCH(0x00BFBE, 0x00C116, bank_00_C116);
 frame_a:
   // est. PLY (4) BRA (3) = 7
   ZV_BLOCK_WATCH(7);
@@ -234,7 +235,7 @@ not_a:
   // est. LDX #$00 (2) JSR $C101 (6) = 8
   ZV_CHARGE(8);
   op_ldx(ctx, 0x00);
-  ZV_JSR(0x00BFCD, 0x00C101, bank_00_C101);
+  SO_JSR_WATCH(0x00BFCD, 0x00C101, bank_00_C101);
   // est. LDY #$04 (2) BRA (3) = 5
   ZV_CHARGE(5);
   op_ldy(ctx, 0x04);
@@ -246,7 +247,7 @@ not_four:
   OP_BRANCH(!ctx->flag_z, frame_b);
   ZV_CHARGE(8);
   op_ldx(ctx, 0x00);
-  ZV_JSR(0x00BFDA, 0x00C116, bank_00_C116);
+  SO_JSR_WATCH(0x00BFDA, 0x00C116, bank_00_C116);
   // est. LDY #$02 (2) = 2
   ZV_CHARGE(2);
   op_ldy(ctx, 0x02);
@@ -265,12 +266,12 @@ frame:
   op_tya(ctx);
   op_asl_a(ctx);
   op_tax(ctx);
-  lda_x(ctx, kAnimationFrames);
-  sta_dp(ctx, kFramePtrDp);
-  lda_x(ctx, kAnimationFrames + 1);
-  sta_dp(ctx, kFramePtrDp + 1);
+  so_lda_x(ctx, kAnimationFrames);
+  so_sta_dp(ctx, kFramePtrDp);
+  so_lda_x(ctx, kAnimationFrames + 1);
+  so_sta_dp(ctx, kFramePtrDp + 1);
   op_lda(ctx, kFramesBank);
-  sta_dp(ctx, kFramePtrDp + 2);
+  so_sta_dp(ctx, kFramePtrDp + 2);
   op_ldy(ctx, 0x0B);
   op_ldx(ctx, 0x08);
   for (;;) {
@@ -281,27 +282,27 @@ frame:
       // est. LDA #$F0 (2) STA $03C1,X (5) DEY (2) DEY (2) DEY (2) DEY (2) BRA (3) = 19 (+1)
       ZV_CHARGE(20);
       op_lda(ctx, kHiddenY);
-      sta_x(ctx, kAnimationEntries + 1);
+      so_sta_x(ctx, kAnimationEntries + 1);
       for (int i = 0; i < 4; i++) op_dey(ctx);
     } else {
       // est. STA $03C3,X (5) DEY (2) LDA [$17],Y (6) STA $03C2,X (5) DEY (2) LDA [$17],Y (6)
       //      CLC (2) ADC $0C80 (4) STA $03C1,X (5) DEY (2) LDA [$17],Y (6) CLC (2)
       //      ADC $0C70 (4) STA $03C0,X (5) DEY (2) = 58
       ZV_CHARGE(58);
-      sta_x(ctx, kAnimationEntries + 3);
+      so_sta_x(ctx, kAnimationEntries + 3);
       op_dey(ctx);
       lda_dp_long_y(ctx, kFramePtrDp);
-      sta_x(ctx, kAnimationEntries + 2);
+      so_sta_x(ctx, kAnimationEntries + 2);
       op_dey(ctx);
       lda_dp_long_y(ctx, kFramePtrDp);
       op_clc(ctx);
       adc(ctx, kPlayerScreenY);
-      sta_x(ctx, kAnimationEntries + 1);
+      so_sta_x(ctx, kAnimationEntries + 1);
       op_dey(ctx);
       lda_dp_long_y(ctx, kFramePtrDp);
       op_clc(ctx);
       adc(ctx, kPlayerScreenX);
-      sta_x(ctx, kAnimationEntries);
+      so_sta_x(ctx, kAnimationEntries);
       op_dey(ctx);
     }
     // est. DEX (2) DEX (2) DEX (2) DEX (2) BPL (2) = 10

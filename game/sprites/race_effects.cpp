@@ -11,13 +11,14 @@
 // level, DP $E3 loop phase (2, 1, 0 visible, 3 hidden), DP $E4 frames left in the phase,
 // DP $E5 the phase's vertical offset; DP $20/$21 the figure's base X and Y.
 //
-// D = 0 and DB = $00 by the callers' contract. The placement, shape, colour-step and hide
-// routines are worked out from their steps into instruction lists that fill their ROM
-// extents exactly ($C5E2-$C61B, $C64F-$C68B with the jump at $C689, $C68C-$C754), so their
-// blocks are charged exact sums. The effect step's layout inside $C507-$C5E1 is not known:
-// its charges are estimates in line with its steps (marked est.), its call and return sites
-// are placed in code order within that span, and its block heads check the watchdog only.
-// In ROM address order: $C507, $C5E2, $C64F, $C68C, $C6BB, $C6E7, $C716, $C735.
+// D = 0 and DB = $00 by the callers' contract. The placement, shape, colour-step and hide routines
+// are worked out from their steps into instruction lists that fill their ROM extents exactly
+// ($C5E2-$C61B, $C64F-$C68B with the jump at $C689, $C68C-$C754), so their blocks are charged exact
+// sums. The effect step's layout inside $C507-$C5E1 is not known: its charges are estimates in line
+// with its steps (marked est.), its call and return sites are placed in code order within that
+// span, and its block heads check the watchdog only. Calls and block moves check the watchdog but
+// never yield (game/sprites/status_ops.h): yields happen only at the routines' entries. In ROM
+// address order: $C507, $C5E2, $C64F, $C68C, $C6BB, $C6E7, $C716, $C735.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 #include "game/routines.h"
@@ -53,12 +54,12 @@ enum { kEffectAttributes = 0x33, kHiddenXY = 0x8080 };
 enum { kPhaseSetupCycles = 47 };
 void phase_setup(CpuContext *ctx, uint8_t i) {
   op_ldx(ctx, i);
-  lda_x(ctx, kPhaseTile);
-  for (int e = 0; e < 4; e++) sta(ctx, (uint16_t)(kEffectEntries + 2 + 4 * e));
+  so_lda_x(ctx, kPhaseTile);
+  for (int e = 0; e < 4; e++) so_sta(ctx, (uint16_t)(kEffectEntries + 2 + 4 * e));
   op_lda(ctx, kEffectAttributes);
-  for (int e = 0; e < 4; e++) sta(ctx, (uint16_t)(kEffectEntries + 3 + 4 * e));
-  lda_x(ctx, kPhaseLift);
-  sta_dp(ctx, kEffectLiftDp);
+  for (int e = 0; e < 4; e++) so_sta(ctx, (uint16_t)(kEffectEntries + 3 + 4 * e));
+  so_lda_x(ctx, kPhaseLift);
+  so_sta_dp(ctx, kEffectLiftDp);
 }
 
 }  // namespace
@@ -73,11 +74,11 @@ ZevazeResult bank_00_C507_M1X1(CpuContext *ctx) {
   ZV_CHARGE(12);
   op_php(ctx);
   op_sep(ctx, 0x30);
-  lda(ctx, kDemoRaceNumber);
+  so_lda(ctx, kDemoRaceNumber);
   OP_BRANCH(!ctx->flag_z, hide);
   // est. LDA $E1 (3) BEQ (2) BPL (2) = 7
   ZV_CHARGE(7);
-  lda_dp(ctx, kEffectStateDp);
+  so_lda_dp(ctx, kEffectStateDp);
   OP_BRANCH(ctx->flag_z, hide);
   OP_BRANCH(!ctx->flag_n, loop_step);
   // est. AND #$7F (2) BEQ (2) CMP #$01 (2) BEQ (2) CMP #$02 (2) BEQ (2) = 12
@@ -98,9 +99,9 @@ ZevazeResult bank_00_C507_M1X1(CpuContext *ctx) {
   // est. LDA #$04 (2) STA $E1 (3) LDA #$01 (2) STA $E4 (3) STZ $E3 (3) STZ $E2 (3) BRA (3) = 19
   ZV_CHARGE(19);
   op_lda(ctx, 0x04);
-  sta_dp(ctx, kEffectStateDp);
+  so_sta_dp(ctx, kEffectStateDp);
   op_lda(ctx, 0x01);
-  sta_dp(ctx, kEffectFramesDp);
+  so_sta_dp(ctx, kEffectFramesDp);
   stz_dp(ctx, kEffectPhaseDp);
   stz_dp(ctx, kEffectLevelDp);
   goto start_draw;
@@ -110,10 +111,10 @@ start_white:
   //      BRA (3) = 18 + 47
   ZV_BLOCK_WATCH(18 + kPhaseSetupCycles);
   op_lda(ctx, 0x81);
-  sta_dp(ctx, kEffectStateDp);
+  so_sta_dp(ctx, kEffectStateDp);
   op_lda(ctx, 0xFF);
-  sta(ctx, kEffectColour);
-  sta(ctx, kEffectColour + 1);
+  so_sta(ctx, kEffectColour);
+  so_sta(ctx, kEffectColour + 1);
   phase_setup(ctx, 2);
   goto start_draw;
 
@@ -121,9 +122,9 @@ start_second:
   // est. LDA #$82 (2) STA $E1 (3) LDA #$02 (2) STA $E4 (3) + phase set-up BRA (3) = 13 + 47
   ZV_BLOCK_WATCH(13 + kPhaseSetupCycles);
   op_lda(ctx, 0x82);
-  sta_dp(ctx, kEffectStateDp);
+  so_sta_dp(ctx, kEffectStateDp);
   op_lda(ctx, 0x02);
-  sta_dp(ctx, kEffectFramesDp);
+  so_sta_dp(ctx, kEffectFramesDp);
   phase_setup(ctx, 1);
   goto start_draw;
 
@@ -137,18 +138,18 @@ start_third:
   //      + phase set-up = 18 + 47
   ZV_CHARGE(18 + kPhaseSetupCycles);
   op_lda(ctx, 0x83);
-  sta_dp(ctx, kEffectStateDp);
+  so_sta_dp(ctx, kEffectStateDp);
   op_lda(ctx, 0x01);
-  sta_dp(ctx, kBlinkPhaseDp);
+  so_sta_dp(ctx, kBlinkPhaseDp);
   stz_dp(ctx, kGlowIndexDp);
   op_lda(ctx, 0x02);
-  sta_dp(ctx, kEffectFramesDp);
+  so_sta_dp(ctx, kEffectFramesDp);
   phase_setup(ctx, 0);
 
 start_draw:
   // est. JSR $C64F (6) = 6
   ZV_BLOCK_WATCH(6);
-  ZV_JSR(0x00C57A, 0x00C64F, bank_00_C64F);
+  SO_JSR_WATCH(0x00C57A, 0x00C64F, bank_00_C64F);
   // est. PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
@@ -162,10 +163,10 @@ loop_step:
   OP_BRANCH(ctx->flag_z, next_phase);
   // est. LDA $E3 (3) CMP #$03 (2) BEQ (2) JSR $C64F (6) = 13
   ZV_CHARGE(13);
-  lda_dp(ctx, kEffectPhaseDp);
+  so_lda_dp(ctx, kEffectPhaseDp);
   op_cmp(ctx, 0x03);
   OP_BRANCH(ctx->flag_z, hide);
-  ZV_JSR(0x00C58A, 0x00C64F, bank_00_C64F);
+  SO_JSR_WATCH(0x00C58A, 0x00C64F, bank_00_C64F);
   // est. PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
@@ -181,29 +182,29 @@ next_phase:
   // est. LDA #$03 (2) STA $E3 (3) LDA $E1 (3) DEC A (2) BNE (2) INC A (2) = 14
   ZV_CHARGE(14);
   op_lda(ctx, 0x03);
-  sta_dp(ctx, kEffectPhaseDp);
-  lda_dp(ctx, kEffectStateDp);
+  so_sta_dp(ctx, kEffectPhaseDp);
+  so_lda_dp(ctx, kEffectStateDp);
   op_dec_a(ctx);
   if (ctx->flag_z) op_inc_a(ctx);
   else zv_cycle(ctx);
   // est. STA $E1 (3) STA $E4 (3) BRA (3) = 9
   ZV_BLOCK_WATCH(9);
-  sta_dp(ctx, kEffectStateDp);
-  sta_dp(ctx, kEffectFramesDp);
+  so_sta_dp(ctx, kEffectStateDp);
+  so_sta_dp(ctx, kEffectFramesDp);
   goto hide;
 
 visible_phase:
   // est. LDA $E1 (3) STA $E4 (3) LDX $E3 + phase set-up (the LDX in it) JSR $C64F (6)
   //      = 12 + 47
   ZV_BLOCK_WATCH(12 + kPhaseSetupCycles);
-  lda_dp(ctx, kEffectStateDp);
-  sta_dp(ctx, kEffectFramesDp);
+  so_lda_dp(ctx, kEffectStateDp);
+  so_sta_dp(ctx, kEffectFramesDp);
   phase_setup(ctx, dp8(ctx, kEffectPhaseDp));
-  ZV_JSR(0x00C5CC, 0x00C64F, bank_00_C64F);
+  SO_JSR_WATCH(0x00C5CC, 0x00C64F, bank_00_C64F);
   // The shape routine has left a 16-bit accumulator: the colour step's M0X1 entry.
   // est. JSR $C5E2 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00C5CF, 0x00C5E2, bank_00_C5E2);
+  SO_JSR_WATCH(0x00C5CF, 0x00C5E2, bank_00_C5E2);
   // est. PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
@@ -212,7 +213,7 @@ visible_phase:
 hide:
   // est. JSR $C735 (6) = 6
   ZV_BLOCK_WATCH(6);
-  ZV_JSR(0x00C5DD, 0x00C735, bank_00_C735);
+  SO_JSR_WATCH(0x00C5DD, 0x00C735, bank_00_C735);
   // est. PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
@@ -228,7 +229,7 @@ ZevazeResult bank_00_C5E2_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x00C5E2);
   // [$C5E2] LDA $0B20 (5) CMP #$07FF (3) BCS (2) = 10
   ZV_CHARGE(10);
-  lda(ctx, kSlotSpeed);
+  so_lda(ctx, kSlotSpeed);
   op_cmp(ctx, 0x07FF);
   OP_BRANCH(ctx->flag_c, top_speed);
   // [$C5EA] LSR A (2) LSR A (2) LSR A (2) BRA (3) = 9
@@ -246,10 +247,10 @@ multiply:
   //         NOP (2) LDA $4217 (4) CMP $E2 (3) BCC (2) = 30
   ZV_BLOCK_WATCH(30);
   op_sep(ctx, 0x20);
-  sta(ctx, 0x4202);
+  so_sta(ctx, 0x4202);
   op_lda(ctx, 0x5E);
-  sta(ctx, 0x4203);
-  lda(ctx, 0x4217);
+  so_sta(ctx, 0x4203);
+  so_lda(ctx, 0x4217);
   cmp_dp(ctx, kEffectLevelDp);
   OP_BRANCH(!ctx->flag_c, drop);
   // [$C607] BEQ (2) INC $E2 (5) BRA (3) = 10
@@ -262,17 +263,17 @@ multiply:
 drop:
   // [$C60D] STA $E2 (3)
   ZV_BLOCK_WATCH(3);
-  sta_dp(ctx, kEffectLevelDp);
+  so_sta_dp(ctx, kEffectLevelDp);
 colour:
   // [$C60F] LDA $E2 (3) JSR $C61C (6) = 9
   ZV_BLOCK_WATCH(9);
-  lda_dp(ctx, kEffectLevelDp);
-  ZV_JSR(0x00C611, 0x00C61C, bank_00_C61C);
+  so_lda_dp(ctx, kEffectLevelDp);
+  SO_JSR_WATCH(0x00C611, 0x00C61C, bank_00_C61C);
   // [$C614] STA $0638 (4) XBA (3) STA $0639 (4) RTS (6) = 17
   ZV_CHARGE(17);
-  sta(ctx, kEffectColour);
+  so_sta(ctx, kEffectColour);
   op_xba(ctx);
-  sta(ctx, kEffectColour + 1);
+  so_sta(ctx, kEffectColour + 1);
   ZV_RTS(0x00C61B);
 }
 
@@ -286,20 +287,20 @@ ZevazeResult bank_00_C64F_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00C64F);
   // [$C64F] LDA $F3 (3) BEQ (2) = 5
   ZV_CHARGE(5);
-  lda_dp(ctx, kPlayerTilesDp);
+  so_lda_dp(ctx, kPlayerTilesDp);
   OP_BRANCH(ctx->flag_z, base);
   // [$C653] LDA $02F2 (4) STA $0202 (4) STA $0206 (4) STA $020A (4) STA $020E (4)
   //         STZ $0400 (4) = 24
   ZV_CHARGE(24);
-  lda(ctx, kEffectEntries + 2);
-  for (int e = 0; e < 4; e++) sta(ctx, (uint16_t)(kPlayerEntries + 2 + 4 * e));
-  stz(ctx, kPlayerHigh);
+  so_lda(ctx, kEffectEntries + 2);
+  for (int e = 0; e < 4; e++) so_sta(ctx, (uint16_t)(kPlayerEntries + 2 + 4 * e));
+  so_stz(ctx, kPlayerHigh);
 base:
   // [$C665] LDA $0C70 (4) SEC (2) SBC #$18 (2) STA $20 (3) LDA $0C80 (4) SBC #$20 (2) CLC (2)
   //         ADC $E5 (3) STA $21 (3) LDA $DE (3) BPL (2) = 30
   ZV_BLOCK_WATCH(30);
   figure_base(ctx, kEffectLiftDp);
-  lda_dp(ctx, kShapeLowerDp);
+  so_lda_dp(ctx, kShapeLowerDp);
   OP_BRANCH(!ctx->flag_n, frame);
   // [$C67B] INC $21 (5) INC $21 (5) = 10
   ZV_CHARGE(10);
@@ -310,7 +311,7 @@ base:
 frame:
   // [$C67F] LDA $DD (3) BPL (2) = 5
   ZV_BLOCK_WATCH(5);
-  lda_dp(ctx, kShapeFrameDp);
+  so_lda_dp(ctx, kShapeFrameDp);
   OP_BRANCH(!ctx->flag_n, index);
   // [$C683] AND #$7F (2) CLC (2) ADC #$0B (2) = 6
   ZV_CHARGE(6);
@@ -343,7 +344,7 @@ enum { kShapeEntryCycles = 15 };
 void shape_entry(CpuContext *ctx, uint32_t table, int entry) {
   lda_long_x(ctx, table);
   adc_dp(ctx, kFigureBaseXDp);
-  sta(ctx, (uint16_t)(kEffectEntries + 4 * entry));
+  so_sta(ctx, (uint16_t)(kEffectEntries + 4 * entry));
 }
 // LDX #high (2) STX $040F (4) RTS (6) = 12; X = the high-table byte.
 enum { kShapeExitCycles = 12 };
@@ -377,11 +378,11 @@ ZevazeResult bank_00_C6BB_M1X1(CpuContext *ctx) {
   ZV_CHARGE(30 + 2 * kShapeEntryCycles + kShapeExitCycles);
   op_rep(ctx, 0x21);
   ldx_y(ctx, kFrameOffsetsC6BB);
-  lda_y(ctx, kFrameExtraX);
+  so_lda_y(ctx, kFrameExtraX);
   op_and(ctx, 0x00FF);
   adc_long_x(ctx, kShapeC6BB);
   adc_dp(ctx, kFigureBaseXDp);
-  sta(ctx, kEffectEntries);
+  so_sta(ctx, kEffectEntries);
   shape_entry(ctx, kShapeC6BB + 2, 1);
   shape_entry(ctx, kShapeC6BB + 4, 2);
   shape_high(ctx, 0xC0);
@@ -408,7 +409,7 @@ ZevazeResult bank_00_C716_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00C716);
   // [$C716] LDA $C755,Y (4) LSR A (2) TAX (2) REP #$21 (3) + 2 entries + exit = 11 + 30 + 12
   ZV_CHARGE(11 + 2 * kShapeEntryCycles + kShapeExitCycles);
-  lda_y(ctx, kFrameOffsets);
+  so_lda_y(ctx, kFrameOffsets);
   op_lsr_a(ctx);
   op_tax(ctx);
   op_rep(ctx, 0x21);
@@ -430,7 +431,7 @@ static ZevazeResult effect_hide(CpuContext *ctx, const char *name) {
   ZV_CHARGE(40);
   op_rep(ctx, 0x20);
   op_lda(ctx, kHiddenXY);
-  for (int e = 0; e < 4; e++) sta(ctx, (uint16_t)(kEffectEntries + 4 * e));
+  for (int e = 0; e < 4; e++) so_sta(ctx, (uint16_t)(kEffectEntries + 4 * e));
   op_sep(ctx, 0x20);
   op_ldx(ctx, 0xFF);
   stx(ctx, kEffectHigh);

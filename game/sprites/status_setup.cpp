@@ -5,10 +5,12 @@
 // race state (status_layer_mode bit 7 off; $0F50, race_status bit 4 and race_status & $EC
 // freeze the markers, the number and the clock).
 //
-// D = 0 and DB = $00 by the callers' contract. The three routines are worked out from their
-// steps into instruction lists that fill $A7C7-$A802, $A807-$A851 and $A856-$A87F exactly,
-// so every block is charged the exact sum of its list; the block heads inside come from those
-// lists and check the watchdog only. In ROM address order: $A7C7, $A807, $A856.
+// D = 0 and DB = $00 by the callers' contract. The three routines are worked out from their steps
+// into instruction lists that fill $A7C7-$A802, $A807-$A851 and $A856-$A87F exactly, so every block
+// is charged the exact sum of its list; the block heads inside come from those lists and check the
+// watchdog only. Calls and block moves check the watchdog but never yield
+// (game/sprites/status_ops.h): yields happen only at the routines' entries. In ROM address order:
+// $A7C7, $A807, $A856.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 #include "game/routines.h"
@@ -18,7 +20,6 @@ using namespace fx;
 
 namespace {
 
-enum { kMessageShownDp = 0xBC, kMessageBytesDp = 0xBD };
 enum {
   kNumberRedraw = 0x0DC9, kNumberBlinkCounter = 0x0CF9, kFixedBlockEntries = 0x0250,
   kMarker0Attributes = 0x0253, kMarker1Attributes = 0x0257, kEntry22Attributes = 0x025B,
@@ -42,34 +43,34 @@ ZevazeResult bank_00_A7C7_M1X1(CpuContext *ctx) {
   op_php(ctx);
   op_sep(ctx, 0x30);
   op_lda(ctx, 0xFF);
-  sta_dp(ctx, kMessageShownDp);
+  so_sta_dp(ctx, kRaceMessageShownDp);
   op_lda(ctx, 0x50);
-  sta_dp(ctx, kMessageBytesDp);
-  ZV_JSR(0x00A7D2, 0x00AFD8, bank_00_AFD8);
+  so_sta_dp(ctx, kRaceMessageExtentDp);
+  SO_JSR_WATCH(0x00A7D2, 0x00AFD8, bank_00_AFD8);
   ZV_CHARGE(6);  // [$A7D5] JSR $A807 (6)
-  ZV_JSR(0x00A7D5, 0x00A807, bank_00_A807);
+  SO_JSR_WATCH(0x00A7D5, 0x00A807, bank_00_A807);
   ZV_CHARGE(6);  // [$A7D8] JSR $AA35 (6)
-  ZV_JSR(0x00A7D8, 0x00AA35, bank_00_AA35);
+  SO_JSR_WATCH(0x00A7D8, 0x00AA35, bank_00_AA35);
   // [$A7DB] LDA #$FF (2) STA $0DC9 (4) STZ $0CF9 (4) JSR $A8B1 (6) = 16
   ZV_CHARGE(16);
   op_lda(ctx, 0xFF);
-  sta(ctx, kNumberRedraw);
-  stz(ctx, kNumberBlinkCounter);
-  ZV_JSR(0x00A7E3, 0x00A8B1, bank_00_A8B1);
+  so_sta(ctx, kNumberRedraw);
+  so_stz(ctx, kNumberBlinkCounter);
+  SO_JSR_WATCH(0x00A7E3, 0x00A8B1, bank_00_A8B1);
   // [$A7E6] LDX $52 (3) LDA $A803,X (4) STA $0253 (4) LDA #$00 (2) JSR $AA6C (6) = 19
   ZV_CHARGE(19);
   ldx_dp(ctx, kVehicleChoiceDp);
-  lda_x(ctx, kMarkerColours);
-  sta(ctx, kMarker0Attributes);
+  so_lda_x(ctx, kMarkerColours);
+  so_sta(ctx, kMarker0Attributes);
   op_lda(ctx, 0x00);
-  ZV_JSR(0x00A7F0, 0x00AA6C, bank_00_AA6C);
+  SO_JSR_WATCH(0x00A7F0, 0x00AA6C, bank_00_AA6C);
   // [$A7F3] LDX $0CF2 (4) LDA $A803,X (4) STA $0257 (4) LDA #$02 (2) JSR $AA6C (6) = 20
   ZV_CHARGE(20);
   ldx(ctx, kSecondVehicleChoice);
-  lda_x(ctx, kMarkerColours);
-  sta(ctx, kMarker1Attributes);
+  so_lda_x(ctx, kMarkerColours);
+  so_sta(ctx, kMarker1Attributes);
   op_lda(ctx, 0x02);
-  ZV_JSR(0x00A7FE, 0x00AA6C, bank_00_AA6C);
+  SO_JSR_WATCH(0x00A7FE, 0x00AA6C, bank_00_AA6C);
   // [$A801] PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
@@ -93,7 +94,7 @@ static ZevazeResult fixed_block_load(CpuContext *ctx, const char *name) {
     // [$A80B] LDA $0BEC34,X (6) STA $0250,X (6) DEX (2) DEX (2) BPL (2) = 18
     ZV_BLOCK_WATCH(18);
     lda_long_x(ctx, kFixedBlock);
-    sta_x(ctx, kFixedBlockEntries);
+    so_sta_x(ctx, kFixedBlockEntries);
     op_dex(ctx);
     op_dex(ctx);
     if (ctx->flag_n) break;
@@ -107,7 +108,7 @@ static ZevazeResult fixed_block_load(CpuContext *ctx, const char *name) {
     // [$A81A] LDA $0BECB4,X (5) STA $0400,X (5) DEX (2) BPL (2) = 14
     ZV_BLOCK_WATCH(14);
     lda_long_x(ctx, kFixedHigh);
-    sta_x(ctx, kOamHighTable);
+    so_sta_x(ctx, kOamHighTable);
     op_dex(ctx);
     if (ctx->flag_n) break;
     zv_cycle(ctx);
@@ -115,28 +116,28 @@ static ZevazeResult fixed_block_load(CpuContext *ctx, const char *name) {
   // [$A824] LDA #$01 (2) STA $E9 (3) JSR $BF83 (6) = 11
   ZV_CHARGE(11);
   op_lda(ctx, 0x01);
-  sta_dp(ctx, kAnimationCounterDp);
-  ZV_JSR(0x00A828, 0x00BF83, bank_00_BF83);
+  so_sta_dp(ctx, kAnimationCounterDp);
+  SO_JSR_WATCH(0x00A828, 0x00BF83, bank_00_BF83);
   // [$A82B] LDA #$EA (2) STA $0410 (4) LDA $58 (3) BNE (2) = 11
   ZV_CHARGE(11);
   op_lda(ctx, 0xEA);
-  sta(ctx, kHighEntries64);
-  lda_dp(ctx, kRaceTypeDp);
+  so_sta(ctx, kHighEntries64);
+  so_lda_dp(ctx, kRaceTypeDp);
   OP_BRANCH(!ctx->flag_z, other_race);
   // [$A834] LDX $52 (3) LDA $A852,X (4) STA $025B (4) RTS (6) = 17
   ZV_CHARGE(17);
   ldx_dp(ctx, kVehicleChoiceDp);
-  lda_x(ctx, kEntry22Colours);
-  sta(ctx, kEntry22Attributes);
+  so_lda_x(ctx, kEntry22Colours);
+  so_sta(ctx, kEntry22Attributes);
   ZV_RTS(0x00A83C);
 other_race:
   // [$A83D] LDA #$FC (2) STA $0405 (4) LDA #$FF (2) STA $040C (4) LDA $0CF2 (4) BMI (2) = 18
   ZV_BLOCK_WATCH(18);
   op_lda(ctx, 0xFC);
-  sta(ctx, kHighEntries20);
+  so_sta(ctx, kHighEntries20);
   op_lda(ctx, 0xFF);
-  sta(ctx, kHighEntries48);
-  lda(ctx, kSecondVehicleChoice);
+  so_sta(ctx, kHighEntries48);
+  so_lda(ctx, kSecondVehicleChoice);
   OP_BRANCH(ctx->flag_n, done);
   // [$A84C] LDA #$0C (2) TRB $0405 (6) = 8
   ZV_CHARGE(8);
@@ -161,21 +162,21 @@ ZevazeResult bank_00_A856_M1X1(CpuContext *ctx) {
   ZV_CHARGE(11);
   op_php(ctx);
   op_sep(ctx, 0x30);
-  lda_dp(ctx, kStatusLayerModeDp);
+  so_lda_dp(ctx, kStatusLayerModeDp);
   OP_BRANCH(ctx->flag_n, done);
   ZV_CHARGE(6);  // [$A85D] JSR $A98A (6)
-  ZV_JSR(0x00A85D, 0x00A98A, bank_00_A98A);
+  SO_JSR_WATCH(0x00A85D, 0x00A98A, bank_00_A98A);
   ZV_CHARGE(6);  // [$A860] JSR $AB03 (6)
-  ZV_JSR(0x00A860, 0x00AB03, bank_00_AB03);
+  SO_JSR_WATCH(0x00A860, 0x00AB03, bank_00_AB03);
   ZV_CHARGE(6);  // [$A863] JSR $AA06 (6)
-  ZV_JSR(0x00A863, 0x00AA06, bank_00_AA06);
+  SO_JSR_WATCH(0x00A863, 0x00AA06, bank_00_AA06);
   // [$A866] LDA $0F50 (4) BNE (2) = 6
   ZV_CHARGE(6);
-  lda(ctx, kDemoRaceNumber);
+  so_lda(ctx, kDemoRaceNumber);
   OP_BRANCH(!ctx->flag_z, done);
   // [$A86B] LDA $C3 (3) BIT #$10 (2) BNE (2) = 7
   ZV_CHARGE(7);
-  lda_dp(ctx, kRaceStatusDp);
+  so_lda_dp(ctx, kRaceStatusDp);
   op_bit_imm(ctx, 0x10);
   OP_BRANCH(!ctx->flag_z, done);
   // [$A871] BIT #$EC (2) BNE (2) = 4
@@ -183,13 +184,13 @@ ZevazeResult bank_00_A856_M1X1(CpuContext *ctx) {
   op_bit_imm(ctx, 0xEC);
   OP_BRANCH(!ctx->flag_z, clock);
   ZV_CHARGE(6);  // [$A875] JSR $AA6A (6)
-  ZV_JSR(0x00A875, 0x00AA6A, bank_00_AA6A);
+  SO_JSR_WATCH(0x00A875, 0x00AA6A, bank_00_AA6A);
   ZV_CHARGE(6);  // [$A878] JSR $A8B1 (6)
-  ZV_JSR(0x00A878, 0x00A8B1, bank_00_A8B1);
+  SO_JSR_WATCH(0x00A878, 0x00A8B1, bank_00_A8B1);
 clock:
   // [$A87B] JSR $A880 (6)
   ZV_BLOCK_WATCH(6);
-  ZV_JSR(0x00A87B, 0x00A880, bank_00_A880);
+  SO_JSR_WATCH(0x00A87B, 0x00A880, bank_00_A880);
 done:
   // [$A87E] PLP (4) RTS (6) = 10
   ZV_BLOCK_WATCH(10);

@@ -5,12 +5,13 @@
 // the four-sprite warning figure in entries 60-63 around the player's vehicle. Mask $0F gives
 // four flashes in 16 frames without pause, mask $1F the same followed by 16 quiet frames.
 //
-// D = 0 and DB = $00 by the caller's contract. The colour write and the figure are worked out
-// from their steps into instruction lists that fill $C87E-$C890 and $C891-$C8E7 exactly, so
-// their charges are exact sums. The warning step's layout inside $C818-$C87D is not known:
-// its charges are estimates (est.), its call and return sites are placed in code order within
-// that span, and its block heads check the watchdog only. In ROM address order: $C818, $C87E,
-// $C891.
+// D = 0 and DB = $00 by the caller's contract. The colour write and the figure are worked out from
+// their steps into instruction lists that fill $C87E-$C890 and $C891-$C8E7 exactly, so their
+// charges are exact sums. The warning step's layout inside $C818-$C87D is not known: its charges
+// are estimates (est.), its call and return sites are placed in code order within that span, and
+// its block heads check the watchdog only. Calls and block moves check the watchdog but never yield
+// (game/sprites/status_ops.h): yields happen only at the routines' entries. In ROM address order:
+// $C818, $C87E, $C891.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 #include "game/routines.h"
@@ -43,7 +44,7 @@ ZevazeResult bank_00_C818_M1X1(CpuContext *ctx) {
   ZV_CHARGE(12);
   op_php(ctx);
   op_sep(ctx, 0x30);
-  lda(ctx, kWarningTimer);
+  so_lda(ctx, kWarningTimer);
   OP_BRANCH(ctx->flag_z, energy);
   // est. DEC $0F3C (6) BRA (3) = 9
   ZV_CHARGE(9);
@@ -52,7 +53,7 @@ ZevazeResult bank_00_C818_M1X1(CpuContext *ctx) {
 energy:
   // est. LDA $CA (3) BMI (2) BEQ (2) CMP #$01 (2) BEQ (2) = 11
   ZV_BLOCK_WATCH(11);
-  lda_dp(ctx, kEnergyHighDp);
+  so_lda_dp(ctx, kEnergyHighDp);
   OP_BRANCH(ctx->flag_n, fast);
   OP_BRANCH(ctx->flag_z, fast);
   op_cmp(ctx, 0x01);
@@ -60,13 +61,13 @@ energy:
   // High energy: a blink that still runs is ended with colour 1 black.
   // est. LDA $D0 (3) BEQ (2) = 5
   ZV_CHARGE(5);
-  lda_dp(ctx, kBlinkPhaseDp);
+  so_lda_dp(ctx, kBlinkPhaseDp);
   OP_BRANCH(ctx->flag_z, leave);
   // est. STZ $D0 (3) LDA #$00 (2) JSR $C87E (6) = 11
   ZV_CHARGE(11);
   stz_dp(ctx, kBlinkPhaseDp);
   op_lda(ctx, 0x00);
-  ZV_JSR(0x00C83A, 0x00C87E, bank_00_C87E);
+  SO_JSR_WATCH(0x00C83A, 0x00C87E, bank_00_C87E);
 leave:
   // est. PLP (4) RTS (6) = 10
   ZV_BLOCK_WATCH(10);
@@ -85,12 +86,12 @@ fast:
 mask:
   // est. STA $00 (3) LDA $E9 (3) BNE (2) = 8
   ZV_BLOCK_WATCH(8);
-  sta_dp(ctx, kMaskDp);
-  lda_dp(ctx, kAnimationCounterDp);
+  so_sta_dp(ctx, kMaskDp);
+  so_lda_dp(ctx, kAnimationCounterDp);
   OP_BRANCH(!ctx->flag_z, advance);
   // est. LDA $D0 (3) AND #$13 (2) BEQ (2) CMP #$01 (2) BNE (2) = 11
   ZV_CHARGE(11);
-  lda_dp(ctx, kBlinkPhaseDp);
+  so_lda_dp(ctx, kBlinkPhaseDp);
   op_and(ctx, 0x13);
   OP_BRANCH(ctx->flag_z, white);
   op_cmp(ctx, 0x01);
@@ -98,35 +99,35 @@ mask:
   // est. LDA #$00 (2) JSR $C87E (6) BRA (3) = 11
   ZV_CHARGE(8);
   op_lda(ctx, 0x00);
-  ZV_JSR(0x00C856, 0x00C87E, bank_00_C87E);
+  SO_JSR_WATCH(0x00C856, 0x00C87E, bank_00_C87E);
   ZV_CHARGE(3);
   goto advance;
 white:
   // est. LDA #$FF (2) JSR $C87E (6) = 8
   ZV_BLOCK_WATCH(8);
   op_lda(ctx, 0xFF);
-  ZV_JSR(0x00C85D, 0x00C87E, bank_00_C87E);
+  SO_JSR_WATCH(0x00C85D, 0x00C87E, bank_00_C87E);
   // est. LDA $C3 (3) AND #$F8 (2) BNE (2) LDA #$40 (2) TSB $46 (5) LDA $040F (4) CMP #$FF (2)
   //      BNE (2) = 22
   ZV_CHARGE(22);
-  lda_dp(ctx, kRaceStatusDp);
+  so_lda_dp(ctx, kRaceStatusDp);
   op_and(ctx, 0xF8);
   OP_BRANCH(!ctx->flag_z, advance);
   op_lda(ctx, kSoundWarningBit);
   tsb_dp(ctx, kSoundCommandPort0Dp);
-  lda(ctx, kEffectHigh);
+  so_lda(ctx, kEffectHigh);
   op_cmp(ctx, 0xFF);
   OP_BRANCH(!ctx->flag_z, advance);
   // est. JSR $C891 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00C872, 0x00C891, bank_00_C891);
+  SO_JSR_WATCH(0x00C872, 0x00C891, bank_00_C891);
 advance:
   // est. LDA $D0 (3) INC A (2) AND $00 (3) STA $D0 (3) PLP (4) RTS (6) = 21
   ZV_BLOCK_WATCH(21);
-  lda_dp(ctx, kBlinkPhaseDp);
+  so_lda_dp(ctx, kBlinkPhaseDp);
   op_inc_a(ctx);
   and_dp(ctx, kMaskDp);
-  sta_dp(ctx, kBlinkPhaseDp);
+  so_sta_dp(ctx, kBlinkPhaseDp);
   op_plp(ctx);
   ZV_RTS(0x00C87D);
 }
@@ -140,13 +141,13 @@ ZevazeResult bank_00_C87E_M1X1(CpuContext *ctx) {
   //         PLA (4) STA $0602,X (5) STA $0603,X (5) RTS (6) = 39
   ZV_CHARGE(39);
   op_pha(ctx);
-  lda(ctx, kPlayerPaletteSelector);
+  so_lda(ctx, kPlayerPaletteSelector);
   op_and(ctx, 0x0E);
   for (int i = 0; i < 4; i++) op_asl_a(ctx);
   op_tax(ctx);
   op_pla(ctx);
-  sta_x(ctx, kPaletteColour1);
-  sta_x(ctx, kPaletteColour1 + 1);
+  so_sta_x(ctx, kPaletteColour1);
+  so_sta_x(ctx, kPaletteColour1 + 1);
   ZV_RTS(0x00C890);
 }
 
@@ -164,23 +165,23 @@ ZevazeResult bank_00_C891_M1X1(CpuContext *ctx) {
   //         LDA $0FC24E,X (6) STA $02FA (5) EOR #$4000 (3) STA $02FE (5) SEP #$20 (3) RTS (6)
   //         = 36 + 56 + 47 = 139
   ZV_CHARGE(139);
-  stz(ctx, kEffectHigh);
-  lda_dp(ctx, kBlinkPhaseDp);
+  so_stz(ctx, kEffectHigh);
+  so_lda_dp(ctx, kBlinkPhaseDp);
   op_and(ctx, 0x0C);
   op_tax(ctx);
   figure_base(ctx, -1);
   op_rep(ctx, 0x20);
   op_clc(ctx);
   for (int e = 0; e < 4; e++) {
-    lda(ctx, (uint16_t)(kFigureOffsets + 2 * e));
+    so_lda(ctx, (uint16_t)(kFigureOffsets + 2 * e));
     adc_dp(ctx, kFigureBaseXDp);
-    sta(ctx, (uint16_t)(kFigureEntries + 4 * e));
+    so_sta(ctx, (uint16_t)(kFigureEntries + 4 * e));
   }
   for (int pair = 0; pair < 2; pair++) {
     lda_long_x(ctx, kFigureTiles + 2u * pair);
-    sta(ctx, (uint16_t)(kFigureEntries + 2 + 8 * pair));
+    so_sta(ctx, (uint16_t)(kFigureEntries + 2 + 8 * pair));
     op_eor(ctx, kFlipBit);
-    sta(ctx, (uint16_t)(kFigureEntries + 6 + 8 * pair));
+    so_sta(ctx, (uint16_t)(kFigureEntries + 6 + 8 * pair));
   }
   op_sep(ctx, 0x20);
   ZV_RTS(0x00C8E7);
