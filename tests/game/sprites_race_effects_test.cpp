@@ -363,4 +363,22 @@ TEST_F(EffectTest, LargeFrameIndexAndUnknownShapeAddress) {
   EXPECT_EQ(interp_tier2_site_at(1), nullptr) << "nothing else interpreted";
 }
 
+
+// $84-$FF are the last start step: a count of 1 left ends the start sequence.
+TEST_F(EffectTest, StartStepsAbove83BehaveAs83) {
+  for (uint8_t e1 : {0x84, 0xC0, 0xFF}) {
+    SCOPED_TRACE(e1);
+    gh_poke(0x7E00E1, {e1, 0x30, 0x02, 0x02});
+    step();
+    EXPECT_EQ(gh_peek(0x7E00E1), e1);
+    EXPECT_EQ(gh_peek(0x7E00E4), 0x01);
+    step();
+    EXPECT_EQ(gh_peek(0x7E00E1), 0x04);
+    EXPECT_EQ(gh_peek(0x7E00E2), 0x00);
+    EXPECT_EQ(gh_peek(0x7E00E3), 0x00);
+    EXPECT_EQ(gh_peek(0x7E00E4), 0x01);
+    EXPECT_FALSE(hidden());
+  }
+}
+
 }  // namespace

@@ -185,4 +185,20 @@ TEST_F(StatusTest, DriverGating) {
   }
 }
 
+
+// With the real status routines: the set-up and a driver frame run natively; the message
+// routine hides entries 0-19 and clears DP $BD (the markers and the number rewrite their
+// entries of the block).
+TEST_F(StatusTest, SetUpAndDriverWithTheRealStatusRoutines) {
+  gh_stubs_clear();
+  for (int i = 0; i < 20; i++) gh_poke(0x7E0201 + 4 * i, {0x40});
+  run(bank_00_A7C7_M1X1);
+  for (int i = 0; i < 20; i++) EXPECT_EQ(gh_peek(0x7E0201 + 4 * i), 0xF0) << i;
+  EXPECT_EQ(gh_peek(0x7E00BD), 0x00);
+  EXPECT_EQ(gh_peek(0x7E00BC), 0xFF);
+  EXPECT_EQ(gh_peek(0x7E0410), 0xEA);
+  EXPECT_EQ(gh_peek(0x7E0262), 0x80 + 0x12) << "entry 24's tile from the block";
+  run(bank_00_A856_M1X1);
+}
+
 }  // namespace
