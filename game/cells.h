@@ -197,3 +197,18 @@ enum {
   kStatusLayerCells = 0x0A00, kCountingDisplayWord = 0x097A, kCountingDisplayGoal = 0x097D,
   kRaceSoundRequests = 0x0AD1,
 };
+
+// ---- sprites: effect figure, warning blink, player-attached sprites, lap-line display, pause ----
+// effect state (0 idle, $80-$83 start steps, 1-$7F loop phase length; started by the player
+// controls, cleared by them, the lap-line check and the race set-up) and the address of the
+// effect's shape routine (set at race set-up); the warning's blink phase counter (also read by
+// the player's vehicle code); entry 47's loop step (started by the player controls); the
+// animation counter of entries 112-114 (started by the vehicle update).
+enum {
+  kEffectStateDp = 0xE1, kEffectShapeRoutine = 0x00E6, kBlinkPhaseDp = 0xD0, kEntry47LoopDp = 0xDF,
+  kAnimationCounterDp = 0xE9,
+};
+// The forced-warning timer (cleared at race set-up, set by the player controls), the lap-line
+// display countdown (set by the lap-line check, cleared at race set-up) and the lap the race
+// was left in (race result cell beside kRaceEndCount and kRaceEndReason).
+enum { kWarningTimer = 0x0F3C, kLapDisplayCountdown = 0x0CFE, kRaceEndLap = 0x0F38 };

@@ -1,0 +1,107 @@
+// Instruction-sized helpers of the effect, warning, attached-sprite, lap-line, pause and
+// caption routines, beside the shared status ops (game/sprites/status_ops.h: watch-only calls,
+// the block move, the plain loads and stores): long and indirect-long loads, arithmetic and
+// bit operations on cells, index loads and stores, a watch-only long call, and the figure
+// base. Each helper is one 65816 instruction at the current widths, with the run-time cycle
+// extras of its addressing mode, unless its comment says otherwise.
+#pragma once
+#include "game/cpu_ops.h"
+#include "game/sprites/status_ops.h"
+
+namespace fx {
+
+// LDA long,X.
+inline void lda_long_x(CpuContext *c, uint32_t a) { op_lda(c, rdm(c, ea_longx(c, a))); }
+// LDA [dp],Y.
+inline void lda_dp_long_y(CpuContext *c, uint8_t off) {
+  zv_dp_cycle(c);
+  op_lda(c, rdm(c, ea_dp_long_y(c, off)));
+}
+// STZ dp.
+inline void stz_dp(CpuContext *c, uint8_t off) {
+  zv_dp_cycle(c);
+  dpmw(c, off, 0);
+}
+// ADC / CMP / AND of a direct-page cell or an absolute cell.
+inline void adc_dp(CpuContext *c, uint8_t off) {
+  zv_dp_cycle(c);
+  op_adc(c, dpm(c, off));
+}
+inline void adc(CpuContext *c, uint16_t a) { op_adc(c, rdm(c, ea_abs(c, a))); }
+inline void adc_long_x(CpuContext *c, uint32_t a) { op_adc(c, rdm(c, ea_longx(c, a))); }
+inline void cmp_dp(CpuContext *c, uint8_t off) {
+  zv_dp_cycle(c);
+  op_cmp(c, dpm(c, off));
+}
+inline void and_dp(CpuContext *c, uint8_t off) {
+  zv_dp_cycle(c);
+  op_and(c, dpm(c, off));
+}
+// TSB dp / TSB abs: the accumulator's bits set in the cell.
+inline void tsb_dp(CpuContext *c, uint8_t off) {
+  zv_dp_cycle(c);
+  dpmw(c, off, op_tsb(c, dpm(c, off)));
+}
+inline void tsb(CpuContext *c, uint16_t a) { wrm(c, ea_abs(c, a), op_tsb(c, rdm(c, ea_abs(c, a)))); }
+// LDX / LDY / STX at the index width.
+inline void ldx(CpuContext *c, uint16_t a) { op_ldx(c, rdx(c, ea_abs(c, a))); }
+inline void ldx_y(CpuContext *c, uint16_t a) {
+  if (c->flag_x) zv_page_cycle(c, a, c->y);
+  op_ldx(c, rdx(c, ea_absy(c, a)));
+}
+inline void ldx_dp(CpuContext *c, uint8_t off) {
+  zv_dp_cycle(c);
+  op_ldx(c, dpx(c, off));
+}
+inline void ldy_dp(CpuContext *c, uint8_t off) {
+  zv_dp_cycle(c);
+  op_ldy(c, dpx(c, off));
+}
+inline void stx(CpuContext *c, uint16_t a) { wrx(c, ea_abs(c, a), c->x); }
+
+// JSL from site to target (ZV_DECLAREd base), the long form of SO_JSR_WATCH: pushes PB and
+// site + 3, runs the variant for the current M/X state or the interpreter, puts PB back and
+// after the call only checks the watchdog.
+inline ZevazeResult jsl_watch(CpuContext *ctx, uint32_t site, uint32_t target, ZevazeFn *const *variants) {
+  zv_push8(ctx, ctx->pb);
+  zv_push16(ctx, (uint16_t)(site + 3));
+  uint8_t saved_pb = ctx->pb;
+  ctx->pb = (uint8_t)(target >> 16);
+  ctx->pushed_return_size = 3;
+  ZevazeFn *fn = zv_pick(variants[zv_mx(ctx)], target, zv_mx(ctx));
+  ZevazeResult r = fn ? fn(ctx) : interp_tier_run_call_frame(ctx, target, site, 3, NULL);
+  ctx->pb = saved_pb;
+  if (r != 0) {
+    ZevazeStackPop();
+    return r - 1;
+  }
+  WatchdogCheck();
+  return kZvGoOn;
+}
+#define FX_JSL_WATCH(site, target, base)                        \
+  do {                                                          \
+    (void)zv_frame;                                             \
+    ZV_VARIANTS(base);                                          \
+    ZV_TRY(fx::jsl_watch(ctx, (site), (target), zv_variants_)); \
+  } while (0)
+
+// The base of a figure around the player's vehicle (several instructions):
+//   LDA $0C70 / SEC / SBC #$18 / STA $20 / LDA $0C80 / SBC #$20 [/ CLC / ADC dy] / STA $21
+// DP $20 := screen X - $18; DP $21 := screen Y - $20 - the borrow of the first subtraction
+// (+ dy at DP dy_dp when given). 8-bit accumulator.
+enum { kFigureBaseXDp = 0x20, kFigureBaseYDp = 0x21, kPlayerScreenX = 0x0C70, kPlayerScreenY = 0x0C80 };
+inline void figure_base(CpuContext *c, int dy_dp) {
+  so_lda(c, kPlayerScreenX);
+  op_sec(c);
+  op_sbc(c, 0x18);
+  so_sta_dp(c, kFigureBaseXDp);
+  so_lda(c, kPlayerScreenY);
+  op_sbc(c, 0x20);
+  if (dy_dp >= 0) {
+    op_clc(c);
+    adc_dp(c, (uint8_t)dy_dp);
+  }
+  so_sta_dp(c, kFigureBaseYDp);
+}
+
+}  // namespace fx
