@@ -1004,6 +1004,21 @@ int interp816_runOpcode(Interp816 *c) {
   return n;
 }
 
+int interp816_runDirect(Interp816 *c, const Interp816Page *pg, uint8_t op) {
+  if (__builtin_expect(s_diag_switches != 0, 0)) return step_with_diagnostics(c);
+  const uint32_t at = pbpc(c);
+  direct_note(c, pg, at, op);
+  R.pc++;
+  g_interp816_cur_pc = at;
+  c->last_op = op;
+  c->cycles_used = interp816_cycles_per_opcode[op];
+  execute(c, op);
+  s_insns_total++;
+  s_cycles_total += c->cycles_used;
+  settle_direct(c);
+  return c->cycles_used;
+}
+
 uint64_t interp816_insns_total(void) { return s_insns_total; }
 uint64_t interp816_cycles_total(void) { return s_cycles_total; }
 

@@ -121,9 +121,10 @@ void put(Cart *cart, uint8_t bank, const Program &p) {
   }
 }
 
-// kind: 0 plain run, 1 scheduler run, 2 plain run with the timer IRQ set on a line it crosses.
+// kind: 0 plain run, 1 scheduler run, 2 plain run with the timer IRQ set on a line it crosses,
+// 3 scheduler run with that timer IRQ.
 Outcome run(const Board &board, int direct, int kind) {
-  int scheduler = kind == 1;
+  int scheduler = kind == 1 || kind == 3;
   Outcome o{};
   interp_bridge_set_direct_pages(direct);
   memset(g_ram, 0, sizeof g_ram);
@@ -135,7 +136,7 @@ Outcome run(const Board &board, int direct, int kind) {
   snes_reset(snes, true);
   g_snes = snes;
   g_snes_beam_hold = 0;
-  if (kind == 2) {
+  if (kind == 2 || kind == 3) {
     snes->timing.h_irq_enabled = 1;
     snes->timing.v_irq_enabled = 1;
     snes->timing.htime = 100;
@@ -224,8 +225,9 @@ TEST(BridgeDirectPages, SameOutcomeAsTheCallbacksOnEveryBoard) {
   uint64_t refresh_acc, refresh_upto;
   snes_refresh_state_get(&refresh_acc, &refresh_upto);
   for (const Board &board : kBoards) {
-    static const char *const kKinds[] = {" plain run", " scheduler run", " plain run with the timer IRQ"};
-    for (int kind = 0; kind < 3; kind++) {
+    static const char *const kKinds[] = {" plain run", " scheduler run", " plain run with the timer IRQ",
+                                         " scheduler run with the timer IRQ"};
+    for (int kind = 0; kind < 4; kind++) {
       std::string what = std::string(board.name) + kKinds[kind];
       Outcome ref = run(board, 0, kind);
       Outcome fast = run(board, 1, kind);
