@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "hw/cart.h"
+#include "hw/snes.h"
 #include "runtime/bus.h"
 #include "runtime/bus_pages.h"
 #include "runtime/cpu_context.h"
@@ -92,6 +93,23 @@ static inline void interp_bridge_collect_direct(Interp816 *it) {
   g_interp_bridge_write_epoch += it->stores;
   it->bus_acc = 0;
   it->stores = 0;
+}
+
+// ---- the beam over quiet steps ----
+// The bridge's quick loop moves the beam lazily over steps whose spans are quiet (see
+// snes_quiet_span): g_bridge_beam_owed is the master clock the beam still owes a quiet advance
+// to (0: none), g_bridge_beam_horizon the clock below which a span from the beam's clock stays
+// quiet (0: not known). Anything that may look at or change the beam (every bus callback, the
+// sound-unit flush, the end of the quick loop) settles the debt first and forgets the horizon.
+extern uint64_t g_bridge_beam_owed;
+extern uint64_t g_bridge_beam_horizon;
+static inline void interp_bridge_settle_beam(void) {
+  g_bridge_beam_horizon = 0;
+  if (__builtin_expect(g_bridge_beam_owed != 0, 0)) {
+    uint64_t to = g_bridge_beam_owed;
+    g_bridge_beam_owed = 0;
+    if (g_snes) snes_quiet_advance(g_snes, to);
+  }
 }
 
 // Hands the pending master cycles to the sound unit (nothing when none are pending).

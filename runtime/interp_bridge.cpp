@@ -499,6 +499,44 @@ static inline __attribute__((always_inline)) uint64_t step_time(CpuContext *cpu,
   return delta;
 }
 
+// The clock below which a span from the beam's present clock is quiet (snes_quiet_span), or 0.
+static inline uint64_t quiet_horizon(const Snes *snes) {
+  const SnesTiming *tm = &snes->timing;
+  const uint32_t h = tm->h_pos, v = tm->v_pos;
+  if (g_snes_beam_hold || h == 0) return 0;
+  uint32_t t;
+  if ((tm->h_irq_enabled || tm->v_irq_enabled) && snes_irq_point(tm, v, &t)) return 0;
+  uint64_t limit = (uint32_t)(kSnesDotsPerLine - h);
+  if (v <= kSnesLastVisibleLine && h < kSnesHdmaDot && kSnesHdmaDot - h < limit) limit = kSnesHdmaDot - h;
+  return snes->master_clock + limit;
+}
+
+// step_time for the quick loop: on boards without a coprocessor a quiet span of the beam is
+// owed (g_bridge_beam_owed) rather than walked; owed quiet spans add up to one quiet span, so
+// settling the debt later leaves the beam as the step-by-step advances would.
+static inline __attribute__((always_inline)) void quick_step_time(CpuContext *cpu, int cycles,
+                                                                  uint64_t flush_thresh) {
+  uint64_t delta = interp_bridge_charge_step(cpu, cycles);
+  snes_refresh_charge_inline();
+  cpu->block_start_clock = cpu->master_clock;
+  if (g_snes) {
+    const uint64_t target = cpu->master_clock;
+    if (g_bridge_pages.coprocessors) {
+      snes_sync_master_clock_inline(g_snes, target);
+      cart_sync_coprocessors(g_snes->cart, target);
+    } else if (target > g_snes->master_clock && target < g_bridge_beam_horizon) {
+      g_bridge_beam_owed = target;
+    } else {
+      interp_bridge_settle_beam();
+      snes_sync_master_clock_inline(g_snes, target);
+      g_bridge_beam_horizon = quiet_horizon(g_snes);
+    }
+  }
+  if (!g_bridge_pages.sa1 || rtl_apu_extended_frame_timing() || !rtl_apu_frame_timeline_active())
+    g_bridge_apu_pend += delta;
+  if (g_bridge_apu_pend >= flush_thresh) interp_bridge_flush_apu(cpu);
+}
+
 static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s, uint32_t *out_first_pc,
                                   uint32_t *out_return_pc, int32_t poll_pc, uint32_t poll_addr,
                                   uint8_t want, int resume, const uint32_t *stop_pcs, int stop_count,
@@ -573,11 +611,14 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
         int cycles = interp816_runDirect(&it, pg, b0);
         g_bridge_in_instruction = 0;
         interp_bridge_collect_direct(&it);
-        step_time(cpu, cycles, flush_thresh);
-        if (++steps >= cap)
+        quick_step_time(cpu, cycles, flush_thresh);
+        if (++steps >= cap) {
+          interp_bridge_settle_beam();
           return bail_at_cap(cpu, &it, pc, sched, poll_addr, interrupt, head, head_count, NULL, steps);
+        }
         if (s_hook_count) break;
       }
+      interp_bridge_settle_beam();
     }
 
     // Interrupt and deadline ends, wait-loop skips and the idle-loop detector.
