@@ -517,7 +517,22 @@ static inline uint64_t quiet_horizon(const Snes *snes) {
 static inline __attribute__((always_inline)) void quick_step_time(CpuContext *cpu, int cycles,
                                                                   uint64_t flush_thresh) {
   uint64_t delta = interp_bridge_charge_step(cpu, cycles);
-  snes_refresh_charge_inline();
+  // The refresh: owed while less than a line gathers since its last charge (what
+  // snes_refresh_charge_inline adds up step by step).
+  const uint64_t now = g_cpu.master_clock;
+  if (now < g_bridge_refresh_horizon && now >= g_refresh_charged_upto) {
+    g_bridge_refresh_owed = now;
+  } else {
+    if (g_bridge_refresh_owed) {
+      g_refresh_acc += g_bridge_refresh_owed - g_refresh_charged_upto;
+      g_refresh_charged_upto = g_bridge_refresh_owed;
+      g_bridge_refresh_owed = 0;
+    }
+    snes_refresh_charge_inline();
+    const uint64_t last = g_refresh_charged_upto;
+    g_bridge_refresh_horizon =
+        last != 0 && g_refresh_acc < (uint64_t)kRefreshMasterPerLine ? last + (kRefreshMasterPerLine - g_refresh_acc) : 0;
+  }
   cpu->block_start_clock = cpu->master_clock;
   if (g_snes) {
     const uint64_t target = cpu->master_clock;
@@ -527,7 +542,7 @@ static inline __attribute__((always_inline)) void quick_step_time(CpuContext *cp
     } else if (target > g_snes->master_clock && target < g_bridge_beam_horizon) {
       g_bridge_beam_owed = target;
     } else {
-      interp_bridge_settle_beam();
+      interp_bridge_settle_owed();
       snes_sync_master_clock_inline(g_snes, target);
       g_bridge_beam_horizon = quiet_horizon(g_snes);
     }
@@ -613,12 +628,12 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
         interp_bridge_collect_direct(&it);
         quick_step_time(cpu, cycles, flush_thresh);
         if (++steps >= cap) {
-          interp_bridge_settle_beam();
+          interp_bridge_settle_owed();
           return bail_at_cap(cpu, &it, pc, sched, poll_addr, interrupt, head, head_count, NULL, steps);
         }
         if (s_hook_count) break;
       }
-      interp_bridge_settle_beam();
+      interp_bridge_settle_owed();
     }
 
     // Interrupt and deadline ends, wait-loop skips and the idle-loop detector.
