@@ -38,6 +38,7 @@ uint64_t g_bridge_beam_owed;
 uint64_t g_bridge_beam_horizon;
 uint64_t g_bridge_refresh_owed;
 uint64_t g_bridge_refresh_horizon;
+uint8_t g_bridge_quick_reload;
 uint32_t g_bridge_bus_xfers;
 uint64_t g_bridge_bus_master;
 uint64_t g_bridge_apu_pend;

@@ -108,7 +108,10 @@ extern uint64_t g_bridge_beam_owed;
 extern uint64_t g_bridge_beam_horizon;
 extern uint64_t g_bridge_refresh_owed;
 extern uint64_t g_bridge_refresh_horizon;
+// Set by the settle: the quick loop reads the FastROM setting and the store rules again.
+extern uint8_t g_bridge_quick_reload;
 static inline void interp_bridge_settle_owed(void) {
+  g_bridge_quick_reload = 1;
   g_bridge_beam_horizon = 0;
   g_bridge_refresh_horizon = 0;
   if (__builtin_expect(g_bridge_refresh_owed != 0, 0)) {

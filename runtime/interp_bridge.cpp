@@ -9,6 +9,7 @@
 
 #include <errno.h>
 #include <setjmp.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -499,6 +500,17 @@ static inline __attribute__((always_inline)) uint64_t step_time(CpuContext *cpu,
   return delta;
 }
 
+// Any of the four request bytes (irq_wanted, nmi_wanted, waiting, stopped) set.
+static inline int requests_pending(const Interp816Regs *r) {
+  static_assert(offsetof(Interp816Regs, nmi_wanted) == offsetof(Interp816Regs, irq_wanted) + 1 &&
+                    offsetof(Interp816Regs, waiting) == offsetof(Interp816Regs, irq_wanted) + 2 &&
+                    offsetof(Interp816Regs, stopped) == offsetof(Interp816Regs, irq_wanted) + 3,
+                "the request bytes are adjacent");
+  uint32_t four;
+  memcpy(&four, &r->irq_wanted, 4);
+  return four != 0;
+}
+
 // The clock below which a span from the beam's present clock is quiet (snes_quiet_span), or 0.
 static inline uint64_t quiet_horizon(const Snes *snes) {
   const SnesTiming *tm = &snes->timing;
@@ -608,6 +620,7 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
   for (;;) {
     if (quick && !attach_due && head_count == 8 && !s_hook_count && (steps || !out_first_pc)) {
       const Interp816Page *pages = it.pages;
+      g_bridge_quick_reload = 1;
       for (;;) {
         const uint32_t at = pbpc(&it);
         const Interp816Page *pg = &pages[at >> 13 & 2047];
@@ -616,9 +629,12 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
         if (!kQuickOp[b0]) break;
         if (pollgate && idle_loop_candidate(at, b0, it.regs.flag_z)) break;
         if (sched && !((at ^ (uint32_t)poll_pc) & 0x7FFFFF)) break;
-        if (it.regs.stopped | it.regs.nmi_wanted | it.regs.waiting | it.regs.irq_wanted) break;
-        it.speed_row = g_memsel & 1;
-        it.direct_stores = !(g_wlog_active | g_cpu_bus_store_watch);
+        if (requests_pending(&it.regs)) break;
+        if (g_bridge_quick_reload) {
+          g_bridge_quick_reload = 0;
+          it.speed_row = g_memsel & 1;
+          it.direct_stores = !(g_wlog_active | g_cpu_bus_store_watch);
+        }
         g_bridge_bus_xfers = 0;
         g_bridge_bus_master = 0;
         g_bridge_in_instruction = 1;
