@@ -3,8 +3,12 @@
 // about 12,000 65816 instructions) interpreted through the scheduler on a LoROM console, the
 // game's NMI handler on its full path, 225 Mode 1 lines drawn and the sound unit playing eight
 // voices with echo for the frame. The "x_realtime" counter is how many times faster than real
-// time (60.0988 frames per second) one core runs it.
+// time (60.0988 frames per second) one core runs it. BM_WholeFrameHost is the same game frame as
+// the host runs it: the game step without the bench's own line loop, then the host's draw of
+// the 225 lines (HDMA walkers, raster IRQ, the HUD-layer planes), the "Enhanced" style over the
+// 256-wide scene and the audio render of one frame at 48 kHz.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 #include <string.h>
 #include <time.h>
 
@@ -15,9 +19,14 @@
 #include "bench/ppu_scene.h"
 #include "game/entry_aliases.h"
 #include "game/routines.h"
+#include "host/frame_entries.h"
+#include "host/host_app.h"
+#include "host/hud_layers.h"
+#include "host/visual_style.h"
 #include "hw/ppu.h"
 #include "hw/snes.h"
 #include "runtime/dispatch.h"
+#include "runtime/audio_render.h"
 #include "runtime/frame_driver.h"
 #include "runtime/interp816.h"
 #include "runtime/interp_bridge.h"
@@ -86,6 +95,8 @@ void put(std::vector<uint8_t> &rom, uint8_t bank, uint16_t addr, const std::vect
   memcpy(&rom[(size_t)bank * 0x8000 + (addr - 0x8000)], bytes.data(), bytes.size());
 }
 
+int g_bench_draws = 1;  // 0: the host draws the lines
+
 void bench_run_one_frame(void) {
   g_cpu.flag_e = 0;
   g_cpu.flag_m = g_cpu.flag_x = 1;
@@ -101,13 +112,15 @@ void bench_run_one_frame(void) {
   zv_push16(&g_cpu, g_poll_pc);
   zv_push8(&g_cpu, g_cpu.p);
   bank_00_80D9(&g_cpu);
+  if (!g_bench_draws) return;
   Ppu *ppu = g_snes->ppu;
   double t0 = now_ms();
   for (int line = 0; line <= 224; line++) ppu_runLine(ppu, line);
   g_draw_ms += now_ms() - t0;
 }
 
-void BM_WholeFrame(benchmark::State &state) {
+// The synthetic game's ROM, registered and started; false when the console did not start.
+bool start_game(void) {
   std::vector<uint8_t> rom(0x80000, 0);
   put(rom, 0, kMainLoop, main_loop_code());
   put(rom, 0, kWorkLoop, mix_main_code(kWorkLoop, kMultiply, kWorkPasses));
@@ -131,15 +144,21 @@ void BM_WholeFrame(benchmark::State &state) {
   game.title = "bench";
   game.run_one_frame = bench_run_one_frame;
   RtlRegisterGame(&game);
-  if (!SnesInit(rom.data(), rom.size())) {
-    state.SkipWithError("the console did not start");
-    return;
-  }
+  if (!SnesInit(rom.data(), rom.size())) return false;
   cpu_select_program(nullptr, 0, nullptr, 0);
   mix_fill_data(g_ram);
   scene_mode1(g_snes->ppu, 0x9E3779B9u);
-  PpuBeginDrawing(g_snes->ppu, g_picture.data(), 256 * 4, 1);
   apu_scene_setup(g_snes->apu);
+  return true;
+}
+
+void BM_WholeFrame(benchmark::State &state) {
+  g_bench_draws = 1;
+  if (!start_game()) {
+    state.SkipWithError("the console did not start");
+    return;
+  }
+  PpuBeginDrawing(g_snes->ppu, g_picture.data(), 256 * 4, 1);
 
   uint64_t insns_before = interp816_insns_total();
   g_draw_ms = 0;
@@ -157,5 +176,47 @@ void BM_WholeFrame(benchmark::State &state) {
   RtlRegisterGame(nullptr);
 }
 BENCHMARK(BM_WholeFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_WholeFrameHost(benchmark::State &state) {
+  g_bench_draws = 0;
+  if (!start_game()) {
+    state.SkipWithError("the console did not start");
+    return;
+  }
+  HovraLayers *layers = (HovraLayers *)calloc(1, sizeof(HovraLayers));
+  HovraSetLayers(layers);
+  PpuBeginDrawing(g_snes->ppu, g_hovra_frame_buffer, 1024, 1);
+  RtlSetAudioOutputRate(48000);
+  std::vector<uint32_t> styled(256 * 224);
+  std::vector<int16_t> audio(800 * 2);
+  double part[4] = {0, 0, 0, 0};
+  for (auto _ : state) {
+    double t0 = now_ms();
+    RtlRunFrame(0);
+    double t1 = now_ms();
+    HovraDrawPpuFrame();
+    double t2 = now_ms();
+    HovraStyleApply(1, layers->scene_256, styled.data(), 256, 224, 0);
+    double t3 = now_ms();
+    RtlRenderAudio(audio.data(), 800, 2);
+    double t4 = now_ms();
+    part[0] += t1 - t0, part[1] += t2 - t1, part[2] += t3 - t2, part[3] += t4 - t3;
+    benchmark::DoNotOptimize(styled.data());
+    benchmark::DoNotOptimize(audio.data());
+  }
+  if (g_ram[0x40] != 0xFF) state.SkipWithError("the NMI did not take its full path");
+  const double iters = (double)state.iterations();
+  state.counters["step_ms"] = part[0] / iters;
+  state.counters["draw_ms"] = part[1] / iters;
+  state.counters["style_ms"] = part[2] / iters;
+  state.counters["audio_ms"] = part[3] / iters;
+  state.counters["x_realtime"] =
+      benchmark::Counter((double)state.iterations() / 60.0988, benchmark::Counter::kIsRate);
+  HovraSetLayers(nullptr);
+  free(layers);
+  RtlRegisterGame(nullptr);
+  g_bench_draws = 1;
+}
+BENCHMARK(BM_WholeFrameHost)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -210,18 +210,31 @@ static inline void apu_timer_steps(ApuTimer *t, uint8_t reload, uint32_t n) {
 
 void apu_run_cycles(Apu *apu, uint64_t n) {
   while (n) {
-    apu_cycle(apu);
+    // One cycle as apu_cycle starts it (the port writes due, the S-SMP's step), then the
+    // cycles the instruction in progress still owes, up to the next due port write: the S-DSP
+    // and the timers run through the cycle and those without a cycle-by-cycle walk (their
+    // steps come after the S-SMP's in apu_cycle too).
+    while (apu->queue_read != apu->queue_write) {
+      const ApuPortWrite *w = &apu->queue[apu->queue_read & (kApuPortQueueSize - 1)];
+      if (w->stamp > apu->apu_cycles) break;
+      apu->in_ports[w->port & 3] = w->value;
+      audio_trace_on_cpu_port_apply(w->port & 3, w->value);
+      apu->queue_read++;
+    }
+    if (apu->spc_countdown == 0) {
+      apu->spc_countdown = (uint8_t)(spc_runOpcode(apu->spc) - 1);
+    } else {
+      apu->spc_countdown--;
+    }
     n--;
-    // The cycles the instruction in progress still owes, up to the next due port write: the
-    // S-DSP and the timers run through them without a cycle-by-cycle walk.
     uint64_t k = apu->spc_countdown < n ? apu->spc_countdown : n;
     if (apu->queue_read != apu->queue_write) {
       uint64_t stamp = apu->queue[apu->queue_read & (kApuPortQueueSize - 1)].stamp;
-      uint64_t room = stamp > apu->apu_cycles ? stamp - apu->apu_cycles : 0;
+      uint64_t next = apu->apu_cycles + 1;
+      uint64_t room = stamp > next ? stamp - next : 0;
       if (room < k) k = room;
     }
-    if (!k) continue;
-    uint32_t span = (uint32_t)k;
+    uint32_t span = (uint32_t)k + 1;
     uint32_t first = apu->cycle_counter;
     // S-DSP steps fall on the cycles whose counter has its low five bits clear.
     uint32_t to_next = (32u - (first & 31u)) & 31u;
@@ -229,9 +242,9 @@ void apu_run_cycles(Apu *apu, uint64_t n) {
     apu_timer_steps(&apu->timers[0], 127, span);
     apu_timer_steps(&apu->timers[1], 127, span);
     apu_timer_steps(&apu->timers[2], 15, span);
-    apu->spc_countdown = (uint8_t)(apu->spc_countdown - span);
+    apu->spc_countdown = (uint8_t)(apu->spc_countdown - k);
     apu->cycle_counter = first + span;
-    apu->apu_cycles += k;
+    apu->apu_cycles += span;
     n -= k;
   }
 }

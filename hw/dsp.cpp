@@ -294,8 +294,13 @@ void dsp_cycle(Dsp *dsp) {
     if (v->counter + pitch > 0xFFFF) dsp_decode_block(dsp, v, vi);
     v->counter = (uint16_t)(v->counter + pitch);
 
+    // A released voice at envelope 0 stays silent this sample (unless a key-on restarts it):
+    // its product is 0 whatever the sample, so the interpolation is skipped.
+    const bool silent = v->envelope == 0 && v->env_state == kDspRelease &&
+                        !(dsp->even_sample && !v->key_off && v->key_on);
     int sample;
     if (v->noise) sample = dsp->noise_value;
+    else if (silent) sample = 0;
     else sample = dsp_interpolate(&v->buf[v->counter >> 12], (v->counter >> 4) & 255);
 
     if (dsp->even_sample) {

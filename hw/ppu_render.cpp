@@ -45,6 +45,28 @@ void ppu_computeWindowSpans(PpuLineSpans *sp, const Ppu *ppu, int layer, int lin
   int L = clamp_extent(left_extent), R = clamp_extent(right_extent);
   int el, er;
   ppu_layerExtent(ppu, layer, line, L, R, &el, &er);
+  static const uint8_t kShift[6] = {0, 4, 0, 4, 0, 4};
+  const uint8_t *sel = layer < 2 ? &r->w12sel : layer < 4 ? &r->w34sel : &r->wobjsel;
+  int nib = (*sel >> kShift[layer]) & 15;
+  int logic = layer < 4 ? (r->wbglog >> (2 * layer)) & 3 : layer == 4 ? r->wobjlog & 3 : (r->wobjlog >> 2) & 3;
+  // The spans follow from the window registers, the extents and the layer's settings alone:
+  // lines that repeat them (most lines) take the last result for the layer.
+  const uint64_t key0 = (uint64_t)r->wh[0] | (uint64_t)r->wh[1] << 8 | (uint64_t)r->wh[2] << 16 |
+                        (uint64_t)r->wh[3] << 24 | (uint64_t)nib << 32 | (uint64_t)logic << 36 |
+                        (uint64_t)((ppu->win_expand_mask >> layer) & 1) << 38 |
+                        (uint64_t)(ppu->win_expand_mode & 3) << 39 | 1ull << 41;
+  const uint64_t key1 = (uint64_t)(uint16_t)L | (uint64_t)(uint16_t)R << 16 | (uint64_t)(uint16_t)el << 32 |
+                        (uint64_t)(uint16_t)er << 48;
+  struct WindowMemo {
+    uint64_t key0, key1;
+    PpuLineSpans spans;
+  };
+  static thread_local WindowMemo s_memo[6];
+  WindowMemo *memo = layer >= 0 && layer < 6 ? &s_memo[layer] : NULL;
+  if (memo && memo->key0 == key0 && memo->key1 == key1) {
+    *sp = memo->spans;
+    return;
+  }
   const int first = -el, last = 256 + er;
   int wl[2] = {r->wh[0], r->wh[2]}, wr[2] = {r->wh[1], r->wh[3]};
   if (el || er) {
@@ -62,9 +84,6 @@ void ppu_computeWindowSpans(PpuLineSpans *sp, const Ppu *ppu, int layer, int lin
       if (wr[w] > last - 1) wr[w] = last - 1;
     }
   }
-  static const uint8_t kShift[6] = {0, 4, 0, 4, 0, 4};
-  const uint8_t *sel = layer < 2 ? &r->w12sel : layer < 4 ? &r->w34sel : &r->wobjsel;
-  int nib = (*sel >> kShift[layer]) & 15;
   int inv[2] = {nib & 1, (nib >> 2) & 1}, en[2] = {(nib >> 1) & 1, (nib >> 3) & 1};
 
   int edges[8], n = 0;
@@ -84,7 +103,6 @@ void ppu_computeWindowSpans(PpuLineSpans *sp, const Ppu *ppu, int layer, int lin
       n++;
     }
   }
-  int logic = layer < 4 ? (r->wbglog >> (2 * layer)) & 3 : layer == 4 ? r->wobjlog & 3 : (r->wobjlog >> 2) & 3;
   memset(sp, 0, sizeof(*sp));
   sp->count = (uint8_t)(n - 1);
   for (int i = 0; i < n; i++) sp->edges[i] = (int16_t)edges[i];
@@ -104,6 +122,11 @@ void ppu_computeWindowSpans(PpuLineSpans *sp, const Ppu *ppu, int layer, int lin
       v = in[0] | in[1];
     }
     if (v) sp->mask |= (uint8_t)(1 << i);
+  }
+  if (memo) {
+    memo->key0 = key0;
+    memo->key1 = key1;
+    memo->spans = *sp;
   }
 }
 

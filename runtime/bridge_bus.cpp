@@ -34,6 +34,11 @@ extern uint64_t g_apu_last_sync_master;
 // ---------------------------------------------------------------------------------------
 
 uint32_t g_bridge_in_instruction;
+uint64_t g_bridge_beam_owed;
+uint64_t g_bridge_beam_horizon;
+uint64_t g_bridge_refresh_owed;
+uint64_t g_bridge_refresh_horizon;
+uint8_t g_bridge_quick_reload;
 uint32_t g_bridge_bus_xfers;
 uint64_t g_bridge_bus_master;
 uint64_t g_bridge_apu_pend;
@@ -100,6 +105,7 @@ static int sa1_board_present(void) {
 
 void interp_bridge_flush_apu(CpuContext *cpu) {
   if (g_bridge_apu_pend == 0) return;
+  interp_bridge_settle_owed();
   RtlApuLock();
   if (rtl_apu_frame_timeline_active() && ((rtl_apu_extended_frame_timing() && apu_anchor_valid()) ||
                                            sa1_board_present())) {
@@ -216,6 +222,7 @@ static void sync_after_port_write(void) {
 static __attribute__((noinline)) uint8_t read8_decoded(CpuContext *cpu, uint32_t addr);
 
 uint8_t interp_bridge_bus_read8(void *host, uint32_t addr) {
+  interp_bridge_settle_owed();
   CpuContext *cpu = (CpuContext *)host;
   addr &= 0xFFFFFF;
   // Work RAM and plain ROM or battery RAM: neither volatile nor a sound port.
@@ -240,6 +247,7 @@ static uint8_t read8_decoded(CpuContext *cpu, uint32_t addr) {
 }
 
 void interp_bridge_bus_write8(void *host, uint32_t addr, uint8_t value) {
+  interp_bridge_settle_owed();
   CpuContext *cpu = (CpuContext *)host;
   addr &= 0xFFFFFF;
   count_xfer(addr);
@@ -263,6 +271,7 @@ static inline int word_window(uint32_t lo, uint32_t hi) {
 }
 
 int interp_bridge_bus_read16(void *host, uint32_t lo, uint32_t hi, uint16_t *out) {
+  interp_bridge_settle_owed();
   CpuContext *cpu = (CpuContext *)host;
   lo &= 0xFFFFFF;
   hi &= 0xFFFFFF;
@@ -290,6 +299,7 @@ int interp_bridge_bus_read16(void *host, uint32_t lo, uint32_t hi, uint16_t *out
 }
 
 int interp_bridge_bus_write16(void *host, uint32_t lo, uint32_t hi, uint16_t value, int high_first) {
+  interp_bridge_settle_owed();
   CpuContext *cpu = (CpuContext *)host;
   lo &= 0xFFFFFF;
   hi &= 0xFFFFFF;

@@ -8,10 +8,12 @@
 #include <stdint.h>
 
 #include "hw/cart.h"
+#include "hw/snes.h"
 #include "runtime/bus.h"
 #include "runtime/bus_pages.h"
 #include "runtime/cpu_context.h"
 #include "runtime/interp816.h"
+#include "runtime/watchdog.h"
 
 // ---- timing and cache state ----
 extern uint32_t g_bridge_in_instruction;  // transfers are counted only while set
@@ -92,6 +94,36 @@ static inline void interp_bridge_collect_direct(Interp816 *it) {
   g_interp_bridge_write_epoch += it->stores;
   it->bus_acc = 0;
   it->stores = 0;
+}
+
+// ---- the beam and the refresh over quiet steps ----
+// The bridge's quick loop moves the beam lazily over steps whose spans are quiet (see
+// snes_quiet_span): g_bridge_beam_owed is the master clock the beam still owes a quiet advance
+// to (0: none), g_bridge_beam_horizon the clock below which a span from the beam's clock stays
+// quiet (0: not known). The refresh accumulator is owed the same way while it stays under a
+// line: g_bridge_refresh_owed (g_cpu's master clock, 0: none) below g_bridge_refresh_horizon.
+// Anything that may look at or change either (every bus callback, the sound-unit flush, the end
+// of the quick loop) settles the debts first and forgets the horizons.
+extern uint64_t g_bridge_beam_owed;
+extern uint64_t g_bridge_beam_horizon;
+extern uint64_t g_bridge_refresh_owed;
+extern uint64_t g_bridge_refresh_horizon;
+// Set by the settle: the quick loop reads the FastROM setting and the store rules again.
+extern uint8_t g_bridge_quick_reload;
+static inline void interp_bridge_settle_owed(void) {
+  g_bridge_quick_reload = 1;
+  g_bridge_beam_horizon = 0;
+  g_bridge_refresh_horizon = 0;
+  if (__builtin_expect(g_bridge_refresh_owed != 0, 0)) {
+    g_refresh_acc += g_bridge_refresh_owed - g_refresh_charged_upto;
+    g_refresh_charged_upto = g_bridge_refresh_owed;
+    g_bridge_refresh_owed = 0;
+  }
+  if (__builtin_expect(g_bridge_beam_owed != 0, 0)) {
+    uint64_t to = g_bridge_beam_owed;
+    g_bridge_beam_owed = 0;
+    if (g_snes) snes_quiet_advance(g_snes, to);
+  }
 }
 
 // Hands the pending master cycles to the sound unit (nothing when none are pending).

@@ -122,9 +122,23 @@ static inline void wr8(Interp816 *c, uint32_t a, uint8_t v) {
   c->write8(c->host, a, v);
 }
 
+// 1 when hi is the byte after lo on the same 8 KiB page.
+static inline int same_page_pair(uint32_t lo, uint32_t hi) { return hi == lo + 1 && (lo & 0x1FFF) != 0x1FFF; }
+
 static inline uint16_t rd16(Interp816 *c, uint32_t lo, uint32_t hi) {
   uint16_t w;
-  if (c->read16 && !direct_page(c, lo)) {
+  const Interp816Page *pg = direct_page(c, lo);
+  if (pg && same_page_pair(lo, hi)) {
+    // What two direct byte reads do: both counted, the high byte and its address noted last.
+    const uint8_t *p = pg->rd + (lo & 0x1FFF);
+    const uint8_t l = p[0], h = p[1];
+    c->bus_acc += 2 * pg->cost[c->speed_row];
+    c->owed_latch = h;
+    c->owed_noted = hi & 0xFFFFFF;
+    c->owed = 1;
+    return (uint16_t)(l | h << 8);
+  }
+  if (c->read16 && !pg) {
     settle_direct(c);
       if (c->read16(c->host, lo, hi, &w)) return w;
   }
@@ -132,8 +146,25 @@ static inline uint16_t rd16(Interp816 *c, uint32_t lo, uint32_t hi) {
   return (uint16_t)(l | rd8(c, hi) << 8);
 }
 
+// Two direct byte stores of a word on one page in the given order; 0 when they are not that.
+static inline int wr16_direct(Interp816 *c, const Interp816Page *pg, uint32_t lo, uint32_t hi, uint16_t v,
+                              int high_first) {
+  if (!c->direct_stores || !pg || !pg->wr || !same_page_pair(lo, hi)) return 0;
+  uint8_t *p = pg->wr + (lo & 0x1FFF);
+  p[0] = (uint8_t)v;
+  p[1] = (uint8_t)(v >> 8);
+  c->stores += 2;
+  c->bus_acc += 2 * pg->cost[c->speed_row];
+  c->owed_latch = high_first ? (uint8_t)v : (uint8_t)(v >> 8);
+  c->owed_noted = (high_first ? lo : hi) & 0xFFFFFF;
+  c->owed = 1;
+  return 1;
+}
+
 static inline void wr16(Interp816 *c, uint32_t lo, uint32_t hi, uint16_t v) {
-  if (c->write16 && !direct_page(c, lo)) {
+  const Interp816Page *pg = direct_page(c, lo);
+  if (wr16_direct(c, pg, lo, hi, v, 0)) return;
+  if (c->write16 && !pg) {
     settle_direct(c);
       if (c->write16(c->host, lo, hi, v, 0)) return;
   }
@@ -143,7 +174,9 @@ static inline void wr16(Interp816 *c, uint32_t lo, uint32_t hi, uint16_t v) {
 
 // Write-back of a 16-bit read-modify-write: high byte first.
 static inline void wr16_rmw(Interp816 *c, uint32_t lo, uint32_t hi, uint16_t v) {
-  if (c->write16 && !direct_page(c, lo)) {
+  const Interp816Page *pg = direct_page(c, lo);
+  if (wr16_direct(c, pg, lo, hi, v, 1)) return;
+  if (c->write16 && !pg) {
     settle_direct(c);
       if (c->write16(c->host, lo, hi, v, 1)) return;
   }
@@ -1002,6 +1035,21 @@ int interp816_runOpcode(Interp816 *c) {
   int n = step(c, 0);
   settle_direct(c);
   return n;
+}
+
+int interp816_runDirect(Interp816 *c, const Interp816Page *pg, uint8_t op) {
+  if (__builtin_expect(s_diag_switches != 0, 0)) return step_with_diagnostics(c);
+  const uint32_t at = pbpc(c);
+  direct_note(c, pg, at, op);
+  R.pc++;
+  g_interp816_cur_pc = at;
+  c->last_op = op;
+  c->cycles_used = interp816_cycles_per_opcode[op];
+  execute(c, op);
+  s_insns_total++;
+  s_cycles_total += c->cycles_used;
+  settle_direct(c);
+  return c->cycles_used;
 }
 
 uint64_t interp816_insns_total(void) { return s_insns_total; }

@@ -106,6 +106,10 @@ void interp816_saveload(Interp816 *ctx, SnapshotSerializer *ser);
 // Runs one step: a pending NMI, an IRQ with I = 0, a WAI/STP idle step or one instruction.
 // Returns the cycles the step took (at least 1).
 int interp816_runOpcode(Interp816 *ctx);
+// The same step when the caller already read its opcode byte `op` at PB:PC from the direct
+// page pg (pages[PB:PC >> 13], rd set) and no request is pending (not stopped, not waiting,
+// no NMI or IRQ wanted): what interp816_runOpcode would do then, without its checks.
+int interp816_runDirect(Interp816 *ctx, const Interp816Page *pg, uint8_t op);
 // The packed P byte: N V M X D I Z C.
 uint8_t interp816_getFlags(const Interp816 *ctx);
 // Stores all eight flags from P; in emulation mode forces M = X = 1 and S into page 1; in

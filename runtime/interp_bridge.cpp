@@ -9,6 +9,7 @@
 
 #include <errno.h>
 #include <setjmp.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -373,9 +374,10 @@ static int sa1_board_present(void) {
 // 0 when idle_loop_exit at pc, whose first byte is b0, surely answers 0 after its first
 // peek alone.
 static inline int idle_loop_candidate(uint32_t pc, uint8_t b0, int flag_z) {
+  if (b0 == 0xCD || (b0 == 0xF0 && flag_z)) return 1;
   uint16_t lo = (uint16_t)pc;
-  if (lo == 0xE02C || lo == 0xE06B || lo == 0xE50D || lo == 0xE526 || lo == 0xE609) return 1;
-  return b0 == 0xCD || (b0 == 0xF0 && flag_z);
+  if ((uint16_t)(lo - 0xE02C) > 0xE609 - 0xE02C) return 0;
+  return lo == 0xE02C || lo == 0xE06B || lo == 0xE50D || lo == 0xE526 || lo == 0xE609;
 }
 
 static int idle_loop_exit(CpuContext *cpu, Interp816 *it, uint32_t pc, uint32_t *resume,
@@ -469,6 +471,99 @@ struct OpKinds {
 static constexpr OpKinds kOpKinds;
 #define kOpKind kOpKinds.kind
 
+// The opcodes the quick road runs: everything the run loop has nothing to do after, less
+// WAI and STP (whose requests the full loop handles).
+struct QuickOps {
+  uint8_t ok[256];
+  constexpr QuickOps() : ok() {
+    for (int i = 0; i < 256; i++) ok[i] = kOpKinds.kind[i] == kOpPlain;
+    ok[0xCB] = ok[0xDB] = 0;
+  }
+};
+static constexpr QuickOps kQuickOpTable;
+#define kQuickOp kQuickOpTable.ok
+
+// The time of a step on direct pages: the clocks, the refresh, the beam, the coprocessors and
+// the sound unit's pending cycles. Returns the master delta.
+static inline __attribute__((always_inline)) uint64_t step_time(CpuContext *cpu, int cycles,
+                                                                uint64_t flush_thresh) {
+  uint64_t delta = interp_bridge_charge_step(cpu, cycles);
+  snes_refresh_charge_inline();
+  cpu->block_start_clock = cpu->master_clock;
+  if (g_snes) {
+    snes_sync_master_clock_inline(g_snes, cpu->master_clock);
+    if (g_bridge_pages.coprocessors) cart_sync_coprocessors(g_snes->cart, cpu->master_clock);
+  }
+  if (!g_bridge_pages.sa1 || rtl_apu_extended_frame_timing() || !rtl_apu_frame_timeline_active())
+    g_bridge_apu_pend += delta;
+  if (g_bridge_apu_pend >= flush_thresh) interp_bridge_flush_apu(cpu);
+  return delta;
+}
+
+// Any of the four request bytes (irq_wanted, nmi_wanted, waiting, stopped) set.
+static inline int requests_pending(const Interp816Regs *r) {
+  static_assert(offsetof(Interp816Regs, nmi_wanted) == offsetof(Interp816Regs, irq_wanted) + 1 &&
+                    offsetof(Interp816Regs, waiting) == offsetof(Interp816Regs, irq_wanted) + 2 &&
+                    offsetof(Interp816Regs, stopped) == offsetof(Interp816Regs, irq_wanted) + 3,
+                "the request bytes are adjacent");
+  uint32_t four;
+  memcpy(&four, &r->irq_wanted, 4);
+  return four != 0;
+}
+
+// The clock below which a span from the beam's present clock is quiet (snes_quiet_span), or 0.
+static inline uint64_t quiet_horizon(const Snes *snes) {
+  const SnesTiming *tm = &snes->timing;
+  const uint32_t h = tm->h_pos, v = tm->v_pos;
+  if (g_snes_beam_hold || h == 0) return 0;
+  uint32_t t;
+  if ((tm->h_irq_enabled || tm->v_irq_enabled) && snes_irq_point(tm, v, &t)) return 0;
+  uint64_t limit = (uint32_t)(kSnesDotsPerLine - h);
+  if (v <= kSnesLastVisibleLine && h < kSnesHdmaDot && kSnesHdmaDot - h < limit) limit = kSnesHdmaDot - h;
+  return snes->master_clock + limit;
+}
+
+// step_time for the quick loop: on boards without a coprocessor a quiet span of the beam is
+// owed (g_bridge_beam_owed) rather than walked; owed quiet spans add up to one quiet span, so
+// settling the debt later leaves the beam as the step-by-step advances would.
+static inline __attribute__((always_inline)) void quick_step_time(CpuContext *cpu, int cycles,
+                                                                  uint64_t flush_thresh) {
+  uint64_t delta = interp_bridge_charge_step(cpu, cycles);
+  // The refresh: owed while less than a line gathers since its last charge (what
+  // snes_refresh_charge_inline adds up step by step).
+  const uint64_t now = g_cpu.master_clock;
+  if (now < g_bridge_refresh_horizon && now >= g_refresh_charged_upto) {
+    g_bridge_refresh_owed = now;
+  } else {
+    if (g_bridge_refresh_owed) {
+      g_refresh_acc += g_bridge_refresh_owed - g_refresh_charged_upto;
+      g_refresh_charged_upto = g_bridge_refresh_owed;
+      g_bridge_refresh_owed = 0;
+    }
+    snes_refresh_charge_inline();
+    const uint64_t last = g_refresh_charged_upto;
+    g_bridge_refresh_horizon =
+        last != 0 && g_refresh_acc < (uint64_t)kRefreshMasterPerLine ? last + (kRefreshMasterPerLine - g_refresh_acc) : 0;
+  }
+  cpu->block_start_clock = cpu->master_clock;
+  if (g_snes) {
+    const uint64_t target = cpu->master_clock;
+    if (g_bridge_pages.coprocessors) {
+      snes_sync_master_clock_inline(g_snes, target);
+      cart_sync_coprocessors(g_snes->cart, target);
+    } else if (target > g_snes->master_clock && target < g_bridge_beam_horizon) {
+      g_bridge_beam_owed = target;
+    } else {
+      interp_bridge_settle_owed();
+      snes_sync_master_clock_inline(g_snes, target);
+      g_bridge_beam_horizon = quiet_horizon(g_snes);
+    }
+  }
+  if (!g_bridge_pages.sa1 || rtl_apu_extended_frame_timing() || !rtl_apu_frame_timeline_active())
+    g_bridge_apu_pend += delta;
+  if (g_bridge_apu_pend >= flush_thresh) interp_bridge_flush_apu(cpu);
+}
+
 static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s, uint32_t *out_first_pc,
                                   uint32_t *out_return_pc, int32_t poll_pc, uint32_t poll_addr,
                                   uint8_t want, int resume, const uint32_t *stop_pcs, int stop_count,
@@ -515,7 +610,48 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
     fprintf(stderr, "[ibr] ENTER frame=%d pc=$%06X s_exit=$%04X cpu->S=$%04X\n", snes_frame_counter,
             pc & 0xFFFFFF, exit_s, cpu->s);
 
+  // The quick road: a run with nothing that watches single steps (no diagnostics, stop list,
+  // write-log state or until-quiescent checks) takes its plain instructions on direct pages in
+  // a tight loop that does exactly what the loop below does for them; anything else (a
+  // callback page, a call, return, indirect jump, WAI or STP, an idle-loop candidate, the
+  // poll point, a pending request, a hook, the first eight steps) goes round the full loop.
+  const int quick = direct && !quiescent && quiet_fetch && !step_diag && !wlog_state && stop_count == 0 && !ibr;
+
   for (;;) {
+    if (quick && !attach_due && head_count == 8 && !s_hook_count && (steps || !out_first_pc)) {
+      const Interp816Page *pages = it.pages;
+      g_bridge_quick_reload = 1;
+      for (;;) {
+        const uint32_t at = pbpc(&it);
+        const Interp816Page *pg = &pages[at >> 13 & 2047];
+        if (!pg->rd) break;
+        const uint8_t b0 = pg->rd[at & 0x1FFF];
+        if (!kQuickOp[b0]) break;
+        if (pollgate && idle_loop_candidate(at, b0, it.regs.flag_z)) break;
+        if (sched && !((at ^ (uint32_t)poll_pc) & 0x7FFFFF)) break;
+        if (requests_pending(&it.regs)) break;
+        if (g_bridge_quick_reload) {
+          g_bridge_quick_reload = 0;
+          it.speed_row = g_memsel & 1;
+          it.direct_stores = !(g_wlog_active | g_cpu_bus_store_watch);
+        }
+        g_bridge_bus_xfers = 0;
+        g_bridge_bus_master = 0;
+        g_bridge_in_instruction = 1;
+        cpu->block_start_clock = cpu->master_clock;
+        int cycles = interp816_runDirect(&it, pg, b0);
+        g_bridge_in_instruction = 0;
+        interp_bridge_collect_direct(&it);
+        quick_step_time(cpu, cycles, flush_thresh);
+        if (++steps >= cap) {
+          interp_bridge_settle_owed();
+          return bail_at_cap(cpu, &it, pc, sched, poll_addr, interrupt, head, head_count, NULL, steps);
+        }
+        if (s_hook_count) break;
+      }
+      interp_bridge_settle_owed();
+    }
+
     // Interrupt and deadline ends, wait-loop skips and the idle-loop detector.
     if (quiescent) {
       QuiescentAction qa = quiescent_step_top(&qrun, cpu, &it, (uint64_t)steps);
@@ -674,28 +810,23 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
     }
 
     // Time.
-    uint64_t delta = interp_bridge_charge_step(cpu, cycles);
-    snes_refresh_charge_inline();
-    cpu->block_start_clock = cpu->master_clock;
-    int sa1;
+    uint64_t delta;
     if (direct) {
-      if (g_snes) {
-        snes_sync_master_clock_inline(g_snes, cpu->master_clock);
-        if (g_bridge_pages.coprocessors) cart_sync_coprocessors(g_snes->cart, cpu->master_clock);
-      }
-      sa1 = g_bridge_pages.sa1;
+      delta = step_time(cpu, cycles, flush_thresh);
     } else {
+      delta = interp_bridge_charge_step(cpu, cycles);
+      snes_refresh_charge_inline();
+      cpu->block_start_clock = cpu->master_clock;
       if (g_snes) {
         snes_sync_master_clock(g_snes, cpu->master_clock);
         const Cart *c = g_snes->cart;
         if (c && (c->superfx || c->cx4 || c->dsp1 || c->sdd1 || c->sa1))
           cart_sync_coprocessors(g_snes->cart, cpu->master_clock);
       }
-      sa1 = sa1_board_present();
+      if (!sa1_board_present() || rtl_apu_extended_frame_timing() || !rtl_apu_frame_timeline_active())
+        g_bridge_apu_pend += delta;
+      if (g_bridge_apu_pend >= flush_thresh) interp_bridge_flush_apu(cpu);
     }
-    if (!sa1 || rtl_apu_extended_frame_timing() || !rtl_apu_frame_timeline_active())
-      g_bridge_apu_pend += delta;
-    if (g_bridge_apu_pend >= flush_thresh) interp_bridge_flush_apu(cpu);
     if (__builtin_expect(step_diag, 0)) {
       if (diag->cyc_watch && cur >= diag->cyc_lo && cur <= diag->cyc_hi) {
         int c = cycles < 1 ? 1 : cycles;

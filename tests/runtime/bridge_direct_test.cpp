@@ -3,7 +3,9 @@
 // registers, clocks, beam, memory, open-bus latch, noted bus address and bridge counts with
 // the direct pages on and off, in plain runs and in scheduler runs with their idle-loop and
 // poll-point checks. The code mixes ROM, work RAM, battery RAM, open bus, I/O, the sound
-// ports, words across page and bank ends, read-modify-writes and a FastROM switch.
+// ports, the latched beam counters and blanking flags (read after quiet steps, whose beam
+// advance the bridge owes until something looks), words across page and bank ends,
+// read-modify-writes and a FastROM switch.
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -72,6 +74,8 @@ void plain_code(const Board &board, Program *main, Program *sub) {
   a.b({0xE2, 0x20, 0xA9, 0x10, 0x8D, 0x00, 0x42});  // SEP #$20; LDA #$10; STA $4200 (H-IRQ on)
   a.b({0xAD, 0x12, 0x42});              // LDA $4212
   a.b({0x9D, 0x00, 0x04});              // STA $0400,X
+  a.b({0xAD, 0x37, 0x21, 0xAD, 0x3C, 0x21});  // LDA $2137 (latch the counters); LDA $213C (dot)
+  a.b({0x9D, 0x00, 0x05});              // STA $0500,X
   a.b({0xAD, 0x40, 0x21});              // LDA $2140
   a.b({0xBF, 0xF0, 0xFF, 0x80});        // LDA $80FFF0,X (into the next bank)
   a.b({0xC2, 0x20, 0xAF, 0xFF, 0xFF, 0x7F});  // REP #$20; LDA $7FFFFF (across the end of work RAM)
@@ -105,6 +109,11 @@ uint16_t scheduler_code(Program *a) {
   a->b({0xE6, 0x51});                    // INC $51
   a->b({0xF0, 0x00});                    // BEQ +0 (taken with Z set)
   a->b({0xAD, 0x00, 0x60, 0x8D, 0x52, 0x00});  // LDA $6000; STA $0052
+  a->b({0xEA, 0xEA, 0xAD, 0x37, 0x21});        // NOP NOP; LDA $2137 (latch the counters)
+  a->b({0xAD, 0x3C, 0x21});                    // LDA $213C (dot)
+  a->b({0x18, 0x65, 0x54, 0x85, 0x54});        // CLC; ADC $54; STA $54 (sums the dots read)
+  a->b({0xEA, 0xEA, 0xAD, 0x12, 0x42});        // NOP NOP; LDA $4212 (the blanking flags)
+  a->b({0x95, 0x60});                          // STA $60,X
   a->b({0xCA});                          // DEX
   a->back(0xD0, inner);                  // BNE inner
   uint16_t poll = a->here();
@@ -121,9 +130,10 @@ void put(Cart *cart, uint8_t bank, const Program &p) {
   }
 }
 
-// kind: 0 plain run, 1 scheduler run, 2 plain run with the timer IRQ set on a line it crosses.
+// kind: 0 plain run, 1 scheduler run, 2 plain run with the timer IRQ set on a line it crosses,
+// 3 scheduler run with that timer IRQ.
 Outcome run(const Board &board, int direct, int kind) {
-  int scheduler = kind == 1;
+  int scheduler = kind == 1 || kind == 3;
   Outcome o{};
   interp_bridge_set_direct_pages(direct);
   memset(g_ram, 0, sizeof g_ram);
@@ -135,7 +145,7 @@ Outcome run(const Board &board, int direct, int kind) {
   snes_reset(snes, true);
   g_snes = snes;
   g_snes_beam_hold = 0;
-  if (kind == 2) {
+  if (kind == 2 || kind == 3) {
     snes->timing.h_irq_enabled = 1;
     snes->timing.v_irq_enabled = 1;
     snes->timing.htime = 100;
@@ -224,8 +234,9 @@ TEST(BridgeDirectPages, SameOutcomeAsTheCallbacksOnEveryBoard) {
   uint64_t refresh_acc, refresh_upto;
   snes_refresh_state_get(&refresh_acc, &refresh_upto);
   for (const Board &board : kBoards) {
-    static const char *const kKinds[] = {" plain run", " scheduler run", " plain run with the timer IRQ"};
-    for (int kind = 0; kind < 3; kind++) {
+    static const char *const kKinds[] = {" plain run", " scheduler run", " plain run with the timer IRQ",
+                                         " scheduler run with the timer IRQ"};
+    for (int kind = 0; kind < 4; kind++) {
       std::string what = std::string(board.name) + kKinds[kind];
       Outcome ref = run(board, 0, kind);
       Outcome fast = run(board, 1, kind);
