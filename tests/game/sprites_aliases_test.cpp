@@ -17,28 +17,26 @@ struct SpriteAlias {
   uint32_t addr;
   uint8_t states;        // bit (M << 1 | X) for each state with a variant
   ZevazeFn *variant[4];  // M0X0, M0X1, M1X0, M1X1: the weak references, null until defined
-  bool pending;          // its routines come with work not merged yet
 };
 
-#define ROW(aaaa, states, pending)                                                         \
+#define ROW(aaaa, states)                                                                  \
   {"bank_00_" #aaaa, bank_00_##aaaa, 0x00##aaaa, states,                                  \
-   {bank_00_##aaaa##_M0X0, bank_00_##aaaa##_M0X1, bank_00_##aaaa##_M1X0, bank_00_##aaaa##_M1X1}, \
-   pending}
+   {bank_00_##aaaa##_M0X0, bank_00_##aaaa##_M0X1, bank_00_##aaaa##_M1X0, bank_00_##aaaa##_M1X1}}
 enum : uint8_t { kM1X1 = 0x8, kM0X1 = 0x2, kM1X0 = 0x4 };
 
 const SpriteAlias kAliases[] = {
-    ROW(EB52, kM1X1, true),          ROW(ECC5, kM0X1 | kM1X1, true), ROW(ED36, kM1X1, true),
-    ROW(ED61, kM1X1, true),          ROW(EE78, kM1X1, true),         ROW(EE93, kM1X1, true),
-    ROW(EED2, kM1X0 | kM1X1, true),  ROW(EF28, kM1X1, true),         ROW(EFD4, kM1X1, true),
-    ROW(F043, kM1X1, false),         ROW(F051, kM1X1, false),        ROW(F0C5, kM0X1 | kM1X1, false),
-    ROW(F101, kM1X1, false),         ROW(F128, kM0X1 | kM1X1, true), ROW(F188, kM1X1, true),
-    ROW(F228, kM1X1, true),          ROW(F28B, kM1X1, true),         ROW(F338, kM0X1 | kM1X1, true),
-    ROW(F415, kM1X1, false),         ROW(F43F, kM1X1, false),        ROW(F468, kM0X1 | kM1X1, false),
-    ROW(F4E9, kM1X1, false),         ROW(F67A, kM1X0 | kM1X1, false), ROW(F6BA, kM1X0 | kM1X1, false),
-    ROW(F6DC, kM1X0 | kM1X1, false), ROW(F6FB, kM1X0 | kM1X1, false), ROW(F70D, kM1X0, false),
-    ROW(F738, kM1X0, false),         ROW(F753, kM1X0 | kM1X1, false), ROW(F778, kM1X0 | kM1X1, false),
+    ROW(EB52, kM1X1),          ROW(ECC5, kM0X1 | kM1X1), ROW(ED36, kM1X1),
+    ROW(ED61, kM1X1),          ROW(EE78, kM1X1),         ROW(EE93, kM1X1),
+    ROW(EED2, kM1X0 | kM1X1),  ROW(EF28, kM1X1),         ROW(EFD4, kM1X1),
+    ROW(F043, kM1X1),         ROW(F051, kM1X1),        ROW(F0C5, kM0X1 | kM1X1),
+    ROW(F101, kM1X1),         ROW(F128, kM0X1 | kM1X1), ROW(F188, kM1X1),
+    ROW(F228, kM1X1),          ROW(F28B, kM1X1),         ROW(F338, kM0X1 | kM1X1),
+    ROW(F415, kM1X1),         ROW(F43F, kM1X1),        ROW(F468, kM0X1 | kM1X1),
+    ROW(F4E9, kM1X1),         ROW(F67A, kM1X0 | kM1X1), ROW(F6BA, kM1X0 | kM1X1),
+    ROW(F6DC, kM1X0 | kM1X1), ROW(F6FB, kM1X0 | kM1X1), ROW(F70D, kM1X0),
+    ROW(F738, kM1X0),         ROW(F753, kM1X0 | kM1X1), ROW(F778, kM1X0 | kM1X1),
     {"bank_03_907E", bank_03_907E, 0x03907E, kM1X1,
-     {bank_03_907E_M0X0, bank_03_907E_M0X1, bank_03_907E_M1X0, bank_03_907E_M1X1}, true},
+     {bank_03_907E_M0X0, bank_03_907E_M0X1, bank_03_907E_M1X0, bank_03_907E_M1X1}},
 };
 #undef ROW
 
@@ -76,11 +74,8 @@ struct SpriteAliasTest : GameTest {
 
 // Each alias and state: the dispatch entry binds the variants the list gives, the alias runs a
 // defined variant without the interpreter and falls back to it for every other state (M0X0
-// always, and for $F70D/$F738 M1X1 too). Rows of work not merged yet have no variants so far:
-// their states with a variant still fall back, and the rows only check the binding once
-// their variants exist.
+// always, and for $F70D/$F738 M1X1 too).
 TEST_F(SpriteAliasTest, EveryStatePicksTheVariantOrTheInterpreter) {
-  int pending_built = 0;
   for (const SpriteAlias &row : kAliases) {
     SCOPED_TRACE(row.name);
     const DispatchEntry *e = entry_at(row.addr);
@@ -95,19 +90,10 @@ TEST_F(SpriteAliasTest, EveryStatePicksTheVariantOrTheInterpreter) {
         EXPECT_TRUE(interpreted(row, mx));
         continue;
       }
-      if (row.pending) {
-        if (row.variant[mx]) {
-          pending_built++;
-        } else {
-          EXPECT_TRUE(interpreted(row, mx)) << "no variant yet: the interpreter";
-        }
-        continue;
-      }
       ASSERT_NE(row.variant[mx], nullptr) << "the variant is defined";
       EXPECT_FALSE(interpreted(row, mx)) << "the variant ran";
     }
   }
-  if (pending_built) printf("[note] %d variant(s) of pending rows are built now: drop their pending mark\n", pending_built);
 }
 
 ZevazeResult s_leak;
