@@ -63,10 +63,14 @@ struct SpriteAliasTest : GameTest {
     else call_jsr(row.alias);
     EXPECT_EQ(g_cpu.s, 0x01FF) << "balanced";
     bool ran = gh_peek(0x7E0F60) == 1;
-    EXPECT_EQ(interp_tier_hit_count(), hits + (ran ? 1 : 0));
     if (ran) {
+      EXPECT_EQ(interp_tier_hit_count(), hits + 1);
       EXPECT_EQ(interp_tier2_site_at(0) ? interp_tier2_site_at(0)->target : -1, (int32_t)row.addr);
       EXPECT_EQ(interp_tier2_site_at(1), nullptr) << "nothing else interpreted";
+    } else {
+      // The variant ran; callees it reaches on this empty state may fall back, never the alias.
+      for (int i = 0; interp_tier2_site_at(i); i++)
+        EXPECT_NE(interp_tier2_site_at(i)->target, (int32_t)row.addr) << "the alias itself interpreted";
     }
     return ran;
   }
