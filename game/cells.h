@@ -183,3 +183,13 @@ enum {
 };
 // The four squared-distance thresholds (words) set at race setup.
 enum { kDistanceThresholds = 0x1076 };
+
+// ---- vehicles: lap records and finish ----
+// lap_split_times (five {minutes 0-9, BCD seconds, BCD hundredths}, $FF = not recorded),
+// laps_completed (the player's latest recorded lap, 0-5), the race-end laps figure, the
+// player's final place, the finish code, the place-display flag, and the slot index whose
+// position the player takes over after the finish.
+enum {
+  kLapSplitTimes = 0x0E90, kLapsCompleted = 0x0F53, kRaceEndLaps = 0x0F38, kFinalPlace = 0x0DCC,
+  kFinishCode = 0x0EE7, kPlaceDisplayFlag = 0x0EEF, kTakeoverSlot = 0x0DCD,
+};

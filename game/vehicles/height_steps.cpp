@@ -16,7 +16,7 @@ namespace {
 enum {
   kLiftProfile = 0x9B7E, kGroundLiftStepDp = 0xDB, kGroundLiftDp = 0xDC, kPlayerStateDp = 0xE1,
   kAccelDelayDp = 0xDA, kLandingFlagDp = 0xD9, kEffectSpritesDp = 0xE9, kSoundPort2Dp = 0x48,
-  kSoundTrigger = 0x0AD3, kLandingSound = 0x0EE9, kRaceEndLaps = 0x0F38, kLaunchPlaceLimit = 0x14,
+  kSoundTrigger = 0x0AD3, kLandingSound = 0x0EE9, kLaunchPlaceLimit = 0x14,
 };
 
 }  // namespace

@@ -16,11 +16,10 @@ using namespace vehicles;
 namespace {
 
 enum {
-  kLapsCompleted = 0x0F53, kLapSplitTimes = 0x0E90, kPlaceDisplayFlag = 0x0EEF, kFinishCode = 0x0EE7,
-  kFinalPlace = 0x0DCC, kLapPlaces = 0x0F2F, kFinalPlaceCopies = 0x0F34, kRaceEndLaps = 0x0F38,
+  kLapPlaces = 0x0F2F, kFinalPlaceCopies = 0x0F34,
   kPlaceSpriteCounter = 0x0CF9, kNextLapLimit = 0x0CF0, kStatusTile = 0x0AD4, kSoundPort1Trigger = 0x0F3B,
   kBonusCounter = 0x0CF3, kBonusCount = 0x0CF8, kBonusTimer = 0x0CFE, kOamHigh52 = 0x040D,
-  kOamHigh60 = 0x040F, kTakeoverSlot = 0x0DCD, kRaceEndCountdownDp = 0xCD, kPlayerStateDp = 0xE1,
+  kOamHigh60 = 0x040F, kRaceEndCountdownDp = 0xCD, kPlayerStateDp = 0xE1,
   kBonusDp = 0xF8,
   // Place table: limits at $9B20 + L, next limits at $9B21 + L, points at $9B26 + p - 1, bonus
   // high and low bytes at $9B29 / $9B2C + p - 1, status tiles at $9B2F + L.

@@ -7,7 +7,7 @@
 // Cycle charges: per-block estimates from the instruction sequences worked out from the
 // steps (inner block heads check the watchdog only; inner call sites are estimated). The tail
 // heads $9E2B and $9E46 are known addresses. Return sites are taken as the last byte before
-// the next piece of code.
+// the next code.
 // In ROM address order: $9D88, $9D9E (tail $9E2B/$9E46), $9E73.
 #include "game/vehicles/vehicle_ops.h"
 
