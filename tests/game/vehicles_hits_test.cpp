@@ -341,3 +341,34 @@ TEST_F(HitsTest, Sinking) {
 }
 
 }  // namespace
+
+namespace {
+
+uint8_t g_contact_x = 0xEE;
+ZevazeResult fake_contact_tile_update(CpuContext *ctx) {
+  ZV_ENTER(0x00A38B);
+  ZV_CHARGE(6);
+  gh_record_stub("bank_00_A38B", ctx);
+  g_contact_x = (uint8_t)ctx->x;
+  ZV_RTS(0x00A38B);
+}
+
+// One frame of the slot update with every step built: a computer slot's wall contact reaches
+// the contact tile update after the loop, a sinking slot only sinks.
+TEST_F(HitsTest, SlotUpdateFrameWithTheRealSteps) {
+  gh_stub_fn(0x00A38B, fake_contact_tile_update);
+  wall_slot(4, 0xC9, 24, 0x00);
+  gh_poke(0x7E0B08, {0x90});
+  gh_poke(0x7E0C88, {0x20});
+  gh_poke(0x7E0DC8, {0x14});
+  gh_record(true);
+  step(bank_00_9144_M1X1, 0x07, 0x04);  // X = DP $2D for the contact tile update
+  EXPECT_EQ(stub_calls(), (std::vector<std::string>{"bank_00_A38B"}));
+  EXPECT_EQ(g_contact_x, 4);
+  EXPECT_EQ(gh_peek(0x7E0D55) & 0x81, 0x81) << "thrown into the air";
+  EXPECT_EQ(gh_peek16(0x7E0CFA), 0x1204);
+  EXPECT_EQ(gh_peek(0x7E0D24), 0x1F) << "the hold counted down in the same frame";
+  EXPECT_EQ(gh_peek(0x7E0C88), 0x30) << "slot 4 sinks";
+}
+
+}  // namespace
