@@ -208,7 +208,17 @@ enum {
   kEffectStateDp = 0xE1, kEffectShapeRoutine = 0x00E6, kBlinkPhaseDp = 0xD0, kEntry47LoopDp = 0xDF,
   kAnimationCounterDp = 0xE9,
 };
-// The forced-warning timer (cleared at race set-up, set by the player controls), the lap-line
-// display countdown (set by the lap-line check, cleared at race set-up) and the lap the race
-// was left in (race result cell beside kRaceEndCount and kRaceEndReason).
-enum { kWarningTimer = 0x0F3C, kLapDisplayCountdown = 0x0CFE, kRaceEndLap = 0x0F38 };
+// The forced-warning timer (cleared at race set-up, set by the player controls) and the lap-line
+// display countdown (set by the lap-line check, cleared at race set-up). The lap the race was
+// left in is kRaceEndLaps (vehicles section), beside kRaceEndCount and kRaceEndReason.
+enum { kWarningTimer = 0x0F3C, kLapDisplayCountdown = 0x0CFE };
+
+// ---- vehicles: lap records and finish ----
+// lap_split_times (five {minutes 0-9, BCD seconds, BCD hundredths}, $FF = not recorded),
+// laps_completed (the player's latest recorded lap, 0-5), the race-end laps figure, the
+// player's final place, the finish code, the place-display flag, and the slot index whose
+// position the player takes over after the finish.
+enum {
+  kLapSplitTimes = 0x0E90, kLapsCompleted = 0x0F53, kRaceEndLaps = 0x0F38, kFinalPlace = 0x0DCC,
+  kFinishCode = 0x0EE7, kPlaceDisplayFlag = 0x0EEF, kTakeoverSlot = 0x0DCD,
+};

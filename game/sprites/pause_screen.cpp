@@ -200,7 +200,7 @@ ZevazeResult bank_00_C9C0_M1X1(CpuContext *ctx) {
   //      = 24
   ZV_CHARGE(24);
   so_lda(ctx, kSlotLap);
-  so_sta(ctx, kRaceEndLap);
+  so_sta(ctx, kRaceEndLaps);
   op_lda(ctx, 0x80);
   so_sta(ctx, kRaceEndCount);
   so_stz(ctx, kRaceEndReason);

@@ -73,3 +73,38 @@ inline void cmp_dp(CpuContext *ctx, uint8_t off) {
 }
 
 }  // namespace vehicles
+
+// Cells and forms of the height, hit, wall-contact, lap, push, drawing and pair-contact steps.
+namespace vehicles {
+
+enum {
+  kHeightRate = 0x0BB0, kHeight = 0x0BC0, kHeightWhole = 0x0BC1, kScreenX = 0x0C50, kScreenY = 0x0C60,
+  kSpriteX = 0x0C70, kSpriteY = 0x0C80, kFlashCounter = 0x0D90, kSlotStatusHigh = 0x0B01,
+};
+// ground_height (whole pixels of a grounded vehicle) and landing_floor (word at $29/$2A).
+enum { kGroundHeightDp = 0x28, kLandingFloorDp = 0x29 };
+
+// ORA / AND with an indexed operand.
+inline void ora_x(CpuContext *ctx, uint16_t a) {
+  if (ctx->flag_x) zv_page_cycle(ctx, a, ctx->x);
+  op_ora(ctx, rdm(ctx, ea_absx(ctx, a)));
+}
+inline void and_x(CpuContext *ctx, uint16_t a) {
+  if (ctx->flag_x) zv_page_cycle(ctx, a, ctx->x);
+  op_and(ctx, rdm(ctx, ea_absx(ctx, a)));
+}
+// LDA abs,Y.
+inline void lda_absy(CpuContext *ctx, uint16_t a) {
+  zv_page_cycle(ctx, a, ctx->y);
+  op_lda(ctx, rdm(ctx, ea_absy(ctx, a)));
+}
+// TSB abs / TSB dp at the accumulator's width.
+inline void tsb_abs_m(CpuContext *ctx, uint16_t a) { wrm(ctx, ea_abs(ctx, a), op_tsb(ctx, rdm(ctx, ea_abs(ctx, a)))); }
+inline void tsb_dp_m(CpuContext *ctx, uint8_t off) {
+  zv_dp_cycle(ctx);
+  dpmw(ctx, off, op_tsb(ctx, dpm(ctx, off)));
+}
+// DEC abs,X at the accumulator's width.
+inline void dec_x(CpuContext *ctx, uint16_t a) { wrm(ctx, ea_absx(ctx, a), op_dec(ctx, rdm(ctx, ea_absx(ctx, a)))); }
+
+}  // namespace vehicles
