@@ -16,11 +16,12 @@ using namespace player;
 namespace {
 
 enum {
-  kStatusHigh = 0x0B01, kControls = 0x0B10, kSpeed = 0x0B20, kSpeedHigh = 0x0B21,
-  kHeadingHigh = 0x0BD1, kDirectionHigh = 0x0BE1, kLaneSelect = 0x1130,
-  kTargetDirection = 0x1190, kTargetSpeed = 0x1E00, kTargetSpeedHigh = 0x1E01,
+  kStatusHigh = kSlotStatusHigh, kControls = kSlotControlByte, kSpeed = 0x0B20, kSpeedHigh = 0x0B21,
+  kHeadingHigh = 0x0BD1, kDirectionHigh = 0x0BE1, kLaneSelect = kSlotLaneChoice,
+  kTargetDirection = kSlotAimDirection, kTargetSpeed = kSlotAimSpeed,
+  kTargetSpeedHigh = kSlotAimSpeed + 1,
 };
-enum { kScratchDp = 0x00, kChangesDp = 0x0A };
+enum { kScratchDp = 0x00, kChangesDp = kCourseChangesDp };
 
 }  // namespace
 

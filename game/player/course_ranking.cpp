@@ -14,7 +14,7 @@ using namespace player;
 
 namespace {
 
-enum { kStatusHigh = 0x0B01, kSpeedHigh = 0x0B21, kPlaceChanges = 0x0DC9, kKeys = kStartOrderProgress };
+enum { kStatusHigh = kSlotStatusHigh, kSpeedHigh = 0x0B21, kPlaceChanges = kPlaceChangeCount, kKeys = kStartOrderProgress };
 enum { kEntryDp = 0x30 };
 
 // The ranking key of slot Y into $1160,X/$1161,X: course point low, lap count high ($0D40

@@ -16,13 +16,13 @@ using namespace player;
 namespace {
 
 enum {
-  kStatusHigh = 0x0B01, kPosX = 0x0B70, kPosY = 0x0B90, kHeadingHigh = 0x0BD1,
-  kDirection = 0x0BE0, kDirectionHigh = 0x0BE1, kTargetDirection = 0x1190,
+  kStatusHigh = kSlotStatusHigh, kPosX = 0x0B70, kPosY = 0x0B90, kHeadingHigh = 0x0BD1,
+  kDirection = 0x0BE0, kDirectionHigh = 0x0BE1, kTargetDirection = kSlotAimDirection,
   kPrevTargetX = 0x108C, kPrevTargetY = 0x109A, kPrevTargetDirection = 0x10A9,
   kPrevTargetFlags = 0x10B6,
 };
 enum {
-  kScratchDp = 0x00, kFirstDistanceDp = 0x02, kChangesDp = 0x0A, kSegmentDirectionDp = 0x1D,
+  kScratchDp = 0x00, kFirstDistanceDp = 0x02, kChangesDp = kCourseChangesDp, kSegmentDirectionDp = 0x1D,
   kTravelDp = 0x1E, kHeadingDp = 0x1F, kMirrorDp = 0x20, kAxDp = 0x24, kAyDp = 0x26,
   kBxDp = 0x28, kByDp = 0x2A, kTestSetDp = 0x2C, kPointDirectionDp = 0x2E, kPointFlagsDp = 0x31,
 };

@@ -15,8 +15,8 @@ using namespace player;
 namespace {
 
 enum {
-  kStatusHigh = 0x0B01, kTurnStep = 0x0C10, kSpeedOffset = 0x0D10, kAccelOffset = 0x0D71,
-  kLaneSelect = 0x1130, kModel = 0x1131, kTargetSpeed = 0x1E00, kFarHigh = 0x11A1,
+  kStatusHigh = kSlotStatusHigh, kTurnStep = 0x0C10, kSpeedOffset = 0x0D10, kAccelOffset = 0x0D71,
+  kLaneSelect = kSlotLaneChoice, kModel = 0x1131, kTargetSpeed = kSlotAimSpeed, kFarHigh = 0x11A1,
   kTargetLane = 0x10AB, kPrevTargetX = 0x108C, kPrevTargetY = 0x109A,
   kPrevTargetDirection = 0x10A9, kPrevTargetFlags = 0x10B6, kFrontSetting = 0x0F3D,
   kSpeedsByClass = 0x1000, kGenericSpeeds = 0x1006, kSpeedsByIndex = 0x1026, kTurnSteps = 0x1036,
@@ -25,7 +25,7 @@ enum {
 enum {
   kScratchDp = 0x00, kLaneSelectDp = 0x22, kPointXDp = 0x24, kPointYDp = 0x26, kClassDp = 0x2C,
   kPointDirectionDp = 0x2E, kPointFlagsDp = 0x31, kLaneByteDp = 0x32, kLaneXDp = 0x36,
-  kLaneYDp = 0x38, kSideXDp = 0x3A, kSideYDp = 0x3C, kCourseDirectionDp = 0xC5,
+  kLaneYDp = 0x38, kSideXDp = 0x3A, kSideYDp = 0x3C, kCourseDirectionDp = kPlayerCourseDirectionDp,
 };
 // ROM offset vector sets of bank $00 (read through the data bank): X and Y words by class.
 enum { kSetAX = 0xE58F, kSetAY = 0xE59F, kSetBX = 0xE5AF, kSetBY = 0xE5BF };

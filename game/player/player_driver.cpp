@@ -18,12 +18,12 @@ using namespace player;
 namespace {
 
 enum {
-  kStatusHigh = 0x0B01, kControls = 0x0B10, kSpeed = 0x0B20, kSpeedHigh = 0x0B21, kTimer = 0x0D20,
+  kStatusHigh = kSlotStatusHigh, kControls = kSlotControlByte, kSpeed = 0x0B20, kSpeedHigh = 0x0B21, kTimer = 0x0D20,
   kBoostStock = 0x0CF3, kBoostTimer = 0x0CF4, kBoostWaiting = 0x0CF8, kEffectCounter = 0x0F3C,
   kBoostSound = 0x0AD3, kBoostIcons = 0x02B3,
 };
 enum {
-  kScratchDp = 0x00, kSteerDp = 0xD5, kSteerWholeDp = 0xD6, kSteerStepDp = 0xD7,
+  kScratchDp = 0x00, kSteerDp = kPlayerSteeringDp, kSteerWholeDp = 0xD6, kSteerStepDp = 0xD7,
   kSteerStepHighDp = 0xD8, kSoundRequestDp = 0xD9, kSpeedCounterDp = 0xDA, kPoseDp = 0xDD,
   kPose2Dp = 0xDE, kPoseMarkDp = 0xDF, kEventDp = 0xE0, kAccelLatchDp = 0xE1,
   kEffectStateDp = 0xD0,

@@ -16,13 +16,13 @@ using namespace player;
 namespace {
 
 enum {
-  kControls = 0x0B10, kSpeed = 0x0B20, kSpeedHigh = 0x0B21, kHeadingHigh = 0x0BD1,
+  kControls = kSlotControlByte, kSpeed = 0x0B20, kSpeedHigh = 0x0B21, kHeadingHigh = 0x0BD1,
   kDirection = 0x0BE0, kDirectionHigh = 0x0BE1, kTurnAmount = 0x0C10, kTurnRate = 0x0C20,
   kTurnRateHigh = 0x0C21, kMultiplicand = 0x4202, kMultiplier = 0x4203, kProduct = 0x4216,
 };
 enum {
   kSlideAmountDp = 0x06, kAngleDp = 0x08, kSteerWholeDp = 0xD6, kSoundRequestDp = 0xD9,
-  kEventDp = 0xE0, kTurnFactorOffsetDp = 0xEF, kCourseDirectionDp = 0xC5,
+  kEventDp = 0xE0, kTurnFactorOffsetDp = 0xEF, kCourseDirectionDp = kPlayerCourseDirectionDp,
 };
 // ROM tables of bank $02 (long reads).
 enum : uint32_t { kLowSpeedFactors = 0x02C9AB, kHighSpeedFactors = 0x02C9F7, kSlideAmounts = 0x02CA18 };
