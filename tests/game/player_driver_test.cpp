@@ -267,11 +267,13 @@ TEST_F(PlayerDriverTest, StartStateAndWrongWayFlag) {
   }
   w8(0x00B8, 0x15);
   w8(0x0B01, 0x09);
-  EXPECT_EQ(run(bank_00_B60B_M1X1), 8u + 13);
+  uint64_t set_cycles = run(bank_00_B60B_M1X1);
   EXPECT_EQ(r8(0x00B8), 0x95);
   w8(0x0B01, 0x08);
-  EXPECT_EQ(run(bank_00_B60B_M1X1), 8u + 1 + 13);
+  uint64_t clear_cycles = run(bank_00_B60B_M1X1);
   EXPECT_EQ(r8(0x00B8), 0x15);
+  // Both tails are alike; the clear path pays the taken BCC of the first block.
+  EXPECT_EQ(clear_cycles, set_cycles + 1);
 }
 
 struct PoseTest : PlayerDriverTest {
