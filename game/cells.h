@@ -222,3 +222,19 @@ enum {
   kLapSplitTimes = 0x0E90, kLapsCompleted = 0x0F53, kRaceEndLaps = 0x0F38, kFinalPlace = 0x0DCC,
   kFinishCode = 0x0EE7, kPlaceDisplayFlag = 0x0EEF, kTakeoverSlot = 0x0DCD,
 };
+
+// ---- player: the player's controls, course following and race order ----
+// Per slot (index 2 x slot): status high byte (bit 0: the player's wrong-way flag, for slots
+// 1-4 ranked behind the player), control byte, lane select (bit 7 alternate branch, bits 0-1
+// lane byte), the direction the slot steers for and its target speed (word).
+enum {
+  kSlotStatusHigh = 0x0B01, kSlotControlByte = 0x0B10, kSlotLaneChoice = 0x1130,
+  kSlotAimDirection = 0x1190, kSlotAimSpeed = 0x1E00,
+};
+// Course-point changes of the frame (decremented per change); direction byte of the player's
+// last fetched course point; steering value (signed word, whole part in the high byte);
+// decremented whenever the player's place changes.
+enum {
+  kCourseChangesDp = 0x0A, kPlayerCourseDirectionDp = 0xC5, kPlayerSteeringDp = 0xD5,
+  kPlaceChangeCount = 0x0DC9,
+};
