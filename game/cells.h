@@ -183,3 +183,27 @@ enum {
 };
 // The four squared-distance thresholds (words) set at race setup.
 enum { kDistanceThresholds = 0x1076 };
+
+// ---- display: palette effect counters, flash counters, race sound triggers ----
+// colour_fade_counter (0 none, 1-8 frames of the white flash left), colour_dim_counter (0 idle,
+// the step that leaves 8 dims, the one that leaves 0 restores), the race effect byte (also a
+// race sound trigger), colour_cycle_counter and player_glow_phase (0-3).
+enum {
+  kColourFadeCounterDp = 0xE8, kColourDimCounterDp = 0xF5, kRaceEffectByteDp = 0xE1,
+  kColourCycleCounterDp = 0x9A, kPlayerGlowPhaseDp = 0xED, kMachineWordDp = 0xE6,
+};
+// Per slot (index 2 x slot): sprite_palette_row_type (bits 1-3 the row) and
+// palette_flash_counter (1-127 short flash, 128-255 long flash).
+enum { kSlotPaletteRowType = 0x0C41, kSlotPaletteFlashCounter = 0x0D90 };
+// The player's finishing place (1-3 for the finish effects; 0 after power-on) and its copy;
+// the player's height above the track (slot 0's byte); the computer-vehicle placement byte.
+enum { kFinishPlace = 0x0DCC, kFinishPlaceCopy = 0x0F35, kPlayerHeight = 0x0BC1, kPlacementByte = 0x0DCA };
+// race_sound_triggers besides kRaceSoundTriggers ($0AD2): port-0 sequence counter and
+// requests, the first port-2 request group, the port-2 and port-1 countdowns; the slot index
+// that the speed display follows (0 = the player).
+enum {
+  kPort0SequenceCounter = 0x0AD0, kPort0Requests = 0x0AD1, kPort2FirstRequests = 0x0AD3,
+  kPort2Countdown = 0x0EE9, kPort1Countdown = 0x0F3B, kFollowedSlot = 0x0DCD,
+};
+// vram_transfer_queue: first entry and the count (bits 0-6; bit 7 fill mode).
+enum { kTransferQueueFirst = 0x0420, kTransferQueueCountDp = 0x9F };
