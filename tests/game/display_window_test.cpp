@@ -150,3 +150,23 @@ TEST_F(WindowEffectsTest, RunLongerThanTheTableStopsAtItsEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sequence-script command's road: a JSL to the veneer $03:9A14, the finish set-up's RTS
+// onto the RTL at $00:86FC, back to the long caller with the stack balanced.
+TEST_F(WindowEffectsTest, FinishSetUpThroughTheLongCallVeneer) {
+  gh_put(0x00, 0x86FB, {0xFA, 0x6B});  // PLX ; RTL (only the RTL at $86FC is reached)
+  gh_poke(0x7E0DCC, {1});
+  gh_poke(0x7E0051, {0x08});
+  set_mx(1, 1);
+  g_cpu.pb = 0x03;
+  uint16_t s = g_cpu.s;
+  call_long(bank_03_9A14, 0x03);
+  EXPECT_EQ(g_cpu.s, s);
+  EXPECT_EQ(bytes(0x0DFC, 4), (std::vector<int>{0xC3, 0xC4, 0xC5, 0xC6}));
+  EXPECT_EQ(gh_peek(0x7E0E2F), 0x3A);
+  EXPECT_EQ(gh_peek16(0x7E006C), 0x0DF0);
+}
+
+}  // namespace
