@@ -9,9 +9,9 @@
 //
 // Cycle charges: each routine's instructions are worked out from its steps; the lists fill the
 // ROM extents $C152-$C162, $C163-$C184, $C185-$C248, $C249-$C28D, $C28E-$C2A7 and
-// $C2A8-$C2E8 exactly with the block heads at the addresses the steps name; for the ramp
-// ($C61C-$C64E) the list fills the extent, but the split of its first eleven bytes between the
-// two compares is a reading of the steps. Each block is charged the sum of its list. D = 0 and
+// $C2A8-$C2E8 exactly with the block heads at the addresses the steps name. The ramp's list
+// ($C61C-$C64E) is a reading of its steps that does not fit its extent byte for byte, so its
+// charges are estimates. Each block is charged the sum of its list. D = 0 and
 // the indexed addresses stay inside their pages, so the run-time extras are taken branches and
 // the block move's bytes. Named block heads yield there; other branch targets and loop heads
 // only check the watchdog. In ROM address order: $C152, $C163, $C185, $C249, $C28E, $C2A8,
