@@ -184,7 +184,7 @@ enum {
 // The four squared-distance thresholds (words) set at race setup.
 enum { kDistanceThresholds = 0x1076 };
 
-// ---- display: palette effect counters, flash counters, race sound triggers ----
+// ---- display (and the race sound update in sound): effect counters, flash counters, race sound triggers ----
 // colour_fade_counter (0 none, 1-8 frames of the white flash left), colour_dim_counter (0 idle,
 // the step that leaves 8 dims, the one that leaves 0 restores), the race effect byte (also a
 // race sound trigger), colour_cycle_counter and player_glow_phase (0-3).
