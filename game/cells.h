@@ -192,11 +192,8 @@ enum { kTransferQueue = 0x0420, kTransferQueueCountDp = 0x9F, kTransferQueueCapa
 // served, the record offset shown ($FF none) and the OAM bytes the shown message occupies.
 enum { kRaceMessageMaskDp = 0xBA, kRaceMessageShownDp = 0xBC, kRaceMessageExtentDp = 0xBD };
 // status_text_buffer: four rows of 32 BG3 tile cells; counting_display_value and its target
-// (BCD words); race_sound_triggers' first byte.
-enum {
-  kStatusLayerCells = 0x0A00, kCountingDisplayWord = 0x097A, kCountingDisplayGoal = 0x097D,
-  kRaceSoundRequests = 0x0AD1,
-};
+// (BCD words). Race sound requests go to kPort0Requests (display section).
+enum { kStatusLayerCells = 0x0A00, kCountingDisplayWord = 0x097A, kCountingDisplayGoal = 0x097D };
 
 // ---- sprites: effect figure, warning blink, player-attached sprites, lap-line display, pause ----
 // effect state (0 idle, $80-$83 start steps, 1-$7F loop phase length; started by the player
@@ -237,4 +234,28 @@ enum {
 enum {
   kCourseChangesDp = 0x0A, kPlayerCourseDirectionDp = 0xC5, kPlayerSteeringDp = 0xD5,
   kPlaceChangeCount = 0x0DC9,
+};
+
+// ---- display (and the race sound update in sound): effect counters, flash counters, race sound triggers ----
+// colour_fade_counter (0 none, 1-8 frames of the white flash left), colour_dim_counter (0 idle,
+// the step that leaves 8 dims, the one that leaves 0 restores), colour_cycle_counter and
+// player_glow_phase (0-3). The race effect byte (also a race sound trigger) is kEffectStateDp.
+enum {
+  kColourFadeCounterDp = 0xE8, kColourDimCounterDp = 0xF5, kColourCycleCounterDp = 0x9A,
+  kPlayerGlowPhaseDp = 0xED, kMachineWordDp = 0xE6,
+};
+// Per slot (index 2 x slot): sprite_palette_row_type (bits 1-3 the row) and
+// palette_flash_counter (1-127 short flash, 128-255 long flash).
+enum { kSlotPaletteRowType = 0x0C41, kSlotPaletteFlashCounter = 0x0D90 };
+// The copy of the player's finishing place (kFinalPlace: 1-3 for the finish effects, 0 after
+// power-on); the player's height above the track (slot 0's byte); the computer-vehicle
+// placement byte.
+enum { kFinishPlaceCopy = 0x0F35, kPlayerHeight = 0x0BC1, kPlacementByte = 0x0DCA };
+// race_sound_triggers besides kRaceSoundTriggers ($0AD2): port-0 sequence counter and
+// requests, the first port-2 request group, the port-2 and port-1 countdowns. The slot index
+// that the speed display follows (0 = the player) is kTakeoverSlot. The transfer queue's
+// count in DP $9F (kTransferQueueCountDp) keeps its fill mode in bit 7.
+enum {
+  kPort0SequenceCounter = 0x0AD0, kPort0Requests = 0x0AD1, kPort2FirstRequests = 0x0AD3,
+  kPort2Countdown = 0x0EE9, kPort1Countdown = 0x0F3B,
 };

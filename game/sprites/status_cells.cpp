@@ -88,8 +88,8 @@ Lsound:
   // SEP #$20 (3) ORA $0AD1 (4) STA $0AD1 (4) = 11
   ZV_BLOCK_WATCH(11);
   op_sep(ctx, 0x20);
-  op_ora(ctx, abs8(ctx, kRaceSoundRequests));
-  so_sta(ctx, kRaceSoundRequests);
+  op_ora(ctx, abs8(ctx, kPort0Requests));
+  so_sta(ctx, kPort0Requests);
   return counter_digits(ctx, zv_frame);
 Lreached:
   // [$AB48] PLP (4) RTS (6) = 10

@@ -140,7 +140,7 @@ Lredraw:
   // LDA #$20 (2) TSB $0AD1 (6) STZ $0DC9 (4) LDA $4214 (4) BNE (2) = 18
   ZV_BLOCK_WATCH(18);
   op_lda(ctx, 0x20);
-  wr8(ctx, ea_abs(ctx, kRaceSoundRequests), (uint8_t)op_tsb(ctx, abs8(ctx, kRaceSoundRequests)));
+  wr8(ctx, ea_abs(ctx, kPort0Requests), (uint8_t)op_tsb(ctx, abs8(ctx, kPort0Requests)));
   so_stz(ctx, kNumberRedraw);
   so_lda(ctx, kRddivl);
   OP_BRANCH(!ctx->flag_z, Ltens);
@@ -252,7 +252,7 @@ Lshown:
   // LDA #$10 (2) TSB $0AD1 (6) = 8
   ZV_CHARGE(8);
   op_lda(ctx, 0x10);
-  wr8(ctx, ea_abs(ctx, kRaceSoundRequests), (uint8_t)op_tsb(ctx, abs8(ctx, kRaceSoundRequests)));
+  wr8(ctx, ea_abs(ctx, kPort0Requests), (uint8_t)op_tsb(ctx, abs8(ctx, kPort0Requests)));
 Lcolour:
   // PLA (4) STA $02C3 (4) STA $02C7 (4) STA $02CB (4) STA $02CF (4) LDA $D2 (3) STA $040C (4)
   // RTS (6) = 33
