@@ -19,14 +19,13 @@ namespace {
 
 enum {
   kStatusHigh = kSlotStatusHigh, kControls = kSlotControlByte, kSpeed = 0x0B20, kSpeedHigh = 0x0B21, kTimer = 0x0D20,
-  kBoostStock = 0x0CF3, kBoostTimer = 0x0CF4, kBoostWaiting = 0x0CF8, kEffectCounter = 0x0F3C,
+  kBoostStock = 0x0CF3, kBoostTimer = 0x0CF4, kBoostWaiting = 0x0CF8,
   kBoostSound = 0x0AD3, kBoostIcons = 0x02B3,
 };
 enum {
   kScratchDp = 0x00, kSteerDp = kPlayerSteeringDp, kSteerWholeDp = 0xD6, kSteerStepDp = 0xD7,
   kSteerStepHighDp = 0xD8, kSoundRequestDp = 0xD9, kSpeedCounterDp = 0xDA, kPoseDp = 0xDD,
   kPose2Dp = 0xDE, kPoseMarkDp = 0xDF, kEventDp = 0xE0, kAccelLatchDp = 0xE1,
-  kEffectStateDp = 0xD0,
 };
 // ROM tables of bank $00 (read through the data bank).
 enum {
@@ -328,12 +327,12 @@ boost_sound:
 no_stock:
   // [$B854] LDA $D0 (3) BNE (2) = 5
   ZV_BLOCK(0x00B854, 5);
-  lda_dp(ctx, kEffectStateDp);
+  lda_dp(ctx, kBlinkPhaseDp);
   OP_BRANCH(!ctx->flag_z, ret);
   // [$B858] LDA #$10 (2) STA $0F3C (4) = 6
   ZV_BLOCK(0x00B858, 6);
   op_lda(ctx, 0x10);
-  sta(ctx, kEffectCounter);
+  sta(ctx, kWarningTimer);
 ret:
   // RTS (6) = 6
   ZV_BLOCK_WATCH(6);

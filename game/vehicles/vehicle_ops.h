@@ -79,7 +79,7 @@ namespace vehicles {
 
 enum {
   kHeightRate = 0x0BB0, kHeight = 0x0BC0, kHeightWhole = 0x0BC1, kScreenX = 0x0C50, kScreenY = 0x0C60,
-  kSpriteX = 0x0C70, kSpriteY = 0x0C80, kFlashCounter = 0x0D90, kSlotStatusHigh = 0x0B01,
+  kSpriteX = 0x0C70, kSpriteY = 0x0C80, kFlashCounter = kSlotPaletteFlashCounter,
 };
 // ground_height (whole pixels of a grounded vehicle) and landing_floor (word at $29/$2A).
 enum { kGroundHeightDp = 0x28, kLandingFloorDp = 0x29 };

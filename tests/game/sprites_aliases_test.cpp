@@ -49,7 +49,8 @@ const DispatchEntry *entry_at(uint32_t pc) {
 struct SpriteAliasTest : GameTest {
   // Runs the alias in state mx with fixture code at its address (INC $0F60, then RTS or, in
   // bank $03, RTL): the fixture runs only when the alias takes the interpreter. Returns
-  // whether it did, checking the interpreter's only site.
+  // whether it did (the interpreter's first site is the alias's own address), checking that
+  // the fixture ran and nothing else was interpreted then.
   bool interpreted(const SpriteAlias &row, int mx) {
     TearDown();
     SetUp();
@@ -62,10 +63,11 @@ struct SpriteAliasTest : GameTest {
     if (bank) call_long(row.alias, bank);
     else call_jsr(row.alias);
     EXPECT_EQ(g_cpu.s, 0x01FF) << "balanced";
-    bool ran = gh_peek(0x7E0F60) == 1;
+    const auto *first = interp_tier2_site_at(0);
+    bool ran = first && first->target == (int32_t)row.addr;
     if (ran) {
+      EXPECT_EQ(gh_peek(0x7E0F60), 1) << "the fixture at the alias's address ran";
       EXPECT_EQ(interp_tier_hit_count(), hits + 1);
-      EXPECT_EQ(interp_tier2_site_at(0) ? interp_tier2_site_at(0)->target : -1, (int32_t)row.addr);
       EXPECT_EQ(interp_tier2_site_at(1), nullptr) << "nothing else interpreted";
     } else {
       // The variant ran; callees it reaches on this empty state may fall back, never the alias.

@@ -125,7 +125,7 @@ TEST_F(AttachedTest, Entry47HidesOrStaysAsItWas) {
   expect_entry47(2);
 }
 
-struct AnimationTest : AttachedTest {
+struct AttachedAnimationTest : AttachedTest {
   void SetUp() override {
     AttachedTest::SetUp();
     // Palette actions of sequence A, steps 1-10: 0 none, 1 alternate, other normal.
@@ -155,7 +155,7 @@ struct AnimationTest : AttachedTest {
 // $8B: ten drawing calls with frames 9 down to 0, palette by $00:C031[k - 1] with X = 0,
 // sound bit 5 on the first; the 11th hides. $45: frames 13 down to 10, alternate at step 4,
 // normal at step 2; the 5th hides.
-TEST_F(AnimationTest, BothSequencesStepFramePaletteAndEnd) {
+TEST_F(AttachedAnimationTest, BothSequencesStepFramePaletteAndEnd) {
   const uint8_t actions[10] = {0x00, 0x01, 0x02, 0x00, 0x01, 0xFF, 0x00, 0x00, 0x01, 0x02};
   gh_poke(0x7E00E9, {0x8B});
   for (int k = 10; k >= 1; k--) {
@@ -201,7 +201,7 @@ TEST_F(AnimationTest, BothSequencesStepFramePaletteAndEnd) {
 }
 
 // 1 hides at once; $25 draws nothing until its low bits reach 0, then hides.
-TEST_F(AnimationTest, CountsWithoutASequence) {
+TEST_F(AttachedAnimationTest, CountsWithoutASequence) {
   for (int i = 0; i < 12; i++) gh_poke(0x7E03C0 + i, {(uint8_t)(0xA0 + i)});
   gh_poke(0x7E00E9, {0x01});
   run(bank_00_BF83_M1X1);
@@ -224,7 +224,7 @@ TEST_F(AnimationTest, CountsWithoutASequence) {
 
 // A frame whose attributes byte is 0 hides only that entry; a Y sum above $FF wraps without
 // a carry into anything else.
-TEST_F(AnimationTest, ZeroAttributesHideOneEntryAndSumsWrap) {
+TEST_F(AttachedAnimationTest, ZeroAttributesHideOneEntryAndSumsWrap) {
   // Frame word 9 (first step of sequence A): entry 113 with attributes 0, entry 114 at Y +$B0.
   gh_put(0x0B, 0xA090, {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x00, 0x09, 0xB0, 0x0B, 0x0C});
   gh_poke(0x7E03C4, {0xD0, 0xD1, 0xD2, 0xD3});
