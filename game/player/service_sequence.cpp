@@ -149,7 +149,7 @@ wanted:
   // [$B643] LDA #$40 (2) TSB $48 (5) REP #$21 (3) LDA $C9 (4) BPL (2) = 16
   ZV_BLOCK(0x00B643, 16);
   op_lda(ctx, 0x40);
-  tsb_dp(ctx, kSoundPort3Dp);
+  tsb_dp(ctx, kSoundByte48Dp);
   op_rep(ctx, 0x21);
   lda_dp(ctx, kPlayerEnergyDp);
   if (ctx->flag_n) {
@@ -290,7 +290,7 @@ carry:
   // [$B6CC] LDA #$40 (2) TSB $47 (5) LDA $0B20 (4) ORA $0B21 (4) BEQ (2) = 17
   ZV_BLOCK(0x00B6CC, 17);
   op_lda(ctx, 0x40);
-  tsb_dp(ctx, kSoundPort2Dp);
+  tsb_dp(ctx, kSoundByte47Dp);
   lda(ctx, kSlotSpeed);
   op_ora(ctx, rdm(ctx, ea_abs(ctx, kSpeedHigh)));
   if (!ctx->flag_z) {

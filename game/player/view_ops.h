@@ -24,7 +24,7 @@ enum {
 // The return point (X, Y words) and heading byte the return carry steers to.
 enum { kReturnPointX = 0x0EE2, kReturnPointY = 0x0EE0, kReturnHeading = 0x0EE5 };
 // Sound command bytes DP $45-$49 (port 0 is kSoundCommandPort0Dp).
-enum { kSoundPort1Dp = 0x45, kSoundPort2Dp = 0x47, kSoundPort3Dp = 0x48, kSoundPort4Dp = 0x49 };
+enum { kSoundByte45Dp = 0x45, kSoundByte47Dp = 0x47, kSoundByte48Dp = 0x48, kSoundByte49Dp = 0x49 };
 
 // LDA / STA / CMP abs,Y with the page-cross extra of an indexed read.
 inline void cmp_y(CpuContext *c, uint16_t a) {
