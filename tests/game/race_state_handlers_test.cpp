@@ -20,8 +20,11 @@ void w16(uint16_t a, uint16_t v) {
   g_ram[a + 1] = (uint8_t)(v >> 8);
 }
 
-// $C90A's stand-in: entered after PHP; sets the menu cursor and sub-mode, pulls P, returns.
+// $C90A's stand-in: entered after PHP with the caller's return context; sets the menu cursor
+// and sub-mode, pulls P and returns to the frame driver (the return pulled by hand, since the
+// entry expects its return address right above S, where the pushed P lies).
 uint8_t s_c90a_pulled;
+uint16_t s_c90a_return;
 ZevazeResult fake_c90a(CpuContext *ctx) {
   ZV_ENTER(0x00C90A);
   ZV_CHARGE(6);
@@ -31,7 +34,9 @@ ZevazeResult fake_c90a(CpuContext *ctx) {
   g_ram[0x56] = 0;
   s_c90a_pulled = g_ram[ctx->s + 1];
   op_plp(ctx);
-  ZV_RTS(0x00C90A);
+  s_c90a_return = zv_pull16(ctx);
+  ZevazeStackPop();
+  return 0;
 }
 
 // C116 records X (the slot) in its call.
@@ -247,6 +252,7 @@ TEST_F(RaceStateTest, FinishRunCountdownOut) {
   w8(0x005B, 1);
   EXPECT_EQ(run(bank_00_B3EF_M1X1), Calls({"bank_00_C90A_M1X1"}));
   EXPECT_EQ(s_c90a_pulled & 0x30, 0x30) << "the pushed P, 8-bit registers";
+  EXPECT_EQ(s_c90a_return, 0x8FFF) << "the caller's return address";
   EXPECT_EQ(r8(0x005A), 0x05);
   EXPECT_EQ(r8(0x0055), 0x04);
 }
