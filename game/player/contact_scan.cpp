@@ -54,7 +54,7 @@ ZevazeResult bank_00_BB66_M1X1(CpuContext *ctx) {
     if (ctx->flag_z) {
       // [$BB7B] LDA $0D30,Y (4) STA $10 (3) PHY (3) JSR $BB94 (6) = 16
       ZV_BLOCK(0x00BB7B, 16);
-      lda_y(ctx, kContactState);
+      lda_y(ctx, kSlotContactState);
       sta_dp(ctx, kPairStateDp);
       op_phy(ctx);
       ZV_JSR(0x00BB81, 0x00BB94, bank_00_BB94);
@@ -70,7 +70,7 @@ ZevazeResult bank_00_BB66_M1X1(CpuContext *ctx) {
     }
     // [$BB8B] STA $0D30,Y (5) DEY (2) DEY (2) BNE (2) = 11
     ZV_BLOCK(0x00BB8B, 11);
-    sta_y(ctx, kContactState);
+    sta_y(ctx, kSlotContactState);
     op_dey(ctx);
     op_dey(ctx);
     if (ctx->flag_z) break;
@@ -95,9 +95,9 @@ ZevazeResult bank_00_BB94_M1X1(CpuContext *ctx) {
   OP_BRANCH(ctx->flag_c, apart);
   // [$BB9B] LDA $0C60 (4) SEC (2) SBC $0C60,Y (4) BCS (2) = 12
   ZV_BLOCK(0x00BB9B, 12);
-  lda(ctx, kScreenRow);
+  lda(ctx, kDrawnScreenRow);
   op_sec(ctx);
-  sbc_y(ctx, kScreenRow);
+  sbc_y(ctx, kDrawnScreenRow);
   if (!ctx->flag_c) {
     // [$BBA4] CMP #$E8 (2) BCC (2) = 4
     ZV_BLOCK(0x00BBA4, 4);
@@ -123,9 +123,9 @@ ZevazeResult bank_00_BB94_M1X1(CpuContext *ctx) {
   // [$BBBF] REP #$20 (3) LDA $0C50,Y (5) SEC (2) SBC $0C50 (5) BPL (2) = 17
   ZV_BLOCK(0x00BBBF, 17);
   op_rep(ctx, 0x20);
-  lda_y(ctx, kScreenX);
+  lda_y(ctx, kDrawnScreenX);
   op_sec(ctx);
-  sbc(ctx, kScreenX);
+  sbc(ctx, kDrawnScreenX);
   if (ctx->flag_n) {
     // [$BBCA] EOR #$FFFF (3) INC A (2) INC $13 (7) INC $13 (7) = 19
     ZV_BLOCK(0x00BBCA, 19);
@@ -669,7 +669,7 @@ ZevazeResult bank_00_BDD9_M0X1(CpuContext *ctx) {
   }
   // [$BDE2] STA $0B20,X (6) LDA $0B20,Y (6) CLC (2) ADC #$0080 (3) STA $0B20,Y (6) RTS (6)
   //         = 29
-  ZV_BLOCK(0x00BDE2, 29);
+  ZV_BLOCK_WATCH(29);
   sta_x(ctx, kSlotSpeed);
   lda_y(ctx, kSlotSpeed);
   op_clc(ctx);
@@ -695,7 +695,7 @@ ZevazeResult bank_00_BDF3_M0X1(CpuContext *ctx) {
     zv_cycle(ctx);
   }
   // [$BE01] RTS (6) = 6
-  ZV_BLOCK(0x00BE01, 6);
+  ZV_BLOCK_WATCH(6);
   ZV_RTS(0x00BE01);
 }
 

@@ -498,14 +498,14 @@ ZevazeResult bank_00_B4DC_M1X1(CpuContext *ctx) {
   }
   // [$B4F8] LDA $0C51,Y (4) BMI (2) = 6
   ZV_BLOCK(0x00B4F8, 6);
-  lda_y(ctx, kScreenX + 1);
+  lda_y(ctx, kDrawnScreenX + 1);
   OP_BRANCH(ctx->flag_n, left);
   // [$B4FD] BNE (2) = 2
   ZV_BLOCK(0x00B4FD, 2);
   OP_BRANCH(!ctx->flag_z, right);
   // [$B4FF] LDA $0C50,Y (4) CMP #$68 (2) BCC (2) = 8
   ZV_BLOCK(0x00B4FF, 8);
-  lda_y(ctx, kScreenX);
+  lda_y(ctx, kDrawnScreenX);
   op_cmp(ctx, 0x68);
   OP_BRANCH(!ctx->flag_c, left);
   // [$B506] CMP #$98 (2) BCS (2) = 4
@@ -557,7 +557,7 @@ ZevazeResult bank_00_B529_M1X1(CpuContext *ctx) {
   ldy(ctx, kFollowedSlot);
   lda_y(ctx, kPosX);
   sta(ctx, kPosX);
-  lda_y(ctx, kScreenRow);
+  lda_y(ctx, kDrawnScreenRow);
   bool follow;
   if (ctx->a >= 0x00A0) {
     lda_y(ctx, kVelY);

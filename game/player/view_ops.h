@@ -18,11 +18,8 @@ enum {
   kControls = 0x0B10, kSpeedHigh = 0x0B21, kVelY = 0x0B50, kVelYFrac = 0x0B60, kPosX = 0x0B70,
   kPosY = 0x0B90, kPosYFrac = 0x0BA0, kHeight = 0x0BC1, kHeading = 0x0BD0, kHeadingHigh = 0x0BD1,
   kDirectionHigh = 0x0BE1, kTurnRate = 0x0C20, kTurnRateHigh = 0x0C21, kSizeClass = 0x0C31,
-  kScreenX = 0x0C50, kScreenRow = 0x0C60, kFlagByte = 0x0B01, kSlotTimer = 0x0D20,
-  kContactState = 0x0D30, kFlashCounter = 0x0D90,
+  kFlagByte = 0x0B01, kSlotTimer = 0x0D20, kFlashCounter = 0x0D90,
 };
-// The return point (X, Y words) and heading byte the return carry steers to.
-enum { kReturnPointX = 0x0EE2, kReturnPointY = 0x0EE0, kReturnHeading = 0x0EE5 };
 // Sound command bytes DP $45-$49 (port 0 is kSoundCommandPort0Dp).
 enum { kSoundByte45Dp = 0x45, kSoundByte47Dp = 0x47, kSoundByte48Dp = 0x48, kSoundByte49Dp = 0x49 };
 

@@ -16,7 +16,7 @@ using namespace pview;
 namespace {
 
 enum {
-  kFirstEntered = 0x1053, kEnterMark = 0x1140, kEnterCount = 0x11B0, kLeaveX = 0x0CB0,
+  kEnterMark = 0x1140, kEnterCount = 0x11B0, kLeaveX = 0x0CB0,
   kLeaveY = 0x0CB1, kAngleMagnitude = 0x08EC00, kAngleSign = 0x08ECF0,
   kAngleQuarterMagnitude = 0x08EC30, kAngleQuarterSign = 0x08ED20, kRowTable = 0x09ED00,
   kScaleTable = 0x09EC00, kWrmpya = 0x4202, kWrmpyb = 0x4203, kRdmpy = 0x4216,
@@ -213,7 +213,7 @@ ZevazeResult bank_00_DADC_M1X1(CpuContext *ctx) {
   sta_dp(ctx, kAngleQuarterDp);
   lda_long_x(ctx, kAngleQuarterSign);
   sta_dp(ctx, kAngleQuarterDp + 1);
-  stz(ctx, kFirstEntered);
+  stz(ctx, kFirstEnteredSlot);
   op_ldx(ctx, 0x02);
   for (;;) {
     // [$DAFE] LDA $0B00,X (4) BMI (2) = 6
@@ -241,9 +241,9 @@ ZevazeResult bank_00_DADC_M1X1(CpuContext *ctx) {
     //         STA $11A0,X (6) SEP #$20 (3) LDA $0B00,X (4) BIT #$08 (2) BEQ (2) = 40
     ZV_CHARGE(40);
     lda_dp(ctx, kDxDp);
-    sta_x(ctx, kScreenX);
+    sta_x(ctx, kDrawnScreenX);
     lda_dp(ctx, kDyDp);
-    sta_x(ctx, kScreenRow);
+    sta_x(ctx, kDrawnScreenRow);
     op_lda(ctx, 0xFFFF);
     sta_x(ctx, kSlotViewDistance);
     op_sep(ctx, 0x20);
@@ -269,11 +269,11 @@ ZevazeResult bank_00_DADC_M1X1(CpuContext *ctx) {
     op_lda(ctx, 0xFF);
     sta_x(ctx, kEnterMark);
     stz_x(ctx, kEnterCount);
-    lda(ctx, kFirstEntered);
+    lda(ctx, kFirstEnteredSlot);
     OP_BRANCH(!ctx->flag_z, next);
     // [$DB51] STX $1053 (4) = 4
     ZV_BLOCK(0x00DB51, 4);
-    stx(ctx, kFirstEntered);
+    stx(ctx, kFirstEnteredSlot);
     goto next;
   not_drawn:
     // [$DB5C] JSR $D952 (6) = 6
@@ -296,7 +296,7 @@ ZevazeResult bank_00_DADC_M1X1(CpuContext *ctx) {
     OP_BRANCH(!ctx->flag_n, leave);
     // LDA $0C60,X (4) CMP #$C0 (2) BCC (2) = 8
     ZV_CHARGE(8);
-    lda_x(ctx, kScreenRow);
+    lda_x(ctx, kDrawnScreenRow);
     op_cmp(ctx, 0xC0);
     OP_BRANCH(!ctx->flag_c, leave);
     // [$DB8C] LDA $0B00,X (4) ORA #$18 (2) STA $0B00,X (5) LDA #$FF (2) STA $0C60,X (5)
@@ -306,7 +306,7 @@ ZevazeResult bank_00_DADC_M1X1(CpuContext *ctx) {
     op_ora(ctx, 0x18);
     sta_x(ctx, kSlotStatus);
     op_lda(ctx, 0xFF);
-    sta_x(ctx, kScreenRow);
+    sta_x(ctx, kDrawnScreenRow);
     goto next;
   leaving_bottom:
     // [$DB71] BIT $0D51,X (4) BMI (2) = 6
