@@ -287,3 +287,32 @@ TEST_F(ViewProjectionTest, DriverSlotsAndFirstEntered) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewProjectionTest, DistanceCycles) {
+  // $D978: BPL (2) +1 taken, LSR x3 (6) CMP #$0100 (3) RTS (6); negative: EOR (3) INC (2).
+  g_cpu.flag_m = 0;
+  g_cpu.flag_x = 1;
+  g_cpu.a = 0x0100;
+  g_cpu.flag_n = 0;
+  EXPECT_EQ(cycles_of(bank_00_D978_M0X1), 18u);
+  EXPECT_EQ(g_cpu.a, 0x0020);
+  g_cpu.a = 0xFF00;
+  g_cpu.flag_n = 1;
+  EXPECT_EQ(cycles_of(bank_00_D978_M0X1), 22u);
+  EXPECT_EQ(g_cpu.a, 0x0020);
+  // $D985: SEP (3) STA (4) STA (4) NOP x3 (6) REP (3) LDA $4216 (5) RTS (6).
+  g_cpu.a = 0x1213;
+  EXPECT_EQ(cycles_of(bank_00_D985_M0X1), 31u);
+  EXPECT_EQ(g_cpu.a, 0x13 * 0x13);
+  // $D952 with both quotients in range: [$D952] 14, $D978 18, BCS 2, JSR 6, $D985 31, STA $08 4,
+  // [$D961] 11, $D978 18, BCS JSR 8, $D985 31, CLC ADC BCC 8 + 1 taken, STA RTS 12.
+  w16(0x1172, 0x0100);
+  w16(0x1182, 0x0200);
+  g_cpu.x = 2;
+  EXPECT_EQ(cycles_of(bank_00_D952_M0X1), 14u + 18 + 2 + 6 + 31 + 4 + 11 + 18 + 8 + 31 + 9 + 12);
+  EXPECT_EQ(r16(0x11A2), 0x20 * 0x20 + 0x40 * 0x40);
+}
+
+}  // namespace
