@@ -23,14 +23,14 @@ enum {
 // Sound command bytes DP $45-$49 (port 0 is kSoundCommandPort0Dp).
 enum { kSoundByte45Dp = 0x45, kSoundByte47Dp = 0x47, kSoundByte48Dp = 0x48, kSoundByte49Dp = 0x49 };
 
-// LDA / STA / CMP abs,Y with the page-cross extra of an indexed read.
+// CMP abs,Y with the page-cross extra of an indexed read.
 inline void cmp_y(CpuContext *c, uint16_t a) {
   zv_page_cycle(c, a, c->y);
   op_cmp(c, rdm(c, ea_absy(c, a)));
 }
 // LDA long,X.
 inline void lda_long_x(CpuContext *c, uint32_t a) { op_lda(c, rdm(c, ea_longx(c, a))); }
-// ADC / SBC abs, abs,X, abs,Y, dp.
+// ADC / SBC abs, abs,Y, dp; ADC abs,X.
 inline void adc(CpuContext *c, uint16_t a) { op_adc(c, rdm(c, ea_abs(c, a))); }
 inline void sbc(CpuContext *c, uint16_t a) { op_sbc(c, rdm(c, ea_abs(c, a))); }
 inline void adc_x(CpuContext *c, uint16_t a) {
@@ -40,10 +40,6 @@ inline void adc_x(CpuContext *c, uint16_t a) {
 inline void adc_y(CpuContext *c, uint16_t a) {
   zv_page_cycle(c, a, c->y);
   op_adc(c, rdm(c, ea_absy(c, a)));
-}
-inline void sbc_x(CpuContext *c, uint16_t a) {
-  zv_page_cycle(c, a, c->x);
-  op_sbc(c, rdm(c, ea_absx(c, a)));
 }
 inline void sbc_y(CpuContext *c, uint16_t a) {
   zv_page_cycle(c, a, c->y);
@@ -57,7 +53,7 @@ inline void sbc_dp(CpuContext *c, uint8_t off) {
   zv_dp_cycle(c);
   op_sbc(c, dpm(c, off));
 }
-// ORA / AND / EOR with a direct-page or abs,Y operand.
+// ORA / EOR with a direct-page operand, ORA abs,Y.
 inline void ora_dp(CpuContext *c, uint8_t off) {
   zv_dp_cycle(c);
   op_ora(c, dpm(c, off));
@@ -70,11 +66,7 @@ inline void ora_y(CpuContext *c, uint16_t a) {
   zv_page_cycle(c, a, c->y);
   op_ora(c, rdm(c, ea_absy(c, a)));
 }
-inline void ora_x(CpuContext *c, uint16_t a) {
-  zv_page_cycle(c, a, c->x);
-  op_ora(c, rdm(c, ea_absx(c, a)));
-}
-// LDY dp / STY dp / STY abs / LDY abs,X-free forms at the index width.
+// LDY dp / STY dp / STY abs at the index width.
 inline void ldy_dp(CpuContext *c, uint8_t off) {
   zv_dp_cycle(c);
   op_ldy(c, dpx(c, off));
@@ -84,7 +76,7 @@ inline void sty_dp(CpuContext *c, uint8_t off) {
   dpxw(c, off, c->y);
 }
 inline void sty(CpuContext *c, uint16_t a) { wrx(c, ea_abs(c, a), c->y); }
-// TSB / TRB dp and abs (the accumulator's width).
+// TSB / TRB dp and TRB abs (the accumulator's width).
 inline void tsb_dp(CpuContext *c, uint8_t off) {
   zv_dp_cycle(c);
   dpmw(c, off, op_tsb(c, dpm(c, off)));
@@ -93,9 +85,8 @@ inline void trb_dp(CpuContext *c, uint8_t off) {
   zv_dp_cycle(c);
   dpmw(c, off, op_trb(c, dpm(c, off)));
 }
-inline void tsb(CpuContext *c, uint16_t a) { wrm(c, ea_abs(c, a), op_tsb(c, rdm(c, ea_abs(c, a)))); }
 inline void trb(CpuContext *c, uint16_t a) { wrm(c, ea_abs(c, a), op_trb(c, rdm(c, ea_abs(c, a)))); }
-// INC / DEC dp and abs.
+// INC / DEC dp.
 inline void inc_dp(CpuContext *c, uint8_t off) {
   zv_dp_cycle(c);
   op_inc_dp(c, off);
@@ -104,13 +95,10 @@ inline void dec_dp(CpuContext *c, uint8_t off) {
   zv_dp_cycle(c);
   op_dec_dp(c, off);
 }
-// STA abs,Y / STZ abs,Y.
-inline void stz_y(CpuContext *c, uint16_t a) { wrm(c, ea_absy(c, a), 0); }
-// BIT abs,X / BIT abs (N, V and Z from the operand).
+// BIT abs,X (N, V and Z from the operand).
 inline void bit_x(CpuContext *c, uint16_t a) {
   zv_page_cycle(c, a, c->x);
   op_bit(c, rdm(c, ea_absx(c, a)));
 }
-inline void bit_abs(CpuContext *c, uint16_t a) { op_bit(c, rdm(c, ea_abs(c, a))); }
 
 }  // namespace pview
