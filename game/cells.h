@@ -259,3 +259,14 @@ enum {
   kPort0SequenceCounter = 0x0AD0, kPort0Requests = 0x0AD1, kPort2FirstRequests = 0x0AD3,
   kPort2Countdown = 0x0EE9, kPort1Countdown = 0x0F3B,
 };
+
+// ---- player: view-space projection, contacts, service sequence, landing check ----
+// Per slot (index 2 x slot): screen X (signed word) and screen row (word, 0-255) of a drawn
+// slot, kept by the projection; the slot's contact state with the player (0 apart, 1 side
+// contact begun, 2 close contact begun).
+enum { kDrawnScreenX = 0x0C50, kDrawnScreenRow = 0x0C60, kSlotContactState = 0x0D30 };
+// Offset (2 x slot) of the first slot that entered the view this frame, 0 when none did.
+enum { kFirstEnteredSlot = 0x1053 };
+// The return point (X, Y words) and return heading byte that the landing check sets for the
+// return carry (the return flag is kPlayerStateCell).
+enum { kReturnPointX = 0x0EE2, kReturnPointY = 0x0EE0, kReturnHeading = 0x0EE5 };
