@@ -78,7 +78,7 @@ inline void cmp_dp(CpuContext *ctx, uint8_t off) {
 namespace vehicles {
 
 enum {
-  kHeightRate = 0x0BB0, kHeight = 0x0BC0, kHeightWhole = kPlayerHeight, kScreenX = kDrawnScreenX, kScreenY = kDrawnScreenRow,
+  kHeightRate = 0x0BB0, kHeight = 0x0BC0, kHeightWhole = 0x0BC1, kScreenX = kDrawnScreenX, kScreenY = kDrawnScreenRow,
   kSpriteX = 0x0C70, kSpriteY = 0x0C80, kFlashCounter = kSlotPaletteFlashCounter,
 };
 // ground_height (whole pixels of a grounded vehicle) and landing_floor (word at $29/$2A).

@@ -33,9 +33,9 @@ const DispatchEntry *entry_at(uint32_t pc) {
   return nullptr;
 }
 
-struct PlayerAliasTest : GameTest {};
+struct ViewAliasTest : GameTest {};
 
-TEST_F(PlayerAliasTest, VariantsBoundAndOtherStatesInterpreted) {
+TEST_F(ViewAliasTest, VariantsBoundAndOtherStatesInterpreted) {
   for (const PlayerAlias &row : kAliases) {
     SCOPED_TRACE(row.name);
     const DispatchEntry *e = entry_at(row.addr);
