@@ -129,16 +129,12 @@ inline const Entry &lookup(int style, uint32_t p) {
   return e;
 }
 
-// The end of the run of p that starts at x: the first column after x that differs, or width.
-// Eight columns are compared at a time (a plain loop the compiler vectorises).
+// The end of the run of p = src[x]: the first column after x that differs, or width. Long runs
+// go 32 columns at a time, each block compared with the block one column before it.
 inline int run_end(const uint32_t *src, int x, int width, uint32_t p) {
   x++;
-  while (x + 8 <= width) {
-    uint32_t diff = 0;
-    for (int k = 0; k < 8; k++) diff |= src[x + k] ^ p;
-    if (diff) break;
-    x += 8;
-  }
+  if (x < width && src[x] != p) return x;
+  while (x + 32 <= width && memcmp(src + x, src + x - 1, 32 * sizeof *src) == 0) x += 32;
   while (x < width && src[x] == p) x++;
   return x;
 }
@@ -181,6 +177,7 @@ int32_t *g_graded[3];  // one row
 uint16_t *g_zero;
 uint8_t *g_row_bright;
 uint16_t *g_index;  // the pinned slot of each pixel
+int *g_row_slot;    // the pinned slot of a row of one colour, or -1
 int g_work_pixels, g_work_rows, g_work_width;
 
 bool grow(int n, int rows, int width) {
@@ -203,7 +200,9 @@ bool grow(int n, int rows, int width) {
   if (r) g_row_bright = r;
   uint16_t *ix = (uint16_t *)realloc(g_index, sizeof(uint16_t) * (size_t)n);
   if (ix) g_index = ix;
-  if (!ok || !z || !r || !ix) return false;
+  int *rs = (int *)realloc(g_row_slot, sizeof(int) * (size_t)rows);
+  if (rs) g_row_slot = rs;
+  if (!ok || !z || !r || !ix || !rs) return false;
   memset(g_zero, 0, sizeof(uint16_t) * (size_t)width);
   g_work_pixels = n;
   g_work_rows = rows;
@@ -247,21 +246,23 @@ inline int pin(uint32_t p) {
   return -1;
 }
 
-// One row by pinned slots: the finished pixels without glow, the slot numbers and the glow
-// sources. False when the cache cannot pin every colour; *bright: any glow source.
+// One row by pinned slots: the finished pixels without glow, the slot numbers (or for a row of
+// one colour, *row_slot) and the glow sources. False when the cache cannot pin every colour;
+// *bright: any glow source.
 bool pinned_row(const uint32_t *src, uint32_t *dst, uint16_t *index, uint16_t *const glow[3], int width,
-                bool *bright) {
+                bool *bright, int *row_slot) {
   uint16_t *s0 = glow[0], *s1 = glow[1], *s2 = glow[2];
   const uint32_t first = src[0];
-  if (run_end(src, 0, width, first) == width) {  // a row of one colour
+  *row_slot = -1;
+  if (run_end(src, 0, width, first) == width) {  // a row of one colour: its slot stands for it
     const int slot = pin(first);
     if (slot < 0) return false;
     const Entry &e = g_cache[slot];
     const uint32_t packed = e.packed;
     const uint16_t g0 = e.glow[0], g1 = e.glow[1], g2 = e.glow[2];
     *bright = e.bright != 0;
+    *row_slot = slot;
     for (int x = 0; x < width; x++) dst[x] = packed;
-    for (int x = 0; x < width; x++) index[x] = (uint16_t)slot;
     if (*bright)
       for (int x = 0; x < width; x++) s0[x] = g0, s1[x] = g1, s2[x] = g2;
     return true;
@@ -286,7 +287,8 @@ bool pinned_row(const uint32_t *src, uint32_t *dst, uint16_t *index, uint16_t *c
 // of one colour up again (never holding an entry across a lookup).
 struct PinnedRow {
   const uint16_t *index;
-  const Entry &at(int x) { return g_cache[index[x]]; }
+  int slot;  // a row of one colour, or -1
+  const Entry &at(int x) { return g_cache[slot >= 0 ? slot : index[x]]; }
 };
 struct LookupRow {
   const uint32_t *src;
@@ -376,12 +378,12 @@ void enhanced(const uint32_t *src, uint32_t *dst, int width, int rows, int margi
     for (int y = 0; y < rows && pinned; y++) {
       bool bright = false;
       uint16_t *const glow[3] = {g_src[0] + y * width, g_src[1] + y * width, g_src[2] + y * width};
-      pinned = pinned_row(src + y * width, dst + y * width, g_index + y * width, glow, width, &bright);
+      pinned = pinned_row(src + y * width, dst + y * width, g_index + y * width, glow, width, &bright, &g_row_slot[y]);
       g_row_bright[y] = bright;
       any |= bright;
     }
     if (pinned) {
-      if (any) add_glow([&](int y) { return PinnedRow{g_index + y * width}; }, true, dst, width, rows, margin);
+      if (any) add_glow([&](int y) { return PinnedRow{g_index + y * width, g_row_slot[y]}; }, true, dst, width, rows, margin);
       return;
     }
   }
