@@ -258,9 +258,18 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
   uint32_t *hud = (w398 ? L->hud_398 : L->hud_796) + row * width;
   uint32_t *target = w398 ? L->wide_398 : L->wide_796;
   uint32_t *trow = target + row * width;
-  memset(scene, 0, (size_t)width * 4);
-  for (int x = 0; x < width; x++) hud[x] = 0xFF000000u;
-  if (eligible) {
+  if (!eligible) {
+    // The margins stay empty: no scene, an opaque black HUD.
+    static uint32_t opaque_black[kHovraMargin796];
+    if (!opaque_black[0])
+      for (uint32_t &p : opaque_black) p = 0xFF000000u;
+    memset(scene, 0, (size_t)m * 4);
+    memset(scene + m + 256, 0, (size_t)(width - m - 256) * 4);
+    memcpy(hud, opaque_black, (size_t)m * 4);
+    memcpy(hud + m + 256, opaque_black, (size_t)(width - m - 256) * 4);
+  } else {
+    // Every margin pixel is split below: [0, m) after the first pass, [m + 256, width) after
+    // the last.
     const int mode = ppu->regs.bgmode & 7;
     const bool margin_sprites = !w398 && margin_sprite_prepass(L, ppu, line);
     const int passes = (!w398 && mode == 1) ? 2 : 1;
@@ -556,6 +565,7 @@ void HovraLayersProcessLine(HovraLayers *L, Ppu *ppu, int line, int hud_active, 
 
   // 2. Which columns are HUD.
   uint8_t mask[256] = {0};
+  bool whole_line_hud = false;
   if (eligible && tags) {
     if (!f.oam_whole_upload) HovraLayersCaptureOam(L, ppu, line, 0, 68, mask);
     const uint16_t *w = ppu->main_line + kOrigin;
@@ -570,18 +580,24 @@ void HovraLayersProcessLine(HovraLayers *L, Ppu *ppu, int line, int hud_active, 
     }
     if (line >= 19 && line <= 30) memset(mask + 174, 1, 68);
   } else {
-    memset(mask, 1, sizeof mask);
+    whole_line_hud = true;  // every column
     L->protected_lines++;
   }
 
   // 3. The 256 split.
   uint32_t *scene = L->scene_256 + row * kHovraWidth256, *hud = L->hud_256 + row * kHovraWidth256;
   int count = 0;
-  for (int x = 0; x < 256; x++) {
-    const uint32_t keep = 0u - (uint32_t)mask[x];  // all ones for a HUD column
-    hud[x] = (src[x] | 0xFF000000u) & keep;
-    scene[x] = src[x] & ~keep;
-    count += mask[x];
+  if (whole_line_hud) {
+    for (int x = 0; x < 256; x++) hud[x] = src[x] | 0xFF000000u;
+    memset(scene, 0, kHovraWidth256 * 4);
+    count = 256;
+  } else {
+    for (int x = 0; x < 256; x++) {
+      const uint32_t keep = 0u - (uint32_t)mask[x];  // all ones for a HUD column
+      hud[x] = (src[x] | 0xFF000000u) & keep;
+      scene[x] = src[x] & ~keep;
+      count += mask[x];
+    }
   }
 
   // 4. The wide lines, 6. the anchored HUD.

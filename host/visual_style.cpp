@@ -2,8 +2,9 @@
 //
 // Every style is a function of the pixel's own colour, plus (for "Enhanced") a 5 x 5 tent of
 // the bright pixels around it. A game frame holds few distinct colours, so the per-colour part
-// is computed once per colour in a small cache; the glow runs in fixed point as two separable
-// passes, only on rows that have a bright pixel within reach.
+// is computed once per colour in a small cache, and a run of one colour looks it up once. The
+// glow runs in fixed point as two separable passes, only on rows that have a bright pixel within
+// reach; the colours of a plane keep their cache slots until the glow is added.
 #include "host/visual_style.h"
 
 #include <stdlib.h>
@@ -44,10 +45,11 @@ struct Entry {
   uint32_t packed;    // the finished pixel when there is no glow to add
   int32_t graded[3];  // Enhanced before the glow, 16.16
   uint16_t glow[3];   // the pixel's glow source, colour x weight x 512
-  uint16_t pad;
+  uint16_t bright;    // any glow source at all
+  uint32_t stamp;     // the call that pinned the slot (see pin)
 };
 
-enum { kCacheBits = 13 };
+enum { kCacheBits = 13, kMaxProbes = 32 };
 Entry g_cache[1 << kCacheBits];
 int g_cache_style = -1;
 
@@ -91,6 +93,7 @@ void enhanced_entry(uint32_t p, Entry *e) {
     e->glow[k] = (uint16_t)((c * w + kOne / 2) >> 16);
   }
   e->packed = packed;
+  e->bright = (uint16_t)(e->glow[0] | e->glow[1] | e->glow[2]);
 }
 
 void compute(int style, uint32_t p, Entry *e) {
@@ -98,6 +101,7 @@ void compute(int style, uint32_t p, Entry *e) {
   const float l = luma(c[0], c[1], c[2]);
   e->key = (p & 0xFFFFFF) | 0x1000000u;
   memset(e->glow, 0, sizeof e->glow);
+  e->bright = 0;
   if (style == 3 || style == 4) {
     e->packed = pack(l, l, l);
   } else if (style == 2) {
@@ -117,6 +121,7 @@ void compute(int style, uint32_t p, Entry *e) {
   }
 }
 
+// The entry stays valid only until the next lookup, which may take its slot for another colour.
 inline const Entry &lookup(int style, uint32_t p) {
   const uint32_t key = (p & 0xFFFFFF) | 0x1000000u;
   Entry &e = g_cache[((key * 2654435761u) >> (32 - kCacheBits))];
@@ -124,20 +129,55 @@ inline const Entry &lookup(int style, uint32_t p) {
   return e;
 }
 
+// The end of the run of p = src[x]: the first column after x that differs, or width. Long runs
+// go 32 columns at a time, each block compared with the block one column before it.
+inline int run_end(const uint32_t *src, int x, int width, uint32_t p) {
+  x++;
+  if (x < width && src[x] != p) return x;
+  while (x + 32 <= width && memcmp(src + x, src + x - 1, 32 * sizeof *src) == 0) x += 32;
+  while (x < width && src[x] == p) x++;
+  return x;
+}
+
+// One row of finished pixels without glow; returns whether any pixel is a glow source.
+bool plain_row(int style, const uint32_t *src, uint32_t *dst, int width) {
+  unsigned bright = 0;
+  for (int x = 0; x < width;) {
+    const uint32_t p = src[x];
+    const Entry &e = lookup(style, p);
+    const uint32_t packed = e.packed;
+    bright |= e.bright;
+    const int end = run_end(src, x, width, p);
+    for (; x < end; x++) dst[x] = packed;
+  }
+  return bright != 0;
+}
+
 inline uint8_t to_byte(int64_t v) {
   const int32_t c = (int32_t)std::min<int64_t>(std::max<int64_t>(v, 0), kOne);
   return (uint8_t)((c * 255 + kOne / 2) >> 16);
 }
 
+// A graded channel plus its glow (a tap sum), as a byte. Plain 32-bit steps: the graded
+// values stay within +-2^17 and the glow within 2^14.
+inline uint32_t glow_byte(int32_t graded, uint16_t sum) {
+  int32_t v = graded + (int32_t)(((uint32_t)sum * kGlowFactor) >> 16);
+  v = v < 0 ? 0 : v;
+  v = v > kOne ? kOne : v;
+  return (uint32_t)(v * 255 + kOne / 2) >> 16;
+}
+
 // Work planes, grown to the largest plane seen and kept (main thread only). The glow source
 // and the row sums are planes of 16-bit words per channel (at most 81 x 512 after both passes),
-// so the tent loops vectorise.
+// so the tent loops vectorise; only rows with a bright pixel fill them.
 uint16_t *g_src[3];
 uint16_t *g_hsum[3];
 uint16_t *g_vsum[3];
+int32_t *g_graded[3];  // one row
 uint16_t *g_zero;
 uint8_t *g_row_bright;
-const Entry **g_entry;
+uint16_t *g_index;  // the pinned slot of each pixel
+int *g_row_slot;    // the pinned slot of a row of one colour, or -1
 int g_work_pixels, g_work_rows, g_work_width;
 
 bool grow(int n, int rows, int width) {
@@ -150,15 +190,19 @@ bool grow(int n, int rows, int width) {
     if (b) g_hsum[k] = b;
     uint16_t *c = (uint16_t *)realloc(g_vsum[k], sizeof(uint16_t) * (size_t)width);
     if (c) g_vsum[k] = c;
-    ok = ok && a && b && c;
+    int32_t *d = (int32_t *)realloc(g_graded[k], sizeof(int32_t) * (size_t)width);
+    if (d) g_graded[k] = d;
+    ok = ok && a && b && c && d;
   }
   uint16_t *z = (uint16_t *)realloc(g_zero, sizeof(uint16_t) * (size_t)width);
   if (z) g_zero = z;
   uint8_t *r = (uint8_t *)realloc(g_row_bright, (size_t)rows);
   if (r) g_row_bright = r;
-  const Entry **e = (const Entry **)realloc((void *)g_entry, sizeof(Entry *) * (size_t)n);
-  if (e) g_entry = e;
-  if (!ok || !z || !r || !e) return false;
+  uint16_t *ix = (uint16_t *)realloc(g_index, sizeof(uint16_t) * (size_t)n);
+  if (ix) g_index = ix;
+  int *rs = (int *)realloc(g_row_slot, sizeof(int) * (size_t)rows);
+  if (rs) g_row_slot = rs;
+  if (!ok || !z || !r || !ix || !rs) return false;
   memset(g_zero, 0, sizeof(uint16_t) * (size_t)width);
   g_work_pixels = n;
   g_work_rows = rows;
@@ -166,41 +210,113 @@ bool grow(int n, int rows, int width) {
   return true;
 }
 
-// One row of the horizontal tent 1 2 3 2 1 over [lo, hi], clamped at both ends.
-void tent_row(const uint16_t *in, uint16_t *out, int lo, int hi) {
+// The horizontal tent 1 2 3 2 1 of one row at columns [x0, x1], its taps clamped to [lo, hi].
+void tent_span(const uint16_t *in, uint16_t *out, int x0, int x1, int lo, int hi) {
   auto at = [&](int x) { return (uint32_t)in[x < lo ? lo : (x > hi ? hi : x)]; };
-  for (int x = lo; x <= hi && x < lo + 2; x++)
+  const int a = std::max(x0, lo + 2), b = std::min(x1, hi - 2);  // no clamping within [a, b]
+  for (int x = x0; x <= x1 && x < a; x++)
     out[x] = (uint16_t)(at(x - 2) + 2 * at(x - 1) + 3 * at(x) + 2 * at(x + 1) + at(x + 2));
-  for (int x = lo + 2; x <= hi - 2; x++)
+  for (int x = a; x <= b; x++)
     out[x] = (uint16_t)(in[x - 2] + 2 * in[x - 1] + 3 * in[x] + 2 * in[x + 1] + in[x + 2]);
-  for (int x = hi - 1 > lo + 1 ? hi - 1 : lo + 2; x <= hi; x++)
+  for (int x = std::max(a, b + 1); x <= x1; x++)
     out[x] = (uint16_t)(at(x - 2) + 2 * at(x - 1) + 3 * at(x) + 2 * at(x + 1) + at(x + 2));
 }
 
-void enhanced(const uint32_t *src, uint32_t *dst, int width, int rows, int margin) {
-  const int n = width * rows;
-  if (!grow(n, rows, width)) {
-    for (int i = 0; i < n; i++) dst[i] = lookup(1, src[i]).packed;
-    return;
-  }
-  bool any = false;
-  for (int y = 0; y < rows; y++) {
-    uint16_t bright = 0;
-    for (int x = 0; x < width; x++) {
-      const int i = y * width + x;
-      const Entry &e = lookup(1, src[i]);
-      g_entry[i] = &e;
-      g_src[0][i] = e.glow[0];
-      g_src[1][i] = e.glow[1];
-      g_src[2][i] = e.glow[2];
-      bright |= (uint16_t)(e.glow[0] | e.glow[1] | e.glow[2]);
+// Slots pinned for one plane: a slot taken in this call keeps its colour to the end of the call,
+// so a plane of slot numbers can stand for the pixels. Linear probing past the pinned slots; a
+// colour that finds no slot within a few probes (a plane of very many colours) is refused (-1).
+uint32_t g_stamp;
+
+inline int pin(uint32_t p) {
+  const uint32_t key = (p & 0xFFFFFF) | 0x1000000u;
+  uint32_t h = (key * 2654435761u) >> (32 - kCacheBits);
+  for (int probe = 0; probe < kMaxProbes; probe++) {
+    Entry &e = g_cache[h];
+    if (e.key == key) {
+      e.stamp = g_stamp;
+      return (int)h;
     }
-    g_row_bright[y] = bright != 0;
-    any |= bright != 0;
+    if (e.stamp != g_stamp) {
+      compute(1, p, &e);
+      e.stamp = g_stamp;
+      return (int)h;
+    }
+    h = (h + 1) & ((1u << kCacheBits) - 1);
   }
-  if (!any) {
-    for (int i = 0; i < n; i++) dst[i] = g_entry[i]->packed;
-    return;
+  return -1;
+}
+
+// One row by pinned slots: the finished pixels without glow, the slot numbers (or for a row of
+// one colour, *row_slot) and the glow sources. False when the cache cannot pin every colour;
+// *bright: any glow source.
+bool pinned_row(const uint32_t *src, uint32_t *dst, uint16_t *index, uint16_t *const glow[3], int width,
+                bool *bright, int *row_slot) {
+  uint16_t *s0 = glow[0], *s1 = glow[1], *s2 = glow[2];
+  const uint32_t first = src[0];
+  *row_slot = -1;
+  if (run_end(src, 0, width, first) == width) {  // a row of one colour: its slot stands for it
+    const int slot = pin(first);
+    if (slot < 0) return false;
+    const Entry &e = g_cache[slot];
+    const uint32_t packed = e.packed;
+    const uint16_t g0 = e.glow[0], g1 = e.glow[1], g2 = e.glow[2];
+    *bright = e.bright != 0;
+    *row_slot = slot;
+    for (int x = 0; x < width; x++) dst[x] = packed;
+    if (*bright)
+      for (int x = 0; x < width; x++) s0[x] = g0, s1[x] = g1, s2[x] = g2;
+    return true;
+  }
+  unsigned any = 0;
+  for (int x = 0; x < width; x++) {
+    const int slot = pin(src[x]);
+    if (slot < 0) return false;
+    const Entry &e = g_cache[slot];
+    const uint32_t packed = e.packed;
+    const uint16_t g0 = e.glow[0], g1 = e.glow[1], g2 = e.glow[2], b = e.bright;
+    dst[x] = packed;
+    index[x] = (uint16_t)slot;
+    s0[x] = g0, s1[x] = g1, s2[x] = g2;
+    any |= b;
+  }
+  *bright = any != 0;
+  return true;
+}
+
+// The colour entries of one row, in order: by the plane of pinned slots, or by looking each run
+// of one colour up again (never holding an entry across a lookup).
+struct PinnedRow {
+  const uint16_t *index;
+  int slot;  // a row of one colour, or -1
+  const Entry &at(int x) { return g_cache[slot >= 0 ? slot : index[x]]; }
+};
+struct LookupRow {
+  const uint32_t *src;
+  uint32_t last;
+  const Entry *e;
+  explicit LookupRow(const uint32_t *row) : src(row), last(row[0]), e(&lookup(1, row[0])) {}
+  const Entry &at(int x) {
+    if (src[x] != last) {
+      last = src[x];
+      e = &lookup(1, last);
+    }
+    return *e;
+  }
+};
+
+// The glow over a plane whose plain pixels are in dst and whose bright rows are marked; `row(y)`
+// gives the colour entries of row y. have_sources: the bright rows' glow sources are filled in.
+template <class RowOf>
+void add_glow(RowOf row, bool have_sources, uint32_t *dst, int width, int rows, int margin) {
+  // The glow sources of the bright rows.
+  for (int y = 0; y < rows && !have_sources; y++) {
+    if (!g_row_bright[y]) continue;
+    uint16_t *s0 = g_src[0] + y * width, *s1 = g_src[1] + y * width, *s2 = g_src[2] + y * width;
+    auto entries = row(y);
+    for (int x = 0; x < width; x++) {
+      const Entry &e = entries.at(x);
+      s0[x] = e.glow[0], s1[x] = e.glow[1], s2[x] = e.glow[2];
+    }
   }
   // Rows, clamped to the pixel's own region: the central 256 columns of a wide picture, each
   // margin, or the whole row.
@@ -211,14 +327,11 @@ void enhanced(const uint32_t *src, uint32_t *dst, int width, int rows, int margi
       uint16_t *out = g_hsum[k] + y * width;
       if (margin > 0) {
         // A margin pixel's taps clamp to the whole row, a central pixel's to the centre.
-        for (int x = 0; x < width; x++) {
-          if (x >= margin && x < margin + 256) continue;
-          auto at = [&](int xx) { return (uint32_t)in[xx < 0 ? 0 : (xx >= width ? width - 1 : xx)]; };
-          out[x] = (uint16_t)(at(x - 2) + 2 * at(x - 1) + 3 * at(x) + 2 * at(x + 1) + at(x + 2));
-        }
-        tent_row(in, out, margin, margin + 255);
+        tent_span(in, out, 0, margin - 1, 0, width - 1);
+        tent_span(in, out, margin + 256, width - 1, 0, width - 1);
+        tent_span(in, out, margin, margin + 255, margin, margin + 255);
       } else {
-        tent_row(in, out, 0, width - 1);
+        tent_span(in, out, 0, width - 1, 0, width - 1);
       }
     }
   }
@@ -229,12 +342,8 @@ void enhanced(const uint32_t *src, uint32_t *dst, int width, int rows, int margi
       const int yy = y + dy;
       if (yy >= 0 && yy < rows && g_row_bright[yy]) near = true;
     }
+    if (!near) continue;
     uint32_t *row_out = dst + y * width;
-    const Entry *const *row_entry = g_entry + y * width;
-    if (!near) {
-      for (int x = 0; x < width; x++) row_out[x] = row_entry[x]->packed;
-      continue;
-    }
     for (int k = 0; k < 3; k++) {
       const uint16_t *t[5];
       for (int dy = -2; dy <= 2; dy++) {
@@ -245,15 +354,48 @@ void enhanced(const uint32_t *src, uint32_t *dst, int width, int rows, int margi
       for (int x = 0; x < width; x++)
         v[x] = (uint16_t)(t[0][x] + 2 * t[1][x] + 3 * t[2][x] + 2 * t[3][x] + t[4][x]);
     }
+    // The graded colours of the row, then the sums in plain loops the compiler vectorises.
+    int32_t *c0 = g_graded[0], *c1 = g_graded[1], *c2 = g_graded[2];
+    auto entries = row(y);
     for (int x = 0; x < width; x++) {
-      const Entry &e = *row_entry[x];
-      const uint32_t s0 = g_vsum[0][x], s1 = g_vsum[1][x], s2 = g_vsum[2][x];
-      const uint8_t r = to_byte(e.graded[0] + (int32_t)((s0 * kGlowFactor) >> 16));
-      const uint8_t g = to_byte(e.graded[1] + (int32_t)((s1 * kGlowFactor) >> 16));
-      const uint8_t b = to_byte(e.graded[2] + (int32_t)((s2 * kGlowFactor) >> 16));
-      row_out[x] = 0xFF000000u | ((uint32_t)r << 16) | ((uint32_t)g << 8) | b;
+      const Entry &e = entries.at(x);
+      c0[x] = e.graded[0], c1[x] = e.graded[1], c2[x] = e.graded[2];
+    }
+    const uint16_t *v0 = g_vsum[0], *v1 = g_vsum[1], *v2 = g_vsum[2];
+    for (int x = 0; x < width; x++)
+      row_out[x] = 0xFF000000u | glow_byte(c0[x], v0[x]) << 16 | glow_byte(c1[x], v1[x]) << 8 | glow_byte(c2[x], v2[x]);
+  }
+}
+
+void enhanced(const uint32_t *src, uint32_t *dst, int width, int rows, int margin) {
+  const bool work = grow(width * rows, rows, width);
+  if (work) {
+    if (++g_stamp == 0) {
+      for (Entry &e : g_cache) e.stamp = 0;
+      g_stamp = 1;
+    }
+    bool any = false, pinned = true;
+    for (int y = 0; y < rows && pinned; y++) {
+      bool bright = false;
+      uint16_t *const glow[3] = {g_src[0] + y * width, g_src[1] + y * width, g_src[2] + y * width};
+      pinned = pinned_row(src + y * width, dst + y * width, g_index + y * width, glow, width, &bright, &g_row_slot[y]);
+      g_row_bright[y] = bright;
+      any |= bright;
+    }
+    if (pinned) {
+      if (any) add_glow([&](int y) { return PinnedRow{g_index + y * width, g_row_slot[y]}; }, true, dst, width, rows, margin);
+      return;
     }
   }
+  // Too many colours to pin (or no work planes): every pixel without its glow first, then the
+  // glow from looking the colours up again.
+  bool any = false;
+  for (int y = 0; y < rows; y++) {
+    const bool bright = plain_row(1, src + y * width, dst + y * width, width);
+    if (work) g_row_bright[y] = bright;
+    any |= bright;
+  }
+  if (work && any) add_glow([&](int y) { return LookupRow(src + y * width); }, false, dst, width, rows, margin);
 }
 
 }  // namespace
@@ -262,6 +404,7 @@ void HovraStyleApply(int style, const uint32_t *src, uint32_t *dst, int width, i
   init_tables();
   init_fixed();
   if (style < 0 || style >= kHovraStyleCount) style = 0;
+  if (width <= 0 || rows <= 0) return;
   const int n = width * rows;
   if (style == 0) {
     for (int i = 0; i < n; i++) dst[i] = src[i] | 0xFF000000u;
@@ -275,5 +418,5 @@ void HovraStyleApply(int style, const uint32_t *src, uint32_t *dst, int width, i
     enhanced(src, dst, width, rows, margin);
     return;
   }
-  for (int i = 0; i < n; i++) dst[i] = lookup(style, src[i]).packed;
+  for (int y = 0; y < rows; y++) plain_row(style, src + y * width, dst + y * width, width);
 }

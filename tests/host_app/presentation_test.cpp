@@ -66,6 +66,31 @@ TEST(VisualStyle, GlowOfTheCentralPictureNeverTakesMarginPixels) {
   EXPECT_EQ(dst[100 * 398 + 203] & 0xFFFFFF, 0u) << "the tent reaches two pixels";
 }
 
+// A plane of many distinct colours: every pixel gets its own colour's result, whichever colours
+// share a place in the style's colour cache. The colours stay below the glow threshold.
+TEST(VisualStyle, EveryPixelTakesItsOwnColoursResult) {
+  for (int colours : {300, 40000}) {
+    std::vector<uint32_t> src(256 * 224), dst(src.size());
+    for (size_t i = 0; i < src.size(); i++) {
+      const uint32_t k = (uint32_t)((i * 2654435761u) % (uint32_t)colours);
+      src[i] = rgb((int)(k % 160), (int)(k / 160 % 160), (int)(k / 25600 % 160 + (k % 7) * 3));
+    }
+    for (int style = 1; style <= 3; style++) {
+      SCOPED_TRACE(testing::Message() << colours << " colours, style " << style);
+      HovraStyleApply(style, src.data(), dst.data(), 256, 224, 0);
+      int wrong = 0;
+      for (size_t i = 0; i < src.size() && wrong < 5; i++) {
+        uint32_t alone = 0;
+        HovraStyleApply(style, &src[i], &alone, 1, 1, 0);
+        if (dst[i] != alone) {
+          ADD_FAILURE() << "pixel " << i << ": " << std::hex << dst[i] << " vs " << alone;
+          wrong++;
+        }
+      }
+    }
+  }
+}
+
 struct PresentationTest : AppTest {
   SDL_Window *window = nullptr;
   HovraPresentation *p = nullptr;
