@@ -56,7 +56,7 @@ static inline int bg_map_addr(const BgLayer *L, int bx, int by) {
 // Planar decoding: entry b spreads the 8 bits of a plane byte over 8 byte lanes, leftmost pixel
 // (bit 7) in lane 0; the second table is the mirror image for horizontal flips.
 struct PlanarTables {
-  uint64_t normal[256], flipped[256];
+  uint64_t lanes[2][256];  // [0] normal, [1] flipped
   PlanarTables() {
     for (int b = 0; b < 256; b++) {
       uint64_t n = 0, f = 0;
@@ -64,8 +64,8 @@ struct PlanarTables {
         if ((b >> (7 - c)) & 1) n |= 1ull << (8 * c);
         if ((b >> c) & 1) f |= 1ull << (8 * c);
       }
-      normal[b] = n;
-      flipped[b] = f;
+      lanes[0][b] = n;
+      lanes[1][b] = f;
     }
   }
 };
@@ -76,15 +76,16 @@ static const PlanarTables kPlanar;
 template <int BPP>
 static inline uint64_t bg_tile_cols(const BgLayer *L, uint16_t e, int bx, int by) {
   int tile = e & 0x3FF;
-  int hflip = (e >> 14) & 1, vflip = (e >> 15) & 1;
+  const int hflip = (e >> 14) & 1;
   if (L->big) {
+    int vflip = (e >> 15) & 1;
     int ch = ((bx >> 3) & 1) ^ hflip, rh = ((by >> 3) & 1) ^ vflip;
     tile += ch + 16 * rh;
   }
-  int row = vflip ? 7 - (by & 7) : (by & 7);
+  const int row = (e & 0x8000) ? 7 - (by & 7) : (by & 7);
   int addr = L->chr_base + tile * (BPP * 4) + row;
   const uint16_t *v = L->vram;
-  const uint64_t *t = hflip ? kPlanar.flipped : kPlanar.normal;
+  const uint64_t *t = kPlanar.lanes[hflip];
   uint64_t c = 0;
   for (int k = 0; k < BPP / 2; k++) {
     uint16_t w = v[(addr + 8 * k) & 0x7FFF];
