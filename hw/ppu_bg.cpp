@@ -73,11 +73,12 @@ static const PlanarTables kPlanar;
 
 // Colours of the 8-pixel tile group that holds background x `bx` on background row `by`, left to
 // right, for map entry `e`.
-template <int BPP>
-static inline uint64_t bg_tile_cols(const BgLayer *L, uint16_t e, int bx, int by) {
+// BIG: the layer's 16 x 16 tiles, known at compile time.
+template <int BPP, bool BIG>
+static inline uint64_t bg_tile_cols_sized(const BgLayer *L, uint16_t e, int bx, int by) {
   int tile = e & 0x3FF;
   const int hflip = (e >> 14) & 1;
-  if (L->big) {
+  if (BIG) {
     int vflip = (e >> 15) & 1;
     int ch = ((bx >> 3) & 1) ^ hflip, rh = ((by >> 3) & 1) ^ vflip;
     tile += ch + 16 * rh;
@@ -92,6 +93,11 @@ static inline uint64_t bg_tile_cols(const BgLayer *L, uint16_t e, int bx, int by
     c |= (t[w & 0xFF] | t[w >> 8] << 1) << (2 * k);
   }
   return c;
+}
+
+template <int BPP>
+static inline uint64_t bg_tile_cols(const BgLayer *L, uint16_t e, int bx, int by) {
+  return L->big ? bg_tile_cols_sized<BPP, true>(L, e, bx, by) : bg_tile_cols_sized<BPP, false>(L, e, bx, by);
 }
 
 template <int BPP>
@@ -223,6 +229,46 @@ static uint16_t shadow_word(const BgLayer *L, int x, int by, int addr, uint16_t 
   return WsShadowTile(L->layer, x, by, L->hofs, (uint16_t)addr, e);
 }
 
+// Pixels x..x1-1 of a tiled layer without mosaic, starting at background column `bx`.
+template <int BPP, bool BIG>
+static inline void tiled_span(const BgLayer *L, uint16_t *dst, int x, int x1, int bx, int by, uint16_t hi,
+                              uint16_t lo, int shadow) {
+  // The map row is the same for the whole span; only the column and the horizontal screen
+  // change from tile to tile.
+  const int ts = 3 + BIG;
+  int row_addr = L->map_base + ((by >> ts) & 31) * 32;
+  if ((L->sc & 2) && ((by >> (ts + 5)) & 1)) row_addr += (L->sc & 1) ? 2048 : 1024;
+  const int h_screens = L->sc & 1;
+  while (x < x1) {
+    int b = bx & 0x3FF;
+    int off = b & 7;
+    int n = 8 - off;
+    if (n > x1 - x) n = x1 - x;
+    int addr = (row_addr + ((b >> ts) & 31) + ((h_screens && ((b >> (ts + 5)) & 1)) ? 1024 : 0)) & 0x7FFF;
+    uint16_t e = L->vram[addr];
+    if (shadow) e = shadow_word(L, x, by, addr, e);
+    uint64_t cols = bg_tile_cols_sized<BPP, BIG>(L, e, b, by);
+    if (cols) {
+      uint16_t base = (uint16_t)(((e & 0x2000) ? hi : lo) + pal_offset(BPP, e));
+      uint16_t *d = dst + kPpuLineOrigin + x;
+      if (n == 8) {
+        ppu_put8_ranked(d, cols, base);
+        x += 8;
+        bx += 8;
+        continue;
+      }
+      cols >>= 8 * off;
+      for (int k = 0; k < n; k++, cols >>= 8) {
+        int c = (int)(cols & 0xFF);
+        uint16_t old = d[k];
+        d[k] = (c != 0 && old < base) ? (uint16_t)(base + c) : old;
+      }
+    }
+    x += n;
+    bx += n;
+  }
+}
+
 // Draws the unmasked spans of a tiled layer; `ybg` is the background row to fetch.
 template <int BPP>
 static void draw_tiled_bpp(const Ppu *ppu, const BgLayer *L, uint16_t *dst, int ybg, uint16_t hi, uint16_t lo,
@@ -285,42 +331,8 @@ static void draw_tiled_bpp(const Ppu *ppu, const BgLayer *L, uint16_t *dst, int 
       }
       continue;
     }
-    int x = x0;
-    int bx = x0 + shift + L->hofs;
-    // The map row is the same for the whole span; only the column and the horizontal screen
-    // change from tile to tile.
-    const int ts = 3 + L->big;
-    int row_addr = L->map_base + ((by >> ts) & 31) * 32;
-    if ((L->sc & 2) && ((by >> (ts + 5)) & 1)) row_addr += (L->sc & 1) ? 2048 : 1024;
-    const int h_screens = L->sc & 1;
-    while (x < x1) {
-      int b = bx & 0x3FF;
-      int off = b & 7;
-      int n = 8 - off;
-      if (n > x1 - x) n = x1 - x;
-      int addr = (row_addr + ((b >> ts) & 31) + ((h_screens && ((b >> (ts + 5)) & 1)) ? 1024 : 0)) & 0x7FFF;
-      uint16_t e = L->vram[addr];
-      if (flags & kDrawShadow) e = shadow_word(L, x, by, addr, e);
-      uint64_t cols = bg_tile_cols<BPP>(L, e, b, by);
-      if (cols) {
-        uint16_t base = (uint16_t)(((e & 0x2000) ? hi : lo) + pal_offset(BPP, e));
-        uint16_t *d = dst + kPpuLineOrigin + x;
-        if (n == 8) {
-          ppu_put8_ranked(d, cols, base);
-          x += 8;
-          bx += 8;
-          continue;
-        }
-        cols >>= 8 * off;
-        for (int k = 0; k < n; k++, cols >>= 8) {
-          int c = (int)(cols & 0xFF);
-          uint16_t old = d[k];
-          d[k] = (c != 0 && old < base) ? (uint16_t)(base + c) : old;
-        }
-      }
-      x += n;
-      bx += n;
-    }
+    if (L->big) tiled_span<BPP, true>(L, dst, x0, x1, x0 + shift + L->hofs, by, hi, lo, flags & kDrawShadow);
+    else tiled_span<BPP, false>(L, dst, x0, x1, x0 + shift + L->hofs, by, hi, lo, flags & kDrawShadow);
   }
 }
 
