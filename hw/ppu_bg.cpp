@@ -541,14 +541,15 @@ template <bool CLIP>
 static inline void mode7_run(const uint16_t *vram, uint16_t *d, int x0, int x1, int cx, int cy, int stepx,
                              int stepy, bool tile0) {
   for (int x = x0; x < x1; x++, cx += stepx, cy += stepy) {
-    int tile;
+    unsigned tile;
     if (CLIP && ((unsigned)cx > 0x3FFFF || (unsigned)cy > 0x3FFFF)) {
       if (!tile0) continue;
       tile = 0;
     } else {
-      tile = vram[((cy >> 11) & 0x7F) * 128 + ((cx >> 11) & 0x7F)] & 0xFF;
+      tile = vram[(((unsigned)cy >> 4) & 0x3F80u) | (((unsigned)cx >> 11) & 0x7Fu)] & 0xFFu;
     }
-    const int colour = vram[(tile * 64 + ((cy >> 8) & 7) * 8 + ((cx >> 8) & 7)) & 0x7FFF] >> 8;
+    // Tile numbers are below 256: the address stays below 0x4000.
+    const int colour = vram[tile * 64u | (((unsigned)cy >> 5) & 56u) | (((unsigned)cx >> 8) & 7u)] >> 8;
     if (colour) d[x] = (uint16_t)(0x5000 | colour);
   }
 }
