@@ -239,6 +239,9 @@ static inline void tiled_span(const BgLayer *L, uint16_t *dst, int x, int x1, in
   int row_addr = L->map_base + ((by >> ts) & 31) * 32;
   if ((L->sc & 2) && ((by >> (ts + 5)) & 1)) row_addr += (L->sc & 1) ? 2048 : 1024;
   const int h_screens = L->sc & 1;
+  // Word base per map entry bits 10-13 (palette, priority).
+  uint16_t bases[16];
+  for (int i = 0; i < 16; i++) bases[i] = (uint16_t)((i & 8 ? hi : lo) + pal_offset(BPP, (uint16_t)(i << 10)));
   while (x < x1) {
     int b = bx & 0x3FF;
     int off = b & 7;
@@ -249,7 +252,7 @@ static inline void tiled_span(const BgLayer *L, uint16_t *dst, int x, int x1, in
     if (shadow) e = shadow_word(L, x, by, addr, e);
     uint64_t cols = bg_tile_cols_sized<BPP, BIG>(L, e, b, by);
     if (cols) {
-      uint16_t base = (uint16_t)(((e & 0x2000) ? hi : lo) + pal_offset(BPP, e));
+      const uint16_t base = bases[(e >> 10) & 15];
       uint16_t *d = dst + kPpuLineOrigin + x;
       if (n == 8) {
         ppu_put8_ranked(d, cols, base);
