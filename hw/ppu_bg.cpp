@@ -56,7 +56,7 @@ static inline int bg_map_addr(const BgLayer *L, int bx, int by) {
 // Planar decoding: entry b spreads the 8 bits of a plane byte over 8 byte lanes, leftmost pixel
 // (bit 7) in lane 0; the second table is the mirror image for horizontal flips.
 struct PlanarTables {
-  uint64_t normal[256], flipped[256];
+  uint64_t lanes[2][256];  // [0] normal, [1] flipped
   PlanarTables() {
     for (int b = 0; b < 256; b++) {
       uint64_t n = 0, f = 0;
@@ -64,8 +64,8 @@ struct PlanarTables {
         if ((b >> (7 - c)) & 1) n |= 1ull << (8 * c);
         if ((b >> c) & 1) f |= 1ull << (8 * c);
       }
-      normal[b] = n;
-      flipped[b] = f;
+      lanes[0][b] = n;
+      lanes[1][b] = f;
     }
   }
 };
@@ -73,24 +73,31 @@ static const PlanarTables kPlanar;
 
 // Colours of the 8-pixel tile group that holds background x `bx` on background row `by`, left to
 // right, for map entry `e`.
-template <int BPP>
-static inline uint64_t bg_tile_cols(const BgLayer *L, uint16_t e, int bx, int by) {
+// BIG: the layer's 16 x 16 tiles, known at compile time.
+template <int BPP, bool BIG>
+static inline uint64_t bg_tile_cols_sized(const BgLayer *L, uint16_t e, int bx, int by) {
   int tile = e & 0x3FF;
-  int hflip = (e >> 14) & 1, vflip = (e >> 15) & 1;
-  if (L->big) {
+  const int hflip = (e >> 14) & 1;
+  if (BIG) {
+    int vflip = (e >> 15) & 1;
     int ch = ((bx >> 3) & 1) ^ hflip, rh = ((by >> 3) & 1) ^ vflip;
     tile += ch + 16 * rh;
   }
-  int row = vflip ? 7 - (by & 7) : (by & 7);
+  const int row = (e & 0x8000) ? 7 - (by & 7) : (by & 7);
   int addr = L->chr_base + tile * (BPP * 4) + row;
   const uint16_t *v = L->vram;
-  const uint64_t *t = hflip ? kPlanar.flipped : kPlanar.normal;
+  const uint64_t *t = kPlanar.lanes[hflip];
   uint64_t c = 0;
   for (int k = 0; k < BPP / 2; k++) {
     uint16_t w = v[(addr + 8 * k) & 0x7FFF];
     c |= (t[w & 0xFF] | t[w >> 8] << 1) << (2 * k);
   }
   return c;
+}
+
+template <int BPP>
+static inline uint64_t bg_tile_cols(const BgLayer *L, uint16_t e, int bx, int by) {
+  return L->big ? bg_tile_cols_sized<BPP, true>(L, e, bx, by) : bg_tile_cols_sized<BPP, false>(L, e, bx, by);
 }
 
 template <int BPP>
@@ -222,6 +229,49 @@ static uint16_t shadow_word(const BgLayer *L, int x, int by, int addr, uint16_t 
   return WsShadowTile(L->layer, x, by, L->hofs, (uint16_t)addr, e);
 }
 
+// Pixels x..x1-1 of a tiled layer without mosaic, starting at background column `bx`.
+template <int BPP, bool BIG>
+static inline void tiled_span(const BgLayer *L, uint16_t *dst, int x, int x1, int bx, int by, uint16_t hi,
+                              uint16_t lo, int shadow) {
+  // The map row is the same for the whole span; only the column and the horizontal screen
+  // change from tile to tile.
+  const int ts = 3 + BIG;
+  int row_addr = L->map_base + ((by >> ts) & 31) * 32;
+  if ((L->sc & 2) && ((by >> (ts + 5)) & 1)) row_addr += (L->sc & 1) ? 2048 : 1024;
+  const int h_screens = L->sc & 1;
+  // Word base per map entry bits 10-13 (palette, priority).
+  uint16_t bases[16];
+  for (int i = 0; i < 16; i++) bases[i] = (uint16_t)((i & 8 ? hi : lo) + pal_offset(BPP, (uint16_t)(i << 10)));
+  while (x < x1) {
+    int b = bx & 0x3FF;
+    int off = b & 7;
+    int n = 8 - off;
+    if (n > x1 - x) n = x1 - x;
+    int addr = (row_addr + ((b >> ts) & 31) + ((h_screens && ((b >> (ts + 5)) & 1)) ? 1024 : 0)) & 0x7FFF;
+    uint16_t e = L->vram[addr];
+    if (shadow) e = shadow_word(L, x, by, addr, e);
+    uint64_t cols = bg_tile_cols_sized<BPP, BIG>(L, e, b, by);
+    if (cols) {
+      const uint16_t base = bases[(e >> 10) & 15];
+      uint16_t *d = dst + kPpuLineOrigin + x;
+      if (n == 8) {
+        ppu_put8_ranked(d, cols, base);
+        x += 8;
+        bx += 8;
+        continue;
+      }
+      cols >>= 8 * off;
+      for (int k = 0; k < n; k++, cols >>= 8) {
+        int c = (int)(cols & 0xFF);
+        uint16_t old = d[k];
+        d[k] = (c != 0 && old < base) ? (uint16_t)(base + c) : old;
+      }
+    }
+    x += n;
+    bx += n;
+  }
+}
+
 // Draws the unmasked spans of a tiled layer; `ybg` is the background row to fetch.
 template <int BPP>
 static void draw_tiled_bpp(const Ppu *ppu, const BgLayer *L, uint16_t *dst, int ybg, uint16_t hi, uint16_t lo,
@@ -284,42 +334,8 @@ static void draw_tiled_bpp(const Ppu *ppu, const BgLayer *L, uint16_t *dst, int 
       }
       continue;
     }
-    int x = x0;
-    int bx = x0 + shift + L->hofs;
-    // The map row is the same for the whole span; only the column and the horizontal screen
-    // change from tile to tile.
-    const int ts = 3 + L->big;
-    int row_addr = L->map_base + ((by >> ts) & 31) * 32;
-    if ((L->sc & 2) && ((by >> (ts + 5)) & 1)) row_addr += (L->sc & 1) ? 2048 : 1024;
-    const int h_screens = L->sc & 1;
-    while (x < x1) {
-      int b = bx & 0x3FF;
-      int off = b & 7;
-      int n = 8 - off;
-      if (n > x1 - x) n = x1 - x;
-      int addr = (row_addr + ((b >> ts) & 31) + ((h_screens && ((b >> (ts + 5)) & 1)) ? 1024 : 0)) & 0x7FFF;
-      uint16_t e = L->vram[addr];
-      if (flags & kDrawShadow) e = shadow_word(L, x, by, addr, e);
-      uint64_t cols = bg_tile_cols<BPP>(L, e, b, by);
-      if (cols) {
-        uint16_t base = (uint16_t)(((e & 0x2000) ? hi : lo) + pal_offset(BPP, e));
-        uint16_t *d = dst + kPpuLineOrigin + x;
-        if (n == 8) {
-          ppu_put8_ranked(d, cols, base);
-          x += 8;
-          bx += 8;
-          continue;
-        }
-        cols >>= 8 * off;
-        for (int k = 0; k < n; k++, cols >>= 8) {
-          int c = (int)(cols & 0xFF);
-          uint16_t old = d[k];
-          d[k] = (c != 0 && old < base) ? (uint16_t)(base + c) : old;
-        }
-      }
-      x += n;
-      bx += n;
-    }
+    if (L->big) tiled_span<BPP, true>(L, dst, x0, x1, x0 + shift + L->hofs, by, hi, lo, flags & kDrawShadow);
+    else tiled_span<BPP, false>(L, dst, x0, x1, x0 + shift + L->hofs, by, hi, lo, flags & kDrawShadow);
   }
 }
 
@@ -528,14 +544,15 @@ template <bool CLIP>
 static inline void mode7_run(const uint16_t *vram, uint16_t *d, int x0, int x1, int cx, int cy, int stepx,
                              int stepy, bool tile0) {
   for (int x = x0; x < x1; x++, cx += stepx, cy += stepy) {
-    int tile;
+    unsigned tile;
     if (CLIP && ((unsigned)cx > 0x3FFFF || (unsigned)cy > 0x3FFFF)) {
       if (!tile0) continue;
       tile = 0;
     } else {
-      tile = vram[((cy >> 11) & 0x7F) * 128 + ((cx >> 11) & 0x7F)] & 0xFF;
+      tile = vram[(((unsigned)cy >> 4) & 0x3F80u) | (((unsigned)cx >> 11) & 0x7Fu)] & 0xFFu;
     }
-    const int colour = vram[(tile * 64 + ((cy >> 8) & 7) * 8 + ((cx >> 8) & 7)) & 0x7FFF] >> 8;
+    // Tile numbers are below 256: the address stays below 0x4000.
+    const int colour = vram[tile * 64u | (((unsigned)cy >> 5) & 56u) | (((unsigned)cx >> 8) & 7u)] >> 8;
     if (colour) d[x] = (uint16_t)(0x5000 | colour);
   }
 }

@@ -47,9 +47,9 @@ static inline void ppu_put8_opaque(uint16_t *d, uint64_t cols, uint16_t word) {
   const PpuWords8 c = ppu_widen8(cols);
   PpuWords8 old;
   memcpy(&old, d, 16);
-  const PpuWords8 take = (PpuWords8)(c != 0);
+  const PpuWords8 keep = (PpuWords8)(c == 0);
   const PpuWords8 v = (PpuWords8)(c + word);
-  old = (v & take) | (old & ~take);
+  old = v ^ ((v ^ old) & keep);
   memcpy(d, &old, 16);
 }
 
@@ -60,9 +60,9 @@ static inline void ppu_put8_ranked(uint16_t *d, uint64_t cols, uint16_t base) {
   PpuWords8 old;
   memcpy(&old, d, 16);
   const PpuWords8 b = {base, base, base, base, base, base, base, base};
-  const PpuWords8 take = (PpuWords8)((c != 0) & (old < b));
+  const PpuWords8 keep = (PpuWords8)((c == 0) | (old >= b));
   const PpuWords8 v = (PpuWords8)(c + b);
-  old = (v & take) | (old & ~take);
+  old = v ^ ((v ^ old) & keep);
   memcpy(d, &old, 16);
 }
 

@@ -198,8 +198,11 @@ typedef struct ComposeLine {
   const uint32_t *rgb, *wide;   // CGRAM as output colours and in math form
   uint32_t fixed;               // the fixed colour in math form
   ComposeLayer layer[16];
+  uint32_t math_mask[16];       // layer[].mask, packed
   uint8_t hidden[16];           // per layer: drawn black in the margins of a full row
   int subtract, use_sub, clip;
+  int full_bright;              // brightness 15: the output colour follows from the sum directly
+  int half;                     // the sum is halved (where the sub screen is not transparent)
 } ComposeLine;
 
 // Output pixels x0..x1-1 of the row without colour math. MARGIN: the part lies outside the
@@ -219,6 +222,89 @@ static inline void compose_plain(const ComposeLine *k, uint32_t *out, const uint
   }
 }
 
+typedef uint32_t ComposeU4 __attribute__((vector_size(16)));
+
+// Colour math at full brightness, where the brightness table is the 5-to-8-bit expansion of the
+// clamped (or halved) sum: per chunk the colours and layer masks are gathered pixel by pixel,
+// then summed, clamped, halved and expanded four pixels at a time.
+template <bool USE_SUB, bool SUBTRACT>
+static void compose_math_full(const ComposeLine *k, uint32_t *out, const uint16_t *mainl, const uint16_t *subl,
+                              int x0, int x1) {
+  const uint32_t *wide = k->wide;
+  const uint32_t lanes = 1u | 1u << 10 | 1u << 20;
+  enum { kChunk = 64 };
+  uint32_t cb[kChunk] __attribute__((aligned(16)));  // main colour
+  uint32_t lb[kChunk] __attribute__((aligned(16)));  // its layer's math mask
+  uint32_t ab[kChunk] __attribute__((aligned(16)));  // sub-screen colour
+  uint32_t sb[kChunk] __attribute__((aligned(16)));  // sub-screen index (0: transparent)
+  const ComposeU4 zero = {0, 0, 0, 0};
+  const ComposeU4 ones = ~zero;
+  const ComposeU4 clip = k->clip ? zero : ones;
+  const ComposeU4 halve = k->half ? ones : zero;
+  const ComposeU4 fixed = zero + k->fixed;
+  const ComposeU4 guard = zero + (1u << 9 | 1u << 19 | 1u << 29);
+  const ComposeU4 m5 = zero + 31u * lanes, l4 = zero + lanes, lo3 = zero + 0x070707u;
+  const ComposeU4 r5 = zero + 31u, g5 = zero + (31u << 10), b5 = zero + (31u << 20);
+  for (int x = x0; x < x1;) {
+    const int n = x1 - x < kChunk ? x1 - x : kChunk;
+    const int n4 = (n + 3) & ~3;
+    const uint16_t *mp = mainl + x, *sp = subl + x;
+    for (int i = 0; i < n; i++) {
+      const uint32_t m = mp[i];
+      cb[i] = wide[m & 0xFF];
+      lb[i] = k->math_mask[(m >> 8) & 15];
+      if (USE_SUB) {
+        const uint32_t s_idx = sp[i] & 0xFF;
+        ab[i] = wide[s_idx];
+        sb[i] = s_idx;
+      }
+    }
+    // Past the part's end the lanes are computed but never stored.
+    for (int i = n; i < n4; i++) cb[i] = lb[i] = ab[i] = sb[i] = 0;
+    for (int i = 0; i < n4; i += 4) {
+      ComposeU4 c, lm, add, h;
+      memcpy(&c, cb + i, 16);
+      memcpy(&lm, lb + i, 16);
+      c &= clip;
+      h = lm & halve;
+      if (USE_SUB) {
+        ComposeU4 a, si;
+        memcpy(&a, ab + i, 16);
+        memcpy(&si, sb + i, 16);
+        const ComposeU4 opaque = (ComposeU4)(si != zero);
+        add = (a & opaque) | (fixed & ~opaque);
+        h &= opaque;
+      } else {
+        add = fixed;
+      }
+      add &= lm;
+      ComposeU4 v;
+      if (SUBTRACT) {
+        const ComposeU4 t = (c | guard) - add;
+        const ComposeU4 keep = (t >> 9) & l4;
+        v = t & ((keep << 9) - keep);
+      } else {
+        v = c + add;
+      }
+      // Each lane holds at most 62: halving leaves at most 31, else anything above 31 clamps.
+      const ComposeU4 halved = (v >> 1) & m5;
+      const ComposeU4 over = (v >> 5) & l4;
+      const ComposeU4 clamped = (v | ((over << 5) - over)) & m5;
+      const ComposeU4 q = (halved & h) | (clamped & ~h);
+      const ComposeU4 e = (q & r5) << 19 | (q & g5) << 1 | (q & b5) >> 17;
+      const ComposeU4 o = e | ((e >> 5) & lo3);
+      if (i + 4 <= n) {
+        memcpy(out + x + i, &o, 16);
+      } else {
+        uint32_t tail[4];
+        memcpy(tail, &o, 16);
+        for (int j = i; j < n; j++) out[x + j] = tail[j - i];
+      }
+    }
+    x += n;
+  }
+}
+
 // The same with colour math: USE_SUB adds (or subtracts) the sub screen where it is not
 // transparent, else the fixed colour.
 template <bool MARGIN, bool USE_SUB, bool SUBTRACT>
@@ -229,6 +315,10 @@ static void compose_math(const ComposeLine *k, uint32_t *out, const uint16_t *ma
   const uint32_t clip_mask = k->clip ? 0 : 0xFFFFFFFFu;
   const uint32_t *wide = k->wide;
   const uint32_t fixed = k->fixed;
+  if (!MARGIN && k->full_bright) {
+    compose_math_full<USE_SUB, SUBTRACT>(k, out, mainl, subl, x0, x1);
+    return;
+  }
   for (int x = x0; x < x1; x++) {
     const uint16_t m = mainl[x];
     const int layer = (m >> 8) & 15;
@@ -361,12 +451,14 @@ void ppu_runLine(Ppu *ppu, int line) {
     k.fixed = wide_colour(r->fixed_color);
     k.subtract = r->cgadsub >> 7;
     k.use_sub = (r->cgwsel >> 1) & 1;
+    k.full_bright = ppu->bright_key == 15;
     const int half = (r->cgadsub >> 6) & 1;
+    k.half = half;
     for (int l = 0; l < 16; l++) {
       // Halving applies to layers with math, and with the sub screen only where it is not
       // transparent.
       const int on = l < 6 && ((r->cgadsub >> l) & 1);
-      k.layer[l].mask = on ? 0xFFFFFFFFu : 0;
+      k.layer[l].mask = k.math_mask[l] = on ? 0xFFFFFFFFu : 0;
       k.layer[l].t_sub = on && half ? ppu->bright_b : ppu->bright_a;
       k.layer[l].t_fixed = on && half && !k.use_sub ? ppu->bright_b : ppu->bright_a;
       k.hidden[l] = (uint8_t)(!(hud_row && l == 2) && l != anchor_layer &&

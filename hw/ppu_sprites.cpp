@@ -31,6 +31,21 @@ static inline uint64_t decode_sliver(uint16_t w0, uint16_t w1, int hflip) {
   return t[w0 & 0xFF] | t[w0 >> 8] << 1 | t[w1 & 0xFF] << 2 | t[w1 >> 8] << 3;
 }
 
+// The pixel word base of a sprite from attribute bits 9-13 (palette, priority): rank, layer
+// (palettes 4-7 take part in colour math) and the CGRAM offset of the palette.
+struct SpriteWords {
+  uint16_t w[32];
+};
+static constexpr SpriteWords make_sprite_words() {
+  SpriteWords t{};
+  for (int i = 0; i < 32; i++) {
+    const int pal = i & 7, prio = i >> 3;
+    t.w[i] = (uint16_t)(((2 + 4 * prio) << 12) | ((pal >= 4 ? 4 : 6) << 8) | (128 + 16 * pal));
+  }
+  return t;
+}
+static constexpr SpriteWords kSpriteWords = make_sprite_words();
+
 static inline int bit_of(const uint8_t *map, int s) { return (map[s >> 3] >> (s & 7)) & 1; }
 
 static inline int sprite_size(const Ppu *ppu, int s) {
@@ -187,23 +202,27 @@ void ppu_evaluateSprites(Ppu *ppu, int line) {
     int row = interlace ? ((sp->row * 2 + (ppu->field & 1)) ^ 1) : sp->row;
     if (attr & 0x8000) row = size - 1 - row;
     int hflip = (attr >> 14) & 1;
-    int pal = (attr >> 9) & 7;
-    uint16_t word = (uint16_t)(((2 + 4 * ((attr >> 12) & 3)) << 12) | ((pal >= 4 ? 4 : 6) << 8) | (128 + 16 * pal));
+    const uint16_t word = kSpriteWords.w[(attr >> 9) & 31];
     int base = table + ((attr & 0x100) ? name_offset : 0);
     int tile0 = attr & 0xFF;
     int in_cap_range = capture && s >= cap->oam_first && s < cap->oam_first + cap->oam_count;
     int exclusive = in_cap_range && (cap->flags & 1);
-    for (int k = 0; k < size / 8; k++) {
-      int sx = sp->x + 8 * k;
-      if (!(-sp->left_extent - 8 < sx && sx < 256 + sp->right_extent)) continue;
+    // The slivers that reach the line's extent, left to right; column c of the tile row reads
+    // tile column (tile0 + c) & 15, counted from the right edge when flipped.
+    const int sx_lo = -sp->left_extent - 8, sx_hi = 256 + sp->right_extent;
+    const int x0 = sp->x, columns = size / 8;
+    const int row_tiles = (tile0 & 0xF0) + 16 * (row >> 3), row_base = base + (row & 7);
+    for (int k = 0; k < columns; k++) {
+      const int sx = x0 + 8 * k;
+      if (!(sx_lo < sx && sx < sx_hi)) continue;
       if (slivers == 34 && !no_limits) {
         ppu->time_over = 1;
         goto done;
       }
       slivers++;
-      int column = hflip ? size - 1 - 8 * k : 8 * k;
-      int tile = ((tile0 & 0xF0) + 16 * (row >> 3)) | ((tile0 + column / 8) & 0x0F);
-      int addr = (base + (row & 7) + 16 * tile) & 0x7FFF;
+      const int column = hflip ? columns - 1 - k : k;
+      const int tile = row_tiles | ((tile0 + column) & 0x0F);
+      const int addr = (row_base + 16 * tile) & 0x7FFF;
       uint64_t cols = decode_sliver(vram[addr], vram[(addr + 8) & 0x7FFF], hflip);
       if (!cols) continue;
       if (!in_cap_range && sx >= -kPpuLineOrigin && sx + 8 <= kPpuLineBufferSize - kPpuLineOrigin) {

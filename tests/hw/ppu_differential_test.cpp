@@ -284,4 +284,36 @@ TEST(PpuDifferential, EachModeRendersAsTheReference) {
   }
 }
 
+// Colour math at full brightness (the output colour computed from the sum rather than looked up)
+// in every form: adding or subtracting, halved or not, the sub screen or the fixed colour, and
+// each clip-to-black and math-window setting, on a Mode 1 scene with a changing fixed colour.
+TEST(PpuDifferential, FullBrightnessColourMathAsTheReference) {
+  Side fast, ref;
+  for (int form = 0; form < 32; form++) {
+    Rng r{0x2F6B1C95u ^ (uint32_t)(form * 7919)};
+    Ppu *base = ppu_init();
+    PpuSetExtraSpace(base, form & 1 ? 71u : 0u);
+    random_memories(base, r);
+    random_registers(base, r);
+    PpuRegs *g = &base->regs;
+    g->inidisp = 0x0F;
+    g->bgmode = (uint8_t)((g->bgmode & 0xF8) | 1);
+    g->cgadsub = (uint8_t)((form & 2 ? 0x80 : 0) | (form & 4 ? 0x40 : 0) | (r.next() & 0x3F) | 0x01);
+    g->cgwsel = (uint8_t)((r.next() & 0xF1) | (form & 8 ? 2 : 0));
+    if (form & 16) g->cgwsel &= 0x0F;
+    g->ts = (uint8_t)(r.next() | 0x01);
+    const int width = 256 + 2 * base->extra_space;
+    bind(fast, base, width, 1);
+    bind(ref, base, width, 1);
+    ppu_free(base);
+    for (int line = 0; line <= 224; line++) {
+      const uint8_t f = (uint8_t)r.next();
+      for (Ppu *p : {fast.p, ref.p}) ppu_write(p, 0x32, f);
+      ppu_runLine(fast.p, line);
+      ref_ppu_runLine(ref.p, line);
+    }
+    ASSERT_EQ(fast.frame, ref.frame) << "form " << form;
+  }
+}
+
 }  // namespace
