@@ -400,3 +400,17 @@ static inline void op_inc_dp(CpuContext *c, uint8_t off) { dpmw(c, off, op_inc(c
 static inline void op_dec_dp(CpuContext *c, uint8_t off) { dpmw(c, off, op_dec(c, dpm(c, off))); }
 static inline void op_inc_abs(CpuContext *c, uint16_t a) { wrm(c, ea_abs(c, a), op_inc(c, rdm(c, ea_abs(c, a)))); }
 static inline void op_dec_abs(CpuContext *c, uint16_t a) { wrm(c, ea_abs(c, a), op_dec(c, rdm(c, ea_abs(c, a)))); }
+
+// ---- direct-page operand forms at the current widths, with the direct-page cycle extra ----
+// Routine folders bring these into their own namespaces (`using dp_ops::lda_dp;`).
+namespace dp_ops {
+inline void lda_dp(CpuContext *c, uint8_t off) { zv_dp_cycle(c); op_lda(c, dpm(c, off)); }
+inline void sta_dp(CpuContext *c, uint8_t off) { zv_dp_cycle(c); dpmw(c, off, c->a); }
+inline void stz_dp(CpuContext *c, uint8_t off) { zv_dp_cycle(c); dpmw(c, off, 0); }
+inline void adc_dp(CpuContext *c, uint8_t off) { zv_dp_cycle(c); op_adc(c, dpm(c, off)); }
+inline void sbc_dp(CpuContext *c, uint8_t off) { zv_dp_cycle(c); op_sbc(c, dpm(c, off)); }
+inline void cmp_dp(CpuContext *c, uint8_t off) { zv_dp_cycle(c); op_cmp(c, dpm(c, off)); }
+inline void and_dp(CpuContext *c, uint8_t off) { zv_dp_cycle(c); op_and(c, dpm(c, off)); }
+inline void ora_dp(CpuContext *c, uint8_t off) { zv_dp_cycle(c); op_ora(c, dpm(c, off)); }
+inline void eor_dp(CpuContext *c, uint8_t off) { zv_dp_cycle(c); op_eor(c, dpm(c, off)); }
+}  // namespace dp_ops

@@ -36,7 +36,7 @@ inline float smoothstep(float e0, float e1, float x) {
 }
 
 // Fixed point: 16 fractional bits for colour values (1.0 = 65,536).
-enum { kOne = 65536, kGlowScale = 512 };
+constexpr int32_t kOne = 65536, kGlowScale = 512;
 // 0.18 / 81 of a tap sum whose unit is 1 / 512, in 16.16 units, scaled by 2^16.
 const uint32_t kGlowFactor = 18641;
 

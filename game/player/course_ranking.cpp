@@ -91,7 +91,7 @@ compare:
   // BNE (2) = 68 est.
   ZV_BLOCK(0x00E932, 68);
   for (int i = 0; i < 2; i++) {
-    uint16_t base = i ? kRaceOrderList : kKeys;
+    uint16_t base = i ? (uint16_t)kRaceOrderList : (uint16_t)kKeys;
     lda_x(ctx, base);
     op_pha(ctx);
     lda_x(ctx, (uint16_t)(base - 2));

@@ -30,18 +30,9 @@ inline void sbc(CpuContext *c, uint16_t a) { op_sbc(c, rdm(c, ea_abs(c, a))); }
 inline void adc_x(CpuContext *c, uint16_t a) { op_adc(c, rd_x(c, a)); }
 inline void sbc_x(CpuContext *c, uint16_t a) { op_sbc(c, rd_x(c, a)); }
 inline void and_y(CpuContext *c, uint16_t a) { op_and(c, rd_y(c, a)); }
-inline void adc_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  op_adc(c, dpm(c, off));
-}
-inline void sbc_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  op_sbc(c, dpm(c, off));
-}
-inline void ora_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  op_ora(c, dpm(c, off));
-}
+using dp_ops::adc_dp;
+using dp_ops::sbc_dp;
+using dp_ops::ora_dp;
 // TSB / TRB abs and dp, INC / DEC dp, ASL dp, STZ abs,X at the accumulator width.
 inline void tsb(CpuContext *c, uint16_t a) { wrm(c, ea_abs(c, a), op_tsb(c, rdm(c, ea_abs(c, a)))); }
 inline void trb(CpuContext *c, uint16_t a) { wrm(c, ea_abs(c, a), op_trb(c, rdm(c, ea_abs(c, a)))); }

@@ -45,23 +45,11 @@ inline void sbc_y(CpuContext *c, uint16_t a) {
   zv_page_cycle(c, a, c->y);
   op_sbc(c, rdm(c, ea_absy(c, a)));
 }
-inline void adc_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  op_adc(c, dpm(c, off));
-}
-inline void sbc_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  op_sbc(c, dpm(c, off));
-}
+using dp_ops::adc_dp;
+using dp_ops::sbc_dp;
 // ORA / EOR with a direct-page operand, ORA abs,Y.
-inline void ora_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  op_ora(c, dpm(c, off));
-}
-inline void eor_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  op_eor(c, dpm(c, off));
-}
+using dp_ops::ora_dp;
+using dp_ops::eor_dp;
 inline void ora_y(CpuContext *c, uint16_t a) {
   zv_page_cycle(c, a, c->y);
   op_ora(c, rdm(c, ea_absy(c, a)));

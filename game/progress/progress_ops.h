@@ -17,34 +17,22 @@ inline void lda_y(CpuContext *c, uint16_t a) {
   zv_page_cycle(c, a, c->y);
   op_lda(c, rdm(c, ea_absy(c, a)));
 }
-inline void lda_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  op_lda(c, dpm(c, off));
-}
+using dp_ops::lda_dp;
 // STA / STZ abs, abs,X, abs,Y, dp.
 inline void sta(CpuContext *c, uint16_t a) { wrm(c, ea_abs(c, a), c->a); }
 inline void sta_x(CpuContext *c, uint16_t a) { wrm(c, ea_absx(c, a), c->a); }
 inline void sta_y(CpuContext *c, uint16_t a) { wrm(c, ea_absy(c, a), c->a); }
-inline void sta_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  dpmw(c, off, c->a);
-}
+using dp_ops::sta_dp;
 inline void stz(CpuContext *c, uint16_t a) { wrm(c, ea_abs(c, a), 0); }
 inline void stz_x(CpuContext *c, uint16_t a) { wrm(c, ea_absx(c, a), 0); }
-inline void stz_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  dpmw(c, off, 0);
-}
+using dp_ops::stz_dp;
 // CMP abs / abs,X / dp.
 inline void cmp(CpuContext *c, uint16_t a) { op_cmp(c, rdm(c, ea_abs(c, a))); }
 inline void cmp_x(CpuContext *c, uint16_t a) {
   zv_page_cycle(c, a, c->x);
   op_cmp(c, rdm(c, ea_absx(c, a)));
 }
-inline void cmp_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  op_cmp(c, dpm(c, off));
-}
+using dp_ops::cmp_dp;
 // LDX / LDY / STX / CPX at the index width.
 inline void ldx(CpuContext *c, uint16_t a) { op_ldx(c, rdx(c, ea_abs(c, a))); }
 inline void ldy(CpuContext *c, uint16_t a) { op_ldy(c, rdx(c, ea_abs(c, a))); }

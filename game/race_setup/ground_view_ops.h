@@ -22,30 +22,12 @@ enum { kGvPlayerHeadingStep = 0x0BD1 };
 // Row pointers of every block (bank $7F).
 enum { kGvRowPointers = 0x5000 };
 
-inline void lda_dp(CpuContext *ctx, uint8_t off) {
-  zv_dp_cycle(ctx);
-  op_lda(ctx, dpm(ctx, off));
-}
-inline void sta_dp(CpuContext *ctx, uint8_t off) {
-  zv_dp_cycle(ctx);
-  dpmw(ctx, off, ctx->a);
-}
-inline void adc_dp(CpuContext *ctx, uint8_t off) {
-  zv_dp_cycle(ctx);
-  op_adc(ctx, dpm(ctx, off));
-}
-inline void sbc_dp(CpuContext *ctx, uint8_t off) {
-  zv_dp_cycle(ctx);
-  op_sbc(ctx, dpm(ctx, off));
-}
-inline void ora_dp(CpuContext *ctx, uint8_t off) {
-  zv_dp_cycle(ctx);
-  op_ora(ctx, dpm(ctx, off));
-}
-inline void stz_dp(CpuContext *ctx, uint8_t off) {
-  zv_dp_cycle(ctx);
-  dpmw(ctx, off, 0);
-}
+using dp_ops::lda_dp;
+using dp_ops::sta_dp;
+using dp_ops::adc_dp;
+using dp_ops::sbc_dp;
+using dp_ops::ora_dp;
+using dp_ops::stz_dp;
 // LDA (dp),Y in the data bank, with the page-crossing extra of an 8-bit index.
 inline void lda_dp_ind_y(CpuContext *ctx, uint8_t off) {
   zv_dp_cycle(ctx);

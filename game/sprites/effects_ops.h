@@ -18,25 +18,13 @@ inline void lda_dp_long_y(CpuContext *c, uint8_t off) {
   op_lda(c, rdm(c, ea_dp_long_y(c, off)));
 }
 // STZ dp.
-inline void stz_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  dpmw(c, off, 0);
-}
+using dp_ops::stz_dp;
 // ADC / CMP / AND of a direct-page cell or an absolute cell.
-inline void adc_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  op_adc(c, dpm(c, off));
-}
+using dp_ops::adc_dp;
 inline void adc(CpuContext *c, uint16_t a) { op_adc(c, rdm(c, ea_abs(c, a))); }
 inline void adc_long_x(CpuContext *c, uint32_t a) { op_adc(c, rdm(c, ea_longx(c, a))); }
-inline void cmp_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  op_cmp(c, dpm(c, off));
-}
-inline void and_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  op_and(c, dpm(c, off));
-}
+using dp_ops::cmp_dp;
+using dp_ops::and_dp;
 // TSB dp / TSB abs: the accumulator's bits set in the cell.
 inline void tsb_dp(CpuContext *c, uint8_t off) {
   zv_dp_cycle(c);

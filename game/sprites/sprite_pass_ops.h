@@ -20,18 +20,9 @@ inline void lda_y(CpuContext *ctx, uint16_t a) {
 inline void sta_x(CpuContext *ctx, uint16_t a) { wrm(ctx, ea_absx(ctx, a), ctx->a); }
 inline void sta_y(CpuContext *ctx, uint16_t a) { wrm(ctx, ea_absy(ctx, a), ctx->a); }
 inline void stz_x(CpuContext *ctx, uint16_t a) { wrm(ctx, ea_absx(ctx, a), 0); }
-inline void lda_dp(CpuContext *ctx, uint8_t off) {
-  zv_dp_cycle(ctx);
-  op_lda(ctx, dpm(ctx, off));
-}
-inline void sta_dp(CpuContext *ctx, uint8_t off) {
-  zv_dp_cycle(ctx);
-  dpmw(ctx, off, ctx->a);
-}
-inline void stz_dp(CpuContext *ctx, uint8_t off) {
-  zv_dp_cycle(ctx);
-  dpmw(ctx, off, 0);
-}
+using dp_ops::lda_dp;
+using dp_ops::sta_dp;
+using dp_ops::stz_dp;
 // LDA long,X / long,Y at the accumulator width: bank:addr + index.
 inline void lda_long_idx(CpuContext *ctx, uint32_t a, uint16_t index) {
   op_lda(ctx, rdm(ctx, a24_add(a, index)));

@@ -26,18 +26,9 @@ enum {
 };
 
 // Loads and stores at the accumulator's width.
-inline void lda_dp(CpuContext *ctx, uint8_t off) {
-  zv_dp_cycle(ctx);
-  op_lda(ctx, dpm(ctx, off));
-}
-inline void sta_dp(CpuContext *ctx, uint8_t off) {
-  zv_dp_cycle(ctx);
-  dpmw(ctx, off, ctx->a);
-}
-inline void stz_dp(CpuContext *ctx, uint8_t off) {
-  zv_dp_cycle(ctx);
-  dpmw(ctx, off, 0);
-}
+using dp_ops::lda_dp;
+using dp_ops::sta_dp;
+using dp_ops::stz_dp;
 inline void lda_abs(CpuContext *ctx, uint16_t a) { op_lda(ctx, rdm(ctx, ea_abs(ctx, a))); }
 inline void sta_abs(CpuContext *ctx, uint16_t a) { wrm(ctx, ea_abs(ctx, a), ctx->a); }
 inline void lda_x(CpuContext *ctx, uint16_t a) {
@@ -47,14 +38,8 @@ inline void lda_x(CpuContext *ctx, uint16_t a) {
 inline void sta_x(CpuContext *ctx, uint16_t a) { wrm(ctx, ea_absx(ctx, a), ctx->a); }
 inline void stz_x(CpuContext *ctx, uint16_t a) { wrm(ctx, ea_absx(ctx, a), 0); }
 // Arithmetic with a direct-page or indexed operand.
-inline void adc_dp(CpuContext *ctx, uint8_t off) {
-  zv_dp_cycle(ctx);
-  op_adc(ctx, dpm(ctx, off));
-}
-inline void sbc_dp(CpuContext *ctx, uint8_t off) {
-  zv_dp_cycle(ctx);
-  op_sbc(ctx, dpm(ctx, off));
-}
+using dp_ops::adc_dp;
+using dp_ops::sbc_dp;
 inline void adc_x(CpuContext *ctx, uint16_t a) {
   if (ctx->flag_x) zv_page_cycle(ctx, a, ctx->x);
   op_adc(ctx, rdm(ctx, ea_absx(ctx, a)));
@@ -67,10 +52,7 @@ inline void cmp_x(CpuContext *ctx, uint16_t a) {
   if (ctx->flag_x) zv_page_cycle(ctx, a, ctx->x);
   op_cmp(ctx, rdm(ctx, ea_absx(ctx, a)));
 }
-inline void cmp_dp(CpuContext *ctx, uint8_t off) {
-  zv_dp_cycle(ctx);
-  op_cmp(ctx, dpm(ctx, off));
-}
+using dp_ops::cmp_dp;
 
 }  // namespace vehicles
 

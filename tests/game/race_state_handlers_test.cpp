@@ -148,8 +148,12 @@ TEST_F(RaceStateTest, WreckSchedule) {
       EXPECT_EQ(r8(0x0098), req + 2);
       EXPECT_EQ(r8(0x0E26), cf == 0x15 ? 0x1F : 0xFF);
       EXPECT_EQ(r16(0x0B20), 0x0123) << "no coasting";
-      if (cf != 0x15) EXPECT_EQ(r8(0x0050), 0x00);
-      if (cf != 0x15) EXPECT_EQ(r8(0x0E2F), 0xE0);
+      if (cf != 0x15) {
+        EXPECT_EQ(r8(0x0050), 0x00);
+      }
+      if (cf != 0x15) {
+        EXPECT_EQ(r8(0x0E2F), 0xE0);
+      }
       continue;
     }
     EXPECT_EQ(r16(0x0B20), 0x0200);

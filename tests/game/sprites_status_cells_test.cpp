@@ -32,7 +32,9 @@ struct StatusCellsTest : GameTest {
     EXPECT_EQ(interp_tier_hit_count(), hits);
     EXPECT_EQ(g_cpu.s, 0x01FF);
     cpu_pack_flags(&g_cpu);
-    if (keeps_p) EXPECT_EQ(g_cpu.p, p);
+    if (keeps_p) {
+      EXPECT_EQ(g_cpu.p, p);
+    }
   }
   static int cell(int a) { return gh_peek(0x7E0000 + a); }
 };
@@ -83,7 +85,9 @@ TEST_F(StatusCellsTest, MeterIndexPastTheMeterWritesOnlyMeterCells) {
     run(bank_00_AA97_M1X1);
     for (int i = 0x0900; i < 0x0B00; i++) {
       bool meter = (i >= 0x0A16 && i <= 0x0A1D) || (i >= 0x0A36 && i <= 0x0A3D);
-      if (!meter) EXPECT_EQ(cell(i), 0x5A) << std::hex << i;
+      if (!meter) {
+        EXPECT_EQ(cell(i), 0x5A) << std::hex << i;
+      }
     }
     EXPECT_EQ(cell(0x0A1D), 0x10) << "shown full";
     EXPECT_EQ(gh_peek(0x7E0E23), 0xEF);

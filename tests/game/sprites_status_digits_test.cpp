@@ -98,7 +98,9 @@ TEST_F(StatusDigitsTest, SpeedDigitsFromTheMultiplier) {
     for (int k = 0; k < 3; k++) EXPECT_EQ(gh_peek(0x7E0A58 + k), c.digits[k]) << k;
     EXPECT_EQ(gh_peek(0x7E0A57), 0x55);
     EXPECT_EQ(gh_peek(0x7E0A5B), 0x55);
-    if (c.digits[0] != 9) EXPECT_EQ(gh_peek16(0x7E0002), c.v);
+    if (c.digits[0] != 9) {
+      EXPECT_EQ(gh_peek16(0x7E0002), c.v);
+    }
   }
 }
 
@@ -177,7 +179,9 @@ TEST_F(RaceNumberTest, FormByValueAgainstTheLimit) {
     gh_poke(0x7E00B8, {0});
     run(bank_00_A8B1_M1X1);
     EXPECT_EQ(hidden(), c.attribute == 0);
-    if (c.attribute) EXPECT_EQ(attr(50), c.attribute);
+    if (c.attribute) {
+      EXPECT_EQ(attr(50), c.attribute);
+    }
     EXPECT_EQ(gh_peek(0x7E0CF9), c.count_after);
     EXPECT_EQ(gh_peek(0x7E00B8), c.attribute ? 0 : 0x20);
   }
