@@ -8,16 +8,10 @@
 #include "game/routines.h"
 #include "tests/game/game_fixture.h"
 #include "tests/game/routine_calls.h"
+#include "tests/game/ram_cells.h"
 
 namespace {
 
-uint8_t r8(uint16_t a) { return g_ram[a]; }
-uint16_t r16(uint16_t a) { return (uint16_t)(g_ram[a] | g_ram[a + 1] << 8); }
-void w8(uint16_t a, uint8_t v) { g_ram[a] = v; }
-void w16(uint16_t a, uint16_t v) {
-  g_ram[a] = (uint8_t)v;
-  g_ram[a + 1] = (uint8_t)(v >> 8);
-}
 std::vector<std::string> short_calls() {
   std::vector<std::string> out;
   for (const std::string &s : stub_calls()) out.push_back(s.substr(8, 4));

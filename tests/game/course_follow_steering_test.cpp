@@ -3,16 +3,10 @@
 // ($E759) and the midpoint ($E778).
 #include "game/routines.h"
 #include "tests/game/game_fixture.h"
+#include "tests/game/ram_cells.h"
 
 namespace {
 
-uint8_t r8(uint16_t a) { return g_ram[a]; }
-uint16_t r16(uint16_t a) { return (uint16_t)(g_ram[a] | g_ram[a + 1] << 8); }
-void w8(uint16_t a, uint8_t v) { g_ram[a] = v; }
-void w16(uint16_t a, uint16_t v) {
-  g_ram[a] = (uint8_t)v;
-  g_ram[a + 1] = (uint8_t)(v >> 8);
-}
 uint16_t point_x(int i) { return (uint16_t)(0x1000 + 0x100 * i); }
 uint16_t point_y(int i) { return (uint16_t)(0x2000 + 0x10 * i); }
 

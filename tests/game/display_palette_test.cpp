@@ -239,7 +239,9 @@ TEST_F(FlashTest, RowTypeThreeWritesNothingAndTheStepGoesOn) {
   slot(1, 0x88, 7, 9);
   frame();
   for (int i = 0; i < 256; i++)
-    if (i < 0xE0 || i >= 0xEE) ASSERT_EQ(gh_peek(0x7E0600 + i), 0x5A) << i;
+    if (i < 0xE0 || i >= 0xEE) {
+      ASSERT_EQ(gh_peek(0x7E0600 + i), 0x5A) << i;
+    }
   EXPECT_EQ(gh_peek(0x7E0D96), 8);
   EXPECT_EQ(part(7), kAlternate) << "slot 1 after the type-3 slot";
 }

@@ -71,7 +71,9 @@ TEST_F(GameTest, SpriteResetAndDmaBlockRestoreTheCallersState) {
     cpu_pack_flags(&g_cpu);
     EXPECT_EQ(g_cpu.p, p);
     EXPECT_EQ(g_cpu.db, r.db_out);
-    if (r.fn == bank_00_86DF_M0X0 || r.fn == bank_00_86DF_M1X1) EXPECT_EQ(g_cpu.y, r.x ? 0x0042 : 0x4242);
+    if (r.fn == bank_00_86DF_M0X0 || r.fn == bank_00_86DF_M1X1) {
+      EXPECT_EQ(g_cpu.y, r.x ? 0x0042 : 0x4242);
+    }
     TearDown();
   }
 }

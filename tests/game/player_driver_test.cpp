@@ -7,16 +7,9 @@
 #include "game/routines.h"
 #include "tests/game/game_fixture.h"
 #include "tests/game/routine_calls.h"
+#include "tests/game/ram_cells.h"
 
 namespace {
-
-uint8_t r8(uint16_t a) { return g_ram[a]; }
-uint16_t r16(uint16_t a) { return (uint16_t)(g_ram[a] | g_ram[a + 1] << 8); }
-void w8(uint16_t a, uint8_t v) { g_ram[a] = v; }
-void w16(uint16_t a, uint16_t v) {
-  g_ram[a] = (uint8_t)v;
-  g_ram[a + 1] = (uint8_t)(v >> 8);
-}
 
 // The chain's callees and the handlers, by address.
 const uint32_t kForeign[] = {0x00B61B, 0x00BB66, 0x00B3B6, 0x00B2F4, 0x00B3EF, 0x00B529, 0x00B4DC};
@@ -79,8 +72,11 @@ TEST_F(PlayerDriverTest, FrameRunsTheChainOrOneHandler) {
     cycles_of(bank_00_B29C_M1X1);
     gh_record(false);
     EXPECT_EQ(short_calls(), c.calls);
-    for (int i = 0; i < gh_log_count(); i++)
-      if (gh_log()[i].is_stub) EXPECT_EQ(gh_log()[i].mx, 3) << gh_log()[i].routine;
+    for (int i = 0; i < gh_log_count(); i++) {
+      if (gh_log()[i].is_stub) {
+        EXPECT_EQ(gh_log()[i].mx, 3) << gh_log()[i].routine;
+      }
+    }
     EXPECT_EQ(r8(0x0B10), c.controls);
     EXPECT_EQ(g_cpu.flag_m, 0);
     EXPECT_EQ(g_cpu.flag_x, 0);

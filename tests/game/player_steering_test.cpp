@@ -1,16 +1,9 @@
 // The player's steering and slide step ($B881) and turn start ($BA13).
 #include "game/routines.h"
 #include "tests/game/game_fixture.h"
+#include "tests/game/ram_cells.h"
 
 namespace {
-
-uint8_t r8(uint16_t a) { return g_ram[a]; }
-uint16_t r16(uint16_t a) { return (uint16_t)(g_ram[a] | g_ram[a + 1] << 8); }
-void w8(uint16_t a, uint8_t v) { g_ram[a] = v; }
-void w16(uint16_t a, uint16_t v) {
-  g_ram[a] = (uint8_t)v;
-  g_ram[a + 1] = (uint8_t)(v >> 8);
-}
 
 struct PlayerSteeringTest : GameTest {
   void SetUp() override {

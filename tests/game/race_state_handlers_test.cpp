@@ -7,18 +7,12 @@
 #include "game/routines.h"
 #include "tests/game/game_fixture.h"
 #include "tests/game/stub_calls.h"
+#include "tests/game/ram_cells.h"
 
 namespace {
 
 typedef std::vector<std::string> Calls;
 
-uint8_t r8(uint16_t a) { return g_ram[a]; }
-uint16_t r16(uint16_t a) { return (uint16_t)(g_ram[a] | g_ram[a + 1] << 8); }
-void w8(uint16_t a, uint8_t v) { g_ram[a] = v; }
-void w16(uint16_t a, uint16_t v) {
-  g_ram[a] = (uint8_t)v;
-  g_ram[a + 1] = (uint8_t)(v >> 8);
-}
 
 // $C90A's stand-in: entered after PHP with the caller's return context; sets the menu cursor
 // and sub-mode, pulls P and returns to the frame driver (the return pulled by hand, since the

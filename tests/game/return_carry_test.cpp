@@ -7,16 +7,9 @@
 #include "game/routines.h"
 #include "tests/game/game_fixture.h"
 #include "tests/game/stub_calls.h"
+#include "tests/game/ram_cells.h"
 
 namespace {
-
-uint8_t r8(uint16_t a) { return g_ram[a]; }
-uint16_t r16(uint16_t a) { return (uint16_t)(g_ram[a] | g_ram[a + 1] << 8); }
-void w8(uint16_t a, uint8_t v) { g_ram[a] = v; }
-void w16(uint16_t a, uint16_t v) {
-  g_ram[a] = (uint8_t)v;
-  g_ram[a + 1] = (uint8_t)(v >> 8);
-}
 
 const uint16_t kCheckTable[7] = {0xDA8C, 0xDA0B, 0xDA25, 0xDA3A, 0xDA58, 0xDA80, 0xDA8C};
 

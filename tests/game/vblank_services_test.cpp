@@ -104,7 +104,9 @@ TEST_F(ServiceTest, QueueCountsOutOfRangeRunTheirLowSevenBits) {
       if (ev.addr == 0x420B) starts++;
     }
     EXPECT_EQ(starts, r.starts);
-    if (r.count == 0x80) EXPECT_EQ(registers, 0);
+    if (r.count == 0x80) {
+      EXPECT_EQ(registers, 0);
+    }
     EXPECT_EQ(gh_peek(0x7E009F), 0);
     TearDown();
   }

@@ -108,7 +108,9 @@ TEST_F(CourseMapTest, LookupLeavesTheContractsRegisters) {
     EXPECT_EQ(g_cpu.flag_m, 0);
     EXPECT_EQ(g_cpu.flag_x, x);
     EXPECT_EQ(g_cpu.s, 0x01FF);
-    if (x) EXPECT_EQ(g_cpu.x, 0x44);
+    if (x) {
+      EXPECT_EQ(g_cpu.x, 0x44);
+    }
   }
   // $A23D: the cell address, Y the row-table offset ($23 x 32 + 15 x 2).
   handler_state();

@@ -2,16 +2,9 @@
 // signed scales ($DCD9/$DCE3) and the squared view distance ($D952, $D978, $D985).
 #include "game/routines.h"
 #include "tests/game/game_fixture.h"
+#include "tests/game/ram_cells.h"
 
 namespace {
-
-uint8_t r8(uint16_t a) { return g_ram[a]; }
-uint16_t r16(uint16_t a) { return (uint16_t)(g_ram[a] | g_ram[a + 1] << 8); }
-void w8(uint16_t a, uint8_t v) { g_ram[a] = v; }
-void w16(uint16_t a, uint16_t v) {
-  g_ram[a] = (uint8_t)v;
-  g_ram[a + 1] = (uint8_t)(v >> 8);
-}
 
 // Row table entries: a distinct byte per depth index (never used as a scale row of its own).
 uint8_t row_of(int index) { return (uint8_t)(index * 3 + 1); }
@@ -168,7 +161,9 @@ TEST_F(ViewProjectionTest, LateralScaledByTheRowFactor) {
     place(2, c.lateral, 0x0000);
     run_transform(2);
     EXPECT_EQ(g_cpu.flag_c, c.drawn ? 0 : 1) << c.lateral;
-    if (c.drawn) EXPECT_EQ(r16(0x002A), c.x) << c.lateral;
+    if (c.drawn) {
+      EXPECT_EQ(r16(0x002A), c.x) << c.lateral;
+    }
   }
 }
 

@@ -163,7 +163,9 @@ TEST_F(GameTest, ViewRegisterServicesCaseTable) {
       EXPECT_EQ(g_cpu.s, 0x01FF);
       EXPECT_EQ(g_cpu.flag_m, 1) << "8-bit A on return";
       EXPECT_EQ(g_cpu.flag_x, 1);
-      if (c.service == bank_00_815A) EXPECT_EQ(g_cpu.x, 0x33) << "X kept";
+      if (c.service == bank_00_815A) {
+        EXPECT_EQ(g_cpu.x, 0x33) << "X kept";
+      }
       TearDown();
     }
   }
