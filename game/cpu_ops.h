@@ -413,4 +413,6 @@ inline void cmp_dp(CpuContext *c, uint8_t off) { zv_dp_cycle(c); op_cmp(c, dpm(c
 inline void and_dp(CpuContext *c, uint8_t off) { zv_dp_cycle(c); op_and(c, dpm(c, off)); }
 inline void ora_dp(CpuContext *c, uint8_t off) { zv_dp_cycle(c); op_ora(c, dpm(c, off)); }
 inline void eor_dp(CpuContext *c, uint8_t off) { zv_dp_cycle(c); op_eor(c, dpm(c, off)); }
+inline void inc_dp(CpuContext *c, uint8_t off) { zv_dp_cycle(c); op_inc_dp(c, off); }
+inline void dec_dp(CpuContext *c, uint8_t off) { zv_dp_cycle(c); op_dec_dp(c, off); }
 }  // namespace dp_ops

@@ -44,14 +44,8 @@ inline void trb_dp(CpuContext *c, uint8_t off) {
   zv_dp_cycle(c);
   dpmw(c, off, op_trb(c, dpm(c, off)));
 }
-inline void inc_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  op_inc_dp(c, off);
-}
-inline void dec_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  op_dec_dp(c, off);
-}
+using dp_ops::inc_dp;
+using dp_ops::dec_dp;
 inline void asl_dp(CpuContext *c, uint8_t off) {
   zv_dp_cycle(c);
   dpmw(c, off, op_asl(c, dpm(c, off)));

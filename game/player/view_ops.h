@@ -75,14 +75,8 @@ inline void trb_dp(CpuContext *c, uint8_t off) {
 }
 inline void trb(CpuContext *c, uint16_t a) { wrm(c, ea_abs(c, a), op_trb(c, rdm(c, ea_abs(c, a)))); }
 // INC / DEC dp.
-inline void inc_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  op_inc_dp(c, off);
-}
-inline void dec_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  op_dec_dp(c, off);
-}
+using dp_ops::inc_dp;
+using dp_ops::dec_dp;
 // BIT abs,X (N, V and Z from the operand).
 inline void bit_x(CpuContext *c, uint16_t a) {
   zv_page_cycle(c, a, c->x);
