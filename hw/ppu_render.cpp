@@ -223,85 +223,102 @@ static inline void compose_plain(const ComposeLine *k, uint32_t *out, const uint
 }
 
 typedef uint32_t ComposeU4 __attribute__((vector_size(16)));
+typedef int32_t ComposeI4 __attribute__((vector_size(16)));
+typedef float ComposeF4 __attribute__((vector_size(16)));
+typedef uint16_t ComposeW8 __attribute__((vector_size(16)));
+typedef uint64_t ComposeQ2 __attribute__((vector_size(16)));
 
-// Colour math at full brightness, where the brightness table is the 5-to-8-bit expansion of the
-// clamped (or halved) sum: per chunk the colours and layer masks are gathered pixel by pixel,
-// then summed, clamped, halved and expanded four pixels at a time.
+// Four 16-bit entries p[0..3] widened to 32 bits (one unpack with zeros).
+static inline ComposeU4 compose_widen4(const uint16_t *p) {
+  uint64_t w;
+  memcpy(&w, p, 8);
+  const ComposeQ2 q = {w, 0};
+  const ComposeW8 z = {0};
+  return (ComposeU4)__builtin_shuffle((ComposeW8)q, z, (ComposeW8){0, 8, 1, 9, 2, 10, 3, 11});
+}
+
+// The constants of one full-brightness colour math part.
+typedef struct ComposeFull {
+  ComposeU4 clip, halve, fixed, layers;  // layers: bit n set when layer n takes part in the math
+} ComposeFull;
+
+// Four output pixels of colour math at full brightness from main and sub entries mp[0..3] and
+// sp[0..3]. The colours come from the table one by one; a pixel's layer mask is 1 << layer
+// (made exact through a float's exponent) tested against the layer bits.
 template <bool USE_SUB, bool SUBTRACT>
-static void compose_math_full(const ComposeLine *k, uint32_t *out, const uint16_t *mainl, const uint16_t *subl,
-                              int x0, int x1) {
-  const uint32_t *wide = k->wide;
+static inline ComposeU4 compose_full4(const ComposeFull *f, const uint32_t *wide, const uint16_t *mp,
+                                      const uint16_t *sp) {
   const uint32_t lanes = 1u | 1u << 10 | 1u << 20;
-  enum { kChunk = 64 };
-  uint32_t cb[kChunk] __attribute__((aligned(16)));  // main colour
-  uint32_t lb[kChunk] __attribute__((aligned(16)));  // its layer's math mask
-  uint32_t ab[kChunk] __attribute__((aligned(16)));  // sub-screen colour
-  uint32_t sb[kChunk] __attribute__((aligned(16)));  // sub-screen index (0: transparent)
   const ComposeU4 zero = {0, 0, 0, 0};
-  const ComposeU4 ones = ~zero;
-  const ComposeU4 clip = k->clip ? zero : ones;
-  const ComposeU4 halve = k->half ? ones : zero;
-  const ComposeU4 fixed = zero + k->fixed;
   const ComposeU4 guard = zero + (1u << 9 | 1u << 19 | 1u << 29);
   const ComposeU4 m5 = zero + 31u * lanes, l4 = zero + lanes, lo3 = zero + 0x070707u;
   const ComposeU4 r5 = zero + 31u, g5 = zero + (31u << 10), b5 = zero + (31u << 20);
-  for (int x = x0; x < x1;) {
-    const int n = x1 - x < kChunk ? x1 - x : kChunk;
-    const int n4 = (n + 3) & ~3;
-    const uint16_t *mp = mainl + x, *sp = subl + x;
-    for (int i = 0; i < n; i++) {
-      const uint32_t m = mp[i];
-      cb[i] = wide[m & 0xFF];
-      lb[i] = k->math_mask[(m >> 8) & 15];
-      if (USE_SUB) {
-        const uint32_t s_idx = sp[i] & 0xFF;
-        ab[i] = wide[s_idx];
-        sb[i] = s_idx;
-      }
+  const ComposeU4 mv = compose_widen4(mp);
+  const ComposeU4 expo = (((mv >> 8) & 15u) + 127u) << 23;
+  ComposeF4 bitf;
+  memcpy(&bitf, &expo, 16);
+  const ComposeU4 bit = (ComposeU4)__builtin_convertvector(bitf, ComposeI4);
+  const ComposeU4 lm = (ComposeU4)((bit & f->layers) == bit);
+  ComposeU4 c = {wide[mp[0] & 0xFF], wide[mp[1] & 0xFF], wide[mp[2] & 0xFF], wide[mp[3] & 0xFF]};
+  c &= f->clip;
+  ComposeU4 h = lm & f->halve, add;
+  if (USE_SUB) {
+    const ComposeU4 si = compose_widen4(sp) & 0xFFu;
+    const ComposeU4 a = {wide[sp[0] & 0xFF], wide[sp[1] & 0xFF], wide[sp[2] & 0xFF], wide[sp[3] & 0xFF]};
+    const ComposeU4 clear = (ComposeU4)(si == zero);  // transparent sub-screen pixels
+    add = (f->fixed & clear) | (a & ~clear);
+    h &= ~clear;
+  } else {
+    add = f->fixed;
+  }
+  add &= lm;
+  ComposeU4 v;
+  if (SUBTRACT) {
+    const ComposeU4 t = (c | guard) - add;
+    const ComposeU4 keep = (t >> 9) & l4;
+    v = t & ((keep << 9) - keep);
+  } else {
+    v = c + add;
+  }
+  // Each lane holds at most 62: halving leaves at most 31, else anything above 31 clamps.
+  const ComposeU4 halved = (v >> 1) & m5;
+  const ComposeU4 over = (v >> 5) & l4;
+  const ComposeU4 clamped = (v | ((over << 5) - over)) & m5;
+  const ComposeU4 q = (halved & h) | (clamped & ~h);
+  const ComposeU4 e = (q & r5) << 19 | (q & g5) << 1 | (q & b5) >> 17;
+  return e | ((e >> 5) & lo3);
+}
+
+// Colour math at full brightness, where the brightness table is the 5-to-8-bit expansion of the
+// clamped (or halved) sum: summed, clamped, halved and expanded four pixels at a time.
+template <bool USE_SUB, bool SUBTRACT>
+static void compose_math_full(const ComposeLine *k, uint32_t *out, const uint16_t *mainl, const uint16_t *subl,
+                              int x0, int x1) {
+  const ComposeU4 zero = {0, 0, 0, 0};
+  ComposeFull f;
+  f.clip = k->clip ? zero : ~zero;
+  f.halve = k->half ? ~zero : zero;
+  f.fixed = zero + k->fixed;
+  uint32_t layers = 0;
+  for (int l = 0; l < 16; l++) layers |= (k->math_mask[l] & 1u) << l;
+  f.layers = zero + layers;
+  int x = x0;
+  for (; x + 4 <= x1; x += 4) {
+    const ComposeU4 o = compose_full4<USE_SUB, SUBTRACT>(&f, k->wide, mainl + x, subl + x);
+    memcpy(out + x, &o, 16);
+  }
+  if (x < x1) {
+    // The last one to three pixels: the lanes past the part's end are computed but never stored.
+    uint16_t mt[4] = {0, 0, 0, 0}, st[4] = {0, 0, 0, 0};
+    const int n = x1 - x;
+    for (int j = 0; j < n; j++) {
+      mt[j] = mainl[x + j];
+      if (USE_SUB) st[j] = subl[x + j];
     }
-    // Past the part's end the lanes are computed but never stored.
-    for (int i = n; i < n4; i++) cb[i] = lb[i] = ab[i] = sb[i] = 0;
-    for (int i = 0; i < n4; i += 4) {
-      ComposeU4 c, lm, add, h;
-      memcpy(&c, cb + i, 16);
-      memcpy(&lm, lb + i, 16);
-      c &= clip;
-      h = lm & halve;
-      if (USE_SUB) {
-        ComposeU4 a, si;
-        memcpy(&a, ab + i, 16);
-        memcpy(&si, sb + i, 16);
-        const ComposeU4 opaque = (ComposeU4)(si != zero);
-        add = (a & opaque) | (fixed & ~opaque);
-        h &= opaque;
-      } else {
-        add = fixed;
-      }
-      add &= lm;
-      ComposeU4 v;
-      if (SUBTRACT) {
-        const ComposeU4 t = (c | guard) - add;
-        const ComposeU4 keep = (t >> 9) & l4;
-        v = t & ((keep << 9) - keep);
-      } else {
-        v = c + add;
-      }
-      // Each lane holds at most 62: halving leaves at most 31, else anything above 31 clamps.
-      const ComposeU4 halved = (v >> 1) & m5;
-      const ComposeU4 over = (v >> 5) & l4;
-      const ComposeU4 clamped = (v | ((over << 5) - over)) & m5;
-      const ComposeU4 q = (halved & h) | (clamped & ~h);
-      const ComposeU4 e = (q & r5) << 19 | (q & g5) << 1 | (q & b5) >> 17;
-      const ComposeU4 o = e | ((e >> 5) & lo3);
-      if (i + 4 <= n) {
-        memcpy(out + x + i, &o, 16);
-      } else {
-        uint32_t tail[4];
-        memcpy(tail, &o, 16);
-        for (int j = i; j < n; j++) out[x + j] = tail[j - i];
-      }
-    }
-    x += n;
+    const ComposeU4 o = compose_full4<USE_SUB, SUBTRACT>(&f, k->wide, mt, st);
+    uint32_t tail[4];
+    memcpy(tail, &o, 16);
+    for (int j = 0; j < n; j++) out[x + j] = tail[j];
   }
 }
 
