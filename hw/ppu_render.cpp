@@ -39,34 +39,11 @@ void ppu_computeLayerSpan(PpuLineSpans *sp, const Ppu *ppu, int layer, int line)
   sp->edges[1] = (int16_t)(256 + clamp_extent(r));
 }
 
-void ppu_computeWindowSpans(PpuLineSpans *sp, const Ppu *ppu, int layer, int line, int left_extent,
-                            int right_extent) {
+// The spans of one layer from the window registers, the offered extents L and R and the layer's
+// own extents el and er.
+static __attribute__((noinline)) void build_window_spans(PpuLineSpans *sp, const Ppu *ppu, int layer, int nib,
+                                                         int logic, int L, int R, int el, int er) {
   const PpuRegs *r = &ppu->regs;
-  int L = clamp_extent(left_extent), R = clamp_extent(right_extent);
-  int el, er;
-  ppu_layerExtent(ppu, layer, line, L, R, &el, &er);
-  static const uint8_t kShift[6] = {0, 4, 0, 4, 0, 4};
-  const uint8_t *sel = layer < 2 ? &r->w12sel : layer < 4 ? &r->w34sel : &r->wobjsel;
-  int nib = (*sel >> kShift[layer]) & 15;
-  int logic = layer < 4 ? (r->wbglog >> (2 * layer)) & 3 : layer == 4 ? r->wobjlog & 3 : (r->wobjlog >> 2) & 3;
-  // The spans follow from the window registers, the extents and the layer's settings alone:
-  // lines that repeat them (most lines) take the last result for the layer.
-  const uint64_t key0 = (uint64_t)r->wh[0] | (uint64_t)r->wh[1] << 8 | (uint64_t)r->wh[2] << 16 |
-                        (uint64_t)r->wh[3] << 24 | (uint64_t)nib << 32 | (uint64_t)logic << 36 |
-                        (uint64_t)((ppu->win_expand_mask >> layer) & 1) << 38 |
-                        (uint64_t)(ppu->win_expand_mode & 3) << 39 | 1ull << 41;
-  const uint64_t key1 = (uint64_t)(uint16_t)L | (uint64_t)(uint16_t)R << 16 | (uint64_t)(uint16_t)el << 32 |
-                        (uint64_t)(uint16_t)er << 48;
-  struct WindowMemo {
-    uint64_t key0, key1;
-    PpuLineSpans spans;
-  };
-  static thread_local WindowMemo s_memo[6];
-  WindowMemo *memo = layer >= 0 && layer < 6 ? &s_memo[layer] : NULL;
-  if (memo && memo->key0 == key0 && memo->key1 == key1) {
-    *sp = memo->spans;
-    return;
-  }
   const int first = -el, last = 256 + er;
   int wl[2] = {r->wh[0], r->wh[2]}, wr[2] = {r->wh[1], r->wh[3]};
   if (el || er) {
@@ -123,6 +100,38 @@ void ppu_computeWindowSpans(PpuLineSpans *sp, const Ppu *ppu, int layer, int lin
     }
     if (v) sp->mask |= (uint8_t)(1 << i);
   }
+}
+
+void ppu_computeWindowSpans(PpuLineSpans *sp, const Ppu *ppu, int layer, int line, int left_extent,
+                            int right_extent) {
+  const PpuRegs *r = &ppu->regs;
+  int L = clamp_extent(left_extent), R = clamp_extent(right_extent);
+  int el, er;
+  ppu_layerExtent(ppu, layer, line, L, R, &el, &er);
+  static const uint8_t kShift[6] = {0, 4, 0, 4, 0, 4};
+  const uint8_t *sel = layer < 2 ? &r->w12sel : layer < 4 ? &r->w34sel : &r->wobjsel;
+  int nib = (*sel >> kShift[layer]) & 15;
+  int logic = layer < 4 ? (r->wbglog >> (2 * layer)) & 3 : layer == 4 ? r->wobjlog & 3 : (r->wobjlog >> 2) & 3;
+  // The spans follow from the window registers, the extents and the layer's settings alone:
+  // lines that repeat them (most lines) take the last result for the layer.
+  uint32_t wh;
+  memcpy(&wh, r->wh, 4);
+  const uint64_t key0 = (uint64_t)wh | (uint64_t)nib << 32 | (uint64_t)logic << 36 |
+                        (uint64_t)((ppu->win_expand_mask >> layer) & 1) << 38 |
+                        (uint64_t)(ppu->win_expand_mode & 3) << 39 | 1ull << 41;
+  const uint64_t key1 = (uint64_t)(uint16_t)L | (uint64_t)(uint16_t)R << 16 | (uint64_t)(uint16_t)el << 32 |
+                        (uint64_t)(uint16_t)er << 48;
+  struct WindowMemo {
+    uint64_t key0, key1;
+    PpuLineSpans spans;
+  };
+  static thread_local WindowMemo s_memo[6];
+  WindowMemo *memo = layer >= 0 && layer < 6 ? &s_memo[layer] : NULL;
+  if (memo && memo->key0 == key0 && memo->key1 == key1) {
+    *sp = memo->spans;
+    return;
+  }
+  build_window_spans(sp, ppu, layer, nib, logic, L, R, el, er);
   if (memo) {
     memo->key0 = key0;
     memo->key1 = key1;
