@@ -4,6 +4,9 @@
 // works span by span (colour window, margins) from colour tables rebuilt when CGRAM or the
 // brightness change.
 #include <string.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "hw/ppu_internal.h"
 
@@ -178,6 +181,11 @@ static inline uint32_t wide_colour(uint16_t c) {
   return (uint32_t)(c & 31) | (uint32_t)((c >> 5) & 31) << 10 | (uint32_t)((c >> 10) & 31) << 20;
 }
 
+// Red, green and blue times 8 in bytes 2, 1 and 0 (where the output colour holds them).
+static inline uint32_t byte_colour(uint16_t c) {
+  return (uint32_t)(c & 31) << 19 | (uint32_t)((c >> 5) & 31) << 11 | (uint32_t)((c >> 10) & 31) << 3;
+}
+
 // The output colour and the math form of every CGRAM entry, rebuilt when CGRAM or the
 // brightness changed.
 static void refresh_colours(Ppu *ppu) {
@@ -192,6 +200,7 @@ static void refresh_colours(Ppu *ppu) {
     const uint16_t v = ppu->cgram[i];
     c->cg_rgb[i] = (uint32_t)A[v & 31] << 16 | (uint32_t)A[(v >> 5) & 31] << 8 | A[(v >> 10) & 31];
     c->cg_wide[i] = wide_colour(v);
+    c->cg_byte[i] = byte_colour(v);
   }
 }
 
@@ -205,7 +214,9 @@ typedef struct ComposeLayer {
 // What the compose loop needs of one line.
 typedef struct ComposeLine {
   const uint32_t *rgb, *wide;   // CGRAM as output colours and in math form
+  const uint32_t *bytes;        // CGRAM in byte form
   uint32_t fixed;               // the fixed colour in math form
+  uint32_t fixed_bytes;         // and in byte form
   ComposeLayer layer[16];
   uint32_t math_mask[16];       // layer[].mask, packed
   uint8_t hidden[16];           // per layer: drawn black in the margins of a full row
@@ -298,6 +309,49 @@ static inline ComposeU4 compose_full4(const ComposeFull *f, const uint32_t *wide
   return e | ((e >> 5) & lo3);
 }
 
+#if defined(__SSE2__)
+// The same with the colours in byte form, where byte-wise saturating sums and differences clamp
+// each component: every byte is a multiple of 8, so the sum clamps to 248 through the saturation
+// at 255 and the mask 0xF8, and halving (an average, or a shift of the difference) stays in its
+// byte.
+template <bool USE_SUB, bool SUBTRACT>
+static inline ComposeU4 compose_bytes4(const ComposeFull *f, const uint32_t *bytes, const uint16_t *mp,
+                                       const uint16_t *sp) {
+  const ComposeU4 zero = {0, 0, 0, 0};
+  const ComposeU4 f8 = zero + 0xF8F8F8u, lo3 = zero + 0x070707u;
+  const ComposeU4 mv = compose_widen4(mp);
+  const ComposeU4 expo = (((mv >> 8) & 15u) + 127u) << 23;
+  ComposeF4 bitf;
+  memcpy(&bitf, &expo, 16);
+  const ComposeU4 bit = (ComposeU4)__builtin_convertvector(bitf, ComposeI4);
+  const ComposeU4 lm = (ComposeU4)((bit & f->layers) == bit);
+  ComposeU4 c = {bytes[mp[0] & 0xFF], bytes[mp[1] & 0xFF], bytes[mp[2] & 0xFF], bytes[mp[3] & 0xFF]};
+  c &= f->clip;
+  ComposeU4 h = lm & f->halve, add;
+  if (USE_SUB) {
+    const ComposeU4 si = compose_widen4(sp) & 0xFFu;
+    const ComposeU4 a = {bytes[sp[0] & 0xFF], bytes[sp[1] & 0xFF], bytes[sp[2] & 0xFF], bytes[sp[3] & 0xFF]};
+    const ComposeU4 clear = (ComposeU4)(si == zero);  // transparent sub-screen pixels
+    add = (f->fixed & clear) | (a & ~clear);
+    h &= ~clear;
+  } else {
+    add = f->fixed;
+  }
+  add &= lm;
+  ComposeU4 q;
+  if (SUBTRACT) {
+    const ComposeU4 v = (ComposeU4)_mm_subs_epu8((__m128i)c, (__m128i)add);
+    q = ((v >> 1) & h) | (v & ~h);
+  } else {
+    const ComposeU4 v = (ComposeU4)_mm_adds_epu8((__m128i)c, (__m128i)add);
+    const ComposeU4 avg = (ComposeU4)_mm_avg_epu8((__m128i)c, (__m128i)add);
+    q = (avg & h) | (v & ~h);
+  }
+  q &= f8;
+  return q | ((q >> 5) & lo3);
+}
+#endif
+
 // Colour math at full brightness, where the brightness table is the 5-to-8-bit expansion of the
 // clamped (or halved) sum: summed, clamped, halved and expanded four pixels at a time.
 template <bool USE_SUB, bool SUBTRACT>
@@ -307,13 +361,21 @@ static void compose_math_full(const ComposeLine *k, uint32_t *out, const uint16_
   ComposeFull f;
   f.clip = k->clip ? zero : ~zero;
   f.halve = k->half ? ~zero : zero;
-  f.fixed = zero + k->fixed;
   uint32_t layers = 0;
   for (int l = 0; l < 16; l++) layers |= (k->math_mask[l] & 1u) << l;
   f.layers = zero + layers;
+#if defined(__SSE2__)
+  const uint32_t *const table = k->bytes;
+  f.fixed = zero + k->fixed_bytes;
+#define COMPOSE_FULL4 compose_bytes4
+#else
+  const uint32_t *const table = k->wide;
+  f.fixed = zero + k->fixed;
+#define COMPOSE_FULL4 compose_full4
+#endif
   int x = x0;
   for (; x + 4 <= x1; x += 4) {
-    const ComposeU4 o = compose_full4<USE_SUB, SUBTRACT>(&f, k->wide, mainl + x, subl + x);
+    const ComposeU4 o = COMPOSE_FULL4<USE_SUB, SUBTRACT>(&f, table, mainl + x, subl + x);
     memcpy(out + x, &o, 16);
   }
   if (x < x1) {
@@ -324,7 +386,8 @@ static void compose_math_full(const ComposeLine *k, uint32_t *out, const uint16_
       mt[j] = mainl[x + j];
       if (USE_SUB) st[j] = subl[x + j];
     }
-    const ComposeU4 o = compose_full4<USE_SUB, SUBTRACT>(&f, k->wide, mt, st);
+    const ComposeU4 o = COMPOSE_FULL4<USE_SUB, SUBTRACT>(&f, table, mt, st);
+#undef COMPOSE_FULL4
     uint32_t tail[4];
     memcpy(tail, &o, 16);
     for (int j = 0; j < n; j++) out[x + j] = tail[j];
@@ -475,6 +538,8 @@ void ppu_runLine(Ppu *ppu, int line) {
     k.rgb = cc->cg_rgb;
     k.wide = cc->cg_wide;
     k.fixed = wide_colour(r->fixed_color);
+    k.bytes = cc->cg_byte;
+    k.fixed_bytes = byte_colour(r->fixed_color);
     k.subtract = r->cgadsub >> 7;
     k.use_sub = (r->cgwsel >> 1) & 1;
     k.full_bright = ppu->bright_key == 15;
