@@ -255,16 +255,22 @@ static inline void tiled_span(const BgLayer *L, uint16_t *dst, int x, int x1, in
     int b = bx & 0x3FF;
     int off = b & 7;
     if (!off && x1 - x >= 8) {
-      // Whole tiles, 8 pixels each.
+      // Whole tiles, 8 pixels each; with 8 x 8 tiles the map entries of one screen's row follow
+      // each other.
       do {
         b = bx & 0x3FF;
-        const int addr = (row_addr + ((b >> ts) & 31) + (((b >> (ts + 5)) & h_screens) << 10)) & 0x7FFF;
-        uint16_t e = vram[addr];
-        if (shadow) e = shadow_word(L, x, by, addr, e);
-        const uint64_t cols = bg_tile_cols_at<BPP, BIG>(vram, chr_base, e, b, by);
-        if (cols) ppu_put8_ranked(d0 + x, cols, bases[(e >> 10) & 15]);
-        x += 8;
-        bx += 8;
+        const int first = row_addr + ((b >> ts) & 31) + (((b >> (ts + 5)) & h_screens) << 10);
+        int run = BIG ? 1 : 32 - ((b >> 3) & 31);
+        if (run > (x1 - x) >> 3) run = (x1 - x) >> 3;
+        for (int t = 0; t < run; t++) {
+          const int addr = (first + t) & 0x7FFF;
+          uint16_t e = vram[addr];
+          if (shadow) e = shadow_word(L, x, by, addr, e);
+          const uint64_t cols = bg_tile_cols_at<BPP, BIG>(vram, chr_base, e, bx & 0x3FF, by);
+          if (cols) ppu_put8_ranked(d0 + x, cols, bases[(e >> 10) & 15]);
+          x += 8;
+          bx += 8;
+        }
       } while (x1 - x >= 8);
       continue;
     }
