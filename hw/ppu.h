@@ -100,6 +100,7 @@ typedef struct PpuRenderCache {
   uint16_t cg_src[256];
   uint32_t cg_rgb[256];       // output colour at the brightness
   uint32_t cg_wide[256];      // red, green, blue at bits 0, 10 and 20 for colour math
+  uint32_t cg_byte[256];      // red, green, blue times 8 in the bytes of the output colour
 } PpuRenderCache;
 
 typedef struct Ppu Ppu;

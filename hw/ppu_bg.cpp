@@ -74,8 +74,10 @@ static const PlanarTables kPlanar;
 // Colours of the 8-pixel tile group that holds background x `bx` on background row `by`, left to
 // right, for map entry `e`.
 // BIG: the layer's 16 x 16 tiles, known at compile time.
+// The same from the layer's VRAM and character base directly (kept in registers by the span
+// loop, whose pixel stores the compiler cannot tell apart from the layer record).
 template <int BPP, bool BIG>
-static inline uint64_t bg_tile_cols_sized(const BgLayer *L, uint16_t e, int bx, int by) {
+static inline uint64_t bg_tile_cols_at(const uint16_t *v, int chr_base, uint16_t e, int bx, int by) {
   int tile = e & 0x3FF;
   const int hflip = (e >> 14) & 1;
   if (BIG) {
@@ -84,15 +86,19 @@ static inline uint64_t bg_tile_cols_sized(const BgLayer *L, uint16_t e, int bx, 
     tile += ch + 16 * rh;
   }
   const int row = (e & 0x8000) ? 7 - (by & 7) : (by & 7);
-  int addr = L->chr_base + tile * (BPP * 4) + row;
-  const uint16_t *v = L->vram;
+  int addr = chr_base + tile * (BPP * 4) + row;
   const uint64_t *t = kPlanar.lanes[hflip];
   uint64_t c = 0;
   for (int k = 0; k < BPP / 2; k++) {
-    uint16_t w = v[(addr + 8 * k) & 0x7FFF];
+    const uint32_t w = v[(addr + 8 * k) & 0x7FFF];
     c |= (t[w & 0xFF] | t[w >> 8] << 1) << (2 * k);
   }
   return c;
+}
+
+template <int BPP, bool BIG>
+static inline uint64_t bg_tile_cols_sized(const BgLayer *L, uint16_t e, int bx, int by) {
+  return bg_tile_cols_at<BPP, BIG>(L->vram, L->chr_base, e, bx, by);
 }
 
 template <int BPP>
@@ -242,24 +248,41 @@ static inline void tiled_span(const BgLayer *L, uint16_t *dst, int x, int x1, in
   // Word base per map entry bits 10-13 (palette, priority).
   uint16_t bases[16];
   for (int i = 0; i < 16; i++) bases[i] = (uint16_t)((i & 8 ? hi : lo) + pal_offset(BPP, (uint16_t)(i << 10)));
+  const uint16_t *const vram = L->vram;
+  const int chr_base = L->chr_base;
+  uint16_t *const d0 = dst + kPpuLineOrigin;
   while (x < x1) {
     int b = bx & 0x3FF;
     int off = b & 7;
+    if (!off && x1 - x >= 8) {
+      // Whole tiles, 8 pixels each; with 8 x 8 tiles the map entries of one screen's row follow
+      // each other.
+      do {
+        b = bx & 0x3FF;
+        const int first = row_addr + ((b >> ts) & 31) + (((b >> (ts + 5)) & h_screens) << 10);
+        int run = BIG ? 1 : 32 - ((b >> 3) & 31);
+        if (run > (x1 - x) >> 3) run = (x1 - x) >> 3;
+        for (int t = 0; t < run; t++) {
+          const int addr = (first + t) & 0x7FFF;
+          uint16_t e = vram[addr];
+          if (shadow) e = shadow_word(L, x, by, addr, e);
+          const uint64_t cols = bg_tile_cols_at<BPP, BIG>(vram, chr_base, e, bx & 0x3FF, by);
+          if (cols) ppu_put8_ranked(d0 + x, cols, bases[(e >> 10) & 15]);
+          x += 8;
+          bx += 8;
+        }
+      } while (x1 - x >= 8);
+      continue;
+    }
     int n = 8 - off;
     if (n > x1 - x) n = x1 - x;
     int addr = (row_addr + ((b >> ts) & 31) + ((h_screens && ((b >> (ts + 5)) & 1)) ? 1024 : 0)) & 0x7FFF;
-    uint16_t e = L->vram[addr];
+    uint16_t e = vram[addr];
     if (shadow) e = shadow_word(L, x, by, addr, e);
-    uint64_t cols = bg_tile_cols_sized<BPP, BIG>(L, e, b, by);
+    uint64_t cols = bg_tile_cols_at<BPP, BIG>(vram, chr_base, e, b, by);
     if (cols) {
       const uint16_t base = bases[(e >> 10) & 15];
-      uint16_t *d = dst + kPpuLineOrigin + x;
-      if (n == 8) {
-        ppu_put8_ranked(d, cols, base);
-        x += 8;
-        bx += 8;
-        continue;
-      }
+      uint16_t *d = d0 + x;
       cols >>= 8 * off;
       for (int k = 0; k < n; k++, cols >>= 8) {
         int c = (int)(cols & 0xFF);

@@ -34,12 +34,15 @@ static inline void ppu_fill_words(uint16_t *buf, int x0, int x1, uint16_t word) 
 
 // Eight pixel words at once. `cols` holds 8 colour numbers, byte lane k = pixel k.
 typedef uint16_t PpuWords8 __attribute__((vector_size(16)));
-typedef uint8_t PpuBytes8 __attribute__((vector_size(8)));
+typedef uint8_t PpuBytes16 __attribute__((vector_size(16)));
+typedef uint64_t PpuQuads2 __attribute__((vector_size(16)));
 
+// Interleaves the 8 bytes with zeros (one unpack; a vector conversion from 8 bytes compiles to
+// a longer shuffle sequence).
 static inline PpuWords8 ppu_widen8(uint64_t cols) {
-  PpuBytes8 b;
-  memcpy(&b, &cols, 8);
-  return __builtin_convertvector(b, PpuWords8);
+  const PpuQuads2 q = {cols, 0};
+  const PpuBytes16 b = (PpuBytes16)q, z = {0};
+  return (PpuWords8)__builtin_shuffle(b, z, (PpuBytes16){0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23});
 }
 
 // d[k] = word + c for every nonzero colour c (sprites: the later one drawn wins).

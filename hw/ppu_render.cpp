@@ -4,6 +4,9 @@
 // works span by span (colour window, margins) from colour tables rebuilt when CGRAM or the
 // brightness change.
 #include <string.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "hw/ppu_internal.h"
 
@@ -39,34 +42,11 @@ void ppu_computeLayerSpan(PpuLineSpans *sp, const Ppu *ppu, int layer, int line)
   sp->edges[1] = (int16_t)(256 + clamp_extent(r));
 }
 
-void ppu_computeWindowSpans(PpuLineSpans *sp, const Ppu *ppu, int layer, int line, int left_extent,
-                            int right_extent) {
+// The spans of one layer from the window registers, the offered extents L and R and the layer's
+// own extents el and er.
+static __attribute__((noinline)) void build_window_spans(PpuLineSpans *sp, const Ppu *ppu, int layer, int nib,
+                                                         int logic, int L, int R, int el, int er) {
   const PpuRegs *r = &ppu->regs;
-  int L = clamp_extent(left_extent), R = clamp_extent(right_extent);
-  int el, er;
-  ppu_layerExtent(ppu, layer, line, L, R, &el, &er);
-  static const uint8_t kShift[6] = {0, 4, 0, 4, 0, 4};
-  const uint8_t *sel = layer < 2 ? &r->w12sel : layer < 4 ? &r->w34sel : &r->wobjsel;
-  int nib = (*sel >> kShift[layer]) & 15;
-  int logic = layer < 4 ? (r->wbglog >> (2 * layer)) & 3 : layer == 4 ? r->wobjlog & 3 : (r->wobjlog >> 2) & 3;
-  // The spans follow from the window registers, the extents and the layer's settings alone:
-  // lines that repeat them (most lines) take the last result for the layer.
-  const uint64_t key0 = (uint64_t)r->wh[0] | (uint64_t)r->wh[1] << 8 | (uint64_t)r->wh[2] << 16 |
-                        (uint64_t)r->wh[3] << 24 | (uint64_t)nib << 32 | (uint64_t)logic << 36 |
-                        (uint64_t)((ppu->win_expand_mask >> layer) & 1) << 38 |
-                        (uint64_t)(ppu->win_expand_mode & 3) << 39 | 1ull << 41;
-  const uint64_t key1 = (uint64_t)(uint16_t)L | (uint64_t)(uint16_t)R << 16 | (uint64_t)(uint16_t)el << 32 |
-                        (uint64_t)(uint16_t)er << 48;
-  struct WindowMemo {
-    uint64_t key0, key1;
-    PpuLineSpans spans;
-  };
-  static thread_local WindowMemo s_memo[6];
-  WindowMemo *memo = layer >= 0 && layer < 6 ? &s_memo[layer] : NULL;
-  if (memo && memo->key0 == key0 && memo->key1 == key1) {
-    *sp = memo->spans;
-    return;
-  }
   const int first = -el, last = 256 + er;
   int wl[2] = {r->wh[0], r->wh[2]}, wr[2] = {r->wh[1], r->wh[3]};
   if (el || er) {
@@ -123,6 +103,38 @@ void ppu_computeWindowSpans(PpuLineSpans *sp, const Ppu *ppu, int layer, int lin
     }
     if (v) sp->mask |= (uint8_t)(1 << i);
   }
+}
+
+void ppu_computeWindowSpans(PpuLineSpans *sp, const Ppu *ppu, int layer, int line, int left_extent,
+                            int right_extent) {
+  const PpuRegs *r = &ppu->regs;
+  int L = clamp_extent(left_extent), R = clamp_extent(right_extent);
+  int el, er;
+  ppu_layerExtent(ppu, layer, line, L, R, &el, &er);
+  static const uint8_t kShift[6] = {0, 4, 0, 4, 0, 4};
+  const uint8_t *sel = layer < 2 ? &r->w12sel : layer < 4 ? &r->w34sel : &r->wobjsel;
+  int nib = (*sel >> kShift[layer]) & 15;
+  int logic = layer < 4 ? (r->wbglog >> (2 * layer)) & 3 : layer == 4 ? r->wobjlog & 3 : (r->wobjlog >> 2) & 3;
+  // The spans follow from the window registers, the extents and the layer's settings alone:
+  // lines that repeat them (most lines) take the last result for the layer.
+  uint32_t wh;
+  memcpy(&wh, r->wh, 4);
+  const uint64_t key0 = (uint64_t)wh | (uint64_t)nib << 32 | (uint64_t)logic << 36 |
+                        (uint64_t)((ppu->win_expand_mask >> layer) & 1) << 38 |
+                        (uint64_t)(ppu->win_expand_mode & 3) << 39 | 1ull << 41;
+  const uint64_t key1 = (uint64_t)(uint16_t)L | (uint64_t)(uint16_t)R << 16 | (uint64_t)(uint16_t)el << 32 |
+                        (uint64_t)(uint16_t)er << 48;
+  struct WindowMemo {
+    uint64_t key0, key1;
+    PpuLineSpans spans;
+  };
+  static thread_local WindowMemo s_memo[6];
+  WindowMemo *memo = layer >= 0 && layer < 6 ? &s_memo[layer] : NULL;
+  if (memo && memo->key0 == key0 && memo->key1 == key1) {
+    *sp = memo->spans;
+    return;
+  }
+  build_window_spans(sp, ppu, layer, nib, logic, L, R, el, er);
   if (memo) {
     memo->key0 = key0;
     memo->key1 = key1;
@@ -169,6 +181,11 @@ static inline uint32_t wide_colour(uint16_t c) {
   return (uint32_t)(c & 31) | (uint32_t)((c >> 5) & 31) << 10 | (uint32_t)((c >> 10) & 31) << 20;
 }
 
+// Red, green and blue times 8 in bytes 2, 1 and 0 (where the output colour holds them).
+static inline uint32_t byte_colour(uint16_t c) {
+  return (uint32_t)(c & 31) << 19 | (uint32_t)((c >> 5) & 31) << 11 | (uint32_t)((c >> 10) & 31) << 3;
+}
+
 // The output colour and the math form of every CGRAM entry, rebuilt when CGRAM or the
 // brightness changed.
 static void refresh_colours(Ppu *ppu) {
@@ -183,6 +200,7 @@ static void refresh_colours(Ppu *ppu) {
     const uint16_t v = ppu->cgram[i];
     c->cg_rgb[i] = (uint32_t)A[v & 31] << 16 | (uint32_t)A[(v >> 5) & 31] << 8 | A[(v >> 10) & 31];
     c->cg_wide[i] = wide_colour(v);
+    c->cg_byte[i] = byte_colour(v);
   }
 }
 
@@ -196,7 +214,9 @@ typedef struct ComposeLayer {
 // What the compose loop needs of one line.
 typedef struct ComposeLine {
   const uint32_t *rgb, *wide;   // CGRAM as output colours and in math form
+  const uint32_t *bytes;        // CGRAM in byte form
   uint32_t fixed;               // the fixed colour in math form
+  uint32_t fixed_bytes;         // and in byte form
   ComposeLayer layer[16];
   uint32_t math_mask[16];       // layer[].mask, packed
   uint8_t hidden[16];           // per layer: drawn black in the margins of a full row
@@ -223,85 +243,154 @@ static inline void compose_plain(const ComposeLine *k, uint32_t *out, const uint
 }
 
 typedef uint32_t ComposeU4 __attribute__((vector_size(16)));
+typedef int32_t ComposeI4 __attribute__((vector_size(16)));
+typedef float ComposeF4 __attribute__((vector_size(16)));
+typedef uint16_t ComposeW8 __attribute__((vector_size(16)));
+typedef uint64_t ComposeQ2 __attribute__((vector_size(16)));
 
-// Colour math at full brightness, where the brightness table is the 5-to-8-bit expansion of the
-// clamped (or halved) sum: per chunk the colours and layer masks are gathered pixel by pixel,
-// then summed, clamped, halved and expanded four pixels at a time.
+// Four 16-bit entries p[0..3] widened to 32 bits (one unpack with zeros).
+static inline ComposeU4 compose_widen4(const uint16_t *p) {
+  uint64_t w;
+  memcpy(&w, p, 8);
+  const ComposeQ2 q = {w, 0};
+  const ComposeW8 z = {0};
+  return (ComposeU4)__builtin_shuffle((ComposeW8)q, z, (ComposeW8){0, 8, 1, 9, 2, 10, 3, 11});
+}
+
+// The constants of one full-brightness colour math part.
+typedef struct ComposeFull {
+  ComposeU4 clip, halve, fixed, layers;  // layers: bit n set when layer n takes part in the math
+} ComposeFull;
+
+// Four output pixels of colour math at full brightness from main and sub entries mp[0..3] and
+// sp[0..3]. The colours come from the table one by one; a pixel's layer mask is 1 << layer
+// (made exact through a float's exponent) tested against the layer bits.
 template <bool USE_SUB, bool SUBTRACT>
-static void compose_math_full(const ComposeLine *k, uint32_t *out, const uint16_t *mainl, const uint16_t *subl,
-                              int x0, int x1) {
-  const uint32_t *wide = k->wide;
+static inline ComposeU4 compose_full4(const ComposeFull *f, const uint32_t *wide, const uint16_t *mp,
+                                      const uint16_t *sp) {
   const uint32_t lanes = 1u | 1u << 10 | 1u << 20;
-  enum { kChunk = 64 };
-  uint32_t cb[kChunk] __attribute__((aligned(16)));  // main colour
-  uint32_t lb[kChunk] __attribute__((aligned(16)));  // its layer's math mask
-  uint32_t ab[kChunk] __attribute__((aligned(16)));  // sub-screen colour
-  uint32_t sb[kChunk] __attribute__((aligned(16)));  // sub-screen index (0: transparent)
   const ComposeU4 zero = {0, 0, 0, 0};
-  const ComposeU4 ones = ~zero;
-  const ComposeU4 clip = k->clip ? zero : ones;
-  const ComposeU4 halve = k->half ? ones : zero;
-  const ComposeU4 fixed = zero + k->fixed;
   const ComposeU4 guard = zero + (1u << 9 | 1u << 19 | 1u << 29);
   const ComposeU4 m5 = zero + 31u * lanes, l4 = zero + lanes, lo3 = zero + 0x070707u;
   const ComposeU4 r5 = zero + 31u, g5 = zero + (31u << 10), b5 = zero + (31u << 20);
-  for (int x = x0; x < x1;) {
-    const int n = x1 - x < kChunk ? x1 - x : kChunk;
-    const int n4 = (n + 3) & ~3;
-    const uint16_t *mp = mainl + x, *sp = subl + x;
-    for (int i = 0; i < n; i++) {
-      const uint32_t m = mp[i];
-      cb[i] = wide[m & 0xFF];
-      lb[i] = k->math_mask[(m >> 8) & 15];
-      if (USE_SUB) {
-        const uint32_t s_idx = sp[i] & 0xFF;
-        ab[i] = wide[s_idx];
-        sb[i] = s_idx;
-      }
+  const ComposeU4 mv = compose_widen4(mp);
+  const ComposeU4 expo = (((mv >> 8) & 15u) + 127u) << 23;
+  ComposeF4 bitf;
+  memcpy(&bitf, &expo, 16);
+  const ComposeU4 bit = (ComposeU4)__builtin_convertvector(bitf, ComposeI4);
+  const ComposeU4 lm = (ComposeU4)((bit & f->layers) == bit);
+  ComposeU4 c = {wide[mp[0] & 0xFF], wide[mp[1] & 0xFF], wide[mp[2] & 0xFF], wide[mp[3] & 0xFF]};
+  c &= f->clip;
+  ComposeU4 h = lm & f->halve, add;
+  if (USE_SUB) {
+    const ComposeU4 si = compose_widen4(sp) & 0xFFu;
+    const ComposeU4 a = {wide[sp[0] & 0xFF], wide[sp[1] & 0xFF], wide[sp[2] & 0xFF], wide[sp[3] & 0xFF]};
+    const ComposeU4 clear = (ComposeU4)(si == zero);  // transparent sub-screen pixels
+    add = (f->fixed & clear) | (a & ~clear);
+    h &= ~clear;
+  } else {
+    add = f->fixed;
+  }
+  add &= lm;
+  ComposeU4 v;
+  if (SUBTRACT) {
+    const ComposeU4 t = (c | guard) - add;
+    const ComposeU4 keep = (t >> 9) & l4;
+    v = t & ((keep << 9) - keep);
+  } else {
+    v = c + add;
+  }
+  // Each lane holds at most 62: halving leaves at most 31, else anything above 31 clamps.
+  const ComposeU4 halved = (v >> 1) & m5;
+  const ComposeU4 over = (v >> 5) & l4;
+  const ComposeU4 clamped = (v | ((over << 5) - over)) & m5;
+  const ComposeU4 q = (halved & h) | (clamped & ~h);
+  const ComposeU4 e = (q & r5) << 19 | (q & g5) << 1 | (q & b5) >> 17;
+  return e | ((e >> 5) & lo3);
+}
+
+#if defined(__SSE2__)
+// The same with the colours in byte form, where byte-wise saturating sums and differences clamp
+// each component: every byte is a multiple of 8, so the sum clamps to 248 through the saturation
+// at 255 and the mask 0xF8, and halving (an average, or a shift of the difference) stays in its
+// byte.
+template <bool USE_SUB, bool SUBTRACT>
+static inline ComposeU4 compose_bytes4(const ComposeFull *f, const uint32_t *bytes, const uint16_t *mp,
+                                       const uint16_t *sp) {
+  const ComposeU4 zero = {0, 0, 0, 0};
+  const ComposeU4 f8 = zero + 0xF8F8F8u, lo3 = zero + 0x070707u;
+  const ComposeU4 mv = compose_widen4(mp);
+  const ComposeU4 expo = (((mv >> 8) & 15u) + 127u) << 23;
+  ComposeF4 bitf;
+  memcpy(&bitf, &expo, 16);
+  const ComposeU4 bit = (ComposeU4)__builtin_convertvector(bitf, ComposeI4);
+  const ComposeU4 lm = (ComposeU4)((bit & f->layers) == bit);
+  ComposeU4 c = {bytes[mp[0] & 0xFF], bytes[mp[1] & 0xFF], bytes[mp[2] & 0xFF], bytes[mp[3] & 0xFF]};
+  c &= f->clip;
+  ComposeU4 h = lm & f->halve, add;
+  if (USE_SUB) {
+    const ComposeU4 si = compose_widen4(sp) & 0xFFu;
+    const ComposeU4 a = {bytes[sp[0] & 0xFF], bytes[sp[1] & 0xFF], bytes[sp[2] & 0xFF], bytes[sp[3] & 0xFF]};
+    const ComposeU4 clear = (ComposeU4)(si == zero);  // transparent sub-screen pixels
+    add = (f->fixed & clear) | (a & ~clear);
+    h &= ~clear;
+  } else {
+    add = f->fixed;
+  }
+  add &= lm;
+  ComposeU4 q;
+  if (SUBTRACT) {
+    const ComposeU4 v = (ComposeU4)_mm_subs_epu8((__m128i)c, (__m128i)add);
+    q = ((v >> 1) & h) | (v & ~h);
+  } else {
+    const ComposeU4 v = (ComposeU4)_mm_adds_epu8((__m128i)c, (__m128i)add);
+    const ComposeU4 avg = (ComposeU4)_mm_avg_epu8((__m128i)c, (__m128i)add);
+    q = (avg & h) | (v & ~h);
+  }
+  q &= f8;
+  return q | ((q >> 5) & lo3);
+}
+#endif
+
+// Colour math at full brightness, where the brightness table is the 5-to-8-bit expansion of the
+// clamped (or halved) sum: summed, clamped, halved and expanded four pixels at a time.
+template <bool USE_SUB, bool SUBTRACT>
+static void compose_math_full(const ComposeLine *k, uint32_t *out, const uint16_t *mainl, const uint16_t *subl,
+                              int x0, int x1) {
+  const ComposeU4 zero = {0, 0, 0, 0};
+  ComposeFull f;
+  f.clip = k->clip ? zero : ~zero;
+  f.halve = k->half ? ~zero : zero;
+  uint32_t layers = 0;
+  for (int l = 0; l < 16; l++) layers |= (k->math_mask[l] & 1u) << l;
+  f.layers = zero + layers;
+#if defined(__SSE2__)
+  const uint32_t *const table = k->bytes;
+  f.fixed = zero + k->fixed_bytes;
+#define COMPOSE_FULL4 compose_bytes4
+#else
+  const uint32_t *const table = k->wide;
+  f.fixed = zero + k->fixed;
+#define COMPOSE_FULL4 compose_full4
+#endif
+  int x = x0;
+  for (; x + 4 <= x1; x += 4) {
+    const ComposeU4 o = COMPOSE_FULL4<USE_SUB, SUBTRACT>(&f, table, mainl + x, subl + x);
+    memcpy(out + x, &o, 16);
+  }
+  if (x < x1) {
+    // The last one to three pixels: the lanes past the part's end are computed but never stored.
+    uint16_t mt[4] = {0, 0, 0, 0}, st[4] = {0, 0, 0, 0};
+    const int n = x1 - x;
+    for (int j = 0; j < n; j++) {
+      mt[j] = mainl[x + j];
+      if (USE_SUB) st[j] = subl[x + j];
     }
-    // Past the part's end the lanes are computed but never stored.
-    for (int i = n; i < n4; i++) cb[i] = lb[i] = ab[i] = sb[i] = 0;
-    for (int i = 0; i < n4; i += 4) {
-      ComposeU4 c, lm, add, h;
-      memcpy(&c, cb + i, 16);
-      memcpy(&lm, lb + i, 16);
-      c &= clip;
-      h = lm & halve;
-      if (USE_SUB) {
-        ComposeU4 a, si;
-        memcpy(&a, ab + i, 16);
-        memcpy(&si, sb + i, 16);
-        const ComposeU4 opaque = (ComposeU4)(si != zero);
-        add = (a & opaque) | (fixed & ~opaque);
-        h &= opaque;
-      } else {
-        add = fixed;
-      }
-      add &= lm;
-      ComposeU4 v;
-      if (SUBTRACT) {
-        const ComposeU4 t = (c | guard) - add;
-        const ComposeU4 keep = (t >> 9) & l4;
-        v = t & ((keep << 9) - keep);
-      } else {
-        v = c + add;
-      }
-      // Each lane holds at most 62: halving leaves at most 31, else anything above 31 clamps.
-      const ComposeU4 halved = (v >> 1) & m5;
-      const ComposeU4 over = (v >> 5) & l4;
-      const ComposeU4 clamped = (v | ((over << 5) - over)) & m5;
-      const ComposeU4 q = (halved & h) | (clamped & ~h);
-      const ComposeU4 e = (q & r5) << 19 | (q & g5) << 1 | (q & b5) >> 17;
-      const ComposeU4 o = e | ((e >> 5) & lo3);
-      if (i + 4 <= n) {
-        memcpy(out + x + i, &o, 16);
-      } else {
-        uint32_t tail[4];
-        memcpy(tail, &o, 16);
-        for (int j = i; j < n; j++) out[x + j] = tail[j - i];
-      }
-    }
-    x += n;
+    const ComposeU4 o = COMPOSE_FULL4<USE_SUB, SUBTRACT>(&f, table, mt, st);
+#undef COMPOSE_FULL4
+    uint32_t tail[4];
+    memcpy(tail, &o, 16);
+    for (int j = 0; j < n; j++) out[x + j] = tail[j];
   }
 }
 
@@ -449,6 +538,8 @@ void ppu_runLine(Ppu *ppu, int line) {
     k.rgb = cc->cg_rgb;
     k.wide = cc->cg_wide;
     k.fixed = wide_colour(r->fixed_color);
+    k.bytes = cc->cg_byte;
+    k.fixed_bytes = byte_colour(r->fixed_color);
     k.subtract = r->cgadsub >> 7;
     k.use_sub = (r->cgwsel >> 1) & 1;
     k.full_bright = ppu->bright_key == 15;

@@ -26,7 +26,7 @@ static constexpr SliverTables make_sliver_tables() {
 static constexpr SliverTables kSliver = make_sliver_tables();
 
 // The 8 colours of a 4-bit sprite row from its two plane words.
-static inline uint64_t decode_sliver(uint16_t w0, uint16_t w1, int hflip) {
+static inline uint64_t decode_sliver(uint32_t w0, uint32_t w1, int hflip) {
   const uint64_t *t = kSliver.lanes[hflip];
   return t[w0 & 0xFF] | t[w0 >> 8] << 1 | t[w1 & 0xFF] << 2 | t[w1 >> 8] << 3;
 }
@@ -194,6 +194,7 @@ void ppu_evaluateSprites(Ppu *ppu, int line) {
   uint16_t *obj = ppu->obj_line + kPpuLineOrigin;
   uint16_t *objcap = ppu->obj_capture + kPpuLineOrigin;
   int slivers = 0;
+  const int sliver_limit = no_limits ? -1 : 34;  // -1: never reached
   for (int a = n - 1; a >= 0; a--) {
     const AcceptedSprite *sp = &acc[a];
     int s = sp->index;
@@ -212,16 +213,18 @@ void ppu_evaluateSprites(Ppu *ppu, int line) {
     const int sx_lo = -sp->left_extent - 8, sx_hi = 256 + sp->right_extent;
     const int x0 = sp->x, columns = size / 8;
     const int row_tiles = (tile0 & 0xF0) + 16 * (row >> 3), row_base = base + (row & 7);
-    for (int k = 0; k < columns; k++) {
+    // Tile column of k = 0 and its step (counted from the right edge when flipped).
+    int col = tile0 + (hflip ? columns - 1 : 0);
+    const int dcol = hflip ? -1 : 1;
+    for (int k = 0; k < columns; k++, col += dcol) {
       const int sx = x0 + 8 * k;
       if (!(sx_lo < sx && sx < sx_hi)) continue;
-      if (slivers == 34 && !no_limits) {
+      if (slivers == sliver_limit) {
         ppu->time_over = 1;
         goto done;
       }
       slivers++;
-      const int column = hflip ? columns - 1 - k : k;
-      const int tile = row_tiles | ((tile0 + column) & 0x0F);
+      const int tile = row_tiles | (col & 0x0F);
       const int addr = (row_base + 16 * tile) & 0x7FFF;
       uint64_t cols = decode_sliver(vram[addr], vram[(addr + 8) & 0x7FFF], hflip);
       if (!cols) continue;
