@@ -83,8 +83,7 @@ static void start_general_dma(Snes *snes, uint8_t value) {
   g_cpu.master_clock += cost;
   snes_sync_master_clock(snes, g_cpu.master_clock);
   dma_startDma(dma, value, false);
-  while (dma_cycle(dma)) {
-  }
+  dma_run(dma);
 }
 
 void snes_writeReg(Snes *snes, uint16_t addr, uint8_t value) {

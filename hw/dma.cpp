@@ -210,6 +210,14 @@ bool dma_cycle(Dma *dma) {
   return was_busy;
 }
 
+void dma_run(Dma *dma) {
+  while (dma->busy) {
+    // The countdown's steps only count down: nothing runs between them here.
+    dma->countdown = 0;
+    dma_doDma(dma);
+  }
+}
+
 void dma_doDma(Dma *dma) {
   if (dma->countdown) {
     dma->countdown = dma->countdown >= 2 ? dma->countdown - 2 : 0;

@@ -71,6 +71,9 @@ void dma_startDma(Dma *dma, uint8_t value, bool hdma);
 // While busy, one step of dma_doDma. Returns the busy flag as it was on entry.
 bool dma_cycle(Dma *dma);
 void dma_doDma(Dma *dma);
+// What calling dma_cycle until it returns false leaves, with the countdown's steps taken at once
+// (for a transfer nothing else runs beside).
+void dma_run(Dma *dma);
 // Moves one byte between A bus address bank:a_addr and B bus address $21 b_addr.
 void dma_transferByte(Dma *dma, uint16_t a_addr, uint8_t a_bank, uint8_t b_addr, bool from_b, int channel);
 // HDMA at the start of a frame: every enabled channel reloads its table and fetches an entry.

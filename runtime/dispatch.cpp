@@ -1,5 +1,7 @@
 #include "runtime/dispatch.h"
 
+#include <string.h>
+
 #include "runtime/bus.h"
 #include "runtime/interp_tier.h"
 
@@ -16,12 +18,24 @@ static struct {
 } s_guard_sites[kGuardSites];
 static int32_t s_guard_site_count;
 
+// The last few answers of search: the interpreter asks about the same call targets (and
+// their mirrors) over and over. Cleared when another program is selected.
+enum { kSearchMemo = 4 };
+static struct {
+  const DispatchEntry *table;
+  int32_t count;
+  uint32_t key;
+  const DispatchEntry *found;
+} s_search_memo[kSearchMemo];
+static uint32_t s_search_memo_next;
+
 void cpu_select_program(const DispatchEntry *table, int32_t count, const RamRoutineGuard *guards,
                         int32_t guard_count) {
   s_table = table;
   s_count = table ? count : 0;
   s_guards = table ? guards : NULL;
   s_guard_count = table && guards ? guard_count : 0;
+  memset(s_search_memo, 0, sizeof s_search_memo);
 }
 
 static inline const DispatchEntry *active_table(int32_t *count) {
@@ -36,13 +50,22 @@ static inline const DispatchEntry *active_table(int32_t *count) {
 static const DispatchEntry *search(uint32_t key) {
   int32_t count;
   const DispatchEntry *t = active_table(&count);
+  for (int i = 0; i < kSearchMemo; i++)
+    if (s_search_memo[i].key == key && s_search_memo[i].table == t && s_search_memo[i].count == count && t)
+      return s_search_memo[i].found;
   int32_t lo = 0, hi = count;
   while (lo < hi) {
     int32_t mid = lo + (hi - lo) / 2;
     if (t[mid].pc < key) lo = mid + 1;
     else hi = mid;
   }
-  return (lo < count && t[lo].pc == key) ? &t[lo] : NULL;
+  const DispatchEntry *found = (lo < count && t[lo].pc == key) ? &t[lo] : NULL;
+  uint32_t slot = s_search_memo_next++ % kSearchMemo;
+  s_search_memo[slot].table = t;
+  s_search_memo[slot].count = count;
+  s_search_memo[slot].key = key;
+  s_search_memo[slot].found = found;
+  return found;
 }
 
 ZvCallOverrideFn *g_zv_call_override;

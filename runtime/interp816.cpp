@@ -1037,7 +1037,7 @@ int interp816_runOpcode(Interp816 *c) {
   return n;
 }
 
-int interp816_runDirect(Interp816 *c, const Interp816Page *pg, uint8_t op) {
+__attribute__((flatten)) int interp816_runDirect(Interp816 *c, const Interp816Page *pg, uint8_t op) {
   if (__builtin_expect(s_diag_switches != 0, 0)) return step_with_diagnostics(c);
   const uint32_t at = pbpc(c);
   direct_note(c, pg, at, op);

@@ -483,6 +483,17 @@ struct QuickOps {
 static constexpr QuickOps kQuickOpTable;
 #define kQuickOp kQuickOpTable.ok
 
+// The same with the returns: a run that is neither plain nor an interrupt's has nothing to do
+// after RTS, RTL or RTI either.
+struct QuickOpsWithReturns {
+  uint8_t ok[256];
+  constexpr QuickOpsWithReturns() : ok() {
+    for (int i = 0; i < 256; i++) ok[i] = kQuickOpTable.ok[i];
+    ok[0x60] = ok[0x6B] = ok[0x40] = 1;
+  }
+};
+static constexpr QuickOpsWithReturns kQuickOpWithReturnsTable;
+
 // The time of a step on direct pages: the clocks, the refresh, the beam, the coprocessors and
 // the sound unit's pending cycles. Returns the master delta.
 static inline __attribute__((always_inline)) uint64_t step_time(CpuContext *cpu, int cycles,
@@ -615,7 +626,10 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
   // a tight loop that does exactly what the loop below does for them; anything else (a
   // callback page, a call, return, indirect jump, WAI or STP, an idle-loop candidate, the
   // poll point, a pending request, a hook, the first eight steps) goes round the full loop.
+  // Returns count as plain where the run does not end or look at them (not a plain run's or an
+  // interrupt's).
   const int quick = direct && !quiescent && quiet_fetch && !step_diag && !wlog_state && stop_count == 0 && !ibr;
+  const uint8_t *const quick_ops = !plain && !interrupt ? kQuickOpWithReturnsTable.ok : kQuickOp;
 
   for (;;) {
     if (quick && !attach_due && head_count == 8 && !s_hook_count && (steps || !out_first_pc)) {
@@ -626,7 +640,7 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
         const Interp816Page *pg = &pages[at >> 13 & 2047];
         if (!pg->rd) break;
         const uint8_t b0 = pg->rd[at & 0x1FFF];
-        if (!kQuickOp[b0]) break;
+        if (!quick_ops[b0]) break;
         if (pollgate && idle_loop_candidate(at, b0, it.regs.flag_z)) break;
         if (sched && !((at ^ (uint32_t)poll_pc) & 0x7FFFFF)) break;
         if (requests_pending(&it.regs)) break;

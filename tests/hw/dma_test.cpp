@@ -283,4 +283,46 @@ TEST(Dma, CyclePacingCountsEightMasterCyclesPerByte) {
   }
 }
 
+TEST(Dma, RunToTheEndLeavesWhatTheCycleLoopLeaves) {
+  // Three channels in both directions, increment, fixed and decrement, one of them with a
+  // count of 0 (64 KiB): the registers, the work RAM and the video RAM after dma_run are those
+  // the dma_cycle loop leaves.
+  auto arm = [](ConsoleFixture &f) {
+    for (int i = 0; i < 0x40; i++) f.poke(0x7E0300 + (uint32_t)i, {(uint8_t)(i * 7 + 1)});
+    snes_write(f.snes, 0x2115, 0x80);
+    snes_write(f.snes, 0x2116, 0x00);
+    snes_write(f.snes, 0x2117, 0x20);
+    f.channel(0, 0x01, 0x18, 0x7E0300, 0x21);  // mode 1 to video RAM, incrementing
+    f.channel(2, 0x08, 0x80, 0x7E0320, 0x05);  // fixed source to the work-RAM port
+    f.channel(5, 0x10, 0x80, 0x7E033F, 0x00);  // decrementing, 64 KiB
+    snes_write(f.snes, 0x2181, 0x00);
+    snes_write(f.snes, 0x2182, 0x40);
+    snes_write(f.snes, 0x2183, 0x00);
+    dma_startDma(f.dma(), 0x25, false);
+  };
+  std::vector<uint8_t> ram_loop, ram_run;
+  std::vector<uint16_t> vram_loop;
+  Dma after_loop;
+  memset(g_ram, 0, 0x20000);
+  {
+    ConsoleFixture f;
+    arm(f);
+    while (dma_cycle(f.dma())) {
+    }
+    after_loop = *f.dma();
+    ram_loop.assign(g_ram, g_ram + 0x20000);
+    vram_loop.assign(f.ppu()->vram, f.ppu()->vram + 0x8000);
+  }
+  memset(g_ram, 0, 0x20000);
+  ConsoleFixture f;
+  arm(f);
+  dma_run(f.dma());
+  ram_run.assign(g_ram, g_ram + 0x20000);
+  EXPECT_EQ(memcmp(&after_loop.channel, &f.dma()->channel, sizeof after_loop.channel), 0);
+  EXPECT_EQ(after_loop.countdown, f.dma()->countdown);
+  EXPECT_EQ(after_loop.busy, f.dma()->busy);
+  EXPECT_TRUE(ram_loop == ram_run);
+  EXPECT_EQ(memcmp(vram_loop.data(), f.ppu()->vram, vram_loop.size() * 2), 0);
+}
+
 }  // namespace

@@ -114,12 +114,23 @@ uint16_t scheduler_code(Program *a) {
   a->b({0x18, 0x65, 0x54, 0x85, 0x54});        // CLC; ADC $54; STA $54 (sums the dots read)
   a->b({0xEA, 0xEA, 0xAD, 0x12, 0x42});        // NOP NOP; LDA $4212 (the blanking flags)
   a->b({0x95, 0x60});                          // STA $60,X
+  a->b({0x20, 0x00, 0xB8});                    // JSR $B800 (returns with RTS)
+  a->b({0x22, 0x10, 0xB8, 0x00});              // JSL $00B810 (returns with RTL)
+  uint16_t after_rti = (uint16_t)(a->here() + 6);
+  a->b({0x4B, 0xF4, (uint8_t)after_rti, (uint8_t)(after_rti >> 8), 0x08, 0x40});  // PHK; PEA; PHP; RTI
   a->b({0xCA});                          // DEX
   a->back(0xD0, inner);                  // BNE inner
   uint16_t poll = a->here();
   a->b({0xAD, 0x00, 0x60, 0xD0, 0xFB});  // poll: LDA $6000; BNE poll
   a->b({0xEE, 0x53, 0x00, 0x4C, (uint8_t)top, (uint8_t)(top >> 8)});  // INC $0053; JMP top
   return poll;
+}
+
+// The scheduler run's subroutines at $B800 (RTS) and $B810 (RTL).
+void scheduler_subroutines(Program *a) {
+  a->b({0xE6, 0x56, 0xEA, 0x60});              // INC $56; NOP; RTS
+  while (a->here() < 0xB810) a->b({0xEA});
+  a->b({0xA5, 0x57, 0x69, 0x03, 0x85, 0x57, 0x6B});  // LDA $57; ADC #3; STA $57; RTL
 }
 
 void put(Cart *cart, uint8_t bank, const Program &p) {
@@ -159,12 +170,14 @@ Outcome run(const Board &board, int direct, int kind) {
   interp_bridge_reset_dynamic_cache();
   g_bridge_apu_pend = 0;
   WatchdogFrameStart();
-  Program main{0x8000, {}}, sub{0xA000, {}}, sched{0xB000, {}};
+  Program main{0x8000, {}}, sub{0xA000, {}}, sched{0xB000, {}}, sched_sub{0xB800, {}};
   plain_code(board, &main, &sub);
   uint16_t poll = scheduler_code(&sched);
+  scheduler_subroutines(&sched_sub);
   put(snes->cart, 0, main);
   put(snes->cart, 0, sub);
   put(snes->cart, 0, sched);
+  put(snes->cart, 0, sched_sub);
   g_cpu.flag_e = 0;
   g_cpu.flag_m = g_cpu.flag_x = 1;
   g_cpu.db = 0;

@@ -144,6 +144,26 @@ TEST_F(DispatchLookupTest, HasEntryUsesTheMirrorAndTheCurrentState) {
   EXPECT_EQ(g_called.count, 0);
 }
 
+TEST_F(DispatchLookupTest, RepeatedLookupsFollowTheSelectedProgram) {
+  // The same questions asked again after another program (or fewer entries of the same one)
+  // is selected get that program's answers, however often they were asked before.
+  g_cpu.flag_m = g_cpu.flag_x = 1;
+  const uint32_t asked[] = {0x008058, 0x808200, 0x008058, 0x058C00, 0x123456, 0x808058};
+  const int with_all[] = {1, 1, 1, 1, 0, 1};
+  const int with_two[] = {1, 0, 1, 0, 0, 1};
+  const int with_game[] = {1, 0, 1, 0, 0, 1};
+  for (int round = 0; round < 3; round++) {
+    for (int i = 0; i < 6; i++) EXPECT_EQ(cpu_dispatch_has_entry(&g_cpu, asked[i]), with_all[i]) << i;
+    cpu_select_program(kProgram, 2, g_guards, 1);
+    for (int i = 0; i < 6; i++) EXPECT_EQ(cpu_dispatch_has_entry(&g_cpu, asked[i]), with_two[i]) << i;
+    cpu_select_program(NULL, 0, NULL, 0);
+    for (int i = 0; i < 6; i++) EXPECT_EQ(cpu_dispatch_has_entry(&g_cpu, asked[i]), with_game[i]) << i;
+    EXPECT_EQ(cpu_dispatch_inline_arg_bytes(0x008200), 0);
+    cpu_select_program(kProgram, 6, g_guards, 1);
+    EXPECT_EQ(cpu_dispatch_inline_arg_bytes(0x008200), 2);
+  }
+}
+
 TEST_F(DispatchLookupTest, PcFromCallsTheVariantAsAnEntryWithoutReturnAddress) {
   const struct {
     uint32_t pc;
