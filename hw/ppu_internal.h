@@ -42,7 +42,11 @@ typedef uint64_t PpuQuads2 __attribute__((vector_size(16)));
 static inline PpuWords8 ppu_widen8(uint64_t cols) {
   const PpuQuads2 q = {cols, 0};
   const PpuBytes16 b = (PpuBytes16)q, z = {0};
+#if defined(__clang__)
+  return (PpuWords8)__builtin_shufflevector(b, z, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+#else
   return (PpuWords8)__builtin_shuffle(b, z, (PpuBytes16){0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23});
+#endif
 }
 
 // d[k] = word + c for every nonzero colour c (sprites: the later one drawn wins).

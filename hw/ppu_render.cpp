@@ -254,7 +254,11 @@ static inline ComposeU4 compose_widen4(const uint16_t *p) {
   memcpy(&w, p, 8);
   const ComposeQ2 q = {w, 0};
   const ComposeW8 z = {0};
+#if defined(__clang__)
+  return (ComposeU4)__builtin_shufflevector((ComposeW8)q, z, 0, 8, 1, 9, 2, 10, 3, 11);
+#else
   return (ComposeU4)__builtin_shuffle((ComposeW8)q, z, (ComposeW8){0, 8, 1, 9, 2, 10, 3, 11});
+#endif
 }
 
 // The constants of one full-brightness colour math part.
