@@ -266,9 +266,41 @@ typedef struct ComposeFull {
   ComposeU4 clip, halve, fixed, layers;  // layers: bit n set when layer n takes part in the math
 } ComposeFull;
 
+// The operands of four pixels' colour math: the main-screen colours c (clipped), what is added
+// or subtracted (the sub screen, the fixed colour where the sub screen is clear, nothing on
+// layers without math) and the halving mask h. A pixel's layer mask is 1 << layer (made exact
+// through a float's exponent) tested against the layer bits; `table` gives each colour number
+// its colour in the caller's form.
+template <bool USE_SUB>
+static inline void compose_operands4(const ComposeFull *f, const uint32_t *table, const uint16_t *mp,
+                                     const uint16_t *sp, ComposeU4 *c_out, ComposeU4 *add_out,
+                                     ComposeU4 *h_out) {
+  const ComposeU4 zero = {0, 0, 0, 0};
+  const ComposeU4 mv = compose_widen4(mp);
+  const ComposeU4 expo = (((mv >> 8) & 15u) + 127u) << 23;
+  ComposeF4 bitf;
+  memcpy(&bitf, &expo, 16);
+  const ComposeU4 bit = (ComposeU4)__builtin_convertvector(bitf, ComposeI4);
+  const ComposeU4 lm = (ComposeU4)((bit & f->layers) == bit);
+  ComposeU4 c = {table[mp[0] & 0xFF], table[mp[1] & 0xFF], table[mp[2] & 0xFF], table[mp[3] & 0xFF]};
+  c &= f->clip;
+  ComposeU4 h = lm & f->halve, add;
+  if (USE_SUB) {
+    const ComposeU4 si = compose_widen4(sp) & 0xFFu;
+    const ComposeU4 a = {table[sp[0] & 0xFF], table[sp[1] & 0xFF], table[sp[2] & 0xFF], table[sp[3] & 0xFF]};
+    const ComposeU4 clear = (ComposeU4)(si == zero);  // transparent sub-screen pixels
+    add = (f->fixed & clear) | (a & ~clear);
+    h &= ~clear;
+  } else {
+    add = f->fixed;
+  }
+  *c_out = c;
+  *add_out = add & lm;
+  *h_out = h;
+}
+
 // Four output pixels of colour math at full brightness from main and sub entries mp[0..3] and
-// sp[0..3]. The colours come from the table one by one; a pixel's layer mask is 1 << layer
-// (made exact through a float's exponent) tested against the layer bits.
+// sp[0..3], with the colours of the table in 5-bit lanes.
 template <bool USE_SUB, bool SUBTRACT>
 static inline ComposeU4 compose_full4(const ComposeFull *f, const uint32_t *wide, const uint16_t *mp,
                                       const uint16_t *sp) {
@@ -277,25 +309,8 @@ static inline ComposeU4 compose_full4(const ComposeFull *f, const uint32_t *wide
   const ComposeU4 guard = zero + (1u << 9 | 1u << 19 | 1u << 29);
   const ComposeU4 m5 = zero + 31u * lanes, l4 = zero + lanes, lo3 = zero + 0x070707u;
   const ComposeU4 r5 = zero + 31u, g5 = zero + (31u << 10), b5 = zero + (31u << 20);
-  const ComposeU4 mv = compose_widen4(mp);
-  const ComposeU4 expo = (((mv >> 8) & 15u) + 127u) << 23;
-  ComposeF4 bitf;
-  memcpy(&bitf, &expo, 16);
-  const ComposeU4 bit = (ComposeU4)__builtin_convertvector(bitf, ComposeI4);
-  const ComposeU4 lm = (ComposeU4)((bit & f->layers) == bit);
-  ComposeU4 c = {wide[mp[0] & 0xFF], wide[mp[1] & 0xFF], wide[mp[2] & 0xFF], wide[mp[3] & 0xFF]};
-  c &= f->clip;
-  ComposeU4 h = lm & f->halve, add;
-  if (USE_SUB) {
-    const ComposeU4 si = compose_widen4(sp) & 0xFFu;
-    const ComposeU4 a = {wide[sp[0] & 0xFF], wide[sp[1] & 0xFF], wide[sp[2] & 0xFF], wide[sp[3] & 0xFF]};
-    const ComposeU4 clear = (ComposeU4)(si == zero);  // transparent sub-screen pixels
-    add = (f->fixed & clear) | (a & ~clear);
-    h &= ~clear;
-  } else {
-    add = f->fixed;
-  }
-  add &= lm;
+  ComposeU4 c, add, h;
+  compose_operands4<USE_SUB>(f, wide, mp, sp, &c, &add, &h);
   ComposeU4 v;
   if (SUBTRACT) {
     const ComposeU4 t = (c | guard) - add;
@@ -323,25 +338,8 @@ static inline ComposeU4 compose_bytes4(const ComposeFull *f, const uint32_t *byt
                                        const uint16_t *sp) {
   const ComposeU4 zero = {0, 0, 0, 0};
   const ComposeU4 f8 = zero + 0xF8F8F8u, lo3 = zero + 0x070707u;
-  const ComposeU4 mv = compose_widen4(mp);
-  const ComposeU4 expo = (((mv >> 8) & 15u) + 127u) << 23;
-  ComposeF4 bitf;
-  memcpy(&bitf, &expo, 16);
-  const ComposeU4 bit = (ComposeU4)__builtin_convertvector(bitf, ComposeI4);
-  const ComposeU4 lm = (ComposeU4)((bit & f->layers) == bit);
-  ComposeU4 c = {bytes[mp[0] & 0xFF], bytes[mp[1] & 0xFF], bytes[mp[2] & 0xFF], bytes[mp[3] & 0xFF]};
-  c &= f->clip;
-  ComposeU4 h = lm & f->halve, add;
-  if (USE_SUB) {
-    const ComposeU4 si = compose_widen4(sp) & 0xFFu;
-    const ComposeU4 a = {bytes[sp[0] & 0xFF], bytes[sp[1] & 0xFF], bytes[sp[2] & 0xFF], bytes[sp[3] & 0xFF]};
-    const ComposeU4 clear = (ComposeU4)(si == zero);  // transparent sub-screen pixels
-    add = (f->fixed & clear) | (a & ~clear);
-    h &= ~clear;
-  } else {
-    add = f->fixed;
-  }
-  add &= lm;
+  ComposeU4 c, add, h;
+  compose_operands4<USE_SUB>(f, bytes, mp, sp, &c, &add, &h);
   ComposeU4 q;
   if (SUBTRACT) {
     const ComposeU4 v = (ComposeU4)_mm_subs_epu8((__m128i)c, (__m128i)add);
