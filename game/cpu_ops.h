@@ -402,6 +402,7 @@ static inline void op_inc_abs(CpuContext *c, uint16_t a) { wrm(c, ea_abs(c, a), 
 static inline void op_dec_abs(CpuContext *c, uint16_t a) { wrm(c, ea_abs(c, a), op_dec(c, rdm(c, ea_abs(c, a)))); }
 
 // ---- direct-page operand forms at the current widths, with the direct-page cycle extra ----
+// (loads, stores, arithmetic, logic and read-modify-writes at the accumulator's width)
 // Routine folders bring these into their own namespaces (`using dp_ops::lda_dp;`).
 namespace dp_ops {
 inline void lda_dp(CpuContext *c, uint8_t off) { zv_dp_cycle(c); op_lda(c, dpm(c, off)); }
@@ -415,4 +416,10 @@ inline void ora_dp(CpuContext *c, uint8_t off) { zv_dp_cycle(c); op_ora(c, dpm(c
 inline void eor_dp(CpuContext *c, uint8_t off) { zv_dp_cycle(c); op_eor(c, dpm(c, off)); }
 inline void inc_dp(CpuContext *c, uint8_t off) { zv_dp_cycle(c); op_inc_dp(c, off); }
 inline void dec_dp(CpuContext *c, uint8_t off) { zv_dp_cycle(c); op_dec_dp(c, off); }
+inline void asl_dp(CpuContext *c, uint8_t off) { zv_dp_cycle(c); dpmw(c, off, op_asl(c, dpm(c, off))); }
+inline void tsb_dp(CpuContext *c, uint8_t off) { zv_dp_cycle(c); dpmw(c, off, op_tsb(c, dpm(c, off))); }
+inline void trb_dp(CpuContext *c, uint8_t off) { zv_dp_cycle(c); dpmw(c, off, op_trb(c, dpm(c, off))); }
+// LDX / LDY dp at the index width.
+inline void ldx_dp(CpuContext *c, uint8_t off) { zv_dp_cycle(c); op_ldx(c, dpx(c, off)); }
+inline void ldy_dp(CpuContext *c, uint8_t off) { zv_dp_cycle(c); op_ldy(c, dpx(c, off)); }
 }  // namespace dp_ops

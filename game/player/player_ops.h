@@ -36,25 +36,13 @@ using dp_ops::ora_dp;
 // TSB / TRB abs and dp, INC / DEC dp, ASL dp, STZ abs,X at the accumulator width.
 inline void tsb(CpuContext *c, uint16_t a) { wrm(c, ea_abs(c, a), op_tsb(c, rdm(c, ea_abs(c, a)))); }
 inline void trb(CpuContext *c, uint16_t a) { wrm(c, ea_abs(c, a), op_trb(c, rdm(c, ea_abs(c, a)))); }
-inline void tsb_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  dpmw(c, off, op_tsb(c, dpm(c, off)));
-}
-inline void trb_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  dpmw(c, off, op_trb(c, dpm(c, off)));
-}
+using dp_ops::tsb_dp;
+using dp_ops::trb_dp;
 using dp_ops::inc_dp;
 using dp_ops::dec_dp;
-inline void asl_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  dpmw(c, off, op_asl(c, dpm(c, off)));
-}
+using dp_ops::asl_dp;
 // LDY / LDX / STY / CPY with direct-page, absolute or indexed operands.
-inline void ldy_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  op_ldy(c, dpx(c, off));
-}
+using dp_ops::ldy_dp;
 inline void ldy_x(CpuContext *c, uint16_t a) {
   if (c->flag_x) zv_page_cycle(c, a, c->x);
   op_ldy(c, rdx(c, ea_absx(c, a)));

@@ -55,24 +55,15 @@ inline void ora_y(CpuContext *c, uint16_t a) {
   op_ora(c, rdm(c, ea_absy(c, a)));
 }
 // LDY dp / STY dp / STY abs at the index width.
-inline void ldy_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  op_ldy(c, dpx(c, off));
-}
+using dp_ops::ldy_dp;
 inline void sty_dp(CpuContext *c, uint8_t off) {
   zv_dp_cycle(c);
   dpxw(c, off, c->y);
 }
 inline void sty(CpuContext *c, uint16_t a) { wrx(c, ea_abs(c, a), c->y); }
 // TSB / TRB dp and TRB abs (the accumulator's width).
-inline void tsb_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  dpmw(c, off, op_tsb(c, dpm(c, off)));
-}
-inline void trb_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  dpmw(c, off, op_trb(c, dpm(c, off)));
-}
+using dp_ops::tsb_dp;
+using dp_ops::trb_dp;
 inline void trb(CpuContext *c, uint16_t a) { wrm(c, ea_abs(c, a), op_trb(c, rdm(c, ea_abs(c, a)))); }
 // INC / DEC dp.
 using dp_ops::inc_dp;

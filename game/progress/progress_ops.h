@@ -36,10 +36,7 @@ using dp_ops::cmp_dp;
 // LDX / LDY / STX / CPX at the index width.
 inline void ldx(CpuContext *c, uint16_t a) { op_ldx(c, rdx(c, ea_abs(c, a))); }
 inline void ldy(CpuContext *c, uint16_t a) { op_ldy(c, rdx(c, ea_abs(c, a))); }
-inline void ldx_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  op_ldx(c, dpx(c, off));
-}
+using dp_ops::ldx_dp;
 inline void stx(CpuContext *c, uint16_t a) { wrx(c, ea_abs(c, a), c->x); }
 inline void stx_dp(CpuContext *c, uint8_t off) {
   zv_dp_cycle(c);

@@ -26,10 +26,7 @@ inline void adc_long_x(CpuContext *c, uint32_t a) { op_adc(c, rdm(c, ea_longx(c,
 using dp_ops::cmp_dp;
 using dp_ops::and_dp;
 // TSB dp / TSB abs: the accumulator's bits set in the cell.
-inline void tsb_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  dpmw(c, off, op_tsb(c, dpm(c, off)));
-}
+using dp_ops::tsb_dp;
 inline void tsb(CpuContext *c, uint16_t a) { wrm(c, ea_abs(c, a), op_tsb(c, rdm(c, ea_abs(c, a)))); }
 // LDX / LDY / STX at the index width.
 inline void ldx(CpuContext *c, uint16_t a) { op_ldx(c, rdx(c, ea_abs(c, a))); }
@@ -37,14 +34,8 @@ inline void ldx_y(CpuContext *c, uint16_t a) {
   if (c->flag_x) zv_page_cycle(c, a, c->y);
   op_ldx(c, rdx(c, ea_absy(c, a)));
 }
-inline void ldx_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  op_ldx(c, dpx(c, off));
-}
-inline void ldy_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  op_ldy(c, dpx(c, off));
-}
+using dp_ops::ldx_dp;
+using dp_ops::ldy_dp;
 inline void stx(CpuContext *c, uint16_t a) { wrx(c, ea_abs(c, a), c->x); }
 
 // JSL from site to target (ZV_DECLAREd base), the long form of SO_JSR_WATCH: pushes PB and

@@ -60,14 +60,8 @@ static inline void so_mvn(CpuContext *ctx, uint8_t dst, uint8_t src) {
 }
 
 // Loads and stores at the current widths, with the direct-page extra cycle.
-static inline void so_lda_dp(CpuContext *ctx, uint8_t off) {
-  zv_dp_cycle(ctx);
-  op_lda(ctx, dpm(ctx, off));
-}
-static inline void so_sta_dp(CpuContext *ctx, uint8_t off) {
-  zv_dp_cycle(ctx);
-  dpmw(ctx, off, ctx->a);
-}
+static inline void so_lda_dp(CpuContext *ctx, uint8_t off) { dp_ops::lda_dp(ctx, off); }
+static inline void so_sta_dp(CpuContext *ctx, uint8_t off) { dp_ops::sta_dp(ctx, off); }
 static inline void so_lda(CpuContext *ctx, uint16_t a) { op_lda(ctx, rdm(ctx, ea_abs(ctx, a))); }
 static inline void so_sta(CpuContext *ctx, uint16_t a) { wrm(ctx, ea_abs(ctx, a), ctx->a); }
 static inline void so_stz(CpuContext *ctx, uint16_t a) { wrm(ctx, ea_abs(ctx, a), 0); }
