@@ -6,38 +6,17 @@
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 
-static inline void rec_lda_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  op_lda(c, dpm(c, off));
-}
+static inline void rec_lda_dp(CpuContext *c, uint8_t off) { dp_ops::lda_dp(c, off); }
 static inline void rec_sta_dp(CpuContext *c, uint8_t off) {
   zv_dp_cycle(c);
   dpmw(c, off, am(c));
 }
-static inline void rec_stz_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  dpmw(c, off, 0);
-}
-static inline void rec_cmp_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  op_cmp(c, dpm(c, off));
-}
-static inline void rec_adc_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  op_adc(c, dpm(c, off));
-}
-static inline void rec_ora_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  op_ora(c, dpm(c, off));
-}
-static inline void rec_inc_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  op_inc_dp(c, off);
-}
-static inline void rec_ldx_dp(CpuContext *c, uint8_t off) {
-  zv_dp_cycle(c);
-  op_ldx(c, dpx(c, off));
-}
+static inline void rec_stz_dp(CpuContext *c, uint8_t off) { dp_ops::stz_dp(c, off); }
+static inline void rec_cmp_dp(CpuContext *c, uint8_t off) { dp_ops::cmp_dp(c, off); }
+static inline void rec_adc_dp(CpuContext *c, uint8_t off) { dp_ops::adc_dp(c, off); }
+static inline void rec_ora_dp(CpuContext *c, uint8_t off) { dp_ops::ora_dp(c, off); }
+static inline void rec_inc_dp(CpuContext *c, uint8_t off) { dp_ops::inc_dp(c, off); }
+static inline void rec_ldx_dp(CpuContext *c, uint8_t off) { dp_ops::ldx_dp(c, off); }
 static inline void rec_stx_dp(CpuContext *c, uint8_t off) {
   zv_dp_cycle(c);
   dpxw(c, off, c->x);
