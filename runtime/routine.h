@@ -207,6 +207,39 @@ static inline ZevazeResult zv_jsl(CpuContext *ctx, uint32_t site, uint32_t targe
   return zv_after_call(ctx, r, zv_next(site, 4));
 }
 
+// The same calls without the post-call yield point, for routines whose return sites are not
+// known to the byte (the interpreter can only take over at an exact address): after the call
+// only the watchdog is checked.
+static inline ZevazeResult zv_after_call_watch(CpuContext *ctx, ZevazeResult r) {
+  (void)ctx;
+  if (r != 0) {
+    ZevazeStackPop();
+    return r - 1;
+  }
+  WatchdogCheck();
+  return kZvGoOn;
+}
+static inline ZevazeResult zv_jsr_watch(CpuContext *ctx, uint32_t site, uint32_t target,
+                                        ZevazeFn *const *variants) {
+  zv_push16(ctx, (uint16_t)(site + 2));
+  ctx->pushed_return_size = 2;
+  ZevazeFn *fn = zv_pick(variants ? variants[zv_mx(ctx)] : NULL, target, zv_mx(ctx));
+  ZevazeResult r = fn ? fn(ctx) : interp_tier_run_call_frame(ctx, target, site, 2, NULL);
+  return zv_after_call_watch(ctx, r);
+}
+static inline ZevazeResult zv_jsl_watch(CpuContext *ctx, uint32_t site, uint32_t target,
+                                        ZevazeFn *const *variants) {
+  zv_push8(ctx, ctx->pb);
+  zv_push16(ctx, (uint16_t)(site + 3));
+  uint8_t saved_pb = ctx->pb;
+  ctx->pb = (uint8_t)(target >> 16);
+  ctx->pushed_return_size = 3;
+  ZevazeFn *fn = zv_pick(variants ? variants[zv_mx(ctx)] : NULL, target, zv_mx(ctx));
+  ZevazeResult r = fn ? fn(ctx) : interp_tier_run_call_frame(ctx, target, site, 3, NULL);
+  ctx->pb = saved_pb;
+  return zv_after_call_watch(ctx, r);
+}
+
 #define ZV_VARIANTS(base) \
   static ZevazeFn *const zv_variants_[4] = {base##_M0X0, base##_M0X1, base##_M1X0, base##_M1X1}
 // JSR/JSL to a known routine `base` (declared with ZV_DECLARE) at target.
@@ -221,6 +254,19 @@ static inline ZevazeResult zv_jsl(CpuContext *ctx, uint32_t site, uint32_t targe
     (void)zv_frame;                                         \
     ZV_VARIANTS(base);                                      \
     ZV_TRY(zv_jsl(ctx, (site), (target), zv_variants_));    \
+  } while (0)
+// JSR/JSL to a known routine without the post-call yield point (see zv_after_call_watch).
+#define ZV_JSR_WATCH(site, target, base)                        \
+  do {                                                          \
+    (void)zv_frame;                                             \
+    ZV_VARIANTS(base);                                          \
+    ZV_TRY(zv_jsr_watch(ctx, (site), (target), zv_variants_));  \
+  } while (0)
+#define ZV_JSL_WATCH(site, target, base)                        \
+  do {                                                          \
+    (void)zv_frame;                                             \
+    ZV_VARIANTS(base);                                          \
+    ZV_TRY(zv_jsl_watch(ctx, (site), (target), zv_variants_));  \
   } while (0)
 // JSR/JSL to a target without a generated routine, or one computed at run time (JSR (abs,X)
 // outside the known targets): always interpreted.

@@ -46,9 +46,9 @@ ZevazeResult bank_00_AB7F_M1X1(CpuContext *ctx) {
   ZV_CHARGE(12);
   op_php(ctx);
   op_sep(ctx, 0x30);
-  SO_JSR_WATCH(0x00AB82, 0x00ABCB, bank_00_ABCB);
+  ZV_JSR_WATCH(0x00AB82, 0x00ABCB, bank_00_ABCB);
   ZV_CHARGE(6);  // [$AB85] JSR $AC22 (6)
-  SO_JSR_WATCH(0x00AB85, 0x00AC22, bank_00_AC22);
+  ZV_JSR_WATCH(0x00AB85, 0x00AC22, bank_00_AC22);
   ZV_CHARGE(10);  // [$AB88] PLP (4) RTS (6) = 10
   op_plp(ctx);
   ZV_RTS(0x00AB89);
@@ -66,11 +66,11 @@ ZevazeResult bank_00_AB8A_M1X1(CpuContext *ctx) {
   so_lda_dp(ctx, kAttractModeDp);
   OP_BRANCH(!ctx->flag_z, done);
   ZV_CHARGE(6);  // [$AB91] JSR $ABA7 (6)
-  SO_JSR_WATCH(0x00AB91, 0x00ABA7, bank_00_ABA7);
+  ZV_JSR_WATCH(0x00AB91, 0x00ABA7, bank_00_ABA7);
   ZV_CHARGE(6);  // [$AB94] JSR $ABCB (6)
-  SO_JSR_WATCH(0x00AB94, 0x00ABCB, bank_00_ABCB);
+  ZV_JSR_WATCH(0x00AB94, 0x00ABCB, bank_00_ABCB);
   ZV_CHARGE(6);  // [$AB97] JSR $AC22 (6)
-  SO_JSR_WATCH(0x00AB97, 0x00AC22, bank_00_AC22);
+  ZV_JSR_WATCH(0x00AB97, 0x00AC22, bank_00_AC22);
 done:
   // [$AB9A] PLP (4) RTS (6) = 10
   ZV_BLOCK_WATCH(10);
@@ -86,9 +86,9 @@ ZevazeResult bank_00_AB9C_M1X1(CpuContext *ctx) {
   ZV_CHARGE(12);
   op_php(ctx);
   op_sep(ctx, 0x30);
-  SO_JSR_WATCH(0x00AB9F, 0x00ABCB, bank_00_ABCB);
+  ZV_JSR_WATCH(0x00AB9F, 0x00ABCB, bank_00_ABCB);
   ZV_CHARGE(6);  // [$ABA2] JSR $AC2D (6)
-  SO_JSR_WATCH(0x00ABA2, 0x00AC2D, bank_00_AC2D);
+  ZV_JSR_WATCH(0x00ABA2, 0x00AC2D, bank_00_AC2D);
   ZV_CHARGE(10);  // [$ABA5] PLP (4) RTS (6) = 10
   op_plp(ctx);
   ZV_RTS(0x00ABA6);
@@ -104,11 +104,11 @@ ZevazeResult bank_00_ABA7_M1X1(CpuContext *ctx) {
   ZV_CHARGE(12);
   op_rep(ctx, 0x20);
   op_lda(ctx, kHeaderText1);
-  SO_JSR_WATCH(0x00ABAC, 0x00D107, bank_00_D107);
+  ZV_JSR_WATCH(0x00ABAC, 0x00D107, bank_00_D107);
   // [$ABAF] LDA #$AD06 (3) JSR $D107 (6) = 9
   ZV_CHARGE(9);
   op_lda(ctx, kHeaderText2);
-  SO_JSR_WATCH(0x00ABB2, 0x00D107, bank_00_D107);
+  ZV_JSR_WATCH(0x00ABB2, 0x00D107, bank_00_D107);
   // [$ABB5] LDX #$1E (2) = 2
   ZV_CHARGE(2);
   op_ldx(ctx, 0x1E);
@@ -224,7 +224,7 @@ ZevazeResult bank_00_AC22_M1X1(CpuContext *ctx) {
   ZV_CHARGE(12);
   op_rep(ctx, 0x20);
   op_lda(ctx, kCaption);
-  SO_JSR_WATCH(0x00AC25, 0x00D107, bank_00_D107);
+  ZV_JSR_WATCH(0x00AC25, 0x00D107, bank_00_D107);
   // [$AC28] SEP #$20 (3) RTS (6) = 9
   ZV_CHARGE(9);
   op_sep(ctx, 0x20);
@@ -250,7 +250,7 @@ static ZevazeResult fixed_form(CpuContext *ctx, const char *name) {
   op_lda(ctx, kFixedFormXY);
   so_sta(ctx, kFixedForm);
   op_lda(ctx, kFixedForm);
-  SO_JSR_WATCH(0x00AC25, 0x00D107, bank_00_D107);
+  ZV_JSR_WATCH(0x00AC25, 0x00D107, bank_00_D107);
   // [$AC28] SEP #$20 (3) RTS (6) = 9
   ZV_CHARGE(9);
   op_sep(ctx, 0x20);

@@ -1,9 +1,9 @@
 // Instruction-sized helpers of the effect, warning, attached-sprite, lap-line, pause and
-// caption routines, beside the shared status ops (game/sprites/status_ops.h: watch-only calls,
-// the block move, the plain loads and stores): long and indirect-long loads, arithmetic and
-// bit operations on cells, index loads and stores, a watch-only long call, and the figure
-// base. Each helper is one 65816 instruction at the current widths, with the run-time cycle
-// extras of its addressing mode, unless its comment says otherwise.
+// caption routines, beside the shared status ops (game/sprites/status_ops.h: the block move,
+// the plain loads and stores): long and indirect-long loads, arithmetic and bit operations on
+// cells, index loads and stores, and the figure base. Each helper is one 65816 instruction at
+// the current widths, with the run-time cycle extras of its addressing mode, unless its
+// comment says otherwise.
 #pragma once
 #include "game/cpu_ops.h"
 #include "game/sprites/status_ops.h"
@@ -37,32 +37,6 @@ inline void ldx_y(CpuContext *c, uint16_t a) {
 using dp_ops::ldx_dp;
 using dp_ops::ldy_dp;
 inline void stx(CpuContext *c, uint16_t a) { wrx(c, ea_abs(c, a), c->x); }
-
-// JSL from site to target (ZV_DECLAREd base), the long form of SO_JSR_WATCH: pushes PB and
-// site + 3, runs the variant for the current M/X state or the interpreter, puts PB back and
-// after the call only checks the watchdog.
-inline ZevazeResult jsl_watch(CpuContext *ctx, uint32_t site, uint32_t target, ZevazeFn *const *variants) {
-  zv_push8(ctx, ctx->pb);
-  zv_push16(ctx, (uint16_t)(site + 3));
-  uint8_t saved_pb = ctx->pb;
-  ctx->pb = (uint8_t)(target >> 16);
-  ctx->pushed_return_size = 3;
-  ZevazeFn *fn = zv_pick(variants[zv_mx(ctx)], target, zv_mx(ctx));
-  ZevazeResult r = fn ? fn(ctx) : interp_tier_run_call_frame(ctx, target, site, 3, NULL);
-  ctx->pb = saved_pb;
-  if (r != 0) {
-    ZevazeStackPop();
-    return r - 1;
-  }
-  WatchdogCheck();
-  return kZvGoOn;
-}
-#define FX_JSL_WATCH(site, target, base)                        \
-  do {                                                          \
-    (void)zv_frame;                                             \
-    ZV_VARIANTS(base);                                          \
-    ZV_TRY(fx::jsl_watch(ctx, (site), (target), zv_variants_)); \
-  } while (0)
 
 // The base of a figure around the player's vehicle (several instructions):
 //   LDA $0C70 / SEC / SBC #$18 / STA $20 / LDA $0C80 / SBC #$20 [/ CLC / ADC dy] / STA $21

@@ -91,7 +91,7 @@ open_pause:
   // est. REP #$30 (3) JSR $F9E5 (6) = 9
   ZV_BLOCK_WATCH(9);
   op_rep(ctx, 0x30);
-  SO_JSR_WATCH(0x00C918, 0x00F9E5, bank_00_F9E5);
+  ZV_JSR_WATCH(0x00C918, 0x00F9E5, bank_00_F9E5);
   // Save entries 0-19, entries 52-59 and the high-table bytes of entries 0-63.
   // est. 3 block copies = 3 x 16 (+ 7 a further byte)
   ZV_CHARGE(3 * kCopyCycles);
@@ -117,7 +117,7 @@ open_pause:
   op_lda(ctx, 0x0300);
   so_sta_dp(ctx, kOamCursorByteDp);
   op_lda(ctx, kTopTexts);
-  SO_JSR_WATCH(0x00C95C, 0x00D0F5, bank_00_D0F5);
+  ZV_JSR_WATCH(0x00C95C, 0x00D0F5, bank_00_D0F5);
   // est. LDA #$00D0 (3) STA $4B (4) LDA #$030D (3) STA $4D (4) LDA #$C992 (3) JSR $D0F5 (6)
   //      = 23
   ZV_CHARGE(23);
@@ -126,7 +126,7 @@ open_pause:
   op_lda(ctx, 0x030D);
   so_sta_dp(ctx, kOamCursorByteDp);
   op_lda(ctx, kLowerTexts);
-  SO_JSR_WATCH(0x00C96C, 0x00D0F5, bank_00_D0F5);
+  ZV_JSR_WATCH(0x00C96C, 0x00D0F5, bank_00_D0F5);
   // The cursor sprites, last word first.
   // est. LDX #$0E (2) = 2
   ZV_CHARGE(2);
@@ -186,7 +186,7 @@ ZevazeResult bank_00_C9C0_M1X1(CpuContext *ctx) {
   OP_BRANCH(ctx->flag_z, cursor);
   // est. JSR $F9E5 (6) = 6
   ZV_CHARGE(6);
-  SO_JSR_WATCH(0x00C9C6, 0x00F9E5, bank_00_F9E5);
+  ZV_JSR_WATCH(0x00C9C6, 0x00F9E5, bank_00_F9E5);
   // est. LDA $02E0 (4) CMP #$48 (2) BNE (2) = 8
   ZV_CHARGE(8);
   so_lda(ctx, kCursorEntries);
@@ -195,7 +195,7 @@ ZevazeResult bank_00_C9C0_M1X1(CpuContext *ctx) {
   // Leave the race.
   // est. JSL $039159 (8) = 8
   ZV_CHARGE(8);
-  FX_JSL_WATCH(0x00C9D0, 0x039159, bank_03_9159);
+  ZV_JSL_WATCH(0x00C9D0, 0x039159, bank_03_9159);
   // est. LDA $0D40 (4) STA $0F38 (4) LDA #$80 (2) STA $0F39 (4) STZ $0F3A (4) JSR $B0C8 (6)
   //      = 24
   ZV_CHARGE(24);
@@ -204,7 +204,7 @@ ZevazeResult bank_00_C9C0_M1X1(CpuContext *ctx) {
   op_lda(ctx, 0x80);
   so_sta(ctx, kRaceEndCount);
   so_stz(ctx, kRaceEndReason);
-  SO_JSR_WATCH(0x00C9E3, 0x00B0C8, bank_00_B0C8);
+  ZV_JSR_WATCH(0x00C9E3, 0x00B0C8, bank_00_B0C8);
   // est. LDA $58 (3) ASL A (2) ORA #$01 (2) STA $5A (3) LDA #$04 (2) STA $55 (3) STZ $56 (3)
   //      LDA #$80 (2) TSB $46 (5) LDA #$02 (2) STA $60 (3) RTS (6) = 36
   ZV_CHARGE(36);
@@ -267,7 +267,7 @@ target:
   op_adc(ctx, kCursorSpan);
   so_sta(ctx, kCursorEntries + 8);
   so_sta(ctx, kCursorEntries + 12);
-  SO_JSR_WATCH(0x00CA48, 0x00F9E5, bank_00_F9E5);
+  ZV_JSR_WATCH(0x00CA48, 0x00F9E5, bank_00_F9E5);
 blink:
   // est. LDA $51 (3) AND #$08 (2) BEQ (2) STZ $040E (4) RTS (6) = 17
   ZV_BLOCK_WATCH(7);

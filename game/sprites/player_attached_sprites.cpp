@@ -209,14 +209,14 @@ step:
   // est. LDX #$00 (2) JSR $C101 (6) BRA (3) = 11
   ZV_CHARGE(8);
   op_ldx(ctx, 0x00);
-  SO_JSR_WATCH(0x00BFB7, 0x00C101, bank_00_C101);
+  ZV_JSR_WATCH(0x00BFB7, 0x00C101, bank_00_C101);
   ZV_CHARGE(3);
   goto frame_a;
 normal_a:
   // est. LDX #$00 (2) JSR $C116 (6) = 8
   ZV_BLOCK_WATCH(8);
   op_ldx(ctx, 0x00);
-  SO_JSR_WATCH(0x00BFBE, 0x00C116, bank_00_C116);
+  ZV_JSR_WATCH(0x00BFBE, 0x00C116, bank_00_C116);
 frame_a:
   // est. PLY (4) BRA (3) = 7
   ZV_BLOCK_WATCH(7);
@@ -235,7 +235,7 @@ not_a:
   // est. LDX #$00 (2) JSR $C101 (6) = 8
   ZV_CHARGE(8);
   op_ldx(ctx, 0x00);
-  SO_JSR_WATCH(0x00BFCD, 0x00C101, bank_00_C101);
+  ZV_JSR_WATCH(0x00BFCD, 0x00C101, bank_00_C101);
   // est. LDY #$04 (2) BRA (3) = 5
   ZV_CHARGE(5);
   op_ldy(ctx, 0x04);
@@ -247,7 +247,7 @@ not_four:
   OP_BRANCH(!ctx->flag_z, frame_b);
   ZV_CHARGE(8);
   op_ldx(ctx, 0x00);
-  SO_JSR_WATCH(0x00BFDA, 0x00C116, bank_00_C116);
+  ZV_JSR_WATCH(0x00BFDA, 0x00C116, bank_00_C116);
   // est. LDY #$02 (2) = 2
   ZV_CHARGE(2);
   op_ldy(ctx, 0x02);

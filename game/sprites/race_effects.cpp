@@ -149,7 +149,7 @@ start_third:
 start_draw:
   // est. JSR $C64F (6) = 6
   ZV_BLOCK_WATCH(6);
-  SO_JSR_WATCH(0x00C57A, 0x00C64F, bank_00_C64F);
+  ZV_JSR_WATCH(0x00C57A, 0x00C64F, bank_00_C64F);
   // est. PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
@@ -166,7 +166,7 @@ loop_step:
   so_lda_dp(ctx, kEffectPhaseDp);
   op_cmp(ctx, 0x03);
   OP_BRANCH(ctx->flag_z, hide);
-  SO_JSR_WATCH(0x00C58A, 0x00C64F, bank_00_C64F);
+  ZV_JSR_WATCH(0x00C58A, 0x00C64F, bank_00_C64F);
   // est. PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
@@ -200,11 +200,11 @@ visible_phase:
   so_lda_dp(ctx, kEffectStateDp);
   so_sta_dp(ctx, kEffectFramesDp);
   phase_setup(ctx, dp8(ctx, kEffectPhaseDp));
-  SO_JSR_WATCH(0x00C5CC, 0x00C64F, bank_00_C64F);
+  ZV_JSR_WATCH(0x00C5CC, 0x00C64F, bank_00_C64F);
   // The shape routine has left a 16-bit accumulator: the colour step's M0X1 entry.
   // est. JSR $C5E2 (6) = 6
   ZV_CHARGE(6);
-  SO_JSR_WATCH(0x00C5CF, 0x00C5E2, bank_00_C5E2);
+  ZV_JSR_WATCH(0x00C5CF, 0x00C5E2, bank_00_C5E2);
   // est. PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
@@ -213,7 +213,7 @@ visible_phase:
 hide:
   // est. JSR $C735 (6) = 6
   ZV_BLOCK_WATCH(6);
-  SO_JSR_WATCH(0x00C5DD, 0x00C735, bank_00_C735);
+  ZV_JSR_WATCH(0x00C5DD, 0x00C735, bank_00_C735);
   // est. PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
@@ -268,7 +268,7 @@ colour:
   // [$C60F] LDA $E2 (3) JSR $C61C (6) = 9
   ZV_BLOCK_WATCH(9);
   so_lda_dp(ctx, kEffectLevelDp);
-  SO_JSR_WATCH(0x00C611, 0x00C61C, bank_00_C61C);
+  ZV_JSR_WATCH(0x00C611, 0x00C61C, bank_00_C61C);
   // [$C614] STA $0638 (4) XBA (3) STA $0639 (4) RTS (6) = 17
   ZV_CHARGE(17);
   so_sta(ctx, kEffectColour);

@@ -44,7 +44,7 @@ ZevazeResult bank_00_ADE4_M1X1(CpuContext *ctx) {
   OP_BRANCH(ctx->flag_z, Lmessages);
   // JSR $D1FD (6) = 6
   ZV_CHARGE(6);
-  SO_JSR_WATCH(0x00ADEE, 0x00D1FD, bank_00_D1FD);
+  ZV_JSR_WATCH(0x00ADEE, 0x00D1FD, bank_00_D1FD);
   // LDA #$FF (2) STA $BC (3) PLP (4) RTS (6) = 15
   ZV_CHARGE(15);
   op_lda(ctx, kNoMessage);
@@ -90,7 +90,7 @@ Lsearch:
   OP_BRANCH(ctx->flag_z, Lnone);
   // JSR $AFD8 (6) = 6
   ZV_CHARGE(6);
-  SO_JSR_WATCH(0x00AE0D, 0x00AFD8, bank_00_AFD8);
+  ZV_JSR_WATCH(0x00AE0D, 0x00AFD8, bank_00_AFD8);
 Lnone:
   // LDA #$FF (2) STA $BC (3) PLP (4) RTS (6) = 15
   ZV_BLOCK_WATCH(15);
@@ -148,7 +148,7 @@ ZevazeResult bank_00_AE3B_M1X1(CpuContext *ctx) {
   OP_BRANCH(ctx->flag_z, Lreserve);
   // JSR $AFD8 (6) = 6
   ZV_CHARGE(6);
-  SO_JSR_WATCH(0x00AE44, 0x00AFD8, bank_00_AFD8);
+  ZV_JSR_WATCH(0x00AE44, 0x00AFD8, bank_00_AFD8);
 Lreserve:
   // LDA #$50 (2) STA $BD (3) = 5
   ZV_BLOCK_WATCH(5);

@@ -34,12 +34,12 @@ ZevazeResult counter_digits(CpuContext *ctx, ZvFrame &zv_frame) {
   ZV_CHARGE(12 + (ctx->flag_m ? 0 : 1));
   op_ldy(ctx, kCounterCells);
   so_lda(ctx, kCountingDisplayWord + 1);
-  SO_JSR_WATCH(0x00AB3D, 0x00AB70, bank_00_AB70);
+  ZV_JSR_WATCH(0x00AB3D, 0x00AB70, bank_00_AB70);
   // [$AB40] LDY #$24 (2) LDA $097A (4, 16-bit 5) JSR $AB70 (6)
   ZV_CHARGE(12 + (ctx->flag_m ? 0 : 1));
   op_ldy(ctx, kCounterCells + 2);
   so_lda(ctx, kCountingDisplayWord);
-  SO_JSR_WATCH(0x00AB45, 0x00AB70, bank_00_AB70);
+  ZV_JSR_WATCH(0x00AB45, 0x00AB70, bank_00_AB70);
   // [$AB48] PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
@@ -75,7 +75,7 @@ ZevazeResult counter_step(CpuContext *ctx, ZvFrame &zv_frame) {
   ZV_CHARGE(13);
   zv_dp_cycle(ctx);
   op_inc_dp(ctx, kReserveCountDp);
-  SO_JSR_WATCH(0x00AB23, 0x00B0C8, bank_00_B0C8);
+  ZV_JSR_WATCH(0x00AB23, 0x00B0C8, bank_00_B0C8);
   // LDA #$0080 (3) BRA (3) = 6
   ZV_CHARGE(6);
   op_lda(ctx, kSoundMilestone);
@@ -249,17 +249,17 @@ ZevazeResult bank_00_AB4A_M1X1(CpuContext *ctx) {
   op_ldx(ctx, abs16(ctx, kBestTimeOffset));
   op_ldy(ctx, 0x0041);
   op_lda(ctx, rd8(ctx, ea_longx(ctx, kSramCopyLong)));
-  SO_JSR_WATCH(0x00AB56, 0x00AB79, bank_00_AB79);
+  ZV_JSR_WATCH(0x00AB56, 0x00AB79, bank_00_AB79);
   // [$AB59] LDY #$0044 (3) LDA $7F4801,X (5) JSR $AB70 (6) = 14
   ZV_CHARGE(14);
   op_ldy(ctx, 0x0044);
   op_lda(ctx, rd8(ctx, ea_longx(ctx, kSramCopyLong + 1)));
-  SO_JSR_WATCH(0x00AB60, 0x00AB70, bank_00_AB70);
+  ZV_JSR_WATCH(0x00AB60, 0x00AB70, bank_00_AB70);
   // [$AB63] LDY #$0047 (3) LDA $7F4802,X (5) JSR $AB70 (6) = 14
   ZV_CHARGE(14);
   op_ldy(ctx, 0x0047);
   op_lda(ctx, rd8(ctx, ea_longx(ctx, kSramCopyLong + 2)));
-  SO_JSR_WATCH(0x00AB6A, 0x00AB70, bank_00_AB70);
+  ZV_JSR_WATCH(0x00AB6A, 0x00AB70, bank_00_AB70);
   // [$AB6D] SEP #$10 (3) RTS (6) = 9
   ZV_CHARGE(9);
   op_sep(ctx, 0x10);

@@ -62,12 +62,12 @@ ZevazeResult bank_00_A880_M1X1(CpuContext *ctx) {
   ZV_CHARGE(11);
   op_ldx(ctx, 0x7A);
   so_lda_dp(ctx, kRaceTimeDp);
-  SO_JSR_WATCH(0x00A884, 0x00A8A3, bank_00_A8A3);
+  ZV_JSR_WATCH(0x00A884, 0x00A8A3, bank_00_A8A3);
   // [$A887] LDX #$8E (2) LDA $C1 (3) JSR $A892 (6) = 11
   ZV_CHARGE(11);
   op_ldx(ctx, 0x8E);
   so_lda_dp(ctx, kRaceTimeDp + 1);
-  SO_JSR_WATCH(0x00A88B, 0x00A892, bank_00_A892);
+  ZV_JSR_WATCH(0x00A88B, 0x00A892, bank_00_A892);
   // [$A88E] LDX #$A2 (2) LDA $C2 (3), then the pair writer's body and RTS = 5 + 28 + 18 + 6
   ZV_CHARGE(5 + kHighDigitCycles + kLowDigitCycles + kRtsCycles);
   op_ldx(ctx, 0xA2);
@@ -171,7 +171,7 @@ Lunits:
 Lflip:
   // JSR $A97B (6) = 6
   ZV_BLOCK_WATCH(6);
-  SO_JSR_WATCH(0x00A8F9, 0x00A97B, bank_00_A97B);
+  ZV_JSR_WATCH(0x00A8F9, 0x00A97B, bank_00_A97B);
   // LDY $0DC8 (4) CPY #$03 (2) BCC (2) = 8
   ZV_CHARGE(8);
   op_ldy(ctx, abs8(ctx, kNumberValue));

@@ -10,28 +10,8 @@
 
 #include "game/cpu_ops.h"
 
-// JSR from site to target (ZV_DECLAREd base): pushes site + 2, runs the variant for the current
-// M/X state or the interpreter, and after the call only checks the watchdog. A non-zero result
-// unwinds the caller as the routine template does.
-static inline ZevazeResult so_jsr(CpuContext *ctx, uint32_t site, uint32_t target,
-                                  ZevazeFn *const *variants) {
-  zv_push16(ctx, (uint16_t)(site + 2));
-  ctx->pushed_return_size = 2;
-  ZevazeFn *fn = zv_pick(variants[zv_mx(ctx)], target, zv_mx(ctx));
-  ZevazeResult r = fn ? fn(ctx) : interp_tier_run_call_frame(ctx, target, site, 2, NULL);
-  if (r != 0) {
-    ZevazeStackPop();
-    return r - 1;
-  }
-  WatchdogCheck();
-  return kZvGoOn;
-}
-#define SO_JSR_WATCH(site, target, base)                     \
-  do {                                                       \
-    (void)zv_frame;                                          \
-    ZV_VARIANTS(base);                                       \
-    ZV_TRY(so_jsr(ctx, (site), (target), zv_variants_));     \
-  } while (0)
+// Calls that only check the watchdog afterwards are the template's ZV_JSR_WATCH and
+// ZV_JSL_WATCH (runtime/routine.h).
 
 // A routine entered by a tail jump from one that pushed P first (a shared PLP, RTS tail): its
 // return address lies above that P, at the inherited entry S, not at the top of the stack.

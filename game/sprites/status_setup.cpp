@@ -46,31 +46,31 @@ ZevazeResult bank_00_A7C7_M1X1(CpuContext *ctx) {
   so_sta_dp(ctx, kRaceMessageShownDp);
   op_lda(ctx, 0x50);
   so_sta_dp(ctx, kRaceMessageExtentDp);
-  SO_JSR_WATCH(0x00A7D2, 0x00AFD8, bank_00_AFD8);
+  ZV_JSR_WATCH(0x00A7D2, 0x00AFD8, bank_00_AFD8);
   ZV_CHARGE(6);  // [$A7D5] JSR $A807 (6)
-  SO_JSR_WATCH(0x00A7D5, 0x00A807, bank_00_A807);
+  ZV_JSR_WATCH(0x00A7D5, 0x00A807, bank_00_A807);
   ZV_CHARGE(6);  // [$A7D8] JSR $AA35 (6)
-  SO_JSR_WATCH(0x00A7D8, 0x00AA35, bank_00_AA35);
+  ZV_JSR_WATCH(0x00A7D8, 0x00AA35, bank_00_AA35);
   // [$A7DB] LDA #$FF (2) STA $0DC9 (4) STZ $0CF9 (4) JSR $A8B1 (6) = 16
   ZV_CHARGE(16);
   op_lda(ctx, 0xFF);
   so_sta(ctx, kNumberRedraw);
   so_stz(ctx, kNumberBlinkCounter);
-  SO_JSR_WATCH(0x00A7E3, 0x00A8B1, bank_00_A8B1);
+  ZV_JSR_WATCH(0x00A7E3, 0x00A8B1, bank_00_A8B1);
   // [$A7E6] LDX $52 (3) LDA $A803,X (4) STA $0253 (4) LDA #$00 (2) JSR $AA6C (6) = 19
   ZV_CHARGE(19);
   ldx_dp(ctx, kVehicleChoiceDp);
   so_lda_x(ctx, kMarkerColours);
   so_sta(ctx, kMarker0Attributes);
   op_lda(ctx, 0x00);
-  SO_JSR_WATCH(0x00A7F0, 0x00AA6C, bank_00_AA6C);
+  ZV_JSR_WATCH(0x00A7F0, 0x00AA6C, bank_00_AA6C);
   // [$A7F3] LDX $0CF2 (4) LDA $A803,X (4) STA $0257 (4) LDA #$02 (2) JSR $AA6C (6) = 20
   ZV_CHARGE(20);
   ldx(ctx, kSecondVehicleChoice);
   so_lda_x(ctx, kMarkerColours);
   so_sta(ctx, kMarker1Attributes);
   op_lda(ctx, 0x02);
-  SO_JSR_WATCH(0x00A7FE, 0x00AA6C, bank_00_AA6C);
+  ZV_JSR_WATCH(0x00A7FE, 0x00AA6C, bank_00_AA6C);
   // [$A801] PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
@@ -117,7 +117,7 @@ static ZevazeResult fixed_block_load(CpuContext *ctx, const char *name) {
   ZV_CHARGE(11);
   op_lda(ctx, 0x01);
   so_sta_dp(ctx, kAnimationCounterDp);
-  SO_JSR_WATCH(0x00A828, 0x00BF83, bank_00_BF83);
+  ZV_JSR_WATCH(0x00A828, 0x00BF83, bank_00_BF83);
   // [$A82B] LDA #$EA (2) STA $0410 (4) LDA $58 (3) BNE (2) = 11
   ZV_CHARGE(11);
   op_lda(ctx, 0xEA);
@@ -165,11 +165,11 @@ ZevazeResult bank_00_A856_M1X1(CpuContext *ctx) {
   so_lda_dp(ctx, kStatusLayerModeDp);
   OP_BRANCH(ctx->flag_n, done);
   ZV_CHARGE(6);  // [$A85D] JSR $A98A (6)
-  SO_JSR_WATCH(0x00A85D, 0x00A98A, bank_00_A98A);
+  ZV_JSR_WATCH(0x00A85D, 0x00A98A, bank_00_A98A);
   ZV_CHARGE(6);  // [$A860] JSR $AB03 (6)
-  SO_JSR_WATCH(0x00A860, 0x00AB03, bank_00_AB03);
+  ZV_JSR_WATCH(0x00A860, 0x00AB03, bank_00_AB03);
   ZV_CHARGE(6);  // [$A863] JSR $AA06 (6)
-  SO_JSR_WATCH(0x00A863, 0x00AA06, bank_00_AA06);
+  ZV_JSR_WATCH(0x00A863, 0x00AA06, bank_00_AA06);
   // [$A866] LDA $0F50 (4) BNE (2) = 6
   ZV_CHARGE(6);
   so_lda(ctx, kDemoRaceNumber);
@@ -184,13 +184,13 @@ ZevazeResult bank_00_A856_M1X1(CpuContext *ctx) {
   op_bit_imm(ctx, 0xEC);
   OP_BRANCH(!ctx->flag_z, clock);
   ZV_CHARGE(6);  // [$A875] JSR $AA6A (6)
-  SO_JSR_WATCH(0x00A875, 0x00AA6A, bank_00_AA6A);
+  ZV_JSR_WATCH(0x00A875, 0x00AA6A, bank_00_AA6A);
   ZV_CHARGE(6);  // [$A878] JSR $A8B1 (6)
-  SO_JSR_WATCH(0x00A878, 0x00A8B1, bank_00_A8B1);
+  ZV_JSR_WATCH(0x00A878, 0x00A8B1, bank_00_A8B1);
 clock:
   // [$A87B] JSR $A880 (6)
   ZV_BLOCK_WATCH(6);
-  SO_JSR_WATCH(0x00A87B, 0x00A880, bank_00_A880);
+  ZV_JSR_WATCH(0x00A87B, 0x00A880, bank_00_A880);
 done:
   // [$A87E] PLP (4) RTS (6) = 10
   ZV_BLOCK_WATCH(10);

@@ -67,7 +67,7 @@ energy:
   ZV_CHARGE(11);
   stz_dp(ctx, kBlinkPhaseDp);
   op_lda(ctx, 0x00);
-  SO_JSR_WATCH(0x00C83A, 0x00C87E, bank_00_C87E);
+  ZV_JSR_WATCH(0x00C83A, 0x00C87E, bank_00_C87E);
 leave:
   // est. PLP (4) RTS (6) = 10
   ZV_BLOCK_WATCH(10);
@@ -99,14 +99,14 @@ mask:
   // est. LDA #$00 (2) JSR $C87E (6) BRA (3) = 11
   ZV_CHARGE(8);
   op_lda(ctx, 0x00);
-  SO_JSR_WATCH(0x00C856, 0x00C87E, bank_00_C87E);
+  ZV_JSR_WATCH(0x00C856, 0x00C87E, bank_00_C87E);
   ZV_CHARGE(3);
   goto advance;
 white:
   // est. LDA #$FF (2) JSR $C87E (6) = 8
   ZV_BLOCK_WATCH(8);
   op_lda(ctx, 0xFF);
-  SO_JSR_WATCH(0x00C85D, 0x00C87E, bank_00_C87E);
+  ZV_JSR_WATCH(0x00C85D, 0x00C87E, bank_00_C87E);
   // est. LDA $C3 (3) AND #$F8 (2) BNE (2) LDA #$40 (2) TSB $46 (5) LDA $040F (4) CMP #$FF (2)
   //      BNE (2) = 22
   ZV_CHARGE(22);
@@ -120,7 +120,7 @@ white:
   OP_BRANCH(!ctx->flag_z, advance);
   // est. JSR $C891 (6) = 6
   ZV_CHARGE(6);
-  SO_JSR_WATCH(0x00C872, 0x00C891, bank_00_C891);
+  ZV_JSR_WATCH(0x00C872, 0x00C891, bank_00_C891);
 advance:
   // est. LDA $D0 (3) INC A (2) AND $00 (3) STA $D0 (3) PLP (4) RTS (6) = 21
   ZV_BLOCK_WATCH(21);

@@ -70,8 +70,8 @@ static void gh_add_stub(uint32_t addr24, int kind, ZevazeFn *fn) {
   slot->kind = kind;
   slot->fn = fn;
   for (int mx = 0; mx < 4; mx++)
-    snprintf(slot->names[mx], sizeof slot->names[mx], "bank_%02X_%04X_M%dX%d", addr24 >> 16,
-             addr24 & 0xFFFF, mx >> 1, mx & 1);
+    snprintf(slot->names[mx], sizeof slot->names[mx], "bank_%02X_%04X_M%cX%c", addr24 >> 16,
+             addr24 & 0xFFFF, '0' + (mx >> 1), '0' + (mx & 1));
   g_zv_call_override = gh_override;
 }
 void gh_stub(uint32_t addr24, int return_kind) {
