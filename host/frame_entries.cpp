@@ -210,10 +210,12 @@ void SimpleHdma_DoLine(SimpleHdma *w) {
 
 static int irq_line(void) { return g_snes && g_snes->timing.v_irq_enabled ? g_snes->timing.vtime : -1; }
 
-static void backdrop_margins(int line, uint32_t *wide, uint32_t *hud, uint32_t *scene, int width, int margin) {
+static void backdrop_margins(HovraLayers *l, int line, uint32_t *wide, uint32_t *hud, uint32_t *scene, int width,
+                             int margin) {
   if (!HovraRecordsBackdropLineAtMargin(g_hovra_records_scratch_ppu, s_records, g_ppu, line, wide, width * 4, margin))
     return;
   if (line < 1 || line > kHovraPlaneRows) return;
+  l->blank_rows[line - 1] &= (uint8_t)~(kHovraBlankMargins398 | kHovraBlankMargins796);
   const int row = (line - 1) * width;
   for (int x = 0; x < width; x++) {
     if (x >= margin && x < margin + 256) continue;
@@ -236,8 +238,8 @@ void HovraDrawPpuFrame(void) {
     if (s_layers) {
       HovraLayers *l = s_layers;
       HovraLayersProcessLine(l, g_ppu, line, l->flags.hud_active, l->flags.hud_by_oam_ranges);
-      backdrop_margins(line, l->wide_398, l->hud_398, l->scene_398, kHovraWidth398, kHovraMargin398);
-      backdrop_margins(line, l->wide_796, l->hud_796, l->scene_796, kHovraWidth796, kHovraMargin796);
+      backdrop_margins(l, line, l->wide_398, l->hud_398, l->scene_398, kHovraWidth398, kHovraMargin398);
+      backdrop_margins(l, line, l->wide_796, l->hud_796, l->scene_796, kHovraWidth796, kHovraMargin796);
     }
     for (int c = 0; c < 8; c++) SimpleHdma_DoLine(&walkers[c]);
     if (line == irq) {

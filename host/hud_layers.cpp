@@ -258,16 +258,21 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
   uint32_t *hud = (w398 ? L->hud_398 : L->hud_796) + row * width;
   uint32_t *target = w398 ? L->wide_398 : L->wide_796;
   uint32_t *trow = target + row * width;
+  const uint8_t blank_bit = w398 ? kHovraBlankMargins398 : kHovraBlankMargins796;
   if (!eligible) {
     // The margins stay empty: no scene, an opaque black HUD.
-    static uint32_t opaque_black[kHovraMargin796];
-    if (!opaque_black[0])
-      for (uint32_t &p : opaque_black) p = 0xFF000000u;
-    memset(scene, 0, (size_t)m * 4);
-    memset(scene + m + 256, 0, (size_t)(width - m - 256) * 4);
-    memcpy(hud, opaque_black, (size_t)m * 4);
-    memcpy(hud + m + 256, opaque_black, (size_t)(width - m - 256) * 4);
+    if (!(L->blank_rows[row] & blank_bit)) {
+      static uint32_t opaque_black[kHovraMargin796];
+      if (!opaque_black[0])
+        for (uint32_t &p : opaque_black) p = 0xFF000000u;
+      memset(scene, 0, (size_t)m * 4);
+      memset(scene + m + 256, 0, (size_t)(width - m - 256) * 4);
+      memcpy(hud, opaque_black, (size_t)m * 4);
+      memcpy(hud + m + 256, opaque_black, (size_t)(width - m - 256) * 4);
+      L->blank_rows[row] |= blank_bit;
+    }
   } else {
+    L->blank_rows[row] &= (uint8_t)~blank_bit;
     // Every margin pixel is split below: [0, m) after the first pass, [m + 256, width) after
     // the last.
     const int mode = ppu->regs.bgmode & 7;
@@ -325,7 +330,8 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
     }
     if (w398) L->captured_lines++;
   }
-  memcpy(scene + m, L->scene_256 + row * kHovraWidth256, kHovraWidth256 * 4);
+  if (!(L->blank_rows[row] & kHovraBlankScene))
+    memcpy(scene + m, L->scene_256 + row * kHovraWidth256, kHovraWidth256 * 4);
   memcpy(hud + m, L->hud_256 + row * kHovraWidth256, kHovraWidth256 * 4);
 }
 
@@ -434,6 +440,7 @@ void anchor_hud(HovraLayers *L, const Ppu *ppu, int line, int by_oam) {
     for (int x = 0; x < 256; x++)
       if (A[x]) hud[x < 128 ? x : x + (width - 256)] = real[x] | 0xFF000000u;
   }
+  L->blank_rows[row] = 0;
 }
 
 // Whether the sprite window covers the left (or right) edge of the picture.
@@ -589,9 +596,10 @@ void HovraLayersProcessLine(HovraLayers *L, Ppu *ppu, int line, int hud_active, 
   int count = 0;
   if (whole_line_hud) {
     for (int x = 0; x < 256; x++) hud[x] = src[x] | 0xFF000000u;
-    memset(scene, 0, kHovraWidth256 * 4);
+    if (!(L->blank_rows[row] & kHovraBlankScene)) memset(scene, 0, kHovraWidth256 * 4);
     count = 256;
   } else {
+    L->blank_rows[row] &= (uint8_t)~kHovraBlankScene;
     for (int x = 0; x < 256; x++) {
       const uint32_t keep = 0u - (uint32_t)mask[x];  // all ones for a HUD column
       hud[x] = (src[x] | 0xFF000000u) & keep;
@@ -603,6 +611,7 @@ void HovraLayersProcessLine(HovraLayers *L, Ppu *ppu, int line, int hud_active, 
   // 4. The wide lines, 6. the anchored HUD.
   wide_line(L, ppu, line, eligible, kHovraWidth398, by_oam);
   wide_line(L, ppu, line, eligible, kHovraWidth796, by_oam);
+  if (whole_line_hud) L->blank_rows[row] |= kHovraBlankScene;  // the wide lines copied the empty row
   if (eligible && f.anchor_hud) anchor_hud(L, ppu, line, by_oam);
 
   L->capture_cache.active = 0;

@@ -80,6 +80,8 @@ typedef struct HovraLayerFlags {
   uint8_t anchor_hud;
 } HovraLayerFlags;
 
+enum { kHovraBlankMargins398 = 1, kHovraBlankMargins796 = 2, kHovraBlankScene = 4 };
+
 typedef struct HovraLayers {
   uint32_t scene_256[kHovraPlaneRows * kHovraWidth256];
   uint32_t hud_256[kHovraPlaneRows * kHovraWidth256];
@@ -120,6 +122,11 @@ typedef struct HovraLayers {
       uint8_t mask[256];
     } entry[8];
   } capture_cache;
+  // Per plane row, what need not be written again (kHovraBlank*): bit 0 (398 wide) or bit 1
+  // (796 wide) while that row's margins hold what a line without the wide render leaves there
+  // (no scene, an opaque black HUD); bit 2 while the row is empty in all three scene planes
+  // between the margins. Whatever else writes there clears the bit.
+  uint8_t blank_rows[kHovraPlaneRows];
 } HovraLayers;
 
 // Splits line `line` (1-224) of the picture unit's finished render into the scene and HUD planes

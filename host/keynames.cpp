@@ -21,7 +21,7 @@ static int g_builtin_count;
 
 static void builtin_fill(void) {
   if (g_builtin_count) return;
-  static char letters[26][2], digits[10][2], fkeys[12][4], keypad[10][12];
+  static char letters[26][2], digits[10][2], fkeys[12][16], keypad[10][12];
   int n = 0;
   for (int i = 0; i < 26; i++) {
     letters[i][0] = (char)('A' + i);

@@ -105,7 +105,7 @@ static void capture_bytes(uint32_t pc, uint8_t *bytes, uint16_t *likely, uint32_
     bytes[i] = cpu_read8(&g_cpu, bank, (uint16_t)(pc + i));
     if (!*likely && (bytes[i] == 0x40 || bytes[i] == 0x60 || bytes[i] == 0x6B)) *likely = (uint16_t)(i + 1);
   }
-  int n = *likely ? *likely : kRamRoutineBytes;
+  int n = *likely ? (int)*likely : (int)kRamRoutineBytes;
   uint32_t h = 0x811C9DC5u;
   for (int i = 0; i < n; i++) {
     h ^= bytes[i];

@@ -586,7 +586,7 @@ void launcher_panel_controller_draw(launcher_model *m, const launcher_theme *th)
       else ImGui::SameLine(0.0f, g);
     }
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
-    char id[16];
+    char id[24];
     snprintf(id, sizeof id, "pc%d", i);
     ImGui::BeginChild(id, ImVec2(w, 0), ImGuiChildFlags_AutoResizeY);
     snprintf(id, sizeof id, "player%d", i);

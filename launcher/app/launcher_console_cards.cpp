@@ -306,7 +306,7 @@ void launcher_panel_tpak_draw(launcher_model *m, const launcher_theme *th) {
   const float w = (ImGui::GetContentRegionAvail().x - th->gap * (float)(n - 1)) / (float)n;
   for (int i = 0; i < n; i++) {
     if (i > 0) ImGui::SameLine(0.0f, th->gap);
-    char id[8];
+    char id[16];
     snprintf(id, sizeof id, "tpc%d", i);
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
     ImGui::BeginChild(id, ImVec2(w, 0), ImGuiChildFlags_AutoResizeY);

@@ -67,7 +67,7 @@ void launcher_binding_label(int32_t code, char out[48]) {
     }
   }
   if (!text[0]) snprintf(text, sizeof text, "%s", "(unbound)");
-  snprintf(out, 48, "%s", text);
+  snprintf(out, 48, "%.47s", text);
 }
 
 int launcher_bind_table_columns(float available, float cell) {

@@ -236,7 +236,7 @@ void launcher_netplay_start(launcher_model *m) {
   if (mods && mods->apply_lobby_mods &&
       !mods->apply_lobby_mods(mods->context, launcher_model_rom_path(m))) {
     launcher_mod_report_error(m);
-    snprintf(m->netplay_status, sizeof m->netplay_status, "Cannot start: %s",
+    snprintf(m->netplay_status, sizeof m->netplay_status, "Cannot start: %.145s",
              m->mods_message[0] ? m->mods_message
                                 : "this lobby's mods could not be applied on this machine.");
     return;

@@ -228,7 +228,7 @@ void draw_host_lobby(launcher_model *m, const launcher_theme *th) {
   ImGui::BeginDisabled(locked);
   if (ImGui::BeginCombo("##host_max_players", preview)) {
     for (int n = 2; n <= top; n++) {
-      char item[8];
+      char item[16];
       snprintf(item, sizeof item, "%d", n);
       if (ImGui::Selectable(item, n == m->host_max_players)) m->host_max_players = n;
     }

@@ -63,6 +63,34 @@ TEST(HudLayers, ProtectedLinesKeepTheWholeRowInTheHudPlane) {
   }
 }
 
+// Frames that switch between no wide render, the wide render of a whole-HUD line and the tag
+// split: each frame's planes are its own, never what an earlier frame left.
+TEST(HudLayers, EachFrameWritesItsOwnPlanesWhateverTheFrameBeforeLeft) {
+  enum Kind { kOff, kWhole, kTags };
+  Scene s;
+  mode1_race(s.ppu);
+  for (Kind k : {kOff, kOff, kWhole, kOff, kTags, kOff, kTags, kWhole, kWhole, kTags, kOff}) {
+    SCOPED_TRACE(testing::Message() << "frame kind " << k);
+    s.layers->flags.hud_active = k != kOff;
+    s.layers->flags.race_hud_tags = k == kTags;
+    s.frame_lines(1, 5);
+    const uint32_t centre = s.frame[4 * 256 + 60];
+    EXPECT_EQ(s.hud256(60, 5), k == kTags ? 0u : centre | kOpaque);
+    EXPECT_EQ(s.scene256(60, 5), k == kTags ? bg1_at(60) : 0u);
+    for (int w : kWidths) {
+      const int m = margin_of(w);
+      EXPECT_EQ(s.hud_w(w, m + 60, 5), k == kTags ? 0u : centre | kOpaque) << w;
+      EXPECT_EQ(s.scene_w(w, m + 60, 5), k == kTags ? bg1_at(60) : 0u) << w;
+      for (int col = 0; col < w; col++) {
+        if (col >= m && col < m + 256) continue;
+        const uint32_t bg1 = bg1_at(col - m);
+        ASSERT_EQ(s.hud_w(w, col, 5), k == kOff ? kOpaque : k == kWhole ? bg1 | kOpaque : 0u) << w << " " << col;
+        ASSERT_EQ(s.scene_w(w, col, 5), k == kTags ? bg1 : 0u) << w << " " << col;
+      }
+    }
+  }
+}
+
 // Tag mode: BG3 and the sprites 0-67 are HUD, sprites from 68 and the backgrounds are scene;
 // the margins continue BG1 in the scene planes.
 TEST(HudLayers, TagModeSplitsBg3AndTheHudSpritesFromTheScene) {

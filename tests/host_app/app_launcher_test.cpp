@@ -37,7 +37,9 @@ TEST_F(AppTest, LauncherOpensAndPlayStartsTheGame) {
     EXPECT_EQ(r.output.find("entering main loop") != std::string::npos, c.plays) << r.output;
     EXPECT_EQ(read_support_file("rom.cfg"), path + "\n");
     // PLAY saved the settings the launcher handed back.
-    if (c.plays) EXPECT_NE(read_support_file("config.ini").find("Volume"), std::string::npos);
+    if (c.plays) {
+      EXPECT_NE(read_support_file("config.ini").find("Volume"), std::string::npos);
+    }
   }
 }
 
