@@ -43,7 +43,8 @@ int launcher_str_ieq(const char *a, const char *b) {
 char *launcher_copy_text(char *buffer, size_t size, const char *text) {
   if (!buffer || size == 0) return buffer;
   if (!text) text = "";
-  size_t n = strnlen(text, size - 1);
+  size_t n = 0;  // the text may be a shorter array than the buffer: stop at its end
+  while (n < size - 1 && text[n]) n++;
   memmove(buffer, text, n);
   buffer[n] = 0;
   return buffer;
