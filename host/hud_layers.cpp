@@ -330,9 +330,6 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
     }
     if (w398) L->captured_lines++;
   }
-  if (!(L->blank_rows[row] & kHovraBlankScene))
-    memcpy(scene + m, L->scene_256 + row * kHovraWidth256, kHovraWidth256 * 4);
-  memcpy(hud + m, L->hud_256 + row * kHovraWidth256, kHovraWidth256 * 4);
 }
 
 // ---- HUD anchoring ----
@@ -591,27 +588,46 @@ void HovraLayersProcessLine(HovraLayers *L, Ppu *ppu, int line, int hud_active, 
     L->protected_lines++;
   }
 
-  // 3. The 256 split.
-  uint32_t *scene = L->scene_256 + row * kHovraWidth256, *hud = L->hud_256 + row * kHovraWidth256;
+  // 3. The split, into the 256 planes and the middles of the wide ones at once.
+  uint32_t *__restrict scene = L->scene_256 + row * kHovraWidth256;
+  uint32_t *__restrict hud = L->hud_256 + row * kHovraWidth256;
+  uint32_t *__restrict scene_398 = L->scene_398 + row * kHovraWidth398 + kHovraMargin398;
+  uint32_t *__restrict hud_398 = L->hud_398 + row * kHovraWidth398 + kHovraMargin398;
+  uint32_t *__restrict scene_796 = L->scene_796 + row * kHovraWidth796 + kHovraMargin796;
+  uint32_t *__restrict hud_796 = L->hud_796 + row * kHovraWidth796 + kHovraMargin796;
   int count = 0;
   if (whole_line_hud) {
-    for (int x = 0; x < 256; x++) hud[x] = src[x] | 0xFF000000u;
-    if (!(L->blank_rows[row] & kHovraBlankScene)) memset(scene, 0, kHovraWidth256 * 4);
+    for (int x = 0; x < 256; x++) {
+      const uint32_t p = src[x] | 0xFF000000u;
+      hud[x] = p;
+      hud_398[x] = p;
+      hud_796[x] = p;
+    }
+    if (!(L->blank_rows[row] & kHovraBlankScene)) {
+      memset(scene, 0, kHovraWidth256 * 4);
+      memset(scene_398, 0, kHovraWidth256 * 4);
+      memset(scene_796, 0, kHovraWidth256 * 4);
+      L->blank_rows[row] |= kHovraBlankScene;
+    }
     count = 256;
   } else {
     L->blank_rows[row] &= (uint8_t)~kHovraBlankScene;
     for (int x = 0; x < 256; x++) {
       const uint32_t keep = 0u - (uint32_t)mask[x];  // all ones for a HUD column
-      hud[x] = (src[x] | 0xFF000000u) & keep;
-      scene[x] = src[x] & ~keep;
+      const uint32_t h = (src[x] | 0xFF000000u) & keep, sc = src[x] & ~keep;
+      hud[x] = h;
+      hud_398[x] = h;
+      hud_796[x] = h;
+      scene[x] = sc;
+      scene_398[x] = sc;
+      scene_796[x] = sc;
       count += mask[x];
     }
   }
 
-  // 4. The wide lines, 6. the anchored HUD.
+  // 4. The wide lines' margins, 6. the anchored HUD.
   wide_line(L, ppu, line, eligible, kHovraWidth398, by_oam);
   wide_line(L, ppu, line, eligible, kHovraWidth796, by_oam);
-  if (whole_line_hud) L->blank_rows[row] |= kHovraBlankScene;  // the wide lines copied the empty row
   if (eligible && f.anchor_hud) anchor_hud(L, ppu, line, by_oam);
 
   L->capture_cache.active = 0;
