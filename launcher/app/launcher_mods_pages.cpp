@@ -687,7 +687,13 @@ void installed_packages(launcher_model *m, const launcher_theme *th, bool featur
       if (m->mods_search[0]) {
         launcher_mod_package probe = p;
         launcher_copy_text(probe.name, sizeof probe.name, o.label);
-        snprintf(probe.description, sizeof probe.description, "%s %s", o.help, o.section);
+        // The help, a space and the section, cut at the description's size.
+        launcher_copy_text(probe.description, sizeof probe.description, o.help);
+        const size_t n = strlen(probe.description);
+        if (n + 1 < sizeof probe.description) {
+          probe.description[n] = ' ';
+          launcher_copy_text(probe.description + n + 1, sizeof probe.description - n - 1, o.section);
+        }
         if (!launcher_mod_search_match(m->mods_search, &probe)) continue;
       }
       char value[128];

@@ -62,7 +62,7 @@ void launcher_panel_video_draw(launcher_model *m, const launcher_theme *th) {
   snprintf(preview, sizeof preview, "%dx", m->settings.window_scale);
   if (ImGui::BeginCombo("##scale", preview)) {
     for (int i = 1; i <= 8; i++) {
-      char item[8];
+      char item[16];
       snprintf(item, sizeof item, "%dx", i);
       if (ImGui::Selectable(item, m->settings.window_scale == i)) m->settings.window_scale = i;
     }

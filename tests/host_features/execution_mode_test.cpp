@@ -64,7 +64,7 @@ TEST_F(ExecutionModeTest, DecisionLinesForVerify) {
 }
 
 TEST_F(ExecutionModeTest, RegistryKeepsThirtyTwoNames) {
-  static char names[33][8];
+  static char names[33][16];
   testing::internal::CaptureStderr();
   lumacart_execution_register_optimization(nullptr);
   lumacart_execution_register_optimization("");

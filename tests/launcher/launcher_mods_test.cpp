@@ -293,7 +293,7 @@ TEST_F(Mods, SelectionIsBroughtIntoRange) {
 
 TEST_F(Mods, SetAllIsAllOrNothing) {
   for (int i = 0; i < 5; i++) {
-    char id[8];
+    char id[16];
     snprintf(id, sizeof id, "f%d", i);
     fake.features.push_back(feature(id, "", id, "pkg", 1));
   }
@@ -483,7 +483,7 @@ TEST_F(Mods, RemovingMovesTheSelectionBackButNotBelowZero) {
   for (int start : {3, 0}) {
     fake.packages.clear();
     for (int i = 0; i < 5; i++) {
-      char id[8];
+      char id[16];
       snprintf(id, sizeof id, "p%d", i);
       fake.packages.push_back(package(id, id));
     }

@@ -52,7 +52,7 @@ TEST_F(ZevazeStackTest, OnlyJsrAndJslSizesAreRecorded) {
 }
 
 TEST_F(ZevazeStackTest, PushesPastTheCapStayBalanced) {
-  static char names[70][8];
+  static char names[70][16];
   for (int i = 0; i < 70; i++) {
     snprintf(names[i], sizeof names[i], "r%d", i);
     ZevazeStackPush(names[i]);

@@ -88,16 +88,22 @@ TEST_F(WatchdogTest, FirstFrameNeverReadsTheClock) {
 
 // Runs `calls` WatchdogCheck calls with the clock `used_us` past the frame start; answers
 // whether the watchdog long-jumped.
-bool runs_into_trip(uint64_t used_us, int calls, std::string *report) {
-  WatchdogFrameStart();
-  g_fake_us += used_us;
-  testing::internal::CaptureStderr();
+// The checks in a frame of their own, so that no local of the caller lives across the jump.
+__attribute__((noinline)) bool checks_trip(int calls) {
   volatile bool tripped = false;
   if (setjmp(g_watchdog_jmp) == 0) {
     for (int i = 0; i < calls; i++) WatchdogCheck();
   } else {
     tripped = true;
   }
+  return tripped;
+}
+
+bool runs_into_trip(uint64_t used_us, int calls, std::string *report) {
+  WatchdogFrameStart();
+  g_fake_us += used_us;
+  testing::internal::CaptureStderr();
+  const bool tripped = checks_trip(calls);
   *report = testing::internal::GetCapturedStderr();
   return tripped;
 }

@@ -276,7 +276,9 @@ TEST(Interp816Arith, LogicShiftsCompareAndTransfers) {
     for (size_t i = 0; i < row.code.size(); i++) mc.poke(0x8000 + (uint32_t)i, {row.code[i]});
     mc.step();
     EXPECT_EQ(mc.r().a, row.want_a) << row.name;
-    if (row.want_x) EXPECT_EQ(mc.r().x, row.want_x) << row.name;
+    if (row.want_x) {
+      EXPECT_EQ(mc.r().x, row.want_x) << row.name;
+    }
     EXPECT_EQ(mc.r().flag_c, row.c) << row.name;
     EXPECT_EQ(mc.r().flag_n, row.n) << row.name;
     EXPECT_EQ(mc.r().flag_z, row.z) << row.name;
