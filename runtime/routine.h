@@ -183,19 +183,23 @@ static inline ZevazeResult zv_after_call(CpuContext *ctx, ZevazeResult r, uint32
 }
 
 // JSR from site to target; variants is the target's four-variant table, or null when the
-// target is not known statically (it then always runs interpreted).
-static inline ZevazeResult zv_jsr(CpuContext *ctx, uint32_t site, uint32_t target,
-                                  ZevazeFn *const *variants) {
+// target is not known statically (it then always runs interpreted). The call alone: its
+// result, before the caller's unwind or yield point.
+static inline ZevazeResult zv_jsr_call(CpuContext *ctx, uint32_t site, uint32_t target,
+                                       ZevazeFn *const *variants) {
   zv_push16(ctx, (uint16_t)(site + 2));
   ctx->pushed_return_size = 2;
   ZevazeFn *fn = zv_pick(variants ? variants[zv_mx(ctx)] : NULL, target, zv_mx(ctx));
-  ZevazeResult r = fn ? fn(ctx) : interp_tier_run_call_frame(ctx, target, site, 2, NULL);
-  return zv_after_call(ctx, r, zv_next(site, 3));
+  return fn ? fn(ctx) : interp_tier_run_call_frame(ctx, target, site, 2, NULL);
+}
+static inline ZevazeResult zv_jsr(CpuContext *ctx, uint32_t site, uint32_t target,
+                                  ZevazeFn *const *variants) {
+  return zv_after_call(ctx, zv_jsr_call(ctx, site, target, variants), zv_next(site, 3));
 }
 
 // JSL from site to target (PB is set to the target's bank for the call and put back after).
-static inline ZevazeResult zv_jsl(CpuContext *ctx, uint32_t site, uint32_t target,
-                                  ZevazeFn *const *variants) {
+static inline ZevazeResult zv_jsl_call(CpuContext *ctx, uint32_t site, uint32_t target,
+                                       ZevazeFn *const *variants) {
   zv_push8(ctx, ctx->pb);
   zv_push16(ctx, (uint16_t)(site + 3));
   uint8_t saved_pb = ctx->pb;
@@ -204,7 +208,11 @@ static inline ZevazeResult zv_jsl(CpuContext *ctx, uint32_t site, uint32_t targe
   ZevazeFn *fn = zv_pick(variants ? variants[zv_mx(ctx)] : NULL, target, zv_mx(ctx));
   ZevazeResult r = fn ? fn(ctx) : interp_tier_run_call_frame(ctx, target, site, 3, NULL);
   ctx->pb = saved_pb;
-  return zv_after_call(ctx, r, zv_next(site, 4));
+  return r;
+}
+static inline ZevazeResult zv_jsl(CpuContext *ctx, uint32_t site, uint32_t target,
+                                  ZevazeFn *const *variants) {
+  return zv_after_call(ctx, zv_jsl_call(ctx, site, target, variants), zv_next(site, 4));
 }
 
 // The same calls without the post-call yield point, for routines whose return sites are not
@@ -221,53 +229,27 @@ static inline ZevazeResult zv_after_call_watch(CpuContext *ctx, ZevazeResult r) 
 }
 static inline ZevazeResult zv_jsr_watch(CpuContext *ctx, uint32_t site, uint32_t target,
                                         ZevazeFn *const *variants) {
-  zv_push16(ctx, (uint16_t)(site + 2));
-  ctx->pushed_return_size = 2;
-  ZevazeFn *fn = zv_pick(variants ? variants[zv_mx(ctx)] : NULL, target, zv_mx(ctx));
-  ZevazeResult r = fn ? fn(ctx) : interp_tier_run_call_frame(ctx, target, site, 2, NULL);
-  return zv_after_call_watch(ctx, r);
+  return zv_after_call_watch(ctx, zv_jsr_call(ctx, site, target, variants));
 }
 static inline ZevazeResult zv_jsl_watch(CpuContext *ctx, uint32_t site, uint32_t target,
                                         ZevazeFn *const *variants) {
-  zv_push8(ctx, ctx->pb);
-  zv_push16(ctx, (uint16_t)(site + 3));
-  uint8_t saved_pb = ctx->pb;
-  ctx->pb = (uint8_t)(target >> 16);
-  ctx->pushed_return_size = 3;
-  ZevazeFn *fn = zv_pick(variants ? variants[zv_mx(ctx)] : NULL, target, zv_mx(ctx));
-  ZevazeResult r = fn ? fn(ctx) : interp_tier_run_call_frame(ctx, target, site, 3, NULL);
-  ctx->pb = saved_pb;
-  return zv_after_call_watch(ctx, r);
+  return zv_after_call_watch(ctx, zv_jsl_call(ctx, site, target, variants));
 }
 
 #define ZV_VARIANTS(base) \
   static ZevazeFn *const zv_variants_[4] = {base##_M0X0, base##_M0X1, base##_M1X0, base##_M1X1}
-// JSR/JSL to a known routine `base` (declared with ZV_DECLARE) at target.
-#define ZV_JSR(site, target, base)                          \
-  do {                                                      \
-    (void)zv_frame;                                         \
-    ZV_VARIANTS(base);                                      \
-    ZV_TRY(zv_jsr(ctx, (site), (target), zv_variants_));    \
+// JSR/JSL to a known routine `base` (declared with ZV_DECLARE) at target; the _WATCH forms
+// have no post-call yield point (see zv_after_call_watch).
+#define ZV_CALL_KNOWN_(call, site, target, base)          \
+  do {                                                    \
+    (void)zv_frame;                                       \
+    ZV_VARIANTS(base);                                    \
+    ZV_TRY(call(ctx, (site), (target), zv_variants_));    \
   } while (0)
-#define ZV_JSL(site, target, base)                          \
-  do {                                                      \
-    (void)zv_frame;                                         \
-    ZV_VARIANTS(base);                                      \
-    ZV_TRY(zv_jsl(ctx, (site), (target), zv_variants_));    \
-  } while (0)
-// JSR/JSL to a known routine without the post-call yield point (see zv_after_call_watch).
-#define ZV_JSR_WATCH(site, target, base)                        \
-  do {                                                          \
-    (void)zv_frame;                                             \
-    ZV_VARIANTS(base);                                          \
-    ZV_TRY(zv_jsr_watch(ctx, (site), (target), zv_variants_));  \
-  } while (0)
-#define ZV_JSL_WATCH(site, target, base)                        \
-  do {                                                          \
-    (void)zv_frame;                                             \
-    ZV_VARIANTS(base);                                          \
-    ZV_TRY(zv_jsl_watch(ctx, (site), (target), zv_variants_));  \
-  } while (0)
+#define ZV_JSR(site, target, base) ZV_CALL_KNOWN_(zv_jsr, site, target, base)
+#define ZV_JSL(site, target, base) ZV_CALL_KNOWN_(zv_jsl, site, target, base)
+#define ZV_JSR_WATCH(site, target, base) ZV_CALL_KNOWN_(zv_jsr_watch, site, target, base)
+#define ZV_JSL_WATCH(site, target, base) ZV_CALL_KNOWN_(zv_jsl_watch, site, target, base)
 // JSR/JSL to a target without a generated routine, or one computed at run time (JSR (abs,X)
 // outside the known targets): always interpreted.
 #define ZV_JSR_INTERPRETED(site, target)                    \
