@@ -7,6 +7,7 @@
 #include "game/cpu_ops.h"
 #include "game/routines.h"
 #include "runtime/dispatch.h"
+#include "tests/game/dispatch_entry.h"
 #include "tests/game/long_call.h"
 
 namespace {
@@ -234,12 +235,6 @@ TEST_F(GameTest, VeneersCallLongWithTheirOwnReturnBytes) {
 
 // ---- entry aliases ----
 
-const DispatchEntry *entry_at(uint32_t pc) {
-  for (int i = 0; i < g_dispatch_table_count; i++)
-    if (g_dispatch_table[i].pc == pc) return &g_dispatch_table[i];
-  return nullptr;
-}
-
 enum : uint8_t { kM0X0 = 1, kM0X1 = 2, kM1X0 = 4, kM1X1 = 8 };
 struct AliasRow {
   const char *name;
@@ -273,7 +268,7 @@ const AliasRow kAliases[] = {
 TEST_F(GameTest, EveryRoutineIsInTheDispatchTableForExactlyItsStates) {
   for (const AliasRow &row : kAliases) {
     SCOPED_TRACE(row.name);
-    const DispatchEntry *e = entry_at(row.addr);
+    const DispatchEntry *e = dispatch_entry_at(row.addr);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->variant_set, row.set);
     for (int mx = 0; mx < 4; mx++) {

@@ -6,15 +6,10 @@
 #include "game/cpu_ops.h"
 #include "game/routines.h"
 #include "runtime/dispatch.h"
+#include "tests/game/dispatch_entry.h"
 #include "tests/game/long_call.h"
 
 namespace {
-
-const DispatchEntry *entry_at(uint32_t pc) {
-  for (int i = 0; i < g_dispatch_table_count; i++)
-    if (g_dispatch_table[i].pc == pc) return &g_dispatch_table[i];
-  return nullptr;
-}
 
 // What the fake service saw at its entry.
 struct Seen {
@@ -145,15 +140,15 @@ TEST_F(VeneerTest, StateWithoutVariantRunsTheVeneerInTheInterpreter) {
 }
 
 TEST_F(VeneerTest, DispatchEntriesAroundTheVeneers) {
-  const DispatchEntry *e = entry_at(0x0086FB);
+  const DispatchEntry *e = dispatch_entry_at(0x0086FB);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->variant_set, 0x4) << "one variant, M1X0";
-  EXPECT_EQ(entry_at(0x0086FC), nullptr);
-  ASSERT_NE(entry_at(0x0086FD), nullptr);
-  EXPECT_EQ(entry_at(0x0086FD)->variant_set, 0);
-  EXPECT_EQ(entry_at(0x03804D), nullptr);
-  ASSERT_NE(entry_at(0x038070), nullptr);
-  EXPECT_EQ(entry_at(0x038070)->variant_set, 0);
+  EXPECT_EQ(dispatch_entry_at(0x0086FC), nullptr);
+  ASSERT_NE(dispatch_entry_at(0x0086FD), nullptr);
+  EXPECT_EQ(dispatch_entry_at(0x0086FD)->variant_set, 0);
+  EXPECT_EQ(dispatch_entry_at(0x03804D), nullptr);
+  ASSERT_NE(dispatch_entry_at(0x038070), nullptr);
+  EXPECT_EQ(dispatch_entry_at(0x038070)->variant_set, 0);
 }
 
 // ---- entry aliases ----
@@ -196,7 +191,7 @@ TEST_F(VeneerTest, AliasVariantSetsMatchTheDispatchTable) {
   EXPECT_EQ(sizeof kAliases / sizeof kAliases[0], 67u);
   for (const AliasRow &row : kAliases) {
     SCOPED_TRACE(row.name);
-    const DispatchEntry *e = entry_at(row.addr);
+    const DispatchEntry *e = dispatch_entry_at(row.addr);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->variant_set, row.set);
     for (int mx = 0; mx < 4; mx++)
@@ -216,7 +211,7 @@ TEST_F(VeneerTest, AliasVariantSetsMatchTheDispatchTable) {
 TEST_F(VeneerTest, AliasWithoutVariantRunsTheInterpreterAtItsAddress) {
   for (const AliasRow &row : kAliases) {
     SCOPED_TRACE(row.name);
-    const DispatchEntry *e = entry_at(row.addr);
+    const DispatchEntry *e = dispatch_entry_at(row.addr);
     ASSERT_NE(e, nullptr);
     gh_put(0x03, (uint16_t)row.addr, {0xEE, 0x60, 0x0F, 0x6B});
     for (int mx = 0; mx < 4; mx++) {

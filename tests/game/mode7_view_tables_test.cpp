@@ -4,6 +4,7 @@
 // ground view routines.
 #include "runtime/dispatch.h"
 #include "game/routines.h"
+#include "tests/game/dispatch_entry.h"
 #include "tests/game/long_call.h"
 
 namespace {
@@ -249,12 +250,6 @@ const AliasRow kAliases[] = {
     {"95C2", bank_03_95C2, 0x0395C2, false, {nullptr, bank_03_95C2_M0X1, nullptr, nullptr}},
 };
 
-const DispatchEntry *entry_at(uint32_t pc) {
-  for (int i = 0; i < g_dispatch_table_count; i++)
-    if (g_dispatch_table[i].pc == pc) return &g_dispatch_table[i];
-  return nullptr;
-}
-
 // Every variant is linked and listed; a state with a variant runs it (nothing interpreted);
 // any other state runs the interpreter at the routine's address (a fixture there: INC $0F60
 // and the routine's return) with the stack balanced.
@@ -262,7 +257,7 @@ TEST_F(PerspectiveTest, AliasesDispatchAsTheirTables) {
   GameTest::stub_foreign_services();
   for (const AliasRow &row : kAliases) {
     SCOPED_TRACE(row.name);
-    const DispatchEntry *e = entry_at(row.addr);
+    const DispatchEntry *e = dispatch_entry_at(row.addr);
     ASSERT_NE(e, nullptr);
     for (int mx = 0; mx < 4; mx++) EXPECT_EQ(e->variant[mx], row.variant[mx]) << "state " << mx;
     for (int mx = 0; mx < 4; mx++)

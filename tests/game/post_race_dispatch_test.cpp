@@ -5,6 +5,7 @@
 
 #include "game/cells.h"
 #include "game/routines.h"
+#include "tests/game/dispatch_entry.h"
 #include "tests/game/service_call.h"
 
 namespace {
@@ -197,12 +198,6 @@ TEST_F(PostRaceTest, SubModeSixRunsTheBankThreeDispatcherOncePerCall) {
   }
 }
 
-const DispatchEntry *entry_for(uint32_t pc) {
-  for (int32_t i = 0; i < g_dispatch_table_count; i++)
-    if (g_dispatch_table[i].pc == pc) return &g_dispatch_table[i];
-  return nullptr;
-}
-
 TEST_F(PostRaceTest, DispatchTableFindsEveryVariantOfTheFrontEndAndRaceSetUp) {
   struct Want {
     uint32_t pc;
@@ -220,7 +215,7 @@ TEST_F(PostRaceTest, DispatchTableFindsEveryVariantOfTheFrontEndAndRaceSetUp) {
   };
   for (const Want &w : wants) {
     SCOPED_TRACE(testing::Message() << std::hex << w.pc);
-    const DispatchEntry *e = entry_for(w.pc);
+    const DispatchEntry *e = dispatch_entry_at(w.pc);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->variant_set, w.variants);
     for (int v = 0; v < 4; v++) EXPECT_EQ(e->variant[v] != nullptr, ((w.variants >> v) & 1) != 0) << v;

@@ -2,6 +2,7 @@
 // variant each M/X state runs, or the interpreter at the alias's own address.
 #include "game/routines.h"
 #include "runtime/dispatch.h"
+#include "tests/game/dispatch_entry.h"
 #include "tests/game/service_call.h"
 
 namespace {
@@ -24,40 +25,20 @@ const ProgressAlias kAliases[] = {
     {"bank_00_EA56", bank_00_EA56, 0x00EA56, {nullptr, bank_00_EA56_M0X1, nullptr, bank_00_EA56_M1X1}},
 };
 
-const DispatchEntry *entry_at(uint32_t pc) {
-  for (int i = 0; i < g_dispatch_table_count; i++)
-    if (g_dispatch_table[i].pc == pc) return &g_dispatch_table[i];
-  return nullptr;
-}
-
 struct ProgressAliasTest : GameTest {};
 
 TEST_F(ProgressAliasTest, EachStateRunsItsVariantOrTheInterpreter) {
   for (const ProgressAlias &row : kAliases) {
     SCOPED_TRACE(row.name);
-    const DispatchEntry *e = entry_at(row.addr);
+    const DispatchEntry *e = dispatch_entry_at(row.addr);
     ASSERT_NE(e, nullptr);
     for (int mx = 0; mx < 4; mx++) {
       SCOPED_TRACE(mx);
       EXPECT_EQ(e->variant[mx], row.variant[mx]);
-      // Fixture code at the address (INC $0F60; RTS) shows an interpreted run.
-      gh_put(0x00, (uint16_t)row.addr, {0xEE, 0x60, 0x0F, 0x60});
-      gh_poke(0x7E0F60, {0, 0});
       gh_poke(0x7E1054, {0x05});  // the placement returns at once
       gh_poke(0x7E00F3, {0x01});  // the indicators return at once
       gh_poke(0x7E1065, {0x01});  // a plain lapped vehicle
-      g_cpu.s = 0x01FF;
-      set_widths((uint8_t)(mx >> 1), (uint8_t)(mx & 1));
-      uint64_t hits = interp_tier_hit_count();
-      call_jsr(row.alias);
-      EXPECT_EQ(g_cpu.s, 0x01FF);
-      if (row.variant[mx]) {
-        EXPECT_EQ(interp_tier_hit_count(), hits);
-        EXPECT_EQ(gh_peek(0x7E0F60), 0);
-      } else {
-        EXPECT_EQ(interp_tier_hit_count(), hits + 1);
-        EXPECT_EQ(gh_peek(0x7E0F60), 1);
-      }
+      expect_alias_run(row.alias, row.addr, mx, !row.variant[mx]);
     }
   }
 }

@@ -6,6 +6,7 @@
 
 #include "game/routines.h"
 #include "runtime/dispatch.h"
+#include "tests/game/dispatch_entry.h"
 #include "tests/game/long_call.h"
 #include "tests/game/service_call.h"
 
@@ -39,12 +40,6 @@ const SpriteAlias kAliases[] = {
      {bank_03_907E_M0X0, bank_03_907E_M0X1, bank_03_907E_M1X0, bank_03_907E_M1X1}},
 };
 #undef ROW
-
-const DispatchEntry *entry_at(uint32_t pc) {
-  for (int i = 0; i < g_dispatch_table_count; i++)
-    if (g_dispatch_table[i].pc == pc) return &g_dispatch_table[i];
-  return nullptr;
-}
 
 struct SpriteAliasTest : GameTest {
   // Runs the alias in state mx with fixture code at its address (INC $0F60, then RTS or, in
@@ -84,7 +79,7 @@ struct SpriteAliasTest : GameTest {
 TEST_F(SpriteAliasTest, EveryStatePicksTheVariantOrTheInterpreter) {
   for (const SpriteAlias &row : kAliases) {
     SCOPED_TRACE(row.name);
-    const DispatchEntry *e = entry_at(row.addr);
+    const DispatchEntry *e = dispatch_entry_at(row.addr);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->variant_set, row.states);
     for (int mx = 0; mx < 4; mx++) {
@@ -173,7 +168,7 @@ TEST_F(SpriteAliasTest, TheRaceSpriteRoutinesOutsideTheStretchAreBound) {
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(testing::Message() << std::hex << r.addr);
-    const DispatchEntry *e = entry_at(r.addr);
+    const DispatchEntry *e = dispatch_entry_at(r.addr);
     ASSERT_NE(e, nullptr);
     for (int mx = 0; mx < 4; mx++) {
       EXPECT_EQ(((e->variant_set >> mx) & 1) != 0, r.variant[mx] != nullptr) << mx;

@@ -5,18 +5,13 @@
 #include "game/routines.h"
 #include "runtime/dispatch.h"
 #include "runtime/zevaze_stack.h"
+#include "tests/game/dispatch_entry.h"
 #include "tests/game/game_fixture.h"
 #include "tests/game/service_call.h"
 
 namespace {
 
 struct SpritesEntryTest : GameTest {};
-
-const DispatchEntry *entry_for(uint32_t pc) {
-  for (int32_t i = 0; i < g_dispatch_table_count; i++)
-    if (g_dispatch_table[i].pc == pc) return &g_dispatch_table[i];
-  return nullptr;
-}
 
 TEST_F(SpritesEntryTest, EveryVariantIsBoundAndReturnsCleanly) {
   struct Case {
@@ -34,7 +29,7 @@ TEST_F(SpritesEntryTest, EveryVariantIsBoundAndReturnsCleanly) {
   // With work RAM cleared every routine takes its shortest path; all return 8-bit A but $F051.
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.pc);
-    const DispatchEntry *e = entry_for(c.pc);
+    const DispatchEntry *e = dispatch_entry_at(c.pc);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->variant_set, c.variants);
     for (int v = 0; v < 4; v++) {

@@ -6,15 +6,10 @@
 
 #include "game/routines.h"
 #include "runtime/dispatch.h"
+#include "tests/game/dispatch_entry.h"
 #include "tests/game/long_call.h"
 
 namespace {
-
-const DispatchEntry *entry_at(uint32_t pc) {
-  for (int i = 0; i < g_dispatch_table_count; i++)
-    if (g_dispatch_table[i].pc == pc) return &g_dispatch_table[i];
-  return nullptr;
-}
 
 // One alias: its function, address and the variant it must run in each state (null: the
 // interpreter).
@@ -73,7 +68,7 @@ TEST_F(AliasTest, RoutingTablesMatchTheDispatchEntries) {
     EXPECT_NE(fn, nullptr);
   for (const AliasRow &row : kAliases) {
     SCOPED_TRACE(row.name);
-    const DispatchEntry *e = entry_at(row.addr);
+    const DispatchEntry *e = dispatch_entry_at(row.addr);
     ASSERT_NE(e, nullptr);
     for (int mx = 0; mx < 4; mx++) EXPECT_EQ(e->variant[mx], row.variant[mx]) << "state " << mx;
   }

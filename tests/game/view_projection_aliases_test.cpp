@@ -3,6 +3,7 @@
 // alias's own address in every other state.
 #include "game/routines.h"
 #include "runtime/dispatch.h"
+#include "tests/game/dispatch_entry.h"
 #include "tests/game/service_call.h"
 
 namespace {
@@ -27,34 +28,18 @@ const PlayerAlias kAliases[] = {
 #undef M1
 #undef M0
 
-const DispatchEntry *entry_at(uint32_t pc) {
-  for (int i = 0; i < g_dispatch_table_count; i++)
-    if (g_dispatch_table[i].pc == pc) return &g_dispatch_table[i];
-  return nullptr;
-}
-
 struct ViewAliasTest : GameTest {};
 
 TEST_F(ViewAliasTest, VariantsBoundAndOtherStatesInterpreted) {
   for (const PlayerAlias &row : kAliases) {
     SCOPED_TRACE(row.name);
-    const DispatchEntry *e = entry_at(row.addr);
+    const DispatchEntry *e = dispatch_entry_at(row.addr);
     ASSERT_NE(e, nullptr);
     ZevazeFn *bound[4] = {nullptr, row.m0x1, nullptr, row.m1x1};
     for (int mx = 0; mx < 4; mx++) {
       SCOPED_TRACE(mx);
       EXPECT_EQ(e->variant[mx], bound[mx]);
-      if (bound[mx]) continue;
-      // Fixture code at the address (INC $0F60; RTS) shows an interpreted run.
-      gh_put(0x00, (uint16_t)row.addr, {0xEE, 0x60, 0x0F, 0x60});
-      gh_poke(0x7E0F60, {0, 0});
-      g_cpu.s = 0x01FF;
-      set_widths((uint8_t)(mx >> 1), (uint8_t)(mx & 1));
-      uint64_t hits = interp_tier_hit_count();
-      call_jsr(row.alias);
-      EXPECT_EQ(g_cpu.s, 0x01FF);
-      EXPECT_EQ(interp_tier_hit_count(), hits + 1);
-      EXPECT_EQ(gh_peek(0x7E0F60), 1);
+      if (!bound[mx]) expect_alias_run(row.alias, row.addr, mx, true);
     }
   }
 }
