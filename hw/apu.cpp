@@ -174,7 +174,9 @@ static inline void apu_timer_step(ApuTimer *t, uint8_t reload) {
   }
 }
 
-void apu_cycle(Apu *apu) {
+// The start of a cycle: the port writes due are applied, then the S-SMP steps (a new
+// instruction, or one more cycle of the one in progress).
+static inline void apu_cycle_start(Apu *apu) {
   while (apu->queue_read != apu->queue_write) {
     const ApuPortWrite *w = &apu->queue[apu->queue_read & (kApuPortQueueSize - 1)];
     if (w->stamp > apu->apu_cycles) break;
@@ -187,6 +189,10 @@ void apu_cycle(Apu *apu) {
   } else {
     apu->spc_countdown--;
   }
+}
+
+void apu_cycle(Apu *apu) {
+  apu_cycle_start(apu);
   if ((apu->cycle_counter & 31) == 0) dsp_cycle(apu->dsp);
   apu_timer_step(&apu->timers[0], 127);
   apu_timer_step(&apu->timers[1], 127);
@@ -214,18 +220,7 @@ void apu_run_cycles(Apu *apu, uint64_t n) {
     // cycles the instruction in progress still owes, up to the next due port write: the S-DSP
     // and the timers run through the cycle and those without a cycle-by-cycle walk (their
     // steps come after the S-SMP's in apu_cycle too).
-    while (apu->queue_read != apu->queue_write) {
-      const ApuPortWrite *w = &apu->queue[apu->queue_read & (kApuPortQueueSize - 1)];
-      if (w->stamp > apu->apu_cycles) break;
-      apu->in_ports[w->port & 3] = w->value;
-      audio_trace_on_cpu_port_apply(w->port & 3, w->value);
-      apu->queue_read++;
-    }
-    if (apu->spc_countdown == 0) {
-      apu->spc_countdown = (uint8_t)(spc_runOpcode(apu->spc) - 1);
-    } else {
-      apu->spc_countdown--;
-    }
+    apu_cycle_start(apu);
     n--;
     uint64_t k = apu->spc_countdown < n ? apu->spc_countdown : n;
     if (apu->queue_read != apu->queue_write) {
