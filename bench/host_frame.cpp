@@ -6,10 +6,10 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 
 #include <vector>
 
+#include "bench/host_frame_loop.h"
 #include "game/game_info.h"
 #include "host/frame_entries.h"
 #include "host/host_app.h"
@@ -66,34 +66,7 @@ void BM_HostFrame(benchmark::State &state) {
   scene(g_ppu);
   // The fixture's main loop keeps HDMA channel 7 (brightness bands) and the raster IRQ at line
   // 150 on; the game's own NMI handler and V-blank services run every frame.
-  std::vector<uint32_t> styled(256 * 224);
-  std::vector<int16_t> audio(800 * 2);
-  double part[4] = {0, 0, 0, 0};
-  auto now = [] {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-  };
-  for (auto _ : state) {
-    double t0 = now();
-    RtlRunFrame(0);
-    double t1 = now();
-    HovraDrawPpuFrame();
-    double t2 = now();
-    HovraStyleApply(1, layers->scene_256, styled.data(), 256, 224, 0);
-    double t3 = now();
-    RtlRenderAudio(audio.data(), 800, 2);
-    double t4 = now();
-    part[0] += t1 - t0, part[1] += t2 - t1, part[2] += t3 - t2, part[3] += t4 - t3;
-    benchmark::DoNotOptimize(styled.data());
-    benchmark::DoNotOptimize(audio.data());
-  }
-  const double iters = (double)state.iterations();
-  state.counters["step_ms"] = part[0] / iters;
-  state.counters["draw_ms"] = part[1] / iters;
-  state.counters["style_ms"] = part[2] / iters;
-  state.counters["audio_ms"] = part[3] / iters;
-  state.counters["x_realtime"] = benchmark::Counter((double)state.iterations() / 60.098812, benchmark::Counter::kIsRate);
+  run_host_frames(state, layers);
   HovraSetLayers(nullptr);
   free(layers);
 }

@@ -10,11 +10,11 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 
 #include <vector>
 
 #include "bench/apu_scene.h"
+#include "bench/host_frame_loop.h"
 #include "bench/mix_program.h"
 #include "bench/ppu_scene.h"
 #include "game/entry_aliases.h"
@@ -56,12 +56,6 @@ enum { kWorkPasses = 280 };
 uint16_t g_poll_pc;
 std::vector<uint32_t> g_picture(256 * 224);
 double g_draw_ms;  // the 225 lines' share, summed over the frames
-
-double now_ms(void) {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
 
 std::vector<uint8_t> main_loop_code(void) {
   MixAsm a{{}, kMainLoop};
@@ -114,9 +108,9 @@ void bench_run_one_frame(void) {
   bank_00_80D9(&g_cpu);
   if (!g_bench_draws) return;
   Ppu *ppu = g_snes->ppu;
-  double t0 = now_ms();
+  double t0 = bench_now_ms();
   for (int line = 0; line <= 224; line++) ppu_runLine(ppu, line);
-  g_draw_ms += now_ms() - t0;
+  g_draw_ms += bench_now_ms() - t0;
 }
 
 // The synthetic game's ROM, registered and started; false when the console did not start.
@@ -162,9 +156,9 @@ void BM_WholeFrame(benchmark::State &state) {
 
   uint64_t insns_before = interp816_insns_total();
   g_draw_ms = 0;
-  double t0 = now_ms();
+  double t0 = bench_now_ms();
   for (auto _ : state) RtlRunFrame(0);
-  double total_ms = now_ms() - t0;
+  double total_ms = bench_now_ms() - t0;
   uint64_t insns = interp816_insns_total() - insns_before;
   if (g_ram[0x40] != 0xFF) state.SkipWithError("the NMI did not take its full path");
   state.counters["x_realtime"] =
@@ -187,31 +181,8 @@ void BM_WholeFrameHost(benchmark::State &state) {
   HovraSetLayers(layers);
   PpuBeginDrawing(g_snes->ppu, g_hovra_frame_buffer, 1024, 1);
   RtlSetAudioOutputRate(48000);
-  std::vector<uint32_t> styled(256 * 224);
-  std::vector<int16_t> audio(800 * 2);
-  double part[4] = {0, 0, 0, 0};
-  for (auto _ : state) {
-    double t0 = now_ms();
-    RtlRunFrame(0);
-    double t1 = now_ms();
-    HovraDrawPpuFrame();
-    double t2 = now_ms();
-    HovraStyleApply(1, layers->scene_256, styled.data(), 256, 224, 0);
-    double t3 = now_ms();
-    RtlRenderAudio(audio.data(), 800, 2);
-    double t4 = now_ms();
-    part[0] += t1 - t0, part[1] += t2 - t1, part[2] += t3 - t2, part[3] += t4 - t3;
-    benchmark::DoNotOptimize(styled.data());
-    benchmark::DoNotOptimize(audio.data());
-  }
+  run_host_frames(state, layers);
   if (g_ram[0x40] != 0xFF) state.SkipWithError("the NMI did not take its full path");
-  const double iters = (double)state.iterations();
-  state.counters["step_ms"] = part[0] / iters;
-  state.counters["draw_ms"] = part[1] / iters;
-  state.counters["style_ms"] = part[2] / iters;
-  state.counters["audio_ms"] = part[3] / iters;
-  state.counters["x_realtime"] =
-      benchmark::Counter((double)state.iterations() / 60.0988, benchmark::Counter::kIsRate);
   HovraSetLayers(nullptr);
   free(layers);
   RtlRegisterGame(nullptr);
