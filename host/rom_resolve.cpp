@@ -10,7 +10,7 @@
 
 #include <SDL3/SDL.h>
 
-#include "launcher/patch/rom_hash.h"
+#include "base/rom_hash.h"
 
 uint32_t crc32_compute(const void *data, size_t length) { return panekit_crc32_compute(data, length); }
 void sha256_compute(const void *data, size_t length, uint8_t out[32]) { panekit_sha256_compute(data, length, out); }

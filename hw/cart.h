@@ -6,7 +6,7 @@
 #include <stdint.h>
 
 #include "coproc/coproc.h"
-#include "runtime/snapshot_serializer.h"
+#include "base/snapshot_serializer.h"
 
 struct Snes;
 

@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 
 #include "coproc/coproc.h"
-#include "host/fileio.h"
+#include "base/fileio.h"
 #include "hw/apu.h"
 #include "hw/cart.h"
 #include "hw/dma.h"

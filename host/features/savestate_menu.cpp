@@ -7,7 +7,7 @@
 
 #include "host/features/osd.h"
 #include "host/features/overlay_canvas.h"
-#include "host/fileio.h"
+#include "base/fileio.h"
 #include "runtime/snapshot.h"
 
 namespace {

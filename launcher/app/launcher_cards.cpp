@@ -10,11 +10,11 @@
 
 #include <initializer_list>
 
-#include "host/save_file.h"
 #include "launcher/app/launcher_app.h"
 #include "launcher/app/launcher_cards.h"
 #include "launcher/app/launcher_services.h"
 #include "launcher/extras/launcher_extras.h"
+#include "launcher/launcher_host.h"
 #include "launcher/platform/launcher_platform.h"
 
 #if defined(HOVRA_HAVE_SDL3)
@@ -529,7 +529,7 @@ void launcher_save_section(launcher_model *m, const launcher_theme *th) {
     char path[512];
     if (launcher_pick_file("Import SRAM save", kSavePatterns, 2, "Battery save (.srm .sav)", path,
                            sizeof path) == LAUNCHER_PICK_CHOSEN) {
-      if (!HovraImportSave(path, msg, sizeof msg))
+      if (!g_launcher_save_ops->import_save(path, msg, sizeof msg))
         launcher_show_message_box(LAUNCHER_BOX_ERROR, "Save import failed", msg);
       else
         launcher_show_message_box(LAUNCHER_BOX_INFO, "Save imported",
@@ -539,7 +539,7 @@ void launcher_save_section(launcher_model *m, const launcher_theme *th) {
   ImGui::SameLine(0.0f, gap);
   ImGui::BeginDisabled(!exists);
   if (ImGui::Button("Clear", ImVec2(84, 30))) {
-    if (!HovraClearSave(msg, sizeof msg))
+    if (!g_launcher_save_ops->clear_save(msg, sizeof msg))
       launcher_show_message_box(LAUNCHER_BOX_ERROR, "Cannot clear save", msg);
   }
   ImGui::EndDisabled();
@@ -548,23 +548,23 @@ void launcher_save_section(launcher_model *m, const launcher_theme *th) {
   ImGui::BeginChild("save_folder_label", ImVec2(lw > 1 ? lw : 1, 30), ImGuiChildFlags_None,
                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
   ImGui::AlignTextToFramePadding();
-  if (HovraSaveDirectoryAvailable())
-    ImGui::TextDisabled("Folder: %s", HovraSaveIsDefault() ? "Default" : HovraSaveDirectory());
+  if (g_launcher_save_ops->folder_available())
+    ImGui::TextDisabled("Folder: %s", g_launcher_save_ops->folder_is_default() ? "Default" : g_launcher_save_ops->folder());
   else
     ImGui::TextColored(v4(th->warn), "%s", launcher_i18n_text("Save folder unavailable"));
   ImGui::EndChild();
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", HovraSaveDirectory());
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", g_launcher_save_ops->folder());
   ImGui::SameLine(0.0f, gap);
   if (ImGui::Button("Browse##savefolder", ImVec2(84, 30))) {
     char folder[4160];
     if (launcher_pick_folder("Select Hovra save folder", folder, sizeof folder) == LAUNCHER_PICK_CHOSEN &&
-        !HovraSaveLocationSelect(folder, msg, sizeof msg))
+        !g_launcher_save_ops->select_folder(folder, msg, sizeof msg))
       launcher_show_message_box(LAUNCHER_BOX_ERROR, "Cannot select save folder", msg);
   }
   ImGui::SameLine(0.0f, gap);
-  ImGui::BeginDisabled(HovraSaveIsDefault() != 0);
+  ImGui::BeginDisabled(g_launcher_save_ops->folder_is_default() != 0);
   if (ImGui::Button("Default##savefolder", ImVec2(84, 30))) {
-    if (!HovraSaveLocationSelect("", msg, sizeof msg))
+    if (!g_launcher_save_ops->select_folder("", msg, sizeof msg))
       launcher_show_message_box(LAUNCHER_BOX_ERROR, "Cannot reset save folder", msg);
   }
   ImGui::EndDisabled();

@@ -6,10 +6,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "host/fileio.h"
-#include "host/ini.h"
-#include "host/keybinds.h"
-#include "host/keynames.h"
+#include "base/fileio.h"
+#include "base/ini.h"
+#include "base/keybind_buttons.h"
+#include "base/keynames.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "launcher/model/launcher_model.h"
-#include "launcher/patch/rom_hash.h"
+#include "base/rom_hash.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "host/keybinds.h"
-#include "host/keynames.h"
+#include "base/keynames.h"
 #include "host_fixture.h"
 
 namespace {

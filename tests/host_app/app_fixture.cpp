@@ -14,7 +14,7 @@
 #include "host/frame_entries.h"
 #include "host/host_app.h"
 #include "host/rom_resolve.h"
-#include "launcher/patch/rom_hash.h"
+#include "base/rom_hash.h"
 
 
 void sha256_of(const std::vector<uint8_t> &bytes, uint8_t out[32]) { panekit_sha256_compute(bytes.data(), bytes.size(), out); }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/features/text_util.h"
-#include "launcher/patch/rom_hash.h"
+#include "base/rom_hash.h"
 #include "launcher/patch/rom_patch.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "hw/apu.h"
 #include "hw/dsp.h"
 #include "hw/spc.h"
-#include "runtime/snapshot_serializer.h"
+#include "base/snapshot_serializer.h"
 
 struct ApuTest : ::testing::Test {
   Apu *apu = nullptr;

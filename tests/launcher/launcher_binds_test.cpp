@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/keybinds.h"
-#include "host/keynames.h"
+#include "base/keynames.h"
 #include "launcher/binds/snes_keybinds.h"
 #include "launcher/input/launcher_binds.h"
 #include "launcher_file_faults.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "host/keybinds.h"
-#include "host/keynames.h"
+#include "base/keynames.h"
 #include "launcher/input/launcher_binds.h"
 #include "launcher_file_faults.h"
 #include "launcher_model_fixture.h"

@@ -21,7 +21,7 @@
 #include "hw/rom_fixture.h"
 #include "hw/snes.h"
 #include "launcher/binds/snes_keybinds.h"
-#include "launcher/patch/rom_hash.h"
+#include "base/rom_hash.h"
 #include "runtime/cpu_context.h"
 #include "runtime/rtl_game.h"
 #include "runtime/snapshot.h"

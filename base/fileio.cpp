@@ -1,5 +1,5 @@
 // Host file operations: the POSIX table and the helpers built on it.
-#include "host/fileio.h"
+#include "base/fileio.h"
 
 #include <errno.h>
 #include <fcntl.h>
