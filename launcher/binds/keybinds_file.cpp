@@ -6,11 +6,11 @@
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "host/ini.h"
 #include "host/keybinds.h"
 #include "host/keynames.h"
-#include "host/rom_resolve.h"
 #include "hw/snes.h"
 
 static_assert((int)kHovraKeyBindButtonCount == (int)kKeybindsPadButtons,
@@ -22,6 +22,8 @@ const char kFileName[] = "keybinds.ini";
 // The reader takes lines of at most this many characters, as the game's reader does.
 const size_t kMaxLine = 255;
 const size_t kMaxFileBytes = 64u << 20;
+// A path as the messages give it: the working folder, "/", the store's path.
+const size_t kShownPathSize = 4096 + kKeybindsPathSize + 1;
 
 // Short names that SDL's key names lack, taken after SDL's own when a store asks for them.
 const struct {
@@ -63,7 +65,7 @@ Quoted quoted(HovraIniSpan span) {
 // One reading of the file, for its messages.
 struct Reading {
   const KeybindsStore *store;
-  char shown_path[4096];  // the path the messages give: absolute when the working folder is known
+  char shown_path[kShownPathSize];  // the path the messages give: absolute when the working folder is known
   unsigned line;
 };
 
@@ -78,13 +80,19 @@ void note(const Reading *r, const char *format, ...) {
   fputc('\n', stderr);
 }
 
+// A relative path joined to the working folder, so the user learns where the file is.
 void shown_path(const char *path, char *out, size_t size) {
-  if (!lumacart_abspath(path, out, size)) snprintf(out, size, "%s", path);
+  char cwd[4096];
+  if (path[0] != '/' && getcwd(cwd, sizeof cwd)) {
+    snprintf(out, size, "%s/%s", cwd, path);
+  } else {
+    snprintf(out, size, "%s", path);
+  }
 }
 
 void report_failure(const KeybindsStore *s, const char *what, const char *path, const char *after) {
   if (!s->report) return;
-  char shown[4096];
+  char shown[kShownPathSize];
   shown_path(path, shown, sizeof shown);
   fprintf(stderr, "[Keybinds] Cannot %s %s: %s. %s\n", what, shown, s->error, after);
 }
