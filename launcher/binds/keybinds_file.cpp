@@ -65,7 +65,7 @@ Quoted quoted(HovraIniSpan span) {
 // One reading of the file, for its messages.
 struct Reading {
   const KeybindsStore *store;
-  char shown_path[kShownPathSize];  // the path the messages give: absolute when the working folder is known
+  char shown_path[kShownPathSize];  // absolute when the working folder is known
   unsigned line;
 };
 
@@ -205,7 +205,9 @@ bool write_file(const KeybindsStore *s, const char *path) {
   keybinds_format_section(&out, "player1", s->names, s->count, s->players[0]);
   keybinds_format_section(&out, "player2", s->names, s->count, s->players[1]);
   bool ok = !out.failed && HovraFileReplace(path, NULL, out.data, out.size, NULL);
-  if (!ok) snprintf(s->error, kKeybindsErrorSize, "%s", out.failed ? "out of memory" : HovraFileError());
+  if (!ok) {
+    snprintf(s->error, kKeybindsErrorSize, "%s", out.failed ? "out of memory" : HovraFileError());
+  }
   HovraTextFree(&out);
   if (!ok) report_failure(s, "write", path, "The file is left as it was.");
   return ok;
@@ -257,7 +259,8 @@ int keybinds_store_save(const KeybindsStore *s) {
 void keybinds_format_section(HovraTextOut *out, const char *section, const char *const *names,
                              int count, const int32_t *scancodes) {
   HovraTextPrintf(out, "[%s]\n", section);
-  for (int b = 0; b < count; b++) HovraTextPrintf(out, "%-7s = %s\n", names[b], scancode_text(scancodes[b]));
+  for (int b = 0; b < count; b++)
+    HovraTextPrintf(out, "%-7s = %s\n", names[b], scancode_text(scancodes[b]));
   HovraTextAppendStr(out, "\n");
 }
 

@@ -69,5 +69,6 @@ unsigned keybinds_read_player(const uint8_t *keyboard_state, int player) {
 }
 
 void keybinds_write_player(FILE *file, const char *section, const keybinds_player *player) {
-  if (player) keybinds_write_section(file, section, kButtonNames, KEYBINDS_BUTTONS, player->scancode);
+  if (player)
+    keybinds_write_section(file, section, kButtonNames, KEYBINDS_BUTTONS, player->scancode);
 }

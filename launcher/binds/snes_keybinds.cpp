@@ -84,5 +84,6 @@ unsigned panekit_keybinds_read_player(const uint8_t *keyboard_state, int player)
 
 void panekit_keybinds_write_player(FILE *file, const char *section,
                                    const panekit_keybinds_player *player) {
-  if (player) keybinds_write_section(file, section, kButtonNames, PANEKIT_KEYBINDS_BUTTONS, player->scancode);
+  if (player)
+    keybinds_write_section(file, section, kButtonNames, PANEKIT_KEYBINDS_BUTTONS, player->scancode);
 }

@@ -117,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       // A code SDL has no name for is written as None.
       const int sc = held[p].scancode[b];
       const char *name = sc ? g_hovra_key_names->scancode_name(sc) : "";
-      FUZZ_CHECK(keybinds_get()[p].scancode[b] == (name[0] ? sc : 0), "the hosts' store reads back what it wrote");
+      FUZZ_CHECK(keybinds_get()[p].scancode[b] == (name[0] ? sc : 0),
+                 "the hosts' store reads back what it wrote");
     }
   return 0;
 }
