@@ -12,7 +12,7 @@
 
 #include "launcher/binds/runtime_keybinds.h"
 #include "launcher/binds/snes_keybinds.h"
-#include "tests/launcher/store_fixture.h"
+#include "store_fixture.h"
 
 namespace {
 
