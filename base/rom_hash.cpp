@@ -128,12 +128,16 @@ void md_walk(State *h, const uint8_t *bytes, size_t length, BlockFn block) {
 
 }  // namespace
 
-uint32_t panekit_crc32_compute(const void *bytes, size_t length) {
-  if (length == 0) return 0;
+uint32_t panekit_crc32_update(uint32_t crc, const void *bytes, size_t length) {
+  if (length == 0) return crc;
   const uint8_t *p = (const uint8_t *)bytes;
-  uint32_t c = 0xFFFFFFFFu;
+  uint32_t c = ~crc;
   for (size_t i = 0; i < length; i++) c = kCrc32Table.entry[(c ^ p[i]) & 0xFF] ^ (c >> 8);
   return ~c;
+}
+
+uint32_t panekit_crc32_compute(const void *bytes, size_t length) {
+  return panekit_crc32_update(0, bytes, length);
 }
 
 void panekit_sha256_compute(const void *bytes, size_t length, uint8_t out[32]) {

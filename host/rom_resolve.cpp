@@ -13,6 +13,9 @@
 #include "base/rom_hash.h"
 
 uint32_t crc32_compute(const void *data, size_t length) { return panekit_crc32_compute(data, length); }
+uint32_t crc32_update(uint32_t crc, const void *data, size_t length) {
+  return panekit_crc32_update(crc, data, length);
+}
 void sha256_compute(const void *data, size_t length, uint8_t out[32]) { panekit_sha256_compute(data, length, out); }
 
 void lumacart_sha256_hex(const uint8_t digest[32], char out[65]) {

@@ -55,6 +55,9 @@ bool lumacart_resolve_rom_check_sha256_multi(const char *path, bool lenient, voi
 
 // Digests over whole buffers (the launcher's implementation).
 uint32_t crc32_compute(const void *data, size_t length);
+// CRC-32 continued from `crc`, the CRC of the bytes before (0 to start): updating piece by
+// piece gives crc32_compute of the whole.
+uint32_t crc32_update(uint32_t crc, const void *data, size_t length);
 void sha256_compute(const void *data, size_t length, uint8_t out[32]);
 // 64 lower-case hexadecimal digits and a NUL.
 void lumacart_sha256_hex(const uint8_t digest[32], char out[65]);

@@ -14,6 +14,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "launcher/binds/keybinds_file.h"  // keybinds_trim
+
 enum { PANEKIT_KEYBINDS_BUTTONS = 16 };
 
 // Button numbers of every operation, in file order.
@@ -79,7 +81,3 @@ unsigned panekit_keybinds_read_player(const uint8_t *keyboard_state, int player)
 // "None"), then an empty line.
 void panekit_keybinds_write_player(FILE *file, const char *section,
                                    const panekit_keybinds_player *player);
-
-// Removes isspace() characters from both ends of `text` in place, moving the kept part to the
-// start of the buffer. NULL is ignored.
-void keybinds_trim(char *text);

@@ -6,9 +6,11 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "base/fileio.h"
 #include "host/host_app.h"
 #include "host/rom_resolve.h"
 #include "tests/host_app/app_fixture.h"
@@ -26,6 +28,38 @@ TEST(RomDigests, Crc32AndSha256) {
   EXPECT_FALSE(lumacart_sha256_parse("abc", back));
   ASSERT_TRUE(lumacart_sha256_parse("bf16c3c867c58e2ab061c70de9295b6930d63f29f81cc986f5ecae03e0ad18d2", back));
   EXPECT_EQ(memcmp(back, HovraExpectedRomSha256(), 32), 0) << "the supported cartridge's digest";
+}
+
+TEST(RomDigests, Crc32UpdateContinuesACrcPieceByPiece) {
+  struct Case {
+    const char *text;
+    uint32_t crc;
+  } cases[] = {
+      {"", 0x00000000u},
+      {"a", 0xE8B7BE43u},
+      {"123456789", 0xCBF43926u},
+      {"The quick brown fox jumps over the lazy dog", 0x414FA339u},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    const size_t n = strlen(c.text);
+    EXPECT_EQ(crc32_update(0, c.text, n), c.crc);
+    EXPECT_EQ(crc32_compute(c.text, n), c.crc);
+    // Every split into two pieces, an empty one included, gives the CRC of the whole.
+    for (size_t cut = 0; cut <= n; cut++)
+      EXPECT_EQ(crc32_update(crc32_update(0, c.text, cut), c.text + cut, n - cut), c.crc) << cut;
+  }
+  // An empty update reads nothing and keeps the CRC it continues.
+  EXPECT_EQ(crc32_update(0xCBF43926u, nullptr, 0), 0xCBF43926u);
+
+  // A long buffer fed in pieces of growing size matches the one-shot CRC and the file writer's.
+  std::vector<uint8_t> data(300000);
+  for (size_t i = 0; i < data.size(); i++) data[i] = (uint8_t)(i * 131 + (i >> 9));
+  uint32_t crc = 0;
+  for (size_t at = 0, piece = 1; at < data.size(); at += piece, piece = piece * 2 + 1)
+    crc = crc32_update(crc, data.data() + at, std::min(piece, data.size() - at));
+  EXPECT_EQ(crc, crc32_compute(data.data(), data.size()));
+  EXPECT_EQ(crc, HovraFileCrc32(data.data(), data.size()));
 }
 
 struct ResolveTest : AppTest {
