@@ -129,12 +129,11 @@ void HovraCloseGamepad(void) {
 void HovraFlushSave(void) {
   if (!g_hovra_host.saving_enabled) return;
   char msg[384] = "";
-  bool ok = HovraRecordsFlush(&g_hovra_records, g_sram, (size_t)(g_sram_size > 0 ? g_sram_size : 0)) != 0;
-  if (!ok) snprintf(msg, sizeof msg, "Records could not be encoded. The previous save is unchanged.");
   uint8_t signature[kHovraSignatureSize];
-  if (ok)
-    ok = HovraSaveWrite(g_sram, (size_t)(g_sram_size > 0 ? g_sram_size : 0), HovraRecordsRomSignature(signature), msg,
-                        sizeof msg) != 0;
+  const size_t size = (size_t)(g_sram_size > 0 ? g_sram_size : 0);
+  bool ok = HovraRecordsFlush(&g_hovra_records, g_sram, size) != 0;
+  if (!ok) snprintf(msg, sizeof msg, "Records could not be encoded. The previous save is unchanged.");
+  else ok = HovraSaveWrite(g_sram, size, HovraRecordsRomSignature(signature), msg, sizeof msg) != 0;
   if (ok) return;
   g_hovra_host.saving_enabled = false;
   fprintf(stderr, "[Save] %s\n", msg);

@@ -1,11 +1,13 @@
 // The game's own records in its 512-byte battery RAM: validity test and the merge of its
 // times into the host's records book.
 //
-// Layout: the signature at $000 and $1FB; three course groups of 165 bytes at $005, $0AC and $153,
-// each followed by its u16 little-endian byte sum; the game's setting byte at $1FA. Course c of
-// group g starts at $005 + 167 g + 33 c: 11 entries of 3 bytes {bit 7 used, bit 6 race type,
-// bits 4-5 machine, bits 0-3 minutes; seconds BCD; hundredths BCD}, entries 0-9 the ten best
-// race totals (any machine), entry 10 the best lap.
+// Layout: the signature at $000 and $1FB; three course groups of 165 bytes at $005, $0AC and
+// $153, each followed by its u16 little-endian byte sum; the game's setting byte at $1FA. Course
+// c of group g starts at $005 + 167 g + 33 c: 11 entries of 3 bytes {bit 7 used, bit 6 race
+// type, bits 4-5 machine, bits 0-3 minutes; seconds BCD; hundredths BCD}, entries 0-9 the ten
+// best race totals (any machine), entry 10 the best lap. The block starts and sizes are the
+// game's validation code's own constants; its course tables in ROM ($00:886E, $00:8874) must
+// agree with them, or the game's own check would empty the blocks its records code writes.
 #pragma once
 #include <stdint.h>
 
