@@ -17,9 +17,9 @@ struct Game {
   std::vector<uint8_t> cart = std::vector<uint8_t>(2048, 0);
   HovraRecords book;
 
-  // framed: the signature the battery RAM holds; reference: the one the book is started with.
-  explicit Game(bool writable = true, const uint8_t *framed = kTestSignature, const uint8_t *reference = kTestSignature) {
-    BatteryImage img(framed);
+  // reference: the signature the book is started with.
+  explicit Game(bool writable = true, const uint8_t *reference = kTestSignature) {
+    BatteryImage img;
     memcpy(cart.data(), img.bytes, 512);
     HovraRecordsStart(&book, cart.data(), cart.size(), writable, reference);
   }
@@ -90,7 +90,7 @@ TEST(RecordsHooks, BatteryRamIsJudgedByTheBooksReference) {
       {"no reference", kOtherSignature, nullptr, false},
   };
   for (const auto &c : cases) {
-    Game g(true, c.framed, c.reference);
+    Game g(true, c.reference);
     BatteryImage img(c.framed);
     img.Time(4, 0, 3, 8125);
     memcpy(g.cart.data(), img.bytes, 512);
