@@ -11,6 +11,7 @@
 #include "host/host_app.h"
 #include "host/keybinds.h"
 #include "host/records_hooks.h"
+#include "host/records_legacy.h"
 #include "host/save_file.h"
 #include "hw/ppu.h"
 #include "runtime/cpu_context.h"
@@ -128,9 +129,11 @@ void HovraCloseGamepad(void) {
 void HovraFlushSave(void) {
   if (!g_hovra_host.saving_enabled) return;
   char msg[384] = "";
-  bool ok = HovraRecordsFlush(&g_hovra_records, g_sram, (size_t)(g_sram_size > 0 ? g_sram_size : 0)) != 0;
+  uint8_t signature[kHovraSignatureSize];
+  const size_t size = (size_t)(g_sram_size > 0 ? g_sram_size : 0);
+  bool ok = HovraRecordsFlush(&g_hovra_records, g_sram, size) != 0;
   if (!ok) snprintf(msg, sizeof msg, "Records could not be encoded. The previous save is unchanged.");
-  else ok = HovraSaveWrite(g_sram, (size_t)(g_sram_size > 0 ? g_sram_size : 0), msg, sizeof msg) != 0;
+  else ok = HovraSaveWrite(g_sram, size, HovraRecordsRomSignature(signature), msg, sizeof msg) != 0;
   if (ok) return;
   g_hovra_host.saving_enabled = false;
   fprintf(stderr, "[Save] %s\n", msg);
