@@ -292,6 +292,34 @@ TEST(Dsp1Rules, ProjectionNeedsParametersAndRejectsTheZenithRange) {
   EXPECT_EQ(s.projection_valid, 0);
 }
 
+// Object projection answers H, V and the scale M in that order and nothing more. The values
+// are the engine's for these parameters (azimuth $0400, zenith $2000); what the test holds is
+// that each lands in its own slot, that moving the object along X moves H but not the sign of
+// V, and that the slot after M stays as it was.
+TEST(Dsp1Rules, ObjectProjectionAnswersHVAndScaleInOrder) {
+  Dsp1HleState s = {};
+  int16_t out[4];
+  int n;
+  const int16_t params[7] = {0x0800, 0x0800, 0x0100, 0x0200, 0x0200, 0x0400, 0x2000};
+  ASSERT_EQ(dsp1_hle_execute_state(&s, 0x02, params, 7, out, 4, &n), 1);
+  const struct {
+    int16_t x, y, z;
+    int16_t h, v, m;
+  } cases[] = {{0x0900, 0x0A00, 0x0040, 511, 802, 429},
+               {0x0700, 0x0A00, 0x0040, -390, 977, 487},
+               {0x0900, 0x0B00, 0x0080, 2138, 3973, 1659}};
+  for (const auto &c : cases) {
+    const int16_t obj[3] = {c.x, c.y, c.z};
+    out[3] = 0x5A5A;
+    ASSERT_EQ(dsp1_hle_execute_state(&s, 0x06, obj, 3, out, 4, &n), 1);
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(out[0], c.h) << "H";
+    EXPECT_EQ(out[1], c.v) << "V";
+    EXPECT_EQ(out[2], c.m) << "M";
+    EXPECT_EQ(out[3], 0x5A5A) << "nothing past the three results";
+  }
+}
+
 struct Dsp1Port : ::testing::Test {
   Dsp1 *d = nullptr;
   static constexpr uint64_t kBase = 21477272;  // one second: the conversion remainder is 0 here
