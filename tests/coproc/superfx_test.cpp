@@ -415,6 +415,30 @@ TEST(SuperFxWidescreen, ReplotDrawsTheWidenedViewportIntoTheBackFrame) {
   EXPECT_EQ(superfx_get_widescreen_frame(rig.g, nullptr, nullptr, nullptr, nullptr), 0);
 }
 
+// The re-plot drops pixels outside its frame: one past the stride on row 0 (which would land
+// in row 1) and one on the row below the last. Nothing is drawn anywhere, inside the frame or
+// past it.
+TEST(SuperFxWidescreen, ReplotDropsPixelsOutsideItsFrame) {
+  WideRig rig;
+  rig.load({0xA0, 0x01, 0x4E,        // IBT R0, #1; COLOR
+            0xF1, 0x2D, 0x00,        // IWT R1, #45 (the stride is 40)
+            0xA2, 0x00, 0x4C,        // IBT R2, #0; PLOT
+            0xA1, 0x03, 0xA2, 0x08,  // IBT R1, #3; IBT R2, #8 (8 rows)
+            0x4C,                    // PLOT
+            0x00, 0x01});            // STOP; NOP
+  ASSERT_NE(rig.configure(16), nullptr);
+  rig.start();
+  rig.run();
+  superfx_latch_widescreen_frame(rig.g);
+  const uint8_t *colour = nullptr, *coverage = nullptr;
+  uint16_t stride = 0;
+  uint8_t rows = 0;
+  ASSERT_EQ(superfx_get_widescreen_frame(rig.g, &colour, &coverage, &stride, &rows), 1);
+  ASSERT_EQ(stride, 40);
+  ASSERT_EQ(rows, 8);
+  for (int i = 0; i < stride * (rows + 1); i++) EXPECT_EQ(coverage[i], 0) << i;
+}
+
 TEST(SuperFxWidescreen, ZeroWordsApplyInsideRamOnly) {
   WideRig rig;
   ASSERT_NE(rig.configure(16), nullptr);
