@@ -301,6 +301,47 @@ TEST(SuperFxSnapshot, CoreIs696BytesAndResetKeepsMemory) {
   superfx_destroy(nullptr);
 }
 
+// The saved core's layout: the registers (4 bytes each: value, written flag, pad), SFR at 64,
+// the bank and screen registers from 66, the pipeline at 80, the cache at 103, its line flags at
+// 615, the pixel caches at 648 and 660, the clock mark, the budget and the IRQ line at 672-688.
+TEST(SuperFxSnapshot, CoreLayout) {
+  GsuRig rig;
+  rig.load({0xA3, 0x42, 0x00, 0x01});  // IBT R3, #$42; STOP
+  superfx_cpu_write_io(rig.g, 0x3038, 0x12);  // SCBR
+  superfx_cpu_write_io(rig.g, 0x303A, 0x15);  // SCMR
+  superfx_cpu_write_io(rig.g, 0x3037, 0x20);  // CFGR: fast multiply, IRQ unmasked
+  superfx_cpu_write_io(rig.g, 0x3039, 0x01);  // CLSR
+  superfx_cpu_write_io(rig.g, 0x3033, 0x01);  // BRAMR
+  rig.start();
+  rig.run();
+  superfx_cpu_write_io(rig.g, 0x310F, 0x77);  // the last byte of cache line 0
+  const std::vector<uint8_t> image = save_chip(rig.g, superfx_saveload);
+  ASSERT_EQ(image.size(), 696u);
+  auto le = [&](size_t at, int n) {
+    uint64_t v = 0;
+    for (int i = n - 1; i >= 0; i--) v = v << 8 | image[at + i];
+    return v;
+  };
+  EXPECT_EQ(le(12, 2), 0x42u) << "R3";
+  EXPECT_EQ(le(60, 2), rig.read_reg(15)) << "R15";
+  EXPECT_EQ(le(64, 2), superfx_sfr(rig.g));
+  EXPECT_EQ(image[65] & 0x80, 0x80) << "the IRQ flag of SFR";
+  EXPECT_EQ(image[72], 0x12);
+  EXPECT_EQ(image[73], 0x15);
+  EXPECT_EQ(image[76], 0x01);
+  EXPECT_EQ(image[77], 4) << "VCR";
+  EXPECT_EQ(image[78], 0x20);
+  EXPECT_EQ(image[79], 0x01);
+  EXPECT_EQ(image[80], 0x01) << "the pipeline holds a NOP after STOP";
+  EXPECT_EQ(image[103 + 15], 0x77) << "cache byte 15";
+  EXPECT_EQ(image[615], 1) << "cache line 0 valid";
+  EXPECT_EQ(le(648, 2), 0xFFFFu) << "primary pixel cache empty";
+  EXPECT_EQ(le(660, 2), 0xFFFFu) << "secondary pixel cache empty";
+  EXPECT_EQ(le(672, 8), rig.t) << "clock mark";
+  EXPECT_EQ((int64_t)le(680, 8), superfx_budget(rig.g));
+  EXPECT_EQ(image[688], 1) << "IRQ line";
+}
+
 // ---- widescreen re-plot and presentation replay ----
 
 // Draws a line at y = 0 from the left word ($1000) to the right word ($1002) in the colour of
