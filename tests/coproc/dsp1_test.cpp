@@ -456,4 +456,25 @@ TEST_F(Dsp1Port, NoOperationCommandAndSnapshotRoundTrip) {
   EXPECT_EQ(dsp1_read_data_ram(d, 2), 0x00);
 }
 
+// The stream's layout: data RAM (256 words), the register block (76), the two flag sets (6 each),
+// the clock's pending cycles (8) and remainder (4), then the engine's 104-byte state with its
+// phase, command and input count at 60-62.
+TEST_F(Dsp1Port, SnapshotLayout) {
+  dsp1_write_data_ram(d, 3, 0xAB);
+  dsp1_write(d, 0, 0x00);  // multiply: two input words
+  cycles(2);
+  dsp1_write(d, 0, 0x34);
+  const std::vector<uint8_t> image = save_chip(d, dsp1_saveload);
+  ASSERT_EQ(image.size(), 716u);
+  EXPECT_EQ(image[3], 0xAB) << "word 1's high byte";
+  const size_t engine = 512 + 76 + 12 + 12;
+  EXPECT_EQ(image[engine + 60], 1) << "taking input";
+  EXPECT_EQ(image[engine + 61], 0x00) << "the command";
+  EXPECT_EQ(image[engine + 62], 2) << "its input words";
+  const uint32_t rem = (uint32_t)(image[608] | image[609] << 8 | image[610] << 16 | image[611] << 24);
+  EXPECT_LT(rem, 21477272u) << "remainder below the master rate";
+  const uint8_t status = (uint8_t)(image[512 + 72] << 7 | image[512 + 69] << 4 | image[512 + 67] << 2);
+  EXPECT_EQ(status, dsp1_read(d, 1)) << "RQM, DRS and DRC as the status port shows them";
+}
+
 }  // namespace
