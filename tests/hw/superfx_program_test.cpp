@@ -84,7 +84,7 @@ struct SuperFxConsole {
 // The 65816 polls the status of a GSU that never stops and counts the rises of $4212's V-blank
 // bit until it has seen 10, then stops the GSU; with a timer IRQ enabled that it never takes
 // (I set, TIMEUP never read) the beam must keep up all the same.
-TEST(SuperFxProgram, CpuPollingABusyGsuSeesTenVblanksAndTheBeamKeepsToTheClock) {
+TEST(SuperFxBoard, CpuPollingABusyGsuSeesTenVblanksAndTheBeamKeepsToTheClock) {
   const struct {
     const char *what;
     uint8_t nmitimen;
@@ -134,7 +134,7 @@ TEST(SuperFxProgram, CpuPollingABusyGsuSeesTenVblanksAndTheBeamKeepsToTheClock) 
 // Generated code polls the GSU's status through the register read and charges its own cycles;
 // the coprocessor's catch-up on that read brings the beam along, so the V-blank comes on time
 // even though the loop writes no register.
-TEST(SuperFxProgram, GeneratedCodePollingTheStatusKeepsTheBeamWithTheClock) {
+TEST(SuperFxBoard, GeneratedCodePollingTheStatusKeepsTheBeamWithTheClock) {
   SuperFxConsole c;
   c.gsu({0x05, 0xFE, 0x01});
   c.boot();
@@ -161,7 +161,7 @@ TEST(SuperFxProgram, GeneratedCodePollingTheStatusKeepsTheBeamWithTheClock) {
 
 // The GSU plots a 16 x 8 block of pixels, colour (x + y) & 3, into 2-plane characters and stops;
 // the 65816 waits on its status, copies its RAM to VRAM by DMA and waits for the V-blank.
-TEST(SuperFxProgram, PlottedPixelsReachTheScreenThroughDmaAndTheFrameEndsOnTime) {
+TEST(SuperFxBoard, PlottedPixelsReachTheScreenThroughDmaAndTheFrameEndsOnTime) {
   SuperFxConsole c;
   c.gsu({0xA2, 0x00,        // $9000: IBT R2, #0
          0xA1, 0x00,        // $9002 outer: IBT R1, #0
