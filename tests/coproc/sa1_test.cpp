@@ -259,11 +259,7 @@ TEST_F(Sa1Test, SnapshotLayout) {
   sa1_cpu_write(s, 0x00, 0x2206, 0x81);  // the last value on the bus
   const std::vector<uint8_t> image = save_chip(s, sa1_saveload);
   ASSERT_EQ(image.size(), 2238u);
-  auto le = [&](size_t at, int n) {
-    uint64_t v = 0;
-    for (int i = n - 1; i >= 0; i--) v = v << 8 | image[at + i];
-    return v;
-  };
+  auto le = [&](size_t at, int n) { return stream_le(image, at, n); };
   EXPECT_EQ(image[156], 0x42) << "I-RAM at 156";
   EXPECT_EQ(image[156 + 0x7FF], 0x43);
   EXPECT_EQ(le(2204, 8), sa1_master_clock(s));

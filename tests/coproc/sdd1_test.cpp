@@ -278,7 +278,7 @@ TEST(Sdd1Snapshot, SectionLayout) {
   for (int i = 0; i < 10; i++) sdd1_dma_get_byte(f.chip, 7);
   const std::vector<uint8_t> image = save_chip(f.chip, sdd1_saveload);
   ASSERT_EQ(image.size(), 118u);
-  auto u32 = [&](size_t at) { return (uint32_t)(image[at] | image[at + 1] << 8 | image[at + 2] << 16 | image[at + 3] << 24); };
+  auto u32 = [&](size_t at) { return (uint32_t)stream_le(image, at, 4); };
   EXPECT_EQ(image[0], 0x81);
   EXPECT_EQ(image[1], sdd1_read(f.chip, 0x4801));
   EXPECT_EQ(image[2], 0x03);

@@ -317,11 +317,7 @@ TEST(SuperFxSnapshot, CoreLayout) {
   superfx_cpu_write_io(rig.g, 0x310F, 0x77);  // the last byte of cache line 0
   const std::vector<uint8_t> image = save_chip(rig.g, superfx_saveload);
   ASSERT_EQ(image.size(), 696u);
-  auto le = [&](size_t at, int n) {
-    uint64_t v = 0;
-    for (int i = n - 1; i >= 0; i--) v = v << 8 | image[at + i];
-    return v;
-  };
+  auto le = [&](size_t at, int n) { return stream_le(image, at, n); };
   EXPECT_EQ(le(12, 2), 0x42u) << "R3";
   EXPECT_EQ(le(60, 2), rig.read_reg(15)) << "R15";
   EXPECT_EQ(le(64, 2), superfx_sfr(rig.g));
