@@ -27,7 +27,6 @@ constexpr uint32_t kGsuCode = 0x1000;
 constexpr uint16_t kCpuCode = 0x0200;
 constexpr uint16_t kRisesCell = 0x0100;  // V-blank rises counted by the 65816
 constexpr uint16_t kLastCell = 0x0101;   // $4212 bit 7 at the previous poll
-constexpr uint16_t kPollsCell = 0x0102;  // $3030 polls that saw GO (low byte)
 
 struct SuperFxConsole {
   Snes *snes = nullptr;
@@ -96,19 +95,18 @@ TEST(SuperFxBoard, CpuPollingABusyGsuSeesTenVblanksAndTheBeamKeepsToTheClock) {
     c.cpu({START_GSU,
            0xAD, 0x30, 0x30,  // loop: LDA $3030
            0x29, 0x20,        //   AND #$20
-           0xF0, 0x1E,        //   BEQ done (the GSU stopped on its own: wrong)
-           0xEE, 0x02, 0x01,  //   INC $0102
+           0xF0, 0x1B,        //   BEQ done (the GSU stopped on its own: wrong)
            0xAD, 0x12, 0x42,  //   LDA $4212
            0x29, 0x80,        //   AND #$80
            0xCD, 0x01, 0x01,  //   CMP $0101
-           0xF0, 0xEC,        //   BEQ loop
+           0xF0, 0xEF,        //   BEQ loop
            0x8D, 0x01, 0x01,  //   STA $0101
            0xC9, 0x00,        //   CMP #0
-           0xF0, 0xE5,        //   BEQ loop (a fall)
+           0xF0, 0xE8,        //   BEQ loop (a fall)
            0xEE, 0x00, 0x01,  //   INC $0100
            0xAD, 0x00, 0x01,  //   LDA $0100
            0xC9, 0x0A,        //   CMP #10
-           0xD0, 0xDB,        //   BNE loop
+           0xD0, 0xDE,        //   BNE loop
            0x9C, 0x30, 0x30,  // done: STZ $3030 (stop the GSU)
            0x60});            //   RTS
     c.boot();
