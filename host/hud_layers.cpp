@@ -47,13 +47,23 @@ inline bool bit_of(const uint8_t *map, int s) { return (map[s >> 3] >> (s & 7)) 
 
 inline const uint16_t *vram_of(const Ppu *p) { return p->vram_override ? p->vram_override : p->vram; }
 
-// Everything of the unit but the frame's layer captures, the line buffers (every render fills
-// what it reads of them) and VRAM.
+// Everything of the unit but the frame's layer captures, the sprite line lists (render() makes
+// the one of its line), the line buffers (every render fills what it reads of them) and VRAM.
 void copy_state(Ppu *dst, const Ppu *src) {
   auto span = [&](size_t from, size_t to) { memcpy((uint8_t *)dst + from, (const uint8_t *)src + from, to - from); };
+  const size_t lists = offsetof(Ppu, cache) + offsetof(PpuRenderCache, obj_lines);
   span(0, offsetof(Ppu, layer_capture));
-  span(offsetof(Ppu, bg1_palette) + sizeof src->bg1_palette, offsetof(Ppu, main_line));
+  span(offsetof(Ppu, bg1_palette) + sizeof src->bg1_palette, lists);
+  span(lists + sizeof src->cache.obj_lines, offsetof(Ppu, main_line));
   span(offsetof(Ppu, obj_capture) + sizeof src->obj_capture, offsetof(Ppu, vram));
+}
+
+// A copy renders only the line it was made for: its sprite list of that line alone is brought
+// up to its OAM, instead of the lists of all lines.
+void prepare(Ppu *c, int line) { PpuWsPrepareLineSprites(c, line); }
+void render(Ppu *c, int line) {
+  prepare(c, line);
+  ppu_runLine(c, line);
 }
 
 // A copy that reads `src`'s VRAM in place.
@@ -181,7 +191,7 @@ bool margin_sprite_prepass(HovraLayers *L, const Ppu *ppu, int line) {
     c->regs.tm = c->regs.ts = c->regs.cgadsub = 0;
     c->render_flags |= 8;
     c->pixels = NULL;  // only the sprite line buffer is wanted
-    ppu_runLine(c, line);
+    render(c, line);
     // Copy entry index = column + 272 of the copy, whose picture is shifted by `shift`.
     if (side == 0)
       memcpy(L->margin_sprite_tags, c->obj_line + (-kHovraMargin796 + 471), kHovraMargin796 * 2);
@@ -253,6 +263,7 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
   const HovraLayerFlags &f = L->flags;
   const int row = line - 1;
   const bool w398 = width == kHovraWidth398;
+  if (L->skip_wide & (w398 ? kHovraSkip398 : kHovraSkip796)) return;
   const int m = w398 ? kHovraMargin398 : kHovraMargin796;
   uint32_t *scene = (w398 ? L->scene_398 : L->scene_796) + row * width;
   uint32_t *hud = (w398 ? L->hud_398 : L->hud_796) + row * width;
@@ -313,6 +324,7 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
         PpuWsSetOamRightHints(c, keep);
         c->render_flags |= 8;
       }
+      prepare(c, line);
       const bool ground = HovraGroundRenderLine(&L->ground, c, line);
       for (uint32_t i = 0; i < L->ground.patched_count; i++) log_vram(L, 0, L->ground.patched_cells[i], 1);
       L->ground.patched_count = 0;
@@ -411,12 +423,13 @@ void anchor_hud(HovraLayers *L, const Ppu *ppu, int line, int by_oam) {
     c->regs.cgadsub = 0;
     c->regs.fixed_color = 0;
   }
-  ppu_runLine(c, line);
+  render(c, line);
   const int row = line - 1;
   const uint32_t *scratch = L->scratch_256 + row * kHovraWidth256;
   const uint32_t *real = (const uint32_t *)((const uint8_t *)ppu->pixels + (ptrdiff_t)row * ppu->pitch);
   const int wh0 = ppu->regs.wh[0], wh1 = ppu->regs.wh[1];
   for (int wi = 0; wi < 2; wi++) {
+    if (L->skip_wide & (wi == 0 ? kHovraSkip398 : kHovraSkip796)) continue;
     const int width = wi == 0 ? kHovraWidth398 : kHovraWidth796, m = wi == 0 ? kHovraMargin398 : kHovraMargin796;
     uint32_t *scene = (wi == 0 ? L->scene_398 : L->scene_796) + row * width;
     uint32_t *hud = (wi == 0 ? L->hud_398 : L->hud_796) + row * width;
@@ -492,7 +505,7 @@ void HovraLayersCaptureOam(HovraLayers *L, const Ppu *ppu, int line, int first, 
   for (int k = 0; k < 128; k++)
     if (k < first || k >= first + count) c->oam[2 * k] = hide_word(line);
   c->hist_last_line = (int16_t)(line - 1);  // the history is the real unit's; no margins here
-  ppu_runLine(c, line);
+  render(c, line);
   const uint16_t *cap = c->obj_capture + kOrigin, *real = ppu->main_line + kOrigin;
   uint8_t got[256];
   for (int x = 0; x < 256; x++) {
@@ -529,7 +542,7 @@ void HovraLayersLineEnhancer(Ppu *copy, int line, int screen, void *context) {
     PpuSetWidescreenLineEnhancer(c, NULL, NULL);
     PpuClearOverlayBindings(c);
     c->pixels = NULL;  // only the line buffers are wanted
-    ppu_runLine(c, line);
+    render(c, line);
   }
   const PpuRegs *r = &copy->regs;
   uint16_t *dst = (screen ? copy->sub_line : copy->main_line) + kOrigin;
@@ -550,6 +563,10 @@ void HovraLayersLineEnhancer(Ppu *copy, int line, int screen, void *context) {
       dst[x] = ((t & 0xFF) && t > p) ? t : p;
     }
   }
+}
+
+uint8_t HovraLayersSkipFor(int widescreen) {
+  return widescreen == 1 ? kHovraSkip796 : widescreen == 2 ? kHovraSkip398 : kHovraSkip398 | kHovraSkip796;
 }
 
 void HovraLayersProcessLine(HovraLayers *L, Ppu *ppu, int line, int hud_active, int by_oam) {
@@ -595,34 +612,30 @@ void HovraLayersProcessLine(HovraLayers *L, Ppu *ppu, int line, int hud_active, 
   uint32_t *__restrict hud_398 = L->hud_398 + row * kHovraWidth398 + kHovraMargin398;
   uint32_t *__restrict scene_796 = L->scene_796 + row * kHovraWidth796 + kHovraMargin796;
   uint32_t *__restrict hud_796 = L->hud_796 + row * kHovraWidth796 + kHovraMargin796;
+  const bool b398 = !(L->skip_wide & kHovraSkip398), b796 = !(L->skip_wide & kHovraSkip796);
   int count = 0;
   if (whole_line_hud) {
-    for (int x = 0; x < 256; x++) {
-      const uint32_t p = src[x] | 0xFF000000u;
-      hud[x] = p;
-      hud_398[x] = p;
-      hud_796[x] = p;
-    }
+    for (int x = 0; x < 256; x++) hud[x] = src[x] | 0xFF000000u;
+    if (b398) memcpy(hud_398, hud, kHovraWidth256 * 4);
+    if (b796) memcpy(hud_796, hud, kHovraWidth256 * 4);
     if (!(L->blank_rows[row] & kHovraBlankScene)) {
       memset(scene, 0, kHovraWidth256 * 4);
-      memset(scene_398, 0, kHovraWidth256 * 4);
-      memset(scene_796, 0, kHovraWidth256 * 4);
-      L->blank_rows[row] |= kHovraBlankScene;
+      if (b398) memset(scene_398, 0, kHovraWidth256 * 4);
+      if (b796) memset(scene_796, 0, kHovraWidth256 * 4);
+      // Only when every plane was written.
+      if (b398 && b796) L->blank_rows[row] |= kHovraBlankScene;
     }
     count = 256;
   } else {
     L->blank_rows[row] &= (uint8_t)~kHovraBlankScene;
     for (int x = 0; x < 256; x++) {
       const uint32_t keep = 0u - (uint32_t)mask[x];  // all ones for a HUD column
-      const uint32_t h = (src[x] | 0xFF000000u) & keep, sc = src[x] & ~keep;
-      hud[x] = h;
-      hud_398[x] = h;
-      hud_796[x] = h;
-      scene[x] = sc;
-      scene_398[x] = sc;
-      scene_796[x] = sc;
+      hud[x] = (src[x] | 0xFF000000u) & keep;
+      scene[x] = src[x] & ~keep;
       count += mask[x];
     }
+    if (b398) memcpy(hud_398, hud, kHovraWidth256 * 4), memcpy(scene_398, scene, kHovraWidth256 * 4);
+    if (b796) memcpy(hud_796, hud, kHovraWidth256 * 4), memcpy(scene_796, scene, kHovraWidth256 * 4);
   }
 
   // 4. The wide lines' margins, 6. the anchored HUD.
