@@ -293,6 +293,7 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
     for (int pass = 0; pass < passes; pass++) {
       Ppu *c = &L->ppu_copy_a;
       begin_writable(L, 0, c, ppu);
+      L->capture_cache.copy_ready = 0;
       c->pixels = target;
       c->pitch = width * 4;
       PpuClearOverlayBindings(c);
@@ -406,6 +407,7 @@ void anchor_hud(HovraLayers *L, const Ppu *ppu, int line, int by_oam) {
   // The centre without the HUD that moves out.
   Ppu *c = &L->ppu_copy_a;
   begin_shared(c, ppu);
+  L->capture_cache.copy_ready = 0;
   c->pixels = L->scratch_256;
   c->pitch = kHovraWidth256 * 4;
   PpuClearOverlayBindings(c);
@@ -487,7 +489,16 @@ void HovraLayersCaptureOam(HovraLayers *L, const Ppu *ppu, int line, int first, 
     }
   }
   Ppu *c = &L->ppu_copy_a;
-  begin_shared(c, ppu);
+  if (cache.active && cache.copy_ready) {
+    // The copy of this line's last capture: what a capture changes goes back to the unit's.
+    c->regs = ppu->regs;
+    memcpy(c->oam, ppu->oam, sizeof c->oam);
+    c->time_over = ppu->time_over;
+    c->range_over = ppu->range_over;
+  } else {
+    begin_shared(c, ppu);
+    cache.copy_ready = cache.active;
+  }
   c->pixels = L->scratch_256;
   c->pitch = kHovraWidth256 * 4;
   PpuClearOverlayBindings(c);
@@ -574,6 +585,7 @@ void HovraLayersProcessLine(HovraLayers *L, Ppu *ppu, int line, int hud_active, 
   if (line == 1) L->vram_state[0].source = L->vram_state[1].source = NULL;  // a new frame
   L->capture_cache.active = 1;
   L->capture_cache.count = 0;
+  L->capture_cache.copy_ready = 0;
   const HovraLayerFlags &f = L->flags;
   const PpuRegs *r = &ppu->regs;
   const int mode = r->bgmode & 7;
@@ -644,6 +656,7 @@ void HovraLayersProcessLine(HovraLayers *L, Ppu *ppu, int line, int hud_active, 
   if (eligible && f.anchor_hud) anchor_hud(L, ppu, line, by_oam);
 
   L->capture_cache.active = 0;
+  L->capture_cache.copy_ready = 0;
 
   // 7. Statistics.
   L->hud_pixels += (uint64_t)count;
