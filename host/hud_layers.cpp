@@ -2,13 +2,16 @@
 // a HUD plane at 256 pixels, and rebuilt 398 and 796 pixels wide (again as scene and HUD planes)
 // by re-rendering it on private copies of the picture unit with margins, with the HUD sprites
 // moved out of the way, the panorama continued, the vehicles and the ground widened, and the
-// HUD anchored to the outer edges. The real unit is only read.
+// HUD anchored to the outer edges. The real unit is only read. A wide width named in
+// skip_wide is left out altogether (the main loop builds only the width it presents).
 //
-// A copy takes the unit's registers, OAM, CGRAM and caches; it reads the unit's VRAM in place
+// A copy takes the unit's registers, OAM, CGRAM and caches (of the sprite line lists only the
+// one of its line, made after the pass has changed OAM); it reads the unit's VRAM in place
 // unless a pass changes VRAM (panorama map words, rebuilt vehicle graphics, ground patches).
 // Such a pass runs on ppu_copy_a or ppu_copy_b with VRAM of their own, refreshed from the unit
 // at the first line of each frame (or when the unit's VRAM address moved) and otherwise put
-// back word by word from the log of what the previous pass changed.
+// back word by word from the log of what the previous pass changed. The OAM-range captures of
+// one line share one copy: after the first, a capture puts back only the registers and OAM.
 #include <stddef.h>
 #include <string.h>
 
