@@ -656,7 +656,9 @@ void HovraLayersProcessLine(HovraLayers *L, Ppu *ppu, int line, int hud_active, 
   // 4. The wide lines' margins, 6. the anchored HUD.
   wide_line(L, ppu, line, eligible, kHovraWidth398, by_oam);
   wide_line(L, ppu, line, eligible, kHovraWidth796, by_oam);
-  if (eligible && f.anchor_hud) anchor_hud(L, ppu, line, by_oam);
+  // The anchoring writes only the wide planes.
+  const bool any_wide = (L->skip_wide & (kHovraSkip398 | kHovraSkip796)) != (kHovraSkip398 | kHovraSkip796);
+  if (eligible && f.anchor_hud && any_wide) anchor_hud(L, ppu, line, by_oam);
 
   L->capture_cache.active = 0;
   L->capture_cache.copy_ready = 0;

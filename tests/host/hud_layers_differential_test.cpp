@@ -60,7 +60,9 @@ std::string first_difference(const char *what, const uint32_t *want, const uint3
   return "";
 }
 
-void expect_same_planes(const HovraLayers *want, const HovraLayers *got, uint8_t skip, const std::vector<int> &lines) {
+// The planes of the widths not in `skip`, and with `stats` the statistics.
+void expect_same_planes(const HovraLayers *want, const HovraLayers *got, uint8_t skip, const std::vector<int> &lines,
+                        bool stats = true) {
   struct Plane {
     const char *what;
     const uint32_t *want, *got;
@@ -78,6 +80,7 @@ void expect_same_planes(const HovraLayers *want, const HovraLayers *got, uint8_t
     if (skip & p.skip_bit) continue;
     EXPECT_EQ(first_difference(p.what, p.want, p.got, p.width, lines), "");
   }
+  if (!stats) return;
   EXPECT_EQ(got->hud_lines, want->hud_lines);
   EXPECT_EQ(got->hud_pixels, want->hud_pixels);
   EXPECT_EQ(got->protected_lines, want->protected_lines);
@@ -99,18 +102,22 @@ TEST(HudLayersDifferential, TheRaceFrameInEveryWidth) {
     Blocks b;
     b.set_up(*race.layers, skip);
     std::vector<int> lines;
-    // Two frames: the second starts from what the first left in the planes.
-    for (int frame = 0; frame < 2; frame++) {
+    for (int line = 1; line <= 224; line++) lines.push_back(line);
+    // Two frames (the second starts from what the first left in the planes), then one that
+    // builds every width again: the widths left out before come out whole.
+    for (int frame = 0; frame < 3; frame++) {
+      if (frame == 2) b.some->skip_wide = 0;
       ppu_runLine(race.ppu, 0);
-      for (int line = 1; line <= 224; line++) {
+      for (int line : lines) {
         race.before_line(line);
         ppu_runLine(race.ppu, line);
         b.line(race.ppu, line);
-        if (frame == 0) lines.push_back(line);
       }
+      if (frame == 0) continue;
+      expect_same_planes(b.ref, b.all, 0, lines);
+      if (frame == 1) expect_same_planes(b.ref, b.some, skip, lines);
     }
-    expect_same_planes(b.ref, b.all, 0, lines);
-    expect_same_planes(b.ref, b.some, skip, lines);
+    expect_same_planes(b.ref, b.some, 0, lines, false);
   }
 }
 
