@@ -6,8 +6,12 @@
 // time (60.0988 frames per second) one core runs it. BM_WholeFrameHost is the same game frame as
 // the host runs it: the game step without the bench's own line loop, then the host's draw of
 // the 225 lines (HDMA walkers, raster IRQ, the HUD-layer planes), the "Enhanced" style over the
-// 256-wide scene and the audio render of one frame at 48 kHz.
+// 256-wide scene and the audio render of one frame at 48 kHz. BM_RaceFrameHost is that host
+// frame in a race shown at 16:9: the race's HUD flags set (the HUD told by OAM ranges and
+// anchored), the separation building the 256 and 398 planes, the style over the 398-wide scene
+// and the upload of both plane pairs to a presentation (SDL's dummy video driver).
 #include <benchmark/benchmark.h>
+#include <SDL3/SDL.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -17,11 +21,13 @@
 #include "bench/host_frame_loop.h"
 #include "bench/mix_program.h"
 #include "bench/ppu_scene.h"
+#include "bench/race_scene.h"
 #include "game/entry_aliases.h"
 #include "game/routines.h"
 #include "host/frame_entries.h"
 #include "host/host_app.h"
 #include "host/hud_layers.h"
+#include "host/presentation.h"
 #include "host/visual_style.h"
 #include "hw/ppu.h"
 #include "hw/snes.h"
@@ -189,5 +195,44 @@ void BM_WholeFrameHost(benchmark::State &state) {
   g_bench_draws = 1;
 }
 BENCHMARK(BM_WholeFrameHost)->Unit(benchmark::kMicrosecond);
+
+void BM_RaceFrameHost(benchmark::State &state) {
+  g_bench_draws = 0;
+  if (!start_game()) {
+    state.SkipWithError("the console did not start");
+    return;
+  }
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  if (!SDL_Init(SDL_INIT_VIDEO)) {
+    state.SkipWithError("SDL video did not start");
+    return;
+  }
+  SDL_Window *window = SDL_CreateWindow("bench", kHovraWidth398, 224, 0);
+  HovraPresentation *presentation = window ? HovraPresentationCreate(window, false) : nullptr;
+  HovraLayers *layers = (HovraLayers *)calloc(1, sizeof(HovraLayers));
+  if (!presentation || !layers) {
+    state.SkipWithError("no presentation");
+  } else {
+    std::vector<uint8_t> race_wram(0x20000);
+    uint32_t rng = 0x1234567u;
+    RaceScene::race_wram(race_wram.data(), &rng);
+    layers->flags = HovraComputeLayerFlags(race_wram.data());
+    layers->skip_wide = HovraLayersSkipFor(1);
+    HovraPresentationSetWidescreen(presentation, 1);
+    HovraSetLayers(layers);
+    PpuBeginDrawing(g_snes->ppu, g_hovra_frame_buffer, 1024, 1);
+    RtlSetAudioOutputRate(48000);
+    run_host_frames(state, layers, kHovraWidth398, presentation);
+    if (g_ram[0x40] != 0xFF) state.SkipWithError("the NMI did not take its full path");
+    HovraSetLayers(nullptr);
+  }
+  free(layers);
+  HovraPresentationDestroy(presentation);
+  if (window) SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  RtlRegisterGame(nullptr);
+  g_bench_draws = 1;
+}
+BENCHMARK(BM_RaceFrameHost)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -16,10 +16,10 @@
 #include "host/keybinds.h"
 #include "base/keynames.h"
 #include "host/records_book.h"
+#include "host/records_legacy.h"
 #include "host/rom_resolve.h"
 #include "host/save_file.h"
 #include "host/settings.h"
-#include "hw/msu1.h"
 #include "hw/ppu.h"
 #include "runtime/rtl_game.h"
 #include "runtime/tier2.h"
@@ -284,7 +284,6 @@ int HovraMain(int argc, char **argv) {
   if (!g_spc_player) return fail("%s", "SPC setup failed");
   g_spc_player->reset(g_spc_player);
   RtlRegisterGame(&kHovraGameInfo);
-  msu1_set_rom_path(rom_path);  // a pack beside the ROM, when LUMACART_MSU1 asks for one
   if (!SnesInit(rom, (size_t)rom_length)) return fail("%s", "SnesInit failed");
   fprintf(stderr, "init: SnesInit ok\n");
   if (HovraAudioStream()) SDL_ResumeAudioStreamDevice(HovraAudioStream());
@@ -293,8 +292,10 @@ int HovraMain(int argc, char **argv) {
 
   char save_msg[384] = "";
   const size_t sram_size = (size_t)(g_sram_size > 0 ? g_sram_size : 0);
-  h.saving_enabled = HovraSaveLoad(g_sram, sram_size, save_msg, sizeof save_msg) != 0;
-  HovraRecordsStart(&g_hovra_records, g_sram, sram_size, h.saving_enabled);
+  uint8_t signature_bytes[kHovraSignatureSize];
+  const uint8_t *signature = HovraRecordsRomSignature(signature_bytes);
+  h.saving_enabled = HovraSaveLoad(g_sram, sram_size, signature, save_msg, sizeof save_msg) != 0;
+  HovraRecordsStart(&g_hovra_records, g_sram, sram_size, h.saving_enabled, signature);
   HovraSetRecords(&g_hovra_records);
   host_report_set_exit_flush(save_flush_at_exit);
   // A run that ends through exit() from deeper down (a diagnostic trap) keeps the save too.

@@ -2,13 +2,16 @@
 // a HUD plane at 256 pixels, and rebuilt 398 and 796 pixels wide (again as scene and HUD planes)
 // by re-rendering it on private copies of the picture unit with margins, with the HUD sprites
 // moved out of the way, the panorama continued, the vehicles and the ground widened, and the
-// HUD anchored to the outer edges. The real unit is only read.
+// HUD anchored to the outer edges. The real unit is only read. A wide width named in
+// skip_wide is left out altogether (the main loop builds only the width it presents).
 //
-// A copy takes the unit's registers, OAM, CGRAM and caches; it reads the unit's VRAM in place
+// A copy takes the unit's registers, OAM, CGRAM and caches (of the sprite line lists only the
+// one of its line, made after the pass has changed OAM); it reads the unit's VRAM in place
 // unless a pass changes VRAM (panorama map words, rebuilt vehicle graphics, ground patches).
 // Such a pass runs on ppu_copy_a or ppu_copy_b with VRAM of their own, refreshed from the unit
 // at the first line of each frame (or when the unit's VRAM address moved) and otherwise put
-// back word by word from the log of what the previous pass changed.
+// back word by word from the log of what the previous pass changed. The OAM-range captures of
+// one line share one copy: after the first, a capture puts back only the registers and OAM.
 #include <stddef.h>
 #include <string.h>
 
@@ -47,13 +50,23 @@ inline bool bit_of(const uint8_t *map, int s) { return (map[s >> 3] >> (s & 7)) 
 
 inline const uint16_t *vram_of(const Ppu *p) { return p->vram_override ? p->vram_override : p->vram; }
 
-// Everything of the unit but the frame's layer captures, the line buffers (every render fills
-// what it reads of them) and VRAM.
+// Everything of the unit but the frame's layer captures, the sprite line lists (render() makes
+// the one of its line), the line buffers (every render fills what it reads of them) and VRAM.
 void copy_state(Ppu *dst, const Ppu *src) {
   auto span = [&](size_t from, size_t to) { memcpy((uint8_t *)dst + from, (const uint8_t *)src + from, to - from); };
+  const size_t lists = offsetof(Ppu, cache) + offsetof(PpuRenderCache, obj_lines);
   span(0, offsetof(Ppu, layer_capture));
-  span(offsetof(Ppu, bg1_palette) + sizeof src->bg1_palette, offsetof(Ppu, main_line));
+  span(offsetof(Ppu, bg1_palette) + sizeof src->bg1_palette, lists);
+  span(lists + sizeof src->cache.obj_lines, offsetof(Ppu, main_line));
   span(offsetof(Ppu, obj_capture) + sizeof src->obj_capture, offsetof(Ppu, vram));
+}
+
+// A copy renders only the line it was made for: its sprite list of that line alone is brought
+// up to its OAM, instead of the lists of all lines.
+void prepare(Ppu *c, int line) { PpuWsPrepareLineSprites(c, line); }
+void render(Ppu *c, int line) {
+  prepare(c, line);
+  ppu_runLine(c, line);
 }
 
 // A copy that reads `src`'s VRAM in place.
@@ -181,7 +194,7 @@ bool margin_sprite_prepass(HovraLayers *L, const Ppu *ppu, int line) {
     c->regs.tm = c->regs.ts = c->regs.cgadsub = 0;
     c->render_flags |= 8;
     c->pixels = NULL;  // only the sprite line buffer is wanted
-    ppu_runLine(c, line);
+    render(c, line);
     // Copy entry index = column + 272 of the copy, whose picture is shifted by `shift`.
     if (side == 0)
       memcpy(L->margin_sprite_tags, c->obj_line + (-kHovraMargin796 + 471), kHovraMargin796 * 2);
@@ -253,6 +266,7 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
   const HovraLayerFlags &f = L->flags;
   const int row = line - 1;
   const bool w398 = width == kHovraWidth398;
+  if (L->skip_wide & (w398 ? kHovraSkip398 : kHovraSkip796)) return;
   const int m = w398 ? kHovraMargin398 : kHovraMargin796;
   uint32_t *scene = (w398 ? L->scene_398 : L->scene_796) + row * width;
   uint32_t *hud = (w398 ? L->hud_398 : L->hud_796) + row * width;
@@ -282,6 +296,7 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
     for (int pass = 0; pass < passes; pass++) {
       Ppu *c = &L->ppu_copy_a;
       begin_writable(L, 0, c, ppu);
+      L->capture_cache.copy_ready = 0;
       c->pixels = target;
       c->pitch = width * 4;
       PpuClearOverlayBindings(c);
@@ -313,6 +328,7 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
         PpuWsSetOamRightHints(c, keep);
         c->render_flags |= 8;
       }
+      prepare(c, line);
       const bool ground = HovraGroundRenderLine(&L->ground, c, line);
       for (uint32_t i = 0; i < L->ground.patched_count; i++) log_vram(L, 0, L->ground.patched_cells[i], 1);
       L->ground.patched_count = 0;
@@ -394,6 +410,7 @@ void anchor_hud(HovraLayers *L, const Ppu *ppu, int line, int by_oam) {
   // The centre without the HUD that moves out.
   Ppu *c = &L->ppu_copy_a;
   begin_shared(c, ppu);
+  L->capture_cache.copy_ready = 0;
   c->pixels = L->scratch_256;
   c->pitch = kHovraWidth256 * 4;
   PpuClearOverlayBindings(c);
@@ -411,12 +428,13 @@ void anchor_hud(HovraLayers *L, const Ppu *ppu, int line, int by_oam) {
     c->regs.cgadsub = 0;
     c->regs.fixed_color = 0;
   }
-  ppu_runLine(c, line);
+  render(c, line);
   const int row = line - 1;
   const uint32_t *scratch = L->scratch_256 + row * kHovraWidth256;
   const uint32_t *real = (const uint32_t *)((const uint8_t *)ppu->pixels + (ptrdiff_t)row * ppu->pitch);
   const int wh0 = ppu->regs.wh[0], wh1 = ppu->regs.wh[1];
   for (int wi = 0; wi < 2; wi++) {
+    if (L->skip_wide & (wi == 0 ? kHovraSkip398 : kHovraSkip796)) continue;
     const int width = wi == 0 ? kHovraWidth398 : kHovraWidth796, m = wi == 0 ? kHovraMargin398 : kHovraMargin796;
     uint32_t *scene = (wi == 0 ? L->scene_398 : L->scene_796) + row * width;
     uint32_t *hud = (wi == 0 ? L->hud_398 : L->hud_796) + row * width;
@@ -474,7 +492,16 @@ void HovraLayersCaptureOam(HovraLayers *L, const Ppu *ppu, int line, int first, 
     }
   }
   Ppu *c = &L->ppu_copy_a;
-  begin_shared(c, ppu);
+  if (cache.active && cache.copy_ready) {
+    // The copy of this line's last capture: what a capture changes goes back to the unit's.
+    c->regs = ppu->regs;
+    memcpy(c->oam, ppu->oam, sizeof c->oam);
+    c->time_over = ppu->time_over;
+    c->range_over = ppu->range_over;
+  } else {
+    begin_shared(c, ppu);
+    cache.copy_ready = cache.active;
+  }
   c->pixels = L->scratch_256;
   c->pitch = kHovraWidth256 * 4;
   PpuClearOverlayBindings(c);
@@ -492,7 +519,7 @@ void HovraLayersCaptureOam(HovraLayers *L, const Ppu *ppu, int line, int first, 
   for (int k = 0; k < 128; k++)
     if (k < first || k >= first + count) c->oam[2 * k] = hide_word(line);
   c->hist_last_line = (int16_t)(line - 1);  // the history is the real unit's; no margins here
-  ppu_runLine(c, line);
+  render(c, line);
   const uint16_t *cap = c->obj_capture + kOrigin, *real = ppu->main_line + kOrigin;
   uint8_t got[256];
   for (int x = 0; x < 256; x++) {
@@ -529,7 +556,7 @@ void HovraLayersLineEnhancer(Ppu *copy, int line, int screen, void *context) {
     PpuSetWidescreenLineEnhancer(c, NULL, NULL);
     PpuClearOverlayBindings(c);
     c->pixels = NULL;  // only the line buffers are wanted
-    ppu_runLine(c, line);
+    render(c, line);
   }
   const PpuRegs *r = &copy->regs;
   uint16_t *dst = (screen ? copy->sub_line : copy->main_line) + kOrigin;
@@ -552,11 +579,16 @@ void HovraLayersLineEnhancer(Ppu *copy, int line, int screen, void *context) {
   }
 }
 
+uint8_t HovraLayersSkipFor(int widescreen) {
+  return widescreen == 1 ? kHovraSkip796 : widescreen == 2 ? kHovraSkip398 : kHovraSkip398 | kHovraSkip796;
+}
+
 void HovraLayersProcessLine(HovraLayers *L, Ppu *ppu, int line, int hud_active, int by_oam) {
   if (!L || !ppu || line < 1 || line > kHovraPlaneRows || !ppu->pixels) return;
   if (line == 1) L->vram_state[0].source = L->vram_state[1].source = NULL;  // a new frame
   L->capture_cache.active = 1;
   L->capture_cache.count = 0;
+  L->capture_cache.copy_ready = 0;
   const HovraLayerFlags &f = L->flags;
   const PpuRegs *r = &ppu->regs;
   const int mode = r->bgmode & 7;
@@ -595,42 +627,41 @@ void HovraLayersProcessLine(HovraLayers *L, Ppu *ppu, int line, int hud_active, 
   uint32_t *__restrict hud_398 = L->hud_398 + row * kHovraWidth398 + kHovraMargin398;
   uint32_t *__restrict scene_796 = L->scene_796 + row * kHovraWidth796 + kHovraMargin796;
   uint32_t *__restrict hud_796 = L->hud_796 + row * kHovraWidth796 + kHovraMargin796;
+  const bool b398 = !(L->skip_wide & kHovraSkip398), b796 = !(L->skip_wide & kHovraSkip796);
   int count = 0;
   if (whole_line_hud) {
-    for (int x = 0; x < 256; x++) {
-      const uint32_t p = src[x] | 0xFF000000u;
-      hud[x] = p;
-      hud_398[x] = p;
-      hud_796[x] = p;
-    }
+    for (int x = 0; x < 256; x++) hud[x] = src[x] | 0xFF000000u;
+    if (b398) memcpy(hud_398, hud, kHovraWidth256 * 4);
+    if (b796) memcpy(hud_796, hud, kHovraWidth256 * 4);
     if (!(L->blank_rows[row] & kHovraBlankScene)) {
       memset(scene, 0, kHovraWidth256 * 4);
-      memset(scene_398, 0, kHovraWidth256 * 4);
-      memset(scene_796, 0, kHovraWidth256 * 4);
-      L->blank_rows[row] |= kHovraBlankScene;
+      if (b398) memset(scene_398, 0, kHovraWidth256 * 4);
+      if (b796) memset(scene_796, 0, kHovraWidth256 * 4);
+      // Only when every plane was written.
+      if (b398 && b796) L->blank_rows[row] |= kHovraBlankScene;
     }
     count = 256;
   } else {
     L->blank_rows[row] &= (uint8_t)~kHovraBlankScene;
     for (int x = 0; x < 256; x++) {
       const uint32_t keep = 0u - (uint32_t)mask[x];  // all ones for a HUD column
-      const uint32_t h = (src[x] | 0xFF000000u) & keep, sc = src[x] & ~keep;
-      hud[x] = h;
-      hud_398[x] = h;
-      hud_796[x] = h;
-      scene[x] = sc;
-      scene_398[x] = sc;
-      scene_796[x] = sc;
+      hud[x] = (src[x] | 0xFF000000u) & keep;
+      scene[x] = src[x] & ~keep;
       count += mask[x];
     }
+    if (b398) memcpy(hud_398, hud, kHovraWidth256 * 4), memcpy(scene_398, scene, kHovraWidth256 * 4);
+    if (b796) memcpy(hud_796, hud, kHovraWidth256 * 4), memcpy(scene_796, scene, kHovraWidth256 * 4);
   }
 
   // 4. The wide lines' margins, 6. the anchored HUD.
   wide_line(L, ppu, line, eligible, kHovraWidth398, by_oam);
   wide_line(L, ppu, line, eligible, kHovraWidth796, by_oam);
-  if (eligible && f.anchor_hud) anchor_hud(L, ppu, line, by_oam);
+  // The anchoring writes only the wide planes.
+  const bool any_wide = (L->skip_wide & (kHovraSkip398 | kHovraSkip796)) != (kHovraSkip398 | kHovraSkip796);
+  if (eligible && f.anchor_hud && any_wide) anchor_hud(L, ppu, line, by_oam);
 
   L->capture_cache.active = 0;
+  L->capture_cache.copy_ready = 0;
 
   // 7. Statistics.
   L->hud_pixels += (uint64_t)count;

@@ -81,6 +81,8 @@ typedef struct HovraLayerFlags {
 } HovraLayerFlags;
 
 enum { kHovraBlankMargins398 = 1, kHovraBlankMargins796 = 2, kHovraBlankScene = 4 };
+// Bits of HovraLayers.skip_wide: the 398 or 796 planes are not built.
+enum { kHovraSkip398 = 1, kHovraSkip796 = 2 };
 
 typedef struct HovraLayers {
   uint32_t scene_256[kHovraPlaneRows * kHovraWidth256];
@@ -99,6 +101,9 @@ typedef struct HovraLayers {
   HovraVehicles vehicles;
   HovraGround ground;
   HovraLayerFlags flags;
+  // The wide widths left out of this frame (kHovraSkip*): their planes, render targets and
+  // statistics keep what the last frame that built them left. 0 (the zeroed block) builds all.
+  uint8_t skip_wide;
   uint64_t captured_lines;
   uint64_t hud_lines;
   uint64_t protected_lines;
@@ -117,6 +122,7 @@ typedef struct HovraLayers {
   struct {
     uint8_t active;  // only inside HovraLayersProcessLine
     uint8_t count;
+    uint8_t copy_ready;  // ppu_copy_a holds this line's last capture: the next one restores only what a capture changes
     struct {
       uint8_t first, count;
       uint8_t mask[256];
@@ -129,10 +135,12 @@ typedef struct HovraLayers {
   uint8_t blank_rows[kHovraPlaneRows];
 } HovraLayers;
 
+// The skip_wide bits for a frame presented in widescreen mode 0 (256), 1 (398) or 2 (796).
+uint8_t HovraLayersSkipFor(int widescreen);
 // Splits line `line` (1-224) of the picture unit's finished render into the scene and HUD planes
 // of the three widths and builds the 398- and 796-wide lines (host/hud_layers.cpp). The unit
 // is only read; every re-render happens on the copies inside `layers`. Lines outside 1-224 are
-// ignored.
+// ignored. Widths named in layers->skip_wide are left out.
 void HovraLayersProcessLine(HovraLayers *layers, Ppu *ppu, int line, int hud_active, int hud_by_oam_ranges);
 // mask[x] := 1 for every column whose main-screen pixel comes from a sprite of OAM range
 // first .. first + count - 1 on this line (256 bytes, never cleared here).

@@ -11,6 +11,7 @@
 #include "host/host_app.h"
 #include "host/keybinds.h"
 #include "host/records_hooks.h"
+#include "host/records_legacy.h"
 #include "host/save_file.h"
 #include "hw/ppu.h"
 #include "runtime/cpu_context.h"
@@ -128,9 +129,11 @@ void HovraCloseGamepad(void) {
 void HovraFlushSave(void) {
   if (!g_hovra_host.saving_enabled) return;
   char msg[384] = "";
-  bool ok = HovraRecordsFlush(&g_hovra_records, g_sram, (size_t)(g_sram_size > 0 ? g_sram_size : 0)) != 0;
+  uint8_t signature[kHovraSignatureSize];
+  const size_t size = (size_t)(g_sram_size > 0 ? g_sram_size : 0);
+  bool ok = HovraRecordsFlush(&g_hovra_records, g_sram, size) != 0;
   if (!ok) snprintf(msg, sizeof msg, "Records could not be encoded. The previous save is unchanged.");
-  else ok = HovraSaveWrite(g_sram, (size_t)(g_sram_size > 0 ? g_sram_size : 0), msg, sizeof msg) != 0;
+  else ok = HovraSaveWrite(g_sram, size, HovraRecordsRomSignature(signature), msg, sizeof msg) != 0;
   if (ok) return;
   g_hovra_host.saving_enabled = false;
   fprintf(stderr, "[Save] %s\n", msg);
@@ -231,8 +234,9 @@ static void upload_frame(void) {
   HovraHost &h = g_hovra_host;
   HovraLayers *l = h.layers;
   bool ok = HovraPresentationUpload(h.presentation, l ? l->scene_256 : g_hovra_frame_buffer, l ? l->hud_256 : NULL);
-  if (ok && l) ok = HovraPresentationUploadWide(h.presentation, l->scene_398, l->hud_398);
-  if (ok && l) ok = HovraPresentationUploadUltra(h.presentation, l->scene_796, l->hud_796);
+  // Only the planes the frame built: the presentation shows no other width.
+  if (ok && l && !(l->skip_wide & kHovraSkip398)) ok = HovraPresentationUploadWide(h.presentation, l->scene_398, l->hud_398);
+  if (ok && l && !(l->skip_wide & kHovraSkip796)) ok = HovraPresentationUploadUltra(h.presentation, l->scene_796, l->hud_796);
   if (!ok) Die(SDL_GetError());
 }
 
@@ -318,6 +322,8 @@ int HovraMainLoop(void) {
       ran++;
       const bool last = h.max_frames >= 1 && steps_run >= (uint64_t)h.max_frames;
       perf_add(&perf, 0);
+      // The frame builds the wide planes of the width presented.
+      if (h.layers) h.layers->skip_wide = HovraLayersSkipFor(s->Widescreen);
       if (g_rtl_game_info && g_rtl_game_info->draw_ppu_frame) g_rtl_game_info->draw_ppu_frame();
       perf_add(&perf, 1);
       if (last) {

@@ -15,8 +15,17 @@ void HovraRecordsClearTrack(HovraRecordTimes times, int course) {
   memset(times[course], 0xFF, sizeof times[course]);
 }
 
-void HovraRecordsStart(HovraRecords *book, const uint8_t *save, size_t save_size, int saving_enabled) {
+const uint8_t *HovraRecordsReference(const HovraRecords *book) {
+  return book->signature_known ? book->signature : NULL;
+}
+
+void HovraRecordsStart(HovraRecords *book, const uint8_t *save, size_t save_size, int saving_enabled,
+                       const uint8_t *signature) {
   memset(book, 0, sizeof *book);
+  if (signature) {
+    memcpy(book->signature, signature, kHovraSignatureSize);
+    book->signature_known = 1;
+  }
   if (!save || save_size < kHovraSaveSize) {
     HovraRecordsInit(book->times);
     return;
@@ -28,7 +37,7 @@ void HovraRecordsStart(HovraRecords *book, const uint8_t *save, size_t save_size
   if (result != 1) return;
   book->active = 1;
   if (changed) {
-    book->merge_result = HovraRecordsMergeLegacy(book, save);
+    book->merge_result = HovraRecordsMergeLegacy(book, save, HovraRecordsReference(book));
     book->dirty = 1;
   }
 }

@@ -17,6 +17,7 @@ enum {
   kHovraTimesPerList = 15,  // the race totals, then the laps
   kHovraBatteryRamSize = 512,
   kHovraSaveSize = 2048,
+  kHovraSignatureSize = 5,  // the battery RAM's signature, as the game's ROM holds it
 };
 
 typedef uint16_t HovraRecordTimes[kHovraCourseCount][kHovraMachineCount][kHovraTimesPerList];
@@ -44,6 +45,8 @@ typedef struct HovraRecords {
   int32_t race_course, race_machine;
   int32_t merge_result;    // inherited long laps that found no place in the last legacy merge
   uint32_t previous_input;
+  uint8_t signature[kHovraSignatureSize];  // the reference the battery RAM is tested against
+  uint8_t signature_known;                 // 0: no reference, no battery RAM counts as valid
   uint8_t battery_snapshot[kHovraBatteryRamSize];  // the battery RAM before the current frame
 } HovraRecords;
 
@@ -62,8 +65,13 @@ typedef struct HovraRecordsMixedList {
 // buffer (the cartridge RAM); below kHovraSaveSize nothing is read and the book stays inactive
 // and not writable. Writable = saving_enabled unless the extension is of a newer format. With a
 // valid extension the book becomes active, and when the battery RAM changed since the extension
-// was written it is merged in (merge_result, dirty set).
-void HovraRecordsStart(HovraRecords *book, const uint8_t *save, size_t save_size, int saving_enabled);
+// was written it is merged in (merge_result, dirty set). signature is the reference the battery
+// RAM is tested against, now and by the frame hooks (HovraRecordsRomSignature; null: none).
+void HovraRecordsStart(HovraRecords *book, const uint8_t *save, size_t save_size, int saving_enabled,
+                       const uint8_t *signature);
+
+// The book's reference signature, or null when it has none.
+const uint8_t *HovraRecordsReference(const HovraRecords *book);
 
 // Sets every time empty.
 void HovraRecordsInit(HovraRecordTimes times);

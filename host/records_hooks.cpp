@@ -115,10 +115,11 @@ static void record_race(HovraRecords *book, const uint8_t *wram) {
 void HovraRecordsAfterFrame(HovraRecords *book, const uint8_t *wram, const uint8_t *cart_ram,
                             size_t cart_ram_size) {
   const uint8_t *battery = battery_of(cart_ram, cart_ram_size);
-  int valid = battery && HovraRecordsLegacyValid(battery);
+  const uint8_t *signature = HovraRecordsReference(book);
+  int valid = battery && HovraRecordsLegacyValid(battery, signature);
   if (!book->active) {
     if (!valid) return;
-    book->merge_result = HovraRecordsMergeLegacy(book, battery);
+    book->merge_result = HovraRecordsMergeLegacy(book, battery, signature);
     book->active = 1;
     book->dirty = 1;
   }

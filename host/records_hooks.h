@@ -36,7 +36,8 @@ uint32_t HovraRecordsInput(HovraRecords *book, const uint8_t *wram, uint32_t inp
 void HovraRecordsBeforeFrame(HovraRecords *book, const uint8_t *wram, const uint8_t *cart_ram,
                              size_t cart_ram_size);
 
-// After RtlRunFrame: activates the book from a valid battery RAM, follows the game's saves and
+// After RtlRunFrame: activates the book from a battery RAM valid against the book's reference
+// signature (HovraRecordsStart), follows the game's saves and
 // course erasures and records a finished race once (dirty set whenever the save must follow).
 // A book that is not writable records nothing and follows nothing.
 void HovraRecordsAfterFrame(HovraRecords *book, const uint8_t *wram, const uint8_t *cart_ram,

@@ -3,15 +3,35 @@
 
 #include <string.h>
 
+#include "hw/cart.h"
+#include "hw/snes.h"
+
 static const int kGroupBase[3] = {0x005, 0x0AC, 0x153};
+static const uint16_t kSignatureTable = 0x8869;  // in bank $00
 enum { kGroupBytes = 165, kCourseBytes = 33, kEntries = 11, kLongLap = 12001, kLongLapTop = 65534 };
 
 int HovraRecordsLegacyCourseOffset(int course) {
   return 0x005 + 167 * (course / 5) + kCourseBytes * (course % 5);
 }
 
-int HovraRecordsLegacyValid(const uint8_t *image) {
-  if (memcmp(image, "HOVRA", 5) != 0 || memcmp(image + 0x1FB, "HOVRA", 5) != 0) return 0;
+const uint8_t *HovraRecordsRomSignature(uint8_t out[kHovraSignatureSize]) {
+  memset(out, 0, kHovraSignatureSize);
+  Cart *cart = g_snes ? g_snes->cart : NULL;
+  uint8_t got[kHovraSignatureSize];
+  for (int i = 0; i < kHovraSignatureSize; i++) {
+    const uint8_t *p = cart_getRomPtr(cart, 0x00, (uint16_t)(kSignatureTable + i));
+    if (!p) return NULL;
+    got[i] = *p;
+  }
+  memcpy(out, got, sizeof got);
+  return out;
+}
+
+int HovraRecordsLegacyValid(const uint8_t *image, const uint8_t *signature) {
+  if (!signature) return 0;
+  if (memcmp(image, signature, kHovraSignatureSize) != 0 ||
+      memcmp(image + 0x1FB, signature, kHovraSignatureSize) != 0)
+    return 0;
   for (int base : kGroupBase) {
     uint32_t sum = 0;
     for (int i = 0; i < kGroupBytes; i++) sum += image[base + i];
@@ -23,8 +43,8 @@ int HovraRecordsLegacyValid(const uint8_t *image) {
 
 static int bcd_ok(uint8_t b) { return b <= 0x9F && (b & 15) <= 9; }
 
-int HovraRecordsMergeLegacy(HovraRecords *book, const uint8_t *image) {
-  if (!HovraRecordsLegacyValid(image)) return 0;
+int HovraRecordsMergeLegacy(HovraRecords *book, const uint8_t *image, const uint8_t *signature) {
+  if (!HovraRecordsLegacyValid(image, signature)) return 0;
   int unplaced = 0;
   for (int course = 0; course < kHovraCourseCount; course++) {
     const uint8_t *entries = image + HovraRecordsLegacyCourseOffset(course);

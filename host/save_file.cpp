@@ -283,12 +283,12 @@ static int area_blank(const uint8_t *p, size_t n) {
   return zero || ones;
 }
 
-// A save that loads cleanly: 2,048 bytes, valid battery RAM, a valid extension or none with a
-// blank extension area.
-static int save_is_clean(const uint8_t *data, size_t size, int decode_result) {
+// A save that loads cleanly: 2,048 bytes, battery RAM valid against the reference signature, a
+// valid extension or none with a blank extension area.
+static int save_is_clean(const uint8_t *data, size_t size, int decode_result, const uint8_t *signature) {
   if (size != kHovraSaveSize || decode_result == 2 || decode_result == 3) return 0;
   if (decode_result == 0 && !area_blank(data + kHovraExtensionOffset, kHovraExtensionSize)) return 0;
-  return HovraRecordsLegacyValid(data);
+  return HovraRecordsLegacyValid(data, signature);
 }
 
 static int decode_result_of(const uint8_t *save) {
@@ -345,7 +345,7 @@ static int preserve_recovery_copy(const uint8_t *data, size_t size, char *msg, s
   return fail_with(msg, cap, "Cannot preserve save", "No free recovery filename");
 }
 
-int HovraSaveLoad(uint8_t *buffer, size_t buffer_size, char *msg, size_t cap) {
+int HovraSaveLoad(uint8_t *buffer, size_t buffer_size, const uint8_t *signature, char *msg, size_t cap) {
   clear_msg(msg, cap);
   if (buffer_size < kHovraSaveSize) return refuse_small_buffer(buffer_size, msg, cap);
   memset(buffer, 0, kHovraSaveSize);
@@ -365,7 +365,7 @@ int HovraSaveLoad(uint8_t *buffer, size_t buffer_size, char *msg, size_t cap) {
   int ok;
   if (result == 3)
     ok = fail_text(msg, cap, "This save uses a newer records format. Saving is disabled to preserve it.");
-  else if (save_is_clean(buffer, size, result))
+  else if (save_is_clean(buffer, size, result, signature))
     ok = 1;
   else
     ok = preserve_recovery_copy(data, size, msg, cap);
@@ -373,7 +373,7 @@ int HovraSaveLoad(uint8_t *buffer, size_t buffer_size, char *msg, size_t cap) {
   return ok;
 }
 
-int HovraSaveWrite(const uint8_t *buffer, size_t buffer_size, char *msg, size_t cap) {
+int HovraSaveWrite(const uint8_t *buffer, size_t buffer_size, const uint8_t *signature, char *msg, size_t cap) {
   clear_msg(msg, cap);
   if (buffer_size < kHovraSaveSize) return refuse_small_buffer(buffer_size, msg, cap);
   if (!HovraSaveEnsureDirectory()) return fail_err(msg, cap, "Cannot open save folder");
@@ -400,7 +400,7 @@ int HovraSaveWrite(const uint8_t *buffer, size_t buffer_size, char *msg, size_t 
       return fail_err(msg, cap, "Cannot read previous save");
     }
     keep = old_size == kHovraSaveSize && memcmp(old, buffer, kHovraSaveSize) != 0 &&
-           save_is_clean(old, old_size, decode_result_of(old));
+           save_is_clean(old, old_size, decode_result_of(old), signature);
     free(old);
   }
   if (!HovraStageCommit(&f, g_save_file, keep ? bak : NULL))

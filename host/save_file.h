@@ -53,18 +53,20 @@ int HovraSavePathStatus(const char *path);
 // are zeroed and filled). Returns 1 when saving stays enabled, 0 when it is disabled for this
 // run; a message may be left in either case. The size is checked before the format: only a
 // file of exactly 2,048 bytes can be in a newer extension format, which disables saving. A file
-// that does not load cleanly (not 2,048 bytes, invalid battery RAM, corrupt extension, non-blank
-// area without extension) is kept first: when one of the recovery copies (numbered from 0 up to
+// that does not load cleanly (not 2,048 bytes, battery RAM invalid against the reference
+// signature, HovraRecordsRomSignature; corrupt extension, non-blank area without extension) is
+// kept first: when one of the recovery copies (numbered from 0 up to
 // the first free number) already holds the same bytes it is named again, else the file is
 // copied to the first free "save.srm.recovery-N". A buffer below 2,048 bytes is refused without
 // being touched.
-int HovraSaveLoad(uint8_t *buffer, size_t buffer_size, char *msg, size_t cap);
+int HovraSaveLoad(uint8_t *buffer, size_t buffer_size, const uint8_t *signature, char *msg, size_t cap);
 
 // Writes the first 2,048 bytes of the buffer as the new save.srm through "save.srm.writing"
 // (written, flushed, closed, renamed); a previous clean save that differs becomes
-// "save.srm.bak" first, by a hard link (never a rewrite). On failure the previous save.srm is
-// untouched. A buffer below 2,048 bytes is refused.
-int HovraSaveWrite(const uint8_t *buffer, size_t buffer_size, char *msg, size_t cap);
+// "save.srm.bak" first, by a hard link (never a rewrite); clean as HovraSaveLoad judges it with
+// the same reference signature. On failure the previous save.srm is untouched. A buffer below
+// 2,048 bytes is refused.
+int HovraSaveWrite(const uint8_t *buffer, size_t buffer_size, const uint8_t *signature, char *msg, size_t cap);
 
 // Makes save.srm also "save.srm.bak" (a hard link replacing the older backup in one step) when it
 // exists (nothing to do otherwise).

@@ -221,6 +221,10 @@ void cart_note_cpu_bus(Cart *cart, uint8_t bank, uint16_t addr) {
 
 void cart_sync_coprocessors(Cart *cart, uint64_t master_time) {
   if (!cart) return;
+  // The beam keeps pace with a coprocessor's clock: a CPU that only polls the chip's status
+  // still sees V-blank and the timer IRQ come on time. Only forward, never back.
+  const bool chip = cart->superfx || cart->cx4 || cart->dsp1 || cart->sdd1 || cart->sa1;
+  if (chip && cart->snes && master_time > cart->snes->master_clock) snes_sync_master_clock(cart->snes, master_time);
   if (cart->superfx) superfx_sync(cart->superfx, master_time);
   if (cart->cx4) cx4_sync(cart->cx4, master_time);
   if (cart->dsp1) dsp1_sync(cart->dsp1, master_time);

@@ -378,6 +378,11 @@ int PpuSetWidescreenLayerElasticSplitBandSlot(Ppu *ppu, int slot, int layer, int
 // Windows 1 (mode bit 0) and 2 (mode bit 1) of the layers in `mask` (bits 0-5: BG1-BG4, sprites,
 // colour window) grow into the margins.
 void PpuSetWidescreenWindowExpansion(Ppu *ppu, int mask, int mode);
+// For a copy that renders only `line` before its OAM is replaced again: marks the sprite line
+// lists as made from the current OAM and fills in the list of `line` alone, so that the copy's
+// render skips rebuilding the lists of every line. Other lines must not be rendered until the
+// lists are rebuilt (a copy of a consistent record, or any change of OAM, does that).
+void PpuWsPrepareLineSprites(Ppu *ppu, int line);
 // Installs (or with NULL removes) the line enhancer; the context is kept only with a callback.
 void PpuSetWidescreenLineEnhancer(Ppu *ppu, PpuLineEnhancerFn *callback, void *context);
 

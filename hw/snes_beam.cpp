@@ -76,8 +76,12 @@ uint32_t snes_stepBeam(Snes *snes, uint32_t cycles, bool events) {
   return consumed;
 }
 
+// Set while a sync walks the beam: the HDMA it runs reads the cartridge, whose coprocessor
+// catch-up brings the beam along too and must not step it from inside the walk.
+static bool s_beam_walking;
+
 void snes_sync_master_clock(Snes *snes, uint64_t target) {
-  if (g_snes_beam_hold) return;
+  if (g_snes_beam_hold || s_beam_walking) return;
   if (target < snes->master_clock) {
     snes->master_clock = target;
     return;
@@ -92,13 +96,19 @@ void snes_sync_master_clock(Snes *snes, uint64_t target) {
     snes->master_clock = target;
     return;
   }
+  // A timer IRQ that raises the flag ends the sync at its point. A point met while the flag is
+  // still raised (the CPU has not taken the last one) changes nothing the CPU can see, so the
+  // beam goes on to the target: a CPU that spins with its IRQ pending keeps the beam with it.
+  s_beam_walking = true;
   while (remaining > 0) {
     uint32_t n = (uint32_t)std::min<uint64_t>(remaining, 0xFFFFFFFFu);
+    const bool raised = snes->timing.irq_flag != 0;
     uint32_t consumed = snes_stepBeam(snes, n, true);
     snes->master_clock += consumed;
-    remaining -= n;
-    if (consumed < n) return;
+    remaining -= consumed;
+    if (consumed < n && !raised) break;
   }
+  s_beam_walking = false;
 }
 
 uint32_t snes_advance_master_cycles(Snes *snes, uint32_t cycles) {

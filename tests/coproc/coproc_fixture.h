@@ -36,3 +36,10 @@ void load_chip(Chip *chip, SaveLoad saveload, std::vector<uint8_t> bytes) {
   VecSerializer v = {{vec_transfer}, &bytes, 0, false};
   saveload(chip, &v.base);
 }
+
+// The little-endian value of n bytes of a saved stream at `at`, for layout checks.
+inline uint64_t stream_le(const std::vector<uint8_t> &bytes, size_t at, int n) {
+  uint64_t v = 0;
+  for (int i = n - 1; i >= 0; i--) v = v << 8 | bytes[at + (size_t)i];
+  return v;
+}

@@ -388,13 +388,18 @@ TEST(Cx4DataRom, RdromBeforeLoadReadsZeroWarnsOnceAndCounts) {
   EXPECT_FALSE(cx4_firmware_loaded(rig.c));
 }
 
-TEST(Cx4Snapshot, RoundTripsAndResetKeepsTheDataRom) {
-  Cx4Rig rig;
+// Runs A = $21, GPR 3 = A, halt; puts $99 in data RAM byte 5; returns the saved stream.
+std::vector<uint8_t> saved_after_a_short_program(Cx4Rig &rig) {
   rig.put(0, 0, {kLdiA | 0x21, kSt | (kGpr0 + 3), kHalt});
   rig.start(0);
   rig.run();
   cx4_write(rig.c, 0x6005, 0x99);
-  std::vector<uint8_t> image = save_chip(rig.c, cx4_saveload);
+  return save_chip(rig.c, cx4_saveload);
+}
+
+TEST(Cx4Snapshot, RoundTripsAndResetKeepsTheDataRom) {
+  Cx4Rig rig;
+  std::vector<uint8_t> image = saved_after_a_short_program(rig);
   EXPECT_EQ(image.size(), 1024u + 3072u + 112u + 84u + 32u + 1u + 8u + 4u);
   Cx4Rig other;
   load_chip(other.c, cx4_saveload, image);
@@ -415,6 +420,25 @@ TEST(Cx4Snapshot, RoundTripsAndResetKeepsTheDataRom) {
   EXPECT_EQ(cx4_irq_pending(nullptr), 0);
   EXPECT_EQ(cx4_rdrom_hits(nullptr), 0u);
   cx4_destroy(nullptr);
+}
+
+// The stream's layout: the two cache pages (1,024), data RAM (3,072), the three register pieces
+// (112 + 84 + 32: general registers from byte 44 of the first, lock and halt opening the second),
+// the IRQ line, then the clock's pending cycles (8) and remainder (4).
+TEST(Cx4Snapshot, StreamLayout) {
+  Cx4Rig rig;
+  const std::vector<uint8_t> image = saved_after_a_short_program(rig);
+  ASSERT_EQ(image.size(), 4337u);
+  auto le = [&](size_t at, int n) { return stream_le(image, at, n); };
+  EXPECT_EQ(le(512, 2), (uint64_t)(kLdiA | 0x21)) << "cache page 1, word 0: the first load";
+  EXPECT_EQ(le(514, 2), (uint64_t)(kSt | (kGpr0 + 3)));
+  EXPECT_EQ(image[1024 + 5], 0x99) << "data RAM";
+  EXPECT_EQ(le(4096 + 44 + 3 * 4, 4), 0x21u) << "general register 3";
+  EXPECT_EQ(le(4096 + 8, 4), 0x21u) << "the accumulator";
+  EXPECT_EQ(image[4096 + 112 + 1], 1) << "halted";
+  EXPECT_EQ(image[4324], 1) << "IRQ line";
+  EXPECT_LE((int64_t)le(4325, 8), 0) << "no cycles owed after the sync";
+  EXPECT_LT(le(4333, 4), 21477272u) << "remainder below the master rate";
 }
 
 TEST(Cx4Cart, BoardCarriesTheChipItsVectorsAndIrq) {

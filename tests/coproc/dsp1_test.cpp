@@ -292,6 +292,34 @@ TEST(Dsp1Rules, ProjectionNeedsParametersAndRejectsTheZenithRange) {
   EXPECT_EQ(s.projection_valid, 0);
 }
 
+// Object projection answers H, V and the scale M in that order and nothing more. The values
+// are the engine's for these parameters (azimuth $0400, zenith $2000); what the test holds is
+// that each lands in its own slot, that moving the object along X moves H but not the sign of
+// V, and that the slot after M stays as it was.
+TEST(Dsp1Rules, ObjectProjectionAnswersHVAndScaleInOrder) {
+  Dsp1HleState s = {};
+  int16_t out[4];
+  int n;
+  const int16_t params[7] = {0x0800, 0x0800, 0x0100, 0x0200, 0x0200, 0x0400, 0x2000};
+  ASSERT_EQ(dsp1_hle_execute_state(&s, 0x02, params, 7, out, 4, &n), 1);
+  const struct {
+    int16_t x, y, z;
+    int16_t h, v, m;
+  } cases[] = {{0x0900, 0x0A00, 0x0040, 511, 802, 429},
+               {0x0700, 0x0A00, 0x0040, -390, 977, 487},
+               {0x0900, 0x0B00, 0x0080, 2138, 3973, 1659}};
+  for (const auto &c : cases) {
+    const int16_t obj[3] = {c.x, c.y, c.z};
+    out[3] = 0x5A5A;
+    ASSERT_EQ(dsp1_hle_execute_state(&s, 0x06, obj, 3, out, 4, &n), 1);
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(out[0], c.h) << "H";
+    EXPECT_EQ(out[1], c.v) << "V";
+    EXPECT_EQ(out[2], c.m) << "M";
+    EXPECT_EQ(out[3], 0x5A5A) << "nothing past the three results";
+  }
+}
+
 struct Dsp1Port : ::testing::Test {
   Dsp1 *d = nullptr;
   static constexpr uint64_t kBase = 21477272;  // one second: the conversion remainder is 0 here
@@ -426,6 +454,27 @@ TEST_F(Dsp1Port, NoOperationCommandAndSnapshotRoundTrip) {
   dsp1_write_data_ram(d, 3, 0xAB);
   EXPECT_EQ(dsp1_read_data_ram(d, 3), 0xAB);
   EXPECT_EQ(dsp1_read_data_ram(d, 2), 0x00);
+}
+
+// The stream's layout: data RAM (256 words), the register block (76), the two flag sets (6 each),
+// the clock's pending cycles (8) and remainder (4), then the engine's 104-byte state with its
+// phase, command and input count at 60-62.
+TEST_F(Dsp1Port, SnapshotLayout) {
+  dsp1_write_data_ram(d, 3, 0xAB);
+  dsp1_write(d, 0, 0x00);  // multiply: two input words
+  cycles(2);
+  dsp1_write(d, 0, 0x34);
+  const std::vector<uint8_t> image = save_chip(d, dsp1_saveload);
+  ASSERT_EQ(image.size(), 716u);
+  EXPECT_EQ(image[3], 0xAB) << "word 1's high byte";
+  const size_t engine = 512 + 76 + 12 + 12;
+  EXPECT_EQ(image[engine + 60], 1) << "taking input";
+  EXPECT_EQ(image[engine + 61], 0x00) << "the command";
+  EXPECT_EQ(image[engine + 62], 2) << "its input words";
+  const uint32_t rem = (uint32_t)(image[608] | image[609] << 8 | image[610] << 16 | image[611] << 24);
+  EXPECT_LT(rem, 21477272u) << "remainder below the master rate";
+  const uint8_t status = (uint8_t)(image[512 + 72] << 7 | image[512 + 69] << 4 | image[512 + 67] << 2);
+  EXPECT_EQ(status, dsp1_read(d, 1)) << "RQM, DRS and DRC as the status port shows them";
 }
 
 }  // namespace

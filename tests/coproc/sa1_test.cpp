@@ -223,4 +223,57 @@ TEST_F(Sa1Test, NmiIsTakenOncePerFlagAndSnapshotsRoundTrip) {
   EXPECT_EQ(iram(0x10), 0);
 }
 
+// The SA-1 runs 2 master cycles per cycle of its own: a loop of NOPs (2 cycles each) and a BRA
+// back (3 cycles) over 4,000 master cycles after reset release runs a known count, and its clock
+// stands where its instructions took it.
+TEST_F(Sa1Test, ClockStepsTwoMasterCyclesPerCycle) {
+  Asm a;
+  for (int i = 0; i < 8; i++) a.code.push_back(0xEA);  // NOP x 8: 16 cycles
+  a.code.insert(a.code.end(), {0x80, 0xF6});           // BRA to the first NOP: 3 cycles
+  memcpy(rom.data(), a.code.data(), a.code.size());
+  s = sa1_create(rom.data(), kRomSize, bw.data(), kBwSize);
+  ASSERT_NE(s, nullptr);
+  sa1_cpu_write(s, 0x00, 0x2203, 0x00);
+  sa1_cpu_write(s, 0x00, 0x2204, 0x80);
+  sa1_sync(s, 1001);  // held in reset: the clock counts whole SA-1 cycles
+  EXPECT_EQ(sa1_instructions_executed(s), 0u);
+  EXPECT_EQ(sa1_master_clock(s), 1002u);
+  sa1_cpu_write(s, 0x00, 0x2200, 0x00);
+  const uint64_t start = sa1_master_clock(s);
+  sa1_sync(s, start + 4000);
+  // 4,000 master cycles = 2,000 SA-1 cycles: 105 turns of 19 cycles (1,995), then one NOP more
+  // (the clock stops at the first instruction that reaches the target).
+  EXPECT_EQ(sa1_instructions_executed(s), 105u * 9 + 3);
+  EXPECT_EQ(sa1_master_clock(s), start + 2 * (105 * 19 + 6));
+}
+
+// The stream's layout: the interpreter context (28), the register block (128), I-RAM (2,048),
+// then the clock, the instruction count, the timer's H (4) and V (2) counters, the type-2 row,
+// the type-1 flag, the last bus value, the interrupt being serviced, the extra cycles (4) and the
+// SNES CPU's bus address (4).
+TEST_F(Sa1Test, SnapshotLayout) {
+  Asm a;
+  a.put(0x222A, 0xFF).put(0x3000, 0x42).put(0x37FF, 0x43).idle();
+  start(a);
+  sa1_set_cpu_bus_address(s, 0x00C2DB39);
+  sa1_cpu_write(s, 0x00, 0x2206, 0x81);  // the last value on the bus
+  const std::vector<uint8_t> image = save_chip(s, sa1_saveload);
+  ASSERT_EQ(image.size(), 2238u);
+  auto le = [&](size_t at, int n) { return stream_le(image, at, n); };
+  EXPECT_EQ(image[156], 0x42) << "I-RAM at 156";
+  EXPECT_EQ(image[156 + 0x7FF], 0x43);
+  EXPECT_EQ(le(2204, 8), sa1_master_clock(s));
+  EXPECT_EQ(le(2212, 8), sa1_instructions_executed(s));
+  // No H/V timer set up: the counters run freely with the clock from power-on.
+  const uint64_t clock = sa1_master_clock(s);
+  EXPECT_EQ(le(2220, 4), clock % 1364);
+  EXPECT_EQ(le(2224, 2), clock / 1364 % 262);
+  EXPECT_EQ(image[2226], 0) << "type-2 row";
+  EXPECT_EQ(image[2227], 0) << "type-1 conversion";
+  EXPECT_EQ(image[2228], 0x81) << "last bus value";
+  EXPECT_EQ(image[2229], 0) << "no interrupt in service";
+  EXPECT_EQ(le(2230, 4), 0u) << "no extra cycles between instructions";
+  EXPECT_EQ(le(2234, 4), 0x00C2DB39u);
+}
+
 }  // namespace

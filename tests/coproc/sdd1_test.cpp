@@ -265,4 +265,33 @@ TEST(Sdd1Snapshot, SectionIs118BytesAndRoundTrips) {
   sdd1_destroy(nullptr);
 }
 
+// The section's layout: $4800, $4801, $4804-$4807, then per channel the state, the source start,
+// the current source address and the bytes left (4 each, little-endian) and the decoded flag.
+TEST(Sdd1Snapshot, SectionLayout) {
+  Sdd1Fixture f;
+  f.enable(0x81);
+  sdd1_write(f.chip, 0x4801, 0x80);
+  sdd1_write(f.chip, 0x4804, 0x03);
+  sdd1_write(f.chip, 0x4806, 0x05);
+  sdd1_write(f.chip, 0x4807, 0x06);
+  sdd1_dma_init(f.chip, 7, 0xC01000, 100);
+  for (int i = 0; i < 10; i++) sdd1_dma_get_byte(f.chip, 7);
+  const std::vector<uint8_t> image = save_chip(f.chip, sdd1_saveload);
+  ASSERT_EQ(image.size(), 118u);
+  auto u32 = [&](size_t at) { return (uint32_t)stream_le(image, at, 4); };
+  EXPECT_EQ(image[0], 0x81);
+  EXPECT_EQ(image[1], sdd1_read(f.chip, 0x4801));
+  EXPECT_EQ(image[2], 0x03);
+  EXPECT_EQ(image[4], 0x05);
+  EXPECT_EQ(image[5], 0x06);
+  const size_t ch7 = 6 + 7 * 14;
+  EXPECT_EQ(image[ch7], 1) << "armed";
+  EXPECT_EQ(u32(ch7 + 1), 0xC01000u) << "source start";
+  EXPECT_GT(u32(ch7 + 5), 0xC01000u) << "current source: past the compressed bytes read";
+  EXPECT_LT(u32(ch7 + 5), 0xC01000u + 100);
+  EXPECT_EQ(u32(ch7 + 9), 90u) << "bytes left";
+  EXPECT_EQ(image[ch7 + 13], 1) << "decoded";
+  for (size_t at = 6; at < ch7; at++) EXPECT_EQ(image[at], 0) << "idle channels at " << at;
+}
+
 }  // namespace

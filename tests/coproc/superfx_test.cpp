@@ -301,6 +301,43 @@ TEST(SuperFxSnapshot, CoreIs696BytesAndResetKeepsMemory) {
   superfx_destroy(nullptr);
 }
 
+// The saved core's layout: the registers (4 bytes each: value, written flag, pad), SFR at 64,
+// the bank and screen registers from 66, the pipeline at 80, the cache at 103, its line flags at
+// 615, the pixel caches at 648 and 660, the clock mark, the budget and the IRQ line at 672-688.
+TEST(SuperFxSnapshot, CoreLayout) {
+  GsuRig rig;
+  rig.load({0xA3, 0x42, 0x00, 0x01});  // IBT R3, #$42; STOP
+  superfx_cpu_write_io(rig.g, 0x3038, 0x12);  // SCBR
+  superfx_cpu_write_io(rig.g, 0x303A, 0x15);  // SCMR
+  superfx_cpu_write_io(rig.g, 0x3037, 0x20);  // CFGR: fast multiply, IRQ unmasked
+  superfx_cpu_write_io(rig.g, 0x3039, 0x01);  // CLSR
+  superfx_cpu_write_io(rig.g, 0x3033, 0x01);  // BRAMR
+  rig.start();
+  rig.run();
+  superfx_cpu_write_io(rig.g, 0x310F, 0x77);  // the last byte of cache line 0
+  const std::vector<uint8_t> image = save_chip(rig.g, superfx_saveload);
+  ASSERT_EQ(image.size(), 696u);
+  auto le = [&](size_t at, int n) { return stream_le(image, at, n); };
+  EXPECT_EQ(le(12, 2), 0x42u) << "R3";
+  EXPECT_EQ(le(60, 2), rig.read_reg(15)) << "R15";
+  EXPECT_EQ(le(64, 2), superfx_sfr(rig.g));
+  EXPECT_EQ(image[65] & 0x80, 0x80) << "the IRQ flag of SFR";
+  EXPECT_EQ(image[72], 0x12);
+  EXPECT_EQ(image[73], 0x15);
+  EXPECT_EQ(image[76], 0x01);
+  EXPECT_EQ(image[77], 4) << "VCR";
+  EXPECT_EQ(image[78], 0x20);
+  EXPECT_EQ(image[79], 0x01);
+  EXPECT_EQ(image[80], 0x01) << "the pipeline holds a NOP after STOP";
+  EXPECT_EQ(image[103 + 15], 0x77) << "cache byte 15";
+  EXPECT_EQ(image[615], 1) << "cache line 0 valid";
+  EXPECT_EQ(le(648, 2), 0xFFFFu) << "primary pixel cache empty";
+  EXPECT_EQ(le(660, 2), 0xFFFFu) << "secondary pixel cache empty";
+  EXPECT_EQ(le(672, 8), rig.t) << "clock mark";
+  EXPECT_EQ((int64_t)le(680, 8), superfx_budget(rig.g));
+  EXPECT_EQ(image[688], 1) << "IRQ line";
+}
+
 // ---- widescreen re-plot and presentation replay ----
 
 // Draws a line at y = 0 from the left word ($1000) to the right word ($1002) in the colour of
@@ -413,6 +450,30 @@ TEST(SuperFxWidescreen, ReplotDrawsTheWidenedViewportIntoTheBackFrame) {
   EXPECT_EQ(superfx_get_widescreen_frame(rig.g, nullptr, nullptr, nullptr, nullptr), 1);
   superfx_set_widescreen(rig.g, 32, 0x00, 0x8000, 0x1000, 0x1002, 8);
   EXPECT_EQ(superfx_get_widescreen_frame(rig.g, nullptr, nullptr, nullptr, nullptr), 0);
+}
+
+// The re-plot drops pixels outside its frame: one past the stride on row 0 (which would land
+// in row 1) and one on the row below the last. Nothing is drawn anywhere, inside the frame or
+// past it.
+TEST(SuperFxWidescreen, ReplotDropsPixelsOutsideItsFrame) {
+  WideRig rig;
+  rig.load({0xA0, 0x01, 0x4E,        // IBT R0, #1; COLOR
+            0xF1, 0x2D, 0x00,        // IWT R1, #45 (the stride is 40)
+            0xA2, 0x00, 0x4C,        // IBT R2, #0; PLOT
+            0xA1, 0x03, 0xA2, 0x08,  // IBT R1, #3; IBT R2, #8 (8 rows)
+            0x4C,                    // PLOT
+            0x00, 0x01});            // STOP; NOP
+  ASSERT_NE(rig.configure(16), nullptr);
+  rig.start();
+  rig.run();
+  superfx_latch_widescreen_frame(rig.g);
+  const uint8_t *colour = nullptr, *coverage = nullptr;
+  uint16_t stride = 0;
+  uint8_t rows = 0;
+  ASSERT_EQ(superfx_get_widescreen_frame(rig.g, &colour, &coverage, &stride, &rows), 1);
+  ASSERT_EQ(stride, 40);
+  ASSERT_EQ(rows, 8);
+  for (int i = 0; i < stride * (rows + 1); i++) EXPECT_EQ(coverage[i], 0) << i;
 }
 
 TEST(SuperFxWidescreen, ZeroWordsApplyInsideRamOnly) {

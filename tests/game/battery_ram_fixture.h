@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "host/records_legacy.h"
 #include "hw/cart.h"
 #include "tests/game/long_call.h"
 
@@ -85,6 +86,11 @@ struct BatteryRamTest : GameTest {
   // Distinct course values: $11, $18, ..., one per records index.
   static uint8_t course_value(int i) { return (uint8_t)(0x11 + 7 * i); }
   static uint8_t *battery(void) { return gh_snes()->cart->ram; }
+  // The host's reference signature, read from this cartridge's ROM as the host reads it.
+  static const uint8_t *host_signature(void) {
+    static uint8_t signature[kHovraSignatureSize];
+    return HovraRecordsRomSignature(signature);
+  }
   static SramImage image(void) {
     SramImage im;
     memcpy(im.data(), battery(), 512);

@@ -25,7 +25,7 @@ TEST_F(BatteryRamTest, AllZeroBatteryRamBecomesTheResetImage) {
     EXPECT_EQ(battery()[0x1F8], 0xED);
     EXPECT_EQ(battery()[0x1F9], 0x35);
     EXPECT_EQ(peek(0x00F8), 0) << "no intact copy";
-    EXPECT_TRUE(HovraRecordsLegacyValid(battery()));
+    EXPECT_TRUE(HovraRecordsLegacyValid(battery(), host_signature()));
     expect_outside_untouched();
   }
 }
@@ -72,7 +72,7 @@ TEST_F(BatteryRamTest, DamageIsRepairedWhereItIs) {
     SetUp();
     SramImage start = good;
     c.damage(start);
-    EXPECT_EQ(HovraRecordsLegacyValid(start.data()), c.host_valid_before);
+    EXPECT_EQ(HovraRecordsLegacyValid(start.data(), host_signature()), c.host_valid_before);
     memcpy(battery(), start.data(), 512);
     SramImage want = good;
     c.repaired(want);
@@ -80,7 +80,7 @@ TEST_F(BatteryRamTest, DamageIsRepairedWhereItIs) {
     EXPECT_EQ(image(), want);
     EXPECT_EQ(working_copy(), want);
     EXPECT_EQ(peek(0x00F8), c.dp_f8);
-    EXPECT_TRUE(HovraRecordsLegacyValid(battery()));
+    EXPECT_TRUE(HovraRecordsLegacyValid(battery(), host_signature()));
     expect_outside_untouched();
   }
 }

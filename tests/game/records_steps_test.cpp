@@ -350,7 +350,7 @@ void erase_course_13(RecordsStepsTest &t, const char *store_call) {
   t.load_image();
   static HovraRecords book;
   memset(&book, 0, sizeof book);
-  HovraRecordsStart(&book, battery(), kGhSramSize, 1);
+  HovraRecordsStart(&book, battery(), kGhSramSize, 1, kTestSignature);
   const uint8_t *wram = g_ram;
   mode(0, 6, 1);
   poke(0x0052, {1});
@@ -394,7 +394,7 @@ void erase_course_13(RecordsStepsTest &t, const char *store_call) {
     EXPECT_EQ(e[2], 0x99);
     EXPECT_EQ(gh_peek(0x7F4800u + off13 + 3 * j), 0x09);
   }
-  EXPECT_EQ(HovraRecordsLegacyValid(battery()), 1) << "the group's block sum is new";
+  EXPECT_EQ(HovraRecordsLegacyValid(battery(), kTestSignature), 1) << "the group's block sum is new";
   EXPECT_EQ(battery()[HovraRecordsLegacyCourseOffset(14)], image.bytes[HovraRecordsLegacyCourseOffset(14)]);
   for (int m = 0; m < kHovraMachineCount; m++)
     for (int k = 0; k < kHovraTimesPerList; k++) EXPECT_EQ(book.times[13][m][k], kHovraRecordEmpty);

@@ -283,7 +283,7 @@ TEST_F(RecordsTest, InsertRanksTheTotalAndTheBestLap) {
     for (int i = 0; i < 32; i++)
       if (i != 7 && i != 0x17) other_marks += peek((uint16_t)(0x0F60 + i)) != 0xFF;
     EXPECT_EQ(other_marks, 0);
-    EXPECT_TRUE(HovraRecordsLegacyValid(battery()));
+    EXPECT_TRUE(HovraRecordsLegacyValid(battery(), host_signature()));
   }
 }
 
@@ -345,7 +345,7 @@ TEST_F(RecordsTest, RaceResultReachesTheSaveFile) {
   call_long_checked(bank_02_C4B1, 1, 1);
   EXPECT_EQ(image(), want) << "a second check changes no byte";
   EXPECT_EQ(working_copy(), want);
-  ASSERT_TRUE(HovraRecordsLegacyValid(battery()));
+  ASSERT_TRUE(HovraRecordsLegacyValid(battery(), host_signature()));
 
   // The host's way: records book over the cartridge RAM, its flush, the save writer; then the
   // loader takes the file back cleanly.
@@ -359,20 +359,20 @@ TEST_F(RecordsTest, RaceResultReachesTheSaveFile) {
   ASSERT_EQ(HovraSaveEnsureDirectory(), 1);
   static HovraRecords book;
   memset(&book, 0, sizeof book);
-  HovraRecordsStart(&book, battery(), kGhSramSize, 1);
+  HovraRecordsStart(&book, battery(), kGhSramSize, 1, host_signature());
   HovraRecordsBeforeFrame(&book, g_ram, battery(), kGhSramSize);
   HovraRecordsAfterFrame(&book, g_ram, battery(), kGhSramSize);
   EXPECT_EQ(HovraRecordsFlush(&book, battery(), kGhSramSize), 1);
-  EXPECT_EQ(HovraSaveWrite(battery(), kGhSramSize, msg, sizeof msg), 1) << msg;
+  EXPECT_EQ(HovraSaveWrite(battery(), kGhSramSize, host_signature(), msg, sizeof msg), 1) << msg;
   FILE *f = fopen(HovraSaveFile(), "rb");
   ASSERT_NE(f, nullptr);
   std::vector<uint8_t> saved(kHovraSaveSize + 1);
   EXPECT_EQ(fread(saved.data(), 1, saved.size(), f), (size_t)kHovraSaveSize);
   fclose(f);
   EXPECT_EQ(memcmp(saved.data(), want.data(), 512), 0);
-  EXPECT_TRUE(HovraRecordsLegacyValid(saved.data()));
+  EXPECT_TRUE(HovraRecordsLegacyValid(saved.data(), host_signature()));
   std::vector<uint8_t> loaded(kHovraSaveSize);
-  EXPECT_EQ(HovraSaveLoad(loaded.data(), loaded.size(), msg, sizeof msg), 1);
+  EXPECT_EQ(HovraSaveLoad(loaded.data(), loaded.size(), host_signature(), msg, sizeof msg), 1);
   EXPECT_STREQ(msg, "") << "loads cleanly";
   EXPECT_EQ(memcmp(loaded.data(), want.data(), 512), 0);
 

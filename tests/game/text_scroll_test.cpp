@@ -152,13 +152,13 @@ TEST_F(SubMode6Test, CourseGroupByteReachesTheSaveFile) {
   gh_poke(0x7F49FA, {0x01});
   static HovraRecords book;
   memset(&book, 0, sizeof book);
-  HovraRecordsStart(&book, battery(), kGhSramSize, 1);
+  HovraRecordsStart(&book, battery(), kGhSramSize, 1, kTestSignature);
   const uint8_t *wram = g_ram;
   // A first frame activates the book; flush and write the save as the main loop does.
   HovraRecordsBeforeFrame(&book, wram, battery(), kGhSramSize);
   HovraRecordsAfterFrame(&book, wram, battery(), kGhSramSize);
   ASSERT_EQ(HovraRecordsFlush(&book, battery(), kGhSramSize), 1);
-  ASSERT_EQ(HovraSaveWrite(battery(), kGhSramSize, msg, sizeof msg), 1) << msg;
+  ASSERT_EQ(HovraSaveWrite(battery(), kGhSramSize, kTestSignature, msg, sizeof msg), 1) << msg;
   // A frame without a change leaves the book clean.
   HovraRecordsBeforeFrame(&book, wram, battery(), kGhSramSize);
   HovraRecordsAfterFrame(&book, wram, battery(), kGhSramSize);
@@ -171,14 +171,14 @@ TEST_F(SubMode6Test, CourseGroupByteReachesTheSaveFile) {
   HovraRecordsAfterFrame(&book, wram, battery(), kGhSramSize);
   EXPECT_EQ(book.dirty, 1);
   ASSERT_EQ(HovraRecordsFlush(&book, battery(), kGhSramSize), 1);
-  ASSERT_EQ(HovraSaveWrite(battery(), kGhSramSize, msg, sizeof msg), 1) << msg;
+  ASSERT_EQ(HovraSaveWrite(battery(), kGhSramSize, kTestSignature, msg, sizeof msg), 1) << msg;
   FILE *f = fopen(HovraSaveFile(), "rb");
   ASSERT_NE(f, nullptr);
   uint8_t saved[kHovraSaveSize];
   ASSERT_EQ(fread(saved, 1, sizeof saved, f), sizeof saved);
   fclose(f);
   EXPECT_EQ(saved[0x1FA], 0x09);
-  EXPECT_TRUE(HovraRecordsLegacyValid(saved)) << "the byte lies outside the summed blocks";
+  EXPECT_TRUE(HovraRecordsLegacyValid(saved, kTestSignature)) << "the byte lies outside the summed blocks";
   EXPECT_EQ(memcmp(saved, img.bytes, 0x1FA), 0);
 
   ASSERT_EQ(chdir(cwd), 0);

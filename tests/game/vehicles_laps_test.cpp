@@ -294,7 +294,7 @@ TEST_F(LapsTest, ScriptedRaceEntersTheRecordsBook) {
   BatteryImage img;
   memcpy(cart.data(), img.bytes, sizeof img.bytes);
   static HovraRecords book;
-  HovraRecordsStart(&book, cart.data(), cart.size(), 1);
+  HovraRecordsStart(&book, cart.data(), cart.size(), 1, kTestSignature);
   gh_poke(0x000054, {0x02, 0x02});  // race mode, racing
   gh_poke(0x00005B, {0x00});
   gh_poke(0x000052, {0x01});        // machine 1

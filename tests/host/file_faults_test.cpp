@@ -64,11 +64,11 @@ TEST_F(FileFaultsTest, FailedSaveWriteLeavesThePreviousSave) {
     system("rm -rf saves");
     bool fresh_folder = f.op == kFaultMkdir;
     if (!fresh_folder) {
-      ASSERT_EQ(HovraSaveWrite(old_save.data(), old_save.size(), msg, sizeof msg), 1);
+      ASSERT_EQ(HovraSaveWrite(old_save.data(), old_save.size(), kTestSignature, msg, sizeof msg), 1);
       WriteText("saves/save.srm.bak", "older backup");
     }
     FaultInstall(f.op, f.nth, f.err, f.filter);
-    EXPECT_EQ(HovraSaveWrite(new_save.data(), new_save.size(), msg, sizeof msg), 0) << f.name;
+    EXPECT_EQ(HovraSaveWrite(new_save.data(), new_save.size(), kTestSignature, msg, sizeof msg), 0) << f.name;
     FaultUninstall();
     EXPECT_EQ(FaultTriggered(), 1) << f.name;
     EXPECT_STREQ(msg, f.message) << f.name;
@@ -79,7 +79,7 @@ TEST_F(FileFaultsTest, FailedSaveWriteLeavesThePreviousSave) {
     EXPECT_FALSE(FileExists("saves/save.srm.writing")) << f.name;
     EXPECT_FALSE(FileExists("saves/save.srm.bak.tmp")) << f.name;
     // The next save goes through.
-    EXPECT_EQ(HovraSaveWrite(new_save.data(), new_save.size(), msg, sizeof msg), 1) << f.name << ": " << msg;
+    EXPECT_EQ(HovraSaveWrite(new_save.data(), new_save.size(), kTestSignature, msg, sizeof msg), 1) << f.name << ": " << msg;
     EXPECT_EQ(ReadText("saves/save.srm"), new_text) << f.name;
     if (!fresh_folder) {
       EXPECT_EQ(ReadText("saves/save.srm.bak"), old_text) << f.name;
@@ -90,16 +90,16 @@ TEST_F(FileFaultsTest, FailedSaveWriteLeavesThePreviousSave) {
 TEST_F(FileFaultsTest, BackupIsALinkOfThePreviousSaveNeverARewrite) {
   char msg[384];
   const std::vector<uint8_t> first = CleanSave(9000), second = CleanSave(8000), third = CleanSave(7000);
-  ASSERT_EQ(HovraSaveWrite(first.data(), first.size(), msg, sizeof msg), 1);
+  ASSERT_EQ(HovraSaveWrite(first.data(), first.size(), kTestSignature, msg, sizeof msg), 1);
   struct stat before;
   ASSERT_EQ(stat("saves/save.srm", &before), 0);
-  ASSERT_EQ(HovraSaveWrite(second.data(), second.size(), msg, sizeof msg), 1);
+  ASSERT_EQ(HovraSaveWrite(second.data(), second.size(), kTestSignature, msg, sizeof msg), 1);
   struct stat bak;
   ASSERT_EQ(stat("saves/save.srm.bak", &bak), 0);
   EXPECT_EQ(bak.st_ino, before.st_ino) << "the backup is the previous file itself";
   // A file system without hard links gets a copy, written through a temporary of its own.
   FaultInstall(kFaultLink, 1, EPERM, "save.srm.bak");
-  ASSERT_EQ(HovraSaveWrite(third.data(), third.size(), msg, sizeof msg), 1) << msg;
+  ASSERT_EQ(HovraSaveWrite(third.data(), third.size(), kTestSignature, msg, sizeof msg), 1) << msg;
   FaultUninstall();
   EXPECT_EQ(ReadText("saves/save.srm.bak"), std::string(second.begin(), second.end()));
   EXPECT_EQ(ReadText("saves/save.srm"), std::string(third.begin(), third.end()));
@@ -205,7 +205,7 @@ TEST_F(FileFaultsTest, FailedImportLeavesTheCurrentSave) {
   };
   char msg[384];
   const std::vector<uint8_t> save = CleanSave(9000);
-  ASSERT_EQ(HovraSaveWrite(save.data(), save.size(), msg, sizeof msg), 1);
+  ASSERT_EQ(HovraSaveWrite(save.data(), save.size(), kTestSignature, msg, sizeof msg), 1);
   WriteText("import.srm", "imported bytes");
   for (const Fault &f : faults) {
     FaultInstall(f.op, f.nth, f.err, f.filter);
@@ -234,7 +234,7 @@ TEST_F(FileFaultsTest, FailedRecoveryCopyDisablesSaving) {
     std::vector<uint8_t> buf(2048);
     char msg[384];
     FaultInstall(f.op, f.nth, f.err, f.filter);
-    EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), msg, sizeof msg), 0) << f.name;
+    EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), kTestSignature, msg, sizeof msg), 0) << f.name;
     FaultUninstall();
     EXPECT_STREQ(msg, f.message) << f.name;
     EXPECT_FALSE(FileExists("saves/save.srm.recovery-0")) << f.name;

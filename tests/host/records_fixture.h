@@ -6,15 +6,20 @@
 #include "host/records_book.h"
 #include "host/records_legacy.h"
 
-// A valid 512-byte battery RAM: signatures, every entry the game's blank ($09 $59 $99, unused),
-// group sums kept right by Seal().
+// The signature the records tests' cartridges hold in ROM, unless a test gives its own.
+inline const uint8_t kTestSignature[kHovraSignatureSize] = {'H', 'O', 'V', 'R', 'A'};
+// A cartridge whose ROM holds other signature bytes (a zero among them).
+inline const uint8_t kOtherSignature[kHovraSignatureSize] = {'Q', 0xE2, 0x00, 'z', 0x7F};
+
+// A valid 512-byte battery RAM: both copies of the signature, every entry the game's blank
+// ($09 $59 $99, unused), group sums kept right by Seal().
 struct BatteryImage {
   uint8_t bytes[kHovraBatteryRamSize];
 
-  BatteryImage() {
+  explicit BatteryImage(const uint8_t *signature = kTestSignature) {
     memset(bytes, 0, sizeof bytes);
-    memcpy(bytes, "HOVRA", 5);
-    memcpy(bytes + 0x1FB, "HOVRA", 5);
+    memcpy(bytes, signature, kHovraSignatureSize);
+    memcpy(bytes + 0x1FB, signature, kHovraSignatureSize);
     for (int c = 0; c < kHovraCourseCount; c++)
       for (int j = 0; j < 11; j++) Raw(c, j, 0x09, 0x59, 0x99);
     Seal();

@@ -17,10 +17,11 @@ struct Game {
   std::vector<uint8_t> cart = std::vector<uint8_t>(2048, 0);
   HovraRecords book;
 
-  explicit Game(bool writable = true) {
+  // reference: the signature the book is started with.
+  explicit Game(bool writable = true, const uint8_t *reference = kTestSignature) {
     BatteryImage img;
     memcpy(cart.data(), img.bytes, 512);
-    HovraRecordsStart(&book, cart.data(), cart.size(), writable);
+    HovraRecordsStart(&book, cart.data(), cart.size(), writable, reference);
   }
   void Mode(int mode, int sub) {
     wram[kHovraWramGameMode] = (uint8_t)mode;
@@ -70,10 +71,46 @@ TEST(RecordsHooks, BookBecomesActiveFromValidBatteryRam) {
   EXPECT_EQ(g.book.dirty, 1);
   std::vector<uint8_t> small(300, 0);
   HovraRecords book;
-  HovraRecordsStart(&book, small.data(), small.size(), 1);
+  HovraRecordsStart(&book, small.data(), small.size(), 1, kTestSignature);
   HovraRecordsAfterFrame(&book, g.wram.data(), small.data(), small.size());
   EXPECT_EQ(book.active, 0);
   EXPECT_EQ(book.writable, 0);
+}
+
+// The battery RAM counts as the game's by the signature the book was started with (the one the
+// ROM holds), not by any fixed text.
+TEST(RecordsHooks, BatteryRamIsJudgedByTheBooksReference) {
+  const struct {
+    const char *name;
+    const uint8_t *framed, *reference;
+    bool valid;
+  } cases[] = {
+      {"the ROM's own signature", kOtherSignature, kOtherSignature, true},
+      {"another cartridge's signature", kTestSignature, kOtherSignature, false},
+      {"no reference", kOtherSignature, nullptr, false},
+  };
+  for (const auto &c : cases) {
+    Game g(true, c.reference);
+    BatteryImage img(c.framed);
+    img.Time(4, 0, 3, 8125);
+    memcpy(g.cart.data(), img.bytes, 512);
+    g.Frame();
+    EXPECT_EQ(g.book.active, c.valid) << c.name;
+    EXPECT_EQ(g.book.times[4][3][0], c.valid ? 8125 : E) << c.name << ": the game's time merged";
+    // After a flush the extension holds the merge; a battery RAM change behind it is merged at
+    // the next start by the same reference.
+    if (!c.valid) continue;
+    ASSERT_EQ(HovraRecordsFlush(&g.book, g.cart.data(), g.cart.size()), 1);
+    BatteryImage later(c.framed);
+    later.Time(4, 0, 3, 8125).Time(7, 10, 0, 2345);
+    memcpy(g.cart.data(), later.bytes, 512);
+    HovraRecords again;
+    HovraRecordsStart(&again, g.cart.data(), g.cart.size(), 1, c.reference);
+    EXPECT_EQ(again.times[7][0][10], 2345) << c.name;
+    HovraRecordsStart(&again, g.cart.data(), g.cart.size(), 1, kTestSignature);
+    EXPECT_EQ(again.times[7][0][10], E) << c.name << ": not merged against another reference";
+    EXPECT_EQ(again.times[4][3][0], 8125) << c.name << ": the extension still loads";
+  }
 }
 
 TEST(RecordsHooks, FinishedRaceEntersTheBookOnce) {
@@ -297,7 +334,7 @@ TEST(RecordsFlush, EncodesActiveWritableBooks) {
   EXPECT_EQ(HovraRecordsFlush(&g.book, g.cart.data(), g.cart.size()), 1);
   EXPECT_EQ(g.book.dirty, 0);
   HovraRecords again;
-  HovraRecordsStart(&again, g.cart.data(), g.cart.size(), 1);
+  HovraRecordsStart(&again, g.cart.data(), g.cart.size(), 1, kTestSignature);
   EXPECT_EQ(again.decode_result, 1);
   EXPECT_EQ(again.active, 1);
   EXPECT_EQ(again.dirty, 0);
@@ -323,7 +360,7 @@ TEST(RecordsStart, MergesBatteryRamChangedBehindTheExtension) {
   img.Time(0, 0, 0, 14000).Time(3, 10, 1, 13000);
   memcpy(g.cart.data(), img.bytes, 512);
   HovraRecords book;
-  HovraRecordsStart(&book, g.cart.data(), g.cart.size(), 1);
+  HovraRecordsStart(&book, g.cart.data(), g.cart.size(), 1, kTestSignature);
   EXPECT_EQ(book.decode_result, 1);
   EXPECT_EQ(book.dirty, 1);
   EXPECT_EQ(book.times[0][0][0], 14000);
@@ -331,7 +368,7 @@ TEST(RecordsStart, MergesBatteryRamChangedBehindTheExtension) {
   EXPECT_EQ(book.times[3][1][10], 13000);
 
   g.cart[512 + 4] = 2;  // a newer format
-  HovraRecordsStart(&book, g.cart.data(), g.cart.size(), 1);
+  HovraRecordsStart(&book, g.cart.data(), g.cart.size(), 1, kTestSignature);
   EXPECT_EQ(book.decode_result, 3);
   EXPECT_EQ(book.writable, 0);
   EXPECT_EQ(book.active, 0);

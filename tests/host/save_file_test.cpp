@@ -17,9 +17,9 @@ class SaveFileTest : public HostFilesTest {};
 std::string Bytes(const std::vector<uint8_t> &v) { return std::string(v.begin(), v.end()); }
 
 // A save that loads cleanly: valid battery RAM and a valid records extension.
-std::vector<uint8_t> CleanSave(uint32_t first_time = 9000) {
+std::vector<uint8_t> CleanSave(uint32_t first_time = 9000, const uint8_t *signature = kTestSignature) {
   std::vector<uint8_t> save(2048, 0);
-  BatteryImage img;
+  BatteryImage img(signature);
   img.Time(0, 0, 0, first_time);
   memcpy(save.data(), img.bytes, 512);
   HovraRecordTimes t;
@@ -205,7 +205,7 @@ TEST_F(SaveFileTest, LoadKeepsWhatDoesNotLoadCleanly) {
     WriteText("saves/save.srm", Bytes(c.file));
     std::vector<uint8_t> buf(4096, 0xEE);
     char msg[384];
-    EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), msg, sizeof msg), c.result) << c.name;
+    EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), kTestSignature, msg, sizeof msg), c.result) << c.name;
     size_t n = c.file.size() < 2048 ? c.file.size() : 2048;
     EXPECT_EQ(memcmp(buf.data(), c.file.data(), n), 0) << c.name;
     for (size_t i = n; i < 2048; i++) EXPECT_EQ(buf[i], 0) << c.name;
@@ -220,6 +220,43 @@ TEST_F(SaveFileTest, LoadKeepsWhatDoesNotLoadCleanly) {
   }
 }
 
+// Whether the battery RAM is the game's is judged by the signature the ROM holds: a save the
+// game wrote with another cartridge's signature loads cleanly on that cartridge, and damage to
+// either copy is still found.
+TEST_F(SaveFileTest, BatteryRamIsJudgedByTheRomSignature) {
+  const struct {
+    const char *name;
+    const uint8_t *framed;
+    int damaged;  // signature byte changed, -1 none
+    const uint8_t *reference;
+    bool recovery;
+  } cases[] = {
+      {"the ROM's own signature", kOtherSignature, -1, kOtherSignature, false},
+      {"second copy damaged", kOtherSignature, 0x1FD, kOtherSignature, true},
+      {"first copy's zero byte damaged", kOtherSignature, 0x002, kOtherSignature, true},
+      {"another cartridge's signature", kTestSignature, -1, kOtherSignature, true},
+      {"no reference", kOtherSignature, -1, nullptr, true},
+  };
+  for (const auto &c : cases) {
+    system("rm -rf saves");
+    mkdir("saves", 0755);
+    std::vector<uint8_t> file = CleanSave(9000, c.framed);
+    if (c.damaged >= 0) file[c.damaged] ^= 0x40;
+    WriteText("saves/save.srm", Bytes(file));
+    std::vector<uint8_t> buf(2048);
+    char msg[384];
+    EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), c.reference, msg, sizeof msg), 1) << c.name;
+    EXPECT_EQ(buf, file) << c.name;
+    EXPECT_EQ(FileExists("saves/save.srm.recovery-0"), c.recovery) << c.name;
+    EXPECT_STREQ(msg, c.recovery ? "Save data was repaired. The original is in saves/save.srm.recovery-0." : "")
+        << c.name;
+    // The writer keeps the previous save as a backup only when it is clean by the same rule.
+    std::vector<uint8_t> next = CleanSave(8000, c.framed);
+    ASSERT_EQ(HovraSaveWrite(next.data(), next.size(), c.reference, msg, sizeof msg), 1) << c.name;
+    EXPECT_EQ(FileExists("saves/save.srm.bak"), !c.recovery) << c.name;
+  }
+}
+
 TEST_F(SaveFileTest, RecoveryCopiesTakeTheLowestFreeNumber) {
   mkdir("saves", 0755);
   WriteText("saves/save.srm", "short");
@@ -227,7 +264,7 @@ TEST_F(SaveFileTest, RecoveryCopiesTakeTheLowestFreeNumber) {
   WriteText("saves/save.srm.recovery-2", "older");
   std::vector<uint8_t> buf(2048);
   char msg[384];
-  EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), msg, sizeof msg), 1);
+  EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), kTestSignature, msg, sizeof msg), 1);
   EXPECT_STREQ(msg, "Save data was repaired. The original is in saves/save.srm.recovery-1.");
   EXPECT_EQ(ReadText("saves/save.srm.recovery-1"), "short");
   EXPECT_EQ(ReadText("saves/save.srm.recovery-0"), "older");
@@ -239,17 +276,17 @@ TEST_F(SaveFileTest, OneRecoveryCopyPerDamagedContent) {
   std::vector<uint8_t> buf(2048);
   char msg[384];
   for (int start = 0; start < 5; start++) {
-    EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), msg, sizeof msg), 1) << start;
+    EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), kTestSignature, msg, sizeof msg), 1) << start;
     EXPECT_STREQ(msg, "Save data was repaired. The original is in saves/save.srm.recovery-0.") << start;
   }
   EXPECT_EQ(ReadText("saves/save.srm.recovery-0"), "damaged");
   EXPECT_FALSE(FileExists("saves/save.srm.recovery-1")) << "five starts leave one copy";
   // Other damage gets a copy of its own; the earlier one is found again by its content.
   WriteText("saves/save.srm", "damaged differently");
-  EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), msg, sizeof msg), 1);
+  EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), kTestSignature, msg, sizeof msg), 1);
   EXPECT_STREQ(msg, "Save data was repaired. The original is in saves/save.srm.recovery-1.");
   WriteText("saves/save.srm", "damaged");
-  EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), msg, sizeof msg), 1);
+  EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), kTestSignature, msg, sizeof msg), 1);
   EXPECT_STREQ(msg, "Save data was repaired. The original is in saves/save.srm.recovery-0.");
   EXPECT_FALSE(FileExists("saves/save.srm.recovery-2"));
 }
@@ -257,7 +294,7 @@ TEST_F(SaveFileTest, OneRecoveryCopyPerDamagedContent) {
 TEST_F(SaveFileTest, LoadEdgeResults) {
   char msg[384];
   std::vector<uint8_t> buf(2048, 0xEE);
-  EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), msg, sizeof msg), 1);  // new game
+  EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), kTestSignature, msg, sizeof msg), 1);  // new game
   EXPECT_STREQ(msg, "");
   EXPECT_EQ(buf[0], 0);
 
@@ -265,23 +302,23 @@ TEST_F(SaveFileTest, LoadEdgeResults) {
   newer[512 + 4] = 2;
   mkdir("saves", 0755);
   WriteText("saves/save.srm", Bytes(newer));
-  EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), msg, sizeof msg), 0);
+  EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), kTestSignature, msg, sizeof msg), 0);
   EXPECT_STREQ(msg, "This save uses a newer records format. Saving is disabled to preserve it.");
   EXPECT_EQ(buf, newer);
   EXPECT_FALSE(FileExists("saves/save.srm.recovery-0"));
 
   std::vector<uint8_t> small(512, 0xEE);
-  EXPECT_EQ(HovraSaveLoad(small.data(), small.size(), msg, sizeof msg), 0);
+  EXPECT_EQ(HovraSaveLoad(small.data(), small.size(), kTestSignature, msg, sizeof msg), 0);
   EXPECT_STREQ(msg, "The cartridge RAM holds 512 bytes, fewer than the 2048 of a save; saving is disabled.");
   EXPECT_EQ(small, std::vector<uint8_t>(512, 0xEE));
-  EXPECT_EQ(HovraSaveWrite(small.data(), small.size(), msg, sizeof msg), 0);
+  EXPECT_EQ(HovraSaveWrite(small.data(), small.size(), kTestSignature, msg, sizeof msg), 0);
   EXPECT_EQ(ReadText("saves/save.srm"), Bytes(newer));
 
   const std::string gone = dir_ + "/gone";
   HovraSaveApplyFolder(gone.c_str(), msg, sizeof msg);
-  EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), msg, sizeof msg), 0);
+  EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), kTestSignature, msg, sizeof msg), 0);
   EXPECT_STREQ(msg, "The selected save folder is unavailable; saving is disabled.");
-  EXPECT_EQ(HovraSaveWrite(buf.data(), buf.size(), msg, sizeof msg), 0);
+  EXPECT_EQ(HovraSaveWrite(buf.data(), buf.size(), kTestSignature, msg, sizeof msg), 0);
   EXPECT_STREQ(msg, "Cannot open save folder: No such file or directory");
   EXPECT_FALSE(FileExists(gone));
 }
@@ -289,20 +326,20 @@ TEST_F(SaveFileTest, LoadEdgeResults) {
 TEST_F(SaveFileTest, WriteKeepsTheLastCleanSaveAsBackup) {
   char msg[384];
   std::vector<uint8_t> first = CleanSave(9000), second = CleanSave(8000), third = CleanSave(7000);
-  ASSERT_EQ(HovraSaveWrite(first.data(), first.size(), msg, sizeof msg), 1) << msg;
+  ASSERT_EQ(HovraSaveWrite(first.data(), first.size(), kTestSignature, msg, sizeof msg), 1) << msg;
   EXPECT_EQ(ReadText("saves/save.srm"), Bytes(first));
   EXPECT_FALSE(FileExists("saves/save.srm.bak"));
 
-  ASSERT_EQ(HovraSaveWrite(first.data(), first.size(), msg, sizeof msg), 1);
+  ASSERT_EQ(HovraSaveWrite(first.data(), first.size(), kTestSignature, msg, sizeof msg), 1);
   EXPECT_FALSE(FileExists("saves/save.srm.bak"));  // same bytes: no backup
 
-  ASSERT_EQ(HovraSaveWrite(second.data(), second.size(), msg, sizeof msg), 1);
+  ASSERT_EQ(HovraSaveWrite(second.data(), second.size(), kTestSignature, msg, sizeof msg), 1);
   EXPECT_EQ(ReadText("saves/save.srm.bak"), Bytes(first));
-  ASSERT_EQ(HovraSaveWrite(second.data(), second.size(), msg, sizeof msg), 1);
+  ASSERT_EQ(HovraSaveWrite(second.data(), second.size(), kTestSignature, msg, sizeof msg), 1);
   EXPECT_EQ(ReadText("saves/save.srm.bak"), Bytes(first));  // unchanged save: old backup kept
 
   WriteText("saves/save.srm", "not a clean save");
-  ASSERT_EQ(HovraSaveWrite(third.data(), third.size(), msg, sizeof msg), 1);
+  ASSERT_EQ(HovraSaveWrite(third.data(), third.size(), kTestSignature, msg, sizeof msg), 1);
   EXPECT_EQ(ReadText("saves/save.srm"), Bytes(third));
   EXPECT_EQ(ReadText("saves/save.srm.bak"), Bytes(first));  // the unclean file is not a backup
   EXPECT_FALSE(FileExists("saves/save.srm.writing"));
@@ -314,7 +351,7 @@ TEST_F(SaveFileTest, LeftoverTemporariesDoNotBlockSaves) {
   WriteText("saves/save.srm.writing", "half a save from a crash");
   WriteText("saves/save.srm.importing", "half an import");
   std::vector<uint8_t> save = CleanSave();
-  EXPECT_EQ(HovraSaveWrite(save.data(), save.size(), msg, sizeof msg), 1) << msg;
+  EXPECT_EQ(HovraSaveWrite(save.data(), save.size(), kTestSignature, msg, sizeof msg), 1) << msg;
   EXPECT_EQ(ReadText("saves/save.srm"), Bytes(save));
   WriteText("import.srm", "imported");
   EXPECT_EQ(HovraImportSave("import.srm", msg, sizeof msg), 1) << msg;
@@ -326,7 +363,7 @@ TEST_F(SaveFileTest, LeftoverTemporariesDoNotBlockSaves) {
 TEST_F(SaveFileTest, ImportClearAndBackup) {
   char msg[384];
   std::vector<uint8_t> save = CleanSave();
-  ASSERT_EQ(HovraSaveWrite(save.data(), save.size(), msg, sizeof msg), 1);
+  ASSERT_EQ(HovraSaveWrite(save.data(), save.size(), kTestSignature, msg, sizeof msg), 1);
 
   WriteText("empty.srm", "");
   EXPECT_EQ(HovraImportSave("empty.srm", msg, sizeof msg), 0);
@@ -352,13 +389,13 @@ TEST_F(SaveFileTest, ImportClearAndBackup) {
 TEST_F(SaveFileTest, SavesFollowTheChosenFolder) {
   char msg[384];
   std::vector<uint8_t> save = CleanSave();
-  ASSERT_EQ(HovraSaveWrite(save.data(), save.size(), msg, sizeof msg), 1);
+  ASSERT_EQ(HovraSaveWrite(save.data(), save.size(), kTestSignature, msg, sizeof msg), 1);
   ASSERT_EQ(mkdir("elsewhere", 0755), 0);
   const std::string elsewhere = dir_ + "/elsewhere/";
   ASSERT_EQ(HovraSaveLocationSelect(elsewhere.c_str(), msg, sizeof msg), 1) << msg;
   EXPECT_FALSE(FileExists("elsewhere/save.srm"));  // not moved
   std::vector<uint8_t> next = CleanSave(5000);
-  ASSERT_EQ(HovraSaveWrite(next.data(), next.size(), msg, sizeof msg), 1);
+  ASSERT_EQ(HovraSaveWrite(next.data(), next.size(), kTestSignature, msg, sizeof msg), 1);
   EXPECT_EQ(ReadText("elsewhere/save.srm"), Bytes(next));
   EXPECT_EQ(ReadText("saves/save.srm"), Bytes(save));
   // The next start reads the folder back and loads from there.
@@ -366,7 +403,7 @@ TEST_F(SaveFileTest, SavesFollowTheChosenFolder) {
   ASSERT_EQ(HovraSaveLocationLoad(msg, sizeof msg), 1);
   EXPECT_STREQ(HovraSaveFile(), (elsewhere + "save.srm").c_str());
   std::vector<uint8_t> buf(2048);
-  EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), msg, sizeof msg), 1);
+  EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), kTestSignature, msg, sizeof msg), 1);
   EXPECT_EQ(buf, next);
 }
 

@@ -45,8 +45,8 @@ TEST_F(AppTest, BoundedHeadlessRunBootsPlaysAndRemembersTheRom) {
   // counts both into battery RAM, written to save.srm at exit).
   const std::vector<uint8_t> save = read_bytes(support + "/saves/save.srm");
   ASSERT_EQ(save.size(), 2048u);
-  EXPECT_EQ(save[0], 5);
-  EXPECT_EQ(save[1], 5);
+  EXPECT_EQ(save[5], 5);
+  EXPECT_EQ(save[6], 5);
   EXPECT_TRUE(support_file_exists("keybinds.ini"));
 }
 
@@ -160,18 +160,21 @@ TEST_F(AppTest, BoundedRunWithoutArgumentTakesRomCfgAndKeepsTheSave) {
   EXPECT_EQ(read_bytes(support + "/saves/save.srm").size(), 2048u) << r.output;
 }
 
-TEST_F(AppTest, MsuPackIsLookedForBesideTheRom) {
-  // With LUMACART_MSU1 asking for the pack beside the ROM, the device takes its base from the
-  // ROM's path and answers the game (register $2002 reads "S"); without it the address is open
-  // bus. The fixture keeps what it read in battery RAM byte 2.
+TEST_F(AppTest, MsuPackIsNotLookedForBesideTheRom) {
+  // The program never hands the ROM's path to the MSU-1: LUMACART_MSU1 asking for the pack
+  // beside the ROM leaves the device without a base, so the game sees open bus at $2002 even
+  // with a pack there; a base path given in the variable makes it answer "S". The fixture keeps
+  // what it read in battery RAM byte 7.
   const std::vector<uint8_t> rom = app_fixture_rom();
   uint8_t digest[32];
   sha256_of(rom, digest);
   const std::string path = write_file("fixture.sfc", rom);
+  write_file("fixture.msu", {1, 2, 3});
+  const std::string base = dir + "/pack";
   struct Case {
     const char *msu;
     bool answers;
-  } cases[] = {{"auto", true}, {nullptr, false}};
+  } cases[] = {{"auto", false}, {nullptr, false}, {base.c_str(), true}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.msu ? c.msu : "(unset)");
     AppRun r = run({"hovra", path}, {{"LUMACART_MAX_FRAMES", "3"}, {"SDL_VIDEODRIVER", "dummy"}, {"LUMACART_MSU1", c.msu}},
@@ -179,7 +182,7 @@ TEST_F(AppTest, MsuPackIsLookedForBesideTheRom) {
     ASSERT_EQ(r.status, 0) << r.output;
     const std::vector<uint8_t> save = read_bytes(support + "/saves/save.srm");
     ASSERT_EQ(save.size(), 2048u);
-    EXPECT_EQ(save[2] == 'S', c.answers) << (int)save[2];
+    EXPECT_EQ(save[7] == 'S', c.answers) << (int)save[7];
   }
 }
 
@@ -201,7 +204,7 @@ TEST_F(AppTest, SaveIsWrittenWhenADiagnosticTrapEndsTheRun) {
   ASSERT_EQ(r.status, 43) << r.output;
   const std::vector<uint8_t> save = read_bytes(support + "/saves/save.srm");
   ASSERT_EQ(save.size(), 2048u) << r.output;
-  EXPECT_EQ(save[0], 1) << "the one pass that ran";
+  EXPECT_EQ(save[5], 1) << "the one pass that ran";
 }
 
 TEST_F(AppTest, UnopenableAudioDeviceLeavesTheGameRunning) {

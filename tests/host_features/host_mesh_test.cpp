@@ -401,6 +401,51 @@ TEST(HostMeshDraw, NonFiniteProjectionsDropTheirTriangles) {
   host_mesh_free(m);
 }
 
+// Bilinear filtering blends the four texels around the sample: texture coordinates 0..4 over 8
+// pixels put pixel (1, 1)'s centre at s = t = 0.75, a quarter of the way from texel (0, 0) to
+// (1, 1). Red: top row 16 + (32 - 16) / 4 = 20, bottom row 0, so 20 x 3/4 = 15; green: top 0,
+// bottom 20, so 20 / 4 = 5.
+TEST(HostMeshDraw, BilinearBlendsBothTexelRows) {
+  std::vector<uint8_t> blob = textured_quad_blob(kHostMeshBilinear, 0, 4.0f);
+  HostMesh *m = host_mesh_load(blob.data(), blob.size(), nullptr);
+  ASSERT_NE(m, nullptr);
+  Picture pic(8, 8, 0xFF000000);
+  EXPECT_EQ(draw(m, &pic), 64);
+  EXPECT_EQ(pic.at(1, 1), 0xFF0F0500u);
+  // Pixel (3, 3): s = t = 1.75, a quarter from texel (1, 1) to (2, 2). Green: top row
+  // 32 + 16 / 4 = 36, bottom row 0 -> 27; blue: top 0, bottom 32 + 16 / 4 = 36 -> 9.
+  EXPECT_EQ(pic.at(3, 3), 0xFF001B09u);
+  host_mesh_free(m);
+}
+
+// A triangle with one corner behind the near plane is clipped to a quad (four vertices) and
+// drawn as two triangles: corners (0, 0) and (8, 0) at depth 10, (0, 8) at depth 0, near plane
+// 5. The edges to the far corner cross the plane at their midpoints, (0, 4) and (4, 4), so the
+// pixels drawn are those of rows 0-3 with x + y <= 7: 8 + 7 + 6 + 5.
+TEST(HostMeshDraw, NearPlaneClipKeepsAllFourCornersOfTheQuad) {
+  const HostMeshVertex a = vtx(0, 0, 10, 0, 0), c = vtx(8, 0, 10, 0, 0), far = vtx(0, 8, 0, 0, 0);
+  // The clip walks the corners in order: the fourth vertex is a crossing in the first order and
+  // a kept corner in the second.
+  const HostMeshVertex orders[2][3] = {{a, c, far}, {a, far, c}};
+  for (const auto &o : orders) {
+    HostMeshBuilder *b = host_mesh_builder_create();
+    host_mesh_builder_add_material(b, 0, -1, nullptr, nullptr);
+    host_mesh_builder_begin_display_list(b, "t");
+    ASSERT_EQ(host_mesh_builder_add_triangle(b, 0, &o[0], &o[1], &o[2]), 1);
+    host_mesh_builder_add_limb(b, -1, 0, 0, 0, 0, 0, 0, 0);
+    std::vector<uint8_t> blob = finish(b);
+    host_mesh_builder_destroy(b);
+    HostMesh *m = host_mesh_load(blob.data(), blob.size(), nullptr);
+    ASSERT_NE(m, nullptr);
+    Picture pic(10, 10, 0xFF000000);
+    EXPECT_EQ(draw(m, &pic, [](HostMeshDrawParams *p) { p->near_plane = 5.0f; }), 26);
+    for (int y = 0; y < 10; y++)
+      for (int x = 0; x < 10; x++)
+        EXPECT_EQ(pic.at(x, y) != 0xFF000000u, y < 4 && x + y <= 7) << x << ", " << y;
+    host_mesh_free(m);
+  }
+}
+
 TEST(HostMeshDraw, BlendOverThePicture) {
   const uint8_t half[4] = {255, 255, 255, 128};
   std::vector<uint8_t> blob = textured_quad_blob(kHostMeshBlend | kHostMeshMulAlpha1, 0, 4.0f, false, half);

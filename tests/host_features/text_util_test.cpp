@@ -162,6 +162,36 @@ TEST(MemBlk, IndexedElements) {
   EXPECT_EQ(slice_text(FindIndexInMemblk(b.data(), b.size(), 1)), "(none)");
 }
 
+// 256 elements or more take a 16-bit remap table: 300 one-byte elements (element k holds
+// k x 7 + 1), a two-byte tail element (number 300), and remap entries 299, 5, 300, 257, 301.
+TEST(MemBlk, WideRemapTableOfALargeBlock) {
+  const size_t count = 300;
+  std::vector<uint8_t> b;
+  for (size_t k = 0; k < count; k++) {  // 16-bit offset entries: the end of element k
+    b.push_back((uint8_t)(k + 1));
+    b.push_back((uint8_t)((k + 1) >> 8));
+  }
+  for (size_t k = 0; k < count; k++) b.push_back((uint8_t)(k * 7 + 1));
+  b.push_back('z');
+  b.push_back('y');
+  const uint16_t remap[] = {299, 5, 300, 257, 301};
+  for (uint16_t r : remap) {
+    b.push_back((uint8_t)r);
+    b.push_back((uint8_t)(r >> 8));
+  }
+  b.push_back((uint8_t)count);
+  b.push_back((uint8_t)(count >> 8));
+  b.push_back(4);  // last remap index 4, 16-bit offsets, remapped
+  b.push_back(0xC0);
+  auto one = [](size_t k) { return std::string(1, (char)(uint8_t)(k * 7 + 1)); };
+  EXPECT_EQ(slice_text(FindIndexInMemblk(b.data(), b.size(), 0)), one(299));
+  EXPECT_EQ(slice_text(FindIndexInMemblk(b.data(), b.size(), 1)), one(5));
+  EXPECT_EQ(slice_text(FindIndexInMemblk(b.data(), b.size(), 2)), "zy");
+  EXPECT_EQ(slice_text(FindIndexInMemblk(b.data(), b.size(), 3)), one(257));
+  EXPECT_EQ(slice_text(FindIndexInMemblk(b.data(), b.size(), 4)), "(none)") << "remapped past the count";
+  EXPECT_EQ(slice_text(FindIndexInMemblk(b.data(), b.size(), 5)), "(none)") << "past the remap table";
+}
+
 TEST(MemBlk, AddressMappedBlock) {
   std::vector<uint8_t> b = {2, 0, 0x00, 0x01, 0x00, 0x00, 0x02, 0x00, 14, 0, 0, 20, 0, 0};
   for (int i = 0; i < 10; i++) b.push_back((uint8_t)(0xA0 + i));
@@ -269,6 +299,34 @@ TEST(Bps, RejectionsAgreeWithTheLauncherApplier) {
     EXPECT_EQ(bps_apply(r.source.data(), r.source.size(), r.patch.data(), r.patch.size(), &theirs, &theirs_len), 0)
         << r.name;
     free(mine);
+  }
+}
+
+// 19 bytes is the smallest patch: magic, three one-byte sizes and the three checksums. Every
+// shorter one is refused before its checksum fields are looked for (each is its own allocation of
+// exactly its length, so a read past it is caught).
+TEST(Bps, SmallestPatchIsNineteenBytesAndShorterOnesAreRefused) {
+  BpsWriter w;
+  for (char c : std::string("BPS1")) w.out.push_back((uint8_t)c);
+  w.number(0);
+  w.number(0);
+  w.number(0);
+  const std::vector<uint8_t> empty;
+  std::vector<uint8_t> smallest = w.finish(empty, empty);
+  ASSERT_EQ(smallest.size(), 19u);
+  size_t size = SIZE_MAX;
+  uint8_t *out = ApplyBps(nullptr, 0, smallest.data(), smallest.size(), &size);
+  EXPECT_NE(out, nullptr);
+  EXPECT_EQ(size, 0u);
+  free(out);
+  for (size_t n = 0; n < 19; n++) {
+    std::vector<uint8_t> head(smallest.begin(), smallest.begin() + (long)n);
+    uint8_t *copy = (uint8_t *)malloc(n ? n : 1);
+    if (n) memcpy(copy, head.data(), n);
+    size = SIZE_MAX;
+    EXPECT_EQ(ApplyBps(nullptr, 0, copy, n, &size), nullptr) << n;
+    EXPECT_EQ(size, SIZE_MAX) << n;
+    free(copy);
   }
 }
 

@@ -24,10 +24,11 @@ void reference_sync(Snes *snes, uint64_t target) {
   uint64_t remaining = target - snes->master_clock;
   while (remaining > 0) {
     uint32_t n = (uint32_t)remaining;
+    const bool raised = snes->timing.irq_flag != 0;  // a pending IRQ does not stop the walk
     uint32_t consumed = snes_stepBeam(snes, n, true);
     snes->master_clock += consumed;
-    remaining -= n;
-    if (consumed < n) return;
+    remaining -= consumed;
+    if (consumed < n && !raised) return;
   }
 }
 

@@ -162,6 +162,17 @@ TEST(CartMapping, SuperFxCx4AndSdd1BoardsCarryTheirChips) {
     CartFixture f(kCartSuperFx, 0x800);
     EXPECT_EQ(cart_read(f.cart, 0x00, 0x8003), f.rom[3]);  // ROM through the GSU
     EXPECT_EQ(cart_read(f.cart, 0x00, 0x303B), 4);         // its version register
+    // While the GSU runs and owns ROM and RAM (SCMR bits 4 and 3), the CPU reads the fixed
+    // pattern from ROM and the open-bus value the cartridge hands over, 0, from RAM.
+    cart_write(f.cart, 0x70, 0x0005, 0x11);
+    cart_write(f.cart, 0x00, 0x303A, 0x18);
+    cart_write(f.cart, 0x00, 0x301F, 0x90);  // R15 high: GO
+    EXPECT_EQ(cart_read(f.cart, 0x70, 0x0005), 0x00);
+    EXPECT_EQ(cart_read(f.cart, 0x00, 0x8004), 4);
+    EXPECT_EQ(cart_read(f.cart, 0x40, 0x000A), 8);
+    cart_write(f.cart, 0x00, 0x3030, 0x00);  // GO cleared
+    EXPECT_EQ(cart_read(f.cart, 0x70, 0x0005), 0x11);
+    EXPECT_EQ(cart_read(f.cart, 0x00, 0x8004), f.rom[4]);
   }
   {
     CartFixture f(kCartCx4, 0x800);

@@ -112,6 +112,42 @@ TEST(SnesBeam, HIrqFiresOncePerLineAcrossSyncs) {
   EXPECT_EQ(f.tm().irqs_raised, 10u);
 }
 
+// A CPU that has not taken the last timer IRQ (I set, TIMEUP unread) sees nothing new at the
+// next IRQ points, so a sync meeting them goes on to its target: the beam stands where the clock
+// says and every point is still counted.
+TEST(SnesBeam, PointsMetWhileTheIrqIsPendingDoNotHoldTheBeamBack) {
+  ConsoleFixture f;
+  snes_writeReg(f.snes, 0x4207, 100);
+  snes_writeReg(f.snes, 0x4208, 0);
+  snes_writeReg(f.snes, 0x4200, 0x10);
+  const uint64_t target = 10ull * kSnesMasterPerFrame + 5 * 1364 + 7;
+  snes_sync_master_clock(f.snes, target);
+  EXPECT_EQ(f.snes->master_clock, 401u) << "raising the flag ends the sync at the point";
+  snes_sync_master_clock(f.snes, target);
+  EXPECT_EQ(f.snes->master_clock, target);
+  EXPECT_EQ(f.tm().v_pos, 5);
+  EXPECT_EQ(f.tm().h_pos, 7);
+  EXPECT_EQ(f.tm().irqs_raised, 10u * 262 + 5);
+  EXPECT_EQ(f.tm().irq_flag, 1);
+  // Taken (TIMEUP read): the next point stops the sync again.
+  EXPECT_EQ(snes_readReg(f.snes, 0x4211), 0x80);
+  snes_sync_master_clock(f.snes, target + 1364);
+  EXPECT_EQ(f.snes->master_clock, target + (401 - 7));
+}
+
+// The coprocessor catch-up brings the beam to its time first, never back.
+TEST(SnesBeam, CoprocessorCatchUpMovesTheBeamForwardOnly) {
+  ConsoleFixture f;
+  std::vector<uint8_t> rom(0x20000, 0x01);
+  ASSERT_EQ(cart_load(f.snes->cart, kCartSuperFx, rom.data(), (uint32_t)rom.size(), 0x10000), 1);
+  cart_sync_coprocessors(f.snes->cart, 3 * 1364 + 20);
+  EXPECT_EQ(f.snes->master_clock, 3u * 1364 + 20);
+  EXPECT_EQ(f.tm().v_pos, 3);
+  EXPECT_EQ(f.tm().h_pos, 20);
+  cart_sync_coprocessors(f.snes->cart, 100);
+  EXPECT_EQ(f.snes->master_clock, 3u * 1364 + 20) << "a time behind the beam leaves it alone";
+}
+
 TEST(SnesBeam, AutoJoypadReadsAtLine225) {
   ConsoleFixture f;
   f.snes->pad1 = 0x001;

@@ -10,6 +10,10 @@
 #include "game/game_info.h"
 #include "hw/apu.h"
 #include "hw/dsp.h"
+#include "runtime/interp_bridge.h"
+#include "runtime/host_regs.h"
+#include "hw/ppu.h"
+#include "hw/dma.h"
 #include "hw/joypad.h"
 #include "hw/rom_fixture.h"
 #include "hw/snes.h"
@@ -19,6 +23,7 @@
 #include "runtime/rtl_game.h"
 #include "runtime/snapshot.h"
 #include "runtime/sram_file.h"
+#include "runtime/watchdog.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -243,6 +248,75 @@ TEST_F(Snapshots, ExecutionStateRoundTrips) {
   g_cpu.a = 1;
   RtlApplyExecutionState();
   EXPECT_EQ(g_cpu.a, 1) << "the pending record is used once";
+}
+
+// The record's layout, field by field at its fixed offsets, each field given a value of its own
+// so that a field moved, swapped or left out shows.
+TEST_F(Snapshots, ExecutionStateLayout) {
+  g_cpu.a = 0xA11A;
+  g_cpu.cycles = 0x1111222233334444ull;
+  g_cpu.master_clock = 0x0102030405060708ull;
+  g_cpu.block_start_clock = 0x0102030405060000ull;
+  snes->master_clock = 0x0A0B0C0D0E0F1011ull;
+  g_apu_pace_cycles_estimate = 0x2100000000000021ull;
+  g_apu_last_sync_cycles = 0x3200000000000032ull;
+  g_apu_last_sync_master = 0x4300000000000043ull;
+  rtl_apu_restore_pacing(0x5400000000000054ull, 1);
+  g_main_cpu_cycles_estimate = 0x6500000000000065ull;
+  snes_frame_counter = 0x76543210;
+  g_memsel = 1;
+  g_lumacart_last_hdmaen = 0x5A;
+  g_interp_apu_driving = 7;
+  snes_refresh_state_set(0x87, 0x9800000000000098ull);
+  dma_hdma_pending_init_set(snes->dma, 0xC3);
+  std::vector<uint8_t> rec(kExecStateSize);
+  rtl_build_execution_state(rec.data());
+  auto le = [&](size_t at, int n) {
+    uint64_t v = 0;
+    for (int i = n - 1; i >= 0; i--) v = v << 8 | rec[at + i];
+    return v;
+  };
+  auto zero = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; i++)
+      if (rec[i]) return false;
+    return true;
+  };
+  EXPECT_EQ(memcmp(&rec[0], "RBRS", 4), 0);
+  EXPECT_EQ(le(4, 4), 6u);
+  EXPECT_EQ(le(8, 2), 0xA11Au) << "CpuContext A";
+  EXPECT_EQ(le(8 + 32, 8), g_cpu.cycles);
+  EXPECT_EQ(le(8 + 40, 8), g_cpu.master_clock);
+  EXPECT_EQ(le(8 + 48, 8), g_cpu.block_start_clock);
+  std::vector<uint8_t> queue(16440);
+  apu_port_sched_save(snes->apu, queue.data());
+  EXPECT_EQ(memcmp(&rec[64], queue.data(), queue.size()), 0) << "the sound-port queue at 64";
+  EXPECT_EQ(le(16504, 8), snes->master_clock);
+  EXPECT_EQ(le(16512, 8), g_apu_pace_cycles_estimate);
+  EXPECT_EQ(le(16520, 8), g_apu_last_sync_cycles);
+  EXPECT_EQ(le(16528, 8), g_apu_last_sync_master);
+  EXPECT_EQ(le(16536, 8), 0x5400000000000054ull) << "frame-start mark";
+  EXPECT_EQ(le(16544, 8), g_main_cpu_cycles_estimate);
+  EXPECT_EQ(le(16552, 4), 0x76543210u);
+  EXPECT_EQ(rec[16556], 1) << "frame timeline";
+  EXPECT_TRUE(zero(16557, 16560));
+  EXPECT_EQ(memcmp(&rec[16560], "SRBI", 4), 0);
+  EXPECT_TRUE(zero(16560 + 584, 17584)) << "the bridge block's unused end";
+  EXPECT_EQ(rec[17584], 1) << "MEMSEL";
+  EXPECT_EQ(rec[17585], 0x5A) << "last HDMAEN";
+  EXPECT_EQ(rec[17586], 1) << "the interpreter drives the sound unit";
+  EXPECT_TRUE(zero(17587, 17592));
+  EXPECT_EQ(le(17592, 8), 0x87u) << "refresh accumulator";
+  EXPECT_EQ(le(17600, 8), 0x9800000000000098ull) << "refresh charged up to";
+  EXPECT_EQ(rec[17608], 0xC3) << "pending HDMA init";
+  EXPECT_TRUE(zero(17609, 17616));
+  PpuRollbackResidue residue;
+  memset(&residue, 0, sizeof residue);
+  ppu_rb_residue_get(snes->ppu, &residue);
+  ASSERT_EQ(sizeof residue, 920u);
+  EXPECT_EQ(memcmp(&rec[17616], &residue, sizeof residue), 0) << "the picture unit's residue at 17616";
+  g_interp_apu_driving = 0;
+  rtl_apu_restore_pacing(0, 0);
+  snes_refresh_state_set(0, 0);
 }
 
 TEST_F(Snapshots, ExecutionStateOfTheWrongLengthIsRefused) {

@@ -146,18 +146,18 @@ void save_seeds(void) {
   HovraRecordTimes t;
   HovraRecordsInit(t);
   HovraRecordsEncode(t, save.data());
-  HovraSaveWrite(save.data(), save.size(), msg, sizeof msg);
+  HovraSaveWrite(save.data(), save.size(), kTestSignature, msg, sizeof msg);
   seed("save_records", "empty-book", slurp("saves/save.srm"));
   t[1][2][0] = 9000;
   t[1][2][10] = 2900;
   t[4][0][0] = 12345;
   t[4][0][1] = 12400;
   HovraRecordsEncode(t, save.data());
-  HovraSaveWrite(save.data(), save.size(), msg, sizeof msg);
+  HovraSaveWrite(save.data(), save.size(), kTestSignature, msg, sizeof msg);
   seed("save_records", "with-records", slurp("saves/save.srm"));
   std::vector<uint8_t> legacy(kHovraSaveSize, 0xFF);
   memcpy(legacy.data(), img.bytes, sizeof img.bytes);
-  HovraSaveWrite(legacy.data(), legacy.size(), msg, sizeof msg);
+  HovraSaveWrite(legacy.data(), legacy.size(), kTestSignature, msg, sizeof msg);
   seed("save_records", "no-extension", slurp("saves/save.srm"));
   leave_scratch();
 }

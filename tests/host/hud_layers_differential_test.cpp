@@ -1,0 +1,232 @@
+// The HUD-layer separation against its reference (tests/host/hud_layers_reference.cpp): the same
+// picture unit, line by line, through both, and every scene and HUD plane compared pixel for
+// pixel at 256, 398 and 796, with the statistics. The states are the benchmarks' race frame and
+// seeded random ones: registers, OAM, the frame's flags, widescreen vehicles and ground. A
+// block that leaves widths out must still build the others exactly.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <vector>
+
+#include "bench/race_scene.h"
+#include "host/hud_layers.h"
+#include "hw/ppu.h"
+#include "tests/host/hud_layers_reference.h"
+
+namespace {
+
+struct Blocks {
+  HovraLayers *ref = (HovraLayers *)calloc(1, sizeof(HovraLayers));
+  HovraLayers *all = (HovraLayers *)calloc(1, sizeof(HovraLayers));
+  HovraLayers *some = (HovraLayers *)calloc(1, sizeof(HovraLayers));
+  ~Blocks() {
+    free(ref);
+    free(all);
+    free(some);
+  }
+  Blocks() = default;
+  Blocks(const Blocks &) = delete;
+  Blocks &operator=(const Blocks &) = delete;
+  // The same frame data on all three; `skip` on the one that leaves widths out.
+  void set_up(const HovraLayers &from, uint8_t skip) {
+    for (HovraLayers *l : {ref, all, some}) {
+      l->flags = from.flags;
+      l->vehicles = from.vehicles;
+      l->ground = from.ground;
+    }
+    some->skip_wide = skip;
+  }
+  void line(Ppu *ppu, int n) {
+    for (HovraLayers *l : {ref, all, some}) {
+      if (l == ref) hud_reference::process_line(l, ppu, n, l->flags.hud_active, l->flags.hud_by_oam_ranges);
+      else HovraLayersProcessLine(l, ppu, n, l->flags.hud_active, l->flags.hud_by_oam_ranges);
+    }
+  }
+};
+
+// The first differing pixel of a plane over the rows given, as text (empty when equal).
+std::string first_difference(const char *what, const uint32_t *want, const uint32_t *got, int width,
+                             const std::vector<int> &lines) {
+  for (int line : lines)
+    for (int x = 0; x < width; x++) {
+      const size_t k = (size_t)(line - 1) * width + x;
+      if (want[k] != got[k]) {
+        char text[160];
+        snprintf(text, sizeof text, "%s line %d column %d: %08x, reference %08x", what, line, x, got[k], want[k]);
+        return text;
+      }
+    }
+  return "";
+}
+
+// The planes of the widths not in `skip`, and with `stats` the statistics.
+void expect_same_planes(const HovraLayers *want, const HovraLayers *got, uint8_t skip, const std::vector<int> &lines,
+                        bool stats = true) {
+  struct Plane {
+    const char *what;
+    const uint32_t *want, *got;
+    int width;
+    uint8_t skip_bit;
+  } planes[] = {
+      {"scene 256", want->scene_256, got->scene_256, 256, 0},
+      {"HUD 256", want->hud_256, got->hud_256, 256, 0},
+      {"scene 398", want->scene_398, got->scene_398, 398, kHovraSkip398},
+      {"HUD 398", want->hud_398, got->hud_398, 398, kHovraSkip398},
+      {"scene 796", want->scene_796, got->scene_796, 796, kHovraSkip796},
+      {"HUD 796", want->hud_796, got->hud_796, 796, kHovraSkip796},
+  };
+  for (const Plane &p : planes) {
+    if (skip & p.skip_bit) continue;
+    EXPECT_EQ(first_difference(p.what, p.want, p.got, p.width, lines), "");
+  }
+  if (!stats) return;
+  EXPECT_EQ(got->hud_lines, want->hud_lines);
+  EXPECT_EQ(got->hud_pixels, want->hud_pixels);
+  EXPECT_EQ(got->protected_lines, want->protected_lines);
+  if (!(skip & kHovraSkip398)) {
+    EXPECT_EQ(got->captured_lines, want->captured_lines);
+  }
+  if (!skip) {
+    EXPECT_EQ(got->ground.course_lines, want->ground.course_lines);
+    EXPECT_EQ(got->ground.corrected_samples, want->ground.corrected_samples);
+    EXPECT_EQ(got->ground.split_passes, want->ground.split_passes);
+  }
+}
+
+TEST(HudLayersDifferential, TheRaceFrameInEveryWidth) {
+  const uint8_t skips[] = {0, kHovraSkip796, kHovraSkip398, kHovraSkip398 | kHovraSkip796};
+  for (uint8_t skip : skips) {
+    SCOPED_TRACE(testing::Message() << "skip " << (int)skip);
+    RaceScene race;
+    Blocks b;
+    b.set_up(*race.layers, skip);
+    std::vector<int> lines;
+    for (int line = 1; line <= 224; line++) lines.push_back(line);
+    // Two frames (the second starts from what the first left in the planes), then one that
+    // builds every width again: the widths left out before come out whole.
+    for (int frame = 0; frame < 3; frame++) {
+      if (frame == 2) b.some->skip_wide = 0;
+      ppu_runLine(race.ppu, 0);
+      for (int line : lines) {
+        race.before_line(line);
+        ppu_runLine(race.ppu, line);
+        b.line(race.ppu, line);
+      }
+      if (frame == 0) continue;
+      expect_same_planes(b.ref, b.all, 0, lines);
+      if (frame == 1) expect_same_planes(b.ref, b.some, skip, lines);
+    }
+    expect_same_planes(b.ref, b.some, 0, lines, false);
+  }
+}
+
+uint32_t next(uint32_t *rng) { return scene_next(rng); }
+int pick(uint32_t *rng, int n) { return (int)(next(rng) % (uint32_t)n); }
+
+// A random picture-unit state near the race's: mostly Mode 1 or Mode 7 with sprites that reach
+// the chosen lines, random windows and colour math, sometimes the panorama's map settings,
+// another mode, forced blank or sprite interlace.
+void random_unit(Ppu *p, uint32_t *rng, const std::vector<int> &lines) {
+  const bool mode7 = pick(rng, 3) == 0;
+  memset(&p->regs, 0, sizeof p->regs);
+  if (mode7) scene_mode7(p, next(rng));
+  else scene_mode1(p, next(rng));
+  PpuRegs *r = &p->regs;
+  r->obsel = (uint8_t)((pick(rng, 8) << 5) | (next(rng) & 0x1B));
+  r->tm = (uint8_t)(next(rng) & 0x1F) | (pick(rng, 4) ? 0x10 : 0);
+  r->ts = (uint8_t)(next(rng) & 0x1F);
+  r->cgwsel = (uint8_t)(next(rng) & 0xF3);
+  r->cgadsub = (uint8_t)next(rng);
+  r->fixed_color = (uint16_t)(next(rng) & 0x7FFF);
+  r->wobjsel = (uint8_t)next(rng);
+  r->wobjlog = (uint8_t)(next(rng) & 15);
+  r->tmw = (uint8_t)(next(rng) & 0x1F);
+  r->tsw = (uint8_t)(next(rng) & 0x1F);
+  for (uint8_t &w : r->wh) w = (uint8_t)next(rng);
+  if (pick(rng, 3) == 0) r->wh[0] = 0;
+  if (pick(rng, 3) == 0) r->wh[1] = 255;
+  if (!mode7 && pick(rng, 3) == 0) {  // the panorama's maps
+    r->bgmode &= (uint8_t)~0x30;
+    r->bgsc[0] = 0x79, r->bgsc[1] = 0x71;
+    r->hofs[0] = (uint16_t)pick(rng, 300), r->hofs[1] = (uint16_t)pick(rng, 300);
+    r->vofs[0] = (uint16_t)(36 + 56 * pick(rng, 4) + (pick(rng, 2) ? 0 : pick(rng, 56)));
+    r->vofs[1] = (uint16_t)(92 + 56 * pick(rng, 3) + (pick(rng, 2) ? 0 : pick(rng, 56)));
+  }
+  if (mode7) r->m7sel = (uint8_t)(pick(rng, 2) ? 0 : next(rng) & 0xC3);
+  if (pick(rng, 12) == 0) r->bgmode = (uint8_t)(pick(rng, 7) + 1);
+  if (pick(rng, 12) == 0) r->inidisp = 0x80;
+  else if (pick(rng, 6) == 0) r->inidisp = (uint8_t)pick(rng, 15);
+  if (pick(rng, 12) == 0) r->setini = 2;
+  if (pick(rng, 4) == 0) r->oamaddh = 0x80, r->oamaddl = (uint8_t)next(rng);
+  for (int s = 0; s < 128; s++) {
+    const int line = lines[(size_t)pick(rng, (int)lines.size())];
+    int y = (line - 1 - pick(rng, 40)) & 255;
+    int x = (int)(next(rng) & 0x1FF);
+    if (pick(rng, 4) == 0) x = 256 + pick(rng, 71);  // 256-326: a right-margin position
+    if (s >= 68 && s <= 115 && pick(rng, 6) == 0) y = 0;
+    p->oam[2 * s] = (uint16_t)((x & 0xFF) | y << 8);
+    p->oam[2 * s + 1] = (uint16_t)next(rng);
+    const int sh = (s & 3) * 2;
+    p->oam_high[s >> 2] = (uint8_t)((p->oam_high[s >> 2] & ~(3 << sh)) | ((x >> 8) & 1) << sh | (next(rng) & 2) << sh);
+    if (pick(rng, 40) == 0) {  // a placeholder
+      p->oam[2 * s] = 0x8080;
+      p->oam_high[s >> 2] |= (uint8_t)(1 << sh);
+    }
+  }
+}
+
+// Random frame flags, and now and then vehicles with pieces of their own.
+void random_frame(HovraLayers *l, uint32_t *rng) {
+  uint8_t *f = (uint8_t *)&l->flags;
+  for (size_t i = 0; i < sizeof l->flags; i++) f[i] = (uint8_t)(pick(rng, 2));
+  l->flags.hud_active = (uint8_t)(pick(rng, 8) != 0);
+  memset(&l->vehicles, 0, sizeof l->vehicles);
+  if (pick(rng, 4) == 0) {
+    l->vehicles.active = 1;
+    for (int k = 0; k < 6; k++) {
+      HovraVehicleRecord &v = l->vehicles.records[k];
+      v.valid = (uint8_t)pick(rng, 2);
+      v.reconstructed = (uint8_t)pick(rng, 2);
+      v.x = pick(rng, 1200) - 470;
+      v.y = pick(rng, 224);
+      v.size_class = pick(rng, 9);
+      v.piece_count = pick(rng, 9);
+      for (uint16_t &w : v.pieces) w = (uint16_t)next(rng);
+      v.piece_high = (uint16_t)next(rng);
+      for (uint8_t &g : v.graphics) g = (uint8_t)next(rng);
+      v.graphics_vram = (int32_t)(next(rng) & 0x7E00);
+    }
+  }
+}
+
+TEST(HudLayersDifferential, RandomStatesFlagsAndOamRanges) {
+  RaceScene race;  // its course map serves the ground
+  uint32_t rng = 0xC0FFEE11u;
+  const uint8_t skips[] = {kHovraSkip796, kHovraSkip398, kHovraSkip398 | kHovraSkip796};
+  for (int c = 0; c < 240; c++) {
+    SCOPED_TRACE(testing::Message() << "case " << c);
+    // A few lines of one frame: line 1, the anchored HUD's lines 19-30, the band to 48, below.
+    std::vector<int> lines = {1};
+    const int bands[][2] = {{2, 18}, {19, 30}, {31, 48}, {49, 224}};
+    for (const auto &band : bands)
+      if (pick(&rng, 3)) lines.push_back(band[0] + pick(&rng, band[1] - band[0] + 1));
+    Ppu *ppu = race.ppu;
+    random_unit(ppu, &rng, lines);
+    random_frame(race.layers, &rng);
+    Blocks b;
+    const uint8_t skip = skips[c % 3];
+    b.set_up(*race.layers, skip);
+    ppu_runLine(ppu, 0);
+    for (int line : lines) {
+      if (line > 48 && (ppu->regs.bgmode & 7) == 7) scene_mode7_hdma_line(ppu, line);
+      ppu_runLine(ppu, line);
+      b.line(ppu, line);
+    }
+    expect_same_planes(b.ref, b.all, 0, lines);
+    expect_same_planes(b.ref, b.some, skip, lines);
+    if (HasFailure()) break;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,636 @@
+// The HUD-layer separation as it stood before the separation drew each layer of a line once:
+// every re-render made on a full copy of the picture unit and all three widths built on every
+// line. Kept only as the reference the differential tests compare the host's separation with.
+#include <stddef.h>
+#include <string.h>
+
+#include "host/hud_layers.h"
+#include "tests/host/hud_layers_reference.h"
+
+namespace hud_reference {
+
+void capture_oam(HovraLayers *layers, const Ppu *ppu, int line, int first, int count, uint8_t *mask);
+void capture_hud_oam(HovraLayers *layers, const Ppu *ppu, int line, int first, uint8_t *mask);
+void line_enhancer(Ppu *copy, int line, int screen, void *context);
+
+enum { kOrigin = kPpuLineOrigin, kPitch796 = kHovraWidth796 * 4, kWordBg3 = 0x0200, kShiftPrepass = 199 };
+
+const uint8_t kSpriteSizes[8][2] = {{8, 16}, {8, 32}, {8, 64}, {16, 32}, {16, 64}, {32, 64}, {16, 32}, {16, 32}};
+
+inline bool is_bg3(uint16_t w) { return (w & 0x0F00) == kWordBg3; }
+inline bool is_sprite(uint16_t w) { return (w & 0x0D00) == 0x0400; }
+inline uint16_t main_word(const Ppu *p, int x) { return p->main_line[x + kOrigin]; }
+
+inline int sprite_x9(const Ppu *p, int s) {
+  return (p->oam[2 * s] & 0xFF) | ((p->oam_high[s >> 2] >> ((s & 3) * 2)) & 1) << 8;
+}
+inline void set_sprite_x9(Ppu *p, int s, int x9) {
+  p->oam[2 * s] = (uint16_t)((p->oam[2 * s] & 0xFF00) | (x9 & 0xFF));
+  const int sh = (s & 3) * 2;
+  p->oam_high[s >> 2] = (uint8_t)((p->oam_high[s >> 2] & ~(1 << sh)) | ((x9 >> 8) & 1) << sh);
+}
+inline bool sprite_covers(const Ppu *p, int s, int line) {
+  const int y = p->oam[2 * s] >> 8;
+  const int large = (p->oam_high[s >> 2] >> ((s & 3) * 2 + 1)) & 1;
+  const int h = kSpriteSizes[p->regs.obsel >> 5][large] >> ((p->regs.setini >> 1) & 1);
+  return ((line - 1 - y) & 255) < h;
+}
+// X = -256: off every line.
+inline void park(Ppu *p, int s) { set_sprite_x9(p, s, 0x100); }
+// X 0 and a Y that keeps the sprite off this line.
+inline uint16_t hide_word(int line) { return (uint16_t)((line + 64) * 256); }
+inline void set_bit(uint8_t *map, int s) { map[s >> 3] |= (uint8_t)(1 << (s & 7)); }
+inline bool bit_of(const uint8_t *map, int s) { return (map[s >> 3] >> (s & 7)) & 1; }
+
+inline const uint16_t *vram_of(const Ppu *p) { return p->vram_override ? p->vram_override : p->vram; }
+
+// Everything of the unit but the frame's layer captures, the line buffers (every render fills
+// what it reads of them) and VRAM.
+void copy_state(Ppu *dst, const Ppu *src) {
+  auto span = [&](size_t from, size_t to) { memcpy((uint8_t *)dst + from, (const uint8_t *)src + from, to - from); };
+  span(0, offsetof(Ppu, layer_capture));
+  span(offsetof(Ppu, bg1_palette) + sizeof src->bg1_palette, offsetof(Ppu, main_line));
+  span(offsetof(Ppu, obj_capture) + sizeof src->obj_capture, offsetof(Ppu, vram));
+}
+
+// A copy that reads `src`'s VRAM in place.
+void begin_shared(Ppu *dst, const Ppu *src) {
+  copy_state(dst, src);
+  dst->vram_override = vram_of(src);
+}
+
+// A copy with VRAM of its own equal to the unit's (slot 0 = ppu_copy_a, 1 = ppu_copy_b).
+void begin_writable(HovraLayers *L, int slot, Ppu *dst, const Ppu *src) {
+  auto &st = L->vram_state[slot];
+  const uint16_t *v = vram_of(src);
+  copy_state(dst, src);
+  if (st.source != src || st.source_vram_addr != src->vram_addr || st.overflow) {
+    memcpy(dst->vram, v, sizeof dst->vram);
+    st.source = src;
+    st.source_vram_addr = src->vram_addr;
+    st.overflow = 0;
+  } else {
+    for (uint32_t i = 0; i < st.count; i++) {
+      const uint32_t a = st.start[i], n = st.length[i];
+      if (n == 1) dst->vram[a] = v[a];
+      else memcpy(dst->vram + a, v + a, (size_t)n * 2);
+    }
+  }
+  st.count = 0;
+  dst->vram_override = NULL;
+}
+
+void log_vram(HovraLayers *L, int slot, uint32_t start, uint32_t length) {
+  auto &st = L->vram_state[slot];
+  start &= 0x7FFF;
+  if (length == 1 && st.count < 2048) {
+    st.start[st.count] = (uint16_t)start;
+    st.length[st.count++] = 1;
+    return;
+  }
+  if (start + length > 0x8000) {  // wraps: two pieces
+    const uint32_t first = 0x8000 - start;
+    log_vram(L, slot, start, first);
+    log_vram(L, slot, 0, length - first);
+    return;
+  }
+  if (st.count >= 2048) {
+    st.overflow = 1;
+    return;
+  }
+  st.start[st.count] = (uint16_t)start;
+  st.length[st.count] = (uint16_t)length;
+  st.count++;
+}
+
+void log_vehicle_graphics(HovraLayers *L, int slot) {
+  for (const HovraVehicleRecord &r : L->vehicles.records)
+    if (r.valid && r.reconstructed) log_vram(L, slot, (uint32_t)r.graphics_vram, 512);
+}
+
+// The HUD sprites of the game's composition go off the line: sprites 0-67, sprites 68-115 at Y 0
+// and the $8080 placeholders with X bit 8. `keep` receives the others.
+void park_hud_sprites(Ppu *c, uint8_t keep[16]) {
+  memset(keep, 0, 16);
+  for (int s = 0; s < 128; s++) {
+    const uint16_t w = c->oam[2 * s];
+    const bool hud = s <= 67 || (s <= 115 && (w >> 8) == 0) || (w == 0x8080 && (sprite_x9(c, s) & 0x100));
+    if (hud) park(c, s);
+    else set_bit(keep, s);
+  }
+}
+
+// ---- the 796 margin-sprite pre-pass ----
+
+bool margin_sprite_prepass(HovraLayers *L, const Ppu *ppu, int line) {
+  const HovraLayerFlags &f = L->flags;
+  memset(L->margin_sprite_tags, 0, sizeof L->margin_sprite_tags);
+  if (!((ppu->regs.tm | ppu->regs.ts) & 0x10)) return false;
+  const bool vehicles = !f.oam_whole_upload && L->vehicles.active;
+  for (int side = 0; side < 2; side++) {
+    const int shift = side == 0 ? -kShiftPrepass : kShiftPrepass;
+    Ppu *c = &L->ppu_copy_b;
+    if (vehicles) begin_writable(L, 1, c, ppu);
+    else begin_shared(c, ppu);
+    PpuClearOverlayBindings(c);
+    PpuSetWidescreenLineEnhancer(c, NULL, NULL);
+    PpuSetExtraSpace(c, kHovraMargin398);
+    c->pixels = L->wide_796;
+    c->pitch = kPitch796;
+    bool covering = false;
+    if (vehicles) {
+      HovraVehiclesApplyOffset(&L->vehicles, c, shift);
+      log_vehicle_graphics(L, 1);
+      for (int s = 0; s < 128; s++)
+        if (bit_of(c->left_hints, s) && sprite_covers(c, s, line)) covering = true;
+    } else {
+      uint8_t cand[16];
+      if (f.oam_whole_upload) {
+        memset(cand, 0xFF, sizeof cand);
+      } else {
+        park_hud_sprites(c, cand);
+        c->render_flags |= 8;
+      }
+      uint8_t left[16] = {0}, right[16] = {0};
+      const int limit = f.oam_whole_upload ? 256 : 327;
+      const uint16_t hide = hide_word(line);
+      for (int s = 0; s < 128; s++) {
+        const int x9 = sprite_x9(c, s);
+        const int x = x9 >= limit ? x9 - 512 : x9;
+        if (!bit_of(cand, s) || x == -256 || (f.hide_wrapped_sprites && (x9 & 0x100))) {
+          c->oam[2 * s] = hide;
+          continue;
+        }
+        const int nx = x - shift;
+        if (nx < -134 || nx > 326) {
+          c->oam[2 * s] = hide;
+          continue;
+        }
+        set_sprite_x9(c, s, nx & 0x1FF);
+        set_bit(left, s);
+        if (nx >= 256) set_bit(right, s);
+        if (sprite_covers(c, s, line)) covering = true;
+      }
+      PpuWsSetOamLeftHints(c, left);
+      PpuWsSetOamRightHints(c, right);
+    }
+    if (!covering) continue;
+    c->regs.tm = c->regs.ts = c->regs.cgadsub = 0;
+    c->render_flags |= 8;
+    c->pixels = NULL;  // only the sprite line buffer is wanted
+    ppu_runLine(c, line);
+    // Copy entry index = column + 272 of the copy, whose picture is shifted by `shift`.
+    if (side == 0)
+      memcpy(L->margin_sprite_tags, c->obj_line + (-kHovraMargin796 + 471), kHovraMargin796 * 2);
+    else
+      memcpy(L->margin_sprite_tags + kHovraMargin796 + 256, c->obj_line + (256 + 73), kHovraMargin796 * 2);
+  }
+  for (uint16_t w : L->margin_sprite_tags)
+    if (w & 0xFF) return true;
+  return false;
+}
+
+// ---- the panorama above the horizon ----
+
+struct PanoramaLayer {
+  uint8_t tile16_bit, sc;
+  int vbase, vmax, row_lo, row_hi, width;
+  uint16_t map;
+};
+const PanoramaLayer kPanorama[2] = {{0x10, 0x79, 36, 223, 4, 10, 896, 0x7800}, {0x20, 0x71, 92, 167, 11, 17, 768, 0x7000}};
+
+void panorama(HovraLayers *L, const Ppu *real, Ppu *c, int line, int m, bool two_pass, int pass) {
+  const PpuRegs *r = &real->regs;
+  const uint16_t *rv = vram_of(real);
+  for (int layer = 0; layer < 2; layer++) {
+    const PanoramaLayer &P = kPanorama[layer];
+    const int H = r->hofs[layer], V = r->vofs[layer];
+    if ((r->bgmode & P.tile16_bit) || r->bgsc[layer] != P.sc || H > 255 || V < P.vbase || V - P.vbase > P.vmax)
+      continue;
+    if ((V - P.vbase) % 56 && !L->flags.race_hud_tags) continue;
+    const int J = (V - P.vbase) / 56, R = (line + V) / 8;
+    if (R - 7 * J < P.row_lo || R - 7 * J > P.row_hi) continue;
+    auto rewrite = [&](int k) {
+      int x = (256 * J + 8 * k) % P.width;
+      if (x < 0) x += P.width;
+      const int h = x / 256;
+      const uint32_t dst = (uint32_t)(P.map + 32 * R + (k & 31) + ((k & 32) ? 0x400 : 0)) & 0x7FFF;
+      const uint32_t src = (uint32_t)(P.map + 32 * (R - 7 * J + 7 * h) + (x % 256) / 8) & 0x7FFF;
+      c->vram[dst] = rv[src];
+      log_vram(L, 0, dst, 1);
+    };
+    const int c0 = (H - m + 512) / 8;
+    const int E = two_pass ? (H - 1) / 8 : (H + m + 255) / 8;
+    if (c0 - 64 <= E)
+      for (int k = c0 - 64; k == c0 - 64 || k <= E - 1; k++) rewrite(k);
+    if (two_pass && pass == 1) {
+      const int k0 = H / 8 + 32, k1 = (H + 525) / 8;
+      for (int k = k0; k <= k1; k++) rewrite(k);
+    }
+  }
+}
+
+// ---- margin split ----
+
+void split_margin(const HovraLayers *L, const Ppu *c, const uint32_t *wide, uint32_t *scene, uint32_t *hud, int m,
+                  int x0, int x1, int by_oam) {
+  const HovraLayerFlags &f = L->flags;
+  const bool tags = f.race_hud_tags || f.screen_hud_tags;
+  const uint16_t *words = c->main_line + kOrigin - m;  // indexed by wide column
+  for (int x = x0; x < x1; x++) {
+    const uint16_t w = words[x];
+    const bool to_hud = !by_oam && (!tags || is_bg3(w) || (f.oam_whole_upload && is_sprite(w)));
+    const uint32_t p = wide[x];
+    hud[x] = to_hud ? p | 0xFF000000u : 0;
+    scene[x] = to_hud ? 0 : p;
+  }
+}
+
+void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int width, int by_oam) {
+  const HovraLayerFlags &f = L->flags;
+  const int row = line - 1;
+  const bool w398 = width == kHovraWidth398;
+  const int m = w398 ? kHovraMargin398 : kHovraMargin796;
+  uint32_t *scene = (w398 ? L->scene_398 : L->scene_796) + row * width;
+  uint32_t *hud = (w398 ? L->hud_398 : L->hud_796) + row * width;
+  uint32_t *target = w398 ? L->wide_398 : L->wide_796;
+  uint32_t *trow = target + row * width;
+  const uint8_t blank_bit = w398 ? kHovraBlankMargins398 : kHovraBlankMargins796;
+  if (!eligible) {
+    // The margins stay empty: no scene, an opaque black HUD.
+    if (!(L->blank_rows[row] & blank_bit)) {
+      static uint32_t opaque_black[kHovraMargin796];
+      if (!opaque_black[0])
+        for (uint32_t &p : opaque_black) p = 0xFF000000u;
+      memset(scene, 0, (size_t)m * 4);
+      memset(scene + m + 256, 0, (size_t)(width - m - 256) * 4);
+      memcpy(hud, opaque_black, (size_t)m * 4);
+      memcpy(hud + m + 256, opaque_black, (size_t)(width - m - 256) * 4);
+      L->blank_rows[row] |= blank_bit;
+    }
+  } else {
+    L->blank_rows[row] &= (uint8_t)~blank_bit;
+    // Every margin pixel is split below: [0, m) after the first pass, [m + 256, width) after
+    // the last.
+    const int mode = ppu->regs.bgmode & 7;
+    const bool margin_sprites = !w398 && margin_sprite_prepass(L, ppu, line);
+    const int passes = (!w398 && mode == 1) ? 2 : 1;
+    uint32_t left_saved[kHovraMargin796];
+    for (int pass = 0; pass < passes; pass++) {
+      Ppu *c = &L->ppu_copy_a;
+      begin_writable(L, 0, c, ppu);
+      c->pixels = target;
+      c->pitch = width * 4;
+      PpuClearOverlayBindings(c);
+      PpuSetExtraSpace(c, (unsigned)m);
+      PpuSetWidescreenLayerClamp(c, line <= 48 ? 4 : 0);
+      PpuSetWidescreenLineEnhancer(c, NULL, NULL);
+      if (mode == 1 && line <= 47) panorama(L, ppu, c, line, m, passes == 2, pass);
+      if (!w398) {
+        const uint16_t hide = hide_word(line);
+        for (int s = 0; s < 128; s++) c->oam[2 * s] = hide;
+        if (margin_sprites) PpuSetWidescreenLineEnhancer(c, line_enhancer, L);
+      } else if (f.oam_whole_upload) {
+        const uint8_t none[16] = {0};
+        PpuWsSetOamLeftHints(c, none);
+        PpuWsSetOamRightHints(c, none);
+        c->render_flags |= 8;
+        if (f.hide_wrapped_sprites) {
+          const uint16_t hide = hide_word(line);
+          for (int s = 0; s < 128; s++)
+            if (sprite_x9(c, s) & 0x100) c->oam[2 * s] = hide;
+        }
+      } else if (L->vehicles.active) {
+        HovraVehiclesApply(&L->vehicles, c);
+        log_vehicle_graphics(L, 0);
+      } else {
+        uint8_t keep[16];
+        park_hud_sprites(c, keep);
+        PpuWsSetOamLeftHints(c, keep);
+        PpuWsSetOamRightHints(c, keep);
+        c->render_flags |= 8;
+      }
+      const bool ground = HovraGroundRenderLine(&L->ground, c, line);
+      for (uint32_t i = 0; i < L->ground.patched_count; i++) log_vram(L, 0, L->ground.patched_cells[i], 1);
+      L->ground.patched_count = 0;
+      if (!ground) ppu_runLine(c, line);
+      if (passes == 1) {
+        split_margin(L, c, trow, scene, hud, m, 0, m, by_oam);
+        split_margin(L, c, trow, scene, hud, m, m + 256, width, by_oam);
+      } else if (pass == 0) {
+        split_margin(L, c, trow, scene, hud, m, 0, m, by_oam);
+        memcpy(left_saved, trow, (size_t)m * 4);
+      } else {
+        memcpy(trow, left_saved, (size_t)m * 4);
+        split_margin(L, c, trow, scene, hud, m, m + 256, width, by_oam);
+      }
+    }
+    if (w398) L->captured_lines++;
+  }
+}
+
+// ---- HUD anchoring ----
+
+bool corner_hud_sprite(const Ppu *p, int s) {
+  const int x9 = sprite_x9(p, s), y = p->oam[2 * s] >> 8;
+  return !(x9 & 0x100) && x9 >= 192 && y >= 184 && y <= 215;
+}
+
+void anchor_hud(HovraLayers *L, const Ppu *ppu, int line, int by_oam) {
+  const HovraLayerFlags &f = L->flags;
+  const int mode = ppu->regs.bgmode & 7;
+  const bool tags = f.race_hud_tags || f.screen_hud_tags;
+  const bool whole = f.oam_whole_upload;
+  const bool u = whole && tags;
+  const bool t = !whole && f.screen_hud_tags && line > 48;
+  uint8_t T[32];
+  for (int i = 0; i < 32; i++) {
+    const int s = 20 + i;
+    if (s == 47 || (s >= 48 && f.keep_sprites_47_51)) {
+      T[i] = 0;
+      continue;
+    }
+    int x = sprite_x9(ppu, s);
+    if (x >= 256) x -= 512;
+    T[i] = (x < 48 || x > 183) ? 1 : !t;
+  }
+  const bool v = whole && !f.keep_sprites_47_51;
+  uint8_t A[256] = {0}, N[256] = {0};
+  bool hide126, hide127;
+  if (u) {
+    capture_oam(L, ppu, line, 0, 126, N);
+    hide126 = corner_hud_sprite(ppu, 126);
+    hide127 = corner_hud_sprite(ppu, 127);
+    capture_oam(L, ppu, line, 126, 1, hide126 ? A : N);
+    capture_oam(L, ppu, line, 127, 1, hide127 ? A : N);
+  } else {
+    capture_oam(L, ppu, line, 0, 20, N);
+    hide126 = hide127 = v;
+    if (!t) {
+      capture_hud_oam(L, ppu, line, 20, A);
+    } else {
+      for (int i = 0; i < 32;) {
+        int j = i;
+        while (j < 32 && T[j] == T[i]) j++;
+        capture_oam(L, ppu, line, 20 + i, j - i, T[i] ? A : N);
+        i = j;
+      }
+      capture_oam(L, ppu, line, 52, 16, N);
+    }
+  }
+  const bool F = (mode == 1 && u) ? (f.screen_hud_tags && line <= 32) : (mode == 1 && line <= 48);
+  const bool g = F && !u && line >= 19 && line <= 30;
+  const bool fade = g && line < 29;
+  bool any = false;
+  for (int x = 0; x < 256; x++) {
+    if (F && is_bg3(main_word(ppu, x)) && (!u || x <= 63)) A[x] = 1;
+    if (N[x]) A[x] = 0;
+    any |= A[x] != 0;
+  }
+  if (!g && !any) return;
+  // The centre without the HUD that moves out.
+  Ppu *c = &L->ppu_copy_a;
+  begin_shared(c, ppu);
+  c->pixels = L->scratch_256;
+  c->pitch = kHovraWidth256 * 4;
+  PpuClearOverlayBindings(c);
+  if (!u)
+    for (int i = 0; i < 32; i++)
+      if (T[i]) park(c, 20 + i);
+  if (hide126) park(c, 126);
+  if (hide127) park(c, 127);
+  if (F) {
+    c->regs.tm &= (uint8_t)~4;
+    c->regs.ts &= (uint8_t)~4;
+  }
+  if (fade) {
+    c->regs.cgwsel &= 0x0F;
+    c->regs.cgadsub = 0;
+    c->regs.fixed_color = 0;
+  }
+  ppu_runLine(c, line);
+  const int row = line - 1;
+  const uint32_t *scratch = L->scratch_256 + row * kHovraWidth256;
+  const uint32_t *real = (const uint32_t *)((const uint8_t *)ppu->pixels + (ptrdiff_t)row * ppu->pitch);
+  const int wh0 = ppu->regs.wh[0], wh1 = ppu->regs.wh[1];
+  for (int wi = 0; wi < 2; wi++) {
+    const int width = wi == 0 ? kHovraWidth398 : kHovraWidth796, m = wi == 0 ? kHovraMargin398 : kHovraMargin796;
+    uint32_t *scene = (wi == 0 ? L->scene_398 : L->scene_796) + row * width;
+    uint32_t *hud = (wi == 0 ? L->hud_398 : L->hud_796) + row * width;
+    for (int x = 0; x < 256; x++) {
+      bool redo;
+      if (x >= 174 && x <= 241 && g) {
+        redo = !(N[x] && !A[x]);
+        if (fade && !N[x] && x >= wh0 && x <= wh1) A[x] = 1;
+      } else {
+        redo = A[x] != 0;
+      }
+      if (!redo) continue;
+      const uint16_t w = main_word(c, x);
+      const bool to_hud = u ? (is_bg3(w) || is_sprite(w)) : !(by_oam || tags);
+      hud[m + x] = to_hud ? scratch[x] | 0xFF000000u : 0;
+      scene[m + x] = to_hud ? 0 : scratch[x];
+    }
+    for (int x = 0; x < 256; x++)
+      if (A[x]) hud[x < 128 ? x : x + (width - 256)] = real[x] | 0xFF000000u;
+  }
+  L->blank_rows[row] = 0;
+}
+
+// Whether the sprite window covers the left (or right) edge of the picture.
+bool sprite_window_covers(const PpuRegs *r, bool left) {
+  const int sel = r->wobjsel & 15;
+  const bool en1 = sel & 2, en2 = sel & 8;
+  const bool w1 = (left ? r->wh[0] == 0 : r->wh[1] == 255) ^ (bool)(sel & 1);
+  const bool w2 = (left ? r->wh[2] == 0 : r->wh[3] == 255) ^ (bool)(sel & 4);
+  if (en1 && en2) {
+    switch (r->wobjlog & 3) {
+      case 0: return w1 || w2;
+      case 1: return w1 && w2;
+      case 2: return w1 != w2;
+      default: return w1 == w2;
+    }
+  }
+  return (en1 && w1) || (en2 && w2);
+}
+
+
+void capture_oam(HovraLayers *L, const Ppu *ppu, int line, int first, int count, uint8_t *mask) {
+  if (!L || !ppu || !mask || !(ppu->regs.tm & 0x10) || count < 1 || first < 0 || first + count > 128) return;
+  int s = first;
+  while (s < first + count && !sprite_covers(ppu, s, line)) s++;
+  if (s == first + count) return;
+  // A range captured before on this line (the anchoring asks again for the HUD ranges).
+  auto &cache = L->capture_cache;
+  if (cache.active) {
+    for (int i = 0; i < cache.count; i++) {
+      if (cache.entry[i].first != first || cache.entry[i].count != count) continue;
+      for (int x = 0; x < 256; x++) mask[x] |= cache.entry[i].mask[x];
+      return;
+    }
+  }
+  Ppu *c = &L->ppu_copy_a;
+  begin_shared(c, ppu);
+  c->pixels = L->scratch_256;
+  c->pitch = kHovraWidth256 * 4;
+  PpuClearOverlayBindings(c);
+  PpuBindOverlaySurface(c, 4, L->scratch_256, kHovraWidth256 * 4);
+  PpuSetOverlayCapture(c, 4, 0, line - 1, 256, 1, 0);
+  PpuSetOverlayOamRange(c, first, count);
+  // Only the captured sprites matter here: the backgrounds, colour math and the composed row
+  // would only cost time.
+  c->regs.tm &= 0x10;
+  c->regs.ts = 0;
+  c->regs.cgadsub = 0;
+  c->pixels = NULL;
+  // Sprites outside the range only cost fetches: their pixels never reach the capture, and the
+  // comparison with the real line rejects anything the real unit's sprite limits dropped.
+  for (int k = 0; k < 128; k++)
+    if (k < first || k >= first + count) c->oam[2 * k] = hide_word(line);
+  c->hist_last_line = (int16_t)(line - 1);  // the history is the real unit's; no margins here
+  ppu_runLine(c, line);
+  const uint16_t *cap = c->obj_capture + kOrigin, *real = ppu->main_line + kOrigin;
+  uint8_t got[256];
+  for (int x = 0; x < 256; x++) {
+    got[x] = (cap[x] & 0xFF) && cap[x] == real[x];
+    mask[x] |= got[x];
+  }
+  if (cache.active && cache.count < 8) {
+    auto &e = cache.entry[cache.count++];
+    e.first = (uint8_t)first;
+    e.count = (uint8_t)count;
+    memcpy(e.mask, got, sizeof got);
+  }
+}
+
+void capture_hud_oam(HovraLayers *L, const Ppu *ppu, int line, int first, uint8_t *mask) {
+  if (!L || !ppu || !mask) return;
+  capture_oam(L, ppu, line, first, 47 - first, mask);
+  if (L->flags.keep_sprites_47_51) return;
+  uint8_t s47[256] = {0}, s48[256] = {0};
+  capture_oam(L, ppu, line, 47, 1, s47);
+  capture_oam(L, ppu, line, 48, 4, s48);
+  if (L->flags.oam_whole_upload) capture_oam(L, ppu, line, 126, 2, s48);
+  for (int x = 0; x < 256; x++)
+    if (s48[x] && !s47[x]) mask[x] = 1;
+}
+
+void line_enhancer(Ppu *copy, int line, int screen, void *context) {
+  HovraLayers *L = (HovraLayers *)context;
+  if (!L || !copy || (screen != 0 && screen != 1)) return;
+  Ppu *c = &L->ppu_copy_c;
+  if (screen == 0) {
+    // The same line without the enhancer: its margins hold every layer.
+    begin_shared(c, copy);
+    PpuSetWidescreenLineEnhancer(c, NULL, NULL);
+    PpuClearOverlayBindings(c);
+    c->pixels = NULL;  // only the line buffers are wanted
+    ppu_runLine(c, line);
+  }
+  const PpuRegs *r = &copy->regs;
+  uint16_t *dst = (screen ? copy->sub_line : copy->main_line) + kOrigin;
+  const uint16_t *plain = (screen ? c->sub_line : c->main_line) + kOrigin;
+  const int designation = screen ? r->ts : r->tm, window = screen ? r->tsw : r->tmw;
+  const uint16_t *tags = L->margin_sprite_tags + kHovraMargin796;  // indexed by column
+  for (int side = 0; side < 2; side++) {
+    const bool left = side == 0;
+    const int x0 = left ? -kHovraMargin796 : 256, x1 = left ? 0 : 256 + kHovraMargin796;
+    const bool may = (g_snes_ppu_dbg_layer_mask & 0x10) && (designation & 0x10) &&
+                     !((window & 0x10) && sprite_window_covers(r, left));
+    if (!may) {
+      memcpy(dst + x0, plain + x0, (size_t)(x1 - x0) * 2);
+      continue;
+    }
+    for (int x = x0; x < x1; x++) {
+      const uint16_t t = tags[x], p = plain[x];
+      dst[x] = ((t & 0xFF) && t > p) ? t : p;
+    }
+  }
+}
+
+void process_line(HovraLayers *L, Ppu *ppu, int line, int hud_active, int by_oam) {
+  if (!L || !ppu || line < 1 || line > kHovraPlaneRows || !ppu->pixels) return;
+  if (line == 1) L->vram_state[0].source = L->vram_state[1].source = NULL;  // a new frame
+  L->capture_cache.active = 1;
+  L->capture_cache.count = 0;
+  const HovraLayerFlags &f = L->flags;
+  const PpuRegs *r = &ppu->regs;
+  const int mode = r->bgmode & 7;
+  const bool eligible = hud_active && (mode == 1 || mode == 7) && !(r->inidisp & 0x80) && ppu->extra_space == 0 &&
+                        !(r->setini & 2) && (ppu->render_flags & 1);
+  const bool tags = f.race_hud_tags || f.screen_hud_tags;
+  const int row = line - 1;
+  const uint32_t *src =
+      (const uint32_t *)((const uint8_t *)ppu->pixels + (ptrdiff_t)row * ppu->pitch) + ppu->extra_space;
+
+  // 2. Which columns are HUD.
+  uint8_t mask[256] = {0};
+  bool whole_line_hud = false;
+  if (eligible && tags) {
+    if (!f.oam_whole_upload) capture_oam(L, ppu, line, 0, 68, mask);
+    const uint16_t *w = ppu->main_line + kOrigin;
+    for (int x = 0; x < 256; x++)
+      mask[x] |= (uint8_t)(is_bg3(w[x]) || (f.oam_whole_upload && is_sprite(w[x])));
+    if (!f.oam_whole_upload && f.anchor_hud && line >= 19 && line <= 30 && mode == 1) memset(mask + 174, 1, 68);
+  } else if (eligible && by_oam) {
+    capture_hud_oam(L, ppu, line, 0, mask);
+    if (line <= 48 && mode == 1) {
+      const uint16_t *w = ppu->main_line + kOrigin;
+      for (int x = 0; x < 256; x++) mask[x] |= (uint8_t)is_bg3(w[x]);
+    }
+    if (line >= 19 && line <= 30) memset(mask + 174, 1, 68);
+  } else {
+    whole_line_hud = true;  // every column
+    L->protected_lines++;
+  }
+
+  // 3. The split, into the 256 planes and the middles of the wide ones at once.
+  uint32_t *__restrict scene = L->scene_256 + row * kHovraWidth256;
+  uint32_t *__restrict hud = L->hud_256 + row * kHovraWidth256;
+  uint32_t *__restrict scene_398 = L->scene_398 + row * kHovraWidth398 + kHovraMargin398;
+  uint32_t *__restrict hud_398 = L->hud_398 + row * kHovraWidth398 + kHovraMargin398;
+  uint32_t *__restrict scene_796 = L->scene_796 + row * kHovraWidth796 + kHovraMargin796;
+  uint32_t *__restrict hud_796 = L->hud_796 + row * kHovraWidth796 + kHovraMargin796;
+  int count = 0;
+  if (whole_line_hud) {
+    for (int x = 0; x < 256; x++) {
+      const uint32_t p = src[x] | 0xFF000000u;
+      hud[x] = p;
+      hud_398[x] = p;
+      hud_796[x] = p;
+    }
+    if (!(L->blank_rows[row] & kHovraBlankScene)) {
+      memset(scene, 0, kHovraWidth256 * 4);
+      memset(scene_398, 0, kHovraWidth256 * 4);
+      memset(scene_796, 0, kHovraWidth256 * 4);
+      L->blank_rows[row] |= kHovraBlankScene;
+    }
+    count = 256;
+  } else {
+    L->blank_rows[row] &= (uint8_t)~kHovraBlankScene;
+    for (int x = 0; x < 256; x++) {
+      const uint32_t keep = 0u - (uint32_t)mask[x];  // all ones for a HUD column
+      const uint32_t h = (src[x] | 0xFF000000u) & keep, sc = src[x] & ~keep;
+      hud[x] = h;
+      hud_398[x] = h;
+      hud_796[x] = h;
+      scene[x] = sc;
+      scene_398[x] = sc;
+      scene_796[x] = sc;
+      count += mask[x];
+    }
+  }
+
+  // 4. The wide lines' margins, 6. the anchored HUD.
+  wide_line(L, ppu, line, eligible, kHovraWidth398, by_oam);
+  wide_line(L, ppu, line, eligible, kHovraWidth796, by_oam);
+  if (eligible && f.anchor_hud) anchor_hud(L, ppu, line, by_oam);
+
+  L->capture_cache.active = 0;
+
+  // 7. Statistics.
+  L->hud_pixels += (uint64_t)count;
+  if (eligible && count && (by_oam || tags)) L->hud_lines++;
+}
+
+}  // namespace hud_reference
