@@ -1,0 +1,119 @@
+// The launcher's texts fit their rows: the dashboard (with its save rows), the settings and the
+// controller page, and the built-in browser in its file and folder modes, each at the default
+// window size and at the smallest the launcher opens, drawn by a Dear ImGui context without
+// backends. No text is hidden under a control, runs past its region or touches the edges of
+// the button it labels.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+
+#include "host/save_file.h"
+#include "imgui.h"
+#include "launcher/app/launcher_app.h"
+#include "launcher/app/launcher_services.h"
+#include "launcher/platform/launcher_platform.h"
+#include "tests/launcher/launcher_model_fixture.h"
+#include "tests/launcher/launcher_page_context.h"
+#include "tests/support/imgui_layout.h"
+
+namespace {
+
+struct Layout : lmtest::TempDir {
+  ImGuiContext *ctx = nullptr;
+  launcher_theme theme;
+  lmtest::Digests digests;
+  launcher_host_config host;
+  lmtest::ModelPtr model = lmtest::new_model();
+  std::string rom;
+
+  void SetUp() override {
+    TempDir::SetUp();
+    ctx = lmtest::page_context(&theme);
+    const std::vector<uint8_t> bytes = lmtest::synthetic_rom(512 * 1024);
+    lmtest::digests_of(bytes, 0, &digests);
+    rom = write("game.sfc", bytes);
+    HovraLauncherHostConfig(&host, NULL);
+    host.sha256_list = digests.sha256;
+    host.sha1_hex_list = digests.sha1_list;
+    host.box_art_path = NULL;
+    host.save_path = HovraSaveFile();
+    launcher_picker_reset();
+    memset(g_launcher_textures, 0, sizeof g_launcher_textures);
+  }
+  void TearDown() override {
+    launcher_picker_reset();
+    g_th = nullptr;
+    ImGui::DestroyContext(ctx);
+    TempDir::TearDown();
+  }
+  void init(const char *media) {
+    launcher_settings block = {};
+    block.player_source[0] = 1;
+    block.window_scale = 3;
+    launcher_model_init(model.get(), &block, &host, media);
+  }
+  // A few frames (windows settle their sizes over two); the faults of the last.
+  std::vector<std::string> draw(ImVec2 display) {
+    for (int i = 0; i < 3; i++) {
+      ImGuiIO &io = ImGui::GetIO();
+      io.DisplaySize = display;
+      io.DeltaTime = 1.0f / 60.0f;
+      io.AddMousePosEvent(-100, -100);
+      ImGui::NewFrame();
+      launcher_draw_frame(model.get(), &theme, (int)display.x);
+      ImGui::Render();
+    }
+    return layouttest::faults(ImGui::GetDrawData());
+  }
+};
+
+const ImVec2 kSizes[] = {ImVec2(1100, 880), ImVec2(820, 600)};
+
+std::string joined(const std::vector<std::string> &lines) {
+  std::string out;
+  for (const std::string &l : lines) out += l + "\n";
+  return out;
+}
+
+TEST_F(Layout, PagesFitAtTheDefaultAndTheSmallestSize) {
+  struct Page {
+    const char *name;
+    int view;
+    bool rom;
+  } pages[] = {{"dashboard, no save yet", 0, false}, {"dashboard with a ROM", 0, true},
+               {"settings", 1, false},               {"controller", 2, false}};
+  for (const ImVec2 &size : kSizes) {
+    for (const Page &p : pages) {
+      SCOPED_TRACE(std::string(p.name) + " at " + std::to_string((int)size.x) + "x" +
+                   std::to_string((int)size.y));
+      init(p.rom ? rom.c_str() : nullptr);
+      ASSERT_EQ(model->has_save_path, 1);
+      launcher_model_set_view(model.get(), p.view);
+      const std::vector<std::string> found = draw(size);
+      EXPECT_TRUE(found.empty()) << joined(found);
+    }
+  }
+}
+
+TEST_F(Layout, BuiltInBrowserFitsInBothModes) {
+  g_launcher_dialog_ops = &kLauncherSdlDialogs;  // no display here: the browser opens
+  if (launcher_native_file_picker_available()) GTEST_SKIP() << "a desktop dialog would open";
+  for (const ImVec2 &size : kSizes) {
+    for (int folder = 0; folder < 2; folder++) {
+      SCOPED_TRACE(std::to_string(folder) + " at " + std::to_string((int)size.x));
+      init(nullptr);
+      if (folder) launcher_request_folder(model.get(), 5, "Select Hovra save folder");
+      else launcher_request_file(model.get(), 0, NULL, NULL, 0, NULL, 0);
+      ASSERT_EQ(g_launcher_picker.picker_open, 1);
+      // A short folder: a long one scrolls inside its field, as a text field does.
+      launcher_copy_text(g_launcher_picker.picker_directory, sizeof g_launcher_picker.picker_directory, "/");
+      const std::vector<std::string> found = draw(size);
+      EXPECT_TRUE(found.empty()) << joined(found);
+      launcher_picker_reset();
+    }
+  }
+}
+
+}  // namespace
