@@ -5,6 +5,8 @@
 // the button it labels.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -95,6 +97,30 @@ TEST_F(Layout, PagesFitAtTheDefaultAndTheSmallestSize) {
       EXPECT_TRUE(found.empty()) << joined(found);
     }
   }
+}
+
+// A save in a custom folder whose path is far wider than the card: the row shows the save's
+// name and the folder's end, shortened.
+TEST_F(Layout, LongSaveFolderIsShortened) {
+  std::string folder = dir_;
+  for (int i = 0; i < 6; i++) {
+    folder += "/a_rather_long_folder_name_" + std::to_string(i);
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  }
+  char msg[1024];
+  ASSERT_EQ(HovraSaveLocationSelect(folder.c_str(), msg, sizeof msg), 1) << msg;
+  FILE *f = fopen(HovraSaveFile(), "wb");
+  ASSERT_NE(f, nullptr);
+  fputs(std::string(2048, 'x').c_str(), f);
+  fclose(f);
+  host.save_path = HovraSaveFile();
+  for (const ImVec2 &size : kSizes) {
+    SCOPED_TRACE((int)size.x);
+    init(rom.c_str());
+    const std::vector<std::string> found = draw(size);
+    EXPECT_TRUE(found.empty()) << joined(found);
+  }
+  HovraSaveLocationSelect("", msg, sizeof msg);
 }
 
 TEST_F(Layout, BuiltInBrowserFitsInBothModes) {
