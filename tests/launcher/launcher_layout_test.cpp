@@ -56,9 +56,8 @@ struct Layout : lmtest::TempDir {
     block.window_scale = 3;
     launcher_model_init(model.get(), &block, &host, media);
   }
-  // A few frames (windows settle their sizes over two); the faults of the last.
-  std::vector<std::string> draw(ImVec2 display) {
-    for (int i = 0; i < 3; i++) {
+  void frames(ImVec2 display, int n) {
+    for (int i = 0; i < n; i++) {
       ImGuiIO &io = ImGui::GetIO();
       io.DisplaySize = display;
       io.DeltaTime = 1.0f / 60.0f;
@@ -67,7 +66,23 @@ struct Layout : lmtest::TempDir {
       launcher_draw_frame(model.get(), &theme, (int)display.x);
       ImGui::Render();
     }
-    return layouttest::faults(ImGui::GetDrawData());
+  }
+  // A few frames (windows settle their sizes over two), then again with every scrolling
+  // region at its end, so that what lies below the fold is looked at too; the faults of both.
+  std::vector<std::string> draw(ImVec2 display) {
+    frames(display, 3);
+    std::vector<std::string> found = layouttest::faults(ImGui::GetDrawData());
+    bool scrolled = false;
+    for (ImGuiWindow *w : ctx->Windows)
+      if (w->Active && w->ScrollMax.y > 0.0f) {
+        ImGui::SetScrollY(w, w->ScrollMax.y);
+        scrolled = true;
+      }
+    if (scrolled) {
+      frames(display, 2);
+      for (const std::string &f : layouttest::faults(ImGui::GetDrawData())) found.push_back("scrolled: " + f);
+    }
+    return found;
   }
 };
 
