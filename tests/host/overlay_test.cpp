@@ -231,9 +231,7 @@ TEST_F(OverlayTest, MenuTextsFitTheirRowsAtEverySize) {
         ui->item_index = row;
         for (int i = 0; i < 2; i++) px = draw_frame(false);
         const std::vector<std::string> found = layouttest::faults(ImGui::GetDrawData());
-        std::string lines;
-        for (const std::string &f : found) lines += f + "\n";
-        EXPECT_TRUE(found.empty()) << "row " << row << "\n" << lines;
+        EXPECT_TRUE(found.empty()) << "row " << row << "\n" << layouttest::joined(found);
       }
       if (shots && width > 0 && !px.empty()) {
         const int h = (int)(px.size() / (size_t)width);

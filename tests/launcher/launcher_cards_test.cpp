@@ -72,12 +72,7 @@ struct Cards : lmtest::TempDir {
     old_cwd = getcwd(cwd, sizeof cwd) ? cwd : ".";
     ASSERT_EQ(chdir(dir_.c_str()), 0);
     ctx = lmtest::page_context(&theme);
-    const std::vector<uint8_t> bytes = lmtest::synthetic_rom(512 * 1024);
-    lmtest::digests_of(bytes, 0, &digests);
-    rom = write("game.sfc", bytes);
-    HovraLauncherHostConfig(&host, NULL);
-    host.sha256_list = digests.sha256;
-    host.sha1_hex_list = digests.sha1_list;
+    rom = verified_rom(&host, &digests);
     host.box_art_path = NULL;
     g_boxes.clear();
     g_warnings.clear();

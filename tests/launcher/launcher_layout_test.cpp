@@ -33,12 +33,7 @@ struct Layout : lmtest::TempDir {
   void SetUp() override {
     TempDir::SetUp();
     ctx = lmtest::page_context(&theme);
-    const std::vector<uint8_t> bytes = lmtest::synthetic_rom(512 * 1024);
-    lmtest::digests_of(bytes, 0, &digests);
-    rom = write("game.sfc", bytes);
-    HovraLauncherHostConfig(&host, NULL);
-    host.sha256_list = digests.sha256;
-    host.sha1_hex_list = digests.sha1_list;
+    rom = verified_rom(&host, &digests);
     host.box_art_path = NULL;
     host.save_path = HovraSaveFile();
     launcher_picker_reset();
@@ -88,12 +83,6 @@ struct Layout : lmtest::TempDir {
 
 const ImVec2 kSizes[] = {ImVec2(1100, 880), ImVec2(820, 600)};
 
-std::string joined(const std::vector<std::string> &lines) {
-  std::string out;
-  for (const std::string &l : lines) out += l + "\n";
-  return out;
-}
-
 TEST_F(Layout, PagesFitAtTheDefaultAndTheSmallestSize) {
   struct Page {
     const char *name;
@@ -109,7 +98,7 @@ TEST_F(Layout, PagesFitAtTheDefaultAndTheSmallestSize) {
       ASSERT_EQ(model->has_save_path, 1);
       launcher_model_set_view(model.get(), p.view);
       const std::vector<std::string> found = draw(size);
-      EXPECT_TRUE(found.empty()) << joined(found);
+      EXPECT_TRUE(found.empty()) << layouttest::joined(found);
     }
   }
 }
@@ -133,7 +122,7 @@ TEST_F(Layout, LongSaveFolderIsShortened) {
     SCOPED_TRACE((int)size.x);
     init(rom.c_str());
     const std::vector<std::string> found = draw(size);
-    EXPECT_TRUE(found.empty()) << joined(found);
+    EXPECT_TRUE(found.empty()) << layouttest::joined(found);
   }
   HovraSaveLocationSelect("", msg, sizeof msg);
 }
@@ -151,7 +140,7 @@ TEST_F(Layout, BuiltInBrowserFitsInBothModes) {
       // A short folder: a long one scrolls inside its field, as a text field does.
       launcher_copy_text(g_launcher_picker.picker_directory, sizeof g_launcher_picker.picker_directory, "/");
       const std::vector<std::string> found = draw(size);
-      EXPECT_TRUE(found.empty()) << joined(found);
+      EXPECT_TRUE(found.empty()) << layouttest::joined(found);
       launcher_picker_reset();
     }
   }

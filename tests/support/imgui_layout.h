@@ -155,4 +155,11 @@ inline std::vector<std::string> faults(const ImDrawData *data) {
   return out;
 }
 
+// The faults one a line, for a test's failure message.
+inline std::string joined(const std::vector<std::string> &lines) {
+  std::string out;
+  for (const std::string &l : lines) out += l + "\n";
+  return out;
+}
+
 }  // namespace layouttest
