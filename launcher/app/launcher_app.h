@@ -184,6 +184,11 @@ void launcher_source_items(launcher_model *model, int player);
 void launcher_field_label(const char *text, const launcher_theme *theme, float value_column);
 void launcher_stepper(const char *id, int value, int *delta_out);
 char *launcher_ellipsize(const char *text, char *out, size_t out_size, float max_width);
+// As launcher_ellipsize, the text's start kept and its end replaced by the ellipsis.
+char *launcher_shorten_end(const char *text, char *out, size_t out_size, float max_width);
+// A button's width for its label with the current frame padding on both sides, at least
+// `at_least`.
+float launcher_button_width(const char *label, float at_least);
 void launcher_verdict_mark(int ok, const launcher_theme *theme);
 void launcher_checklist_row(const char *label, const char *value, const launcher_theme *theme,
                             int show_mark, int ok);
@@ -196,7 +201,9 @@ typedef struct launcher_picker_state {
   uint8_t picker_open;
   uint8_t picker_embedded;    // drawn inside the setup wizard, not in its own dialog
   uint8_t picker_focus_file;  // put the keyboard focus on the file field once
-  int32_t picker_kind;        // 0 game file, 1 BIOS image, 2 toolchain archive, 3 disc image
+  uint8_t picker_folder;      // choosing a folder: only folders listed, the shown one is taken
+  int32_t picker_kind;        // 0 game file, 1 BIOS image, 2 toolchain archive, 3 disc image,
+                              // 4 battery save to import, 5 save folder
   char picker_title[96];
   char picker_directory[1024];
   char picker_selected[1024];
@@ -221,8 +228,11 @@ int launcher_picker_entry_less(const launcher_picker_entry *a, const launcher_pi
 // sorted; -1 when the folder cannot be opened. At most `capacity` entries are kept.
 int launcher_picker_list(const char *folder, launcher_picker_entry *entries, int capacity);
 // "Use selected file": delivers picker_selected by kind and closes the browser (1), or sets
-// the kind's complaint (0).
+// the kind's complaint (0). Choosing a folder, "Use this folder" delivers picker_directory.
 int launcher_picker_use_selected(launcher_model *model);
+// Hands a chosen path to what asked for it, by kind (the desktop dialog's and the browser's
+// answer alike).
+void launcher_apply_pick(launcher_model *model, int kind, const char *path);
 // Enter in the folder field, "Up" and "Home".
 void launcher_picker_enter_folder(void);
 void launcher_picker_up(void);

@@ -14,7 +14,7 @@
 #include "launcher/app/launcher_app.h"
 #include "launcher/app/launcher_services.h"
 
-launcher_picker_state g_launcher_picker = {0, 0, 0, 0, "", "", "", "", {}, 0, "", -1};
+launcher_picker_state g_launcher_picker = {0, 0, 0, 0, 0, "", "", "", "", {}, 0, "", -1};
 
 namespace {
 
@@ -51,9 +51,12 @@ std::string parent_of(const char *folder) {
   return at == 0 ? "/" : d.substr(0, at);
 }
 
+const char kNoFolder[] = "That folder does not exist or cannot be opened.";
+
 const char *complaint_of(int kind) {
   if (kind == 1) return "Select an existing BIOS image (.bin / .rom).";
   if (kind == 2) return "Select an existing toolchain .zip archive.";
+  if (kind == 4) return "Select an existing battery save (.srm / .sav).";
   return "Select an existing file matching this game's file types.";
 }
 
@@ -102,7 +105,8 @@ int launcher_picker_list(const char *folder, launcher_picker_entry *entries, int
     if (stat(full.c_str(), &st) != 0) continue;
     entry.is_folder = S_ISDIR(st.st_mode) ? 1 : 0;
     copy(entry.path, sizeof entry.path, full.c_str());
-    if (!entry.is_folder && !launcher_picker_filter_entry(entry.path)) continue;
+    if (!entry.is_folder && (g_launcher_picker.picker_folder || !launcher_picker_filter_entry(entry.path)))
+      continue;
     found.push_back(entry);
   }
   closedir(d);
@@ -119,32 +123,28 @@ int launcher_picker_list(const char *folder, launcher_picker_entry *entries, int
 
 int launcher_picker_use_selected(launcher_model *m) {
   launcher_picker_state &s = g_launcher_picker;
+  if (s.picker_folder) {
+    if (!is_dir(s.picker_directory)) {
+      copy(s.picker_message, sizeof s.picker_message, kNoFolder);
+      return 0;
+    }
+    s.picker_open = 0;
+    launcher_apply_pick(m, s.picker_kind, s.picker_directory);
+    return 1;
+  }
   if (!is_file(s.picker_selected) || !launcher_picker_filter_entry(s.picker_selected)) {
     copy(s.picker_message, sizeof s.picker_message, complaint_of(s.picker_kind));
     return 0;
   }
-  switch (s.picker_kind) {
-    case 3:
-      if (s.pending_disc_slot >= 0) launcher_model_set_disc_path(m, s.pending_disc_slot, s.picker_selected);
-      s.pending_disc_slot = -1;
-      break;
-    case 2:
-      if (m) {
-        copy(m->toolchain_zip_path, sizeof m->toolchain_zip_path, s.picker_selected);
-        m->message[0] = 0;
-      }
-      break;
-    case 1: launcher_model_request_bios_path(m, s.picker_selected); break;
-    default: launcher_model_set_rom(m, s.picker_selected); break;
-  }
   s.picker_open = 0;
+  launcher_apply_pick(m, s.picker_kind, s.picker_selected);
   return 1;
 }
 
 void launcher_picker_enter_folder(void) {
   launcher_picker_state &s = g_launcher_picker;
   if (is_dir(s.picker_directory)) s.picker_message[0] = 0;
-  else copy(s.picker_message, sizeof s.picker_message, "That folder does not exist or cannot be opened.");
+  else copy(s.picker_message, sizeof s.picker_message, kNoFolder);
 }
 
 void launcher_picker_up(void) {
@@ -192,6 +192,7 @@ void launcher_builtin_picker(launcher_model *m, const launcher_theme *th, int cl
   ImGui::TextColored(ImVec4(th->highlight.r, th->highlight.g, th->highlight.b, th->highlight.a),
                      "%s", s.picker_title);
   ImGui::TextColored(dim, "%s", "Built-in browser (no desktop file-picker service required)");
+  if (s.picker_folder) ImGui::TextColored(dim, "%s", "Open the folder to use, then press Use this folder.");
   if (s.picker_description[0]) ImGui::TextColored(dim, "Showing: %s", s.picker_description);
   ImGui::Dummy(ImVec2(0, 6));
 
@@ -230,23 +231,27 @@ void launcher_builtin_picker(launcher_model *m, const launcher_theme *th, int cl
   }
   ImGui::EndChild();
 
-  ImGui::AlignTextToFramePadding();
-  ImGui::TextUnformatted(launcher_i18n_text("File"));
-  ImGui::SameLine();
-  ImGui::SetNextItemWidth(-1);
-  if (s.picker_focus_file) {
-    ImGui::SetKeyboardFocusHere();
-    s.picker_focus_file = 0;
+  if (!s.picker_folder) {
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(launcher_i18n_text("File"));
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(-1);
+    if (s.picker_focus_file) {
+      ImGui::SetKeyboardFocusHere();
+      s.picker_focus_file = 0;
+    }
+    ImGui::InputText("##builtin_picker_selected", s.picker_selected, sizeof s.picker_selected);
   }
-  ImGui::InputText("##builtin_picker_selected", s.picker_selected, sizeof s.picker_selected);
   if (s.picker_message[0])
     ImGui::TextColored(ImVec4(th->warn.r, th->warn.g, th->warn.b, th->warn.a), "%s", s.picker_message);
   ImGui::Dummy(ImVec2(0, 6));
-  if (ImGui::Button(launcher_i18n_text("Use selected file"), ImVec2(180, 34))) {
+  const char *use = launcher_i18n_text(s.picker_folder ? "Use this folder" : "Use selected file");
+  if (ImGui::Button(use, ImVec2(launcher_button_width(use, 180), 34))) {
     if (launcher_picker_use_selected(m) && close_dialog) ImGui::CloseCurrentPopup();
   }
   ImGui::SameLine();
-  if (ImGui::Button(launcher_i18n_text("Cancel"), ImVec2(110, 34))) {
+  const char *cancel = launcher_i18n_text("Cancel");
+  if (ImGui::Button(cancel, ImVec2(launcher_button_width(cancel, 110), 34))) {
     s.picker_open = 0;
     if (close_dialog) ImGui::CloseCurrentPopup();
   }

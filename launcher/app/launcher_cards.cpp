@@ -79,8 +79,83 @@ const char *launcher_path_file_name(const char *path) {
 // ---- file request ----
 
 namespace {
-void apply_pick(launcher_model *m, int kind, const char *path) {
+void import_save(const char *path) {
+  char msg[1024];
+  if (!g_launcher_save_ops->import_save(path, msg, sizeof msg))
+    launcher_show_message_box(LAUNCHER_BOX_ERROR, "Save import failed", msg);
+  else
+    launcher_show_message_box(LAUNCHER_BOX_INFO, "Save imported",
+                              "Save imported successfully. Press Play to load it.");
+}
+
+void select_save_folder(const char *folder) {
+  char msg[1024];
+  if (!g_launcher_save_ops->select_folder(folder, msg, sizeof msg))
+    launcher_show_message_box(LAUNCHER_BOX_ERROR, "Cannot select save folder", msg);
+}
+
+// Cuts a path to its folder ("/" stays "/", a bare name becomes "").
+void folder_of(char *path) {
+  char *slash = strrchr(path, '/');
+  if (slash) *(slash == path ? slash + 1 : slash) = 0;
+  else path[0] = 0;
+}
+
+// Opens the built-in browser for a request the desktop could not show.
+void open_browser(launcher_model *m, int kind, const char *title, const char *const *patterns,
+                  int count, const char *description, int from_setup, int folder) {
+  const int32_t pending = g_launcher_picker.pending_disc_slot;
+  launcher_picker_reset();
+  launcher_picker_state &s = g_launcher_picker;
+  if (kind == 3) s.pending_disc_slot = pending;
+  s.picker_open = 1;
+  s.picker_embedded = from_setup ? 1 : 0;
+  s.picker_folder = folder ? 1 : 0;
+  s.picker_kind = kind;
+  launcher_copy_text(s.picker_title, sizeof s.picker_title,
+                     title && title[0] ? title
+                     : kind == 1       ? "Select BIOS file"
+                     : kind == 2       ? "Select toolchain zip"
+                                       : "Select game file");
+  for (int i = 0; patterns && i < count && s.picker_pattern_count < LAUNCHER_PICKER_PATTERNS; i++)
+    if (patterns[i])
+      launcher_copy_text(s.picker_patterns[s.picker_pattern_count++], sizeof s.picker_patterns[0],
+                         patterns[i]);
+  if (description) launcher_copy_text(s.picker_description, sizeof s.picker_description, description);
+  // The start: the kind's current file (or, for the save folder, the folder itself), else the
+  // AppImage's folder, HOME or the current folder.
+  char candidate[1024] = "";
+  const char *file = NULL;
+  if (kind == 1 && m && regular_file(m->settings.bios_path)) file = m->settings.bios_path;
+  else if (kind == 2 && m && regular_file(m->toolchain_zip_path)) file = m->toolchain_zip_path;
+  else if (kind == 0) {
+    if (m && regular_file(m->media_path)) file = m->media_path;
+    else if (regular_file(getenv("ZEVAZE_DISC_HINT"))) file = getenv("ZEVAZE_DISC_HINT");
+  }
+  if (file) {
+    launcher_copy_text(s.picker_selected, sizeof s.picker_selected, file);
+    launcher_copy_text(candidate, sizeof candidate, file);
+    folder_of(candidate);
+  } else if ((kind == 4 || kind == 5) && g_launcher_save_ops->folder_available() && directory(g_launcher_save_ops->folder())) {
+    launcher_copy_text(candidate, sizeof candidate, g_launcher_save_ops->folder());
+  } else {
+    const char *appimage = getenv("ZEVAZE_APPIMAGE_PATH");
+    if (appimage && appimage[0]) {
+      launcher_copy_text(candidate, sizeof candidate, appimage);
+      folder_of(candidate);
+    }
+    if (!directory(candidate)) launcher_copy_text(candidate, sizeof candidate, getenv("HOME"));
+  }
+  if (!directory(candidate) && !getcwd(candidate, sizeof candidate)) candidate[0] = 0;
+  launcher_copy_text(s.picker_directory, sizeof s.picker_directory, candidate);
+  s.picker_focus_file = folder ? 0 : 1;
+}
+}  // namespace
+
+void launcher_apply_pick(launcher_model *m, int kind, const char *path) {
   g_launcher_picker.picker_kind = kind;
+  if (kind == 4) return import_save(path);
+  if (kind == 5) return select_save_folder(path);
   if (!m) return;
   switch (kind) {
     case 0: launcher_model_set_rom(m, path); break;
@@ -97,7 +172,6 @@ void apply_pick(launcher_model *m, int kind, const char *path) {
     default: break;
   }
 }
-}  // namespace
 
 void launcher_request_file(launcher_model *m, int kind, const char *title,
                            const char *const *patterns, int count, const char *description,
@@ -106,55 +180,16 @@ void launcher_request_file(launcher_model *m, int kind, const char *title,
   const int r = launcher_try_pick_file(title && title[0] ? title : NULL, patterns, count,
                                        description, g_picked_path, sizeof g_picked_path);
   if (r == LAUNCHER_PICK_CANCELLED) return;
-  if (r == LAUNCHER_PICK_CHOSEN) {
-    apply_pick(m, kind, g_picked_path);
-    return;
-  }
-  const int32_t pending = g_launcher_picker.pending_disc_slot;
-  launcher_picker_reset();
-  launcher_picker_state &s = g_launcher_picker;
-  if (kind == 3) s.pending_disc_slot = pending;
-  s.picker_open = 1;
-  s.picker_embedded = from_setup ? 1 : 0;
-  s.picker_kind = kind;
-  launcher_copy_text(s.picker_title, sizeof s.picker_title,
-                     title && title[0] ? title
-                     : kind == 1       ? "Select BIOS file"
-                     : kind == 2       ? "Select toolchain zip"
-                                       : "Select game file");
-  for (int i = 0; patterns && i < count && s.picker_pattern_count < LAUNCHER_PICKER_PATTERNS; i++)
-    if (patterns[i])
-      launcher_copy_text(s.picker_patterns[s.picker_pattern_count++], sizeof s.picker_patterns[0],
-                         patterns[i]);
-  if (description) launcher_copy_text(s.picker_description, sizeof s.picker_description, description);
-  // The start: the kind's current file, else the AppImage's folder, HOME or the current folder.
-  char candidate[1024] = "";
-  const char *file = NULL;
-  if (kind == 1 && m && regular_file(m->settings.bios_path)) file = m->settings.bios_path;
-  else if (kind == 2 && m && regular_file(m->toolchain_zip_path)) file = m->toolchain_zip_path;
-  else if (kind == 0) {
-    if (m && regular_file(m->media_path)) file = m->media_path;
-    else if (regular_file(getenv("ZEVAZE_DISC_HINT"))) file = getenv("ZEVAZE_DISC_HINT");
-  }
-  if (file) {
-    launcher_copy_text(s.picker_selected, sizeof s.picker_selected, file);
-    launcher_copy_text(candidate, sizeof candidate, file);
-    char *slash = strrchr(candidate, '/');
-    if (slash) *(slash == candidate ? slash + 1 : slash) = 0;
-    else candidate[0] = 0;
-  } else {
-    const char *appimage = getenv("ZEVAZE_APPIMAGE_PATH");
-    if (appimage && appimage[0]) {
-      launcher_copy_text(candidate, sizeof candidate, appimage);
-      char *slash = strrchr(candidate, '/');
-      if (slash) *(slash == candidate ? slash + 1 : slash) = 0;
-      else candidate[0] = 0;
-    }
-    if (!directory(candidate)) launcher_copy_text(candidate, sizeof candidate, getenv("HOME"));
-  }
-  if (!directory(candidate) && !getcwd(candidate, sizeof candidate)) candidate[0] = 0;
-  launcher_copy_text(s.picker_directory, sizeof s.picker_directory, candidate);
-  s.picker_focus_file = 1;
+  if (r == LAUNCHER_PICK_CHOSEN) return launcher_apply_pick(m, kind, g_picked_path);
+  open_browser(m, kind, title, patterns, count, description, from_setup, 0);
+}
+
+void launcher_request_folder(launcher_model *m, int kind, const char *title) {
+  char folder[4160];
+  const int r = launcher_pick_folder(title, folder, sizeof folder);
+  if (r == LAUNCHER_PICK_CANCELLED) return;
+  if (r == LAUNCHER_PICK_CHOSEN) return launcher_apply_pick(m, kind, folder);
+  open_browser(m, kind, title, NULL, 0, NULL, 0, 1);
 }
 
 // ---- sizes shared with the tests ----
@@ -494,80 +529,79 @@ void launcher_save_section(launcher_model *m, const launcher_theme *th) {
   if (!m->has_save_path) return;
   char msg[1024];
   const bool exists = launcher_save_file_exists(m->save_path) != 0;
+  // Compact buttons, one width for both rows, wide enough for the longest label.
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(gap, ImGui::GetStyle().FramePadding.y));
+  float bw = 84.0f;
+  for (const char *b : {"Import", "Clear", "Browse", "Default"}) bw = launcher_button_width(b, bw);
+  const float buttons = 2.0f * bw + gap;
   const float x = ImGui::GetCursorPosX(), avail = ImGui::GetContentRegionAvail().x;
+  const char *title = launcher_i18n_text("Save");
+  const float value_x = ImGui::CalcTextSize(title).x + th->label_gap;
   ImGui::AlignTextToFramePadding();
-  ImGui::TextColored(v4(th->text_dim), "%s", launcher_i18n_text("Save"));
-  ImGui::SameLine(x + 76.0f);
-  if (exists) {
-    const char *name = launcher_path_file_name(m->save_path);
-    char shown[128];
-    launcher_copy_text(shown, sizeof shown, name);
-    const float room = avail - (gap + 168.0f) - th->label_gap;
-    if (room > 0 && ImGui::CalcTextSize(name).x > room) {
-      const char *ell = "\xE2\x80\xA6";
-      size_t n = strlen(name);
-      shown[0] = 0;
-      for (size_t k = n; k-- > 0;) {
-        char work[128];
-        snprintf(work, sizeof work, "%.*s%s", (int)k, name, ell);
-        if (ImGui::CalcTextSize(work).x <= room) {
-          launcher_copy_text(shown, sizeof shown, work);
-          break;
-        }
-      }
-      if (!shown[0]) launcher_copy_text(shown, sizeof shown, ell);
-    }
+  ImGui::TextColored(v4(th->text_dim), "%s", title);
+  // The save's name, or "no save yet", between the title and the buttons; on a line of its own
+  // under them where it does not fit there.
+  const char *status = exists ? launcher_path_file_name(m->save_path) : launcher_i18n_text("no save yet");
+  const float room = avail - value_x - buttons - gap;
+  const bool beside = ImGui::CalcTextSize(status).x <= room;
+  auto draw_status = [&](float width) {
+    char shown[160];
+    launcher_shorten_end(status, shown, sizeof shown, width);
     ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(shown);
-  } else {
-    ImGui::AlignTextToFramePadding();
-    ImGui::TextColored(v4(th->text_dim), "%s", launcher_i18n_text("no save yet"));
+    if (exists) ImGui::TextUnformatted(shown);
+    else ImGui::TextColored(v4(th->text_dim), "%s", shown);
+  };
+  if (beside) {
+    ImGui::SameLine(x + value_x);
+    draw_status(room);
   }
-  ImGui::SameLine(x + avail - 168.0f - gap);
-  if (ImGui::Button("Import", ImVec2(84, 30))) {
+  ImGui::SameLine(x + avail - buttons);
+  if (ImGui::Button("Import", ImVec2(bw, 30))) {
     static const char *const kSavePatterns[] = {"*.srm", "*.sav"};
-    char path[512];
-    if (launcher_pick_file("Import SRAM save", kSavePatterns, 2, "Battery save (.srm .sav)", path,
-                           sizeof path) == LAUNCHER_PICK_CHOSEN) {
-      if (!g_launcher_save_ops->import_save(path, msg, sizeof msg))
-        launcher_show_message_box(LAUNCHER_BOX_ERROR, "Save import failed", msg);
-      else
-        launcher_show_message_box(LAUNCHER_BOX_INFO, "Save imported",
-                                  "Save imported successfully. Press Play to load it.");
-    }
+    launcher_request_file(m, 4, "Import SRAM save", kSavePatterns, 2, "Battery save (.srm .sav)", 0);
   }
   ImGui::SameLine(0.0f, gap);
   ImGui::BeginDisabled(!exists);
-  if (ImGui::Button("Clear", ImVec2(84, 30))) {
+  if (ImGui::Button("Clear", ImVec2(bw, 30))) {
     if (!g_launcher_save_ops->clear_save(msg, sizeof msg))
       launcher_show_message_box(LAUNCHER_BOX_ERROR, "Cannot clear save", msg);
   }
   ImGui::EndDisabled();
+  if (!beside) {
+    ImGui::SetCursorPosX(x + value_x);
+    draw_status(avail - value_x);
+  }
   ImGui::Dummy(ImVec2(0, 5));
-  const float lw = ImGui::GetContentRegionAvail().x - 168.0f - 2.0f * gap;
+  const float lw = avail - buttons - gap;
   ImGui::BeginChild("save_folder_label", ImVec2(lw > 1 ? lw : 1, 30), ImGuiChildFlags_None,
                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
   ImGui::AlignTextToFramePadding();
-  if (g_launcher_save_ops->folder_available())
-    ImGui::TextDisabled("Folder: %s", g_launcher_save_ops->folder_is_default() ? "Default" : g_launcher_save_ops->folder());
-  else
-    ImGui::TextColored(v4(th->warn), "%s", launcher_i18n_text("Save folder unavailable"));
+  if (g_launcher_save_ops->folder_available()) {
+    // A long folder keeps its end, the part that names it.
+    const char *label = "Folder: ";
+    char shown[4200];
+    launcher_ellipsize(g_launcher_save_ops->folder_is_default() ? "Default" : g_launcher_save_ops->folder(), shown, sizeof shown,
+                       ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize(label).x);
+    ImGui::TextDisabled("%s%s", label, shown);
+  } else {
+    char shown[160];
+    launcher_shorten_end(launcher_i18n_text("Save folder unavailable"), shown, sizeof shown,
+                         ImGui::GetContentRegionAvail().x);
+    ImGui::TextColored(v4(th->warn), "%s", shown);
+  }
   ImGui::EndChild();
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", g_launcher_save_ops->folder());
   ImGui::SameLine(0.0f, gap);
-  if (ImGui::Button("Browse##savefolder", ImVec2(84, 30))) {
-    char folder[4160];
-    if (launcher_pick_folder("Select Hovra save folder", folder, sizeof folder) == LAUNCHER_PICK_CHOSEN &&
-        !g_launcher_save_ops->select_folder(folder, msg, sizeof msg))
-      launcher_show_message_box(LAUNCHER_BOX_ERROR, "Cannot select save folder", msg);
-  }
+  if (ImGui::Button("Browse##savefolder", ImVec2(bw, 30)))
+    launcher_request_folder(m, 5, "Select Hovra save folder");
   ImGui::SameLine(0.0f, gap);
   ImGui::BeginDisabled(g_launcher_save_ops->folder_is_default() != 0);
-  if (ImGui::Button("Default##savefolder", ImVec2(84, 30))) {
+  if (ImGui::Button("Default##savefolder", ImVec2(bw, 30))) {
     if (!g_launcher_save_ops->select_folder("", msg, sizeof msg))
       launcher_show_message_box(LAUNCHER_BOX_ERROR, "Cannot reset save folder", msg);
   }
   ImGui::EndDisabled();
+  ImGui::PopStyleVar();
 }
 
 // ---- controller card ----

@@ -53,6 +53,9 @@ int launcher_model_virtual_stylus_available(const launcher_model *model);
 void launcher_request_file(launcher_model *model, int kind, const char *title,
                            const char *const *patterns, int pattern_count,
                            const char *filter_description, int from_setup);
+// The same for a folder (kind 5, the save folder): the desktop's folder dialog, else the
+// built-in browser choosing folders.
+void launcher_request_folder(launcher_model *model, int kind, const char *title);
 
 #ifdef __cplusplus
 }

@@ -505,9 +505,12 @@ void bios_switch_use_openbios(launcher_model *m) {
 
 void builtin_picker_modal(launcher_model *m, const launcher_theme *th) {
   if (!g_launcher_picker.picker_open || g_launcher_picker.picker_embedded) return;
-  const char *title = g_launcher_picker.picker_kind == 1   ? "Select BIOS file##builtin"
-                      : g_launcher_picker.picker_kind == 2 ? "Select toolchain zip##builtin"
-                                                           : "Select game file##builtin";
+  const int kind = g_launcher_picker.picker_kind;
+  const char *title = kind == 1   ? "Select BIOS file##builtin"
+                      : kind == 2 ? "Select toolchain zip##builtin"
+                      : kind == 4 ? "Import SRAM save##builtin"
+                      : kind == 5 ? "Select Hovra save folder##builtin"
+                                  : "Select game file##builtin";
   if (!ImGui::IsPopupOpen(title)) ImGui::OpenPopup(title);
   centre_next_window(ImGuiCond_Always);
   ImGui::SetNextWindowSize(ImVec2(720, 0));

@@ -101,6 +101,23 @@ char *launcher_ellipsize(const char *text, char *out, size_t out_size, float max
   return out;
 }
 
+char *launcher_shorten_end(const char *text, char *out, size_t out_size, float max_width) {
+  if (!out || !out_size) return out;
+  const char *t = text ? text : "";
+  if (ImGui::CalcTextSize(t).x <= max_width) return launcher_copy_text(out, out_size, t);
+  char work[320];
+  for (size_t k = strlen(t); k-- > 1;) {
+    snprintf(work, sizeof work, "%.*s%s", (int)k, t, kEllipsis);
+    if (ImGui::CalcTextSize(work).x <= max_width) return launcher_copy_text(out, out_size, work);
+  }
+  return launcher_copy_text(out, out_size, kEllipsis);
+}
+
+float launcher_button_width(const char *label, float at_least) {
+  const float w = ImGui::CalcTextSize(label ? label : "", NULL, true).x + 2.0f * ImGui::GetStyle().FramePadding.x;
+  return w > at_least ? w : at_least;
+}
+
 void launcher_verdict_mark(int ok, const launcher_theme *th) {
   const float L = ImGui::GetTextLineHeight();
   const ImVec2 at = ImGui::GetCursorScreenPos();
@@ -138,6 +155,10 @@ void launcher_stepper(const char *, int, int *) {}
 char *launcher_ellipsize(const char *text, char *out, size_t size, float) {
   return launcher_copy_text(out, size, text);
 }
+char *launcher_shorten_end(const char *text, char *out, size_t size, float) {
+  return launcher_copy_text(out, size, text);
+}
+float launcher_button_width(const char *, float at_least) { return at_least; }
 void launcher_verdict_mark(int, const launcher_theme *) {}
 void launcher_checklist_row(const char *, const char *, const launcher_theme *, int, int) {}
 

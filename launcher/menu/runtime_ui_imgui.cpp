@@ -140,16 +140,21 @@ void draw_items(zevaze_runtime_ui *ui, const Layout &l, const launcher_theme &th
     const bool has_help = item->help && item->help[0];
     const bool editing = is_text && selected && ui->text_editing && enabled;
 
-    const float d = th.row_height + (has_help ? th.gap : 0.0f);
-    const float f = l.large ? maxf(0.9f * d, 76.0f) : 38.0f;
+    // The buttons' size comes from the one-line row; the help wraps clear of them, and the row
+    // grows by the lines it takes beyond the first.
+    const float d1 = th.row_height + (has_help ? th.gap : 0.0f);
+    const float f = l.large ? maxf(0.9f * d1, 76.0f) : 38.0f;
     const float h = l.large ? 12.0f : 6.0f;
     const float r = is_range ? th.gap + 2 * f + h : 0.0f;
-    const float field_h = l.large ? maxf(ImGui::GetFrameHeight(), 0.72f * d) : ImGui::GetFrameHeight();
+    const float field_h = l.large ? maxf(ImGui::GetFrameHeight(), 0.72f * d1) : ImGui::GetFrameHeight();
+    const float row_w = ImGui::GetContentRegionAvail().x;
+    const float help_w = maxf(row_w - 2 * th.label_gap - r, 1.0f);
+    const float help_h = has_help ? ImGui::CalcTextSize(item->help, NULL, false, help_w).y : 0.0f;
+    const float d = d1 + maxf(help_h - line, 0.0f);
 
     ImGui::PushID((int)i);
     if (!enabled) ImGui::BeginDisabled();
     const ImVec2 row_min = ImGui::GetCursorScreenPos();
-    const float row_w = ImGui::GetContentRegionAvail().x;
     const float row_right = row_min.x + row_w;
     const ImGuiSelectableFlags flags = (is_range || is_text) ? ImGuiSelectableFlags_AllowOverlap : 0;
     if (ImGui::Selectable("##setting", selected, flags, ImVec2(0.0f, d))) {
@@ -172,8 +177,8 @@ void draw_items(zevaze_runtime_ui *ui, const Layout &l, const launcher_theme &th
                   ImGui::ColorConvertFloat4ToU32(value_col), value);
     }
     if (has_help) {
-      dl->AddText(ImVec2(row_min.x + th.label_gap, row_min.y + th.gap + line + 2.0f),
-                  ImGui::ColorConvertFloat4ToU32(col(th.text_dim)), item->help);
+      dl->AddText(NULL, 0.0f, ImVec2(row_min.x + th.label_gap, row_min.y + th.gap + line + 2.0f),
+                  ImGui::ColorConvertFloat4ToU32(col(th.text_dim)), item->help, NULL, help_w);
     }
 
     // Taller fields and buttons in the large layout come from a larger vertical frame padding.
@@ -328,23 +333,36 @@ void zevaze_runtime_ui_render_imgui(zevaze_runtime_ui *ui) {
     }
 
     ImGui::Separator();
-    char hint[160];
+    float resume_w = ImGui::CalcTextSize("Resume").x + 2 * l.padding;
+    if (large) resume_w = maxf(resume_w, 320.0f);
+    // The hint and the status line share the room left of Resume: the hint drops its parts
+    // from the end (all of them at last) where the whole does not fit.
+    const char *accept = ui->desc.accept_label ? ui->desc.accept_label : "Select";
+    const char *back = ui->desc.back_label ? ui->desc.back_label : "Back";
+    const bool status = ui->status_frames != 0;
+    float room = window_w - 2 * style.WindowPadding.x - resume_w - style.ItemSpacing.x;
+    if (status) room -= ImGui::CalcTextSize(ui->status_text).x + style.ItemSpacing.x;
+    char hint[160] = "";
     if (large) {
       snprintf(hint, sizeof hint, "Tap a section or setting");
     } else {
-      snprintf(hint, sizeof hint, "%s  Select    %s  Back    D-pad / Arrows  Navigate",
-               ui->desc.accept_label ? ui->desc.accept_label : "Select",
-               ui->desc.back_label ? ui->desc.back_label : "Back");
+      snprintf(hint, sizeof hint, "%s  Select    %s  Back    D-pad / Arrows  Navigate", accept, back);
+      if (ImGui::CalcTextSize(hint).x > room) snprintf(hint, sizeof hint, "%s  Select    %s  Back", accept, back);
+      if (ImGui::CalcTextSize(hint).x > room) snprintf(hint, sizeof hint, "%s  Select", accept);
     }
-    ImGui::TextDisabled("%s", hint);
-    if (ui->status_frames != 0) {
-      ImGui::SameLine();
+    if (ImGui::CalcTextSize(hint).x > room) hint[0] = '\0';
+    bool line_started = false;
+    if (hint[0]) {
+      ImGui::TextDisabled("%s", hint);
+      line_started = true;
+    }
+    if (status) {
+      if (line_started) ImGui::SameLine();
       ImGui::TextColored(col(th.accent), "%s", ui->status_text);
       ui->status_frames--;
+      line_started = true;
     }
-    float resume_w = ImGui::CalcTextSize("Resume").x + 2 * l.padding;
-    if (large) resume_w = maxf(resume_w, 320.0f);
-    ImGui::SameLine();
+    if (line_started) ImGui::SameLine();
     ImGui::SetCursorPosX(window_w - style.WindowPadding.x - resume_w);
     if (ImGui::Button("Resume", ImVec2(resume_w, resume_h))) zevaze_runtime_ui_close(ui);
     if (font_pushed) ImGui::PopFont();

@@ -11,8 +11,12 @@
 
 #include "host/host_app.h"
 #include "host/overlay.h"
+#include "host/png_write.h"
 #include "host/presentation.h"
+#include "imgui.h"
+#include "launcher/menu/runtime_ui.h"
 #include "tests/host/host_fixture.h"
+#include "tests/support/imgui_layout.h"
 
 static const uint32_t kGreen = 0x0000C000u;
 
@@ -195,6 +199,60 @@ TEST_F(OverlayTest, F1PausesGameAndAudioChangesAndSavesASettingAndResumes) {
   SDL_Event esc = key(SDL_SCANCODE_ESCAPE, true);
   HovraLoopHandleEvent(&loop, &esc);
   EXPECT_FALSE(loop.running);
+}
+
+// The menu's texts fit their rows: every section (and, in the one-pane layout, the section
+// list) at the game window's default size (3x, 16:9), at 2x of the original picture and at the
+// smallest (1x, 16:9), with no text under a control, past its row or cut at the panel's edge.
+// With HOVRA_UI_SHOTS naming a folder, each frame is also written there as a PNG.
+TEST_F(OverlayTest, MenuTextsFitTheirRowsAtEverySize) {
+  struct Size {
+    const char *name;
+    int w, h;
+  } sizes[] = {{"default", 398 * 3, 224 * 3}, {"2x", 512, 448}, {"smallest", 398, 224}};
+  const char *shots = getenv("HOVRA_UI_SHOTS");
+  HovraRuntimeUiOpen(menu);
+  zevaze_runtime_ui *ui = HovraRuntimeUiCore(menu);
+  ASSERT_NE(ui, nullptr);
+  for (const Size &z : sizes) {
+    ASSERT_TRUE(SDL_SetWindowSize(window, z.w, z.h));
+    SDL_SyncWindow(window);
+    for (size_t page = 0; page <= ui->section_count; page++) {
+      // Page 0: the section list (the first section beside it in the two-pane layout).
+      ui->section_index = page ? page - 1 : 0;
+      ui->in_section = page ? 1 : 0;
+      const std::string name = std::string(z.name) + "_" +
+                               (page ? ui->sections[page - 1] : "sections");
+      SCOPED_TRACE(name);
+      // Each row selected in turn, so that its highlight shows where the row ends.
+      const size_t rows = page ? zevaze_runtime_ui_section_item_count(ui, page - 1) : 1;
+      std::vector<uint32_t> px;
+      for (size_t row = rows; row-- > 0;) {
+        ui->item_index = row;
+        for (int i = 0; i < 2; i++) px = draw_frame(false);
+        const std::vector<std::string> found = layouttest::faults(ImGui::GetDrawData());
+        EXPECT_TRUE(found.empty()) << "row " << row << "\n" << layouttest::joined(found);
+      }
+      if (shots && width > 0 && !px.empty()) {
+        const int h = (int)(px.size() / (size_t)width);
+        std::vector<uint8_t> rgb((size_t)width * h * 3);
+        for (size_t i = 0; i < px.size(); i++) {
+          rgb[3 * i] = (uint8_t)(px[i] >> 16);
+          rgb[3 * i + 1] = (uint8_t)(px[i] >> 8);
+          rgb[3 * i + 2] = (uint8_t)px[i];
+        }
+        uint8_t *png = nullptr;
+        size_t size = 0;
+        ASSERT_TRUE(HovraPngEncodeRgb(rgb.data(), width, h, width * 3, &png, &size));
+        const std::string file = std::string(shots) + "/overlay_" + name + ".png";
+        if (FILE *f = fopen(file.c_str(), "wb")) {
+          fwrite(png, 1, size, f);
+          fclose(f);
+        }
+        free(png);
+      }
+    }
+  }
 }
 
 TEST_F(OverlayTest, KeysAndButtonsReachTheMenuOrTheGame) {

@@ -72,12 +72,7 @@ struct Cards : lmtest::TempDir {
     old_cwd = getcwd(cwd, sizeof cwd) ? cwd : ".";
     ASSERT_EQ(chdir(dir_.c_str()), 0);
     ctx = lmtest::page_context(&theme);
-    const std::vector<uint8_t> bytes = lmtest::synthetic_rom(512 * 1024);
-    lmtest::digests_of(bytes, 0, &digests);
-    rom = write("game.sfc", bytes);
-    HovraLauncherHostConfig(&host, NULL);
-    host.sha256_list = digests.sha256;
-    host.sha1_hex_list = digests.sha1_list;
+    rom = verified_rom(&host, &digests);
     host.box_art_path = NULL;
     g_boxes.clear();
     g_warnings.clear();
@@ -266,6 +261,68 @@ TEST_F(Cards, SaveFolderChoiceFailureKeepsTheFolder) {
   EXPECT_STREQ(HovraSaveDirectory(), dir_.c_str());
   press("/game_", "Default##savefolder");
   EXPECT_EQ(HovraSaveIsDefault(), 1);
+}
+
+// Without a desktop dialog, Import and the save folder's Browse open the built-in browser (as
+// Browse For ROM does): Import for the battery-save types, Browse choosing a folder; what the
+// browser delivers goes the way of the dialog's answer.
+TEST_F(Cards, SaveButtonsFallBackToTheBuiltInBrowser) {
+  g_launcher_dialog_ops = &kLauncherSdlDialogs;
+  if (launcher_native_file_picker_available()) GTEST_SKIP() << "a desktop dialog would open";
+  char msg[1024];
+  const std::string saves = path("saves");
+  ASSERT_EQ(mkdir(saves.c_str(), 0755), 0);
+  ASSERT_EQ(HovraSaveLocationSelect(saves.c_str(), msg, sizeof msg), 1) << msg;
+  init(rom.c_str(), HovraSaveFile());
+  frame();
+  launcher_picker_state &s = g_launcher_picker;
+
+  press("/game_", "Import");
+  ASSERT_EQ(s.picker_open, 1);
+  EXPECT_EQ(s.picker_folder, 0);
+  EXPECT_EQ(s.picker_kind, 4);
+  EXPECT_STREQ(s.picker_title, "Import SRAM save");
+  ASSERT_EQ(s.picker_pattern_count, 2);
+  EXPECT_STREQ(s.picker_patterns[0], "*.srm");
+  EXPECT_STREQ(s.picker_patterns[1], "*.sav");
+  EXPECT_STREQ(s.picker_directory, saves.c_str());  // it starts in the save folder
+  // A file of another type is refused in the browser; a battery save is imported.
+  const std::string text = write_text("notes.txt", "x");
+  launcher_copy_text(s.picker_selected, sizeof s.picker_selected, text.c_str());
+  EXPECT_EQ(launcher_picker_use_selected(model.get()), 0);
+  EXPECT_STREQ(s.picker_message, "Select an existing battery save (.srm / .sav).");
+  EXPECT_TRUE(g_boxes.empty());
+  const std::string good = write("good.sav", std::vector<uint8_t>(2048, 9));
+  launcher_copy_text(s.picker_selected, sizeof s.picker_selected, good.c_str());
+  EXPECT_EQ(launcher_picker_use_selected(model.get()), 1);
+  EXPECT_EQ(s.picker_open, 0);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].title, "Save imported");
+  EXPECT_EQ(slurp(saves + "/save.srm"), std::string(2048, 9));
+
+  // Browse: folders only; a folder that is gone is refused, an existing one becomes the folder.
+  const std::string other = path("other");
+  ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
+  frame();
+  press("/game_", "Browse##savefolder");
+  ASSERT_EQ(s.picker_open, 1);
+  EXPECT_EQ(s.picker_folder, 1);
+  EXPECT_EQ(s.picker_kind, 5);
+  EXPECT_STREQ(s.picker_title, "Select Hovra save folder");
+  launcher_picker_entry entries[16];
+  const int n = launcher_picker_list(dir_.c_str(), entries, 16);
+  ASSERT_EQ(n, 2);  // "other" and "saves"; none of the files
+  EXPECT_STREQ(entries[0].path, other.c_str());
+  EXPECT_STREQ(entries[1].path, saves.c_str());
+  launcher_copy_text(s.picker_directory, sizeof s.picker_directory, path("gone").c_str());
+  EXPECT_EQ(launcher_picker_use_selected(model.get()), 0);
+  EXPECT_STREQ(s.picker_message, "That folder does not exist or cannot be opened.");
+  EXPECT_STREQ(HovraSaveDirectory(), saves.c_str());
+  launcher_copy_text(s.picker_directory, sizeof s.picker_directory, other.c_str());
+  EXPECT_EQ(launcher_picker_use_selected(model.get()), 1);
+  EXPECT_EQ(s.picker_open, 0);
+  EXPECT_STREQ(HovraSaveDirectory(), other.c_str());
+  EXPECT_EQ(g_boxes.size(), 1u);
 }
 
 // ---- controller card ----

@@ -99,6 +99,17 @@ class TempDir : public ::testing::Test {
     struct stat st;
     return stat(p.c_str(), &st) == 0;
   }
+  // A 512 KiB synthetic ROM written as game.sfc, and this host's configuration with the ROM's
+  // digests as the ones it accepts; the ROM's path.
+  std::string verified_rom(launcher_host_config *host, Digests *digests) const {
+    const std::vector<uint8_t> bytes = synthetic_rom(512 * 1024);
+    digests_of(bytes, 0, digests);
+    const std::string rom = write("game.sfc", bytes);
+    HovraLauncherHostConfig(host, NULL);
+    host->sha256_list = digests->sha256;
+    host->sha1_hex_list = digests->sha1_list;
+    return rom;
+  }
   std::string dir_, exe_dir_;
 };
 

@@ -32,12 +32,7 @@ struct Pages : lmtest::TempDir {
   void SetUp() override {
     TempDir::SetUp();
     ctx = lmtest::page_context(&theme);
-    const std::vector<uint8_t> bytes = lmtest::synthetic_rom(512 * 1024);
-    lmtest::digests_of(bytes, 0, &digests);
-    rom = write("game.sfc", bytes);
-    HovraLauncherHostConfig(&host, NULL);
-    host.sha256_list = digests.sha256;
-    host.sha1_hex_list = digests.sha1_list;
+    rom = verified_rom(&host, &digests);
   }
   void TearDown() override {
     g_th = nullptr;

@@ -1,0 +1,149 @@
+// The launcher's texts fit their rows: the dashboard (with its save rows), the settings and the
+// controller page, and the built-in browser in its file and folder modes, each at the default
+// window size and at the smallest the launcher opens, drawn by a Dear ImGui context without
+// backends. No text is hidden under a control, runs past its region or touches the edges of
+// the button it labels.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "host/save_file.h"
+#include "imgui.h"
+#include "launcher/app/launcher_app.h"
+#include "launcher/app/launcher_services.h"
+#include "launcher/platform/launcher_platform.h"
+#include "tests/launcher/launcher_model_fixture.h"
+#include "tests/launcher/launcher_page_context.h"
+#include "tests/support/imgui_layout.h"
+
+namespace {
+
+struct Layout : lmtest::TempDir {
+  ImGuiContext *ctx = nullptr;
+  launcher_theme theme;
+  lmtest::Digests digests;
+  launcher_host_config host;
+  lmtest::ModelPtr model = lmtest::new_model();
+  std::string rom;
+
+  void SetUp() override {
+    TempDir::SetUp();
+    ctx = lmtest::page_context(&theme);
+    rom = verified_rom(&host, &digests);
+    host.box_art_path = NULL;
+    host.save_path = HovraSaveFile();
+    launcher_picker_reset();
+    memset(g_launcher_textures, 0, sizeof g_launcher_textures);
+  }
+  void TearDown() override {
+    launcher_picker_reset();
+    g_th = nullptr;
+    ImGui::DestroyContext(ctx);
+    TempDir::TearDown();
+  }
+  void init(const char *media) {
+    launcher_settings block = {};
+    block.player_source[0] = 1;
+    block.window_scale = 3;
+    launcher_model_init(model.get(), &block, &host, media);
+  }
+  void frames(ImVec2 display, int n) {
+    for (int i = 0; i < n; i++) {
+      ImGuiIO &io = ImGui::GetIO();
+      io.DisplaySize = display;
+      io.DeltaTime = 1.0f / 60.0f;
+      io.AddMousePosEvent(-100, -100);
+      ImGui::NewFrame();
+      launcher_draw_frame(model.get(), &theme, (int)display.x);
+      ImGui::Render();
+    }
+  }
+  // A few frames (windows settle their sizes over two), then again with every scrolling
+  // region at its end, so that what lies below the fold is looked at too; the faults of both.
+  std::vector<std::string> draw(ImVec2 display) {
+    frames(display, 3);
+    std::vector<std::string> found = layouttest::faults(ImGui::GetDrawData());
+    bool scrolled = false;
+    for (ImGuiWindow *w : ctx->Windows)
+      if (w->Active && w->ScrollMax.y > 0.0f) {
+        ImGui::SetScrollY(w, w->ScrollMax.y);
+        scrolled = true;
+      }
+    if (scrolled) {
+      frames(display, 2);
+      for (const std::string &f : layouttest::faults(ImGui::GetDrawData())) found.push_back("scrolled: " + f);
+    }
+    return found;
+  }
+};
+
+const ImVec2 kSizes[] = {ImVec2(1100, 880), ImVec2(820, 600)};
+
+TEST_F(Layout, PagesFitAtTheDefaultAndTheSmallestSize) {
+  struct Page {
+    const char *name;
+    int view;
+    bool rom;
+  } pages[] = {{"dashboard, no save yet", 0, false}, {"dashboard with a ROM", 0, true},
+               {"settings", 1, false},               {"controller", 2, false}};
+  for (const ImVec2 &size : kSizes) {
+    for (const Page &p : pages) {
+      SCOPED_TRACE(std::string(p.name) + " at " + std::to_string((int)size.x) + "x" +
+                   std::to_string((int)size.y));
+      init(p.rom ? rom.c_str() : nullptr);
+      ASSERT_EQ(model->has_save_path, 1);
+      launcher_model_set_view(model.get(), p.view);
+      const std::vector<std::string> found = draw(size);
+      EXPECT_TRUE(found.empty()) << layouttest::joined(found);
+    }
+  }
+}
+
+// A save in a custom folder whose path is far wider than the card: the row shows the save's
+// name and the folder's end, shortened.
+TEST_F(Layout, LongSaveFolderIsShortened) {
+  std::string folder = dir_;
+  for (int i = 0; i < 6; i++) {
+    folder += "/a_rather_long_folder_name_" + std::to_string(i);
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  }
+  char msg[1024];
+  ASSERT_EQ(HovraSaveLocationSelect(folder.c_str(), msg, sizeof msg), 1) << msg;
+  FILE *f = fopen(HovraSaveFile(), "wb");
+  ASSERT_NE(f, nullptr);
+  fputs(std::string(2048, 'x').c_str(), f);
+  fclose(f);
+  host.save_path = HovraSaveFile();
+  for (const ImVec2 &size : kSizes) {
+    SCOPED_TRACE((int)size.x);
+    init(rom.c_str());
+    const std::vector<std::string> found = draw(size);
+    EXPECT_TRUE(found.empty()) << layouttest::joined(found);
+  }
+  HovraSaveLocationSelect("", msg, sizeof msg);
+}
+
+TEST_F(Layout, BuiltInBrowserFitsInBothModes) {
+  g_launcher_dialog_ops = &kLauncherSdlDialogs;  // no display here: the browser opens
+  if (launcher_native_file_picker_available()) GTEST_SKIP() << "a desktop dialog would open";
+  for (const ImVec2 &size : kSizes) {
+    for (int folder = 0; folder < 2; folder++) {
+      SCOPED_TRACE(std::to_string(folder) + " at " + std::to_string((int)size.x));
+      init(nullptr);
+      if (folder) launcher_request_folder(model.get(), 5, "Select Hovra save folder");
+      else launcher_request_file(model.get(), 0, NULL, NULL, 0, NULL, 0);
+      ASSERT_EQ(g_launcher_picker.picker_open, 1);
+      // A short folder: a long one scrolls inside its field, as a text field does.
+      launcher_copy_text(g_launcher_picker.picker_directory, sizeof g_launcher_picker.picker_directory, "/");
+      const std::vector<std::string> found = draw(size);
+      EXPECT_TRUE(found.empty()) << layouttest::joined(found);
+      launcher_picker_reset();
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Screenshots of the launcher and the in-game settings menu under Xvfb, for looking over the
+# layout by eye: the launcher's dashboard, settings and controller pages at its default size
+# (1100 x 880) and at the smallest it opens (820 x 600), through the launcher's scripted driver
+# (ZPT_SCRIPT), and every page of the settings menu at the game window's default size, at 2x
+# and at the smallest, written by the overlay's layout test.
+#
+# Usage: tools/ui_shots.sh [BUILD_DIR [OUT_DIR]]   (defaults: build/test, BUILD_DIR/ui-shots)
+# The launcher runs with a scratch HOME and working folder, so no settings of yours are read
+# or written.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build/test}
+out=${2:-$build/ui-shots}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+for f in "$build/hovra" "$build/tests/test_host"; do
+  [ -x "$f" ] || { echo "ui_shots: $f is missing (build it first)" >&2; exit 1; }
+done
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/home"
+export ASAN_OPTIONS=detect_leaks=0
+xvfb() { xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24 -nolisten tcp -noreset" "$@"; }
+
+script=""
+for size in 1100x880 820x600; do
+  script+="size:$size;wait:10;"
+  for view in dashboard settings controller; do
+    script+="view:$view;wait:6;shot:$out/launcher_${size}_$view.png;"
+  done
+done
+script+="quit"
+(cd "$scratch" && HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" \
+  XDG_DATA_HOME="$scratch/home/.local/share" ZPT_SCRIPT="$script" xvfb "$build/hovra" >"$scratch/launcher.log" 2>&1) ||
+  { cat "$scratch/launcher.log" >&2; exit 1; }
+
+(cd "$build/tests" && HOVRA_UI_SHOTS="$out" xvfb ./test_host \
+  --gtest_filter=OverlayTest.MenuTextsFitTheirRowsAtEverySize >"$scratch/overlay.log" 2>&1) ||
+  { cat "$scratch/overlay.log" >&2; exit 1; }
+
+ls -1 "$out"/*.png
