@@ -156,7 +156,7 @@ ZevazeResult bank_03_8DD2_M1X1(CpuContext *ctx) {
   // [$8DD9] LDX $0CFF (4) LDA $A462,X (4) = 8
   ZV_CHARGE(8);
   op_ldx(ctx, abs8(ctx, kCourseVariant));
-  zv_page_cycle(ctx, kCpVariantColourSets, ctx->x);
+  zv_index_cycle(ctx, kCpVariantColourSets, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kCpVariantColourSets)));
 colour_set:
   // [$8DDF] ASL A (2) TAY (2) REP #$30 (3) LDX $A465,Y (5) LDY #$0520 (3) LDA #$00DF (3)

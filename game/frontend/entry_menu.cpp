@@ -401,12 +401,12 @@ ZevazeResult bank_03_81F4_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x0381F4);
   // [$81F4] LDA $8715,Y (4) LDY $870F,X (4) PHA (3) LDA $8712,X (4) TAX (2) PLA (4) = 21
   ZV_CHARGE(21);
-  zv_page_cycle(ctx, kEmGroupAttributes, ctx->y);
+  zv_index_cycle(ctx, kEmGroupAttributes, ctx->y);
   op_lda(ctx, rd8(ctx, ea_absy(ctx, kEmGroupAttributes)));
-  zv_page_cycle(ctx, kEmGroupOffsets, ctx->x);
+  zv_index_cycle(ctx, kEmGroupOffsets, ctx->x);
   op_ldy(ctx, rd8(ctx, ea_absx(ctx, kEmGroupOffsets)));
   op_pha(ctx);
-  zv_page_cycle(ctx, kEmGroupCounts, ctx->x);
+  zv_index_cycle(ctx, kEmGroupCounts, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kEmGroupCounts)));
   op_tax(ctx);
   op_pla(ctx);

@@ -168,7 +168,7 @@ ZevazeResult bank_00_A576_M1X1(CpuContext *ctx) {
   for (;;) {
     // [$A58C] LDA $A599,X (4) STA $4310,X (5) DEX (2) BPL (2) = 13
     ZV_BLOCK_WATCH(13);
-    zv_page_cycle(ctx, kChannel1Params, ctx->x);
+    zv_index_cycle(ctx, kChannel1Params, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kChannel1Params)));
     wr8(ctx, ea_absx(ctx, 0x4310), (uint8_t)ctx->a);
     op_dex(ctx);
@@ -190,7 +190,7 @@ ZevazeResult bank_00_A59E_M1X1(CpuContext *ctx) {
   for (;;) {
     // [$A5A1] LDA $B1ED,X (4) STA $0DD0,X (5) DEX (2) BPL (2) = 13
     ZV_BLOCK_WATCH(13);
-    zv_page_cycle(ctx, kWindowRun, ctx->x);
+    zv_index_cycle(ctx, kWindowRun, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kWindowRun)));
     wr8(ctx, ea_absx(ctx, kWindowHdmaTables), (uint8_t)ctx->a);
     op_dex(ctx);
@@ -203,7 +203,7 @@ ZevazeResult bank_00_A59E_M1X1(CpuContext *ctx) {
   for (;;) {
     // [$A5AC] LDA $A5E1,X (4) STA $4320,X (5) DEX (2) BPL (2) = 13
     ZV_BLOCK_WATCH(13);
-    zv_page_cycle(ctx, kChannel2Params, ctx->x);
+    zv_index_cycle(ctx, kChannel2Params, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kChannel2Params)));
     wr8(ctx, ea_absx(ctx, 0x4320), (uint8_t)ctx->a);
     op_dex(ctx);
@@ -249,7 +249,7 @@ ZevazeResult bank_00_A5E6_M1X1(CpuContext *ctx) {
   for (;;) {
     // [$A5EC] LDA $A602,X (4) STA $4330,X (5) DEX (2) BPL (2) = 13
     ZV_BLOCK_WATCH(13);
-    zv_page_cycle(ctx, kChannel3Add, ctx->x);
+    zv_index_cycle(ctx, kChannel3Add, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kChannel3Add)));
     wr8(ctx, ea_absx(ctx, 0x4330), (uint8_t)ctx->a);
     op_dex(ctx);
@@ -267,7 +267,7 @@ subtract:
   for (;;) {
     // [$A5F8] LDA $A607,X (4) STA $4330,X (5) DEX (2) BPL (2) = 13
     ZV_BLOCK_WATCH(13);
-    zv_page_cycle(ctx, kChannel3Sub, ctx->x);
+    zv_index_cycle(ctx, kChannel3Sub, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kChannel3Sub)));
     wr8(ctx, ea_absx(ctx, 0x4330), (uint8_t)ctx->a);
     op_dex(ctx);

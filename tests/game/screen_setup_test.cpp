@@ -511,9 +511,63 @@ TEST_F(TableTest, DrawsUsedTimesWithTheirIconsAndAttributes) {
   for (int k = -3; k <= 0x2A; k++) EXPECT_TRUE(kept((uint16_t)(w1 + k))) << k;
 }
 
+TEST_F(TableTest, AttributeClearingWritesItsAddressesInOrder) {
+  // The VRAM port writes of one row, in order: VMAIN, then each address (low, high byte) and
+  // the $00 bytes to VMDATAH after it. Row 9 sets w - 2 first, then w - 3, whose write steps on
+  // to w - 2.
+  typedef std::vector<std::pair<uint16_t, uint8_t>> Writes;
+  auto addr = [](Writes &w, uint16_t a) {
+    w.push_back({0x2116, (uint8_t)a});
+    w.push_back({0x2117, (uint8_t)(a >> 8)});
+  };
+  auto zeros = [](Writes &w, int n) {
+    for (int i = 0; i < n; i++) w.push_back({0x2119, 0x00});
+  };
+  for (int r : {0, 8, 9, 10}) {
+    SCOPED_TRACE(r);
+    uint16_t wr = row_vram(r);
+    time(r, 0xA3, 0x45, 0x67);
+    Writes want = {{0x2115, 0x80}};
+    if (r < 10) {
+      addr(want, (uint16_t)(wr - 2));
+      if (r == 9) {
+        addr(want, (uint16_t)(wr - 3));
+        zeros(want, 1);
+      }
+      zeros(want, 1);
+      addr(want, (uint16_t)(wr + 0x1D));
+      zeros(want, 13);
+    } else {
+      addr(want, (uint16_t)(wr + 0x1F));
+      zeros(want, 11);
+    }
+    GhStateGuard g;
+    g_cpu.x = (uint16_t)(kSlot + 3 * r);
+    g_cpu.y = (uint16_t)(2 * r);
+    run(bank_03_8F6B, 1, 0, 1, 0);
+    Writes got;
+    for (int i = 0; i < g.reg_count(); i++) got.push_back({g.reg_addr(i), g.reg_value(i)});
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(g_cpu.x, kSlot + 3 * r) << "X kept";
+    if (r < 10)
+      g.expect_only({gh_vram_words((uint16_t)(wr - (r == 9 ? 3 : 2)), (uint16_t)(wr - 2)),
+                     gh_vram_words((uint16_t)(wr + 0x1D), (uint16_t)(wr + 0x29)), gh_regs(0x2115, 0x2119)});
+    else
+      g.expect_only({gh_vram_words((uint16_t)(wr + 0x1F), (uint16_t)(wr + 0x29)), gh_regs(0x2115, 0x2119)});
+    if (r == 9) {
+      EXPECT_EQ(gh_vram((uint16_t)(wr - 3)), 0x0077);
+      EXPECT_EQ(gh_vram((uint16_t)(wr - 2)), 0x0077);
+      EXPECT_EQ(gh_vram((uint16_t)(wr - 1)), 0x7777);
+    }
+  }
+}
+
 TEST_F(TableTest, CourseWithoutTimesWritesNothing) {
   gh_record(true);
+  GhStateGuard g;
   run(bank_03_8E60, 1, 0, 1, 0);
+  // The template copy and the cursor (advanced by the fake) only.
+  g.expect_only({gh_wram(0x0482, 0x048A), gh_wram(0x004B), gh_wram(0x004D, 0x004E)});
   EXPECT_EQ(s_calls.size(), 11u);
   for (const Call &c : s_calls) EXPECT_EQ(c.addr, 0x038038u);
   EXPECT_EQ(gh_count_writes(0x2100, 0x21FF), 0) << "nothing to VRAM";
