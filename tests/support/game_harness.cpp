@@ -300,6 +300,15 @@ void GhStateGuard::expect_only(std::initializer_list<GhCells> named) const {
                     << " to $" << (int)g_ram[i] << " (not named)";
   }
   if (stray > kShown) ADD_FAILURE() << stray << " work-RAM cells changed that were not named";
+  // A store of the value a cell already held changes nothing, but it is still a stray write.
+  stray = 0;
+  for (int i = 0; i < g.stores; i++) {
+    uint32_t off = wram_offset(g.store_addr[i]);
+    if (g_ram[off] != g.wram[off] || wram_named(named, off) || (off >= 0x0100 && off <= g.free_stack_top)) continue;
+    if (stray++ < kShown)
+      ADD_FAILURE() << "work RAM $" << std::hex << g.store_addr[i] << " stored with $" << (int)g.store_value[i]
+                    << " (store " << std::dec << i << ", not named)";
+  }
   struct Mem {
     const char *what;
     GhSpace space;
