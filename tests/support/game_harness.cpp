@@ -261,7 +261,7 @@ GhStateGuard::GhStateGuard() {
   EXPECT_FALSE(s_guard->active) << "one state guard at a time";
   EXPECT_NE(s_snes, nullptr) << "make the guard after gh_console_start";
   s_guard->active = s_snes != nullptr;
-  s_guard->free_stack_top = g_cpu.s;
+  s_guard->free_stack_top = g_cpu.s < 0x01FF ? g_cpu.s : 0x01FF;  // the game's stack is page 1
   s_guard->stores = s_guard->regs = 0;
   memcpy(s_guard->wram, g_ram, sizeof s_guard->wram);
   if (!s_snes) return;

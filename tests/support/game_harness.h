@@ -79,8 +79,8 @@ uint8_t gh_oam_byte(uint16_t index);  // 0-511 low table, 512-543 high table
 // every register write and work-RAM store from then on; expect_only then fails (one failure
 // per stray cell or register, the first few of each memory shown) on any change the test did
 // not name, and on any work-RAM store to a cell not named even when it left the value as it
-// was. Work RAM from $0100 up to the S at the guard's making is the free stack and is
-// left out. One guard at a time.
+// was. Work RAM from $0100 up to the S at the guard's making (at most $01FF) is the free
+// stack and is left out. One guard at a time.
 //
 //   GhStateGuard g;
 //   run the routine ...
