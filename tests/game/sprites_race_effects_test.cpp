@@ -412,6 +412,48 @@ TEST_F(EffectTest, LargeFrameIndexAndUnknownShapeAddress) {
 }
 
 
+// Cycles of the placement, the four shapes and the hide, summed by hand from their lists:
+// placement LDA BEQ = 5 (taken 1), the tile copy 24, the base 30, INC INC 10 or the BPL taken
+// (1), LDA BPL = 5, AND CLC ADC 6 or the BPL taken (1), TAY JMP () = 7; the shapes' REP and
+// frame offset (7, or 30 for $C6BB's first entry with its extra X, or 11 for $C716's halved
+// offset), 15 per further entry (LDA long,X ADC dp STA abs), LDX# STX RTS = 12; the hide
+// REP LDA# four STA SEP LDX# STX LDY BEQ = 40, STX 4 or the BEQ taken (1), RTS 6.
+TEST_F(EffectTest, PlacementShapeAndHideCycles) {
+  const uint64_t placement = 5 + 1 + 30 + 1 + 5 + 1 + 7;
+  const struct {
+    const char *name;
+    ZevazeFn *fn;
+    uint16_t shape;
+    uint8_t f3, dd, de;
+    uint64_t cycles;
+  } rows[] = {
+      {"placement, four-sprite shape", bank_00_C64F_M1X1, 0xC68C, 0, 0x03, 0x00, placement + 7 + 4 * 15 + 12},
+      {"placement with the player's tiles", bank_00_C64F_M1X1, 0xC68C, 1, 0x03, 0x00,
+       placement - 1 + 24 + 7 + 4 * 15 + 12},
+      {"placement two lines lower", bank_00_C64F_M1X1, 0xC6E7, 0, 0x02, 0x80, placement - 1 + 10 + 7 + 4 * 15 + 12},
+      {"placement of a frame past 10", bank_00_C64F_M1X1, 0xC716, 0, 0x81, 0x00, placement - 1 + 6 + 11 + 2 * 15 + 12},
+      {"placement, three-sprite shape", bank_00_C64F_M1X1, 0xC6BB, 0, 0x04, 0x00, placement + 30 + 2 * 15 + 12},
+      {"four-sprite shape", bank_00_C68C_M1X1, 0, 0, 0x00, 0x00, 7 + 4 * 15 + 12},
+      {"three-sprite shape", bank_00_C6BB_M1X1, 0, 0, 0x00, 0x00, 30 + 2 * 15 + 12},
+      {"the other four-sprite shape", bank_00_C6E7_M1X1, 0, 0, 0x00, 0x00, 7 + 4 * 15 + 12},
+      {"two-sprite shape", bank_00_C716_M1X1, 0, 0, 0x00, 0x00, 11 + 2 * 15 + 12},
+      {"hide", bank_00_C735_M1X1, 0, 0, 0x00, 0x00, 40 + 1 + 6},
+      {"hide with the player's tiles", bank_00_C735_M1X1, 0, 1, 0x00, 0x00, 40 + 4 + 6},
+      {"hide, 16-bit entry", bank_00_C735_M0X1, 0, 1, 0x00, 0x00, 40 + 4 + 6},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    gh_poke(0x7E00E6, {(uint8_t)r.shape, (uint8_t)(r.shape >> 8)});
+    gh_poke(0x7E00F3, {r.f3});
+    gh_poke(0x7E00DD, {r.dd, r.de});
+    handler_state();
+    // The shapes are entered with the placement's frame index in Y and 8-bit registers.
+    g_cpu.y = 0;
+    g_cpu.flag_m = r.fn == bank_00_C735_M0X1 ? 0 : 1;
+    EXPECT_EQ(cycles_of(r.fn), r.cycles);
+  }
+}
+
 // $84-$FF are the last start step: a count of 1 left ends the start sequence.
 TEST_F(EffectTest, StartStepsAbove83BehaveAs83) {
   for (uint8_t e1 : {0x84, 0xC0, 0xFF}) {
