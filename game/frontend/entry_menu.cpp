@@ -436,8 +436,8 @@ static ZevazeResult first_used_records_cell(CpuContext *ctx, ZvFrame &zv_frame) 
   op_rep(ctx, 0x10);
   op_ldy(ctx, 0x0000);
 each_cell:
-  // [$8213] LDX $8874,Y (5) LDA $7F4800,X (5) BMI $8223 (2) = 12
-  ZV_BLOCK_WATCH(12);
+  // [$8213] LDX $8874,Y (6) LDA $7F4800,X (5) BMI $8223 (2) = 13
+  ZV_BLOCK_WATCH(13);
   op_ldx(ctx, rd16(ctx, ea_absy(ctx, kEmRecordOffsets)));
   op_lda(ctx, rd8(ctx, ea_longx(ctx, 0x7F4800)));
   OP_BRANCH(ctx->flag_n, found);

@@ -96,9 +96,9 @@ ZevazeResult bank_00_A48C_M1X1(CpuContext *ctx) {
     zv_cycle(ctx);
   }
   // BG1 stream: X := 4 x course_kind in 8 bits, then 16-bit index registers.
-  // SEP #$20 (3) LDA $0CF5 (4) ASL A (2) ASL A (2) TAX (2) REP #$10 (3) LDY $B19D,X (5)
-  // PHX (4) JSL $039806 (8) = 33
-  ZV_BLOCK_WATCH(33);
+  // SEP #$20 (3) LDA $0CF5 (4) ASL A (2) ASL A (2) TAX (2) REP #$10 (3) LDY $B19D,X (6)
+  // PHX (4) JSL $039806 (8) = 34
+  ZV_BLOCK_WATCH(34);
   op_sep(ctx, 0x20);
   op_lda(ctx, abs8(ctx, kCourseKind));
   op_asl_a(ctx);

@@ -304,9 +304,9 @@ ZevazeResult bank_00_A10D_M1X1(CpuContext *ctx) {
     zv_cycle(ctx);
   }
   // STA $0ADD (4) TAX (2) LDA $A47B,X (4) STA $9C (3) REP #$30 (3) LDA $0ADD (5)
-  // AND #$00FF (3) ASL A (2) TAX (2) LDA $A465,X (5) TAX (2) LDY #$0520 (3) LDA #$00DF (3)
-  // MVN $00,$0F (7) = 48
-  ZV_BLOCK_WATCH(48);
+  // AND #$00FF (3) ASL A (2) TAX (2) LDA $A465,X (6) TAX (2) LDY #$0520 (3) LDA #$00DF (3)
+  // MVN $00,$0F (7) = 49
+  ZV_BLOCK_WATCH(49);
   zv_dp_cycle(ctx);
   abs8w(ctx, kCourseColourSet, (uint8_t)ctx->a);
   op_tax(ctx);
