@@ -255,7 +255,7 @@ struct OverviewTest : ScreenSetupTest {
   }
   // Courses in `used` get bit 7 in their first record byte; every other course a first byte
   // with flag bits but bit 7 clear, and bit 7 in the byte before and the byte after it.
-  static void records(std::initializer_list<int> used) {
+  static void records(const std::vector<int> &used) {
     for (int i = 0; i < 15; i++) gh_poke(0x7F47FFu + record_offset(i), {0xFF, 0x49, 0x80});
     for (int i : used) gh_poke(0x7F4800u + record_offset(i), {(uint8_t)(0x80 | (i & 0x3F))});
   }
@@ -328,8 +328,7 @@ TEST_F(OverviewTest, CyclesOfEachPath) {
   for (const auto &r : rows) {
     SCOPED_TRACE(r.name);
     SetUp();
-    for (int i = 0; i < 15; i++) gh_poke(0x7F47FFu + record_offset(i), {0xFF, 0x49, 0x80});
-    for (int i : r.used) gh_poke(0x7F4800u + record_offset(i), {(uint8_t)(0x80 | (i & 0x3F))});
+    records(r.used);
     if (r.marks) {
       poke(0x0F62, {3});
       poke(0x0F79, {0});
