@@ -240,6 +240,36 @@ TEST_F(TileTest, ExpansionAndCopyCycles) {
   }
 }
 
+// Cycles of the stream writer's items and of the decompressor's literal, summed by hand:
+// the writer's PHP REP PHA PLB SEP LDA# STA STY = 28; per item LDA# BIT abs,X BNE = 9 (the
+// index 16-bit, so BIT abs,X is 5); a literal LDA abs,X STA dp STA LDA abs,X STA dp STA INX
+// INX BRA = 31; past the taken BNE (1), BPL = 2; tile bytes REP LDA abs,X AND# TAY SEP INX = 19,
+// n + 1 times LDA abs,X STA LDA dp STA INX DEY BPL = 22 (n taken), BRA 3; past the taken BPL
+// (1), BVS = 2; a repeat REP LDA abs,X AND# TAY INX LDA dp = 20, n + 1 times STA DEY BPL = 9
+// (n taken), SEP BRA = 6; the end taking the BVS (1), PLB PLP RTL = 14. The decompressor:
+// PHP SEP REP PEA PLB LDX# = 21; per item LDA abs,Y CMP# BEQ = 9; a literal AND# BEQ = 4,
+// taken (1), LDA abs,Y ORA# STA long,X LDA abs,Y STA long,X INY INY INX INX BRA = 33; the
+// end taking the BEQ (1), PLB PLP RTL = 14.
+TEST_F(TileTest, StreamWriterAndDecompressorLiteralCycles) {
+  // Literal $05 $12, three tile bytes ($A2), a repeat of four ($23), the end ($60).
+  gh_put(0x05, 0x8100, {0x05, 0x12, 0xA2, 0x31, 0x32, 0x33, 0x23, 0x60});
+  g_cpu.flag_m = g_cpu.flag_x = 0;
+  g_cpu.a = 0x0005;
+  g_cpu.x = 0x0100;
+  g_cpu.y = 0x2000;
+  const uint64_t literal = 9 + 31, tiles = 9 + 1 + 2 + 19 + 3 * 22 + 2 + 3;
+  const uint64_t repeat = 9 + 1 + 2 + 1 + 2 + 20 + 4 * 9 + 3 + 6, end = 9 + 1 + 2 + 1 + 2 + 1 + 14;
+  EXPECT_EQ(cycles_of(bank_03_9892_M0X0, true), 28 + literal + tiles + repeat + end);
+  EXPECT_EQ(gh_vram(0x2004), 0x0512) << "the repeat wrote the literal's word";
+  SetUp();
+  gh_put(0x0F, 0x8020, {0x24, 0x56, 0xFC});
+  g_cpu.flag_m = 1;
+  g_cpu.flag_x = 0;
+  g_cpu.y = 0x0020;
+  EXPECT_EQ(cycles_of(bank_03_9806_M1X0, true), 21u + (9 + 4 + 1 + 33) + (9 + 1 + 14));
+  EXPECT_EQ(gh_peek16(0x7F3000), 0x3C56);
+}
+
 TEST_F(TileTest, NegatedWordTableReturnsWithDataBankZero) {
   gh_put(0x0E, 0x8000, {0x01, 0x00, 0x00, 0x80, 0x00, 0x00, 0x34, 0x12});
   gh_put(0x0E, 0xDD9E, {0x02, 0x00});
