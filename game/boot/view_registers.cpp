@@ -49,7 +49,7 @@ split:
   ZV_BLOCK(0x00819B, 29);
   for (int i = 0; i < 3; i++) zv_dp_cycle(ctx);
   op_ldy(ctx, dp8(ctx, kViewOffsetDp));
-  zv_page_cycle(ctx, kViewHdmaTables, ctx->y);
+  zv_index_cycle(ctx, kViewHdmaTables, ctx->y);
   op_lda(ctx, rd8(ctx, ea_absy(ctx, kViewHdmaTables)));
   dp8w(ctx, kIrqLineDp, (uint8_t)ctx->a);
   dp8w(ctx, kIrqLineDp + 1, 0x00);

@@ -31,7 +31,7 @@ namespace {
 
 // An 8-bit read at base + index (8-bit index) with its page-crossing extra.
 uint8_t indexed_read(CpuContext *ctx, uint16_t base, uint16_t index) {
-  zv_page_cycle(ctx, base, index);
+  zv_index_cycle(ctx, base, index);
   return rd8(ctx, a24_add(a24(ctx->db, base), index));
 }
 

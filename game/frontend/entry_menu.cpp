@@ -401,12 +401,12 @@ ZevazeResult bank_03_81F4_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x0381F4);
   // [$81F4] LDA $8715,Y (4) LDY $870F,X (4) PHA (3) LDA $8712,X (4) TAX (2) PLA (4) = 21
   ZV_CHARGE(21);
-  zv_page_cycle(ctx, kEmGroupAttributes, ctx->y);
+  zv_index_cycle(ctx, kEmGroupAttributes, ctx->y);
   op_lda(ctx, rd8(ctx, ea_absy(ctx, kEmGroupAttributes)));
-  zv_page_cycle(ctx, kEmGroupOffsets, ctx->x);
+  zv_index_cycle(ctx, kEmGroupOffsets, ctx->x);
   op_ldy(ctx, rd8(ctx, ea_absx(ctx, kEmGroupOffsets)));
   op_pha(ctx);
-  zv_page_cycle(ctx, kEmGroupCounts, ctx->x);
+  zv_index_cycle(ctx, kEmGroupCounts, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kEmGroupCounts)));
   op_tax(ctx);
   op_pla(ctx);
@@ -436,8 +436,8 @@ static ZevazeResult first_used_records_cell(CpuContext *ctx, ZvFrame &zv_frame) 
   op_rep(ctx, 0x10);
   op_ldy(ctx, 0x0000);
 each_cell:
-  // [$8213] LDX $8874,Y (5) LDA $7F4800,X (5) BMI $8223 (2) = 12
-  ZV_BLOCK_WATCH(12);
+  // [$8213] LDX $8874,Y (6) LDA $7F4800,X (5) BMI $8223 (2) = 13
+  ZV_BLOCK_WATCH(13);
   op_ldx(ctx, rd16(ctx, ea_absy(ctx, kEmRecordOffsets)));
   op_lda(ctx, rd8(ctx, ea_longx(ctx, 0x7F4800)));
   OP_BRANCH(ctx->flag_n, found);

@@ -185,7 +185,7 @@ have_index:
   ZV_CHARGE(17);
   zv_dp_cycle(ctx);
   dp8w(ctx, kMenuCursorDp, (uint8_t)ctx->x);
-  zv_page_cycle(ctx, kTwoEntryCursorY, ctx->x);
+  zv_index_cycle(ctx, kTwoEntryCursorY, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kTwoEntryCursorY)));
   abs8w(ctx, kCursorY, (uint8_t)ctx->a);
   ZV_JSR(0x00CB88, 0x00F9D9, bank_00_F9D9);
@@ -357,7 +357,7 @@ move:
   ZV_BLOCK_WATCH(17);
   zv_dp_cycle(ctx);
   dp8w(ctx, kMenuCursorDp, (uint8_t)ctx->x);
-  zv_page_cycle(ctx, kFourEntryCursorY, ctx->x);
+  zv_index_cycle(ctx, kFourEntryCursorY, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kFourEntryCursorY)));
   abs8w(ctx, kCursorY, (uint8_t)ctx->a);
   ZV_JSR(0x00D0A2, 0x00F9D9, bank_00_F9D9);

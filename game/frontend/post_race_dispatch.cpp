@@ -70,10 +70,10 @@ ZevazeResult bank_00_CA7A_M1X1(CpuContext *ctx) {
   dp8w(ctx, kWindowModeDp, 0);
   dp8w(ctx, kPaletteUploadRequestDp, 0);
   op_ldx(ctx, dp8(ctx, kGameStepDp));
-  zv_page_cycle(ctx, 0xCA93, ctx->x);
+  zv_index_cycle(ctx, 0xCA93, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, 0xCA93)));
   dp8w(ctx, kGameModeDp, (uint8_t)ctx->a);
-  zv_page_cycle(ctx, 0xCA98, ctx->x);
+  zv_index_cycle(ctx, 0xCA98, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, 0xCA98)));
   dp8w(ctx, kGameSubmodeDp, (uint8_t)ctx->a);
   dp8w(ctx, kGameStepDp, 0);

@@ -470,7 +470,7 @@ lapped_due:
   // [$E0A7] TAX (2) LDY $E139,X (4) LDA $1150,Y (4) TAX (2) BEQ (2) = 14
   ZV_BLOCK(0x00E0A7, 14);
   op_tax(ctx);
-  zv_page_cycle(ctx, kWindowListOffset, ctx->x);
+  zv_index_cycle(ctx, kWindowListOffset, ctx->x);
   op_ldy(ctx, rd8(ctx, ea_absx(ctx, kWindowListOffset)));
   lda_y(ctx, kRaceOrderList);
   op_tax(ctx);

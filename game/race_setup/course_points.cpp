@@ -101,7 +101,7 @@ static ZevazeResult course_point_build(CpuContext *ctx, const char *name) {
     op_clc(ctx);
     op_adc(ctx, dp8(ctx, kCourseChoiceDp));
     op_tax(ctx);
-    zv_page_cycle(ctx, kLevelByte, ctx->x);
+    zv_index_cycle(ctx, kLevelByte, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kLevelByte)));
     abs8w(ctx, kLevelCell, (uint8_t)ctx->a);
     op_lda(ctx, rd8(ctx, ea_longx(ctx, kCourseIndexedHandler)));

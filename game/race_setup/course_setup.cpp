@@ -171,16 +171,16 @@ ZevazeResult bank_00_9F08_M1X1(CpuContext *ctx) {
   op_and(ctx, 0x00FF);
   op_tay(ctx);
   for (;;) {
-    // LDA $E948,Y (5) BMI (2) = 7
-    loop_head(ctx, 7);
+    // LDA $E948,Y (6) BMI (2) = 8
+    loop_head(ctx, 8);
     op_lda(ctx, rd16(ctx, ea_absy(ctx, kPatchRecords)));
     if (ctx->flag_n) {
       zv_cycle(ctx);
       break;
     }
-    // TAX (2) LDA $E94A,Y (5) STA $7F4C00,X (6) LDA $E94C,Y (5) STA $7F4C20,X (6)
-    // TYA (2) CLC (2) ADC #$0006 (3) TAY (2) BRA (3) = 36
-    ZV_CHARGE(36);
+    // TAX (2) LDA $E94A,Y (6) STA $7F4C00,X (6) LDA $E94C,Y (6) STA $7F4C20,X (6)
+    // TYA (2) CLC (2) ADC #$0006 (3) TAY (2) BRA (3) = 38
+    ZV_CHARGE(38);
     op_tax(ctx);
     op_lda(ctx, rd16(ctx, ea_absy(ctx, kPatchRecords + 2)));
     wr16(ctx, ea_longx(ctx, 0x7F0000 | kPatchedBlockMap), ctx->a);

@@ -96,9 +96,9 @@ ZevazeResult bank_00_A48C_M1X1(CpuContext *ctx) {
     zv_cycle(ctx);
   }
   // BG1 stream: X := 4 x course_kind in 8 bits, then 16-bit index registers.
-  // SEP #$20 (3) LDA $0CF5 (4) ASL A (2) ASL A (2) TAX (2) REP #$10 (3) LDY $B19D,X (5)
-  // PHX (4) JSL $039806 (8) = 33
-  ZV_BLOCK_WATCH(33);
+  // SEP #$20 (3) LDA $0CF5 (4) ASL A (2) ASL A (2) TAX (2) REP #$10 (3) LDY $B19D,X (6)
+  // PHX (4) JSL $039806 (8) = 34
+  ZV_BLOCK_WATCH(34);
   op_sep(ctx, 0x20);
   op_lda(ctx, abs8(ctx, kCourseKind));
   op_asl_a(ctx);
@@ -168,7 +168,7 @@ ZevazeResult bank_00_A576_M1X1(CpuContext *ctx) {
   for (;;) {
     // [$A58C] LDA $A599,X (4) STA $4310,X (5) DEX (2) BPL (2) = 13
     ZV_BLOCK_WATCH(13);
-    zv_page_cycle(ctx, kChannel1Params, ctx->x);
+    zv_index_cycle(ctx, kChannel1Params, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kChannel1Params)));
     wr8(ctx, ea_absx(ctx, 0x4310), (uint8_t)ctx->a);
     op_dex(ctx);
@@ -190,7 +190,7 @@ ZevazeResult bank_00_A59E_M1X1(CpuContext *ctx) {
   for (;;) {
     // [$A5A1] LDA $B1ED,X (4) STA $0DD0,X (5) DEX (2) BPL (2) = 13
     ZV_BLOCK_WATCH(13);
-    zv_page_cycle(ctx, kWindowRun, ctx->x);
+    zv_index_cycle(ctx, kWindowRun, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kWindowRun)));
     wr8(ctx, ea_absx(ctx, kWindowHdmaTables), (uint8_t)ctx->a);
     op_dex(ctx);
@@ -203,7 +203,7 @@ ZevazeResult bank_00_A59E_M1X1(CpuContext *ctx) {
   for (;;) {
     // [$A5AC] LDA $A5E1,X (4) STA $4320,X (5) DEX (2) BPL (2) = 13
     ZV_BLOCK_WATCH(13);
-    zv_page_cycle(ctx, kChannel2Params, ctx->x);
+    zv_index_cycle(ctx, kChannel2Params, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kChannel2Params)));
     wr8(ctx, ea_absx(ctx, 0x4320), (uint8_t)ctx->a);
     op_dex(ctx);
@@ -249,7 +249,7 @@ ZevazeResult bank_00_A5E6_M1X1(CpuContext *ctx) {
   for (;;) {
     // [$A5EC] LDA $A602,X (4) STA $4330,X (5) DEX (2) BPL (2) = 13
     ZV_BLOCK_WATCH(13);
-    zv_page_cycle(ctx, kChannel3Add, ctx->x);
+    zv_index_cycle(ctx, kChannel3Add, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kChannel3Add)));
     wr8(ctx, ea_absx(ctx, 0x4330), (uint8_t)ctx->a);
     op_dex(ctx);
@@ -267,7 +267,7 @@ subtract:
   for (;;) {
     // [$A5F8] LDA $A607,X (4) STA $4330,X (5) DEX (2) BPL (2) = 13
     ZV_BLOCK_WATCH(13);
-    zv_page_cycle(ctx, kChannel3Sub, ctx->x);
+    zv_index_cycle(ctx, kChannel3Sub, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kChannel3Sub)));
     wr8(ctx, ea_absx(ctx, 0x4330), (uint8_t)ctx->a);
     op_dex(ctx);

@@ -175,7 +175,7 @@ ZevazeResult map_completion(CpuContext *ctx, const char *name) {
   for (;;) {
     // LDA $A37B,X (5) STA $7F3FF0,X (6) DEX (2) DEX (2) BPL (2) = 17
     ZV_BLOCK_WATCH(17);
-    zv_page_cycle(ctx, kReplacementMetatiles, ctx->x);
+    zv_index_cycle(ctx, kReplacementMetatiles, ctx->x);
     op_lda(ctx, rd16(ctx, ea_absx(ctx, kReplacementMetatiles)));
     wr16(ctx, ea_longx(ctx, 0x7F3FF0), ctx->a);
     op_dex(ctx);
@@ -189,7 +189,7 @@ ZevazeResult map_completion(CpuContext *ctx, const char *name) {
   for (;;) {
     // LDA $A367,X (5) STA $0EC0,X (6) DEX (2) DEX (2) BPL (2) = 17
     ZV_BLOCK_WATCH(17);
-    zv_page_cycle(ctx, kPatchTemplate, ctx->x);
+    zv_index_cycle(ctx, kPatchTemplate, ctx->x);
     op_lda(ctx, rd16(ctx, ea_absx(ctx, kPatchTemplate)));
     wr16(ctx, ea_absx(ctx, kVramPatchRequest), ctx->a);
     op_dex(ctx);
@@ -268,7 +268,7 @@ ZevazeResult bank_00_A0B0_M1X1(CpuContext *ctx) {
   op_asl_a(ctx);
   op_tax(ctx);
   op_rep(ctx, 0x20);
-  zv_page_cycle(ctx, kKindCharacters, ctx->x);
+  zv_index_cycle(ctx, kKindCharacters, ctx->x);
   op_lda(ctx, rd16(ctx, ea_absx(ctx, kKindCharacters)));
   dp16w(ctx, kSourceDp, ctx->a);
   op_sep(ctx, 0x20);
@@ -298,19 +298,19 @@ ZevazeResult bank_00_A10D_M1X1(CpuContext *ctx) {
     // LDX $0CFF (4) LDA $A462,X (4) = 8
     zv_charge(ctx, 8);
     op_ldx(ctx, abs8(ctx, kCourseVariant));
-    zv_page_cycle(ctx, kColourSetOfVariant, ctx->x);
+    zv_index_cycle(ctx, kColourSetOfVariant, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kColourSetOfVariant)));
   } else {
     zv_cycle(ctx);
   }
   // STA $0ADD (4) TAX (2) LDA $A47B,X (4) STA $9C (3) REP #$30 (3) LDA $0ADD (5)
-  // AND #$00FF (3) ASL A (2) TAX (2) LDA $A465,X (5) TAX (2) LDY #$0520 (3) LDA #$00DF (3)
-  // MVN $00,$0F (7) = 48
-  ZV_BLOCK_WATCH(48);
+  // AND #$00FF (3) ASL A (2) TAX (2) LDA $A465,X (6) TAX (2) LDY #$0520 (3) LDA #$00DF (3)
+  // MVN $00,$0F (7) = 49
+  ZV_BLOCK_WATCH(49);
   zv_dp_cycle(ctx);
   abs8w(ctx, kCourseColourSet, (uint8_t)ctx->a);
   op_tax(ctx);
-  zv_page_cycle(ctx, kGroundColourMath, ctx->x);
+  zv_index_cycle(ctx, kGroundColourMath, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kGroundColourMath)));
   dp8w(ctx, kCgadsubMidDp, (uint8_t)ctx->a);
   op_rep(ctx, 0x30);

@@ -182,7 +182,7 @@ ZevazeResult bank_00_D20A_M1X1(CpuContext *ctx) {
   for (;;) {
     // LDA $FF85,X (4) STA $4300,X (5) DEX (2) BPL (2) = 13
     ZV_BLOCK_WATCH(13);
-    zv_page_cycle(ctx, kMachineBlock, ctx->x);
+    zv_index_cycle(ctx, kMachineBlock, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kMachineBlock)));
     wr8(ctx, ea_absx(ctx, 0x4300), (uint8_t)ctx->a);
     op_dex(ctx);
@@ -207,7 +207,7 @@ ZevazeResult bank_00_D20A_M1X1(CpuContext *ctx) {
     // CPX #$24 (2) BNE (2) = 44
     ZV_BLOCK_WATCH(44);
     for (int k = 0; k < 3; k++) {
-      zv_page_cycle(ctx, (uint16_t)(kMachineTransfers + k), ctx->x);
+      zv_index_cycle(ctx, (uint16_t)(kMachineTransfers + k), ctx->x);
       op_lda(ctx, rd8(ctx, ea_absx(ctx, (uint16_t)(kMachineTransfers + k))));
       abs8w(ctx, k == 0 ? 0x2116 : k == 1 ? 0x2117 : 0x4305, (uint8_t)ctx->a);
     }
@@ -246,7 +246,7 @@ ZevazeResult bank_00_D20A_M1X1(CpuContext *ctx) {
     set_reg(ctx, 0x2116, 0xC0);
     abs8w(ctx, 0x2117, (uint8_t)ctx->y);
     op_rep(ctx, 0x20);
-    zv_page_cycle(ctx, kMachineExtraOffsets, ctx->x);
+    zv_index_cycle(ctx, kMachineExtraOffsets, ctx->x);
     op_lda(ctx, rd16(ctx, ea_absx(ctx, kMachineExtraOffsets)));
     op_clc(ctx);
     zv_dp_cycle(ctx);

@@ -26,7 +26,7 @@ enum {
 
 // LDA abs,X (8-bit index) with its page-crossing extra.
 inline void lda_absx(CpuContext *ctx, uint16_t base) {
-  zv_page_cycle(ctx, base, ctx->x);
+  zv_index_cycle(ctx, base, ctx->x);
   op_lda(ctx, rdm(ctx, ea_absx(ctx, base)));
 }
 // LDA dp with the direct-page extra.

@@ -160,9 +160,9 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
   // Tiles and attributes of the upper rows.
   op_ldx(ctx, 0x0000);
   do {
-    // LDA $FC44,X (5) TAY (2) PHX (4) LDA $22 (4) BEQ (2) [INX (2)] LDA $FC34,X (5)
-    // STA $24 (4) LDA $FC3C,X (5) SEC (2) SBC #$0390 (3) TAX (2) JSR $D86E (6) = 44
-    loop_head(ctx, 44);
+    // LDA $FC44,X (6) TAY (2) PHX (4) LDA $22 (4) BEQ (2) [INX (2)] LDA $FC34,X (6)
+    // STA $24 (4) LDA $FC3C,X (6) SEC (2) SBC #$0390 (3) TAX (2) JSR $D86E (6) = 47
+    loop_head(ctx, 47);
     for (int i = 0; i < 2; i++) zv_dp_cycle(ctx);
     op_lda(ctx, rd16(ctx, ea_absx(ctx, kPackedOffsets)));
     op_tay(ctx);
@@ -185,9 +185,9 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
   } while (!ctx->flag_z);
 
   // The twelve middle-row tiles.
-  // LDA $52 (4) AND #$00FF (3) TAX (2) LDA $FC4C,X (5) SEC (2) SBC #$0390 (3) TAX (2)
-  // LDY #$0080 (3) LDA #$000C (3) STA $24 (4) JSR $D86E (6) = 37
-  loop_head(ctx, 37);
+  // LDA $52 (4) AND #$00FF (3) TAX (2) LDA $FC4C,X (6) SEC (2) SBC #$0390 (3) TAX (2)
+  // LDY #$0080 (3) LDA #$000C (3) STA $24 (4) JSR $D86E (6) = 38
+  loop_head(ctx, 38);
   zv_dp_cycle(ctx);
   zv_dp_cycle(ctx);
   op_lda(ctx, dp16(ctx, kVehicleChoiceDp));

@@ -160,7 +160,7 @@ ZevazeResult bank_00_FA1C_M1X1(CpuContext *ctx) {
   op_lda(ctx, abs8(ctx, kPlayerSpeed + 1));
   op_rol_a(ctx);  // (speed >> 7) as a byte; bit 15 of the speed in the carry
   op_ldx(ctx, dp8(ctx, 0x52));
-  zv_page_cycle(ctx, 0xFA79, ctx->x);
+  zv_index_cycle(ctx, 0xFA79, ctx->x);
   op_adc(ctx, cpu_read8(ctx, 0x00, (uint16_t)(0xFA79 + ctx->x)));
   op_tax(ctx);
   op_lda(ctx, cpu_read8(ctx, 0x02, (uint16_t)(0xCA37 + ctx->x)));

@@ -105,7 +105,7 @@ Lcounter:
     sta_y(ctx, kPlayerOamBlock);
     op_lda(ctx, 0x80);
     sta_y(ctx, kPlayerOamBlock + 12);
-    zv_page_cycle(ctx, kCentreRowY, ctx->x);
+    zv_index_cycle(ctx, kCentreRowY, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kCentreRowY)));
     op_clc(ctx);
     zv_dp_cycle(ctx);
@@ -336,7 +336,7 @@ Llift:
   ZV_BLOCK_WATCH(13);
   zv_dp_cycle(ctx);
   op_ldx(ctx, dp8(ctx, kVehicleChoiceDp));
-  zv_page_cycle(ctx, kForm80Lift, ctx->x);
+  zv_index_cycle(ctx, kForm80Lift, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kForm80Lift)));
   sta_dp(ctx, kLiftDp);
   goto Lform80;

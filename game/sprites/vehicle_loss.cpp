@@ -57,7 +57,7 @@ ZevazeResult bank_00_ED36_M1X1(CpuContext *ctx) {
   // LDA #$00 (2) LDX #$80 (2) JSR $ECC5 (6) = 31
   ZV_CHARGE(31);
   op_ldx(ctx, abs8(ctx, kLossStep));
-  zv_page_cycle(ctx, kDisplayY, ctx->x);
+  zv_index_cycle(ctx, kDisplayY, ctx->x);
   op_ldy(ctx, rd8(ctx, ea_absx(ctx, kDisplayY)));
   op_txa(ctx);
   op_lsr_a(ctx);

@@ -33,7 +33,7 @@ enum { kPieceTerminator = 0x0080, kBlockEntries = 8 };
 // lda abs,X and sta abs,X at the current widths (the read's page-cross extra with an 8-bit
 // index).
 inline void lda_x(CpuContext *ctx, uint16_t a) {
-  if (ctx->flag_x) zv_page_cycle(ctx, a, ctx->x);
+  zv_index_cycle(ctx, a, ctx->x);
   op_lda(ctx, rdm(ctx, ea_absx(ctx, a)));
 }
 inline void sta_x(CpuContext *ctx, uint16_t a) { wrm(ctx, ea_absx(ctx, a), ctx->a); }

@@ -22,11 +22,11 @@ enum {
 };
 
 inline void lda_y(CpuContext *ctx, uint16_t a) {
-  zv_page_cycle(ctx, a, ctx->y);
+  zv_index_cycle(ctx, a, ctx->y);
   op_lda(ctx, rdm(ctx, ea_absy(ctx, a)));
 }
 inline void cmp_y(CpuContext *ctx, uint16_t a) {
-  zv_page_cycle(ctx, a, ctx->y);
+  zv_index_cycle(ctx, a, ctx->y);
   op_cmp(ctx, rdm(ctx, ea_absy(ctx, a)));
 }
 // TSB abs (8-bit accumulator).

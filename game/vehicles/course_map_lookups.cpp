@@ -36,7 +36,7 @@ inline void ora_dp(CpuContext *ctx, uint8_t off) {
 inline void lda_ind_y(CpuContext *ctx, uint8_t off) {
   zv_dp_cycle(ctx);
   uint16_t base = dp16(ctx, off);
-  if (ctx->flag_x) zv_page_cycle(ctx, base, ctx->y);
+  zv_index_cycle(ctx, base, ctx->y);
   op_lda(ctx, rdm(ctx, ea_dp_ind_y(ctx, off)));
 }
 // STA (dp),Y.
@@ -97,7 +97,7 @@ static ZevazeResult slot_tiles(CpuContext *ctx, ZvFrame &zv_frame) {
 LA1C7:
   // [$A1C7] LDY $0B00,X (4) BPL (2) = 6
   ZV_BLOCK(0x00A1C7, 6);
-  zv_page_cycle(ctx, kSlotStatus, ctx->x);
+  zv_index_cycle(ctx, kSlotStatus, ctx->x);
   op_ldy(ctx, rd8(ctx, ea_absx(ctx, kSlotStatus)));
   OP_BRANCH(!ctx->flag_n, LA1DF);
   // [$A1CC] LDA $0B70,X (5) STA $12 (4) LDA $0B90,X (5) STA $14 (4) JSR $A1E5 (6) = 24

@@ -267,7 +267,7 @@ speed_cap:
   op_tay(ctx);
   op_rep(ctx, 0x20);
   lda_abs(ctx, kSpeed);
-  zv_page_cycle(ctx, kPlayerSpeedCapTable, ctx->y);
+  zv_index_cycle(ctx, kPlayerSpeedCapTable, ctx->y);
   op_cmp(ctx, rd16(ctx, ea_absy(ctx, kPlayerSpeedCapTable)));
   if (ctx->flag_c) {
     op_sec(ctx);

@@ -30,7 +30,7 @@ enum {
 inline void stz_abs(CpuContext *ctx, uint16_t a) { wrm(ctx, ea_abs(ctx, a), 0); }
 inline void sta_absy(CpuContext *ctx, uint16_t a) { wrm(ctx, ea_absy(ctx, a), ctx->a); }
 inline void cmp_absy(CpuContext *ctx, uint16_t a) {
-  zv_page_cycle(ctx, a, ctx->y);
+  zv_index_cycle(ctx, a, ctx->y);
   op_cmp(ctx, rdm(ctx, ea_absy(ctx, a)));
 }
 

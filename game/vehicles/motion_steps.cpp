@@ -300,7 +300,12 @@ static void move_axis(CpuContext *ctx, uint32_t magnitude, uint32_t sign, uint8_
   dp16w(ctx, (uint8_t)(off + 2), op_rol(ctx, dp16(ctx, (uint8_t)(off + 2))));
   op_lda(ctx, rd16(ctx, ea_longx(ctx, sign)));
   op_and(ctx, 0x00FF);
-  if ((ctx->flag_z == 0) == (negate_when_set != 0)) negate32(ctx, off);
+  if ((ctx->flag_z == 0) != (negate_when_set != 0)) {
+    zv_cycle(ctx);  // the branch past the negation, taken
+    return;
+  }
+  zv_charge(ctx, 24);  // the negation's block
+  negate32(ctx, off);
 }
 
 ZevazeResult bank_00_95E7_M1X1(CpuContext *ctx) {

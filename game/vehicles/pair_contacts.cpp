@@ -16,16 +16,16 @@ namespace {
 enum { kSideDp = 0x10, kBrakedDp = 0x12 };
 
 inline void lda_iy(CpuContext *ctx, uint16_t a) {
-  zv_page_cycle(ctx, a, ctx->y);
+  zv_index_cycle(ctx, a, ctx->y);
   op_lda(ctx, rdm(ctx, ea_absy(ctx, a)));
 }
 inline void sta_iy(CpuContext *ctx, uint16_t a) { wrm(ctx, ea_absy(ctx, a), ctx->a); }
 inline void cmp_iy(CpuContext *ctx, uint16_t a) {
-  zv_page_cycle(ctx, a, ctx->y);
+  zv_index_cycle(ctx, a, ctx->y);
   op_cmp(ctx, rdm(ctx, ea_absy(ctx, a)));
 }
 inline void sbc_iy(CpuContext *ctx, uint16_t a) {
-  zv_page_cycle(ctx, a, ctx->y);
+  zv_index_cycle(ctx, a, ctx->y);
   op_sbc(ctx, rdm(ctx, ea_absy(ctx, a)));
 }
 
