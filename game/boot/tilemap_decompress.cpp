@@ -63,7 +63,7 @@ static ZevazeResult tilemap_decompress(CpuContext *ctx, const char *name) {
         zv_cycle(ctx);
         // [$9835] LDA $8000,Y (4) ORA #$18 (2) STA $7F0001,X (5) LDA $8001,Y (4)
         //         STA $7F0000,X (5) INY INY INX INX (8) BRA (3) = 31
-        ZV_BLOCK(0x039835, 31);
+        ZV_BLOCK_WATCH(31);
         op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x8000)));
         op_ora(ctx, 0x18);
         wr8(ctx, ea_longx(ctx, 0x7F0001), (uint8_t)ctx->a);

@@ -30,12 +30,12 @@ ZevazeResult row_copy(CpuContext *ctx, const char *name, uint32_t addr, uint16_t
   ZV_CHARGE(12);
   op_php(ctx);
   op_sep(ctx, 0x30);
-  ZV_JSR(addr + 3, 0x00C12B, bank_00_C12B);
+  ZV_JSR_WATCH(addr + 3, 0x00C12B, bank_00_C12B);
   ZV_CHARGE(3);  // REP #$20 (3)
   op_rep(ctx, 0x20);
 copy_loop:
   // LDA src,X (5) STA $0600,X (6) INX (2) INX (2) DEY (2) BNE (2) = 19
-  ZV_BLOCK(addr + 8, 19);
+  ZV_BLOCK_WATCH(19);
   op_lda(ctx, rd16(ctx, ea_absx(ctx, src)));
   wr16(ctx, ea_absx(ctx, kCgramSpriteRows), ctx->a);
   op_inx(ctx);

@@ -109,13 +109,13 @@ move:
   op_tax(ctx);
   op_lda(ctx, rom03_8(ctx, kMsMachineOfEntry, ctx->x));
   sta_dp(ctx, kVehicleChoiceDp, am(ctx));
-  ZV_JSL(0x03866F, 0x03805B, bank_03_805B);
+  ZV_JSL_WATCH(0x03866F, 0x03805B, bank_03_805B);
   // JSR $8AB6 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x038673, 0x038AB6, bank_03_8AB6);
+  ZV_JSR_WATCH(0x038673, 0x038AB6, bank_03_8AB6);
   // JSR $88EA (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x038676, 0x0388EA, bank_03_88EA);
+  ZV_JSR_WATCH(0x038676, 0x0388EA, bank_03_88EA);
   // [$867A] RTL (6) = 6
   ZV_CHARGE(6);
   ZV_RTL(0x03867A);
@@ -188,7 +188,7 @@ picked:
   ZV_CHARGE(11);
   zv_dp_cycle(ctx);
   dp8w(ctx, kMsChoiceDp, (uint8_t)ctx->y);
-  ZV_JSL(0x0386BB, 0x03805B, bank_03_805B);
+  ZV_JSL_WATCH(0x0386BB, 0x03805B, bank_03_805B);
   // [$86BF] JSR $886A (6) = 6
   ZV_CHARGE(6);
   goto blink_call;

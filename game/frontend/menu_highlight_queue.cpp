@@ -126,7 +126,7 @@ ZevazeResult bank_03_8919_M1X1(CpuContext *ctx) {
   op_lda(ctx, 0x83);
   sta_dp(ctx, kMhQueueCountDp, 0x83);
   prepare_set_move(ctx, kMhBlinkSets, 12);
-  ZV_MVN(0x038938, 0x00, 0x03);
+  ZV_MVN_WATCH(0x038938, 0x00, 0x03);
   // PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
@@ -155,7 +155,7 @@ ZevazeResult bank_03_8975_M1X1(CpuContext *ctx) {
   op_lda(ctx, 0x83);
   sta_dp(ctx, kMhQueueCountDp, 0x83);
   prepare_set_move(ctx, kMhCursorSets, 12);
-  ZV_MVN(0x038995, 0x00, 0x03);
+  ZV_MVN_WATCH(0x038995, 0x00, 0x03);
   // PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);

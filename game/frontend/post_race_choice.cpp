@@ -82,21 +82,21 @@ choice:
   // REP #$20 (3) JSR $86A9 (6) = 9
   ZV_BLOCK_WATCH(9);
   op_rep(ctx, 0x20);
-  ZV_JSR(0x00CACE, 0x0086A9, bank_00_86A9);
+  ZV_JSR_WATCH(0x00CACE, 0x0086A9, bank_00_86A9);
   // JSR $B164 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00CAD1, 0x00B164, bank_00_B164);
+  ZV_JSR_WATCH(0x00CAD1, 0x00B164, bank_00_B164);
   // LDA #$5C50 (3) STA $3C (4) LDA #$3773 (3) JSR $D193 (6) = 16
   ZV_CHARGE(16);
   op_lda(ctx, 0x5C50);
   zv_dp_cycle(ctx);
   dp16w(ctx, kSpriteTextCursorDp, 0x5C50);
   op_lda(ctx, kCursorTile);
-  ZV_JSR(0x00CADA, 0x00D193, bank_00_D193);
+  ZV_JSR_WATCH(0x00CADA, 0x00D193, bank_00_D193);
   // LDA #$CAEA (3) JSR $D0F5 (6) = 9
   ZV_CHARGE(9);
   op_lda(ctx, kTwoEntryTexts);
-  ZV_JSR(0x00CAE0, 0x00D0F5, bank_00_D0F5);
+  ZV_JSR_WATCH(0x00CAE0, 0x00D0F5, bank_00_D0F5);
   // SEP #$20 (3) STZ $5A (3) INC $56 (5) RTS (6) = 17
   ZV_CHARGE(17);
   op_sep(ctx, 0x20);
@@ -137,13 +137,13 @@ wait_over:
 choice:
   // JSR $CE56 (6) = 6
   ZV_BLOCK_WATCH(6);
-  ZV_JSR(0x00CB2D, 0x00CE56, bank_00_CE56);
+  ZV_JSR_WATCH(0x00CB2D, 0x00CE56, bank_00_CE56);
   // BCC (2) = 2
   ZV_CHARGE(2);
   OP_BRANCH(!ctx->flag_c, no_confirm);
   // JSR $F9D9 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00CB32, 0x00F9D9, bank_00_F9D9);
+  ZV_JSR_WATCH(0x00CB32, 0x00F9D9, bank_00_F9D9);
   // LDA #$80 (2) TSB $46 (5) LDA #$02 (2) STA $60 (3) LDA $5A (3) STA $56 (3) LDA #$05 (2)
   // STA $55 (3) RTS (6) = 29
   ZV_CHARGE(29);
@@ -188,7 +188,7 @@ have_index:
   zv_page_cycle(ctx, kTwoEntryCursorY, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kTwoEntryCursorY)));
   abs8w(ctx, kCursorY, (uint8_t)ctx->a);
-  ZV_JSR(0x00CB88, 0x00F9D9, bank_00_F9D9);
+  ZV_JSR_WATCH(0x00CB88, 0x00F9D9, bank_00_F9D9);
   // RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x00CB8B);
@@ -360,7 +360,7 @@ move:
   zv_page_cycle(ctx, kFourEntryCursorY, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kFourEntryCursorY)));
   abs8w(ctx, kCursorY, (uint8_t)ctx->a);
-  ZV_JSR(0x00D0A2, 0x00F9D9, bank_00_F9D9);
+  ZV_JSR_WATCH(0x00D0A2, 0x00F9D9, bank_00_F9D9);
   // RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x00D0A5);

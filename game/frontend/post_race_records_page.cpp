@@ -113,7 +113,7 @@ waiting:
   OP_BRANCH(!ctx->flag_z, wait_done);
   // JSR $CF43 (6) = 6 (A = step_timer: machine step_timer - 1)
   ZV_CHARGE(6);
-  ZV_JSR(0x00CEFA, 0x00CF43, bank_00_CF43);
+  ZV_JSR_WATCH(0x00CEFA, 0x00CF43, bank_00_CF43);
   // RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x00CEFE);

@@ -154,7 +154,7 @@ layout_b:
   // LDA #$CCE8 (3) JSR $D107 (6) = 9
   ZV_CHARGE(9);
   op_lda(ctx, kLayoutBHeading);
-  ZV_JSR(0x00CC7B, 0x00D107, bank_00_D107);
+  ZV_JSR_WATCH(0x00CC7B, 0x00D107, bank_00_D107);
 label_b:
   // LDA $CE (4) AND #$00FF (3) ASL A (2) TAX (2) LDA $CCCA,X (5) JSR $D107 (6) = 22
   ZV_BLOCK_WATCH(22);
@@ -164,7 +164,7 @@ label_b:
   op_asl_a(ctx);
   op_tax(ctx);
   op_lda(ctx, ld_absx(ctx, kRowLabels));
-  ZV_JSR(0x00CC89, 0x00D107, bank_00_D107);
+  ZV_JSR_WATCH(0x00CC89, 0x00D107, bank_00_D107);
   // SEP #$20 (3) LDX $CE (3) LDA $CCC4,X (4) TAY (2) LDX #$80 (2) JSR $CDD7 (6) = 20
   ZV_CHARGE(20);
   op_sep(ctx, 0x20);
@@ -173,7 +173,7 @@ label_b:
   op_lda(ctx, ld_absx(ctx, kRowYLayoutB));
   op_tay(ctx);
   op_ldx(ctx, 0x80);
-  ZV_JSR(0x00CC97, 0x00CDD7, bank_00_CDD7);
+  ZV_JSR_WATCH(0x00CC97, 0x00CDD7, bank_00_CDD7);
 
 next_row:
   // LDA #$10 (2) STA $CD (3) INC $CE (5) LDA $CE (3) CMP #$06 (2) BNE (2) = 17
@@ -196,10 +196,10 @@ end_row:
   op_ldx(ctx, abs8(ctx, kRaceEndReason));
   op_rep(ctx, 0x20);
   op_lda(ctx, ld_absx(ctx, kEndTexts));
-  ZV_JSR(0x00CCAD, 0x00D107, bank_00_D107);
+  ZV_JSR_WATCH(0x00CCAD, 0x00D107, bank_00_D107);
   // JSR $CE2A (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00CCB0, 0x00CE2A, bank_00_CE2A);
+  ZV_JSR_WATCH(0x00CCB0, 0x00CE2A, bank_00_CE2A);
   // SEP #$20 (3) INC $56 (5) BRA (3) = 11
   ZV_CHARGE(11);
   op_sep(ctx, 0x20);

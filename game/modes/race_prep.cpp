@@ -368,7 +368,7 @@ ZevazeResult bank_00_8B6C_M1X1(CpuContext *ctx) {
   ZV_RTS(0x008B88);
 clear:
   // [$8B89] 6 x STZ abs (24) RTS (6) = 30
-  ZV_BLOCK(0x008B89, 30);
+  ZV_BLOCK_WATCH(30);
   for (uint16_t a = 0x0400; a <= 0x0405; a++) abs8w(ctx, a, 0x00);
   ZV_RTS(0x008B9B);
 }

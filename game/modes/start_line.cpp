@@ -210,7 +210,7 @@ two:
 store:
   // [$8D38] STA $0B21 (4) STZ $0B20 (4) LDA #$02 (2) STA $0B23 $0B25 $0B27 (12) PLP (4)
   //         RTS (6) = 32
-  ZV_BLOCK(0x008D38, 32);
+  ZV_BLOCK_WATCH(32);
   abs8w(ctx, 0x0B21, (uint8_t)ctx->a);
   abs8w(ctx, 0x0B20, 0x00);
   op_lda(ctx, 0x02);

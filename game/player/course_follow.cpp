@@ -41,7 +41,7 @@ ZevazeResult bank_00_DD20_M1X1(CpuContext *ctx) {
   lda(ctx, kPlayerStateCell);
   OP_BRANCH(!ctx->flag_z, slots);
   // [$DD31] BIT $0D70 (4) BMI (2) BVC (2) LDA $1130 (4) BMI (2) BRA (3) = 17 est.
-  ZV_BLOCK(0x00DD31, 17);
+  ZV_BLOCK_WATCH(17);
   op_bit(ctx, abs8(ctx, kSlotCourseTargetRequest));
   if (ctx->flag_n) {
     lda(ctx, kLaneSelect);
@@ -82,7 +82,7 @@ wrong_way:
   }
   // [$DD69] STA $00 (3) LDA $0B01 (4) LSR A (2) BCS (2) LDA $00 (3) CMP #$48 (2) BCC (2)
   // = 18 est.
-  ZV_BLOCK(0x00DD69, 18);
+  ZV_BLOCK_WATCH(18);
   sta_dp(ctx, kScratchDp);
   lda(ctx, kStatusHigh);
   op_lsr_a(ctx);
@@ -105,7 +105,7 @@ wrong_way:
   }
 target_update:
   // [$DD87] LDA $0D41 (4) BEQ (2) LDA $0B01 (4) LSR A (2) BCS (2) BRA (3) = 17 est.
-  ZV_BLOCK(0x00DD87, 17);
+  ZV_BLOCK_WATCH(17);
   lda(ctx, kSlotLapLineState);
   if (!ctx->flag_z) {
     lda(ctx, kStatusHigh);
@@ -203,12 +203,12 @@ next_slot:
   ZV_JSR(0x00DDF6, 0x00E8E4, bank_00_E8E4);
 markers:
   // [$DDF9] JSR $E9B0 (6), then one JSR (6) after each return
-  ZV_BLOCK(0x00DDF9, 6);
-  ZV_JSR(0x00DDF9, 0x00E9B0, bank_00_E9B0);
+  ZV_BLOCK_WATCH(6);
+  ZV_JSR_WATCH(0x00DDF9, 0x00E9B0, bank_00_E9B0);
   ZV_CHARGE(6);
-  ZV_JSR(0x00DDFC, 0x00DED0, bank_00_DED0);
+  ZV_JSR_WATCH(0x00DDFC, 0x00DED0, bank_00_DED0);
   ZV_CHARGE(6);
-  ZV_JSR(0x00DDFF, 0x00D9C8, bank_00_D9C8);
+  ZV_JSR_WATCH(0x00DDFF, 0x00D9C8, bank_00_D9C8);
 sound:
   // [$DE02] JSR $D8BF (6) = 6
   ZV_BLOCK(0x00DE02, 6);

@@ -48,7 +48,7 @@ void move(CpuContext *ctx, uint16_t from, uint16_t to) {
 static ZevazeResult travel_step(CpuContext *ctx, ZvFrame &zv_frame) {
   // [$E6FA] LDA $0BE1,X (4) STA $1E (3) LDA $0BD1,X (4) STA $1F (3) LDA $109D,X (4) STA $1D
   // (3) LDA #$20 (2) = 23
-  ZV_BLOCK(0x00E6FA, 23);
+  ZV_BLOCK_WATCH(23);
   lda_x(ctx, kDirectionHigh);
   sta_dp(ctx, kTravelDp);
   lda_x(ctx, kHeadingHigh);
@@ -164,7 +164,7 @@ static ZevazeResult forward_step(CpuContext *ctx, const char *name) {
   sta_dp(ctx, kAxDp);
   lda_x(ctx, kSlotTargetY);
   sta_dp(ctx, kAyDp);
-  ZV_JSR(0x00E5ED, 0x00E7A8, bank_00_E7A8);
+  ZV_JSR_WATCH(0x00E5ED, 0x00E7A8, bank_00_E7A8);
   // [$E5F0] BCS (2) CPX #$00 (2) BNE (2) = 6
   ZV_CHARGE(6);
   OP_BRANCH(ctx->flag_c, passed);
@@ -193,7 +193,7 @@ passed:
   cmp_dp(ctx, kCourseLastPointDp);
   if (ctx->flag_z) {
     // [$E615] STZ $0D00,X (5) BRA (3) = 8 est.
-    ZV_BLOCK(0x00E615, 8);
+    ZV_BLOCK_WATCH(8);
     stz_x(ctx, kSlotCoursePointIndex);
   } else {
     zv_cycle(ctx);
@@ -244,7 +244,7 @@ fetch:
 player_forward:
   // [$E648] REP #$20 (3) two moves LDA abs (5) STA abs (5), two moves LDA dp (4) STA abs (5)
   // = 41
-  ZV_BLOCK(0x00E648, 41);
+  ZV_BLOCK_WATCH(41);
   op_rep(ctx, 0x20);
   move(ctx, kSlotTargetX, kPrevTargetX);
   move(ctx, kSlotTargetY, kPrevTargetY);
@@ -289,7 +289,7 @@ ZevazeResult bank_00_E67B_M1X1(CpuContext *ctx) {
   lda(ctx, kPrevTargetFlags);
   op_and(ctx, 0x0007);
   sta_dp(ctx, kTestSetDp);
-  ZV_JSR(0x00E699, 0x00E7A8, bank_00_E7A8);
+  ZV_JSR_WATCH(0x00E699, 0x00E7A8, bank_00_E7A8);
   // [$E69C] BCC (2) LDA $0B01 (4) LSR A (2) BCS (2) = 10
   ZV_CHARGE(10);
   OP_BRANCH(!ctx->flag_c, back);

@@ -321,7 +321,7 @@ side_set_a:
   sta_dp(ctx, kSideYDp);
 side_halve:
   // [$E43E] SEP #$20 (3) LDA $0B00,X (4) AND #$20 (2) BEQ (2) = 11 est.
-  ZV_BLOCK(0x00E43E, 11);
+  ZV_BLOCK_WATCH(11);
   op_sep(ctx, 0x20);
   lda_x(ctx, kSlotStatus);
   op_and(ctx, 0x20);
@@ -556,7 +556,7 @@ turn_step:
   // [$E552] SEP #$30 (3) PLA (4) AND #$30 (2) LSR A x3 (6) STA $00 (3) LDA $C3 (3) AND #$10
   // (2) BNE (2) LDA $0B00,X (4) AND #$40 (2) BEQ (2) LDA $0B01,X (4) AND #$02 (2) BNE (2)
   // LDA #$08 (2) BRA (3) = 46 est.
-  ZV_BLOCK(0x00E552, 46);
+  ZV_BLOCK_WATCH(46);
   op_sep(ctx, 0x30);
   op_pla(ctx);
   op_and(ctx, 0x30);

@@ -76,7 +76,7 @@ dy_nonzero:
   ZV_BLOCK(0x00E7CC, 2);
   OP_BRANCH(ctx->flag_c, dy_store);
   // [$E7CE] EOR #$FFFF (3) INC A (2) PHA (4) LDA #$0002 (3) TSB $16 (7) PLA (5) = 24 est.
-  ZV_BLOCK(0x00E7CE, 24);
+  ZV_BLOCK_WATCH(24);
   op_eor(ctx, 0xFFFF);
   op_inc_a(ctx);
   op_pha(ctx);
@@ -105,7 +105,7 @@ dx_nonzero:
   ZV_BLOCK(0x00E7EC, 2);
   OP_BRANCH(ctx->flag_c, dx_store);
   // [$E7EE] EOR #$FFFF (3) INC A (2) PHA (4) LDA #$0001 (3) TSB $16 (7) PLA (5) = 24 est.
-  ZV_BLOCK(0x00E7EE, 24);
+  ZV_BLOCK_WATCH(24);
   op_eor(ctx, 0xFFFF);
   op_inc_a(ctx);
   op_pha(ctx);

@@ -61,7 +61,7 @@ ZevazeResult bank_00_B881_M1X1(CpuContext *ctx) {
   op_iny(ctx);
 magnitude:
   // [$B88D] STA $4202 (4) + the speed index (12) CMP #$12 (2) BCS (2) = 20
-  ZV_BLOCK(0x00B88D, 20);
+  ZV_BLOCK_WATCH(20);
   sta(ctx, kMultiplicand);
   speed_index(ctx);
   op_cmp(ctx, 0x12);
@@ -81,7 +81,7 @@ high_speed:
 product:
   // [$B8AB] STA $4203 (4) REP #$20 (3) NOP (2) LDA $4216 (5) LSR A (2) STA $0C10 (5)
   // SEP #$20 (3) TYA (2) ORA $0B10 (4) STA $0B10 (4) RTS (6) = 40 est.
-  ZV_BLOCK(0x00B8AB, 40);
+  ZV_BLOCK_WATCH(40);
   sta(ctx, kMultiplier);
   op_rep(ctx, 0x20);
   lda(ctx, kProduct);
@@ -95,7 +95,7 @@ product:
 no_steering:
   // [$B8C1] STZ $0C10 (4) STZ $0C11 (4) LDA $65 (3) AND #$30 (2) BEQ (2) CMP #$30 (2) BEQ (2)
   // = 19 est.
-  ZV_BLOCK(0x00B8C1, 19);
+  ZV_BLOCK_WATCH(19);
   stz(ctx, kTurnAmount);
   stz(ctx, kTurnAmount + 1);
   lda_dp(ctx, kPadHeldDp);
@@ -106,7 +106,7 @@ no_steering:
   // [$B8D9] LDA $0BE1 (4) SEC (2) SBC $0BD1 (4) BCS (2) ADC #$C0 (2) STA $08 (3) + the speed
   // index (12) TAX (2) LDA $02CA18,X (5) REP #$20 (3) AND #$00FF (3) ASL A x4 (8) STA $06 (4)
   // SEP #$20 (3) LDA $65 (3) AND #$10 (2) BNE (2) = 64 est.
-  ZV_BLOCK(0x00B8D9, 64);
+  ZV_BLOCK_WATCH(64);
   lda(ctx, kDirectionHigh);
   op_sec(ctx);
   sbc(ctx, kHeadingHigh);
@@ -148,7 +148,7 @@ no_steering:
   op_adc(ctx, 0xC000);
 store_right:
   // [$B91A] STA $0BE0 (5) SEP #$20 (3) LDA #$02 (2) STA $D9 (3) = 13 est.
-  ZV_BLOCK(0x00B91A, 13);
+  ZV_BLOCK_WATCH(13);
   sta(ctx, kDirection);
   op_sep(ctx, 0x20);
   op_lda(ctx, 0x02);
@@ -183,7 +183,7 @@ slide_left:
   op_sbc(ctx, 0xC000);
 store_left:
   // [$B940] STA $0BE0 (5) SEP #$20 (3) LDA #$02 (2) STA $D9 (3) = 13 est.
-  ZV_BLOCK(0x00B940, 13);
+  ZV_BLOCK_WATCH(13);
   sta(ctx, kDirection);
   op_sep(ctx, 0x20);
   op_lda(ctx, 0x02);
@@ -227,7 +227,7 @@ ZevazeResult bank_00_BA13_M1X1(CpuContext *ctx) {
   OP_BRANCH(!ctx->flag_n, ret);
   // [$BA2B] LDA $0BD1 (4) SEC (2) SBC $0BE1 (4) BCS (2) ADC #$C0 (2) CMP #$12 (2) BCC (2)
   // CMP #$60 (2) BCC (2) CMP #$AE (2) BCC (2) = 26 est.
-  ZV_BLOCK(0x00BA2B, 26);
+  ZV_BLOCK_WATCH(26);
   lda(ctx, kHeadingHigh);
   op_sec(ctx);
   sbc(ctx, kDirectionHigh);
@@ -246,7 +246,7 @@ marked:
   OP_BRANCH(ctx->flag_z, ret);
   // [$BA4A] LDA $0BD1 (4) CLC (2) SBC $C5 (3) CMP #$30 (2) BCC (2) CMP #$60 (2) BCC (2)
   // CMP #$90 (2) BCC (2) = 21 est.
-  ZV_BLOCK(0x00BA4A, 21);
+  ZV_BLOCK_WATCH(21);
   lda(ctx, kHeadingHigh);
   op_clc(ctx);
   sbc_dp(ctx, kCourseDirectionDp);

@@ -470,14 +470,14 @@ ZevazeResult bank_00_C43E_M1X1(CpuContext *ctx) {
   const uint16_t entries[2] = {kStreamOam + 1, kStreamOam + 0x11};
   for (int half = 0; half < 2; half++) {
     // [$C43E / $C457] LDA dp (3) CLC (2) ADC #$10 (2) CMP #$B0 (2) BNE (2) = 11
-    if (half == 0) ZV_CHARGE(11); else ZV_BLOCK(0x00C457, 11);
+    if (half == 0) ZV_CHARGE(11); else ZV_BLOCK_WATCH(11);
     lda_dp(ctx, cells[half]);
     op_clc(ctx);
     op_adc(ctx, 0x10);
     op_cmp(ctx, 0xB0);
     if (ctx->flag_z) {
       // LDA #$00 (2) = 2
-      if (half == 0) ZV_BLOCK(0x00C447, 2); else ZV_BLOCK_WATCH(2);
+      if (half == 0) ZV_BLOCK_WATCH(2); else ZV_BLOCK_WATCH(2);
       op_lda(ctx, 0x00);
     } else {
       zv_cycle(ctx);

@@ -442,7 +442,7 @@ remove_leader:
     zv_cycle(ctx);
     // A new generic vehicle.
     // [$E07A] LDA #$C0 (2) STA $0B00,X (5) + the new model (31) = 38
-    ZV_BLOCK(0x00E07A, 38);
+    ZV_BLOCK_WATCH(38);
     op_lda(ctx, 0xC0);
     sta_x(ctx, kSlotStatus);
     new_generic_model(ctx);
@@ -620,7 +620,7 @@ bring_back:
   } else {
     zv_cycle(ctx);
     // [$E18B] the new model (31) = 31
-    ZV_BLOCK(0x00E18B, 31);
+    ZV_BLOCK_WATCH(31);
     new_generic_model(ctx);
   }
   // [$E19C] ASL A (2) STA $0C41,X (5) LDY $1150 (4) LDA #$03 (2) STA $3C (3) JMP $E212 (3)

@@ -168,7 +168,7 @@ static ZevazeResult course_point_build(CpuContext *ctx, const char *name) {
       op_inc_a(ctx);
       abs16w(ctx, kCourseBranchFirstPoint, ctx->a);
       dp16w(ctx, kNextPointDp, ctx->a);
-      ZV_JSR(0x00D67B, 0x00D694, bank_00_D694);
+      ZV_JSR_WATCH(0x00D67B, 0x00D694, bank_00_D694);
       // PLA (5) STA $32 (4) = 9
       ZV_CHARGE(9);
       zv_dp_cycle(ctx);
@@ -178,7 +178,7 @@ static ZevazeResult course_point_build(CpuContext *ctx, const char *name) {
     }
     op_rep(ctx, 0x20);
     op_phy(ctx);
-    ZV_JSR(0x00D66C, 0x00D694, bank_00_D694);
+    ZV_JSR_WATCH(0x00D66C, 0x00D694, bank_00_D694);
     // PLY (5) BRA (3) = 8
     ZV_CHARGE(8);
     op_ply(ctx);

@@ -139,7 +139,7 @@ ZevazeResult bank_00_9F08_M1X1(CpuContext *ctx) {
   op_asl_a(ctx);
   op_tax(ctx);
   op_ldy(ctx, kLoadedBlockMap);
-  ZV_JSR(0x009F6A, 0x009FDA, bank_00_9FDA);
+  ZV_JSR_WATCH(0x009F6A, 0x009FDA, bank_00_9FDA);
   // TXA (2) CLC (2) ADC #$0004 (3) TAX (2) LDY #$7000 (3) JSR $A006 (6) = 18
   ZV_CHARGE(18);
   op_txa(ctx);
@@ -147,7 +147,7 @@ ZevazeResult bank_00_9F08_M1X1(CpuContext *ctx) {
   op_adc(ctx, 0x0004);
   op_tax(ctx);
   op_ldy(ctx, kRowStream);
-  ZV_JSR(0x009F75, 0x00A006, bank_00_A006);
+  ZV_JSR_WATCH(0x009F75, 0x00A006, bank_00_A006);
 
   // Patched copy of the block map, lowest address first.
   // PHB (3) LDA #$01FF (3) LDX #$4E00 (3) LDY #$4C00 (3) MVN $7F,$7F (7) = 19
@@ -156,7 +156,7 @@ ZevazeResult bank_00_9F08_M1X1(CpuContext *ctx) {
   op_lda(ctx, 0x01FF);
   op_ldx(ctx, kLoadedBlockMap);
   op_ldy(ctx, kPatchedBlockMap);
-  ZV_MVN(0x009F82, 0x7F, 0x7F);
+  ZV_MVN_WATCH(0x009F82, 0x7F, 0x7F);
 
   // The patch set, in data bank $0C.
   // SEP #$20 (3) LDA #$0C (2) PHA (3) PLB (4) REP #$20 (3) LDA $28 (4) AND #$00FF (3) TAY (2) = 24
@@ -232,13 +232,13 @@ ZevazeResult group_copy(CpuContext *ctx, uint32_t addr, const char *name, int un
   // PHX (4) JSR $A040 (6) = 10
   ZV_CHARGE(10);
   op_phx(ctx);
-  ZV_JSR(zv_next(addr, 1), 0x00A040, bank_00_A040);
+  ZV_JSR_WATCH(zv_next(addr, 1), 0x00A040, bank_00_A040);
   for (;;) {
     // LDA $20 (4) JSR $A05F (6) = 10
     loop_head(ctx, 10);
     zv_dp_cycle(ctx);
     op_lda(ctx, dp16(ctx, kSegmentDp));
-    ZV_JSR(zv_next(addr, 6), 0x00A05F, bank_00_A05F);
+    ZV_JSR_WATCH(zv_next(addr, 6), 0x00A05F, bank_00_A05F);
     for (;;) {
       // LDY #$0000 (3), then per word LDA [$22],Y (7) [LSR A (2) ROR $2B (7) x2]
       // STA $7F0000,X (6) INX (2) INX (2) INY (2) INY (2) CPY #$0010 (3) BNE (3);
@@ -296,7 +296,7 @@ ZevazeResult group_copy(CpuContext *ctx, uint32_t addr, const char *name, int un
     }
     // JSR $A069 (6) = 6
     ZV_CHARGE(6);
-    ZV_JSR(zv_next(addr, unpack ? 0x3A : 0x2C), 0x00A069, bank_00_A069);
+    ZV_JSR_WATCH(zv_next(addr, unpack ? 0x3A : 0x2C), 0x00A069, bank_00_A069);
   }
 }
 

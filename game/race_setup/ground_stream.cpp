@@ -62,7 +62,7 @@ static ZevazeResult full_build(CpuContext *ctx, const char *name) {
     dpxw(ctx, kGroundMapRequestDp, ctx->y);
     // PHK and the JSR to the veneer make the upload service's three-byte return frame
     // (PB $03, $9230); it resumes at $9231.
-    ZV_JSL(0x03922D, 0x00829B, bank_00_829B);
+    ZV_JSL_WATCH(0x03922D, 0x00829B, bank_00_829B);
     // [$9231] LDA $22 (4) CLC (2) ADC #$0010 (3) STA $22 (4) PLX (4) DEX (2) BNE (2) = 21
     ZV_CHARGE(21);
     lda_dp(ctx, kGvWindowYDp);

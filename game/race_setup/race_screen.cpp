@@ -259,7 +259,7 @@ ZevazeResult bank_00_A0B0_M1X1(CpuContext *ctx) {
   abs8w(ctx, 0x2117, 0x00);
   set_source(ctx, (uint8_t)(kSharedCharacters >> 16), (uint16_t)kSharedCharacters);
   op_lda(ctx, 208);
-  ZV_JSR(0x00A0C8, 0x00A0DF, bank_00_A0DF);
+  ZV_JSR_WATCH(0x00A0C8, 0x00A0DF, bank_00_A0DF);
   // LDA $0CF5 (4) ASL A (2) TAX (2) REP #$20 (3) LDA $A450,X (5) STA $04 (4) SEP #$20 (3)
   // LDA #$30 (2) = 25
   ZV_CHARGE(25);

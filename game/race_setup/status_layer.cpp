@@ -122,17 +122,17 @@ race_labels:
   op_rep(ctx, 0x20);
   set_vmadd16(ctx, 0x7462);
   op_lda(ctx, 0xA7B2);
-  ZV_JSR(0x00A746, 0x0086DF, bank_00_86DF);
+  ZV_JSR_WATCH(0x00A746, 0x0086DF, bank_00_86DF);
   // LDA #$7482 (3) STA $2116 (5) LDA #$A7B9 (3) JSR $86DF (6) = 17
   ZV_CHARGE(17);
   set_vmadd16(ctx, 0x7482);
   op_lda(ctx, 0xA7B9);
-  ZV_JSR(0x00A752, 0x0086DF, bank_00_86DF);
+  ZV_JSR_WATCH(0x00A752, 0x0086DF, bank_00_86DF);
   // LDA #$74A2 (3) STA $2116 (5) LDA #$A7C0 (3) JSR $86DF (6) = 17
   ZV_CHARGE(17);
   set_vmadd16(ctx, 0x74A2);
   op_lda(ctx, 0xA7C0);
-  ZV_JSR(0x00A75E, 0x0086DF, bank_00_86DF);
+  ZV_JSR_WATCH(0x00A75E, 0x0086DF, bank_00_86DF);
   // SEP #$20 (3) LDA #$27 (2) STA $0A24 (4) INC A (2) STA $0A25 (4) INC A (2) STA $0A26 (4)
   // INC A (2) STA $0A43 (4) INC A (2) STA $0A46 (4) JSR $AB4A (6) = 39
   ZV_CHARGE(39);
@@ -143,7 +143,7 @@ race_labels:
     if (i) op_inc_a(ctx);
     abs8w(ctx, kLabelCells[i], (uint8_t)ctx->a);
   }
-  ZV_JSR(0x00A778, 0x00AB4A, bank_00_AB4A);
+  ZV_JSR_WATCH(0x00A778, 0x00AB4A, bank_00_AB4A);
   // LDA #$FC (2) STA $0405 (4) = 6
   ZV_CHARGE(6);
   set_reg(ctx, kOamHighSprites20, 0xFC);
@@ -152,7 +152,7 @@ colours:
   ZV_BLOCK_WATCH(18);
   set_reg(ctx, kStatusColourA, 0xB0);
   set_reg(ctx, kStatusColourB, 0xEF);
-  ZV_JSR(0x00A78A, 0x00AA35, bank_00_AA35);
+  ZV_JSR_WATCH(0x00A78A, 0x00AA35, bank_00_AA35);
   // PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);

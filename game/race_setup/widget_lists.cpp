@@ -127,7 +127,7 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
     dp16w(ctx, kCountDp, ctx->a);
     op_ldx(ctx, 0x0000);
     op_phy(ctx);
-    ZV_JSR(0x00D78A, 0x00D8A3, bank_00_D8A3);
+    ZV_JSR_WATCH(0x00D78A, 0x00D8A3, bank_00_D8A3);
     // PLY (5) TYA (2) CLC (2) ADC #$0020 (3) TAY (2) CPY #$0080 (3) BNE (3) = 20
     ZV_CHARGE(20);
     op_ply(ctx);
@@ -146,7 +146,7 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
     op_lda(ctx, 0x0006);
     dp16w(ctx, kCountDp, 0x0006);
     op_phy(ctx);
-    ZV_JSR(0x00D7A2, 0x00D8A3, bank_00_D8A3);
+    ZV_JSR_WATCH(0x00D7A2, 0x00D8A3, bank_00_D8A3);
     // PLY (5) TYA (2) CLC (2) ADC #$0018 (3) TAY (2) CPY #$00E0 (3) BNE (3) = 20
     ZV_CHARGE(20);
     op_ply(ctx);
@@ -175,7 +175,7 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
     op_sec(ctx);
     op_sbc(ctx, 0x0390);
     op_tax(ctx);
-    ZV_JSR(0x00D7C9, 0x00D86E, bank_00_D86E);
+    ZV_JSR_WATCH(0x00D7C9, 0x00D86E, bank_00_D86E);
     // PLX (5) INX (2) INX (2) CPX #$0008 (3) BNE (3) = 15
     ZV_CHARGE(15);
     op_plx(ctx);
@@ -200,7 +200,7 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
   op_ldy(ctx, 0x0080);
   op_lda(ctx, 0x000C);
   dp16w(ctx, kCountDp, 0x000C);
-  ZV_JSR(0x00D7EA, 0x00D86E, bank_00_D86E);
+  ZV_JSR_WATCH(0x00D7EA, 0x00D86E, bank_00_D86E);
 
   // The eight low entries, whole.
   // LDA #$0008 (3) STA $24 (4) LDX #$FC50 (3) LDY #$00C0 (3) JSR $D851 (6) = 19
@@ -210,7 +210,7 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
   dp16w(ctx, kCountDp, 0x0008);
   op_ldx(ctx, kLowEntries);
   op_ldy(ctx, 0x00C0);
-  ZV_JSR(0x00D7FA, 0x00D851, bank_00_D851);
+  ZV_JSR_WATCH(0x00D7FA, 0x00D851, bank_00_D851);
 
   // Entries 6 and 7 of each upper row, from consecutive source entries.
   // LDX #$FD0A (3) LDA $52 (4) LSR A (2) BCS (2) LSR A (2) BCC (2) [LDX #$FD2A (3)]
@@ -232,7 +232,7 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
     op_phy(ctx);
     op_lda(ctx, 0x0002);
     dp16w(ctx, kCountDp, 0x0002);
-    ZV_JSR(0x00D83B, 0x00D851, bank_00_D851);
+    ZV_JSR_WATCH(0x00D83B, 0x00D851, bank_00_D851);
     // PLY (5) TYA (2) CLC (2) ADC #$0020 (3) TAY (2) CPY #$0098 (3) BNE (3) = 20
     ZV_CHARGE(20);
     op_ply(ctx);

@@ -105,7 +105,7 @@ Lrotation:
 Lserve:
   // JSR $F188 (6) = 6
   ZV_BLOCK_WATCH(6);
-  ZV_JSR(0x00F15E, 0x00F188, bank_00_F188);
+  ZV_JSR_WATCH(0x00F15E, 0x00F188, bank_00_F188);
   // BCC (2) = 2
   ZV_CHARGE(2);
   OP_BRANCH(!ctx->flag_c, Lreturn);

@@ -100,7 +100,7 @@ ZevazeResult bank_00_F043_M1X1(CpuContext *ctx) {
   ZV_CHARGE(4);
   stz(ctx, kSlotStatus);
   // [$F051] the copy (170, see above)
-  ZV_BLOCK(0x00F051, kSlot5CopyCycles);
+  ZV_BLOCK_WATCH(kSlot5CopyCycles);
   slot5_copy(ctx);
   ZV_RTS(0x00F0C4);
 LF0C4:

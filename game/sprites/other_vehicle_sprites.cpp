@@ -68,15 +68,15 @@ Lodd:
   // LDX #$04 (2) JSR $C36C (6) = 8
   ZV_BLOCK_WATCH(8);
   op_ldx(ctx, 0x04);
-  ZV_JSR(0x00C35F, 0x00C36C, bank_00_C36C);
+  ZV_JSR_WATCH(0x00C35F, 0x00C36C, bank_00_C36C);
   // LDX #$08 (2) JSR $C36C (6) = 8
   ZV_CHARGE(8);
   op_ldx(ctx, 0x08);
-  ZV_JSR(0x00C364, 0x00C36C, bank_00_C36C);
+  ZV_JSR_WATCH(0x00C364, 0x00C36C, bank_00_C36C);
   // LDX #$0C (2) JSR $C36C (6) = 8
   ZV_CHARGE(8);
   op_ldx(ctx, 0x0C);
-  ZV_JSR(0x00C369, 0x00C36C, bank_00_C36C);
+  ZV_JSR_WATCH(0x00C369, 0x00C36C, bank_00_C36C);
 Ldone:
   // PLB (4) PLP (4) RTS (6) = 14
   ZV_BLOCK_WATCH(14);

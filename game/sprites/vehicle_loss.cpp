@@ -162,7 +162,7 @@ Lpicture:
     lda_y(ctx, kPieceOffsetY);
     op_clc(ctx);
     op_adc(ctx, m_dp(ctx, kCentreYDp));
-    ZV_JSR(0x00EDC8, 0x00EED2, bank_00_EED2);
+    ZV_JSR_WATCH(0x00EDC8, 0x00EED2, bank_00_EED2);
     // STA $02C1,X (5) PLY (4) LDA $02 (3) AND #$3F (2) STA $02C2,X (5) LDA $02 (3)
     // AND #$C0 (2) ORA #$37 (2) STA $02C3,X (5) INX (2) INX (2) INX (2) INX (2) BRA (3) = 42
     ZV_CHARGE(42);
@@ -209,7 +209,7 @@ Lformat_b:
     op_lda(ctx, rd8(ctx, ea_dp_ind_y(ctx, kPictureDp)));
     sta_dp(ctx, kGroupYDp);
     op_iny(ctx);
-    ZV_JSR(0x00EDFE, 0x00EE78, bank_00_EE78);
+    ZV_JSR_WATCH(0x00EDFE, 0x00EE78, bank_00_EE78);
     // DEC $2A (5) BNE (2) = 7
     ZV_CHARGE(7);
     zv_dp_cycle(ctx);
@@ -516,7 +516,7 @@ ZevazeResult bank_00_EF28_M1X1(CpuContext *ctx) {
   ZV_CHARGE(12);
   lda(ctx, kLossDisplayState);
   OP_BRANCH(!ctx->flag_z, Lhide);
-  ZV_JSR(0x00EFCC, 0x00EFD4, bank_00_EFD4);
+  ZV_JSR_WATCH(0x00EFCC, 0x00EFD4, bank_00_EFD4);
   // RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x00EFCF);

@@ -111,7 +111,7 @@ static ZevazeResult vehicle_sprite_pass(CpuContext *ctx, const char *name) {
   Lfull:
     // JSR $F43F (6) = 6
     ZV_BLOCK_WATCH(6);
-    ZV_JSR(0x00F3A0, 0x00F43F, bank_00_F43F);
+    ZV_JSR_WATCH(0x00F3A0, 0x00F43F, bank_00_F43F);
     // BRA (3) = 3
     ZV_CHARGE(3);
     goto Lslot_end;
@@ -173,7 +173,7 @@ static ZevazeResult vehicle_sprite_pass(CpuContext *ctx, const char *name) {
     sta_dp(ctx, kDrawXDp + 1);
     stz_dp(ctx, kTileOrDp);
     stz_dp(ctx, kTileOrDp + 1);
-    ZV_JSR(0x00F3F2, 0x00F468, bank_00_F468);
+    ZV_JSR_WATCH(0x00F3F2, 0x00F468, bank_00_F468);
   Lslot_end:
     // LDA $0C70,X (4) STA $11B0,X (5) LDA $0C80,X (4) STA $11C0,X (5) INX (2) INX (2)
     // CPX #$0C (2) BNE (2) = 26

@@ -100,7 +100,7 @@ base:
   OP_BRANCH(!ctx->flag_n, on_ground);
   // est. JSR $9C49 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x009B98, 0x009C49, bank_00_9C49);
+  ZV_JSR_WATCH(0x009B98, 0x009C49, bank_00_9C49);
   // est. RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x009B9B);
@@ -115,10 +115,10 @@ on_ground:
   OP_BRANCH(ctx->flag_c, grounded);
   // est. JSR $9BFA (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x009BAA, 0x009BFA, bank_00_9BFA);
+  ZV_JSR_WATCH(0x009BAA, 0x009BFA, bank_00_9BFA);
   // est. JSR $9C49 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x009BAD, 0x009C49, bank_00_9C49);
+  ZV_JSR_WATCH(0x009BAD, 0x009C49, bank_00_9C49);
   // est. RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x009BB0);
@@ -443,7 +443,7 @@ relaunch:
   op_ldx(ctx, 0x00);
   // est. JSR $9BFA (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x009D38, 0x009BFA, bank_00_9BFA);
+  ZV_JSR_WATCH(0x009D38, 0x009BFA, bank_00_9BFA);
   // est. SEP #$30 (3) = 3
   ZV_CHARGE(3);
   op_sep(ctx, 0x30);

@@ -219,10 +219,10 @@ damage_small:
   sta_dp(ctx, kImpactCountdownDp);
   // est. JSR $881B (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x009914, 0x00881B, bank_00_881B);
+  ZV_JSR_WATCH(0x009914, 0x00881B, bank_00_881B);
   // est. JSR $AA97 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x009917, 0x00AA97, bank_00_AA97);
+  ZV_JSR_WATCH(0x009917, 0x00AA97, bank_00_AA97);
   // est. LDX #$00 (2) BRA (3) = 5
   ZV_CHARGE(5);
   op_ldx(ctx, 0x00);
@@ -251,10 +251,10 @@ heavy_hold:
   sta_dp(ctx, kImpactCountdownDp);
   // est. JSR $8825 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00993F, 0x008825, bank_00_8825);
+  ZV_JSR_WATCH(0x00993F, 0x008825, bank_00_8825);
   // est. JSR $AA97 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x009942, 0x00AA97, bank_00_AA97);
+  ZV_JSR_WATCH(0x009942, 0x00AA97, bank_00_AA97);
   // est. LDX #$00 (2) = 2
   ZV_CHARGE(2);
   op_ldx(ctx, 0x00);

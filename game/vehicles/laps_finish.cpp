@@ -100,7 +100,7 @@ high_side:
 lap_call:
   // est. JSR $99C0 (6) = 6
   ZV_BLOCK_WATCH(6);
-  ZV_JSR(0x0099B6, 0x0099C0, bank_00_99C0);
+  ZV_JSR_WATCH(0x0099B6, 0x0099C0, bank_00_99C0);
 enter_high:
   // est. LDA #$40 (2) STA $0D41,X (5) = 7
   ZV_BLOCK_WATCH(7);
@@ -163,7 +163,7 @@ ZevazeResult bank_00_99C0_M1X1(CpuContext *ctx) {
   op_lda(ctx, 0xB4);
   sta_dp(ctx, kRaceEndCountdownDp);
   stz_dp(ctx, kPlayerStateDp);
-  ZV_JSR(0x009A0A, 0x00E8D1, bank_00_E8D1);
+  ZV_JSR_WATCH(0x009A0A, 0x00E8D1, bank_00_E8D1);
   // est. LDX #$00 (2) LDA $0DC8 (4) STA $0DCC (4) STA $0F34 (4) STA $0F35 (4) LDA #$06 (2)
   // STA $0F38 (4) LDA #$FF (2) STA $040D (4) STA $040F (4) LDA $58 (3) BEQ (2) = 39
   ZV_CHARGE(39);
@@ -211,7 +211,7 @@ final_place:
   sta_abs(ctx, kRaceEndLaps);
   op_lda(ctx, 0x0A);
   sta_abs(ctx, kPlaceSpriteCounter);
-  ZV_JSR(0x009A62, 0x00A8B1, bank_00_A8B1);
+  ZV_JSR_WATCH(0x009A62, 0x00A8B1, bank_00_A8B1);
   // est. BRA (3) = 3
   ZV_CHARGE(3);
   goto result_copy;
@@ -237,20 +237,20 @@ podium_code:
   sta_dp(ctx, kBonusDp + 1);
   lda_absy(ctx, kBonusLow);
   sta_dp(ctx, kBonusDp);
-  ZV_JSR(0x009A84, 0x008782, bank_00_8782);
+  ZV_JSR_WATCH(0x009A84, 0x008782, bank_00_8782);
   // est. JSR $B074 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x009A87, 0x00B074, bank_00_B074);
+  ZV_JSR_WATCH(0x009A87, 0x00B074, bank_00_B074);
   // est. JSR $A8B1 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x009A8A, 0x00A8B1, bank_00_A8B1);
+  ZV_JSR_WATCH(0x009A8A, 0x00A8B1, bank_00_A8B1);
   // est. LDX #$00 (2) = 2
   ZV_CHARGE(2);
   op_ldx(ctx, 0x00);
 result_copy:
   // est. JSL $039159 (8) = 8
   ZV_BLOCK_WATCH(8);
-  ZV_JSL(0x009A8F, 0x039159, bank_03_9159);
+  ZV_JSL_WATCH(0x009A8F, 0x039159, bank_03_9159);
   // est. LDX #$00 (2) RTS (6) = 8
   ZV_CHARGE(8);
   op_ldx(ctx, 0x00);
@@ -258,7 +258,7 @@ result_copy:
 lap_passed:
   // est. JSR $E8D1 (6) = 6
   ZV_BLOCK_WATCH(6);
-  ZV_JSR(0x009A97, 0x00E8D1, bank_00_E8D1);
+  ZV_JSR_WATCH(0x009A97, 0x00E8D1, bank_00_E8D1);
   // est. LDX #$00 (2) LDY $0D40 (4) LDA $0DC8 (4) STA $0F2F,Y (5) CMP $9B20,Y (4) BCC (2) = 21
   ZV_CHARGE(21);
   op_ldx(ctx, 0x00);
@@ -278,13 +278,13 @@ lap_passed:
   sta_abs(ctx, kPlaceSpriteCounter);
   op_lda(ctx, 0xFF);
   sta_abs(ctx, kPlaceDisplayFlag);
-  ZV_JSR(0x009ABF, 0x00A8B1, bank_00_A8B1);
+  ZV_JSR_WATCH(0x009ABF, 0x00A8B1, bank_00_A8B1);
   // est. JSR $9B34 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x009AC2, 0x009B34, bank_00_9B34);
+  ZV_JSR_WATCH(0x009AC2, 0x009B34, bank_00_9B34);
   // est. JSL $039159 (8) = 8
   ZV_CHARGE(8);
-  ZV_JSL(0x009AC5, 0x039159, bank_03_9159);
+  ZV_JSL_WATCH(0x009AC5, 0x039159, bank_03_9159);
   // est. LDX #$00 (2) RTS (6) = 8
   ZV_CHARGE(8);
   op_ldx(ctx, 0x00);
@@ -302,7 +302,7 @@ lap_goes_on:
   sta_abs(ctx, kStatusTile);
   lda_absy(ctx, kNextLimits);
   sta_abs(ctx, kNextLapLimit);
-  ZV_JSR(0x009AE0, 0x00A8B1, bank_00_A8B1);
+  ZV_JSR_WATCH(0x009AE0, 0x00A8B1, bank_00_A8B1);
   // est. LDA $0DC8 (4) CMP #$04 (2) BCC (2) LDA #$20 (2) BRA (3) = 13
   ZV_CHARGE(13);
   lda_abs(ctx, kPlayerStartPlace);
@@ -320,7 +320,7 @@ store_points:
   ZV_BLOCK_WATCH(12);
   sta_dp(ctx, kBonusDp);
   stz_dp(ctx, kBonusDp + 1);
-  ZV_JSR(0x009AF6, 0x008782, bank_00_8782);
+  ZV_JSR_WATCH(0x009AF6, 0x008782, bank_00_8782);
   // est. BRA (3) = 3
   ZV_CHARGE(3);
   goto lap_bonus;

@@ -55,7 +55,7 @@ first_slot:
   OP_BRANCH(!ctx->flag_c, next_first);
   // est. JSR $9058 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00904D, 0x009058, bank_00_9058);
+  ZV_JSR_WATCH(0x00904D, 0x009058, bank_00_9058);
 next_first:
   // est. INX (2) INX (2) CPX #$0A (2) BNE (2) = 8
   ZV_BLOCK_WATCH(8);
@@ -90,7 +90,7 @@ next_second:
   OP_BRANCH(ctx->flag_c, loop_end);
   // est. JSR $9073 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00906B, 0x009073, bank_00_9073);
+  ZV_JSR_WATCH(0x00906B, 0x009073, bank_00_9073);
 loop_end:
   // est. CPY #$0A (2) BNE (2) RTS (6) = 10
   ZV_BLOCK_WATCH(10);

@@ -79,7 +79,7 @@ drive:
 accelerate:
   // est. JSR $9470 (6) = 6
   ZV_BLOCK_WATCH(6);
-  ZV_JSR(0x0093CB, 0x009470, bank_00_9470);
+  ZV_JSR_WATCH(0x0093CB, 0x009470, bank_00_9470);
   // est. SEP #$20 (3) CLC (2) ADC $0D60,X (4) STA $0D60,X (5) XBA (3) STA $00 (3) STY $01 (3)
   // REP #$20 (3) LDA $00 (4) ADC $0B20,X (5) BPL (2) = 37
   ZV_CHARGE(37);
@@ -303,7 +303,7 @@ table_factor:
   ZV_CHARGE(12);
   op_lda(ctx, 0x10);
   abs8w(ctx, 0x4202, (uint8_t)ctx->a);
-  ZV_JSR(0x0094E7, 0x0094F0, bank_00_94F0);
+  ZV_JSR_WATCH(0x0094E7, 0x0094F0, bank_00_94F0);
   // est. EOR #$FFFF (3) INC A (2) DEY (2) RTS (6) = 13
   ZV_CHARGE(13);
   op_eor(ctx, 0xFFFF);

@@ -1,0 +1,762 @@
+// The written listings of the game routines against the addresses their code names.
+//
+// Each routine's blocks carry a listing comment, `// [$ADDR] LDA $52 (3) ... = N`, whose
+// instruction lengths (65816, immediates at the widths of the variant and of any REP/SEP in
+// the listing) must land on the addresses the code gives: block heads (ZV_BLOCK), call, jump,
+// return and block-move sites, the entry, and the next block the code falls through to. A
+// block marked "(estimate)" (with the blocks after it up to the next one with an address) is a
+// sequence fitted around the fixed addresses: its addresses are guesses, so nothing in it may
+// yield (calls and block moves there use the _WATCH forms, block heads ZV_BLOCK_WATCH). No
+// listing may cover the first byte of a ROM table that lies between routines.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---- 65816 instruction lengths ----
+
+enum WidthKind { kNoImm, kImmM, kImmX, kImm8 };
+
+struct Mnemonic {
+  const char *name;
+  WidthKind imm;
+};
+
+const Mnemonic kMnemonics[] = {
+    {"ADC", kImmM}, {"AND", kImmM}, {"ASL", kNoImm}, {"BCC", kNoImm}, {"BCS", kNoImm},
+    {"BEQ", kNoImm}, {"BIT", kImmM}, {"BMI", kNoImm}, {"BNE", kNoImm}, {"BPL", kNoImm},
+    {"BRA", kNoImm}, {"BRK", kImm8}, {"BRL", kNoImm}, {"BVC", kNoImm}, {"BVS", kNoImm},
+    {"CLC", kNoImm}, {"CLD", kNoImm}, {"CLI", kNoImm}, {"CLV", kNoImm}, {"CMP", kImmM},
+    {"COP", kImm8}, {"CPX", kImmX}, {"CPY", kImmX}, {"DEC", kNoImm}, {"DEX", kNoImm},
+    {"DEY", kNoImm}, {"EOR", kImmM}, {"INC", kNoImm}, {"INX", kNoImm}, {"INY", kNoImm},
+    {"JML", kNoImm}, {"JMP", kNoImm}, {"JSL", kNoImm}, {"JSR", kNoImm}, {"LDA", kImmM},
+    {"LDX", kImmX}, {"LDY", kImmX}, {"LSR", kNoImm}, {"MVN", kNoImm}, {"MVP", kNoImm},
+    {"NOP", kNoImm}, {"ORA", kImmM}, {"PEA", kNoImm}, {"PEI", kNoImm}, {"PER", kNoImm},
+    {"PHA", kNoImm}, {"PHB", kNoImm}, {"PHD", kNoImm}, {"PHK", kNoImm}, {"PHP", kNoImm},
+    {"PHX", kNoImm}, {"PHY", kNoImm}, {"PLA", kNoImm}, {"PLB", kNoImm}, {"PLD", kNoImm},
+    {"PLP", kNoImm}, {"PLX", kNoImm}, {"PLY", kNoImm}, {"REP", kImm8}, {"ROL", kNoImm},
+    {"ROR", kNoImm}, {"RTI", kNoImm}, {"RTL", kNoImm}, {"RTS", kNoImm}, {"SBC", kImmM},
+    {"SEC", kNoImm}, {"SED", kNoImm}, {"SEI", kNoImm}, {"SEP", kImm8}, {"STA", kNoImm},
+    {"STP", kNoImm}, {"STX", kNoImm}, {"STY", kNoImm}, {"STZ", kNoImm}, {"TAX", kNoImm},
+    {"TAY", kNoImm}, {"TCD", kNoImm}, {"TCS", kNoImm}, {"TDC", kNoImm}, {"TRB", kNoImm},
+    {"TSB", kNoImm}, {"TSC", kNoImm}, {"TSX", kNoImm}, {"TXA", kNoImm}, {"TXS", kNoImm},
+    {"TXY", kNoImm}, {"TYA", kNoImm}, {"TYX", kNoImm}, {"WAI", kNoImm}, {"WDM", kImm8},
+    {"XBA", kNoImm}, {"XCE", kNoImm},
+};
+
+const Mnemonic *find_mnemonic(const std::string &s) {
+  for (const Mnemonic &m : kMnemonics)
+    if (s == m.name) return &m;
+  return nullptr;
+}
+
+bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+// The number of hex digits after the first '$' of s (0 when there is none).
+int hex_digits(const std::string &s, size_t *at = nullptr) {
+  size_t d = s.find('$');
+  if (d == std::string::npos) return 0;
+  size_t n = 0;
+  while (d + 1 + n < s.size() && (is_hex(s[d + 1 + n]) || s[d + 1 + n] == 'n')) n++;
+  if (at) *at = d + 1;
+  return (int)n;
+}
+
+bool is_branch(const std::string &mn) {
+  static const char *const k[] = {"BCC", "BCS", "BEQ", "BMI", "BNE", "BPL", "BRA", "BVC", "BVS"};
+  for (const char *b : k)
+    if (mn == b) return true;
+  return false;
+}
+
+// Register widths as far as the listing tells them: 1 = 8 bits, 2 = 16 bits, 0 = not known.
+struct Widths {
+  int m = 0, x = 0;
+};
+
+// The length of one instruction, or 0 with *err set. REP/SEP update *w.
+int instruction_length(const std::string &mn, const std::string &operand, Widths *w, std::string *err) {
+  const Mnemonic *m = find_mnemonic(mn);
+  if (!m) {
+    *err = "unknown mnemonic " + mn;
+    return 0;
+  }
+  if (is_branch(mn)) return 2;
+  if (mn == "BRL" || mn == "PER" || mn == "PEA" || mn == "MVN" || mn == "MVP") return 3;
+  if (mn == "PEI") return 2;
+  if (mn == "JSL" || mn == "JML") return 4;
+  if (operand.empty() || operand == "A") {
+    if (m->imm == kImm8) {
+      *err = mn + " without an operand";
+      return 0;
+    }
+    return mn == "JSR" || mn == "JMP" ? 3 : 1;
+  }
+  if (operand[0] == '#') {
+    int digits = hex_digits(operand);
+    if (m->imm == kNoImm) {
+      *err = mn + " has no immediate form";
+      return 0;
+    }
+    if (m->imm == kImm8) {
+      if (mn == "REP" || mn == "SEP") {
+        size_t at = 0;
+        hex_digits(operand, &at);
+        unsigned bits = (unsigned)strtoul(operand.c_str() + at, nullptr, 16);
+        int v = mn == "REP" ? 2 : 1;
+        if (bits & 0x20) w->m = v;
+        if (bits & 0x10) w->x = v;
+      }
+      return 2;
+    }
+    // The written digits give the width; the tracked M/X state covers an operand written
+    // without them (a decimal or a one-digit value).
+    int known = m->imm == kImmM ? w->m : w->x;
+    int written = digits == 2 ? 1 : digits == 4 ? 2 : 0;
+    int size = written ? written : known;
+    if (!size) {
+      *err = mn + " " + operand + ": immediate of unknown width";
+      return 0;
+    }
+    return 1 + size;
+  }
+  if (operand.find(",S") != std::string::npos) return 2;
+  int digits = hex_digits(operand);
+  bool indirect = operand[0] == '(' || operand[0] == '[';
+  if (mn == "JSR" || mn == "JMP") {
+    if (digits == 4) return 3;
+    if (digits == 6 && mn == "JMP" && !indirect) return 4;
+    *err = mn + " " + operand + ": operand of an impossible size";
+    return 0;
+  }
+  if (digits == 2) return 2;
+  if (digits == 4) return 3;
+  if (digits == 6 && !indirect) return 4;
+  *err = mn + " " + operand + ": operand not understood";
+  return 0;
+}
+
+// ---- the source model ----
+
+struct Instr {
+  std::string mn, operand;
+  uint32_t offset = 0;  // from the block's start
+  int length = 0;
+};
+
+// A code point that names an address: a block head, a call, jump, return or block move.
+struct Site {
+  enum Kind { kBlockHead, kJsr, kJsl, kRts, kRtl, kJmp, kMove, kEnter } kind;
+  bool yields = false;   // a deadline point at the address (or, for calls, at the return site)
+  bool literal = true;   // written as a number
+  uint32_t addr = 0;
+  int line = 0;
+};
+
+struct Block {
+  int line = 0;
+  bool has_header = false;
+  uint32_t header = 0;
+  bool estimate = false;  // marked, or following a marked block without an address of its own
+  bool has_instrs = false;
+  std::vector<Instr> instrs;
+  uint32_t length = 0;
+  std::vector<Site> sites;
+  bool breaks_after = false;  // a goto / return in the code after the block
+  bool after_entry = false;   // first block after the entry
+  uint32_t entry = 0;
+  // resolved
+  bool resolved = false;
+  uint32_t addr = 0;
+  bool fixed = false;
+};
+
+struct Routine {
+  std::string file, name;
+  int line = 0;
+  std::vector<Block> blocks;
+  std::vector<Site> loose;  // sites before the first listing
+  bool entered = false;
+  uint32_t entry = 0;
+};
+
+struct Report {
+  std::vector<std::string> errors;
+  void add(const std::string &file, int line, const std::string &msg) {
+    char b[64];
+    snprintf(b, sizeof b, ":%d: ", line);
+    errors.push_back(file + b + msg);
+  }
+};
+
+std::string trim(const std::string &s) {
+  size_t a = s.find_first_not_of(" \t");
+  if (a == std::string::npos) return "";
+  size_t b = s.find_last_not_of(" \t\r");
+  return s.substr(a, b - a + 1);
+}
+
+std::vector<std::string> split_ws(const std::string &s) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) i++;
+    size_t j = i;
+    while (j < s.size() && s[j] != ' ' && s[j] != '\t') j++;
+    if (j > i) out.push_back(s.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
+bool is_cycles_token(const std::string &t) { return t.size() > 1 && t[0] == '(' && t[1] >= '0' && t[1] <= '9'; }
+bool is_repeat_token(const std::string &t) {
+  return t.size() > 1 && t[0] == 'x' && strspn(t.c_str() + 1, "0123456789") == t.size() - 1;
+}
+
+// Where the total " = N" of a listing text starts (npos when there is none).
+size_t total_at(const std::string &text) {
+  size_t p = 0;
+  while ((p = text.find("= ", p)) != std::string::npos) {
+    if (p + 2 < text.size() && text[p + 2] >= '0' && text[p + 2] <= '9' && (p == 0 || text[p - 1] == ' '))
+      return p;
+    p += 2;
+  }
+  return std::string::npos;
+}
+
+// A comment text that opens a listing: an address in brackets, an instruction with cycles,
+// or a repeated group "K x (...)".
+bool opens_listing(const std::string &text) {
+  if (text.rfind("[$", 0) == 0) return true;
+  if (text.rfind("est. ", 0) == 0) return opens_listing(text.substr(5));
+  std::vector<std::string> t = split_ws(text);
+  if (t.size() >= 3 && strspn(t[0].c_str(), "0123456789") == t[0].size() && t[1] == "x" && t[2][0] == '(' &&
+      find_mnemonic(t[2].substr(1)))
+    return true;
+  if (t.empty() || t[0].size() != 3 || !find_mnemonic(t[0])) return false;
+  for (size_t i = 1; i < t.size() && i < 4; i++)
+    if (is_cycles_token(t[i])) return true;
+  return false;
+}
+
+bool is_count_token(const std::string &t) { return !t.empty() && strspn(t.c_str(), "0123456789") == t.size(); }
+
+// Reads instructions from t[*i] on, until the end or (inside a repeated group) the token that
+// closes the group; appends them to b from offset *off.
+bool parse_instrs(const std::vector<std::string> &t, size_t *i, bool in_group, Block *b, uint32_t *off,
+                  Widths *w, std::string *err) {
+  while (*i < t.size()) {
+    // "K x (MN ... (c))": a group of instructions K times.
+    if (is_count_token(t[*i]) && *i + 2 < t.size() && t[*i + 1] == "x" && t[*i + 2][0] == '(') {
+      int k = atoi(t[*i].c_str());
+      std::vector<std::string> g;
+      size_t j = *i + 2;
+      bool closed = false;
+      for (; j < t.size(); j++) {
+        std::string tok = t[j];
+        if (j == *i + 2) tok = tok.substr(1);
+        if (tok.size() > 2 && tok.compare(tok.size() - 2, 2, "))") == 0) {
+          g.push_back(tok.substr(0, tok.size() - 1));
+          closed = true;
+          break;
+        }
+        g.push_back(tok);
+      }
+      if (!closed) {
+        *err = "repeated group not closed";
+        return false;
+      }
+      for (int r = 0; r < k; r++) {
+        size_t gi = 0;
+        if (!parse_instrs(g, &gi, true, b, off, w, err)) return false;
+      }
+      *i = j + 1;
+      continue;
+    }
+    Instr in;
+    in.mn = t[(*i)++];
+    if (!find_mnemonic(in.mn)) {
+      *err = "'" + in.mn + "' is not an instruction";
+      return false;
+    }
+    int repeat = 1;
+    if (*i < t.size() && !is_cycles_token(t[*i]) && !is_repeat_token(t[*i]) && t[*i] != "x") in.operand = t[(*i)++];
+    if (*i < t.size() && is_repeat_token(t[*i])) repeat = atoi(t[(*i)++].c_str() + 1);
+    else if (*i + 1 < t.size() && t[*i] == "x" && is_count_token(t[*i + 1])) {
+      repeat = atoi(t[*i + 1].c_str());
+      *i += 2;
+    }
+    if (*i >= t.size() || !is_cycles_token(t[*i])) {
+      *err = in.mn + ": no cycle count";
+      return false;
+    }
+    (*i)++;
+    for (int r = 0; r < repeat; r++) {
+      in.offset = *off;
+      in.length = instruction_length(in.mn, in.operand, w, err);
+      if (!in.length) return false;
+      if (in.mn == "PLP") *w = Widths{};
+      *off += (uint32_t)in.length;
+      b->instrs.push_back(in);
+    }
+  }
+  (void)in_group;
+  return true;
+}
+
+// Parses the instruction text of one listing into b; false with *err on a text it cannot read.
+bool parse_listing(const std::string &text, Block *b, Widths *w, std::string *err) {
+  size_t eq = total_at(text);
+  std::string body = text.substr(0, eq);
+  std::string tail = eq == std::string::npos ? "" : text.substr(eq);
+  if (text.find("estimate") != std::string::npos || text.find("est.") != std::string::npos) b->estimate = true;
+  if (body.rfind("est. ", 0) == 0) body = body.substr(5);
+  std::string clean = body;
+  for (char &c : clean)
+    if (c == ';') c = ' ';
+  std::vector<std::string> t = split_ws(clean);
+  size_t i = 0;
+  if (!t.empty() && t[0].rfind("[$", 0) == 0) {
+    size_t close = t[0].find(']');
+    if (close == std::string::npos) {
+      *err = "address not closed";
+      return false;
+    }
+    b->has_header = true;
+    b->header = (uint32_t)strtoul(t[0].c_str() + 2, nullptr, 16);
+    i = 1;
+  }
+  uint32_t off = 0;
+  bool ok = parse_instrs(t, &i, false, b, &off, w, err);
+  b->has_instrs = ok && !b->instrs.empty();
+  b->length = off;
+  return ok;
+}
+
+uint32_t parse_number(const std::string &s, bool *ok) {
+  std::string v = trim(s);
+  char *end = nullptr;
+  unsigned long n = strtoul(v.c_str(), &end, 0);
+  *ok = !v.empty() && end && *end == 0;
+  return (uint32_t)n;
+}
+
+// The argument list of the macro call at p (p at its opening parenthesis).
+std::vector<std::string> macro_args(const std::string &s, size_t p) {
+  std::vector<std::string> args;
+  int depth = 0;
+  std::string cur;
+  for (size_t i = p; i < s.size(); i++) {
+    char c = s[i];
+    if (c == '(') {
+      if (depth++ == 0) continue;
+    } else if (c == ')') {
+      if (--depth == 0) {
+        args.push_back(cur);
+        return args;
+      }
+    } else if (c == ',' && depth == 1) {
+      args.push_back(cur);
+      cur.clear();
+      continue;
+    }
+    cur += c;
+  }
+  args.push_back(cur);
+  return args;
+}
+
+struct MacroForm {
+  const char *name;
+  Site::Kind kind;
+  int arg;   // the argument holding the address
+  bool yields;
+};
+
+const MacroForm kForms[] = {
+    {"ZV_ENTER_INTERPRETED_IN_SCHEDULER", Site::kEnter, 0, true},
+    {"ZV_ENTER", Site::kEnter, 0, true},
+    {"zv_enter", Site::kEnter, 3, true},
+    {"ZV_BLOCK", Site::kBlockHead, 0, true},
+    {"ZV_JSR_WATCH", Site::kJsr, 0, false},
+    {"ZV_JSL_WATCH", Site::kJsl, 0, false},
+    {"ZV_JSR_INTERPRETED", Site::kJsr, 0, true},
+    {"ZV_JSL_INTERPRETED", Site::kJsl, 0, true},
+    {"ZV_JSR", Site::kJsr, 0, true},
+    {"ZV_JSL", Site::kJsl, 0, true},
+    {"ZV_RTS", Site::kRts, 0, false},
+    {"ZV_RTL", Site::kRtl, 0, false},
+    {"ZV_JMP_COMPUTED", Site::kJmp, 0, false},
+    {"ZV_JMP", Site::kJmp, 0, false},
+    {"ZV_MVN_WATCH", Site::kMove, 0, false},
+    {"ZV_MVP_WATCH", Site::kMove, 0, false},
+    {"ZV_MVN", Site::kMove, 0, true},
+    {"ZV_MVP", Site::kMove, 0, true},
+    {"zv_return", Site::kRts, 3, false},
+};
+
+bool ident_char(char c) { return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// The address-naming macros of one code line, in order.
+std::vector<Site> line_sites(const std::string &code, int line) {
+  std::vector<Site> out;
+  for (size_t p = 0; p < code.size(); p++) {
+    if (p > 0 && ident_char(code[p - 1])) continue;
+    for (const MacroForm &f : kForms) {
+      size_t n = strlen(f.name);
+      if (code.compare(p, n, f.name) != 0 || p + n >= code.size() || code[p + n] != '(') continue;
+      std::vector<std::string> a = macro_args(code, p + n);
+      Site s;
+      s.kind = f.kind;
+      s.yields = f.yields;
+      s.line = line;
+      if ((int)a.size() <= f.arg) break;
+      if (f.kind == Site::kRts && !strcmp(f.name, "zv_return")) {
+        if (trim(a[2]) == "3") s.kind = Site::kRtl;
+        if (trim(a[0]) != "ctx") break;  // the template's own definition
+      }
+      if (f.kind == Site::kEnter && !strcmp(f.name, "zv_enter") && trim(a[0]) != "ctx") break;
+      bool ok = false;
+      s.addr = parse_number(a[f.arg], &ok);
+      s.literal = ok;
+      out.push_back(s);
+      p += n;
+      break;
+    }
+  }
+  return out;
+}
+
+bool mn_matches(Site::Kind k, const std::string &mn) {
+  switch (k) {
+    case Site::kJsr: return mn == "JSR";
+    case Site::kJsl: return mn == "JSL";
+    case Site::kRts: return mn == "RTS";
+    case Site::kRtl: return mn == "RTL";
+    case Site::kJmp: return mn == "JMP" || mn == "JML" || mn == "BRA" || mn == "BRL";
+    case Site::kMove: return mn == "MVN" || mn == "MVP";
+    default: return false;
+  }
+}
+
+bool ends_flow(const std::string &mn) {
+  return mn == "RTS" || mn == "RTL" || mn == "RTI" || mn == "BRA" || mn == "BRL" || mn == "JMP" ||
+         mn == "JML";
+}
+
+const char *kind_name(Site::Kind k) {
+  static const char *const n[] = {"block head", "JSR", "JSL", "RTS", "RTL", "jump", "block move", "entry"};
+  return n[k];
+}
+
+std::string hex24(uint32_t a) {
+  char b[16];
+  snprintf(b, sizeof b, "$%02X:%04X", (unsigned)(a >> 16) & 0xFF, (unsigned)a & 0xFFFF);
+  return b;
+}
+
+// A function definition at column 0: "ZevazeResult name(...) {" or a helper of the same form.
+bool function_head(const std::string &l, std::string *name) {
+  if (l.empty() || l[0] == ' ' || l[0] == '/' || l[0] == '#' || l[0] == '}') return false;
+  size_t paren = l.find('(');
+  if (paren == std::string::npos || l.find(';') != std::string::npos) return false;
+  std::string t = trim(l);
+  if (t.back() != '{') return false;
+  size_t b = paren;
+  while (b > 0 && ident_char(l[b - 1])) b--;
+  *name = l.substr(b, paren - b);
+  return !name->empty();
+}
+
+// Parses one source file into routines (every function with a listing or an address macro).
+void parse_file(const std::string &path, const std::string &text, std::vector<Routine> *out, Report *rep) {
+  std::vector<std::string> lines;
+  size_t p = 0;
+  while (p <= text.size()) {
+    size_t e = text.find('\n', p);
+    if (e == std::string::npos) e = text.size();
+    lines.push_back(text.substr(p, e - p));
+    p = e + 1;
+  }
+  for (size_t i = 0; i < lines.size(); i++) {
+    std::string name;
+    if (!function_head(lines[i], &name)) continue;
+    Routine r;
+    r.file = path;
+    r.name = name;
+    r.line = (int)i + 1;
+    Widths w;
+    size_t mx = name.rfind("_M");
+    if (mx != std::string::npos && mx + 5 == name.size() && name[mx + 3] == 'X') {
+      w.m = name[mx + 2] == '1' ? 1 : 2;
+      w.x = name[mx + 4] == '1' ? 1 : 2;
+    }
+    bool in_estimate = false;
+    bool pending_entry = false;
+    // Adds the listing `all` (first line `first`) as the routine's next block.
+    auto add_block = [&](const std::string &all, int first) {
+      Block b;
+      b.line = first;
+      std::string err;
+      if (!parse_listing(all, &b, &w, &err)) {
+        if (!b.estimate) rep->add(path, first, "listing not read in " + name + ": " + err);
+        b.has_instrs = false;
+        b.instrs.clear();
+        b.estimate = true;  // unread: nothing in it is fixed
+      }
+      if (b.estimate) in_estimate = true;
+      else if (b.has_header) in_estimate = false;
+      else if (in_estimate) b.estimate = true;
+      if (pending_entry) {
+        b.after_entry = true;
+        b.entry = r.entry;
+        pending_entry = false;
+      }
+      r.blocks.push_back(b);
+    };
+    size_t j = i + 1;
+    for (; j < lines.size() && lines[j].rfind("}", 0) != 0; j++) {
+      std::string t = trim(lines[j]);
+      if (t.rfind("//", 0) == 0) {
+        std::string c = trim(t.substr(2));
+        if (!opens_listing(c)) continue;
+        // The listing's lines: up to its total, or while the lines go on with instructions;
+        // an address in brackets starts the next listing.
+        std::string all = c;
+        int first = (int)j + 1;
+        while (total_at(all) == std::string::npos && j + 1 < lines.size()) {
+          std::string nt = trim(lines[j + 1]);
+          if (nt.rfind("//", 0) != 0) break;
+          std::string nc = trim(nt.substr(2));
+          if (nc.rfind("[$", 0) == 0) {
+            add_block(all, first);
+            all = nc;
+            first = (int)j + 2;
+            j++;
+            continue;
+          }
+          std::vector<std::string> tk = split_ws(nc);
+          if (tk.empty() || !(find_mnemonic(tk[0]) || opens_listing(nc) || tk[0] == "=")) break;
+          j++;
+          all += " " + nc;
+        }
+        add_block(all, first);
+        continue;
+      }
+      // Code, with a listing perhaps written after it on the line.
+      std::string code = t;
+      size_t cm = code.find("//");
+      if (cm != std::string::npos) {
+        std::string c = trim(code.substr(cm + 2));
+        code = code.substr(0, cm);
+        if (opens_listing(c)) add_block(c, (int)j + 1);
+      }
+      std::vector<Site> ss = line_sites(code, (int)j + 1);
+      bool flow_break = false;
+      {
+        size_t g = code.find("goto ");
+        if (g != std::string::npos && (g == 0 || !ident_char(code[g - 1]))) flow_break = true;
+        size_t rt = code.find("return ");
+        if (rt != std::string::npos && (rt == 0 || !ident_char(code[rt - 1])) && ss.empty()) flow_break = true;
+      }
+      for (Site &s : ss) {
+        if (s.kind == Site::kEnter) {
+          r.entered = true;
+          r.entry = s.addr;
+          pending_entry = s.literal;
+          continue;
+        }
+        if (r.blocks.empty()) r.loose.push_back(s);
+        else r.blocks.back().sites.push_back(s);
+      }
+      if (flow_break && !r.blocks.empty()) r.blocks.back().breaks_after = true;
+      if (flow_break) pending_entry = false;
+    }
+    i = j;
+    if (!r.blocks.empty() || !r.loose.empty()) out->push_back(r);
+  }
+}
+
+// Resolves every block's address and reports what contradicts.
+void check_routine(Routine &r, const std::vector<uint32_t> &tables, Report *rep) {
+  const size_t n = r.blocks.size();
+  uint32_t bank = r.entry & 0xFF0000u;
+  if (!r.entered) {
+    for (const Block &b : r.blocks)
+      for (const Site &s : b.sites)
+        if (s.literal && !r.entered) bank = s.addr & 0xFF0000u, r.entered = true;
+    r.entered = false;
+  }
+  for (Block &b : r.blocks) b.header = bank | (b.header & 0xFFFF);
+  // Candidate addresses of each block from its own header, its entry and its sites.
+  for (size_t k = 0; k < n; k++) {
+    Block &b = r.blocks[k];
+    std::vector<std::pair<uint32_t, std::string>> cand;
+    if (b.has_header) cand.push_back({b.header, "its address"});
+    if (b.after_entry) cand.push_back({b.entry, "the entry"});
+    size_t next_instr = 0;
+    uint32_t prev_site = ~0u;
+    for (const Site &s : b.sites) {
+      if (!s.literal || b.estimate) continue;
+      if (s.kind == Site::kBlockHead) {
+        cand.push_back({s.addr, "ZV_BLOCK"});
+        continue;
+      }
+      if (!b.has_instrs) continue;
+      size_t m = next_instr;
+      if (m > 0 && mn_matches(s.kind, b.instrs[m - 1].mn) && prev_site == s.addr) m--;  // one site, several cases
+      prev_site = s.addr;
+      while (m < b.instrs.size() && !mn_matches(s.kind, b.instrs[m].mn)) m++;
+      if (m == b.instrs.size()) {
+        if (s.kind != Site::kJmp)
+          rep->add(r.file, s.line, std::string(kind_name(s.kind)) + " in " + r.name + " not in its listing");
+        continue;
+      }
+      next_instr = m + 1;
+      uint32_t a = (s.addr & 0xFF0000u) | ((s.addr - b.instrs[m].offset) & 0xFFFFu);
+      cand.push_back({a, std::string(kind_name(s.kind)) + " at " + hex24(s.addr)});
+    }
+    if (!cand.empty() && !b.estimate) {
+      b.resolved = true;
+      b.addr = cand[0].first;
+      b.fixed = !b.estimate && (b.has_header || b.after_entry);
+      for (size_t c = 1; c < cand.size(); c++)
+        if ((cand[c].first & 0xFFFF) != (b.addr & 0xFFFF))
+          rep->add(r.file, b.line,
+                   r.name + ": listing starts at " + hex24(b.addr) + " by " + cand[0].second + " but at " +
+                       hex24(cand[c].first) + " by " + cand[c].second);
+    }
+  }
+  // Fall-through links: forward and backward, until nothing changes.
+  auto falls_through = [&](size_t k) {
+    const Block &b = r.blocks[k];
+    return b.has_instrs && !b.breaks_after && !ends_flow(b.instrs.back().mn);
+  };
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (size_t k = 0; k + 1 < n; k++) {
+      if (!falls_through(k)) continue;
+      Block &a = r.blocks[k];
+      Block &b = r.blocks[k + 1];
+      if (a.resolved && !b.resolved) {
+        b.resolved = true;
+        b.addr = (a.addr & 0xFF0000u) | ((a.addr + a.length) & 0xFFFFu);
+        changed = true;
+      } else if (!a.resolved && b.resolved) {
+        a.resolved = true;
+        a.addr = (b.addr & 0xFF0000u) | ((b.addr - a.length) & 0xFFFFu);
+        changed = true;
+      }
+      if (a.resolved && b.resolved) {
+        bool f = (a.fixed || b.fixed);
+        if (f && !a.estimate && !a.fixed) a.fixed = true, changed = true;
+        if (f && !b.estimate && !b.fixed) b.fixed = true, changed = true;
+      }
+    }
+  }
+  for (size_t k = 0; k + 1 < n; k++) {
+    if (!falls_through(k)) continue;
+    const Block &a = r.blocks[k];
+    const Block &b = r.blocks[k + 1];
+    if (!a.resolved || !b.resolved) continue;
+    uint32_t end = (a.addr + a.length) & 0xFFFF;
+    if (end != (b.addr & 0xFFFF))
+      rep->add(r.file, b.line,
+               r.name + ": the listing before ends at " + hex24((a.addr & 0xFF0000u) | end) +
+                   " but this block starts at " + hex24(b.addr));
+  }
+  // Yields against fixed addresses, tables against listings.
+  auto check_yield = [&](const Site &s, bool fixed) {
+    if (!s.yields || fixed) return;
+    rep->add(r.file, s.line,
+             r.name + ": " + kind_name(s.kind) + (s.literal ? " at " + hex24(s.addr) : std::string(" at a computed address")) +
+                 " yields at an address no exact listing fixes");
+  };
+  for (const Site &s : r.loose) check_yield(s, false);
+  for (size_t k = 0; k < n; k++) {
+    const Block &b = r.blocks[k];
+    for (const Site &s : b.sites) check_yield(s, b.fixed && s.literal);
+    if (b.resolved && b.has_instrs) {
+      for (uint32_t t : tables) {
+        if ((t >> 16) != (b.addr >> 16)) continue;
+        uint32_t lo = b.addr & 0xFFFF, off = (t & 0xFFFF) - lo;
+        if ((t & 0xFFFF) >= lo && off < b.length)
+          rep->add(r.file, b.line, r.name + ": listing covers the ROM table at " + hex24(t));
+      }
+    }
+  }
+}
+
+// The ROM tables that lie between routines in the code banks: a listing must end before each.
+const uint32_t kRomTables[] = {
+    0x00851C, 0x008869, 0x00886E, 0x008874, 0x008F78, 0x009260, 0x009B21, 0x009E63, 0x00A465,
+    0x00A852, 0x00B0C5, 0x00BE96, 0x00C2E9, 0x00D91A, 0x00D93A, 0x00DAB8, 0x00DAD5, 0x00DECB,
+    0x00E846, 0x00FAA1, 0x00FAC5, 0x00FB5D, 0x02CA37, 0x02CA96, 0x02E129, 0x039134, 0x03975C,
+    0x039965, 0x039B99, 0x039C0D, 0x039E68,
+};
+
+Report check_text(const std::string &path, const std::string &text, std::vector<Routine> *routines = nullptr) {
+  Report rep;
+  std::vector<Routine> rs;
+  parse_file(path, text, &rs, &rep);
+  std::vector<uint32_t> tables(kRomTables, kRomTables + sizeof kRomTables / sizeof kRomTables[0]);
+  for (Routine &r : rs) check_routine(r, tables, &rep);
+  if (routines) *routines = rs;
+  return rep;
+}
+
+bool read_file(const std::string &path, std::string *out) {
+  FILE *f = fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char buf[65536];
+  size_t n;
+  out->clear();
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
+  fclose(f);
+  return true;
+}
+
+void list_sources(const std::string &dir, std::vector<std::string> *out) {
+  DIR *d = opendir(dir.c_str());
+  if (!d) return;
+  while (dirent *e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    std::string p = dir + "/" + n;
+    if (e->d_type == DT_DIR) list_sources(p, out);
+    else if (n.size() > 4 && n.compare(n.size() - 4, 4, ".cpp") == 0) out->push_back(p);
+  }
+  closedir(d);
+}
+
+TEST(RoutineListings, EveryListingLandsOnTheAddressesItsCodeNames) {
+  std::vector<std::string> files;
+  list_sources(std::string(HOVRA_SOURCE_DIR) + "/game", &files);
+  ASSERT_FALSE(files.empty());
+  std::vector<std::string> errors;
+  size_t routines = 0, blocks = 0;
+  for (const std::string &f : files) {
+    std::string text;
+    ASSERT_TRUE(read_file(f, &text)) << f;
+    std::vector<Routine> rs;
+    Report rep = check_text(f.substr(strlen(HOVRA_SOURCE_DIR) + 1), text, &rs);
+    routines += rs.size();
+    for (const Routine &r : rs) blocks += r.blocks.size();
+    errors.insert(errors.end(), rep.errors.begin(), rep.errors.end());
+  }
+  std::string all;
+  for (const std::string &e : errors) all += e + "\n";
+  EXPECT_TRUE(errors.empty()) << errors.size() << " problems in " << routines << " routines ("
+                              << blocks << " listings):\n" << all;
+  EXPECT_GT(blocks, 1000u);
+}
+
+}  // namespace
