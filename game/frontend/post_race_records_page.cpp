@@ -69,9 +69,11 @@ ZevazeResult bank_00_CE67_M1X1(CpuContext *ctx) {
 // 16 frames, its heading first; the step ends after row 5.
 ZevazeResult bank_00_CECD_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00CECD);
-  // [$CECD] DEC $CD (5) BNE (2) = 7
-  ZV_CHARGE(7);
+  // The sequence is fitted between the entry and the two returns at $CEF2 and $CEFE.
+  // [$CECD] DEC $CD (5) LDA $CD (3) BNE (2) = 10 (estimate)
+  ZV_CHARGE(10);
   dec_dp(ctx, kStepTimerDp);
+  op_lda(ctx, ld_dp(ctx, kStepTimerDp));
   OP_BRANCH(!ctx->flag_z, waiting);
   // LDA $CE (3) ASL A (2) TAX (2) REP #$20 (3) LDA $CE8D,X (5) JSR $D107 (6) = 21
   ZV_CHARGE(21);
@@ -80,11 +82,11 @@ ZevazeResult bank_00_CECD_M1X1(CpuContext *ctx) {
   op_tax(ctx);
   op_rep(ctx, 0x20);
   op_lda(ctx, ld_absx(ctx, kRowHeadings));
-  ZV_JSR(0x00CED8, 0x00D107, bank_00_D107);
+  ZV_JSR_WATCH(0x00CEDC, 0x00D107, bank_00_D107);
   // SEP #$20 (3) JSR $CF85 (6) = 9
   ZV_CHARGE(9);
   op_sep(ctx, 0x20);
-  ZV_JSR(0x00CEDD, 0x00CF85, bank_00_CF85);
+  ZV_JSR_WATCH(0x00CEE1, 0x00CF85, bank_00_CF85);
   // LDA #$10 (2) STA $CD (3) INC $CE (5) LDA $CE (3) CMP #$06 (2) BNE (2) = 17
   ZV_CHARGE(17);
   op_lda(ctx, 0x10);
@@ -92,34 +94,29 @@ ZevazeResult bank_00_CECD_M1X1(CpuContext *ctx) {
   inc_dp(ctx, kListRowDp);
   op_lda(ctx, ld_dp(ctx, kListRowDp));
   op_cmp(ctx, 0x06);
-  OP_BRANCH(!ctx->flag_z, row_done);
+  OP_BRANCH(!ctx->flag_z, done);
   // INC $56 (5) = 5
   ZV_CHARGE(5);
   inc_dp(ctx, kGameStepDp);
-row_done:
+done:
   // [$CEF2] RTS (6) = 6
-  ZV_BLOCK_WATCH(6);
+  ZV_BLOCK(0x00CEF2, 6);
   ZV_RTS(0x00CEF2);
 waiting:
-  // LDA $CD (3) CMP #$05 (2) BCS (2) = 7
-  ZV_BLOCK_WATCH(7);
-  op_lda(ctx, ld_dp(ctx, kStepTimerDp));
+  // CMP #$05 (2) BCS $CEF2 (2) = 4 (estimate)
+  ZV_BLOCK_WATCH(4);
   op_cmp(ctx, 0x05);
-  OP_BRANCH(ctx->flag_c, wait_done);
-  // LDX $CE (3) BNE (2) = 5
+  OP_BRANCH(ctx->flag_c, done);
+  // LDX $CE (3) BNE $CEF2 (2) = 5
   ZV_CHARGE(5);
   zv_dp_cycle(ctx);
   op_ldx(ctx, dp8(ctx, kListRowDp));
-  OP_BRANCH(!ctx->flag_z, wait_done);
+  OP_BRANCH(!ctx->flag_z, done);
   // JSR $CF43 (6) = 6 (A = step_timer: machine step_timer - 1)
   ZV_CHARGE(6);
-  ZV_JSR_WATCH(0x00CEFA, 0x00CF43, bank_00_CF43);
-  // RTS (6) = 6
-  ZV_CHARGE(6);
-  ZV_RTS(0x00CEFE);
-wait_done:
+  ZV_JSR_WATCH(0x00CEFB, 0x00CF43, bank_00_CF43);
   // [$CEFE] RTS (6) = 6
-  ZV_BLOCK_WATCH(6);
+  ZV_CHARGE(6);
   ZV_RTS(0x00CEFE);
 }
 

@@ -619,7 +619,7 @@ ZevazeResult bank_00_B529_M1X1(CpuContext *ctx) {
       // TYA (2) JSR $B0DD (6) = 8
       ZV_CHARGE(8);
       op_tya(ctx);
-      ZV_JSR(0x00B597, 0x00B0DD, bank_00_B0DD);
+      ZV_JSR_WATCH(0x00B597, 0x00B0DD, bank_00_B0DD);
     }
   } else {
     zv_cycle(ctx);

@@ -276,14 +276,14 @@ ZevazeResult bank_00_D694_M0X0(CpuContext *ctx) {
     op_asl_a(ctx);
     op_tax(ctx);
     op_lda(ctx, rd16(ctx, ea_dp_ind_y(ctx, kStreamsDp)));
-    ZV_JSR(0x00D6DB, 0x00D70D, bank_00_D70D);
+    ZV_JSR_WATCH(0x00D6DB, 0x00D70D, bank_00_D70D);
     // ADC $11FE,X (6) STA $1200,X (6) LDA ($12),Y (6) JSR $D70D (6) = 24
     ZV_CHARGE(24);
     zv_dp_cycle(ctx);
     op_adc(ctx, rd16(ctx, ea_absx(ctx, kCourseStartX)));
     wr16(ctx, ea_absx(ctx, kCoursePointX), ctx->a);
     op_lda(ctx, rd16(ctx, ea_dp_ind_y(ctx, kStreamsDp + 2)));
-    ZV_JSR(0x00D6E6, 0x00D70D, bank_00_D70D);
+    ZV_JSR_WATCH(0x00D6E6, 0x00D70D, bank_00_D70D);
     // ADC $13FE,X (6) STA $1400,X (6) CPY $2E (5) BEQ (2) = 19
     ZV_CHARGE(19);
     zv_dp_cycle(ctx);

@@ -83,7 +83,7 @@ ZevazeResult bank_00_9F08_M1X1(CpuContext *ctx) {
   abs8w(ctx, kCourseVariant, (uint8_t)ctx->a);
   op_phx(ctx);
   op_phy(ctx);
-  ZV_JSL(0x009F2C, 0x02C300, bank_02_C300);
+  ZV_JSL_WATCH(0x009F2C, 0x02C300, bank_02_C300);
   // PLY (4) PLX (4) LDA $54 (3) BNE (2) = 13
   ZV_CHARGE(13);
   zv_dp_cycle(ctx);

@@ -107,7 +107,7 @@ ZevazeResult bank_00_A48C_M1X1(CpuContext *ctx) {
   op_rep(ctx, 0x10);
   op_ldy(ctx, rd16(ctx, ea_absx(ctx, kPanoramaStreams)));
   op_phx(ctx);
-  ZV_JSL(0x00A4C4, 0x039806, bank_03_9806);
+  ZV_JSL_WATCH(0x00A4C4, 0x039806, bank_03_9806);
   // DMA parameters (24), three transfers (36 + 36 + 28) = 124
   ZV_CHARGE(124);
   map_dma_params(ctx);
@@ -119,7 +119,7 @@ ZevazeResult bank_00_A48C_M1X1(CpuContext *ctx) {
   op_sep(ctx, 0x20);
   op_plx(ctx);
   op_ldy(ctx, rd16(ctx, ea_absx(ctx, kPanoramaStreams + 2)));
-  ZV_JSL(0x00A52A, 0x039806, bank_03_9806);
+  ZV_JSL_WATCH(0x00A52A, 0x039806, bank_03_9806);
   // DMA parameters (24), three transfers (36 + 36 + 28), PLP (4) RTS (6) = 134
   ZV_CHARGE(134);
   map_dma_params(ctx);

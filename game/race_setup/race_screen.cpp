@@ -322,7 +322,7 @@ ZevazeResult bank_00_A10D_M1X1(CpuContext *ctx) {
   op_tax(ctx);
   op_ldy(ctx, 0x0520);
   op_lda(ctx, 0x00DF);
-  ZV_MVN(0x00A135, 0x00, 0x0F);
+  ZV_MVN_WATCH(0x00A135, 0x00, 0x0F);
   // LDX #$DDE0 (3) LDY #$0500 (3) LDA #$001F (3) MVN $00,$0E (7) LDX #$CD00 (3)
   // LDY #$0600 (3) LDA #$00FF (3) MVN $00,$0F (7) LDX #$EE80 (3) LDY #$0800 (3)
   // LDA #$00FF (3) MVN $00,$0A (7) = 48
@@ -330,15 +330,15 @@ ZevazeResult bank_00_A10D_M1X1(CpuContext *ctx) {
   op_ldx(ctx, 0xDDE0);
   op_ldy(ctx, 0x0500);
   op_lda(ctx, 0x001F);
-  ZV_MVN(0x00A141, 0x00, 0x0E);
+  ZV_MVN_WATCH(0x00A141, 0x00, 0x0E);
   op_ldx(ctx, 0xCD00);
   op_ldy(ctx, 0x0600);
   op_lda(ctx, 0x00FF);
-  ZV_MVN(0x00A14D, 0x00, 0x0F);
+  ZV_MVN_WATCH(0x00A14D, 0x00, 0x0F);
   op_ldx(ctx, 0xEE80);
   op_ldy(ctx, 0x0800);
   op_lda(ctx, 0x00FF);
-  ZV_MVN(0x00A159, 0x00, 0x0A);
+  ZV_MVN_WATCH(0x00A159, 0x00, 0x0A);
   // LDA $0F50 (5) AND #$00FF (3) BNE (2) LDA $58 (4) AND #$00FF (3) BEQ (2) = 19
   ZV_BLOCK_WATCH(19);
   op_lda(ctx, abs16(ctx, kDemoSelector));
@@ -363,7 +363,7 @@ ZevazeResult bank_00_A10D_M1X1(CpuContext *ctx) {
   op_ldx(ctx, 0x0600);
   op_ldy(ctx, 0x0700);
   op_lda(ctx, 0x00FF);
-  ZV_MVN(0x00A1AA, 0x00, 0x00);
+  ZV_MVN_WATCH(0x00A1AA, 0x00, 0x00);
   // SEP #$30 (3) RTS (6) = 9
   zv_charge(ctx, 9);
   op_sep(ctx, 0x30);

@@ -110,7 +110,7 @@ ZevazeResult bank_00_A6A3_M1X1(CpuContext *ctx) {
   OP_BRANCH(!ctx->flag_z, race_labels);
   // JSR $AB00 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00A72B, 0x00AB00, bank_00_AB00);
+  ZV_JSR_WATCH(0x00A72B, 0x00AB00, bank_00_AB00);
   // LDA #$25 (2) STA $0AD5 (4) LDA #$8A (2) STA $0AD4 (4) JMP (3) = 15
   ZV_CHARGE(15);
   set_reg(ctx, kStatusWord + 1, 0x25);

@@ -231,7 +231,7 @@ static ZevazeResult adjusted_y_pass(CpuContext *ctx, const char *name) {
   }
   // JSR $C339 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00C32D, 0x00C339, bank_00_C339);
+  ZV_JSR_WATCH(0x00C32D, 0x00C339, bank_00_C339);
   // PLA (5) STA $0C62 (5) PLA (5) STA $0C64 (5) PLA (5) STA $0C66 (5) PLP (4) RTS (6) = 40
   ZV_CHARGE(40);
   op_pla(ctx);

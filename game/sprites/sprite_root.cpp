@@ -63,19 +63,19 @@ ZevazeResult bank_00_EB52_M1X1(CpuContext *ctx) {
   OP_BRANCH(ctx->flag_c, Lloss);
   // JSR $DADC (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00EB65, 0x00DADC, bank_00_DADC);
+  ZV_JSR_WATCH(0x00EB65, 0x00DADC, bank_00_DADC);
   // JSR $F043 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00EB68, 0x00F043, bank_00_F043);
+  ZV_JSR_WATCH(0x00EB68, 0x00F043, bank_00_F043);
   // JSR $F0C5 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00EB6B, 0x00F0C5, bank_00_F0C5);
+  ZV_JSR_WATCH(0x00EB6B, 0x00F0C5, bank_00_F0C5);
   // JSR $F128 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00EB6E, 0x00F128, bank_00_F128);
+  ZV_JSR_WATCH(0x00EB6E, 0x00F128, bank_00_F128);
   // JSR $F338 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00EB71, 0x00F338, bank_00_F338);
+  ZV_JSR_WATCH(0x00EB71, 0x00F338, bank_00_F338);
   // PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);

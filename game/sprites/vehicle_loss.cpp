@@ -297,7 +297,7 @@ ZevazeResult bank_00_EE78_M1X1(CpuContext *ctx) {
     sta_dp(ctx, kPartXDp);
     op_inx(ctx);
     op_inx(ctx);
-    ZV_JSR(0x00EE89, 0x00EE93, bank_00_EE93);
+    ZV_JSR_WATCH(0x00EE89, 0x00EE93, bank_00_EE93);
     // DEC $2B (5) BNE (2) = 7
     ZV_CHARGE(7);
     zv_dp_cycle(ctx);

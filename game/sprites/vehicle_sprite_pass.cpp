@@ -76,7 +76,7 @@ static ZevazeResult vehicle_sprite_pass(CpuContext *ctx, const char *name) {
   Lposition:
     // JSR $9D42 (6) = 6
     ZV_BLOCK_WATCH(6);
-    ZV_JSR(0x00F36C, 0x009D42, bank_00_9D42);
+    ZV_JSR_WATCH(0x00F36C, 0x009D42, bank_00_9D42);
     // CPX $28 (3) BEQ (2) LDA $11B0,X (4) BEQ (2) CMP #$18 (2) BCC (2) CMP #$E8 (2) BCS (2)
     // LDA $0C70,X (4) CMP #$18 (2) BCC (2) CMP #$E8 (2) BCS (2) = 31
     ZV_CHARGE(31);
@@ -104,7 +104,7 @@ static ZevazeResult vehicle_sprite_pass(CpuContext *ctx, const char *name) {
     op_sec(ctx);
     op_sbc(ctx, m_x(ctx, kSlotPrevDrawY));
     sta_dp(ctx, kMoveYDp);
-    ZV_JSR(0x00F39B, 0x00F415, bank_00_F415);
+    ZV_JSR_WATCH(0x00F39B, 0x00F415, bank_00_F415);
     // BRA (3) = 3
     ZV_CHARGE(3);
     goto Lslot_end;

@@ -129,6 +129,11 @@ int instruction_length(const std::string &mn, const std::string &operand, Widths
   }
   if (operand.find(",S") != std::string::npos) return 2;
   int digits = hex_digits(operand);
+  // A placeholder for the operand's kind: "dp", "abs" or "long" (with any index).
+  std::string kind = operand.substr(operand[0] == '(' || operand[0] == '[' ? 1 : 0, 4);
+  if (kind.rfind("dp", 0) == 0) digits = 2;
+  else if (kind.rfind("abs", 0) == 0) digits = 4;
+  else if (kind.rfind("long", 0) == 0) digits = 6;
   bool indirect = operand[0] == '(' || operand[0] == '[';
   if (mn == "JSR" || mn == "JMP") {
     if (digits == 4) return 3;
@@ -171,6 +176,9 @@ struct Block {
   std::vector<Site> sites;
   bool breaks_after = false;  // a goto / return in the code after the block
   bool after_entry = false;   // first block after the entry
+  bool charged = false;       // its charge has been seen
+  int depth = 0;              // brace level in the body
+  bool head_fixed = false;    // its start is named (an address in brackets, or the entry)
   uint32_t entry = 0;
   // resolved
   bool resolved = false;
@@ -221,15 +229,16 @@ bool is_repeat_token(const std::string &t) {
   return t.size() > 1 && t[0] == 'x' && strspn(t.c_str() + 1, "0123456789") == t.size() - 1;
 }
 
-// Where the total " = N" of a listing text starts (npos when there is none).
+// Where the total " = N" of a listing text starts (npos when there is none): the last one,
+// so that the sums of parts written inside a listing stay in it.
 size_t total_at(const std::string &text) {
-  size_t p = 0;
+  size_t p = 0, last = std::string::npos;
   while ((p = text.find("= ", p)) != std::string::npos) {
     if (p + 2 < text.size() && text[p + 2] >= '0' && text[p + 2] <= '9' && (p == 0 || text[p - 1] == ' '))
-      return p;
+      last = p;
     p += 2;
   }
-  return std::string::npos;
+  return last;
 }
 
 // A comment text that opens a listing: an address in brackets, an instruction with cycles,
@@ -281,6 +290,10 @@ bool parse_instrs(const std::vector<std::string> &t, size_t *i, bool in_group, B
       *i = j + 1;
       continue;
     }
+    if (t[*i] == "=" && *i + 1 < t.size() && is_count_token(t[*i + 1])) {  // a sum of parts
+      *i += 2;
+      continue;
+    }
     Instr in;
     in.mn = t[(*i)++];
     if (!find_mnemonic(in.mn)) {
@@ -294,11 +307,18 @@ bool parse_instrs(const std::vector<std::string> &t, size_t *i, bool in_group, B
       repeat = atoi(t[*i + 1].c_str());
       *i += 2;
     }
-    if (*i >= t.size() || !is_cycles_token(t[*i])) {
+    if (*i < t.size() && in.operand.empty() && find_mnemonic(t[*i])) {
+      // cycles written once for a run of one-byte instructions
+    } else if (*i >= t.size() || !is_cycles_token(t[*i])) {
       *err = in.mn + ": no cycle count";
       return false;
+    } else {
+      (*i)++;
+      if (*i + 1 < t.size() && t[*i] == "x" && is_count_token(t[*i + 1])) {  // "(2) x 4"
+        repeat = atoi(t[*i + 1].c_str());
+        *i += 2;
+      }
     }
-    (*i)++;
     for (int r = 0; r < repeat; r++) {
       in.offset = *off;
       in.length = instruction_length(in.mn, in.operand, w, err);
@@ -320,8 +340,8 @@ bool parse_listing(const std::string &text, Block *b, Widths *w, std::string *er
   if (text.find("estimate") != std::string::npos || text.find("est.") != std::string::npos) b->estimate = true;
   if (body.rfind("est. ", 0) == 0) body = body.substr(5);
   std::string clean = body;
-  for (char &c : clean)
-    if (c == ';') c = ' ';
+  for (size_t k = 0; k < clean.size(); k++)
+    if (clean[k] == ';' || (clean[k] == ',' && (k + 1 == clean.size() || clean[k + 1] == ' '))) clean[k] = ' ';
   std::vector<std::string> t = split_ws(clean);
   size_t i = 0;
   if (!t.empty() && t[0].rfind("[$", 0) == 0) {
@@ -501,10 +521,13 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
     }
     bool in_estimate = false;
     bool pending_entry = false;
+    int depth = 0;  // braces inside the body
     // Adds the listing `all` (first line `first`) as the routine's next block.
     auto add_block = [&](const std::string &all, int first) {
       Block b;
       b.line = first;
+      b.depth = depth;
+      if (!r.blocks.empty() && r.blocks.back().depth != depth) r.blocks.back().breaks_after = true;
       std::string err;
       if (!parse_listing(all, &b, &w, &err)) {
         if (!b.estimate) rep->add(path, first, "listing not read in " + name + ": " + err);
@@ -566,6 +589,20 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
         if (g != std::string::npos && (g == 0 || !ident_char(code[g - 1]))) flow_break = true;
         size_t rt = code.find("return ");
         if (rt != std::string::npos && (rt == 0 || !ident_char(code[rt - 1])) && ss.empty()) flow_break = true;
+        // A case label, or braces that leave the listing's level: the next listing in the text
+        // is not the one the code falls through to.
+        if (code.find("case ") != std::string::npos || code.find("default:") != std::string::npos)
+          flow_break = true;
+        for (char ch : code) {
+          if (ch == '{') depth++;
+          if (ch == '}') depth--;
+          if (!r.blocks.empty() && depth < r.blocks.back().depth) r.blocks.back().breaks_after = true;
+        }
+        // A second charge after a listing: the code goes on past what the listing covers.
+        if (code.find("ZV_CHARGE(") != std::string::npos || code.find("ZV_BLOCK") != std::string::npos) {
+          if (!r.blocks.empty() && r.blocks.back().charged) r.blocks.back().breaks_after = true;
+          if (!r.blocks.empty()) r.blocks.back().charged = true;
+        }
       }
       for (Site &s : ss) {
         if (s.kind == Site::kEnter) {
@@ -605,7 +642,7 @@ void check_routine(Routine &r, const std::vector<uint32_t> &tables, Report *rep)
     size_t next_instr = 0;
     uint32_t prev_site = ~0u;
     for (const Site &s : b.sites) {
-      if (!s.literal || b.estimate) continue;
+      if (!s.literal) continue;
       if (s.kind == Site::kBlockHead) {
         cand.push_back({s.addr, "ZV_BLOCK"});
         continue;
@@ -616,18 +653,18 @@ void check_routine(Routine &r, const std::vector<uint32_t> &tables, Report *rep)
       prev_site = s.addr;
       while (m < b.instrs.size() && !mn_matches(s.kind, b.instrs[m].mn)) m++;
       if (m == b.instrs.size()) {
-        if (s.kind != Site::kJmp)
-          rep->add(r.file, s.line, std::string(kind_name(s.kind)) + " in " + r.name + " not in its listing");
+        b.breaks_after = true;  // code past the listing's end
         continue;
       }
       next_instr = m + 1;
       uint32_t a = (s.addr & 0xFF0000u) | ((s.addr - b.instrs[m].offset) & 0xFFFFu);
       cand.push_back({a, std::string(kind_name(s.kind)) + " at " + hex24(s.addr)});
     }
-    if (!cand.empty() && !b.estimate) {
+    b.head_fixed = b.has_header || b.after_entry;
+    if (!cand.empty()) {
       b.resolved = true;
       b.addr = cand[0].first;
-      b.fixed = !b.estimate && (b.has_header || b.after_entry);
+      b.fixed = !b.estimate && b.head_fixed;
       for (size_t c = 1; c < cand.size(); c++)
         if ((cand[c].first & 0xFFFF) != (b.addr & 0xFFFF))
           rep->add(r.file, b.line,
@@ -683,7 +720,9 @@ void check_routine(Routine &r, const std::vector<uint32_t> &tables, Report *rep)
   for (const Site &s : r.loose) check_yield(s, false);
   for (size_t k = 0; k < n; k++) {
     const Block &b = r.blocks[k];
-    for (const Site &s : b.sites) check_yield(s, b.fixed && s.literal);
+    for (const Site &s : b.sites)
+      check_yield(s, s.literal && (b.fixed || (b.head_fixed && s.kind == Site::kBlockHead &&
+                                               (s.addr & 0xFFFF) == (b.addr & 0xFFFF))));
     if (b.resolved && b.has_instrs) {
       for (uint32_t t : tables) {
         if ((t >> 16) != (b.addr >> 16)) continue;
