@@ -428,6 +428,7 @@ static ZevazeResult effect_hide(CpuContext *ctx, const char *name) {
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00C735, 0));
   // [$C735] REP #$20 (3) LDA #$8080 (3) STA $02F0 (5) STA $02F4 (5) STA $02F8 (5)
   //         STA $02FC (5) SEP #$20 (3) LDX #$FF (2) STX $040F (4) LDY $F3 (3) BEQ (2) = 40
+  //         (estimate)
   ZV_CHARGE(40);
   op_rep(ctx, 0x20);
   op_lda(ctx, kHiddenXY);
@@ -437,13 +438,13 @@ static ZevazeResult effect_hide(CpuContext *ctx, const char *name) {
   stx(ctx, kEffectHigh);
   ldy_dp(ctx, kPlayerTilesDp);
   OP_BRANCH(ctx->flag_z, done);
-  // [$C750] STX $0400 (4) = 4
+  // STX $0400 (4) = 4
   ZV_CHARGE(4);
   stx(ctx, kPlayerHigh);
 done:
-  // [$C753] RTS (6)
+  // RTS (6) = 6
   ZV_BLOCK_WATCH(6);
-  ZV_RTS(0x00C753);
+  ZV_RTS(0x00C754);
 }
 ZevazeResult bank_00_C735_M0X1(CpuContext *ctx) { return effect_hide(ctx, __func__); }
 ZevazeResult bank_00_C735_M1X1(CpuContext *ctx) { return effect_hide(ctx, __func__); }
