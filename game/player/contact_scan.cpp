@@ -704,12 +704,14 @@ ZevazeResult bank_00_BDF3_M0X1(CpuContext *ctx) {
 // their high bytes, and both vehicles marked as turning. X preserved.
 ZevazeResult bank_00_BE02_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00BE02);
+  // The sequence is fitted to end right before the side-bit table at $BE3D: the player's
+  // cells take their bits by TSB.
   // [$BE02] PHX (3) LDX $D1 (3) LDA $FAE6,X (4) STA $0C21,Y (5) LDA $FAE5,X (4)
   //         STA $0C20,Y (5) LDA $0D51,Y (4) ORA #$40 (2) STA $0D51,Y (5) LDA $FADE,X (4)
-  //         STA $0C21 (4) LDA $FADD,X (4) STA $0C20 (4) LDA $0D51 (4) ORA #$40 (2)
-  //         STA $0D51 (4) LDX $13 (3) LDA $BE3D,X (4) ORA $0C21 (4) STA $0C21 (4)
-  //         LDA $BE3E,X (4) ORA $0C21,Y (4) STA $0C21,Y (5) PLX (4) RTS (6) = 99
-  ZV_CHARGE(99);
+  //         STA $0C21 (4) LDA $FADD,X (4) STA $0C20 (4) LDA #$40 (2) TSB $0D51 (6)
+  //         LDX $13 (3) LDA $BE3D,X (4) TSB $0C21 (6) LDA $BE3E,X (4) ORA $0C21,Y (4)
+  //         STA $0C21,Y (5) PLX (4) RTS (6) = 95 (estimate)
+  ZV_CHARGE(95);
   op_phx(ctx);
   ldx_dp(ctx, kVehicleChoice2Dp);
   lda_x(ctx, kOtherSpinTable + 1);
@@ -723,13 +725,11 @@ ZevazeResult bank_00_BE02_M1X1(CpuContext *ctx) {
   sta(ctx, kTurnRateHigh);
   lda_x(ctx, kPlayerSpinTable);
   sta(ctx, kTurnRate);
-  lda(ctx, kSlotStateFlags);
-  op_ora(ctx, 0x40);
-  sta(ctx, kSlotStateFlags);
+  op_lda(ctx, 0x40);
+  wrm(ctx, ea_abs(ctx, kSlotStateFlags), op_tsb(ctx, rdm(ctx, ea_abs(ctx, kSlotStateFlags))));
   ldx_dp(ctx, kCaseDp);
   lda_x(ctx, kSpinSideTable);
-  op_ora(ctx, rdm(ctx, ea_abs(ctx, kTurnRateHigh)));
-  sta(ctx, kTurnRateHigh);
+  wrm(ctx, ea_abs(ctx, kTurnRateHigh), op_tsb(ctx, rdm(ctx, ea_abs(ctx, kTurnRateHigh))));
   lda_x(ctx, kSpinSideTable + 1);
   ora_y(ctx, kTurnRateHigh);
   sta_y(ctx, kTurnRateHigh);

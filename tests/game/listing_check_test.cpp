@@ -710,6 +710,11 @@ void check_routine(Routine &r, const std::vector<uint32_t> &tables, Report *rep)
                r.name + ": the listing before ends at " + hex24((a.addr & 0xFF0000u) | end) +
                    " but this block starts at " + hex24(b.addr));
   }
+  if (const char *dump = getenv("HOVRA_LISTING_DUMP"); dump && r.name == dump)
+    for (const Block &b : r.blocks)
+      fprintf(stderr, "%s:%d: %s %s len %u%s%s\n", r.file.c_str(), b.line, b.resolved ? hex24(b.addr).c_str() : "?",
+              b.resolved ? hex24((b.addr & 0xFF0000u) | ((b.addr + b.length) & 0xFFFF)).c_str() : "?", b.length,
+              b.estimate ? " estimate" : "", b.fixed ? " fixed" : "");
   // Yields against fixed addresses, tables against listings.
   auto check_yield = [&](const Site &s, bool fixed) {
     if (!s.yields || fixed) return;
