@@ -47,7 +47,7 @@ static ZevazeResult oam_upload(CpuContext *ctx, const char *name) {
 block_order:
   // LDA #$0200 (3) STA $4302 (5) LDA #$0100 (3) STA $4305 (5) STY $420B (4)          = 20
   // LDA #$03C0 (3) STA $4302 (5) LDX #$10 (2) STX $4305 (4) STY $420B (4)            = 18
-  // LDX #$20 (2); six times LDA $0ACn (5) STA $4302 (5) STX $4305 (4) STY $420B (4) = 110
+  // est. LDX #$20 (2); six times LDA $0ACn (5) STA $4302 (5) STX $4305 (4) STY $420B (4) = 110
   // LDA #$03D0 (3) STA $4302 (5) LDX #$50 (2) STX $4305 (4) STY $420B (4)            = 18
   //                                                                              total 166
   ZV_BLOCK_WATCH(166);
@@ -315,7 +315,7 @@ static ZevazeResult vram_byte_patches(CpuContext *ctx, const char *name) {
   }
 
 done:
-  // [$84DD] SEP #$30 (3) RTS (6) = 9
+  // est. [$84DD] SEP #$30 (3) RTS (6) = 9
   ZV_BLOCK_WATCH(9);
   op_sep(ctx, 0x30);
   ZV_RTS(0x0084DF);

@@ -89,7 +89,7 @@ normal_form:
   op_rep(ctx, 0x30);
   op_ldx(ctx, kRow3Normal);
 move:
-  // [$C179] LDY #$0660 (3) LDA #$000F (3) MVN $00,$00 (7, first byte) = 13
+  // est. [$C179] LDY #$0660 (3) LDA #$000F (3) MVN $00,$00 (7, first byte) = 13
   ZV_BLOCK_WATCH(13);
   op_ldy(ctx, kRow3Colours);
   op_lda(ctx, 0x000F);
@@ -453,7 +453,7 @@ blue_part:
   op_rep(ctx, 0x20);
   op_and(ctx, 0x7C00);
   op_ora(ctx, 0x03FF);
-  ZV_CHARGE(10);  // [$C64D] PLP (4) RTS (6) = 10
+  ZV_CHARGE(10);  // est. [$C64D] PLP (4) RTS (6) = 10
   goto finish;
 done:
   ZV_BLOCK(0x00C64D, 10);  // [$C64D] PLP (4) RTS (6) = 10

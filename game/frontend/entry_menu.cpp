@@ -441,13 +441,13 @@ each_cell:
   op_ldx(ctx, rd16(ctx, ea_absy(ctx, kEmRecordOffsets)));
   op_lda(ctx, rd8(ctx, ea_longx(ctx, 0x7F4800)));
   OP_BRANCH(ctx->flag_n, found);
-  // [$821A] INY (2) INY (2) CPY #$001E (3) BNE $8213 (2) = 9
+  // est. [$821A] INY (2) INY (2) CPY #$001E (3) BNE $8213 (2) = 9
   ZV_CHARGE(9);
   op_iny(ctx);
   op_iny(ctx);
   op_cpy(ctx, 0x001E);
   OP_BRANCH(!ctx->flag_z, each_cell);
-  // [$8223] TYA (2) LSR A (2) PLP (4) RTS (6) = 14
+  // est. [$8223] TYA (2) LSR A (2) PLP (4) RTS (6) = 14
   ZV_CHARGE(14);
   goto done;
 found:

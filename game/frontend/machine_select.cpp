@@ -235,11 +235,11 @@ go_on:
   zv_dp_cycle(ctx);
   op_ldx(ctx, dp8(ctx, kRaceTypeDp));
   OP_BRANCH(!ctx->flag_z, scroll_set);
-  // [$86EC] LDA #$0100 (3) = 3
+  // est. [$86EC] LDA #$0100 (3) = 3
   ZV_CHARGE(3);
   op_lda(ctx, 0x0100);
 scroll_set:
-  // [$86EF] STA $79 (4) STZ $7B (4) SEP #$20 (3) INC $55 (5) RTL (6) = 22
+  // est. [$86EF] STA $79 (4) STZ $7B (4) SEP #$20 (3) INC $55 (5) RTL (6) = 22
   ZV_BLOCK_WATCH(22);
   sta_dp(ctx, kMsBg2HScrollDp, ctx->a);
   sta_dp(ctx, kMsBg2VScrollDp, 0x0000);

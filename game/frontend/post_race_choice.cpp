@@ -70,7 +70,7 @@ ZevazeResult bank_00_CAB0_M1X1(CpuContext *ctx) {
   ZV_CHARGE(9);
   op_lda(ctx, kSingleText);
   ZV_JSR(0x00CABC, 0x00D107, bank_00_D107);
-  // SEP #$20 (3) LDA #$03 (2) STA $5F (3) STZ $CD (3) INC $56 (5) RTS (6) = 22
+  // est. SEP #$20 (3) LDA #$03 (2) STA $5F (3) STZ $CD (3) INC $56 (5) RTS (6) = 22
   ZV_CHARGE(22);
   op_sep(ctx, 0x20);
   op_lda(ctx, 0x03);
@@ -86,7 +86,7 @@ choice:
   // JSR $B164 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x00CAD1, 0x00B164, bank_00_B164);
-  // LDA #$5C50 (3) STA $3C (4) LDA #$3773 (3) JSR $D193 (6) = 16
+  // est. LDA #$5C50 (3) STA $3C (4) LDA #$3773 (3) JSR $D193 (6) = 16
   ZV_CHARGE(16);
   op_lda(ctx, 0x5C50);
   zv_dp_cycle(ctx);
@@ -123,7 +123,7 @@ ZevazeResult bank_00_CB16_M1X1(CpuContext *ctx) {
   zv_dp_cycle(ctx);
   op_dec_dp(ctx, kStepTimerDp);
   OP_BRANCH(ctx->flag_z, wait_over);
-  // RTS (6) = 6
+  // est. RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x00CB2A);
 wait_over:
@@ -144,7 +144,7 @@ choice:
   // JSR $F9D9 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x00CB32, 0x00F9D9, bank_00_F9D9);
-  // LDA #$80 (2) TSB $46 (5) LDA #$02 (2) STA $60 (3) LDA $5A (3) STA $56 (3) LDA #$05 (2)
+  // est. LDA #$80 (2) TSB $46 (5) LDA #$02 (2) STA $60 (3) LDA $5A (3) STA $56 (3) LDA #$05 (2)
   // STA $55 (3) RTS (6) = 29
   ZV_CHARGE(29);
   set_port0_bit7(ctx);
@@ -216,7 +216,7 @@ ZevazeResult bank_00_CB9F_M1X1(CpuContext *ctx) {
   ZV_CHARGE(2);
   op_ldx(ctx, 0x04);
 have_exit:
-  // STX $56 (3) LDA #$02 (2) STA $60 (3) LDA #$80 (2) TSB $46 (5) LDA #$05 (2) STA $55 (3)
+  // est. STX $56 (3) LDA #$02 (2) STA $60 (3) LDA #$80 (2) TSB $46 (5) LDA #$05 (2) STA $55 (3)
   // RTS (6) = 26
   ZV_BLOCK_WATCH(26);
   zv_dp_cycle(ctx);
@@ -299,7 +299,7 @@ ZevazeResult bank_00_D05B_M1X1(CpuContext *ctx) {
   // JSR $F9D9 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x00D060, 0x00F9D9, bank_00_F9D9);
-  // LDA #$02 (2) STA $60 (3) LDA #$80 (2) TSB $46 (5) LDA $5A (3) STA $56 (3) LDA #$05 (2)
+  // est. LDA #$02 (2) STA $60 (3) LDA #$80 (2) TSB $46 (5) LDA $5A (3) STA $56 (3) LDA #$05 (2)
   // STA $55 (3) RTS (6) = 29
   ZV_CHARGE(29);
   fade_request(ctx);

@@ -54,7 +54,7 @@ ZevazeResult bank_00_CE67_M1X1(CpuContext *ctx) {
   op_ldx(ctx, kPaletteSource);
   op_ldy(ctx, kSpritePalettes);
   ZV_MVN(0x00CE7D, 0x00, 0x0F);
-  // SEP #$30 (3) LDA #$20 (2) STA $CD (3) STZ $CE (3) INC $56 (5) RTS (6) = 22
+  // est. SEP #$30 (3) LDA #$20 (2) STA $CD (3) STZ $CE (3) INC $56 (5) RTS (6) = 22
   ZV_CHARGE(22);
   op_sep(ctx, 0x30);
   op_lda(ctx, 0x20);
@@ -186,7 +186,7 @@ out:
 // VRAM $5000/$5100 + 32 x (k - 1); the queue then holds just these two entries. P restored.
 ZevazeResult bank_00_CF43_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00CF43);
-  // [$CF43] PHP (3) DEC A (2) ORA #$08 (2) STA $0424 (4) STA $042C (4) REP #$20 (3)
+  // est. [$CF43] PHP (3) DEC A (2) ORA #$08 (2) STA $0424 (4) STA $042C (4) REP #$20 (3)
   //         AND #$0003 (3) ASL A x 5 (10) CLC (2) ADC #$5000 (3) STA $0420 (5) CLC (2)
   //         ADC #$0100 (3) STA $0428 (5) LDA #$EAA0 (3) STA $0422 (5) LDA #$EAE0 (3)
   //         STA $042A (5) LDA #$0040 (3) STA $0426 (5) STA $042E (5) SEP #$20 (3) LDA #$02 (2)
@@ -238,7 +238,7 @@ ZevazeResult bank_00_CF85_M1X1(CpuContext *ctx) {
   ZV_CHARGE(2);
   op_lda(ctx, 0x1E);
 have_offset:
-  // REP #$30 (3) AND #$00FF (3) CLC (2) ADC $0EED (5) TAX (2) SEP #$20 (3)
+  // est. REP #$30 (3) AND #$00FF (3) CLC (2) ADC $0EED (5) TAX (2) SEP #$20 (3)
   // LDA $7F4800,X (5) STA $10 (3) LDA $7F4801,X (5) STA $11 (3) LDA $7F4802,X (5) STA $12 (3)
   // SEP #$10 (3) LDX $CE (3) LDA #$80 (2) STA $3C (3) LDA $CFE2,X (4) STA $3D (3)
   // LDA $CE07,X (4) XBA (3) JSR $D0B3 (6) = 77
@@ -262,7 +262,7 @@ have_offset:
   st_dp(ctx, kSpriteTextYDp, (uint8_t)ctx->a);
   op_lda(ctx, ld_absx(ctx, kRowAttributes));
   op_xba(ctx);
-  ZV_JSR(0x00CFB5, 0x00D0B3, bank_00_D0B3);
+  ZV_JSR_WATCH(0x00CFB5, 0x00D0B3, bank_00_D0B3);
   // LDA #$C0 (2) STA $3C (3) DEC $3D (5) DEC $3D (5) LDA $10 (3) BPL (2) = 20
   ZV_CHARGE(20);
   op_lda(ctx, 0xC0);
@@ -271,7 +271,7 @@ have_offset:
   dec_dp(ctx, kSpriteTextYDp);
   op_lda(ctx, ld_dp(ctx, kTimeDp));
   OP_BRANCH(!ctx->flag_n, unused);
-  // AND #$30 (2) LSR A x 4 (8) TAX (2) LDA $CFE8,X (4) XBA (3) LDA $CFEC,X (4)
+  // est. AND #$30 (2) LSR A x 4 (8) TAX (2) LDA $CFE8,X (4) XBA (3) LDA $CFEC,X (4)
   // JSR $D1BD (6) = 29
   ZV_CHARGE(29);
   op_and(ctx, 0x30);
@@ -280,7 +280,7 @@ have_offset:
   op_lda(ctx, ld_absx(ctx, kIconAttributes));
   op_xba(ctx);
   op_lda(ctx, ld_absx(ctx, kIconTiles));
-  ZV_JSR(0x00CFDA, 0x00D1BD, bank_00_D1BD);
+  ZV_JSR_WATCH(0x00CFDA, 0x00D1BD, bank_00_D1BD);
   // [$CFDD] RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x00CFDD);

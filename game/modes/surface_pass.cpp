@@ -72,7 +72,7 @@ L8E0D:
   abs8w(ctx, kSlotCourseTargetRequest, 0);
   ZV_RTS(0x008E22);
 L8E23:
-  // [$8E23] JSR $8E36 (6), X = 0
+  // est. [$8E23] JSR $8E36 (6), X = 0
   ZV_BLOCK_WATCH(6);
   ZV_JSR_WATCH(0x008E23, 0x008E36, bank_00_8E36);
   // [$8E26] LDA $0D51 (4) AND #$81 (2) CMP #$80 (2) BNE (2) = 10
@@ -370,7 +370,7 @@ L9202:
   ZV_BLOCK(0x039202, 3);
   dp8w(ctx, kPlayerPushCodeDp, (uint8_t)ctx->a);
 L9204:
-  // [$9204] RTL (6): any other code does nothing
+  // est. [$9204] RTL (6): any other code does nothing
   ZV_BLOCK_WATCH(6);
   ZV_RTL(0x039204);
 }

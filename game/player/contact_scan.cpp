@@ -618,7 +618,7 @@ done:
 // Swaps the speed words, then the direction words, of slots X and Y through the stack.
 ZevazeResult bank_00_BDA7_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x00BDA7);
-  // [$BDA7] (LDA $xxxx,X (6) PHA (4) LDA $xxxx,Y (6) STA $xxxx,X (6) PLA (5)
+  // est. [$BDA7] (LDA $xxxx,X (6) PHA (4) LDA $xxxx,Y (6) STA $xxxx,X (6) PLA (5)
   //         STA $xxxx,Y (6)) x2 RTS (6) = 72
   ZV_CHARGE(72);
   const uint16_t cells[2] = {kSlotSpeed, kSlotDirection};
@@ -667,7 +667,7 @@ ZevazeResult bank_00_BDD9_M0X1(CpuContext *ctx) {
   } else {
     zv_cycle(ctx);
   }
-  // [$BDE2] STA $0B20,X (6) LDA $0B20,Y (6) CLC (2) ADC #$0080 (3) STA $0B20,Y (6) RTS (6)
+  // est. [$BDE2] STA $0B20,X (6) LDA $0B20,Y (6) CLC (2) ADC #$0080 (3) STA $0B20,Y (6) RTS (6)
   //         = 29
   ZV_BLOCK_WATCH(29);
   sta_x(ctx, kSlotSpeed);
@@ -704,7 +704,7 @@ ZevazeResult bank_00_BDF3_M0X1(CpuContext *ctx) {
 // their high bytes, and both vehicles marked as turning. X preserved.
 ZevazeResult bank_00_BE02_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00BE02);
-  // The sequence is fitted to end right before the side-bit table at $BE3D: the player's
+  // est. The sequence is fitted to end right before the side-bit table at $BE3D: the player's
   // cells take their bits by TSB.
   // [$BE02] PHX (3) LDX $D1 (3) LDA $FAE6,X (4) STA $0C21,Y (5) LDA $FAE5,X (4)
   //         STA $0C20,Y (5) LDA $0D51,Y (4) ORA #$40 (2) STA $0D51,Y (5) LDA $FADE,X (4)

@@ -71,7 +71,7 @@ ZevazeResult bank_00_E8E4_M1X1(CpuContext *ctx) {
   op_lda(ctx, 0x02);
   sta_dp(ctx, kEntryDp);
 insert:
-  // [$E900] SEP #$30 (3) LDX $30 (3) LDY $1150,X (4) + the key (26) = 36
+  // est. [$E900] SEP #$30 (3) LDX $30 (3) LDY $1150,X (4) + the key (26) = 36
   ZV_BLOCK_WATCH(10 + kStoreKeyCycles);
   op_sep(ctx, 0x30);
   ldx_dp(ctx, kEntryDp);
@@ -169,11 +169,11 @@ place:
   cmp(ctx, kPlayerStartPlace);
   OP_BRANCH(ctx->flag_z, ret);
   sta(ctx, kPlayerStartPlace);
-  // [$E9A9] DEC $0DC9 (6) = 6
+  // est. [$E9A9] DEC $0DC9 (6) = 6
   ZV_BLOCK(0x00E9A9, 6);
   op_dec_abs(ctx, kPlaceChanges);
 ret:
-  // [$E9AF] RTS (6) = 6
+  // est. [$E9AF] RTS (6) = 6
   ZV_BLOCK(0x00E9AF, 6);
   ZV_RTS(0x00E9AF);
 }

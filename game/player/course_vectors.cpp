@@ -95,7 +95,7 @@ dy_store:
   op_sec(ctx);
   sbc_dp(ctx, kBxDp);
   OP_BRANCH(!ctx->flag_z, dx_nonzero);
-  // [$E7E2] SEP #$20 (3) LDA $16 (3) ORA #$84 (2) STA $17 (3) BRA (3) = 14
+  // est. [$E7E2] SEP #$20 (3) LDA $16 (3) ORA #$84 (2) STA $17 (3) BRA (3) = 14
   ZV_BLOCK(0x00E7E2, 14);
   op_sep(ctx, 0x20);
   lda_dp(ctx, kClassDp);
@@ -161,7 +161,7 @@ test:
   ldy_dp(ctx, kTestSetDp);
   and_y(ctx, kSetMasks);
   OP_BRANCH(ctx->flag_z, miss);
-  // SEC (2) RTS (6) = 8
+  // est. SEC (2) RTS (6) = 8
   ZV_CHARGE(8);
   op_sec(ctx);
   ZV_RTS(0x00E834);

@@ -66,7 +66,7 @@ ZevazeResult bank_00_B29C_M1X1(CpuContext *ctx) {
   ZV_CHARGE(6);
   lda(ctx, kPlayerStateCell);
   OP_BRANCH(!ctx->flag_z, carry);
-  // [$B2AB] JSR $BB66 (6), then one JSR (6) after each return
+  // est. [$B2AB] JSR $BB66 (6), then one JSR (6) after each return
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x00B2AB, 0x00BB66, bank_00_BB66);
   ZV_CHARGE(6);
@@ -114,24 +114,24 @@ status:
   ZV_CHARGE(3);
   goto done;
 handler_08:
-  // [$B2DB] JSR $B4DC (6) = 6; [$B2DE] BRA (3) = 3
+  // est. [$B2DB] JSR $B4DC (6) = 6; [$B2DE] BRA (3) = 3
   ZV_BLOCK(0x00B2DB, 6);
-  ZV_JSR(0x00B2DB, 0x00B4DC, bank_00_B4DC);
+  ZV_JSR_WATCH(0x00B2DB, 0x00B4DC, bank_00_B4DC);
   ZV_CHARGE(3);
   goto done;
 handler_10:
-  ZV_BLOCK(0x00B2E0, 6);
-  ZV_JSR(0x00B2E0, 0x00B529, bank_00_B529);
+  ZV_BLOCK_WATCH(6);
+  ZV_JSR_WATCH(0x00B2E0, 0x00B529, bank_00_B529);
   ZV_CHARGE(3);
   goto done;
 handler_20:
-  ZV_BLOCK(0x00B2E5, 6);
-  ZV_JSR(0x00B2E5, 0x00B3EF, bank_00_B3EF);
+  ZV_BLOCK_WATCH(6);
+  ZV_JSR_WATCH(0x00B2E5, 0x00B3EF, bank_00_B3EF);
   ZV_CHARGE(3);
   goto done;
 handler_40:
-  ZV_BLOCK(0x00B2EA, 6);
-  ZV_JSR(0x00B2EA, 0x00B2F4, bank_00_B2F4);
+  ZV_BLOCK_WATCH(6);
+  ZV_JSR_WATCH(0x00B2EA, 0x00B2F4, bank_00_B2F4);
   ZV_CHARGE(3);
   goto done;
 handler_80:
@@ -240,7 +240,7 @@ accel:
   tsb(ctx, kControls);
   lda_dp(ctx, kAccelLatchDp);
   OP_BRANCH(!ctx->flag_z, ret);
-  // [$B7F9] LDA #$80 (2) STA $E1 (3) LDA $0D51 (4) BMI (2) = 11
+  // est. [$B7F9] LDA #$80 (2) STA $E1 (3) LDA $0D51 (4) BMI (2) = 11
   ZV_BLOCK(0x00B7F9, 11);
   op_lda(ctx, 0x80);
   sta_dp(ctx, kAccelLatchDp);
@@ -310,7 +310,7 @@ running:
   ZV_BLOCK(0x00B839, 8);
   op_dec_abs(ctx, kBoostTimer);
   OP_BRANCH(!ctx->flag_z, boost_sound);
-  // [$B83E] LDA #$08 (2) TRB $0D51 (6) LDY $0CF3 (4) LDA #$35 (2) + the icon write, RTS (6)
+  // est. [$B83E] LDA #$08 (2) TRB $0D51 (6) LDY $0CF3 (4) LDA #$35 (2) + the icon write, RTS (6)
   ZV_BLOCK_WATCH(14 + kIconWriteCycles + 6);
   op_lda(ctx, 0x08);
   trb(ctx, kSlotStateFlags);

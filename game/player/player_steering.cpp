@@ -60,7 +60,7 @@ ZevazeResult bank_00_B881_M1X1(CpuContext *ctx) {
   op_inc_a(ctx);
   op_iny(ctx);
 magnitude:
-  // [$B88D] STA $4202 (4) + the speed index (12) CMP #$12 (2) BCS (2) = 20
+  // est. [$B88D] STA $4202 (4) + the speed index (12) CMP #$12 (2) BCS (2) = 20
   ZV_BLOCK_WATCH(20);
   sta(ctx, kMultiplicand);
   speed_index(ctx);
@@ -103,7 +103,7 @@ no_steering:
   OP_BRANCH(ctx->flag_z, ret);
   op_cmp(ctx, 0x30);
   OP_BRANCH(ctx->flag_z, ret);
-  // [$B8D9] LDA $0BE1 (4) SEC (2) SBC $0BD1 (4) BCS (2) ADC #$C0 (2) STA $08 (3) + the speed
+  // est. [$B8D9] LDA $0BE1 (4) SEC (2) SBC $0BD1 (4) BCS (2) ADC #$C0 (2) STA $08 (3) + the speed
   // index (12) TAX (2) LDA $02CA18,X (5) REP #$20 (3) AND #$00FF (3) ASL A x4 (8) STA $06 (4)
   // SEP #$20 (3) LDA $65 (3) AND #$10 (2) BNE (2) = 64 est.
   ZV_BLOCK_WATCH(64);
@@ -143,7 +143,7 @@ no_steering:
   op_sec(ctx);
   sbc_dp(ctx, kSlideAmountDp);
   OP_BRANCH(ctx->flag_c, store_right);
-  // [$B917] ADC #$C000 (3) = 3
+  // est. [$B917] ADC #$C000 (3) = 3
   ZV_BLOCK(0x00B917, 3);
   op_adc(ctx, 0xC000);
 store_right:
@@ -154,7 +154,7 @@ store_right:
   op_lda(ctx, 0x02);
   sta_dp(ctx, kSoundRequestDp);
 mark_right:
-  // [$B921] LDA #$20 (2) STA $E0 (3) RTS (6) = 11
+  // est. [$B921] LDA #$20 (2) STA $E0 (3) RTS (6) = 11
   ZV_BLOCK(0x00B921, 11);
   op_lda(ctx, 0x20);
   sta_dp(ctx, kEventDp);
@@ -178,7 +178,7 @@ slide_left:
   adc_dp(ctx, kSlideAmountDp);
   op_cmp(ctx, 0xC000);
   OP_BRANCH(!ctx->flag_c, store_left);
-  // [$B93D] SBC #$C000 (3) = 3
+  // est. [$B93D] SBC #$C000 (3) = 3
   ZV_BLOCK(0x00B93D, 3);
   op_sbc(ctx, 0xC000);
 store_left:
@@ -189,7 +189,7 @@ store_left:
   op_lda(ctx, 0x02);
   sta_dp(ctx, kSoundRequestDp);
 mark_left:
-  // [$B947] LDA #$21 (2) STA $E0 (3) RTS (6) = 11
+  // est. [$B947] LDA #$21 (2) STA $E0 (3) RTS (6) = 11
   ZV_BLOCK(0x00B947, 11);
   op_lda(ctx, 0x21);
   sta_dp(ctx, kEventDp);
@@ -211,7 +211,7 @@ ZevazeResult bank_00_BA13_M1X1(CpuContext *ctx) {
   lda(ctx, kSlotStateFlags);
   op_and(ctx, 0x40);
   OP_BRANCH(!ctx->flag_z, ret);
-  // [$BA19] LDA $0B21 (4) CMP #$08 (2) BCC (2) = 8
+  // est. [$BA19] LDA $0B21 (4) CMP #$08 (2) BCC (2) = 8
   ZV_BLOCK(0x00BA19, 8);
   lda(ctx, kSpeedHigh);
   op_cmp(ctx, 0x08);
@@ -273,7 +273,7 @@ start:
   sta(ctx, kTurnRate);
   tsb(ctx, kSlotStateFlags);
 ret:
-  // [$BA6F] RTS (6) = 6
+  // est. [$BA6F] RTS (6) = 6
   ZV_BLOCK(0x00BA6F, 6);
   ZV_RTS(0x00BA6F);
 }

@@ -106,7 +106,7 @@ ZevazeResult bank_00_9F08_M1X1(CpuContext *ctx) {
   }
 
   // The build. Patch set and block-map base.
-  // LDA $0ADE (4) AND #$10 (2) BEQ (2) LDA #$09 (2) / LDA $0CF5 (4) TAX (2)
+  // est. LDA $0ADE (4) AND #$10 (2) BEQ (2) LDA #$09 (2) / LDA $0CF5 (4) TAX (2)
   // LDA $0CE93E,X (5) STA $28 (3) STZ $B0 (3) LDA $0ADE (4) LSR A x4 (8) AND #$0E (2)
   // ORA #$40 (2) STA $B1 (3) = 44
   loop_head(ctx, 44);
@@ -126,7 +126,7 @@ ZevazeResult bank_00_9F08_M1X1(CpuContext *ctx) {
   dp8w(ctx, kBlockMapBaseDp + 1, (uint8_t)ctx->a);
 
   // Map kind (kind 1 uses kind 2's map) and the two copies.
-  // REP #$30 (3) LDA $0CF5 (5) AND #$00FF (3) CMP #$0001 (3) BNE (2) [LDA #$0002 (3)]
+  // est. REP #$30 (3) LDA $0CF5 (5) AND #$00FF (3) CMP #$0001 (3) BNE (2) [LDA #$0002 (3)]
   // ASL A x3 (6) TAX (2) LDY #$4E00 (3) JSR $9FDA (6) = 36
   loop_head(ctx, 36);
   op_rep(ctx, 0x30);
@@ -240,7 +240,7 @@ ZevazeResult group_copy(CpuContext *ctx, uint32_t addr, const char *name, int un
     op_lda(ctx, dp16(ctx, kSegmentDp));
     ZV_JSR_WATCH(zv_next(addr, 6), 0x00A05F, bank_00_A05F);
     for (;;) {
-      // LDY #$0000 (3), then per word LDA [$22],Y (7) [LSR A (2) ROR $2B (7) x2]
+      // est. LDY #$0000 (3), then per word LDA [$22],Y (7) [LSR A (2) ROR $2B (7) x2]
       // STA $7F0000,X (6) INX (2) INX (2) INY (2) INY (2) CPY #$0010 (3) BNE (3);
       // unpacking: LDA $2B (4) STA $7F0000,X (6) INX (2) INX (2)
       loop_head(ctx, 3 + 8 * (29 + (unpack ? 18 : 0)) + (unpack ? 14 : 0));
@@ -314,7 +314,7 @@ ZevazeResult bank_00_A006_M0X0(CpuContext *ctx) { return group_copy(ctx, 0x00A00
 // in A), DP $26 := group count, X := Y.
 ZevazeResult bank_00_A040_M0X0(CpuContext *ctx) {
   ZV_ENTER(0x00A040);
-  // LDA $039F00,X (6) PHA (4) ASL A x4 (8) STA $22 (4) PLA (5) XBA (3) LSR A x4 (8)
+  // est. LDA $039F00,X (6) PHA (4) ASL A x4 (8) STA $22 (4) PLA (5) XBA (3) LSR A x4 (8)
   // AND #$000F (3) STA $20 (4) LDA $039F02,X (6) STA $26 (4) TYX (2) LDA $20 (4) RTS (6) = 67
   ZV_CHARGE(67);
   for (int i = 0; i < 4; i++) zv_dp_cycle(ctx);

@@ -55,7 +55,7 @@ static ZevazeResult full_build(CpuContext *ctx, const char *name) {
     // [$9226] JSR $939E (6) = 6
     ZV_CHARGE(6);
     ZV_JSR(0x039226, 0x03939E, bank_03_939E);
-    // [$9229] LDY #$01 (2) STY $93 (3) PHK (3) JSR $923F (6), its JML $00829B (4) = 18
+    // est. [$9229] LDY #$01 (2) STY $93 (3) PHK (3) JSR $923F (6), its JML $00829B (4) = 18
     ZV_CHARGE(18);
     op_ldy(ctx, 0x01);
     zv_dp_cycle(ctx);
@@ -197,7 +197,7 @@ static ZevazeResult movement_limit(CpuContext *ctx, const char *name) {
   op_php(ctx);
   op_rep(ctx, 0x20);
   for (const Axis &ax : kGvAxes) {
-    // LDA change (4) CMP #$0011 (3) BCC (2) = 9
+    // est. LDA change (4) CMP #$0011 (3) BCC (2) = 9
     ZV_BLOCK_WATCH(9);
     lda_dp(ctx, ax.change);
     op_cmp(ctx, 0x0011);
@@ -216,7 +216,7 @@ static ZevazeResult movement_limit(CpuContext *ctx, const char *name) {
     ZV_CHARGE(5);
     op_cmp(ctx, ax.half);
     if (!ctx->flag_c) {
-      // LDA window (4) SEC (2) SBC change (4) CLC (2) ADC #$0010 (3) AND #mask (3)
+      // est. LDA window (4) SEC (2) SBC change (4) CLC (2) ADC #$0010 (3) AND #mask (3)
       // STA window (4) LDA #$0010 (3) STA change (4) BRA (3) = 32
       ZV_CHARGE(32);
       lda_dp(ctx, ax.window);
@@ -229,7 +229,7 @@ static ZevazeResult movement_limit(CpuContext *ctx, const char *name) {
       op_lda(ctx, 0x0010);
       sta_dp(ctx, ax.change);
     } else {
-      // LDA window (4) SEC (2) SBC change (4) SEC (2) SBC #$0010 (3) AND #mask (3)
+      // est. LDA window (4) SEC (2) SBC change (4) SEC (2) SBC #$0010 (3) AND #mask (3)
       // STA window (4) LDA #back_start (3) STA change (4) = 29, plus the taken BCS (1)
       zv_cycle(ctx);
       ZV_BLOCK_WATCH(29);

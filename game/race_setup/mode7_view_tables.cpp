@@ -277,12 +277,12 @@ inline void block_address(CpuContext *ctx) {
 
 ZevazeResult bank_03_95BA_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x0395BA);
-  // [$95BA] LDA #$0030 (3) SEC (2) SBC $00 (4) BRA (3) = 12
+  // est. [$95BA] LDA #$0030 (3) SEC (2) SBC $00 (4) BRA (3) = 12
   ZV_CHARGE(12);
   op_lda(ctx, 0x0030);
   op_sec(ctx);
   sbc_dp(ctx, kGvAngleDp);
-  ZV_BLOCK(0x0395C4, 37);
+  ZV_BLOCK_WATCH(37);
   block_address(ctx);
   ZV_RTS(0x0395D5);
 }
@@ -291,10 +291,10 @@ ZevazeResult bank_03_95BA_M0X1(CpuContext *ctx) {
 // k = word DP $00: A = $8000 + 352 k, DP $02 = k.
 ZevazeResult bank_03_95C2_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x0395C2);
-  // [$95C2] LDA $00 (4) = 4
+  // est. [$95C2] LDA $00 (4) = 4
   ZV_CHARGE(4);
   lda_dp(ctx, kGvAngleDp);
-  ZV_BLOCK(0x0395C4, 37);
+  ZV_BLOCK_WATCH(37);
   block_address(ctx);
   ZV_RTS(0x0395D5);
 }

@@ -238,7 +238,7 @@ ZevazeResult bank_00_A073_M1X1(CpuContext *ctx) {
   // JSR $A30D (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x00A0A2, 0x00A30D, bank_00_A30D);
-  // PLP (4) RTS (6) = 10; the routine is taken to end right before $A0B0.
+  // est. PLP (4) RTS (6) = 10; the routine is taken to end right before $A0B0.
   ZV_CHARGE(10);
   op_plp(ctx);
   ZV_RTS(0x00A0AF);
@@ -249,7 +249,7 @@ ZevazeResult bank_00_A073_M1X1(CpuContext *ctx) {
 // word table $00:A450), from VRAM word 0 on; runs on into the character loop for the 48.
 ZevazeResult bank_00_A0B0_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00A0B0);
-  // [$A0B0] LDA #$80 (2) STA $2115 (4) STZ $2116 (4) STZ $2117 (4), source (18),
+  // est. [$A0B0] LDA #$80 (2) STA $2115 (4) STZ $2116 (4) STZ $2117 (4), source (18),
   //   LDA #$D0 (2) JSR $A0DF (6) = 40
   ZV_CHARGE(40);
   for (int i = 0; i < 2; i++) zv_dp_cycle(ctx);
@@ -358,13 +358,13 @@ ZevazeResult bank_00_A10D_M1X1(CpuContext *ctx) {
   } else {
     zv_cycle(ctx);
   }
-  // LDX #$0600 (3) LDY #$0700 (3) LDA #$00FF (3) MVN $00,$00 (7) = 16
+  // est. LDX #$0600 (3) LDY #$0700 (3) LDA #$00FF (3) MVN $00,$00 (7) = 16
   ZV_BLOCK_WATCH(16);
   op_ldx(ctx, 0x0600);
   op_ldy(ctx, 0x0700);
   op_lda(ctx, 0x00FF);
   ZV_MVN_WATCH(0x00A1AA, 0x00, 0x00);
-  // SEP #$30 (3) RTS (6) = 9
+  // est. SEP #$30 (3) RTS (6) = 9
   zv_charge(ctx, 9);
   op_sep(ctx, 0x30);
   ZV_RTS(0x00A1AE);

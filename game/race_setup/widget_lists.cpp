@@ -70,7 +70,7 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
   op_lda(ctx, 0x00);
   op_ldx(ctx, 0x00);
   do {
-    // STA $11F1,X (5) PHA (3) ASL A (2) LDY $22 (3) BNE (2) [ASL A (2)] STA $11EA,X (5)
+    // est. STA $11F1,X (5) PHA (3) ASL A (2) LDY $22 (3) BNE (2) [ASL A (2)] STA $11EA,X (5)
     // PLA (4) CLC (2) ADC #$04 (2) INX (2) CPX #$07 (2) BNE (3) = 35
     loop_head(ctx, 35);
     zv_dp_cycle(ctx);
@@ -160,7 +160,7 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
   // Tiles and attributes of the upper rows.
   op_ldx(ctx, 0x0000);
   do {
-    // LDA $FC44,X (5) TAY (2) PHX (4) LDA $22 (4) BEQ (2) [INX (2)] LDA $FC34,X (5)
+    // est. LDA $FC44,X (5) TAY (2) PHX (4) LDA $22 (4) BEQ (2) [INX (2)] LDA $FC34,X (5)
     // STA $24 (4) LDA $FC3C,X (5) SEC (2) SBC #$0390 (3) TAX (2) JSR $D86E (6) = 44
     loop_head(ctx, 44);
     for (int i = 0; i < 2; i++) zv_dp_cycle(ctx);
@@ -213,7 +213,7 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
   ZV_JSR_WATCH(0x00D7FA, 0x00D851, bank_00_D851);
 
   // Entries 6 and 7 of each upper row, from consecutive source entries.
-  // LDX #$FD0A (3) LDA $52 (4) LSR A (2) BCS (2) LSR A (2) BCC (2) [LDX #$FD2A (3)]
+  // est. LDX #$FD0A (3) LDA $52 (4) LSR A (2) BCS (2) LSR A (2) BCC (2) [LDX #$FD2A (3)]
   // LDY #$0018 (3) = 21
   ZV_CHARGE(21);
   zv_dp_cycle(ctx);
@@ -296,7 +296,7 @@ static ZevazeResult tile_writer(CpuContext *ctx, const char *name) {
   ZV_CHARGE(3);
   op_sep(ctx, 0x20);
   for (;;) {
-    // LDA $020000,X (5) STZ $10 (3) BIT #$10 (2) BEQ (2) [INC $10 (5)] AND #$EE (2)
+    // est. LDA $020000,X (5) STZ $10 (3) BIT #$10 (2) BEQ (2) [INC $10 (5)] AND #$EE (2)
     // STA $1C02,Y (5) LDA $020000,X (5) LSR A (2) LDA #$30 (2) BCC (2) [LDA #$70 (2)]
     // ORA $10 (3) ORA $21 (3) STA $1C03,Y (5) INX (2) INY x4 (8) DEC $24 (5) BNE (2) = 58
     loop_head(ctx, 58);

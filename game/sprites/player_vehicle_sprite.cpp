@@ -205,7 +205,7 @@ Lenter20:
   op_lda(ctx, 0x20);
   sta(ctx, kFormLatch);
   ZV_JSR_WATCH(0x00F5A4, 0x00F70D, bank_00_F70D);
-  // LDA #$AA (2) STA $0D80 (4) STA $0D81 (4) RTS (6) = 16
+  // est. LDA #$AA (2) STA $0D80 (4) STA $0D81 (4) RTS (6) = 16
   ZV_CHARGE(16);
   op_lda(ctx, 0xAA);
   sta(ctx, kHighLow);

@@ -42,7 +42,7 @@ ZevazeResult bank_00_ADE4_M1X1(CpuContext *ctx) {
   op_sep(ctx, 0x30);
   so_lda(ctx, kDemoRaceNumber);
   OP_BRANCH(ctx->flag_z, Lmessages);
-  // JSR $D1FD (6) = 6
+  // est. JSR $D1FD (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x00ADEE, 0x00D1FD, bank_00_D1FD);
   // LDA #$FF (2) STA $BC (3) PLP (4) RTS (6) = 15
@@ -79,7 +79,7 @@ Lsearch:
     if (ctx->flag_z) break;
     zv_cycle(ctx);
   }
-  // LDY $B9 (3) BNE (2) = 5: X = 8, A = 0
+  // est. LDY $B9 (3) BNE (2) = 5: X = 8, A = 0
   ZV_CHARGE(5);
   zv_dp_cycle(ctx);
   op_ldy(ctx, dp8(ctx, kRaceMessageStateDp));
@@ -146,7 +146,7 @@ ZevazeResult bank_00_AE3B_M1X1(CpuContext *ctx) {
   dp8w(ctx, kRaceMessageShownDp, (uint8_t)ctx->x);
   so_lda_dp(ctx, kRaceMessageExtentDp);
   OP_BRANCH(ctx->flag_z, Lreserve);
-  // JSR $AFD8 (6) = 6
+  // est. JSR $AFD8 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x00AE44, 0x00AFD8, bank_00_AFD8);
 Lreserve:

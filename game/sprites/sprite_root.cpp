@@ -190,7 +190,7 @@ Lparticles:
   lda(ctx, kSlot5Status);
   op_and(ctx, 0x08);
   OP_BRANCH(ctx->flag_z, Lreturn);
-  // JSR $EF28 (6) = 6
+  // est. JSR $EF28 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x00EBEE, 0x00EF28, bank_00_EF28);
 Lreturn:

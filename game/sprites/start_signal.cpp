@@ -78,7 +78,7 @@ Lcopy:
   op_adc(ctx, 2);
   so_sta_dp(ctx, kTransferQueueCountDp);
 Ldone:
-  // PLP (4) RTS (6) = 10
+  // est. PLP (4) RTS (6) = 10
   ZV_BLOCK_WATCH(10);
   op_plp(ctx);
   ZV_RTS(0x00AD6F);

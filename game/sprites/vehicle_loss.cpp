@@ -53,7 +53,7 @@ enum {
 // Slot 5's vehicle at X $80, Y ROM $ED4C[loss_step], kind ROM $ED59[loss_step / 2], step 0.
 ZevazeResult bank_00_ED36_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00ED36);
-  // LDX $10DE (4) LDY $ED4C,X (4) TXA (2) LSR (2) TAX (2) LDA $ED59,X (4) XBA (3)
+  // est. LDX $10DE (4) LDY $ED4C,X (4) TXA (2) LSR (2) TAX (2) LDA $ED59,X (4) XBA (3)
   // LDA #$00 (2) LDX #$80 (2) JSR $ECC5 (6) = 31
   ZV_CHARGE(31);
   op_ldx(ctx, abs8(ctx, kLossStep));
@@ -66,8 +66,8 @@ ZevazeResult bank_00_ED36_M1X1(CpuContext *ctx) {
   op_xba(ctx);
   op_lda(ctx, 0x00);
   op_ldx(ctx, 0x80);
-  ZV_JSR(0x00ED5D, 0x00ECC5, bank_00_ECC5);
-  // RTS (6) = 6
+  ZV_JSR_WATCH(0x00ED5D, 0x00ECC5, bank_00_ECC5);
+  // est. RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x00ED60);
 }
@@ -325,7 +325,7 @@ ZevazeResult bank_00_EE93_M1X1(CpuContext *ctx) {
   op_ldx(ctx, dp16(ctx, kPairOffsetDp));
   op_cpx(ctx, kLastPairOffset + 1);
   OP_BRANCH(ctx->flag_c, Lreturn);
-  // LDA $2C (3) CLC (2) ADC $2D (3) ADC $1A (3) STA $02C0,X (6) STA $02C4,X (6) LDA $2E (3)
+  // est. LDA $2C (3) CLC (2) ADC $2D (3) ADC $1A (3) STA $02C0,X (6) STA $02C4,X (6) LDA $2E (3)
   // CLC (2) ADC $1C (3) JSR $EED2 (6) = 37
   ZV_CHARGE(37);
   lda_dp(ctx, kPartXDp);
@@ -337,13 +337,13 @@ ZevazeResult bank_00_EE93_M1X1(CpuContext *ctx) {
   lda_dp(ctx, kGroupYDp);
   op_clc(ctx);
   op_adc(ctx, m_dp(ctx, kCentreYDp));
-  ZV_JSR(0x00EEA9, 0x00EED2, bank_00_EED2);
-  // STA $02C1,X (6) CLC (2) ADC #$10 (2) JSR $EED2 (6) = 16
+  ZV_JSR_WATCH(0x00EEA9, 0x00EED2, bank_00_EED2);
+  // est. STA $02C1,X (6) CLC (2) ADC #$10 (2) JSR $EED2 (6) = 16
   ZV_CHARGE(16);
   sta_x(ctx, kPictureEntries + 1);
   op_clc(ctx);
   op_adc(ctx, 0x10);
-  ZV_JSR(0x00EEB1, 0x00EED2, bank_00_EED2);
+  ZV_JSR_WATCH(0x00EEB1, 0x00EED2, bank_00_EED2);
   // STA $02C5,X (6) LDA $FEC1,Y (5) STA $02C2,X (6) LDA $FEC2,Y (5) STA $02C3,X (6)
   // LDA $FEC3,Y (5) STA $02C6,X (6) LDA $FEC4,Y (5) STA $02C7,X (6) REP #$20 (3) TXA (2)
   // CLC (2) ADC #$0008 (3) STA $28 (4) SEP #$30 (3) = 67
@@ -363,7 +363,7 @@ ZevazeResult bank_00_EE93_M1X1(CpuContext *ctx) {
   op_adc(ctx, 0x0008);
   sta_dp(ctx, kPairOffsetDp);
 Lreturn:
-  // SEP #$30 (3) PLX (4) RTS (6) = 13
+  // est. SEP #$30 (3) PLX (4) RTS (6) = 13
   ZV_BLOCK_WATCH(13);
   op_sep(ctx, 0x30);
   op_plx(ctx);
@@ -386,7 +386,7 @@ Lclip:
   ZV_BLOCK_WATCH(2);
   op_lda(ctx, 0xF0);
 Lreturn:
-  // RTS (6) = 6
+  // est. RTS (6) = 6
   ZV_BLOCK_WATCH(6);
   ZV_RTS(0x00EEDD);
 }

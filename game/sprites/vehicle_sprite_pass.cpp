@@ -94,7 +94,7 @@ static ZevazeResult vehicle_sprite_pass(CpuContext *ctx, const char *name) {
     OP_BRANCH(!ctx->flag_c, Lfull);
     op_cmp(ctx, kMoveHigh);
     OP_BRANCH(ctx->flag_c, Lfull);
-    // SEC (2) SBC $11B0,X (4) STA $30 (3) LDA $0C80,X (4) SEC (2) SBC $11C0,X (4) STA $32 (3)
+    // est. SEC (2) SBC $11B0,X (4) STA $30 (3) LDA $0C80,X (4) SEC (2) SBC $11C0,X (4) STA $32 (3)
     // JSR $F415 (6) = 28
     ZV_CHARGE(28);
     op_sec(ctx);
