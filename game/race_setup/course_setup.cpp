@@ -46,7 +46,7 @@ inline void lsr4(CpuContext *ctx) {
 // the build decision) game_mode, game_submode and DP $5B. A, X and Y are not preserved.
 ZevazeResult bank_00_9F08_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x009F08);
-  // [$9F08] PHP (3) LDA $58 (3) BEQ (2) = 8
+  // est. [$9F08] PHP (3) LDA $58 (3) BEQ (2) = 8
   ZV_CHARGE(8);
   zv_dp_cycle(ctx);
   op_php(ctx);
@@ -229,7 +229,7 @@ namespace {
 ZevazeResult group_copy(CpuContext *ctx, uint32_t addr, const char *name, int unpack) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, addr, 0));
-  // PHX (4) JSR $A040 (6) = 10
+  // est. PHX (4) JSR $A040 (6) = 10
   ZV_CHARGE(10);
   op_phx(ctx);
   ZV_JSR_WATCH(zv_next(addr, 1), 0x00A040, bank_00_A040);
@@ -315,7 +315,7 @@ ZevazeResult bank_00_A006_M0X0(CpuContext *ctx) { return group_copy(ctx, 0x00A00
 ZevazeResult bank_00_A040_M0X0(CpuContext *ctx) {
   ZV_ENTER(0x00A040);
   // est. LDA $039F00,X (6) PHA (4) ASL A x4 (8) STA $22 (4) PLA (5) XBA (3) LSR A x4 (8)
-  // AND #$000F (3) STA $20 (4) LDA $039F02,X (6) STA $26 (4) TYX (2) LDA $20 (4) RTS (6) = 67
+  // est. AND #$000F (3) STA $20 (4) LDA $039F02,X (6) STA $26 (4) TYX (2) LDA $20 (4) RTS (6) = 67
   ZV_CHARGE(67);
   for (int i = 0; i < 4; i++) zv_dp_cycle(ctx);
   op_lda(ctx, rd16(ctx, ea_longx(ctx, kMapDescriptors)));
@@ -338,7 +338,7 @@ ZevazeResult bank_00_A040_M0X0(CpuContext *ctx) {
 // A = segment: DP $24 := byte $00:A486 + A as a word (DP $25 := 0). Y is overwritten.
 ZevazeResult bank_00_A05F_M0X0(CpuContext *ctx) {
   ZV_ENTER(0x00A05F);
-  // TAY (2) LDA $A486,Y (6) AND #$00FF (3) STA $24 (4) RTS (6) = 21
+  // est. TAY (2) LDA $A486,Y (6) AND #$00FF (3) STA $24 (4) RTS (6) = 21
   ZV_CHARGE(21);
   zv_dp_cycle(ctx);
   op_tay(ctx);
@@ -352,7 +352,7 @@ ZevazeResult bank_00_A05F_M0X0(CpuContext *ctx) {
 // DP $22 := $8000, DP $20 := DP $20 + 1, A := the new segment.
 ZevazeResult bank_00_A069_M0X0(CpuContext *ctx) {
   ZV_ENTER(0x00A069);
-  // LDA #$8000 (3) STA $22 (4) INC $20 (7) LDA $20 (4) RTS (6) = 24
+  // est. LDA #$8000 (3) STA $22 (4) INC $20 (7) LDA $20 (4) RTS (6) = 24
   ZV_CHARGE(24);
   for (int i = 0; i < 3; i++) zv_dp_cycle(ctx);
   op_lda(ctx, 0x8000);

@@ -111,7 +111,7 @@ ZevazeResult machine_row(CpuContext *ctx, ZvFrame &zv_frame, uint32_t site, uint
 ZevazeResult map_completion(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00A30D, 0));
-  // [$A30D] REP #$30 (3) LDA $0CF5 (5) AND #$00FF (3) ASL A (2) TAX (2) LDA $0CE880,X (6)
+  // est. [$A30D] REP #$30 (3) LDA $0CF5 (5) AND #$00FF (3) ASL A (2) TAX (2) LDA $0CE880,X (6)
   //   STA $20 (4) LDA #$000C (3) STA $22 (4) LDA #$007F (3) STA $0B (4) LDX #$0000 (3)
   //   LDY #$0000 (3) = 45
   ZV_CHARGE(45);
@@ -208,7 +208,7 @@ ZevazeResult map_completion(CpuContext *ctx, const char *name) {
 // ---- $A073: race screen mode set-up ----
 ZevazeResult bank_00_A073_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00A073);
-  // [$A073] PHP (3) SEP #$30 (3) LDA #$0F (2) STA $2105 (4) STZ $211A (4) STZ $2106 (4)
+  // est. [$A073] PHP (3) SEP #$30 (3) LDA #$0F (2) STA $2105 (4) STZ $211A (4) STZ $2106 (4)
   //   LDA #$13 (2) STA $212C (4) STZ $212D (4) LDA #$A3 (2) STA $9B (3) LDA #$1F (2)
   //   STA $0E27 (4) STA $0E28 (4) STA $0E29 (4) JSR $A0B0 (6) = 55
   ZV_CHARGE(55);
@@ -228,16 +228,16 @@ ZevazeResult bank_00_A073_M1X1(CpuContext *ctx) {
   abs8w(ctx, kFixedColourRgb, 0x1F);
   abs8w(ctx, kFixedColourRgb + 1, 0x1F);
   abs8w(ctx, kFixedColourRgb + 2, 0x1F);
-  ZV_JSR(0x00A098, 0x00A0B0, bank_00_A0B0);
+  ZV_JSR_WATCH(0x00A098, 0x00A0B0, bank_00_A0B0);
   // JSR $A10D (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00A09B, 0x00A10D, bank_00_A10D);
+  ZV_JSR_WATCH(0x00A09B, 0x00A10D, bank_00_A10D);
   // JSL $03920B (8) = 8
   ZV_CHARGE(8);
-  ZV_JSL(0x00A09E, 0x03920B, bank_03_920B);
+  ZV_JSL_WATCH(0x00A09E, 0x03920B, bank_03_920B);
   // JSR $A30D (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00A0A2, 0x00A30D, bank_00_A30D);
+  ZV_JSR_WATCH(0x00A0A2, 0x00A30D, bank_00_A30D);
   // est. PLP (4) RTS (6) = 10; the routine is taken to end right before $A0B0.
   ZV_CHARGE(10);
   op_plp(ctx);
@@ -250,7 +250,7 @@ ZevazeResult bank_00_A073_M1X1(CpuContext *ctx) {
 ZevazeResult bank_00_A0B0_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00A0B0);
   // est. [$A0B0] LDA #$80 (2) STA $2115 (4) STZ $2116 (4) STZ $2117 (4), source (18),
-  //   LDA #$D0 (2) JSR $A0DF (6) = 40
+  // est.   LDA #$D0 (2) JSR $A0DF (6) = 40
   ZV_CHARGE(40);
   for (int i = 0; i < 2; i++) zv_dp_cycle(ctx);
   op_lda(ctx, 0x80);
@@ -290,7 +290,7 @@ ZevazeResult bank_00_A0DF_M1X1(CpuContext *ctx) {
 // player's and the second machine; finally the copy of the sprite colours at $0700.
 ZevazeResult bank_00_A10D_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00A10D);
-  // [$A10D] LDA $0CF5 (4) CMP #$07 (2) BNE (2) = 8
+  // est. [$A10D] LDA $0CF5 (4) CMP #$07 (2) BNE (2) = 8
   ZV_CHARGE(8);
   op_lda(ctx, abs8(ctx, kCourseKind));
   op_cmp(ctx, 0x07);
@@ -374,7 +374,7 @@ ZevazeResult bank_00_A10D_M1X1(CpuContext *ctx) {
 // A = machine (low two bits), X = table base: X := base + 32 x machine, A := $001F.
 ZevazeResult bank_00_A1AF_M0X0(CpuContext *ctx) {
   ZV_ENTER(0x00A1AF);
-  // [$A1AF] STX $00 (5) AND #$0003 (3) ASL A x5 (10) CLC (2) ADC $00 (4) TAX (2)
+  // est. [$A1AF] STX $00 (5) AND #$0003 (3) ASL A x5 (10) CLC (2) ADC $00 (4) TAX (2)
   //         LDA #$001F (3) RTS (6) = 35
   ZV_CHARGE(35);
   zv_dp_cycle(ctx);

@@ -42,7 +42,7 @@ inline void start_dma(CpuContext *ctx) { set_reg(ctx, 0x420B, 0x01); }
 // ---- $A6A3: BG3 status text layer ----
 ZevazeResult bank_00_A6A3_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00A6A3);
-  // PHP (3) SEP #$30 (3) LDA #$74 (2) STA $2109 (4) LDA #$07 (2) STA $210C (4) STZ $2111 (4)
+  // est. PHP (3) SEP #$30 (3) LDA #$74 (2) STA $2109 (4) LDA #$07 (2) STA $210C (4) STZ $2111 (4)
   // STZ $2111 (4) STZ $2112 (4) STZ $2112 (4) REP #$20 (3) LDX #$80 (2) STX $2115 (4)
   // LDA #$7000 (3) STA $2116 (5) LDA #$A78F (3) JSR $86DF (6) = 60
   ZV_CHARGE(60);
@@ -58,12 +58,12 @@ ZevazeResult bank_00_A6A3_M1X1(CpuContext *ctx) {
   set_vmain(ctx, 0x80);
   set_vmadd16(ctx, 0x7000);
   op_lda(ctx, 0xA78F);
-  ZV_JSR(0x00A6CC, 0x0086DF, bank_00_86DF);
+  ZV_JSR_WATCH(0x00A6CC, 0x0086DF, bank_00_86DF);
   // LDA #$7C00 (3) STA $2116 (5) LDA #$A796 (3) JSR $86DF (6) = 17
   ZV_CHARGE(17);
   set_vmadd16(ctx, 0x7C00);
   op_lda(ctx, 0xA796);
-  ZV_JSR(0x00A6D8, 0x0086DF, bank_00_86DF);
+  ZV_JSR_WATCH(0x00A6D8, 0x0086DF, bank_00_86DF);
   // LDA #$2100 (3) STA $0AD4 (5) STA $00 (4) LDX #$80 (2) STX $2115 (4) LDA #$7400 (3)
   // STA $2116 (5) LDA #$A7A4 (3) JSR $86DF (6) = 35
   ZV_CHARGE(35);
@@ -74,19 +74,19 @@ ZevazeResult bank_00_A6A3_M1X1(CpuContext *ctx) {
   set_vmain(ctx, 0x80);
   set_vmadd16(ctx, 0x7400);
   op_lda(ctx, 0xA7A4);
-  ZV_JSR(0x00A6F1, 0x0086DF, bank_00_86DF);
+  ZV_JSR_WATCH(0x00A6F1, 0x0086DF, bank_00_86DF);
   // LDX #$00 (2) STX $2115 (4) LDA #$7400 (3) STA $2116 (5) LDA #$A7AB (3) JSR $86DF (6) = 23
   ZV_CHARGE(23);
   set_vmain(ctx, 0x00);
   set_vmadd16(ctx, 0x7400);
   op_lda(ctx, 0xA7AB);
-  ZV_JSR(0x00A702, 0x0086DF, bank_00_86DF);
+  ZV_JSR_WATCH(0x00A702, 0x0086DF, bank_00_86DF);
   // LDX #$80 (2) STX $2115 (4) LDA #$7440 (3) STA $2116 (5) LDA #$A79D (3) JSR $86DF (6) = 23
   ZV_CHARGE(23);
   set_vmain(ctx, 0x80);
   set_vmadd16(ctx, 0x7440);
   op_lda(ctx, 0xA79D);
-  ZV_JSR(0x00A713, 0x0086DF, bank_00_86DF);
+  ZV_JSR_WATCH(0x00A713, 0x0086DF, bank_00_86DF);
   // SEP #$20 (3) LDY #$7F (2) = 5
   ZV_CHARGE(5);
   op_sep(ctx, 0x20);
@@ -165,7 +165,7 @@ colours:
 // pieces from banks $09 and $0B.
 ZevazeResult bank_00_D20A_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00D20A);
-  // PHP (3) SEP #$30 (3) PEA $0002 (5) PLB (4) LDA #$02 (2) STA $4F (3) LDA #$80 (2)
+  // est. PHP (3) SEP #$30 (3) PEA $0002 (5) PLB (4) LDA #$02 (2) STA $4F (3) LDA #$80 (2)
   // STA $2115 (4) LDA #$00 (2) STA $2116 (4) LDA #$4A (2) STA $2117 (4) LDX #$06 (2) = 40
   ZV_CHARGE(40);
   op_php(ctx);

@@ -31,7 +31,7 @@ enum { kMaskDp = 0x20, kOddDp = 0x22, kCountDp = 0x24, kYBiasDp = 0x26 };
 static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00D71D, 0));
-  // SEP #$30 (3) PEA $0002 (5) PLB (4) STZ $20 (3) LDA #$00 (2) LDX $58 (3) BNE (2)
+  // est. SEP #$30 (3) PEA $0002 (5) PLB (4) STZ $20 (3) LDA #$00 (2) LDX $58 (3) BNE (2)
   // [LDA $52 (3) ASL A (2)] ORA #$08 (2) STA $21 (3) = 27 (+5)
   ZV_CHARGE(27);
   for (int i = 0; i < 3; i++) zv_dp_cycle(ctx);
@@ -257,7 +257,7 @@ ZevazeResult bank_00_D71D_M1X1(CpuContext *ctx) { return widget_lists(ctx, __fun
 // X ends past the last entry copied.
 ZevazeResult bank_00_D851_M0X0(CpuContext *ctx) {
   ZV_ENTER(0x00D851);
-  // [$D851] LDA $020000,X (6) STA $1C00,Y (6) LDA $020002,X (6) ORA $20 (4) STA $1C02,Y (6)
+  // est. [$D851] LDA $020000,X (6) STA $1C00,Y (6) LDA $020002,X (6) ORA $20 (4) STA $1C02,Y (6)
   //         INX x4 (8) INY x4 (8) DEC $24 (7) BNE (2) = 53
   ZV_CHARGE(53);
   for (;;) {
@@ -292,7 +292,7 @@ ZevazeResult bank_00_D851_M0X0(CpuContext *ctx) {
 static ZevazeResult tile_writer(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00D86E, 0));
-  // SEP #$20 (3) = 3
+  // est. SEP #$20 (3) = 3
   ZV_CHARGE(3);
   op_sep(ctx, 0x20);
   for (;;) {
@@ -341,7 +341,7 @@ ZevazeResult bank_00_D86E_M1X0(CpuContext *ctx) { return tile_writer(ctx, __func
 static ZevazeResult xy_writer(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00D8A3, 0));
-  // [$D8A3] SEP #$20 (3) = 3
+  // est. [$D8A3] SEP #$20 (3) = 3
   ZV_CHARGE(3);
   op_sep(ctx, 0x20);
   for (;;) {

@@ -64,7 +64,7 @@ void record_set(CpuContext *ctx, uint16_t base, uint16_t table, uint16_t index) 
 // ---- $F4E9: the player's vehicle sprite ----
 ZevazeResult bank_00_F4E9_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00F4E9);
-  // LDA $0F50 (4) BEQ (2) = 6
+  // est. LDA $0F50 (4) BEQ (2) = 6
   ZV_CHARGE(6);
   lda(ctx, kDemoRaceNumber);
   OP_BRANCH(ctx->flag_z, Lforms);

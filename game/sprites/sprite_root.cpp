@@ -41,7 +41,7 @@ enum { kRestartXDp = 0x30, kRestartYDp = 0x32, kBaseXDp = 0x36, kBaseYDp = 0x38,
 // P is pushed at entry and pulled before each return, so the caller keeps its widths.
 ZevazeResult bank_00_EB52_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00EB52);
-  // PHP (3) SEP #$30 (3) INC $10D0 (6) LDA $10D0 (4) CMP #$06 (2) BCC (2) = 20
+  // est. PHP (3) SEP #$30 (3) INC $10D0 (6) LDA $10D0 (4) CMP #$06 (2) BCC (2) = 20
   ZV_CHARGE(20);
   op_php(ctx);
   op_sep(ctx, 0x30);

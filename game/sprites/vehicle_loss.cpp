@@ -54,7 +54,7 @@ enum {
 ZevazeResult bank_00_ED36_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00ED36);
   // est. LDX $10DE (4) LDY $ED4C,X (4) TXA (2) LSR (2) TAX (2) LDA $ED59,X (4) XBA (3)
-  // LDA #$00 (2) LDX #$80 (2) JSR $ECC5 (6) = 31
+  // est. LDA #$00 (2) LDX #$80 (2) JSR $ECC5 (6) = 31
   ZV_CHARGE(31);
   op_ldx(ctx, abs8(ctx, kLossStep));
   zv_page_cycle(ctx, kDisplayY, ctx->x);
@@ -78,7 +78,7 @@ ZevazeResult bank_00_ED36_M1X1(CpuContext *ctx) {
 // 48 at centre X $80, Y = base + $0C80 + loss_picture_offset. Then the step timer.
 ZevazeResult bank_00_ED61_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00ED61);
-  // CMP #$2E (2) BNE (2) LDX #$00 (2) BRA (3) = 9
+  // est. CMP #$2E (2) BNE (2) LDX #$00 (2) BRA (3) = 9
   ZV_CHARGE(9);
   op_cmp(ctx, 0x2E);
   if (ctx->flag_z) {
@@ -282,7 +282,7 @@ Lreturn:
 // each drawn as an entry pair by $EE93. Y is kept; X ends behind the list.
 ZevazeResult bank_00_EE78_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00EE78);
-  // PHY (3) LDA $FED9,X (4) STA $2B (3) INX (2) = 12
+  // est. PHY (3) LDA $FED9,X (4) STA $2B (3) INX (2) = 12
   ZV_CHARGE(12);
   op_phy(ctx);
   lda_x(ctx, kPartLists);
@@ -317,7 +317,7 @@ ZevazeResult bank_00_EE78_M1X1(CpuContext *ctx) {
 // clip(upper + $10). DP $28-$29 += 8. A pair that would pass entry 127 is not drawn.
 ZevazeResult bank_00_EE93_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00EE93);
-  // PHX (3) REP #$10 (3) LDX $28 (4) CPX #$0139 (3) BCS (2) = 15
+  // est. PHX (3) REP #$10 (3) LDX $28 (4) CPX #$0139 (3) BCS (2) = 15
   ZV_CHARGE(15);
   op_phx(ctx);
   op_rep(ctx, 0x10);
@@ -375,7 +375,7 @@ Lreturn:
 static ZevazeResult y_clip(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00EED2, 0));
-  // CMP #$F0 (2) BCS (2) CMP #$60 (2) BCS (2) = 8
+  // est. CMP #$F0 (2) BCS (2) CMP #$60 (2) BCS (2) = 8
   ZV_CHARGE(8);
   op_cmp(ctx, 0xF0);
   OP_BRANCH(ctx->flag_c, Lclip);
@@ -401,7 +401,7 @@ ZevazeResult bank_00_EED2_M1X1(CpuContext *ctx) { return y_clip(ctx, __func__); 
 // four sprites of $EFD4 without a vehicle display, hidden with one.
 ZevazeResult bank_00_EF28_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00EF28);
-  // REP #$20 (3) LDA $10DE (5) INC (2) AND #$003F (3) STA $10DE (5) LDX #$00 (2) = 20
+  // est. REP #$20 (3) LDA $10DE (5) INC (2) AND #$003F (3) STA $10DE (5) LDX #$00 (2) = 20
   ZV_CHARGE(20);
   op_rep(ctx, 0x20);
   lda(ctx, kLossStep);
@@ -533,7 +533,7 @@ Lhide:
 // chain the carries as the routine leaves them.
 ZevazeResult bank_00_EFD4_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00EFD4);
-  // LDA $51 (3) AND #$06 (2) LSR (2) TAX (2) LDA $1A (3) STA $03DC (4) SEC (2) SBC #$08 (2)
+  // est. LDA $51 (3) AND #$06 (2) LSR (2) TAX (2) LDA $1A (3) STA $03DC (4) SEC (2) SBC #$08 (2)
   // STA $03D8 (4) LDA $1A (3) ADC $F033,X (4) STA $03D0 (4) LDA $1A (3) ADC $F037,X (4)
   // STA $03D4 (4) = 46
   ZV_CHARGE(46);

@@ -52,7 +52,7 @@ lead:
   OP_BRANCH(!ctx->flag_c, hold);
 align:
   // est. LDA $C5 (3) STA $0BE1,X (5) STZ $0BE0,X (5) LDA $0D51,X (4) ORA #$30 (2)
-  // STA $0D51,X (5) = 24
+  // est. STA $0D51,X (5) = 24
   ZV_BLOCK_WATCH(24);
   lda_dp(ctx, kAlignAngleDp);
   sta_x(ctx, kDirectionHigh);
@@ -172,7 +172,7 @@ computer_hold:
   stz_x(ctx, kDirectionHold + 1);
 computer_cap:
   // est. REP #$20 (3) LDA $0B20,X (5) CMP #$0500 (3) BCC (2) SEC (2) SBC #$0010 (3)
-  // STA $0B20,X (6) = 24
+  // est. STA $0B20,X (6) = 24
   ZV_BLOCK_WATCH(24);
   op_rep(ctx, 0x20);
   lda_x(ctx, kSpeed);

@@ -40,7 +40,7 @@ inline void cmp_absy(CpuContext *ctx, uint16_t a) {
 ZevazeResult bank_00_9968_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x009968);
   // est. LDA $0B71,X (4) CMP $AE (3) BNE (2) LDA $0B91,X (4) CMP $AF (3) BEQ (2) DEC A (2)
-  // CMP $AF (3) BNE (2) = 25 (compares and DEC only: V stays as the position add left it)
+  // est. CMP $AF (3) BNE (2) = 25 (compares and DEC only: V stays as the position add left it)
   ZV_CHARGE(25);
   lda_x(ctx, kPosX + 1);
   cmp_dp(ctx, kLapLineBlockDp);
@@ -125,7 +125,7 @@ ZevazeResult bank_00_99C0_M1X1(CpuContext *ctx) {
   OP_BRANCH(ctx->flag_z, leave);
   OP_BRANCH(ctx->flag_n, leave);
   // est. DEC A (2) PHA (3) ASL A (2) CLC (2) ADC $01,S (4) TAY (2) PLA (4)
-  // LDA $0E90,Y (4) CMP #$FF (2) BNE (2) = 27
+  // est. LDA $0E90,Y (4) CMP #$FF (2) BNE (2) = 27
   ZV_CHARGE(27);
   op_dec_a(ctx);
   op_pha(ctx);
@@ -363,7 +363,7 @@ leave:
 ZevazeResult bank_00_9B34_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x009B34);
   // est. PHP (3) SEP #$30 (3) LDA $0F53 (4) STA $0F38 (4) LDA #$B4 (2) STA $CD (3)
-  // LDA #$FF (2) STA $040D (4) STA $040F (4) LDA #$80 (2) STA $C3 (3) PLP (4) RTS (6) = 44
+  // est. LDA #$FF (2) STA $040D (4) STA $040F (4) LDA #$80 (2) STA $C3 (3) PLP (4) RTS (6) = 44
   ZV_CHARGE(44);
   op_php(ctx);
   op_sep(ctx, 0x30);
@@ -389,7 +389,7 @@ ZevazeResult bank_00_9EC6_M1X1(CpuContext *ctx) {
   op_and(ctx, 0x02);
   OP_BRANCH(ctx->flag_z, done);
   // est. LDY $0DCD (4) REP #$20 (3) LDA $0B70,Y (5) STA $0B70 (5) LDA $0B90,Y (5)
-  // STA $0B90 (5) SEP #$20 (3) = 30
+  // est. STA $0B90 (5) SEP #$20 (3) = 30
   ZV_CHARGE(30);
   op_ldy(ctx, abs8(ctx, kTakeoverSlot));
   op_rep(ctx, 0x20);

@@ -41,7 +41,7 @@ ZevazeResult bank_00_9031_M1X1(CpuContext *ctx) {
   op_ldx(ctx, 0x02);
 first_slot:
   // est. LDA $0B00,X (4) AND #$88 (2) CMP #$88 (2) BNE (2) LDA $0BC1,X (4) CMP #$10 (2)
-  // BCS (2) LDA $0C60,X (4) CMP #$40 (2) BCC (2) = 26
+  // est. BCS (2) LDA $0C60,X (4) CMP #$40 (2) BCC (2) = 26
   ZV_BLOCK_WATCH(26);
   lda_x(ctx, kSlotStatus);
   op_and(ctx, 0x88);
@@ -77,7 +77,7 @@ ZevazeResult bank_00_9058_M1X1(CpuContext *ctx) {
   op_txy(ctx);
 next_second:
   // est. INY (2) INY (2) LDA $0B00,Y (4) AND #$88 (2) CMP #$88 (2) BNE (2) LDA $0BC1,X (4)
-  // CMP #$10 (2) BCS (2) = 22
+  // est. CMP #$10 (2) BCS (2) = 22
   ZV_BLOCK_WATCH(22);
   op_iny(ctx);
   op_iny(ctx);
@@ -131,7 +131,7 @@ rows:
   goto row_gap;
 row_below:
   // est. LDA $0C60,X (4) SEC (2) SBC $0C60,Y (4) STX $12 (3) PHA (3) LDA $0B01 (4) LSR (2)
-  // PLA (4) BCC (2) STY $12 (3) = 31
+  // est. PLA (4) BCC (2) STY $12 (3) = 31
   ZV_BLOCK_WATCH(31);
   lda_x(ctx, kScreenY);
   op_sec(ctx);

@@ -88,7 +88,7 @@ sunk:
 ZevazeResult bank_00_9D9E_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x009D9E);
   // est. LDA $0B00,X (4) AND #$BE (2) CMP #$88 (2) BNE (2) LDA $0D50,X (4) AND #$20 (2)
-  // BEQ (2) LDA $0D51,X (4) BMI (2) LDA $0C60,X (4) CMP #$40 (2) BCS (2) = 32
+  // est. BEQ (2) LDA $0D51,X (4) BMI (2) LDA $0C60,X (4) CMP #$40 (2) BCS (2) = 32
   ZV_CHARGE(32);
   lda_x(ctx, kSlotStatus);
   op_and(ctx, 0xBE);
@@ -184,7 +184,7 @@ throw_up:
 ZevazeResult bank_00_9E73_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x009E73);
   // est. PHA (3) LDA #$20 (2) STA $0D20 (4) LDA #$85 (2) STA $0D90 (4) LDA #$08 (2)
-  // TSB $48 (5) = 22
+  // est. TSB $48 (5) = 22
   ZV_CHARGE(22);
   op_pha(ctx);
   op_lda(ctx, 0x20);

@@ -642,7 +642,8 @@ void check_routine(Routine &r, const std::vector<uint32_t> &tables, Report *rep)
     size_t next_instr = 0;
     uint32_t prev_site = ~0u;
     for (const Site &s : b.sites) {
-      if (!s.literal) continue;
+      // The sites the code names inside an estimate are guesses: they place nothing.
+      if (!s.literal || b.estimate) continue;
       if (s.kind == Site::kBlockHead) {
         cand.push_back({s.addr, "ZV_BLOCK"});
         continue;
@@ -728,7 +729,9 @@ void check_routine(Routine &r, const std::vector<uint32_t> &tables, Report *rep)
     for (const Site &s : b.sites)
       check_yield(s, s.literal && (b.fixed || (b.head_fixed && s.kind == Site::kBlockHead &&
                                                (s.addr & 0xFFFF) == (b.addr & 0xFFFF))));
-    if (b.resolved && b.has_instrs) {
+    // An estimate places nothing past its named start, so only its own first block is held
+    // to the tables.
+    if (b.resolved && b.has_instrs && (!b.estimate || b.head_fixed)) {
       for (uint32_t t : tables) {
         if ((t >> 16) != (b.addr >> 16)) continue;
         uint32_t lo = b.addr & 0xFFFF, off = (t & 0xFFFF) - lo;
