@@ -103,19 +103,20 @@ down:
   ZV_CHARGE(2);
   op_inc_a(ctx);
 move:
+  // The calls lie right before the fixed RTL at $867A.
   // STA $5A (3) TAX (2) LDA $03867B,X (5) STA $52 (3) JSL $03805B (8) = 21
   ZV_BLOCK_WATCH(21);
   sta_dp(ctx, kMenuCursorDp, am(ctx));
   op_tax(ctx);
   op_lda(ctx, rom03_8(ctx, kMsMachineOfEntry, ctx->x));
   sta_dp(ctx, kVehicleChoiceDp, am(ctx));
-  ZV_JSL_WATCH(0x03866F, 0x03805B, bank_03_805B);
+  ZV_JSL_WATCH(0x038670, 0x03805B, bank_03_805B);
   // JSR $8AB6 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR_WATCH(0x038673, 0x038AB6, bank_03_8AB6);
+  ZV_JSR_WATCH(0x038674, 0x038AB6, bank_03_8AB6);
   // JSR $88EA (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR_WATCH(0x038676, 0x0388EA, bank_03_88EA);
+  ZV_JSR_WATCH(0x038677, 0x0388EA, bank_03_88EA);
   // [$867A] RTL (6) = 6
   ZV_CHARGE(6);
   ZV_RTL(0x03867A);

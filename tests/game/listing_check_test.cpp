@@ -1,13 +1,16 @@
 // The written listings of the game routines against the addresses their code names.
 //
-// Each routine's blocks carry a listing comment, `// [$ADDR] LDA $52 (3) ... = N`, whose
-// instruction lengths (65816, immediates at the widths of the variant and of any REP/SEP in
-// the listing) must land on the addresses the code gives: block heads (ZV_BLOCK), call, jump,
-// return and block-move sites, the entry, and the next block the code falls through to. A
-// block marked "(estimate)" (with the blocks after it up to the next one with an address) is a
-// sequence fitted around the fixed addresses: its addresses are guesses, so nothing in it may
-// yield (calls and block moves there use the _WATCH forms, block heads ZV_BLOCK_WATCH). No
-// listing may cover the first byte of a ROM table that lies between routines.
+// Each block of a routine carries a listing comment, `// [$ADDR] LDA $52 (3) ... = N`, whose
+// 65816 instruction lengths (immediates by their written digits, or by the variant's M/X and
+// the listing's REP/SEP where the digits leave it open) must land on the addresses the code
+// gives: the entry, block heads (ZV_BLOCK), call, jump, return and block-move sites, and the
+// next listing the code falls through to. An address in brackets names a block's start.
+// A listing marked "est." or "(estimate)", and the listings after it up to the next one with an
+// address, is a sequence fitted around the named addresses: it is not held to its own
+// lengths, the sites inside it are guesses, and nothing in it may yield (calls and block moves
+// there use the _WATCH forms, block heads ZV_BLOCK_WATCH); only its named start may. No
+// listing placed from a named start may cover the first byte of a ROM table. Listings the
+// check cannot read fail it unless they are estimates, which it names in its output.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -197,6 +200,7 @@ struct Routine {
 
 struct Report {
   std::vector<std::string> errors;
+  std::vector<std::string> unread;  // estimates the check could not read (reported, not failed)
   void add(const std::string &file, int line, const std::string &msg) {
     char b[64];
     snprintf(b, sizeof b, ":%d: ", line);
@@ -531,6 +535,7 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
       std::string err;
       if (!parse_listing(all, &b, &w, &err)) {
         if (!b.estimate) rep->add(path, first, "listing not read in " + name + ": " + err);
+        else rep->unread.push_back(path + ":" + std::to_string(first) + ": " + name + ": " + err);
         b.has_instrs = false;
         b.instrs.clear();
         b.estimate = true;  // unread: nothing in it is fixed
@@ -810,22 +815,115 @@ TEST(RoutineListings, EveryListingLandsOnTheAddressesItsCodeNames) {
   std::vector<std::string> files;
   list_sources(std::string(HOVRA_SOURCE_DIR) + "/game", &files);
   ASSERT_FALSE(files.empty());
-  std::vector<std::string> errors;
-  size_t routines = 0, blocks = 0;
+  std::vector<std::string> errors, unread;
+  size_t routines = 0, blocks = 0, estimates = 0;
   for (const std::string &f : files) {
     std::string text;
     ASSERT_TRUE(read_file(f, &text)) << f;
     std::vector<Routine> rs;
     Report rep = check_text(f.substr(strlen(HOVRA_SOURCE_DIR) + 1), text, &rs);
     routines += rs.size();
-    for (const Routine &r : rs) blocks += r.blocks.size();
+    for (const Routine &r : rs) {
+      blocks += r.blocks.size();
+      for (const Block &b : r.blocks) estimates += b.estimate;
+    }
     errors.insert(errors.end(), rep.errors.begin(), rep.errors.end());
+    unread.insert(unread.end(), rep.unread.begin(), rep.unread.end());
   }
+  // Every routine the check could not read in full is named, so that none is skipped unseen.
+  printf("%zu routines, %zu listings (%zu estimates); estimate texts not read as instructions: %zu\n",
+         routines, blocks, estimates, unread.size());
+  for (const std::string &u : unread) printf("  %s\n", u.c_str());
   std::string all;
   for (const std::string &e : errors) all += e + "\n";
   EXPECT_TRUE(errors.empty()) << errors.size() << " problems in " << routines << " routines ("
                               << blocks << " listings):\n" << all;
   EXPECT_GT(blocks, 1000u);
+}
+
+// A small routine whose listing fits: entry, a call, a branch target and its return.
+const char kFittingRoutine[] = R"(
+ZevazeResult bank_00_9000_M1X1(CpuContext *ctx) {
+  ZV_ENTER(0x009000);
+  // [$9000] LDA #$01 (2) STA $0B20 (5) JSR $9100 (6) = 13
+  ZV_CHARGE(13);
+  ZV_JSR(0x009005, 0x009100, bank_00_9100);
+  // [$9008] REP #$20 (3) LDA #$1234 (3) BNE (2) = 8
+  ZV_CHARGE(8);
+  OP_BRANCH(!ctx->flag_z, done);
+  // [$900F] SEP #$20 (3) = 3
+  ZV_CHARGE(3);
+done:
+  // [$9011] RTS (6) = 6
+  ZV_BLOCK(0x009011, 6);
+  ZV_RTS(0x009011);
+}
+)";
+
+std::string with(const char *from, const char *to) {
+  std::string s = kFittingRoutine;
+  size_t p = s.find(from);
+  EXPECT_NE(p, std::string::npos) << from;
+  if (p != std::string::npos) s.replace(p, strlen(from), to);
+  return s;
+}
+
+std::string joined(const Report &r) {
+  std::string all;
+  for (const std::string &e : r.errors) all += e + "\n";
+  return all;
+}
+
+TEST(RoutineListings, AFittingListingPasses) {
+  Report r = check_text("fixture.cpp", kFittingRoutine);
+  EXPECT_TRUE(r.errors.empty()) << joined(r);
+}
+
+// Each fault, planted in the fitting routine, and a word of the message it must give.
+TEST(RoutineListings, FaultsInAListingAreReported) {
+  struct Case {
+    const char *what, *from, *to, *message;
+  } cases[] = {
+      {"one byte too many", "STA $0B20 (5)", "STA $700B20 (5)",
+       "the listing before ends at $00:9009 but this block starts at $00:9008"},
+      {"one byte too few before a named block", "LDA #$1234 (3)", "LDA #$12 (3)",
+       "ends at $00:900E but this block starts at $00:900F"},
+      {"a 16-bit immediate where the width gives 8 bits", "[$9000] LDA #$01", "[$9000] LDA #$0001",
+       "but at $00:8FFF by JSR"},
+      {"a return site off its listing", "ZV_RTS(0x009011)", "ZV_RTS(0x009012)", "by RTS at $00:9012"},
+      {"a block head off its listing", "ZV_BLOCK(0x009011, 6)", "ZV_BLOCK(0x009010, 6)", "by ZV_BLOCK"},
+      {"a call yielding inside an estimate", "= 13", "= 13 (estimate)",
+       "JSR at $00:9005 yields at an address no exact listing fixes"},
+      {"a text that is not an instruction list", "[$900F] SEP #$20 (3)", "[$900F] SEP #$20 twice (3)",
+       "listing not read"},
+      {"a listing over a ROM table", "[$9008] REP #$20 (3)", "[$9008] REP #$20 (3) NOP (2) NOP (2)",
+       "covers the ROM table"},
+  };
+  const uint32_t tables[] = {0x00900A};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Routine> rs;
+    Report rep;
+    std::string text = with(c.from, c.to);
+    parse_file("fixture.cpp", text, &rs, &rep);
+    if (strstr(c.message, "ROM table")) {
+      std::vector<uint32_t> t(tables, tables + 1);
+      for (Routine &r : rs) check_routine(r, t, &rep);
+    } else {
+      for (Routine &r : rs) check_routine(r, {}, &rep);
+    }
+    EXPECT_NE(joined(rep).find(c.message), std::string::npos) << joined(rep);
+  }
+}
+
+// The watch-only forms do not yield, so an estimate may hold them; a named start may still
+// be a block head that yields.
+TEST(RoutineListings, AnEstimateMayHoldWatchOnlyFormsAndYieldOnlyAtItsNamedStart) {
+  std::string text = with("ZV_JSR(0x009005", "ZV_JSR_WATCH(0x009005");
+  size_t p = text.find("= 13");
+  text.replace(p, 4, "= 13 (estimate)");
+  Report r = check_text("fixture.cpp", text);
+  EXPECT_TRUE(r.errors.empty()) << joined(r);
 }
 
 }  // namespace
