@@ -38,14 +38,14 @@ constexpr uint32_t kSramWorkingCopy = 0x7F4800;
 // ---- $CE67: records page set-up ----
 ZevazeResult bank_00_CE67_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00CE67);
-  // [$CE67] REP #$20 (3) JSR $86A9 (6) = 9
+  // est. [$CE67] REP #$20 (3) JSR $86A9 (6) = 9
   ZV_CHARGE(9);
   op_rep(ctx, 0x20);
-  ZV_JSR(0x00CE69, 0x0086A9, bank_00_86A9);
+  ZV_JSR_WATCH(0x00CE69, 0x0086A9, bank_00_86A9);
   // LDA #$CE99 (3) JSR $D107 (6) = 9
   ZV_CHARGE(9);
   op_lda(ctx, kPageHeading);
-  ZV_JSR(0x00CE6F, 0x00D107, bank_00_D107);
+  ZV_JSR_WATCH(0x00CE6F, 0x00D107, bank_00_D107);
   // Sprite palettes 4-7 into the colour buffer; the data bank becomes $00.
   // REP #$10 (3) LDA #$007F (3) LDX #$CD80 (3) LDY #$0680 (3) MVN $00,$0F (7) = 19
   ZV_CHARGE(19);
@@ -53,7 +53,7 @@ ZevazeResult bank_00_CE67_M1X1(CpuContext *ctx) {
   op_lda(ctx, 0x007F);
   op_ldx(ctx, kPaletteSource);
   op_ldy(ctx, kSpritePalettes);
-  ZV_MVN(0x00CE7D, 0x00, 0x0F);
+  ZV_MVN_WATCH(0x00CE7D, 0x00, 0x0F);
   // est. SEP #$30 (3) LDA #$20 (2) STA $CD (3) STZ $CE (3) INC $56 (5) RTS (6) = 22
   ZV_CHARGE(22);
   op_sep(ctx, 0x30);
@@ -187,7 +187,7 @@ out:
 ZevazeResult bank_00_CF43_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00CF43);
   // est. [$CF43] PHP (3) DEC A (2) ORA #$08 (2) STA $0424 (4) STA $042C (4) REP #$20 (3)
-  //         AND #$0003 (3) ASL A x 5 (10) CLC (2) ADC #$5000 (3) STA $0420 (5) CLC (2)
+  // est.         AND #$0003 (3) ASL A x 5 (10) CLC (2) ADC #$5000 (3) STA $0420 (5) CLC (2)
   //         ADC #$0100 (3) STA $0428 (5) LDA #$EAA0 (3) STA $0422 (5) LDA #$EAE0 (3)
   //         STA $042A (5) LDA #$0040 (3) STA $0426 (5) STA $042E (5) SEP #$20 (3) LDA #$02 (2)
   //         STA $9F (3) PLP (4) RTS (6) = 102
@@ -226,7 +226,7 @@ ZevazeResult bank_00_CF43_M1X1(CpuContext *ctx) {
 // one OAM entry skipped when the entry is unused.
 ZevazeResult bank_00_CF85_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00CF85);
-  // [$CF85] LDA $CE (3) ASL A (2) CLC (2) ADC $CE (3) CMP #$0F (2) BNE (2) = 14
+  // est. [$CF85] LDA $CE (3) ASL A (2) CLC (2) ADC $CE (3) CMP #$0F (2) BNE (2) = 14
   ZV_CHARGE(14);
   op_lda(ctx, ld_dp(ctx, kListRowDp));
   op_asl_a(ctx);

@@ -95,15 +95,15 @@ void set_source(CpuContext *ctx, uint8_t bank, uint16_t addr) {
 // The sprite palette row of machine A (low two bits) in the 256-byte block at X, 32 bytes to Y.
 ZevazeResult machine_row(CpuContext *ctx, ZvFrame &zv_frame, uint32_t site, uint16_t machine_cell,
                          uint16_t table, uint8_t bank, uint16_t dest) {
-  // LDA machine (5) LDX #table (3) JSR $A1AF (6) = 14
+  // est. LDA machine (5) LDX #table (3) JSR $A1AF (6) = 14
   ZV_BLOCK_WATCH(14);
   op_lda(ctx, abs16(ctx, machine_cell));
   op_ldx(ctx, table);
-  ZV_JSR(site, 0x00A1AF, bank_00_A1AF);
-  // LDY #dest (3) MVN $00,bank (7)
+  ZV_JSR_WATCH(site, 0x00A1AF, bank_00_A1AF);
+  // est. LDY #dest (3) MVN $00,bank (7)
   zv_charge(ctx, 3 + 7);
   op_ldy(ctx, dest);
-  ZV_MVN(zv_next(site, 6), 0x00, bank);
+  ZV_MVN_WATCH(zv_next(site, 6), 0x00, bank);
   return kZvGoOn;
 }
 

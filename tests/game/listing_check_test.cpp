@@ -512,7 +512,15 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
   }
   for (size_t i = 0; i < lines.size(); i++) {
     std::string name;
-    if (!function_head(lines[i], &name)) continue;
+    // A signature may run over several lines: join them up to its brace.
+    std::string head = lines[i];
+    size_t last = i;
+    while (!head.empty() && head[0] != ' ' && head[0] != '/' && head[0] != '#' && head.find('(') != std::string::npos &&
+           head.find(';') == std::string::npos && trim(head).back() != '{' && trim(head).back() != '}' &&
+           last + 1 < lines.size() && last < i + 4)
+      head += " " + trim(lines[++last]);
+    if (!function_head(head, &name)) continue;
+    i = last;
     Routine r;
     r.file = path;
     r.name = name;
