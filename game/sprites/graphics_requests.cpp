@@ -6,7 +6,7 @@
 // D = 0 and DB = $00 by the callers' contract. The instruction sequences are worked out from
 // the routines' steps: block heads past the entries check the watchdog only and the charges
 // are estimates in line with those sequences; call, jump and return sites lie in code order
-// within $F128-$F337.
+// within $F128-$F329 (the variant tables at $F32A and $F330 follow, up to $F337).
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 #include "game/routines.h"
@@ -449,5 +449,5 @@ Lbank0:
   op_pea(ctx, 0x0000);
   op_plb(ctx);
   op_plb(ctx);
-  ZV_RTS(0x00F337);
+  ZV_RTS(0x00F329);
 }
