@@ -108,7 +108,7 @@ ZevazeResult bank_03_8085_M1X1(CpuContext *ctx) {
 // on to the menu sub-mode.
 ZevazeResult bank_03_8097_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x038097);
-  // est. LDA $5B (3) BNE (2) = 5 (estimate)
+  // LDA $5B (3) BNE (2) = 5 (estimate)
   ZV_CHARGE(5);
   lda_dp(ctx, kDemoModeDp);
   OP_BRANCH(!ctx->flag_z, choices);
@@ -220,7 +220,7 @@ leave:
 // start the attract demo, and the current entry's sprite group blinks.
 ZevazeResult bank_03_8127_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x038127);
-  // est. LDA #$04 (2) STA $46 (3) LDA $67 (3) BMI (2) = 10 (estimate)
+  // LDA #$04 (2) STA $46 (3) LDA $67 (3) BMI (2) = 10 (estimate)
   ZV_CHARGE(10);
   op_lda(ctx, 0x04);
   sta_dp(ctx, kEmSoundPort0Dp, 0x04);

@@ -85,7 +85,7 @@ ZevazeResult row_highlight_tail(CpuContext *ctx, ZvFrame &zv_frame) {
 // index DP $F0 and DP $F0 + 4.
 ZevazeResult bank_03_886A_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x03886A);
-  // est. [$886A] PHP (3) SEP #$30 (3) LDA $51 (3) AND #$04 (2) BRA $8878 (3) = 14 (estimate)
+  // [$886A] PHP (3) SEP #$30 (3) LDA $51 (3) AND #$04 (2) BRA $8878 (3) = 14 (estimate)
   ZV_CHARGE(14);
   enter_narrow(ctx);
   lda_dp(ctx, kFrameCounterDp);
@@ -97,7 +97,7 @@ ZevazeResult bank_03_886A_M1X1(CpuContext *ctx) {
 // The same queue entry, always the row at index DP $F0.
 ZevazeResult bank_03_8873_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x038873);
-  // est. [$8873] PHP (3) SEP #$30 (3) LDA #$00 (2) = 8 (estimate)
+  // [$8873] PHP (3) SEP #$30 (3) LDA #$00 (2) = 8 (estimate)
   ZV_CHARGE(8);
   enter_narrow(ctx);
   op_lda(ctx, 0x00);

@@ -321,7 +321,7 @@ ZevazeResult bank_00_CDCA_M1X0(CpuContext *ctx) {
 ZevazeResult bank_00_CDD7_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00CDD7);
   // est. [$CDD7] STX $3C (3) STY $3D (3) LDA $CE (3) ASL A (2) TAX (2) REP #$20 (3) LDA $4B (4)
-  // est.         STA $0F40,X (6) SEP #$20 (3) LDX $CE (3) LDA $CE07,X (4) XBA (3) TXA (2)
+  //         STA $0F40,X (6) SEP #$20 (3) LDX $CE (3) LDA $CE07,X (4) XBA (3) TXA (2)
   //         ASL A (2) ADC $CE (3) TAX (2) LDA $0960,X (4) STA $10 (3) LDA $0961,X (4)
   //         STA $11 (3) LDA $0962,X (4) STA $12 (3) JSR $D0B3 (6) = 75
   ZV_CHARGE(75);

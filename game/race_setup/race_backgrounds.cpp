@@ -67,7 +67,7 @@ inline void map_dma_params(CpuContext *ctx) {
 ZevazeResult bank_00_A48C_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00A48C);
   // est. [$A48C] PHP (3) SEP #$30 (3) LDA #$79 (2) STA $2107 (4) LDA #$71 (2) STA $2108 (4)
-  // est.   LDA #$66 (2) STA $210B (4) REP #$20 (3) LDX #$80 (2) STX $2115 (4) LDA #$6000 (3)
+  //   LDA #$66 (2) STA $210B (4) REP #$20 (3) LDX #$80 (2) STX $2115 (4) LDA #$6000 (3)
   //   STA $2116 (5) LDA #$A561 (3) JSR $86DF (6) = 50
   ZV_CHARGE(50);
   op_php(ctx);

@@ -250,7 +250,7 @@ ZevazeResult bank_00_A073_M1X1(CpuContext *ctx) {
 ZevazeResult bank_00_A0B0_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00A0B0);
   // est. [$A0B0] LDA #$80 (2) STA $2115 (4) STZ $2116 (4) STZ $2117 (4), source (18),
-  // est.   LDA #$D0 (2) JSR $A0DF (6) = 40
+  //   LDA #$D0 (2) JSR $A0DF (6) = 40
   ZV_CHARGE(40);
   for (int i = 0; i < 2; i++) zv_dp_cycle(ctx);
   op_lda(ctx, 0x80);

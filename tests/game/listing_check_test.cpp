@@ -119,11 +119,16 @@ int instruction_length(const std::string &mn, const std::string &operand, Widths
       }
       return 2;
     }
-    // The written digits give the width; the tracked M/X state covers an operand written
-    // without them (a decimal or a one-digit value).
+    // The written digits give the width and must agree with the M/X state where the listing
+    // knows it (the variant's, then REP/SEP; a label, a call, PLP or an unread listing leave it
+    // open); the state covers an operand written without digits.
     int known = m->imm == kImmM ? w->m : w->x;
     int written = digits == 2 ? 1 : digits == 4 ? 2 : 0;
     int size = written ? written : known;
+    if (known && written && known != written) {
+      *err = mn + " " + operand + " written for the other register width";
+      return 0;
+    }
     if (!size) {
       *err = mn + " " + operand + ": immediate of unknown width";
       return 0;
@@ -327,7 +332,8 @@ bool parse_instrs(const std::vector<std::string> &t, size_t *i, bool in_group, B
       in.offset = *off;
       in.length = instruction_length(in.mn, in.operand, w, err);
       if (!in.length) return false;
-      if (in.mn == "PLP") *w = Widths{};
+      // PLP, and a callee, may leave other widths.
+      if (in.mn == "PLP" || in.mn == "JSR" || in.mn == "JSL") *w = Widths{};
       *off += (uint32_t)in.length;
       b->instrs.push_back(in);
     }
@@ -542,11 +548,13 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
       if (!r.blocks.empty() && r.blocks.back().depth != depth) r.blocks.back().breaks_after = true;
       std::string err;
       if (!parse_listing(all, &b, &w, &err)) {
-        if (!b.estimate) rep->add(path, first, "listing not read in " + name + ": " + err);
+        bool estimate = b.estimate || (in_estimate && !b.has_header);
+        if (!estimate) rep->add(path, first, "listing not read in " + name + ": " + err);
         else rep->unread.push_back(path + ":" + std::to_string(first) + ": " + name + ": " + err);
         b.has_instrs = false;
         b.instrs.clear();
         b.estimate = true;  // unread: nothing in it is fixed
+        w = Widths{};       // nor are the widths after it
       }
       if (b.estimate) in_estimate = true;
       else if (b.has_header) in_estimate = false;
@@ -587,6 +595,8 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
         add_block(all, first);
         continue;
       }
+      // A label: the widths are those of whichever path comes in, so the written digits rule.
+      if (!t.empty() && t.back() == ':' && t.find(' ') == std::string::npos && t.rfind("default", 0) != 0) w = Widths{};
       // Code, with a listing perhaps written after it on the line.
       std::string code = t;
       size_t cm = code.find("//");
@@ -894,10 +904,11 @@ TEST(RoutineListings, FaultsInAListingAreReported) {
   } cases[] = {
       {"one byte too many", "STA $0B20 (5)", "STA $700B20 (5)",
        "the listing before ends at $00:9009 but this block starts at $00:9008"},
-      {"one byte too few before a named block", "LDA #$1234 (3)", "LDA #$12 (3)",
+      {"one byte too few before a named block", "REP #$20 (3) LDA #$1234 (3)", "REP #$20 (3) LDA $12 (3)",
        "ends at $00:900E but this block starts at $00:900F"},
-      {"a 16-bit immediate where the width gives 8 bits", "[$9000] LDA #$01", "[$9000] LDA #$0001",
-       "but at $00:8FFF by JSR"},
+      {"a 16-bit immediate where the variant's width gives 8 bits", "[$9000] LDA #$01", "[$9000] LDA #$0001",
+       "written for the other register width"},
+      {"an 8-bit immediate after REP #$20", "LDA #$1234 (3)", "LDA #$34 (3)", "written for the other register width"},
       {"a return site off its listing", "ZV_RTS(0x009011)", "ZV_RTS(0x009012)", "by RTS at $00:9012"},
       {"a block head off its listing", "ZV_BLOCK(0x009011, 6)", "ZV_BLOCK(0x009010, 6)", "by ZV_BLOCK"},
       {"a call yielding inside an estimate", "= 13", "= 13 (estimate)",
