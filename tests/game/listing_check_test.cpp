@@ -267,9 +267,9 @@ bool opens_listing(const std::string &text) {
 
 bool is_count_token(const std::string &t) { return !t.empty() && strspn(t.c_str(), "0123456789") == t.size(); }
 
-// Reads instructions from t[*i] on, until the end or (inside a repeated group) the token that
-// closes the group; appends them to b from offset *off.
-bool parse_instrs(const std::vector<std::string> &t, size_t *i, bool in_group, Block *b, uint32_t *off,
+// Reads the instructions of t from t[*i] on, a repeated group "K x (...)" K times, and
+// appends them to b from offset *off.
+bool parse_instrs(const std::vector<std::string> &t, size_t *i, Block *b, uint32_t *off,
                   Widths *w, std::string *err) {
   while (*i < t.size()) {
     // "K x (MN ... (c))": a group of instructions K times.
@@ -294,7 +294,7 @@ bool parse_instrs(const std::vector<std::string> &t, size_t *i, bool in_group, B
       }
       for (int r = 0; r < k; r++) {
         size_t gi = 0;
-        if (!parse_instrs(g, &gi, true, b, off, w, err)) return false;
+        if (!parse_instrs(g, &gi, b, off, w, err)) return false;
       }
       *i = j + 1;
       continue;
@@ -338,7 +338,6 @@ bool parse_instrs(const std::vector<std::string> &t, size_t *i, bool in_group, B
       b->instrs.push_back(in);
     }
   }
-  (void)in_group;
   return true;
 }
 
@@ -365,7 +364,7 @@ bool parse_listing(const std::string &text, Block *b, Widths *w, std::string *er
     i = 1;
   }
   uint32_t off = 0;
-  bool ok = parse_instrs(t, &i, false, b, &off, w, err);
+  bool ok = parse_instrs(t, &i, b, &off, w, err);
   b->has_instrs = ok && !b->instrs.empty();
   b->length = off;
   return ok;
@@ -648,13 +647,12 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
 // Resolves every block's address and reports what contradicts.
 void check_routine(Routine &r, const std::vector<uint32_t> &tables, Report *rep) {
   const size_t n = r.blocks.size();
+  // The bank of the addresses in brackets: the entry's, or (in a shared tail) the first site's.
   uint32_t bank = r.entry & 0xFF0000u;
-  if (!r.entered) {
-    for (const Block &b : r.blocks)
-      for (const Site &s : b.sites)
-        if (s.literal && !r.entered) bank = s.addr & 0xFF0000u, r.entered = true;
-    r.entered = false;
-  }
+  bool bank_known = r.entered;
+  for (const Block &b : r.blocks)
+    for (const Site &s : b.sites)
+      if (s.literal && !bank_known) bank = s.addr & 0xFF0000u, bank_known = true;
   for (Block &b : r.blocks) b.header = bank | (b.header & 0xFFFF);
   // Candidate addresses of each block from its own header, its entry and its sites.
   for (size_t k = 0; k < n; k++) {
@@ -734,6 +732,7 @@ void check_routine(Routine &r, const std::vector<uint32_t> &tables, Report *rep)
                r.name + ": the listing before ends at " + hex24((a.addr & 0xFF0000u) | end) +
                    " but this block starts at " + hex24(b.addr));
   }
+  // HOVRA_LISTING_DUMP=<function> prints where the check puts that function's listings.
   if (const char *dump = getenv("HOVRA_LISTING_DUMP"); dump && r.name == dump)
     for (const Block &b : r.blocks)
       fprintf(stderr, "%s:%d: %s %s len %u%s%s\n", r.file.c_str(), b.line, b.resolved ? hex24(b.addr).c_str() : "?",
