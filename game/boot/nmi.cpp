@@ -84,7 +84,7 @@ short_path:
   ZV_JSR(0x00812E, 0x0085BF, bank_00_85BF);
 
 leave:
-  // est. [$8131] REP #$30 (3) PLB (4) PLD (5) PLY (5) PLX (5) PLA (5) RTI (7 native, 6 emulation)
+  // [$8131] REP #$30 (3) PLB (4) PLD (5) PLY (5) PLX (5) PLA (5) RTI (7 native, 6 emulation)
   //         = 34 (33 in emulation mode)
   ZV_BLOCK_WATCH(ctx->flag_e ? 33 : 34);
   op_rep(ctx, 0x30);

@@ -39,7 +39,7 @@ static ZevazeResult tile_decompressor(CpuContext *ctx, const char *name) {
   abs8w(ctx, 0x2115, 0x80);
   dp16w(ctx, kDecompVramBaseDp, ctx->x);
   for (;;) {
-    // est. [$9727] TDC (2) LDA $8000,Y (4) BEQ (2) = 8; TDC (D = 0) clears the hidden accumulator
+    // [$9727] TDC (2) LDA $8000,Y (4) BEQ (2) = 8; TDC (D = 0) clears the hidden accumulator
     // byte, which TAX carries into the 16-bit index.
     ZV_BLOCK(0x039727, 8);
     op_tdc(ctx);

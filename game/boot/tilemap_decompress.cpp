@@ -61,7 +61,7 @@ static ZevazeResult tilemap_decompress(CpuContext *ctx, const char *name) {
       case 0: {
         ZV_CHARGE(4);
         zv_cycle(ctx);
-        // est. [$9835] LDA $8000,Y (4) ORA #$18 (2) STA $7F0001,X (5) LDA $8001,Y (4)
+        // [$9835] LDA $8000,Y (4) ORA #$18 (2) STA $7F0001,X (5) LDA $8001,Y (4)
         //         STA $7F0000,X (5) INY INY INX INX (8) BRA (3) = 31
         ZV_BLOCK_WATCH(31);
         op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x8000)));
@@ -78,7 +78,7 @@ static ZevazeResult tilemap_decompress(CpuContext *ctx, const char *name) {
       case 1: {
         ZV_CHARGE(8);
         zv_cycle(ctx);
-        // est. [$984B] JSR $9881 (6) = 6; then LDA $7FFE,Y (4) LSR x 3 (6) AND #$07 (2) BRA (3) = 15
+        // [$984B] JSR $9881 (6) = 6; then LDA $7FFE,Y (4) LSR x 3 (6) AND #$07 (2) BRA (3) = 15
         ZV_BLOCK(0x03984B, 6);
         ZV_JSR_WATCH(0x03984B, 0x039881, bank_03_9881);
         ZV_CHARGE(15);
@@ -92,7 +92,7 @@ static ZevazeResult tilemap_decompress(CpuContext *ctx, const char *name) {
       case 2: {
         ZV_CHARGE(12);
         zv_cycle(ctx);
-        // est. [$9858] JSR $9881 (6) = 6; then LDA $8000,Y (4) INY (2) = 6
+        // [$9858] JSR $9881 (6) = 6; then LDA $8000,Y (4) INY (2) = 6
         ZV_BLOCK(0x039858, 6);
         ZV_JSR_WATCH(0x039858, 0x039881, bank_03_9881);
         ZV_CHARGE(6);

@@ -243,8 +243,10 @@ bool is_repeat_token(const std::string &t) {
 size_t total_at(const std::string &text) {
   size_t p = 0, last = std::string::npos;
   while ((p = text.find("= ", p)) != std::string::npos) {
-    if (p + 2 < text.size() && text[p + 2] >= '0' && text[p + 2] <= '9' && (p == 0 || text[p - 1] == ' '))
-      last = p;
+    size_t d = p + 2;
+    while (d < text.size() && text[d] >= '0' && text[d] <= '9') d++;
+    bool in_parens = d < text.size() && text[d] == ')';  // "(D = 0)": a remark
+    if (d > p + 2 && (p == 0 || text[p - 1] == ' ') && !in_parens) last = p;
     p += 2;
   }
   return last;
@@ -303,6 +305,10 @@ bool parse_instrs(const std::vector<std::string> &t, size_t *i, Block *b, uint32
       *i += 2;
       continue;
     }
+    if (t[*i] == "then") {  // "... = 6; then LDA ..."
+      (*i)++;
+      continue;
+    }
     Instr in;
     in.mn = t[(*i)++];
     if (!find_mnemonic(in.mn)) {
@@ -310,18 +316,21 @@ bool parse_instrs(const std::vector<std::string> &t, size_t *i, Block *b, uint32
       return false;
     }
     int repeat = 1;
-    if (*i < t.size() && !is_cycles_token(t[*i]) && !is_repeat_token(t[*i]) && t[*i] != "x") in.operand = t[(*i)++];
+    if (*i < t.size() && !is_cycles_token(t[*i]) && !is_repeat_token(t[*i]) && t[*i] != "x" && !find_mnemonic(t[*i]))
+      in.operand = t[(*i)++];
     if (*i < t.size() && is_repeat_token(t[*i])) repeat = atoi(t[(*i)++].c_str() + 1);
     else if (*i + 1 < t.size() && t[*i] == "x" && is_count_token(t[*i + 1])) {
       repeat = atoi(t[*i + 1].c_str());
       *i += 2;
     }
-    if (*i < t.size() && in.operand.empty() && find_mnemonic(t[*i])) {
+    if (*i < t.size() && find_mnemonic(t[*i])) {
       // cycles written once for a run of one-byte instructions
     } else if (*i >= t.size() || !is_cycles_token(t[*i])) {
       *err = in.mn + ": no cycle count";
       return false;
     } else {
+      // A cycle count may run over several words: "(7 native, 6 emulation)".
+      while (t[*i].back() != ')' && *i + 1 < t.size()) (*i)++;
       (*i)++;
       if (*i + 1 < t.size() && t[*i] == "x" && is_count_token(t[*i + 1])) {  // "(2) x 4"
         repeat = atoi(t[*i + 1].c_str());
