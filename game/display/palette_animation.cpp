@@ -89,7 +89,7 @@ normal_form:
   op_rep(ctx, 0x30);
   op_ldx(ctx, kRow3Normal);
 move:
-  // est. [$C179] LDY #$0660 (3) LDA #$000F (3) MVN $00,$00 (7, first byte) = 13
+  // [$C179] LDY #$0660 (3) LDA #$000F (3) MVN $00,$00 (7, first byte) = 13
   ZV_BLOCK_WATCH(13);
   op_ldy(ctx, kRow3Colours);
   op_lda(ctx, 0x000F);

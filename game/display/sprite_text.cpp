@@ -44,7 +44,7 @@ void lower_row(CpuContext *ctx) {
 ZevazeResult string_writer(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00D107, 0));
-  // est. [$D107] PHP (3) LDY #$00 (2) STA $3A (3, 4 with a 16-bit accumulator) SEP #$20 (3)
+  // [$D107] PHP (3) LDY #$00 (2) STA $3A (3, 4 with a 16-bit accumulator) SEP #$20 (3)
   //         LDA ($3A),Y (5) STA $3C (3) INY (2) LDA ($3A),Y (5) STA $3D (3) INY (2)
   //         LDA ($3A),Y (5) XBA (3) INY (2) = 41 / 42
   ZV_CHARGE(ctx->flag_m ? 41 : 42);

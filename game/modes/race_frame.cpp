@@ -20,7 +20,7 @@ ZevazeResult bank_00_8D4B_M1X1(CpuContext *ctx) {
   ZV_CHARGE(3);
   goto L8D5B;
 L8D53:
-  // est. [$8D53] JSL $03909F (8): the demo input replaces the controller words.
+  // [$8D53] JSL $03909F (8): the demo input replaces the controller words.
   ZV_BLOCK_WATCH(8);
   ZV_JSL_WATCH(0x008D53, 0x03909F, bank_03_909F);
   // [$8D57] LDA #$01 (2) STA $B9 (3) = 5
@@ -28,7 +28,7 @@ L8D53:
   op_lda(ctx, 0x01);
   dp8w(ctx, kRaceMessageStateDp, 0x01);
 L8D5B:
-  // est. [$8D5B] JSR $C8F0 (6): Start handling; carry set = pause, the frame ends here.
+  // [$8D5B] JSR $C8F0 (6): Start handling; carry set = pause, the frame ends here.
   ZV_BLOCK_WATCH(6);
   ZV_JSR_WATCH(0x008D5B, 0x00C8F0, bank_00_C8F0);
   // [$8D5E] BCC (2) = 2

@@ -370,7 +370,7 @@ L9202:
   ZV_BLOCK(0x039202, 3);
   dp8w(ctx, kPlayerPushCodeDp, (uint8_t)ctx->a);
 L9204:
-  // est. [$9204] RTL (6): any other code does nothing
+  // [$9204] RTL (6): any other code does nothing
   ZV_BLOCK_WATCH(6);
   ZV_RTL(0x039204);
 }

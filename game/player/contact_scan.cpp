@@ -704,7 +704,7 @@ ZevazeResult bank_00_BDF3_M0X1(CpuContext *ctx) {
 // their high bytes, and both vehicles marked as turning. X preserved.
 ZevazeResult bank_00_BE02_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00BE02);
-  // est. The sequence is fitted to end right before the side-bit table at $BE3D: the player's
+  // The sequence is fitted to end right before the side-bit table at $BE3D: the player's
   // cells take their bits by TSB.
   // [$BE02] PHX (3) LDX $D1 (3) LDA $FAE6,X (4) STA $0C21,Y (5) LDA $FAE5,X (4)
   //         STA $0C20,Y (5) LDA $0D51,Y (4) ORA #$40 (2) STA $0D51,Y (5) LDA $FADE,X (4)

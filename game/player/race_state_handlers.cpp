@@ -406,7 +406,7 @@ winner:
   op_adc(ctx, 0x0060);
   cmp(ctx, kPosY);
   if (ctx->flag_c) {
-    // est. [$B499] LDA $0B90 (5) ADC #$0004 (3, +1 from the compare's carry) STA $0B90 (5)
+    // [$B499] LDA $0B90 (5) ADC #$0004 (3, +1 from the compare's carry) STA $0B90 (5)
     //         SEP #$20 (3) RTS (6) = 22
     ZV_BLOCK_WATCH(22);
     lda(ctx, kPosY);

@@ -50,7 +50,7 @@ void carry_axis(CpuContext *ctx, uint16_t pos, uint16_t target, uint16_t half) {
         lda(ctx, target);
       }
     } else {
-      // est. LDA pos (5) CLC (2) ADC #$0006 (3) BRA (3)
+      // LDA pos (5) CLC (2) ADC #$0006 (3) BRA (3)
       WatchdogCheck();
       zv_charge(ctx, 13);
       lda(ctx, pos);
@@ -60,7 +60,7 @@ void carry_axis(CpuContext *ctx, uint16_t pos, uint16_t target, uint16_t half) {
   } else {
     op_cmp(ctx, (uint16_t)(0x10000 - half));
     if (ctx->flag_c) {
-      // est. LDA pos (5) ADC #$0006 (3, the compare's carry set: +7) CMP target (5) BCC (2),
+      // LDA pos (5) ADC #$0006 (3, the compare's carry set: +7) CMP target (5) BCC (2),
       // LDA target (5) BRA (3)
       WatchdogCheck();
       zv_charge(ctx, 15);
@@ -72,7 +72,7 @@ void carry_axis(CpuContext *ctx, uint16_t pos, uint16_t target, uint16_t half) {
         lda(ctx, target);
       }
     } else {
-      // est. LDA pos (5) SEC (2) SBC #$0006 (3)
+      // LDA pos (5) SEC (2) SBC #$0006 (3)
       WatchdogCheck();
       zv_charge(ctx, 10);
       lda(ctx, pos);
@@ -80,7 +80,7 @@ void carry_axis(CpuContext *ctx, uint16_t pos, uint16_t target, uint16_t half) {
       op_sbc(ctx, 0x0006);
     }
   }
-  // est. STA pos (5) BRA (3)
+  // STA pos (5) BRA (3)
   WatchdogCheck();
   zv_charge(ctx, 8);
   sta(ctx, pos);
@@ -482,7 +482,7 @@ ZevazeResult bank_00_C43E_M1X1(CpuContext *ctx) {
     } else {
       zv_cycle(ctx);
     }
-    // est. STA dp (3) STA $02x1 (4) x4 = 19
+    // STA dp (3) STA $02x1 (4) x4 = 19
     ZV_BLOCK_WATCH(19);
     sta_dp(ctx, cells[half]);
     for (int i = 0; i < 4; i++) sta(ctx, (uint16_t)(entries[half] + 4 * i));

@@ -134,10 +134,10 @@ void wrap_axis(CpuContext *ctx, uint16_t half) {
       op_adc(ctx, (uint16_t)(2 * half));
     }
   } else {
-    // est. CMP #half (3) BCC (2)
+    // CMP #half (3) BCC (2)
     op_cmp(ctx, half);
     if (!ctx->flag_c) return;
-    // est. SBC #period (3) EOR #$FFFF (3) INC A (2) LDY #$FF (2)
+    // SBC #period (3) EOR #$FFFF (3) INC A (2) LDY #$FF (2)
     WatchdogCheck();
     zv_charge(ctx, 10);
     op_sbc(ctx, (uint16_t)(2 * half));

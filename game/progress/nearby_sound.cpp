@@ -86,11 +86,11 @@ remember:
   stx(ctx, kNearbyRemembered);
   goto silence;
 forget:
-  // est. [$D914] STZ $1057 (4, +1 with a 16-bit accumulator) = 4
+  // [$D914] STZ $1057 (4, +1 with a 16-bit accumulator) = 4
   ZV_BLOCK_WATCH(ctx->flag_m ? 4 : 5);
   stz(ctx, kNearbyRemembered);
 silence:
-  // est. [$D917] STZ $49 (3, +1 with a 16-bit accumulator) RTS (6) = 9
+  // [$D917] STZ $49 (3, +1 with a 16-bit accumulator) RTS (6) = 9
   ZV_BLOCK_WATCH(ctx->flag_m ? 9 : 10);
   stz_dp(ctx, kSoundPort3Dp);
   ZV_RTS(0x00D919);

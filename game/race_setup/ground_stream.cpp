@@ -216,7 +216,7 @@ static ZevazeResult movement_limit(CpuContext *ctx, const char *name) {
     ZV_CHARGE(5);
     op_cmp(ctx, ax.half);
     if (!ctx->flag_c) {
-      // est. LDA window (4) SEC (2) SBC change (4) CLC (2) ADC #$0010 (3) AND #mask (3)
+      // LDA window (4) SEC (2) SBC change (4) CLC (2) ADC #$0010 (3) AND #mask (3)
       // STA window (4) LDA #$0010 (3) STA change (4) BRA (3) = 32
       ZV_CHARGE(32);
       lda_dp(ctx, ax.window);
@@ -229,7 +229,7 @@ static ZevazeResult movement_limit(CpuContext *ctx, const char *name) {
       op_lda(ctx, 0x0010);
       sta_dp(ctx, ax.change);
     } else {
-      // est. LDA window (4) SEC (2) SBC change (4) SEC (2) SBC #$0010 (3) AND #mask (3)
+      // LDA window (4) SEC (2) SBC change (4) SEC (2) SBC #$0010 (3) AND #mask (3)
       // STA window (4) LDA #back_start (3) STA change (4) = 29, plus the taken BCS (1)
       zv_cycle(ctx);
       ZV_BLOCK_WATCH(29);

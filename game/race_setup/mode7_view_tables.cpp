@@ -277,7 +277,7 @@ inline void block_address(CpuContext *ctx) {
 
 ZevazeResult bank_03_95BA_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x0395BA);
-  // est. [$95BA] LDA #$0030 (3) SEC (2) SBC $00 (4) BRA (3) = 12
+  // [$95BA] LDA #$0030 (3) SEC (2) SBC $00 (4) BRA (3) = 12
   ZV_CHARGE(12);
   op_lda(ctx, 0x0030);
   op_sec(ctx);
@@ -291,7 +291,7 @@ ZevazeResult bank_03_95BA_M0X1(CpuContext *ctx) {
 // k = word DP $00: A = $8000 + 352 k, DP $02 = k.
 ZevazeResult bank_03_95C2_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x0395C2);
-  // est. [$95C2] LDA $00 (4) = 4
+  // [$95C2] LDA $00 (4) = 4
   ZV_CHARGE(4);
   lda_dp(ctx, kGvAngleDp);
   ZV_BLOCK_WATCH(37);

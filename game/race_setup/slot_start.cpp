@@ -68,7 +68,7 @@ ZevazeResult level_rows(CpuContext *ctx, ZvFrame &zv_frame, uint32_t site, uint1
     zv_page_cycle(ctx, table, ctx->x);
     op_lda(ctx, rd16(ctx, ea_absx(ctx, table)));
     ZV_JSR_WATCH(site, 0x00D5E2, bank_00_D5E2);
-    // est. STA dest,Y (6) INX (2) INY (2) INY (2) CPY #n (2) BNE (2) = 16
+    // STA dest,Y (6) INX (2) INY (2) INY (2) CPY #n (2) BNE (2) = 16
     ZV_CHARGE(16);
     wr16(ctx, ea_absy(ctx, dest), ctx->a);
     op_inx(ctx);

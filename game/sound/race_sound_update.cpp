@@ -82,7 +82,7 @@ pitch:
   op_xba(ctx);
   op_sep(ctx, 0x20);
   OP_BRANCH(!ctx->flag_z, nonzero);
-  ZV_CHARGE(2);  // est. INC A (2): a pitch of 0 becomes 1
+  ZV_CHARGE(2);  // INC A (2): a pitch of 0 becomes 1
   op_inc_a(ctx);
 nonzero:
   ZV_BLOCK_WATCH(10);  // TSB $47 (5) LDA $E1 (3) BEQ (2) = 10
@@ -158,7 +158,7 @@ pattern_step:
   op_lda(ctx, abs8(ctx, kPort0SequenceCounter));
   op_cmp(ctx, 0x04);
   OP_BRANCH(!ctx->flag_c, code_30);
-  ZV_CHARGE(6);  // est. RTS (6): the request stays pending
+  ZV_CHARGE(6);  // RTS (6): the request stays pending
   ZV_RTS(0x00F974);
 
 no_pattern:
@@ -169,7 +169,7 @@ no_pattern:
   op_lda(ctx, 0x20);
   goto set_code;
 low_bits:
-  ZV_BLOCK_WATCH(2);  // est. BEQ (2): bits 0-4, shifted, are all that is left
+  ZV_BLOCK_WATCH(2);  // BEQ (2): bits 0-4, shifted, are all that is left
   OP_BRANCH(ctx->flag_z, done);
   ZV_CHARGE(5);  // LDA #$10 (2) BRA (3) = 5
   op_lda(ctx, 0x10);

@@ -195,7 +195,7 @@ store:
   op_xba(ctx);
   op_sep(ctx, 0x20);
   OP_BRANCH(!ctx->flag_z, pitch);
-  ZV_CHARGE(2);  // est. INC A (2): a pitch of 0 becomes 1
+  ZV_CHARGE(2);  // INC A (2): a pitch of 0 becomes 1
   op_inc_a(ctx);
 pitch:
   // est. [$FA5E] STA $0047 (4) PLP (4) RTS (6) = 14

@@ -35,7 +35,7 @@ ZevazeResult counter_digits(CpuContext *ctx, ZvFrame &zv_frame) {
   op_ldy(ctx, kCounterCells);
   so_lda(ctx, kCountingDisplayWord + 1);
   ZV_JSR_WATCH(0x00AB3D, 0x00AB70, bank_00_AB70);
-  // est. [$AB40] LDY #$24 (2) LDA $097A (4, 16-bit 5) JSR $AB70 (6)
+  // [$AB40] LDY #$24 (2) LDA $097A (4, 16-bit 5) JSR $AB70 (6)
   ZV_CHARGE(12 + (ctx->flag_m ? 0 : 1));
   op_ldy(ctx, kCounterCells + 2);
   so_lda(ctx, kCountingDisplayWord);

@@ -212,7 +212,7 @@ ZevazeResult bank_00_F415_M1X1(CpuContext *ctx) {
 // runs the block writer. Exit as the block writer's.
 ZevazeResult bank_00_F43F_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00F43F);
-  // est. [$F43F] LDA $0CB0,X (4) STA $18 (3) LDA $0CB1,X (4) STA $19 (3) LDA $0C70,X (4)
+  // [$F43F] LDA $0CB0,X (4) STA $18 (3) LDA $0CB1,X (4) STA $19 (3) LDA $0C70,X (4)
   //         STA $1A (3) STA $11B0,X (5) LDA $0C71,X (4) STA $1B (3) LDA $0C80,X (4)
   //         STA $1C (3) STA $11C0,X (5) LDA $0C40,X (4) STA $1E (3) LDA $0C41,X (4)
   //         STA $1F (3) = 59

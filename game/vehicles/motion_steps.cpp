@@ -352,7 +352,7 @@ static ZevazeResult velocity_store(CpuContext *ctx, ZvFrame &zv_frame) {
   op_and(ctx, 0x0028);
   OP_BRANCH(!ctx->flag_z, store);
   // est. per axis LDA $08 (4) BMI (2) CMP #$0009 (3) BCC (2) LDA #$0009 (3) STA $08 (4)
-  // est. STZ $06 (4) BRA (3) = 25, twice = 50
+  // STZ $06 (4) BRA (3) = 25, twice = 50
   ZV_CHARGE(50);
   clamp_axis(ctx, kMoveDxDp + 2, kMoveDxDp);
   clamp_axis(ctx, kMoveDyDp + 2, kMoveDyDp);
