@@ -297,7 +297,7 @@ static ZevazeResult vram_byte_patches(CpuContext *ctx, const char *name) {
   op_rep(ctx, 0x20);
   op_ldx(ctx, dp8(ctx, 0x9E));
   OP_BRANCH(ctx->flag_z, done);
-  // [$8476] LDX #$00 (2) STX $9E (3) STX $2115 (4)                                  = 9
+  // est. [$8476] LDX #$00 (2) STX $9E (3) STX $2115 (4)                                = 9
   //         per group: LDA $0Exx (5) STA $2116 (5), per byte LDX $0Exx (4) STX $2118 (4)
   //         groups of 2, 4, 4, 2 bytes: 26 + 42 + 42 + 26                           = 136
   //                                                                           total 145
@@ -315,7 +315,7 @@ static ZevazeResult vram_byte_patches(CpuContext *ctx, const char *name) {
   }
 
 done:
-  // est. [$84DD] SEP #$30 (3) RTS (6) = 9
+  // [$84DD] SEP #$30 (3) RTS (6) = 9
   ZV_BLOCK_WATCH(9);
   op_sep(ctx, 0x30);
   ZV_RTS(0x0084DF);
