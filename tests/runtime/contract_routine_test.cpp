@@ -63,15 +63,17 @@ RTL_LEAF(bank_05_8200_M1X1)
 RTL_LEAF(bank_05_8200_M0X0)
 RTL_LEAF(bank_05_8200_M0X1)
 
-// JSR from $00:8120 to the RTS leaf, as seen from bank $00.
-ZevazeResult bank_05_8000_M1X1(CpuContext *ctx) {
-  ZV_ENTER(0x008110);
-  ZV_CHARGE(3);
-  ZV_JSR(0x008120, 0x008100, bank_05_8100);
-  ZV_CHARGE(2);
-  g_rest_ran = 1;
-  ZV_RTS(0x008123);
-}
+// JSR from $00:8120 to the RTS leaf, as seen from bank $00 (with the call form given).
+#define JSR_FIXTURE(name, call)                  \
+  ZevazeResult name(CpuContext *ctx) {           \
+    ZV_ENTER(0x008110);                          \
+    ZV_CHARGE(3);                                \
+    call(0x008120, 0x008100, bank_05_8100);      \
+    ZV_CHARGE(2);                                \
+    g_rest_ran = 1;                              \
+    ZV_RTS(0x008123);                            \
+  }
+JSR_FIXTURE(bank_05_8000_M1X1, ZV_JSR)
 // JSL from $00:80B9 to the RTL leaf.
 ZevazeResult bank_05_8000_M0X0(CpuContext *ctx) {
   ZV_ENTER(0x0080B0);
@@ -171,30 +173,18 @@ ZevazeResult bank_05_8900_M0X0(CpuContext *ctx) {
 }
 // The watch-only forms of the calls and block moves, in routines of their own: the JSR of
 // bank_05_8000_M1X1 and the MVN of bank_05_8900_M0X1 without their deadline points.
-ZevazeResult jsr_watch_fixture(CpuContext *ctx) {
-  ZV_ENTER(0x008110);
-  ZV_CHARGE(3);
-  ZV_JSR_WATCH(0x008120, 0x008100, bank_05_8100);
-  ZV_CHARGE(2);
-  g_rest_ran = 1;
-  ZV_RTS(0x008123);
-}
-ZevazeResult mvn_watch_fixture(CpuContext *ctx) {
-  ZV_ENTER(0x058950);
-  ZV_CHARGE(7);
-  ZV_MVN_WATCH(0x058950, 0x7E, 0x7E);
-  ZV_CHARGE(2);
-  g_rest_ran = 1;
-  ZV_RTS(0x058953);
-}
-ZevazeResult mvn_fixture(CpuContext *ctx) {
-  ZV_ENTER(0x058950);
-  ZV_CHARGE(7);
-  ZV_MVN(0x058950, 0x7E, 0x7E);
-  ZV_CHARGE(2);
-  g_rest_ran = 1;
-  ZV_RTS(0x058953);
-}
+JSR_FIXTURE(jsr_watch_fixture, ZV_JSR_WATCH)
+#define MOVE_FIXTURE(name, move)     \
+  ZevazeResult name(CpuContext *ctx) { \
+    ZV_ENTER(0x058950);                \
+    ZV_CHARGE(7);                      \
+    move(0x058950, 0x7E, 0x7E);        \
+    ZV_CHARGE(2);                      \
+    g_rest_ran = 1;                    \
+    ZV_RTS(0x058953);                  \
+  }
+MOVE_FIXTURE(mvn_fixture, ZV_MVN)
+MOVE_FIXTURE(mvn_watch_fixture, ZV_MVN_WATCH)
 // A routine whose code runs out: abandoned.
 ZevazeResult bank_05_8900_M1X0(CpuContext *ctx) {
   ZV_ENTER(0x058970);
