@@ -401,8 +401,8 @@ static inline ZevazeResult zv_rti(CpuContext *ctx) {
 // DB := dst. The first byte is covered by the block charge; each further byte is a deadline
 // point (resuming at the move itself, which the interpreter repeats for the rest) and costs
 // 7 cycles. X and Y wrap at 8 bits while the X flag is set.
-static inline ZevazeResult zv_block_move(CpuContext *ctx, uint32_t site, uint8_t dst, uint8_t src,
-                                         int step) {
+static inline ZevazeResult zv_block_move_(CpuContext *ctx, uint32_t site, uint8_t dst, uint8_t src,
+                                          int step, int yields) {
   ctx->db = dst;
   uint16_t mask = (ctx->flag_x & 1) ? 0x00FF : 0xFFFF;
   for (;;) {
@@ -412,10 +412,14 @@ static inline ZevazeResult zv_block_move(CpuContext *ctx, uint32_t site, uint8_t
     ctx->y = (uint16_t)((ctx->y + step) & mask);
     ctx->a = (uint16_t)(ctx->a - 1);
     if (ctx->a == 0xFFFF) return kZvGoOn;
-    ZV_TRY(zv_deadline(ctx, site));
+    if (yields) ZV_TRY(zv_deadline(ctx, site));
     ctx->cycles += 7;
     ctx->master_clock += 56;
   }
+}
+static inline ZevazeResult zv_block_move(CpuContext *ctx, uint32_t site, uint8_t dst, uint8_t src,
+                                         int step) {
+  return zv_block_move_(ctx, site, dst, src, step, 1);
 }
 #define ZV_MVN(site, dst, src)                               \
   do {                                                       \
@@ -426,4 +430,16 @@ static inline ZevazeResult zv_block_move(CpuContext *ctx, uint32_t site, uint8_t
   do {                                                       \
     (void)zv_frame;                                          \
     ZV_TRY(zv_block_move(ctx, (site), (dst), (src), -1));    \
+  } while (0)
+// The same moves without the per-byte deadline point, for a move whose address is not known
+// to the byte; the move is bounded (at most 65,536 bytes), so only the cycles go on.
+#define ZV_MVN_WATCH(site, dst, src)                                  \
+  do {                                                                \
+    (void)zv_frame;                                                   \
+    ZV_TRY(zv_block_move_(ctx, (site), (dst), (src), 1, 0));          \
+  } while (0)
+#define ZV_MVP_WATCH(site, dst, src)                                  \
+  do {                                                                \
+    (void)zv_frame;                                                   \
+    ZV_TRY(zv_block_move_(ctx, (site), (dst), (src), -1, 0));         \
   } while (0)

@@ -43,7 +43,7 @@ static ZevazeResult tile_expand_list(CpuContext *ctx, const char *name) {
       do {
         // [$96B1] LDA [$04] (6+1) STA [$07] (6+1) INC $04 x 2, INC $07 x 2 (7 each) DEX (2)
         //         BNE (2) = 46
-        ZV_BLOCK(0x0396B1, 46);
+        ZV_BLOCK_WATCH(46);
         op_lda(ctx, rd16(ctx, ea_dp_long(ctx, kExpandSrcPtrDp)));
         wr16(ctx, ea_dp_long(ctx, kExpandDstPtrDp), ctx->a);
         op_inc16_dp(ctx, kExpandSrcPtrDp, 2);

@@ -63,7 +63,7 @@ static ZevazeResult tilemap_decompress(CpuContext *ctx, const char *name) {
         zv_cycle(ctx);
         // [$9835] LDA $8000,Y (5) ORA #$18 (2) STA $7F0001,X (5) LDA $8001,Y (5)
         //         STA $7F0000,X (5) INY INY INX INX (8) BRA (3) = 33
-        ZV_BLOCK(0x039835, 33);
+        ZV_BLOCK_WATCH(33);
         op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x8000)));
         op_ora(ctx, 0x18);
         wr8(ctx, ea_longx(ctx, 0x7F0001), (uint8_t)ctx->a);
@@ -80,7 +80,7 @@ static ZevazeResult tilemap_decompress(CpuContext *ctx, const char *name) {
         zv_cycle(ctx);
         // [$984B] JSR $9881 (6) = 6; then LDA $7FFE,Y (5) LSR x 3 (6) AND #$07 (2) BRA (3) = 16
         ZV_BLOCK(0x03984B, 6);
-        ZV_JSR(0x03984B, 0x039881, bank_03_9881);
+        ZV_JSR_WATCH(0x03984B, 0x039881, bank_03_9881);
         ZV_CHARGE(16);
         op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x7FFE)));
         op_lsr_a(ctx);
@@ -94,7 +94,7 @@ static ZevazeResult tilemap_decompress(CpuContext *ctx, const char *name) {
         zv_cycle(ctx);
         // [$9858] JSR $9881 (6) = 6; then LDA $8000,Y (5) INY (2) = 7
         ZV_BLOCK(0x039858, 6);
-        ZV_JSR(0x039858, 0x039881, bank_03_9881);
+        ZV_JSR_WATCH(0x039858, 0x039881, bank_03_9881);
         ZV_CHARGE(7);
         op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x8000)));
         op_iny(ctx);

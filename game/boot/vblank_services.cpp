@@ -47,7 +47,7 @@ static ZevazeResult oam_upload(CpuContext *ctx, const char *name) {
 block_order:
   // LDA #$0200 (3) STA $4302 (5) LDA #$0100 (3) STA $4305 (5) STY $420B (4)          = 20
   // LDA #$03C0 (3) STA $4302 (5) LDX #$10 (2) STX $4305 (4) STY $420B (4)            = 18
-  // LDX #$20 (2); six times LDA $0ACn (5) STA $4302 (5) STX $4305 (4) STY $420B (4) = 110
+  // est. LDX #$20 (2); six times LDA $0ACn (5) STA $4302 (5) STX $4305 (4) STY $420B (4) = 110
   // LDA #$03D0 (3) STA $4302 (5) LDX #$50 (2) STX $4305 (4) STY $420B (4)            = 18
   //                                                                              total 166
   ZV_BLOCK_WATCH(166);
@@ -297,7 +297,7 @@ static ZevazeResult vram_byte_patches(CpuContext *ctx, const char *name) {
   op_rep(ctx, 0x20);
   op_ldx(ctx, dp8(ctx, 0x9E));
   OP_BRANCH(ctx->flag_z, done);
-  // [$8476] LDX #$00 (2) STX $9E (3) STX $2115 (4)                                  = 9
+  // est. [$8476] LDX #$00 (2) STX $9E (3) STX $2115 (4)                                = 9
   //         per group: LDA $0Exx (5) STA $2116 (5), per byte LDX $0Exx (4) STX $2118 (4)
   //         groups of 2, 4, 4, 2 bytes: 26 + 42 + 42 + 26                           = 136
   //                                                                           total 145

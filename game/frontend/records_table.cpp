@@ -184,9 +184,9 @@ ZevazeResult bank_03_8EDD_M1X0(CpuContext *ctx) {
   op_and(ctx, rd8(ctx, ea_absy(ctx, kRtOamHigh)));
   wr8(ctx, ea_absy(ctx, kRtOamHigh), (uint8_t)ctx->a);
 advance:
-  // [$8F08] JSL $038038 (8) = 8
+  // est. [$8F08] JSL $038038 (8) = 8
   ZV_BLOCK_WATCH(8);
-  ZV_JSL(0x038F08, 0x038038, bank_03_8038);
+  ZV_JSL_WATCH(0x038F08, 0x038038, bank_03_8038);
   // [$8F0C] REP #$10 (3) PLY (5) PLX (5) RTS (6) = 19
   ZV_CHARGE(19);
   op_rep(ctx, 0x10);

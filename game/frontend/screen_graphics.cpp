@@ -93,11 +93,11 @@ ZevazeResult sg_full_palette(CpuContext *ctx, ZvFrame &zv_frame) {
   op_lda(ctx, 254 - 1);
   op_ldx(ctx, 0xE102);
   op_ldy(ctx, kSgCgram + 2);
-  ZV_MVN(0x038BE7, 0x00, 0x0E);
+  ZV_MVN_WATCH(0x038BE7, 0x00, 0x0E);
   op_lda(ctx, 256 - 1);
   op_ldx(ctx, 0xCD00);
   op_ldy(ctx, kSgCgram + 0x100);
-  ZV_MVN(0x038BF3, 0x00, 0x0F);
+  ZV_MVN_WATCH(0x038BF3, 0x00, 0x0F);
   op_sep(ctx, 0x30);
   ZV_RTS(0x038BF8);
 }

@@ -66,7 +66,7 @@ inline void map_dma_params(CpuContext *ctx) {
 // and sent to their parts of the maps.
 ZevazeResult bank_00_A48C_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00A48C);
-  // [$A48C] PHP (3) SEP #$30 (3) LDA #$79 (2) STA $2107 (4) LDA #$71 (2) STA $2108 (4)
+  // est. [$A48C] PHP (3) SEP #$30 (3) LDA #$79 (2) STA $2107 (4) LDA #$71 (2) STA $2108 (4)
   //   LDA #$66 (2) STA $210B (4) REP #$20 (3) LDX #$80 (2) STX $2115 (4) LDA #$6000 (3)
   //   STA $2116 (5) LDA #$A561 (3) JSR $86DF (6) = 50
   ZV_CHARGE(50);
@@ -81,7 +81,7 @@ ZevazeResult bank_00_A48C_M1X1(CpuContext *ctx) {
   op_lda(ctx, 0x6000);
   abs16w(ctx, 0x2116, ctx->a);
   op_lda(ctx, kPanoramaDmaBlock);
-  ZV_JSR(0x00A4A8, 0x0086DF, bank_00_86DF);
+  ZV_JSR_WATCH(0x00A4A8, 0x0086DF, bank_00_86DF);
   // LDA #$7800 (3) STA $2116 (5) LDX #$10 (2) = 10
   ZV_CHARGE(10);
   op_lda(ctx, 0x7800);
@@ -107,7 +107,7 @@ ZevazeResult bank_00_A48C_M1X1(CpuContext *ctx) {
   op_rep(ctx, 0x10);
   op_ldy(ctx, rd16(ctx, ea_absx(ctx, kPanoramaStreams)));
   op_phx(ctx);
-  ZV_JSL(0x00A4C4, 0x039806, bank_03_9806);
+  ZV_JSL_WATCH(0x00A4C4, 0x039806, bank_03_9806);
   // DMA parameters (24), three transfers (36 + 36 + 28) = 124
   ZV_CHARGE(124);
   map_dma_params(ctx);
@@ -119,7 +119,7 @@ ZevazeResult bank_00_A48C_M1X1(CpuContext *ctx) {
   op_sep(ctx, 0x20);
   op_plx(ctx);
   op_ldy(ctx, rd16(ctx, ea_absx(ctx, kPanoramaStreams + 2)));
-  ZV_JSL(0x00A52A, 0x039806, bank_03_9806);
+  ZV_JSL_WATCH(0x00A52A, 0x039806, bank_03_9806);
   // DMA parameters (24), three transfers (36 + 36 + 28), PLP (4) RTS (6) = 134
   ZV_CHARGE(134);
   map_dma_params(ctx);

@@ -63,11 +63,11 @@ ZevazeResult level_rows(CpuContext *ctx, ZvFrame &zv_frame, uint32_t site, uint1
   zv_charge(ctx, 2);
   op_ldy(ctx, 0x00);
   for (;;) {
-    // LDA table,X (5) JSR $D5E2 (6) = 11
+    // est. LDA table,X (5) JSR $D5E2 (6) = 11
     ZV_BLOCK_WATCH(11);
     zv_index_cycle(ctx, table, ctx->x);
     op_lda(ctx, rd16(ctx, ea_absx(ctx, table)));
-    ZV_JSR(site, 0x00D5E2, bank_00_D5E2);
+    ZV_JSR_WATCH(site, 0x00D5E2, bank_00_D5E2);
     // STA dest,Y (6) INX (2) INY (2) INY (2) CPY #n (2) BNE (2) = 16
     ZV_CHARGE(16);
     wr16(ctx, ea_absy(ctx, dest), ctx->a);
@@ -530,7 +530,7 @@ ZevazeResult slot_start(CpuContext *ctx, const char *name) {
   ZV_BLOCK_WATCH(10);
   zv_dp_cycle(ctx);
   op_lda(ctx, dp16(ctx, kLevelWordDp));
-  ZV_JSR(0x00D513, 0x00D5E2, bank_00_D5E2);
+  ZV_JSR_WATCH(0x00D513, 0x00D5E2, bank_00_D5E2);
   // TAX (2) = 2
   ZV_CHARGE(2);
   op_tax(ctx);
@@ -548,19 +548,19 @@ ZevazeResult slot_start(CpuContext *ctx, const char *name) {
     ZV_BLOCK_WATCH(11);
     zv_index_cycle(ctx, kLevelTable4a, ctx->x);
     op_lda(ctx, rd16(ctx, ea_absx(ctx, kLevelTable4a)));
-    ZV_JSR(0x00D535, 0x00D5E2, bank_00_D5E2);
+    ZV_JSR_WATCH(0x00D535, 0x00D5E2, bank_00_D5E2);
     // STA $1036,Y (6) LDA $FB7D,X (5) JSR $D5E2 (6) = 17
     ZV_CHARGE(17);
     wr16(ctx, ea_absy(ctx, 0x1036), ctx->a);
     zv_index_cycle(ctx, kLevelTable4b, ctx->x);
     op_lda(ctx, rd16(ctx, ea_absx(ctx, kLevelTable4b)));
-    ZV_JSR(0x00D53E, 0x00D5E2, bank_00_D5E2);
+    ZV_JSR_WATCH(0x00D53E, 0x00D5E2, bank_00_D5E2);
     // STA $103E,Y (6) LDA $FB89,X (5) JSR $D5E2 (6) = 17
     ZV_CHARGE(17);
     wr16(ctx, ea_absy(ctx, 0x103E), ctx->a);
     zv_index_cycle(ctx, kLevelTable4c, ctx->x);
     op_lda(ctx, rd16(ctx, ea_absx(ctx, kLevelTable4c)));
-    ZV_JSR(0x00D547, 0x00D5E2, bank_00_D5E2);
+    ZV_JSR_WATCH(0x00D547, 0x00D5E2, bank_00_D5E2);
     // STA $1046,Y (6) PHX (3) TXA (2) ASL A (2) TAX (2) LDA $FBC2,X (5) STA $1076,Y (6)
     // PLX (4) INX (2) INY (2) INY (2) CPY #$08 (2) BNE (2) = 40
     ZV_CHARGE(40);

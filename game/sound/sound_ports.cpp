@@ -198,7 +198,7 @@ store:
   ZV_CHARGE(2);  // INC A (2): a pitch of 0 becomes 1
   op_inc_a(ctx);
 pitch:
-  // [$FA5E] STA $0047 (4) PLP (4) RTS (6) = 14
+  // est. [$FA5E] STA $0047 (4) PLP (4) RTS (6) = 14
   ZV_BLOCK_WATCH(14);
   abs8w(ctx, 0x0047, (uint8_t)ctx->a);
   op_plp(ctx);

@@ -99,8 +99,8 @@ ZevazeResult bank_00_F043_M1X1(CpuContext *ctx) {
   // [$F04E] STZ $0B00 (4) = 4
   ZV_CHARGE(4);
   stz(ctx, kSlotStatus);
-  // [$F051] the copy (170, see above)
-  ZV_BLOCK(0x00F051, kSlot5CopyCycles);
+  // est. [$F051] the copy (170, see above)
+  ZV_BLOCK_WATCH(kSlot5CopyCycles);
   slot5_copy(ctx);
   ZV_RTS(0x00F0C4);
 LF0C4:

@@ -53,7 +53,7 @@ ZevazeResult record_copy(CpuContext *ctx, ZvFrame &zv_frame, bool whole, uint32_
     // Tile copy [$F738]: LDA $02,X (4) STA $0302,Y (5) LDA $03,X (4) STA $0303,Y (5)
     //   DEC $12 (5) BEQ (2) = 25
     uint32_t n = whole ? 56 : 25;
-    if (first) ZV_CHARGE(n); else ZV_BLOCK(head, n);
+    if (first) ZV_CHARGE(n); else ZV_BLOCK_WATCH(n);
     first = false;
     if (dp8(ctx, kRecordCountDp) == 0 || ctx->y > kBlockBytes - 4) {
       dp8w(ctx, kRecordCountDp, 0);

@@ -70,7 +70,7 @@ ZevazeResult signal_setup(CpuContext *ctx, ZvFrame &zv_frame) {
   op_clc(ctx);
   op_adc(ctx, 2);
   so_sta_dp(ctx, kTransferQueueCountDp);
-  // PLP (4) RTS (6) = 10
+  // est. PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
   ZV_RTS(0x00AD6F);

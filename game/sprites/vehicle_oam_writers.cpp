@@ -233,7 +233,7 @@ ZevazeResult bank_00_F43F_M1X1(CpuContext *ctx) {
   sta_dp(ctx, kTileOrDp);
   lda_x(ctx, kSlotTileOr + 1);
   sta_dp(ctx, kTileOrDp + 1);
-  ZV_BLOCK(0x00F468, kWriterEntryCycles);
+  ZV_BLOCK_WATCH(kWriterEntryCycles);
   return block_writer(ctx, zv_frame);
 }
 
