@@ -157,7 +157,7 @@ TEST_F(FileFaultsTest, UnreadableConfigKeepsSettingsAndSaysSo) {
   std::string err = testing::internal::GetCapturedStderr();
   FaultUninstall();
   EXPECT_EQ(s.Volume, 100);
-  EXPECT_EQ(err, "[Config] Could not read config.ini: Input/output error\n");
+  EXPECT_EQ(err, "[Config] Could not read " + dir_ + "/config.ini: Input/output error\n");
 }
 
 TEST_F(FileFaultsTest, FailedFolderSelectionKeepsFolderAndConfig) {
