@@ -20,7 +20,6 @@ const HovraKeyBindButton kHovraKeyBindButtons[kHovraKeyBindButtonCount] = {
 };
 
 static const size_t kMaxBindLine = 255;
-static const size_t kMaxConfigLine = 4095;
 static const size_t kMaxFileBytes = 64u << 20;
 
 void HovraKeyBindsDefaults(int32_t *table, int count) {
@@ -181,7 +180,7 @@ HovraFpsHotkey HovraFpsHotkeyLoad(const char *path) {
   HovraTextLine line;
   int in_keymap = 0;
   while (HovraTextNextLine(text, size, &pos, &line)) {
-    if (line.length > kMaxConfigLine - (line.has_newline ? 1 : 0)) continue;
+    if (HovraIniLineTooLong(line.length, line.has_newline)) continue;
     if (HovraIniHasNul(line.start, line.length)) continue;
     HovraIniSpan t = HovraIniTrim(line.start, line.length);
     HovraIniSpan name, key, value;

@@ -56,7 +56,7 @@ void HovraKeyBindsLoadReporting(const char *path, int32_t *table, int count);
 // Makes the file ready to load: a missing file is written with the defaults (a failure to
 // write is not reported); an existing one that cannot be read is left alone, with "[Keybinds]
 // Could not read <full path>: <error>; the file is left as it is and the default keys are
-// used" on standard error. Returns 1 when the file is there to load or was just written, else 0.
+// used" on standard error. Returns 0 in that case, else 1.
 int HovraKeyBindsPrepare(const char *path);
 
 // The FPS hotkey of config.ini (last DisplayPerf line of KeyMap; "Ctrl+", "Alt+" and "Shift+"

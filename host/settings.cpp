@@ -262,6 +262,10 @@ int HovraSettingsSave(const char *path, const HovraSettings *settings) {
     ok = !out.failed && HovraFileReplace(path, temp, out.data, out.size, NULL);
   }
   HovraTextFree(&out);
-  if (!ok) fprintf(stderr, "[Config] Could not save %s\n", path);
+  if (!ok) {
+    char full[4200];
+    HovraIniFullPath(path, full, sizeof full);
+    fprintf(stderr, "[Config] Could not save %s\n", full);
+  }
   return ok;
 }

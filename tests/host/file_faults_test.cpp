@@ -137,7 +137,7 @@ TEST_F(FileFaultsTest, FailedSettingsSaveLeavesConfigIni) {
     std::string err = testing::internal::GetCapturedStderr();
     FaultUninstall();
     EXPECT_EQ(FaultTriggered(), 1) << f.name;
-    EXPECT_EQ(err, "[Config] Could not save config.ini\n") << f.name;
+    EXPECT_EQ(err, "[Config] Could not save " + dir_ + "/config.ini\n") << f.name;
     EXPECT_EQ(ReadText("config.ini"), before) << f.name;
     EXPECT_FALSE(FileExists("config.ini.tmp")) << f.name;
   }

@@ -21,12 +21,6 @@ bool HovraRuntimeUiTakeScreenshotRequest(HovraRuntimeUiContext *) {
   return true;
 }
 
-static int count_of(const std::string &text, const std::string &needle) {
-  int n = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) n++;
-  return n;
-}
-
 TEST_F(AppTest, BoundedHeadlessRunBootsPlaysAndRemembersTheRom) {
   const std::vector<uint8_t> rom = app_fixture_rom();
   uint8_t digest[32];
