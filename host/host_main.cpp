@@ -101,7 +101,8 @@ bool HovraReadRomCfg(char out[1024]) {
   if (f && !fgets(out, kPathMax, f)) {
     const int err = ferror(f) ? errno : 0;
     out[0] = 0;
-    if (err && !reported) fprintf(stderr, "[Config] Could not read %s: %s\n", support_path("rom.cfg").text, strerror(err));
+    if (err && !reported)
+      fprintf(stderr, "[Config] Could not read %s: %s\n", support_path("rom.cfg").text, strerror(err));
     reported |= err != 0;
   }
   if (f) fclose(f);
@@ -131,7 +132,8 @@ uint8_t *HovraLoadRomFile(const char *path, long *out_length) {
   if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
   if (size < 1 || size > kRomMaxBytes || fseek(f, 0, SEEK_SET) != 0) {
     if (size > kRomMaxBytes)
-      fprintf(stderr, "[Launcher] '%s' holds %ld bytes; a ROM holds at most %d\n", shown(path).text, size, kRomMaxBytes);
+      fprintf(stderr, "[Launcher] '%s' holds %ld bytes; a ROM holds at most %d\n", shown(path).text, size,
+              kRomMaxBytes);
     fclose(f);
     return NULL;
   }
@@ -235,7 +237,8 @@ int HovraMain(int argc, char **argv) {
     errno = 0;
     h.max_frames = strtol(max_frames, &end, 10);
     if (*end || errno == ERANGE) {
-      fprintf(stderr, "LUMACART_MAX_FRAMES must be a whole number of game frames (1 or more bounds the run), not \"%s\"\n",
+      fprintf(stderr,
+              "LUMACART_MAX_FRAMES must be a whole number of game frames (1 or more bounds the run), not \"%s\"\n",
               shown(max_frames).text);
       return 1;
     }

@@ -128,6 +128,9 @@ void HovraIniFullPath(const char *path, char *out, size_t cap) {
   snprintf(out, cap, "%s", path);
 }
 
+const char kHovraIniUnclosedHeader[] = "section header \"%s\" lacks \"]\"; the lines up to the next section are ignored";
+const char kHovraIniUnknownSection[] = "unknown section [%s]; its lines are ignored";
+
 void HovraIniReport(const char *prefix, const char *path, int line, const char *format, ...) {
   char full[4200], shown[4300], text[1024];
   HovraIniFullPath(path, full, sizeof full);

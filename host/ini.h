@@ -51,5 +51,10 @@ void HovraIniPrintable(const char *text, size_t length, char *out, size_t cap);
 void HovraIniReport(const char *prefix, const char *path, int line, const char *format, ...)
     __attribute__((format(printf, 4, 5)));
 
+// The texts of HovraIniReport for a section header without "]" (the header shown) and for a
+// section nobody reads (its name shown).
+extern const char kHovraIniUnclosedHeader[];
+extern const char kHovraIniUnknownSection[];
+
 // The path absolute against the working directory (copied as it is when that fails).
 void HovraIniFullPath(const char *path, char *out, size_t cap);

@@ -85,7 +85,8 @@ static void load(const char *path, int32_t *table, int count, int reporting) {
   int section = kNoSection;
   for (int number = 1; HovraTextNextLine(text, size, &pos, &line); number++) {
     if (line.length > kMaxBindLine) {
-      if (reporting) HovraIniReport("[Keybinds]", path, number, "longer than %d characters; line ignored", (int)kMaxBindLine);
+      if (reporting)
+        HovraIniReport("[Keybinds]", path, number, "longer than %d characters; line ignored", (int)kMaxBindLine);
       continue;
     }
     if (HovraIniHasNul(line.start, line.length)) {
@@ -100,8 +101,8 @@ static void load(const char *path, int32_t *table, int count, int reporting) {
       section = !close ? kUnknown : HovraIniEquals(name, "player1") ? kPlayer1
                                   : HovraIniEquals(name, "player2") ? kPlayer2 : kUnknown;
       if (!reporting || section != kUnknown) continue;
-      if (!close) report(path, number, "section header \"%s\" lacks \"]\"; the lines up to the next section are ignored", t);
-      else report(path, number, "unknown section [%s]; its lines are ignored", name);
+      if (!close) report(path, number, kHovraIniUnclosedHeader, t);
+      else report(path, number, kHovraIniUnknownSection, name);
       continue;
     }
     if (section == kPlayer2 || section == kUnknown) continue;
@@ -124,7 +125,8 @@ static void load(const char *path, int32_t *table, int count, int reporting) {
     }
     char key_name[256];
     const int none = HovraIniEquals(key, "None");
-    const int scancode = none ? 0 : span_copy(key, key_name, sizeof key_name) ? g_hovra_key_names->scancode_from_name(key_name) : 0;
+    const int scancode =
+        none || !span_copy(key, key_name, sizeof key_name) ? 0 : g_hovra_key_names->scancode_from_name(key_name);
     if (!none && scancode <= 0) {
       if (reporting) {
         char shown[160];

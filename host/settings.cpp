@@ -132,8 +132,8 @@ void HovraSettingsLoad(const char *path, HovraSettings *settings) {
     int header = HovraIniSectionHeader(t, &name);
     if (header) {
       section = header == 1 ? section_of(name) : kUnknown;
-      if (header == 2) report(path, number, "section header \"%s\" lacks \"]\"; the lines up to the next section are ignored", t.start, t.length);
-      else if (section == kUnknown) report(path, number, "unknown section [%s]; its lines are ignored", name.start, name.length);
+      if (header == 2) report(path, number, kHovraIniUnclosedHeader, t.start, t.length);
+      else if (section == kUnknown) report(path, number, kHovraIniUnknownSection, name.start, name.length);
       continue;
     }
     if (section == kLauncher || section == kUnknown) continue;
@@ -142,7 +142,8 @@ void HovraSettingsLoad(const char *path, HovraSettings *settings) {
       continue;
     }
     if (section == kSave) {
-      if (!HovraIniEquals(key, "Folder")) report(path, number, "unknown key \"%s\" in [Save]; line ignored", key.start, key.length);
+      if (!HovraIniEquals(key, "Folder"))
+        report(path, number, "unknown key \"%s\" in [Save]; line ignored", key.start, key.length);
       continue;
     }
     if (section == kNoSection) {
