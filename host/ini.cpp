@@ -70,10 +70,11 @@ int HovraIniLineTooLong(size_t length, int has_newline) {
   return length + (has_newline ? 1 : 0) > (size_t)kHovraIniMaxLine;
 }
 
-// The length of the well-formed UTF-8 sequence of two to four bytes at s, or 0.
+// The length of the well-formed UTF-8 sequence of two to four bytes at s, or 0 (also for the
+// control characters U+0080 to U+009F, which a terminal may obey).
 static size_t utf8_length(const unsigned char *s, size_t n) {
   size_t len = s[0] >= 0xF0 && s[0] <= 0xF4 ? 4 : s[0] >= 0xE0 ? 3 : s[0] >= 0xC2 && s[0] < 0xE0 ? 2 : 0;
-  if (!len || len > n) return 0;
+  if (!len || len > n || (s[0] == 0xC2 && s[1] < 0xA0)) return 0;
   for (size_t i = 1; i < len; i++)
     if ((s[i] & 0xC0) != 0x80) return 0;
   return len;

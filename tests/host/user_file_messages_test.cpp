@@ -169,6 +169,7 @@ TEST(IniPrintable, EscapesWhatIsNoTextAndShortensWhatDoesNotFit) {
       {"plain text", "/home/p/rom.sfc", 64, "/home/p/rom.sfc"},
       {"control bytes and DEL", std::string("a\x01\tb\x7f\n", 6), 64, "a\\x01\\x09b\\x7F\\x0A"},
       {"UTF-8 kept, broken sequences escaped", "J\xC3\xBCrgen \xC3 \xFF", 64, "J\xC3\xBCrgen \\xC3 \\xFF"},
+      {"C1 controls escaped byte by byte", "a\xC2\x9B" "2Jb\xC2\xA0", 64, "a\\xC2\\x9B2Jb\xC2\xA0"},
       {"NUL inside", std::string("a\0b", 3), 64, "a\\x00b"},
       {"exact fit", "abcdefg", 8, "abcdefg"},
       {"too long ends in dots", "abcdefghij", 8, "abcd..."},

@@ -46,3 +46,14 @@ TEST_F(AppTest, UnreadableKeyBindsAreLeftAloneAndTheDefaultsPlay) {
   ASSERT_EQ(stat((support + "/keybinds.ini").c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
+
+TEST_F(AppTest, UnreadableRomCfgIsToldOnceWithTheReason) {
+  const std::vector<uint8_t> rom = app_fixture_rom();
+  uint8_t digest[32];
+  sha256_of(rom, digest);
+  ASSERT_EQ(mkdir((support + "/rom.cfg").c_str(), 0755), 0);
+  AppRun r = run({"hovra"}, {{"LUMACART_MAX_FRAMES", "2"}, {"SDL_VIDEODRIVER", "dummy"}}, digest);
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_EQ(count_of(r.output, "[Config] Could not read " + support + "/rom.cfg: Is a directory\n"), 1) << r.output;
+  EXPECT_EQ(count_of(r.output, "No ROM supplied or cached for the bounded run\n"), 1) << r.output;
+}
