@@ -19,6 +19,12 @@
 
 void sha256_of(const std::vector<uint8_t> &bytes, uint8_t out[32]) { panekit_sha256_compute(bytes.data(), bytes.size(), out); }
 
+int count_of(const std::string &text, const std::string &needle) {
+  int n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) n++;
+  return n;
+}
+
 std::vector<uint8_t> read_bytes(const std::string &path) {
   std::vector<uint8_t> out;
   FILE *f = fopen(path.c_str(), "rb");
