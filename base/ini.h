@@ -35,3 +35,26 @@ int HovraIniSectionHeader(HovraIniSpan line, HovraIniSpan *name);
 // A key line: not a comment ("#" or ";" first) and holding "=". Returns 1 with the key (blanks
 // around it removed) and the value (everything after the first "=", untrimmed), else 0.
 int HovraIniKeyLine(HovraIniSpan line, HovraIniSpan *key, HovraIniSpan *value);
+
+// The longest line the config.ini readers and writers take as a line of the file: 4,095
+// characters with its "\n" (the last line of a file, without one, as well).
+enum { kHovraIniMaxLine = 4095 };
+int HovraIniLineTooLong(size_t length, int has_newline);
+
+// Copies text into out for a message: printable ASCII and well-formed UTF-8 as they are, every
+// other byte as "\xNN"; text that does not fit ends in "...". out always ends in a NUL (cap > 0).
+void HovraIniPrintable(const char *text, size_t length, char *out, size_t cap);
+
+// One message about a line of a user's file on standard error, one line:
+// "<prefix> <path> line <n>: <text>". The path is made absolute against the working directory
+// when it is relative.
+void HovraIniReport(const char *prefix, const char *path, int line, const char *format, ...)
+    __attribute__((format(printf, 4, 5)));
+
+// The texts of HovraIniReport for a section header without "]" (the header shown) and for a
+// section nobody reads (its name shown).
+extern const char kHovraIniUnclosedHeader[];
+extern const char kHovraIniUnknownSection[];
+
+// The path absolute against the working directory (copied as it is when that fails).
+void HovraIniFullPath(const char *path, char *out, size_t cap);

@@ -12,7 +12,7 @@
 //
 // Cycle counts are not charged here: each routine charges its blocks (see runtime/routine.h)
 // with the sums of the instructions' base cycles from `interp816_cycles_per_opcode`, plus
-// the width and run-time extras (zv_cycle, zv_dp_cycle, zv_page_cycle).
+// the width and run-time extras (zv_cycle, zv_dp_cycle, zv_index_cycle).
 #pragma once
 #include <stdint.h>
 

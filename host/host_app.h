@@ -49,10 +49,15 @@ const uint8_t *HovraExpectedRomSha256(void);
 void HovraSetExpectedRomSha256ForTests(const uint8_t digest[32]);
 // True while a test's digest stands in for the real one.
 bool HovraExpectedRomOverridden(void);
+// True when the ROM's digest is the expected one; otherwise the checks print why (a file that
+// cannot be opened or read, an empty file, a folder, another digest). A path that failed once
+// fails again at once, without its reasons printed twice, until the launcher has run.
 bool HovraVerifyRom(const char *path);
-// The first line of rom.cfg in the current directory (CR/LF stripped); false when nothing.
+// The first line of rom.cfg in the current directory (CR/LF stripped); false when nothing. An
+// existing rom.cfg that cannot be read is told once per run ("[Config] Could not read ...").
 bool HovraReadRomCfg(char out[1024]);
-// The whole file (1 byte to 16 MiB) minus a copier header; null on any failure.
+// The whole file (1 byte to 16 MiB) minus a copier header; null on any failure (a file over
+// 16 MiB is told on standard error).
 uint8_t *HovraLoadRomFile(const char *path, long *out_length);
 // The window size for the settings: scale x (256, 398 or 796) by scale x 224.
 void HovraWindowSize(const HovraSettings *settings, int *width, int *height);

@@ -7,14 +7,15 @@
 
 #include <SDL3/SDL.h>
 
+#include "base/fileio.h"
+#include "base/ini.h"
+#include "base/keynames.h"
 #include "game/game_info.h"
 #include "host/audio_out.h"
 #include "host/crash_report.h"
-#include "base/fileio.h"
 #include "host/frame_entries.h"
 #include "host/host_app.h"
 #include "host/keybinds.h"
-#include "base/keynames.h"
 #include "host/records_book.h"
 #include "host/records_legacy.h"
 #include "host/rom_resolve.h"
@@ -58,20 +59,57 @@ static bool env_is(const char *name, const char *value) {
 // Digest-match mode: any LUMACART_MAX_FRAMES, or the dummy video driver.
 static bool digest_match_mode(void) { return getenv("LUMACART_MAX_FRAMES") != NULL || env_is("SDL_VIDEODRIVER", "dummy"); }
 
+// The last path that failed the check: start-up checks the remembered ROM more than once, and
+// its reasons are told the first time only. Forgotten when the launcher runs.
+static char s_failed_rom[kPathMax];
+
 bool HovraVerifyRom(const char *path) {
+  if (s_failed_rom[0] && strcmp(path, s_failed_rom) == 0) return false;
+  bool ok;
   if (digest_match_mode()) {
     const uint8_t(*list)[32] = (const uint8_t(*)[32])HovraExpectedRomSha256();
-    return lumacart_rom_match_sha256(path, list, 1) == 0;
+    ok = lumacart_rom_match_sha256(path, list, 1) == 0;
+  } else {
+    ok = lumacart_rom_verify_sha256(path, HovraExpectedRomSha256());
   }
-  return lumacart_rom_verify_sha256(path, HovraExpectedRomSha256());
+  if (!ok) snprintf(s_failed_rom, sizeof s_failed_rom, "%s", path);
+  return ok;
+}
+
+// A path or text of the user's as a message shows it (unprintable bytes escaped).
+typedef struct HovraShown {
+  char text[kPathMax + 128];
+} HovraShown;
+
+static HovraShown shown(const char *text) {
+  HovraShown s;
+  HovraIniPrintable(text, strlen(text), s.text, sizeof s.text);
+  return s;
+}
+
+static HovraShown support_path(const char *name) {
+  char full[kPathMax];
+  HovraIniFullPath(name, full, sizeof full);
+  return shown(full);
 }
 
 bool HovraReadRomCfg(char out[1024]) {
+  static bool reported;
   out[0] = 0;
   FILE *f = fopen("rom.cfg", "r");
-  if (!f) return false;
-  if (!fgets(out, kPathMax, f)) out[0] = 0;
-  fclose(f);
+  const int open_err = f ? 0 : errno;
+  if (f && !fgets(out, kPathMax, f)) {
+    const int err = ferror(f) ? errno : 0;
+    out[0] = 0;
+    if (err && !reported)
+      fprintf(stderr, "[Config] Could not read %s: %s\n", support_path("rom.cfg").text, strerror(err));
+    reported |= err != 0;
+  }
+  if (f) fclose(f);
+  if (open_err && open_err != ENOENT && !reported) {
+    fprintf(stderr, "[Config] Could not read %s: %s\n", support_path("rom.cfg").text, strerror(open_err));
+    reported = true;
+  }
   size_t n = strlen(out);
   while (n > 0 && (out[n - 1] == '\r' || out[n - 1] == '\n')) out[--n] = 0;
   return out[0] != 0;
@@ -81,8 +119,9 @@ bool HovraReadRomCfg(char out[1024]) {
 static void write_rom_cfg(const char *path) {
   char line[kPathMax + 2];
   const int n = snprintf(line, sizeof line, "%s\n", path);
+  if (n < 0 || (size_t)n >= sizeof line) HovraFileSetError("the ROM path is too long");
   if (n < 0 || (size_t)n >= sizeof line || !HovraFileReplace("rom.cfg", NULL, line, (size_t)n, NULL))
-    fprintf(stderr, "[Config] Could not save rom.cfg\n");
+    fprintf(stderr, "[Config] Could not save %s: %s\n", support_path("rom.cfg").text, HovraFileError());
 }
 
 uint8_t *HovraLoadRomFile(const char *path, long *out_length) {
@@ -92,6 +131,9 @@ uint8_t *HovraLoadRomFile(const char *path, long *out_length) {
   long size = -1;
   if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
   if (size < 1 || size > kRomMaxBytes || fseek(f, 0, SEEK_SET) != 0) {
+    if (size > kRomMaxBytes)
+      fprintf(stderr, "[Launcher] '%s' holds %ld bytes; a ROM holds at most %d\n", shown(path).text, size,
+              kRomMaxBytes);
     fclose(f);
     return NULL;
   }
@@ -142,7 +184,8 @@ static int settle_rom(HovraSettings *settings, bool bounded, bool headless, bool
       const char *preset = HovraReadRomCfg(line) ? line : (candidate[0] ? candidate : NULL);
       char chosen[kPathMax] = "";
       const int action = HovraRunLauncher(settings, preset, chosen, sizeof chosen);
-      fprintf(stderr, "launcher: action=%d rom=%s\n", action, chosen[0] ? chosen : "(none)");
+      s_failed_rom[0] = 0;  // the player may have mended the file meanwhile
+      fprintf(stderr, "launcher: action=%d rom=%s\n", action, chosen[0] ? shown(chosen).text : "(none)");
       if (action == 0) {
         reload_key_binds();
         HovraSettingsSave("config.ini", settings);
@@ -188,7 +231,18 @@ int HovraMain(int argc, char **argv) {
     return 2;
   }
   const char *max_frames = getenv("LUMACART_MAX_FRAMES");
-  h.max_frames = max_frames && max_frames[0] ? strtol(max_frames, NULL, 10) : -1;
+  h.max_frames = -1;
+  if (max_frames && max_frames[0]) {
+    char *end;
+    errno = 0;
+    h.max_frames = strtol(max_frames, &end, 10);
+    if (*end || errno == ERANGE) {
+      fprintf(stderr,
+              "LUMACART_MAX_FRAMES must be a whole number of game frames (1 or more bounds the run), not \"%s\"\n",
+              shown(max_frames).text);
+      return 1;
+    }
+  }
   const bool bounded = h.max_frames >= 1;
   const bool headless = env_is("SDL_VIDEODRIVER", "dummy");
   HovraKeyBindsDefaults(g_hovra_key_bind_table, kHovraKeyBindTableSize);
@@ -197,7 +251,7 @@ int HovraMain(int argc, char **argv) {
   const bool has_arg = argc == 2;
   if (has_arg) {
     if (!lumacart_abspath(argv[1], candidate, sizeof candidate)) snprintf(candidate, sizeof candidate, "%s", argv[1]);
-    if (!HovraVerifyRom(candidate)) return fail("ROM verification failed: %s", candidate);
+    if (!HovraVerifyRom(candidate)) return fail("ROM verification failed: %s", shown(candidate).text);
   } else if (FILE *ref = fopen(kReferenceRom, "rb")) {
     fclose(ref);
     if (!lumacart_abspath(kReferenceRom, candidate, sizeof candidate)) snprintf(candidate, sizeof candidate, "%s", kReferenceRom);
@@ -215,25 +269,27 @@ int HovraMain(int argc, char **argv) {
     return 1;
   }
   HovraSettingsLoad("config.ini", &settings);
-  if (FILE *kb = fopen("keybinds.ini", "r")) fclose(kb);
-  else HovraKeyBindsWriteDefaults("keybinds.ini");
+  // Defaults are written only where there is no file: one that cannot be read stays as it is.
+  HovraKeyBindsPrepare("keybinds.ini");
   HovraKeyBindsLoad("keybinds.ini", g_hovra_key_bind_table, kHovraKeyBindTableSize);
 
   char rom_path[kPathMax];
   const int settled = settle_rom(&settings, bounded, headless, has_arg, candidate, rom_path);
   if (settled >= 0) return settled;
-  if (!HovraVerifyRom(rom_path)) return fail("ROM verification failed: %s", rom_path);
+  if (!HovraVerifyRom(rom_path)) return fail("ROM verification failed: %s", shown(rom_path).text);
   write_rom_cfg(rom_path);
   long rom_length = 0;
   uint8_t *rom = HovraLoadRomFile(rom_path, &rom_length);
-  if (!rom) return fail("Unable to load ROM: %s", rom_path);
-  fprintf(stderr, "rom loaded: %s (%ld bytes)\n", rom_path, rom_length);
+  if (!rom) return fail("Unable to load ROM: %s", shown(rom_path).text);
+  fprintf(stderr, "rom loaded: %s (%ld bytes)\n", shown(rom_path).text, rom_length);
 
   // Video and gamepads are required; a missing sound system only costs the sound.
   if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) return fail("SDL_Init failed: %s", SDL_GetError());
   // From here on key names are SDL's own (every key it knows, not only the built-in ones), so
-  // keybinds.ini is read once more with them.
-  if (HovraKeyNamesUseSdl()) reload_key_binds();
+  // keybinds.ini is read once more with them, and this last reading tells what it skipped.
+  HovraKeyNamesUseSdl();
+  HovraKeyBindsDefaults(g_hovra_key_bind_table, kHovraKeyBindTableSize);
+  HovraKeyBindsLoadReporting("keybinds.ini", g_hovra_key_bind_table, kHovraKeyBindTableSize);
   if (settings.Player1Source == 2) HovraOpenGamepad();
 
   int win_w, win_h;

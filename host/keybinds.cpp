@@ -1,7 +1,9 @@
 // keybinds.ini reader and default writer; the DisplayPerf hotkey reader.
 #include "host/keybinds.h"
 
+#include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -12,7 +14,6 @@
 HovraKeyBindTable g_hovra_key_bind_table;
 
 static const size_t kMaxBindLine = 255;
-static const size_t kMaxConfigLine = 4095;
 static const size_t kMaxFileBytes = 64u << 20;
 
 void HovraKeyBindsDefaults(int32_t *table, int count) {
@@ -53,41 +54,107 @@ static int span_copy(HovraIniSpan s, char *buf, size_t cap) {
   return 1;
 }
 
-void HovraKeyBindsLoad(const char *path, int32_t *table, int count) {
+// The launcher's store writes these four buttons too; the host has no use for them.
+static int launcher_only_button(HovraIniSpan name) {
+  return HovraIniEquals(name, "l2") || HovraIniEquals(name, "r2") || HovraIniEquals(name, "l3") ||
+         HovraIniEquals(name, "r3");
+}
+
+static void report(const char *path, int line, const char *format, HovraIniSpan text) {
+  char shown[160];
+  HovraIniPrintable(text.start, text.length, shown, sizeof shown);
+  HovraIniReport("[Keybinds]", path, line, format, shown);
+}
+
+enum { kNoSection, kPlayer1, kPlayer2, kUnknown };
+
+// The walk shared by the quiet and the reporting load.
+static void load(const char *path, int32_t *table, int count, int reporting) {
   uint8_t *data;
   size_t size;
   if (!HovraFileReadAll(path, kMaxFileBytes, &data, &size)) return;
   const char *text = (const char *)data;
   size_t pos = HovraIniBomLength(text, size);
   HovraTextLine line;
-  int in_player1 = 0;
-  while (HovraTextNextLine(text, size, &pos, &line)) {
-    if (line.length > kMaxBindLine || HovraIniHasNul(line.start, line.length)) continue;
+  int section = kNoSection;
+  for (int number = 1; HovraTextNextLine(text, size, &pos, &line); number++) {
+    if (line.length > kMaxBindLine) {
+      if (reporting)
+        HovraIniReport("[Keybinds]", path, number, "longer than %d characters; line ignored", (int)kMaxBindLine);
+      continue;
+    }
+    if (HovraIniHasNul(line.start, line.length)) {
+      if (reporting) HovraIniReport("[Keybinds]", path, number, "holds a NUL byte; line ignored");
+      continue;
+    }
     HovraIniSpan t = HovraIniTrim(line.start, line.length);
     if (!t.length || t.start[0] == '#' || t.start[0] == ';') continue;
     if (t.start[0] == '[') {
       const char *close = (const char *)memchr(t.start, ']', t.length);
       HovraIniSpan name = {t.start + 1, close ? (size_t)(close - t.start - 1) : 0};
-      in_player1 = close && HovraIniEquals(name, "player1");
+      section = !close ? kUnknown : HovraIniEquals(name, "player1") ? kPlayer1
+                                  : HovraIniEquals(name, "player2") ? kPlayer2 : kUnknown;
+      if (!reporting || section != kUnknown) continue;
+      if (!close) report(path, number, kHovraIniUnclosedHeader, t);
+      else report(path, number, kHovraIniUnknownSection, name);
       continue;
     }
-    if (!in_player1) continue;
+    if (section == kPlayer2 || section == kUnknown) continue;
     const char *eq = (const char *)memchr(t.start, '=', t.length);
-    if (!eq) continue;
+    if (!eq || section == kNoSection) {
+      if (reporting)
+        report(path, number, !eq ? "\"%s\" is not a button = key line; line ignored"
+                                 : "\"%s\" is outside any section; line ignored", t);
+      continue;
+    }
     HovraIniSpan button = HovraIniTrimBlanks(HovraIniSpan{t.start, (size_t)(eq - t.start)});
     HovraIniSpan key = HovraIniTrimBlanks(HovraIniSpan{eq + 1, t.length - (size_t)(eq - t.start) - 1});
     const HovraKeyBindButton *b = NULL;
     for (const HovraKeyBindButton &candidate : kHovraKeyBindButtons)
       if (HovraIniEquals(button, candidate.name)) b = &candidate;
+    if (!b) {
+      if (reporting && !launcher_only_button(button))
+        report(path, number, "unknown button \"%s\" in [player1]; line ignored", button);
+      continue;
+    }
     char key_name[256];
-    if (!b || !span_copy(key, key_name, sizeof key_name)) continue;
-    int none = HovraIniEquals(key, "None");
-    int scancode = none ? 0 : g_hovra_key_names->scancode_from_name(key_name);
-    if (!none && scancode <= 0) continue;
+    const int none = HovraIniEquals(key, "None");
+    const int scancode =
+        none || !span_copy(key, key_name, sizeof key_name) ? 0 : g_hovra_key_names->scancode_from_name(key_name);
+    if (!none && scancode <= 0) {
+      if (reporting) {
+        char shown[160];
+        HovraIniPrintable(key.start, key.length, shown, sizeof shown);
+        HovraIniReport("[Keybinds]", path, number, "unknown key name \"%s\"; %s keeps its key", shown, b->name);
+      }
+      continue;
+    }
     for (int i = 0; i < count; i++) table[i] &= ~b->bit;
     if (!none && scancode < count) table[scancode] |= b->bit;
   }
   free(data);
+}
+
+void HovraKeyBindsLoad(const char *path, int32_t *table, int count) { load(path, table, count, 0); }
+void HovraKeyBindsLoadReporting(const char *path, int32_t *table, int count) { load(path, table, count, 1); }
+
+int HovraKeyBindsPrepare(const char *path) {
+  uint8_t *data;
+  size_t size;
+  if (HovraFileReadAll(path, kMaxFileBytes, &data, &size)) {
+    free(data);
+    return 1;
+  }
+  if (errno == ENOENT) {
+    HovraKeyBindsWriteDefaults(path);
+    return 1;
+  }
+  char full[4200], shown[4300];
+  HovraIniFullPath(path, full, sizeof full);
+  HovraIniPrintable(full, strlen(full), shown, sizeof shown);
+  fprintf(stderr, "[Keybinds] Could not read %s: %s; the file is left as it is and the default keys are used\n",
+          shown, HovraFileError());
+  return 0;
 }
 
 static int strip_prefix(HovraIniSpan *s, const char *prefix) {
@@ -109,7 +176,7 @@ HovraFpsHotkey HovraFpsHotkeyLoad(const char *path) {
   HovraTextLine line;
   int in_keymap = 0;
   while (HovraTextNextLine(text, size, &pos, &line)) {
-    if (line.length > kMaxConfigLine - (line.has_newline ? 1 : 0)) continue;
+    if (HovraIniLineTooLong(line.length, line.has_newline)) continue;
     if (HovraIniHasNul(line.start, line.length)) continue;
     HovraIniSpan t = HovraIniTrim(line.start, line.length);
     HovraIniSpan name, key, value;

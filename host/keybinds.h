@@ -36,8 +36,20 @@ int HovraKeyBindsWriteDefaults(const char *path);
 // bindings to keep: each valid "button = key" line moves that button to the key ("None" unbinds
 // it); unknown buttons, unknown key names, lines over 255 characters and lines holding a NUL byte
 // are skipped, and a leading UTF-8 byte-order mark is ignored. A missing
-// or unreadable file changes nothing.
+// or unreadable file changes nothing. Quiet.
 void HovraKeyBindsLoad(const char *path, int32_t *table, int count);
+// The same load, with one "[Keybinds] <full path> line <n>: ..." line on standard error for
+// every line it skips that is not a comment, a blank line, a [player2] line or one of the
+// launcher's own buttons "l2", "r2", "l3" and "r3": what was wrong and what was done. Used
+// once per run, with the final key names (a name unknown to the built-in table may be known
+// to the window system's).
+void HovraKeyBindsLoadReporting(const char *path, int32_t *table, int count);
+
+// Makes the file ready to load: a missing file is written with the defaults (a failure to
+// write is not reported); an existing one that cannot be read is left alone, with "[Keybinds]
+// Could not read <full path>: <error>; the file is left as it is and the default keys are
+// used" on standard error. Returns 0 in that case, else 1.
+int HovraKeyBindsPrepare(const char *path);
 
 // The FPS hotkey of config.ini (last DisplayPerf line of KeyMap; "Ctrl+", "Alt+" and "Shift+"
 // prefixes in any order and case). Default: "F" without modifiers, also for a missing file.

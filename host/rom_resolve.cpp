@@ -6,10 +6,12 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <SDL3/SDL.h>
 
+#include "base/ini.h"
 #include "base/rom_hash.h"
 
 uint32_t crc32_compute(const void *data, size_t length) { return panekit_crc32_compute(data, length); }
@@ -248,30 +250,50 @@ bool lumacart_rom_is_readable(const char *path) {
 
 size_t lumacart_rom_header_skip(size_t file_size) { return file_size % 1024 == 512 ? 512 : 0; }
 
+// The path as a message shows it: bytes that are no printable text escaped.
+typedef struct ShownPath {
+  char text[1100];
+} ShownPath;
+
+static ShownPath shown(const char *path) {
+  ShownPath s;
+  HovraIniPrintable(path ? path : "", path ? strlen(path) : 0, s.text, sizeof s.text);
+  return s;
+}
+
+// One line saying why the ROM at path cannot be had; always false.
+static bool rom_problem(const char *verb, const char *path, const char *reason) {
+  fprintf(stderr, "[Launcher] Cannot %s '%s': %s\n", verb, shown(path).text, reason);
+  return false;
+}
+
 bool lumacart_rom_read_file(const char *path, uint8_t **out_data, size_t *out_size) {
   *out_data = NULL;
   *out_size = 0;
-  FILE *f = path ? fopen(path, "rb") : NULL;
-  if (!f) {
-    fprintf(stderr, "[Launcher] Cannot open '%s'\n", path ? path : "");
-    return false;
-  }
+  if (!path || !path[0]) return rom_problem("open", "", "no path was given");
+  FILE *f = fopen(path, "rb");
+  if (!f) return rom_problem("open", path, strerror(errno));
+  struct stat st;
   long len = -1;
-  if (fseek(f, 0, SEEK_END) == 0) len = ftell(f);
-  if (len <= 0 || fseek(f, 0, SEEK_SET) != 0) {
+  const char *reason = NULL;
+  if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) reason = "it is a folder, not a ROM file";
+  else if (fseek(f, 0, SEEK_END) != 0 || (len = ftell(f)) < 0 || fseek(f, 0, SEEK_SET) != 0) reason = strerror(errno);
+  else if (len == 0) reason = "the file is empty";
+  if (reason) {
     fclose(f);
-    return false;
+    return rom_problem("open", path, reason);
   }
   uint8_t *data = (uint8_t *)malloc((size_t)len);
   if (!data) {
     fclose(f);
-    return false;
+    return rom_problem("read", path, strerror(ENOMEM));
   }
   size_t got = fread(data, 1, (size_t)len, f);
+  const int err = ferror(f) ? errno : 0;
   fclose(f);
   if (got != (size_t)len) {
     free(data);
-    return false;
+    return rom_problem("read", path, err ? strerror(err) : "the file ended early");
   }
   size_t skip = lumacart_rom_header_skip((size_t)len);
   if (skip) memmove(data, data + skip, (size_t)len - skip);
@@ -337,7 +359,7 @@ bool lumacart_launcher_resolve_rom_with(int argc, const char *const *argv, char 
     if (!lumacart_abspath(a, out, size)) snprintf(out, size, "%s", a);
     if (!verify(out, true, user)) return false;
     lumacart_rom_cache_write(out);
-    printf("[Launcher] ROM: %s\n", out);
+    printf("[Launcher] ROM: %s\n", shown(out).text);
     return true;
   }
   lumacart_rom_cache_read(out, size);
@@ -350,7 +372,7 @@ bool lumacart_launcher_resolve_rom_with(int argc, const char *const *argv, char 
       }
     }
     lumacart_rom_cache_write(out);
-    printf("[Launcher] ROM: %s\n", out);
+    printf("[Launcher] ROM: %s\n", shown(out).text);
     return true;
   }
   fprintf(stderr, "[Launcher] No ROM selected - exiting.\n");
@@ -361,14 +383,14 @@ bool lumacart_resolve_rom_check_crc32(const char *path, bool lenient, void *user
   uint32_t crc = *(const uint32_t *)user;
   if (lumacart_rom_verify_crc32(path, crc)) return true;
   if (!lenient) return false;
-  fprintf(stderr, "[Launcher] Warning: CRC mismatch for '%s' - continuing anyway\n", path);
+  fprintf(stderr, "[Launcher] Warning: CRC mismatch for '%s' - continuing anyway\n", shown(path).text);
   return true;
 }
 
 bool lumacart_resolve_rom_check_sha256(const char *path, bool lenient, void *user) {
   if (lumacart_rom_verify_sha256(path, (const uint8_t *)user)) return true;
   if (!lenient) return false;
-  fprintf(stderr, "[Launcher] Warning: SHA-256 mismatch for '%s' - continuing anyway\n", path);
+  fprintf(stderr, "[Launcher] Warning: SHA-256 mismatch for '%s' - continuing anyway\n", shown(path).text);
   return true;
 }
 
@@ -380,12 +402,12 @@ typedef struct DigestList {
 bool lumacart_resolve_rom_check_sha256_multi(const char *path, bool lenient, void *user) {
   const DigestList *list = (const DigestList *)user;
   if (!lenient && !lumacart_rom_is_readable(path)) {
-    fprintf(stderr, "[Launcher] '%s' is not readable - pick again.\n", path);
+    fprintf(stderr, "[Launcher] '%s' is not readable - pick again.\n", shown(path).text);
     return false;
   }
   if (list && list->count > 0 && lumacart_rom_match_sha256(path, list->digests, list->count) < 0)
     fprintf(stderr, "[Launcher] Warning: '%s' is not a recognized ROM for this build - loading anyway; the game may misbehave.\n",
-            path);
+            shown(path).text);
   return true;
 }
 

@@ -31,7 +31,11 @@ typedef bool LumacartRomChooserFn(char *out, size_t size);
 void lumacart_set_rom_chooser_for_tests(LumacartRomChooserFn *fn);
 
 bool lumacart_rom_is_readable(const char *path);
-// The whole file minus a copier header (size mod 1,024 = 512); *out_data is malloc'd.
+// The whole file minus a copier header (size mod 1,024 = 512); *out_data is malloc'd. On
+// failure prints one line with the reason: "[Launcher] Cannot open '<path>': <reason>" (the
+// system's error text, "the file is empty" or "it is a folder, not a ROM file") or "[Launcher]
+// Cannot read '<path>': <reason>"; bytes of the path that are no printable text are escaped,
+// as in every message here.
 bool lumacart_rom_read_file(const char *path, uint8_t **out_data, size_t *out_size);
 
 // A ROM's data as the checks see it, drop of the copier header included.

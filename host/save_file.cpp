@@ -163,6 +163,20 @@ static int config_line_too_long(const HovraTextLine *line) {
   return line->length + (line->has_newline ? 1 : 0) > kMaxConfigLine;
 }
 
+// The config.ini folder text that HovraSaveApplyFolder would refuse for its form, told in
+// words about the file (the picker's own words do not fit a setting typed into it).
+static int refuse_folder_setting(const char *folder, size_t length, int number, char *msg, size_t cap) {
+  char full[1024], shown[160];
+  HovraIniFullPath(kConfigPath, full, sizeof full);
+  HovraIniPrintable(folder, length, shown, sizeof shown);
+  if (cap)
+    snprintf(msg, cap,
+             "The save folder \"%s\" on line %d of %s is not an absolute path (one beginning with \"/\"). "
+             "Correct that line, or remove it to use the default folder.",
+             shown, number, full);
+  return 0;
+}
+
 int HovraSaveLocationLoad(char *msg, size_t cap) {
   clear_msg(msg, cap);
   uint8_t *data;
@@ -174,15 +188,12 @@ int HovraSaveLocationLoad(char *msg, size_t cap) {
   const char *text = (const char *)data;
   size_t pos = HovraIniBomLength(text, size);
   HovraTextLine line;
-  int in_save = 0, invalid = 0;
+  int in_save = 0, invalid = 0, found_line = 0;
   const char *found = "";
   size_t found_length = 0;
-  while (HovraTextNextLine(text, size, &pos, &line)) {
-    if (config_line_too_long(&line)) {
-      invalid = 1;
-      break;
-    }
-    if (HovraIniHasNul(line.start, line.length)) continue;
+  // Over-long lines and lines holding a NUL byte are nobody's; the settings reader reports them.
+  for (int number = 1; HovraTextNextLine(text, size, &pos, &line); number++) {
+    if (HovraIniLineTooLong(line.length, line.has_newline) || HovraIniHasNul(line.start, line.length)) continue;
     if (save_section_header(&line, &in_save)) continue;
     const char *value;
     size_t value_length;
@@ -193,11 +204,14 @@ int HovraSaveLocationLoad(char *msg, size_t cap) {
       }
       found = value;
       found_length = value_length;
+      found_line = number;
     }
   }
   int ok = 0;
   if (invalid) {
     fail_text(msg, cap, "Save folder setting in config.ini is invalid.");
+  } else if (found_length && (found[0] != '/' || memchr(found, '\r', found_length))) {
+    refuse_folder_setting(found, found_length, found_line, msg, cap);
   } else {
     char folder[kHovraSaveFolderMax + 1];
     memcpy(folder, found, found_length);
@@ -339,7 +353,10 @@ static int preserve_recovery_copy(const uint8_t *data, size_t size, char *msg, s
       if (written == 0) return fail_err(msg, cap, "Cannot create recovery copy");
       if (written < 0) return fail_err(msg, cap, "Cannot finish recovery copy");
     }
-    if (cap) snprintf(msg, cap, "Save data was repaired. The original is in %s.", path);
+    char full[kHovraSaveFilePathMax + 4200], shown[1024];
+    HovraIniFullPath(path, full, sizeof full);
+    HovraIniPrintable(full, strlen(full), shown, sizeof shown);
+    if (cap) snprintf(msg, cap, "Save data was repaired. The original is in %s.", shown);
     return 1;
   }
   return fail_with(msg, cap, "Cannot preserve save", "No free recovery filename");

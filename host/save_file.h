@@ -22,8 +22,10 @@ enum {
 };
 
 // Reads config.ini [Save] Folder and applies it (missing file or value: the default "saves").
-// Fails on an unreadable config.ini, an over-long line or value ("Save folder setting in
-// config.ini is invalid.") or a folder that is refused by HovraSaveApplyFolder.
+// Lines over 4,095 characters and lines holding a NUL byte are skipped (the settings reader
+// reports them). Fails on an unreadable config.ini, an over-long value ("Save folder setting
+// in config.ini is invalid.") or a folder that is not absolute or holds a line break (a message
+// naming the value, the line and config.ini's full path).
 int HovraSaveLocationLoad(char *msg, size_t cap);
 
 // Applies a folder the player chose (null or "" = the default) and records it in config.ini

@@ -31,13 +31,7 @@ static int32_t *key_field(HovraSettings *s, int index) {
 
 // config.ini files are small; anything near this size is not one.
 static const size_t kMaxConfigBytes = 64u << 20;
-// The longest line, without its "\n", that the reader and the writer accept; the file's last
-// line (without "\n") may hold one character more.
-static const size_t kMaxLine = 4094;
-
-static int line_too_long(const HovraTextLine *line) {
-  return line->length > kMaxLine + (line->has_newline ? 0 : 1);
-}
+static int line_too_long(const HovraTextLine *line) { return HovraIniLineTooLong(line->length, line->has_newline); }
 
 void HovraSettingsDefaults(HovraSettings *settings) { *settings = kHovraSettingsDefaults; }
 
@@ -77,30 +71,102 @@ static int parse_value(HovraIniSpan v, int32_t *out) {
   return 1;
 }
 
+// What a field accepts, for messages (index = key-table index).
+static const char *const kRangeText[kHovraSettingsKeyCount] = {
+    "only 0", "1 to 8", "0 or 1", "0 or 1", "0 or 1", "0 or 1", "0 to 2", "0 to 3", "0 or 1",
+    "32000, 32040, 44100, 48000 or 96000", "0 to 100", "0 to 2", "only 0", "0 to 100", "0 to 100",
+    "0 or 1",
+};
+
+// The value the range check makes of one field's value.
+static int32_t in_range(int index, int32_t value) {
+  HovraSettings s = kHovraSettingsDefaults;
+  *key_field(&s, index) = value;
+  return *key_field(HovraSettingsSanitize(&s), index);
+}
+
+// The config.ini sections and who reads them: [Settings] here, [Save] Folder the save folder,
+// KeyMap DisplayPerf the overlay's hotkey, KeyMap and GamepadMap the launcher.
+enum { kNoSection, kSettings, kSave, kLauncher, kUnknown };
+
+static int section_of(HovraIniSpan name) {
+  if (HovraIniEquals(name, "Settings")) return kSettings;
+  if (HovraIniEquals(name, "Save")) return kSave;
+  if (HovraIniEquals(name, "KeyMap") || HovraIniEquals(name, "GamepadMap")) return kLauncher;
+  return kUnknown;
+}
+
+static void report(const char *path, int line, const char *format, const char *text, size_t length) {
+  char shown[160];
+  HovraIniPrintable(text, length, shown, sizeof shown);
+  HovraIniReport("[Config]", path, line, format, shown);
+}
+
 void HovraSettingsLoad(const char *path, HovraSettings *settings) {
   uint8_t *data;
   size_t size;
   if (!HovraFileReadAll(path, kMaxConfigBytes, &data, &size)) {
-    if (errno != ENOENT) fprintf(stderr, "[Config] Could not read %s: %s\n", path, HovraFileError());
+    if (errno != ENOENT) {
+      char full[4200];
+      HovraIniFullPath(path, full, sizeof full);
+      fprintf(stderr, "[Config] Could not read %s: %s\n", full, HovraFileError());
+    }
     return;
   }
   const char *text = (const char *)data;
   size_t pos = HovraIniBomLength(text, size);
   HovraTextLine line;
-  int in_settings = 0;
-  while (HovraTextNextLine(text, size, &pos, &line)) {
-    if (line_too_long(&line) || HovraIniHasNul(line.start, line.length)) continue;
+  int section = kNoSection;
+  for (int number = 1; HovraTextNextLine(text, size, &pos, &line); number++) {
+    if (line_too_long(&line)) {
+      HovraIniReport("[Config]", path, number, "longer than %d characters; line ignored", (int)kHovraIniMaxLine);
+      continue;
+    }
+    if (HovraIniHasNul(line.start, line.length)) {
+      HovraIniReport("[Config]", path, number, "holds a NUL byte; line ignored");
+      continue;
+    }
     HovraIniSpan t = HovraIniTrim(line.start, line.length);
+    if (!t.length || t.start[0] == '#' || t.start[0] == ';') continue;
     HovraIniSpan name, key, value;
     int header = HovraIniSectionHeader(t, &name);
     if (header) {
-      in_settings = header == 1 && HovraIniEquals(name, "Settings");
+      section = header == 1 ? section_of(name) : kUnknown;
+      if (header == 2) report(path, number, kHovraIniUnclosedHeader, t.start, t.length);
+      else if (section == kUnknown) report(path, number, kHovraIniUnknownSection, name.start, name.length);
       continue;
     }
-    if (!in_settings || !HovraIniKeyLine(t, &key, &value)) continue;
+    if (section == kLauncher || section == kUnknown) continue;
+    if (!HovraIniKeyLine(t, &key, &value)) {
+      report(path, number, "\"%s\" is not a key = value line; line ignored", t.start, t.length);
+      continue;
+    }
+    if (section == kSave) {
+      if (!HovraIniEquals(key, "Folder"))
+        report(path, number, "unknown key \"%s\" in [Save]; line ignored", key.start, key.length);
+      continue;
+    }
+    if (section == kNoSection) {
+      report(path, number, "\"%s\" is outside any section; line ignored", t.start, t.length);
+      continue;
+    }
     int index = key_index_of(key);
     int32_t parsed;
-    if (index >= 0 && parse_value(value, &parsed)) *key_field(settings, index) = parsed;
+    if (index < 0) {
+      report(path, number, "unknown key \"%s\" in [Settings]; line ignored", key.start, key.length);
+    } else if (!parse_value(value, &parsed)) {
+      char shown[160];
+      HovraIniSpan v = HovraIniTrimBlanks(value);
+      HovraIniPrintable(v.start, v.length, shown, sizeof shown);
+      HovraIniReport("[Config]", path, number, "%s value \"%s\" is not a whole number; line ignored",
+                     kHovraSettingsKeyNames[index], shown);
+    } else {
+      *key_field(settings, index) = parsed;
+      const int32_t used = in_range(index, parsed);
+      if (used != parsed)
+        HovraIniReport("[Config]", path, number, "%s %d is out of range (%s); %d is used",
+                       kHovraSettingsKeyNames[index], (int)parsed, kRangeText[index], (int)used);
+    }
   }
   free(data);
   HovraSettingsSanitize(settings);
@@ -197,6 +263,10 @@ int HovraSettingsSave(const char *path, const HovraSettings *settings) {
     ok = !out.failed && HovraFileReplace(path, temp, out.data, out.size, NULL);
   }
   HovraTextFree(&out);
-  if (!ok) fprintf(stderr, "[Config] Could not save %s\n", path);
+  if (!ok) {
+    char full[4200];
+    HovraIniFullPath(path, full, sizeof full);
+    fprintf(stderr, "[Config] Could not save %s\n", full);
+  }
   return ok;
 }

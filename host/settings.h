@@ -39,10 +39,14 @@ void HovraSettingsDefaults(HovraSettings *settings);
 int HovraSettingsKeyIndex(const char *line);
 
 // Reads the [Settings] section of the file into the record, which already holds the values to
-// keep (normally the defaults): valid lines override, the last valid occurrence of a key wins,
-// malformed values and over-long lines are ignored. A missing file leaves the record unchanged
-// without the range check; otherwise the record is brought into range afterwards. An existing
-// file that cannot be read prints "[Config] Could not read %s" and leaves the record unchanged.
+// keep (normally the defaults): valid lines override, the last valid occurrence of a key wins.
+// A missing file leaves the record unchanged without the range check; otherwise the record is
+// brought into range afterwards. An existing file that cannot be read prints "[Config] Could
+// not read %s: <error>" and leaves the record unchanged. Every line nobody reads (over 4,095
+// characters, holding a NUL byte, outside a section, in an unknown section, an unknown key of
+// [Settings] or [Save], a value that is no whole number) and every value the range check
+// changes gets one "[Config] <full path> line <n>: ..." line on standard error saying what was
+// done; KeyMap and GamepadMap belong to the launcher and are not judged here.
 void HovraSettingsLoad(const char *path, HovraSettings *settings);
 
 // Brings every field into its range; returns the record.
@@ -52,6 +56,6 @@ HovraSettings *HovraSettingsSanitize(HovraSettings *settings);
 // replaced in place (a repeated key is dropped), missing keys are written at the end of the
 // section, and every other line is kept. Returns 1 on success; on any failure (temporary not
 // creatable, unreadable old file, a line over 4,094 characters, write, flush, close or rename
-// failing) prints "[Config] Could not save %s", removes the temporary, leaves the file as it
-// was and returns 0.
+// failing) prints "[Config] Could not save %s" with the full path, removes the temporary,
+// leaves the file as it was and returns 0.
 int HovraSettingsSave(const char *path, const HovraSettings *settings);

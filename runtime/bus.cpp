@@ -29,6 +29,12 @@ void cpu_set_stage_window_store_hook(CpuStageWindowStoreHook *fn) {
 static CpuRegWriteObserver *s_reg_observer;
 void cpu_set_reg_write_observer(CpuRegWriteObserver *fn) { s_reg_observer = fn; }
 
+static CpuWramWriteObserver *s_wram_observer;
+void cpu_set_wram_write_observer(CpuWramWriteObserver *fn) {
+  s_wram_observer = fn;
+  g_cpu_bus_store_watch = (uint8_t)((g_cpu_bus_store_watch & ~4) | (fn != NULL ? 4 : 0));
+}
+
 const char *cpu_dbg_funcname(const char *name) { return name; }
 
 static inline Cart *bus_cart(void) { return g_snes ? g_snes->cart : NULL; }
@@ -361,6 +367,7 @@ static inline void write_logs(CpuContext *ctx, uint8_t bank, uint16_t addr, uint
 // ---- writes ----
 static inline uint8_t wram_store(CpuContext *ctx, uint32_t offset, uint8_t value) {
   ctx->wram[offset] = value;
+  if (__builtin_expect(s_wram_observer != NULL, 0)) s_wram_observer(offset, value);
   if (s_store_hook && offset >= 0x1E72 && offset <= 0x1E79) return s_store_hook(offset, g_interp816_cur_pc);
   return 0;
 }
@@ -421,6 +428,10 @@ uint8_t cpu_write16(CpuContext *ctx, uint8_t bank, uint16_t addr, uint16_t value
     ctx->wram[off] = lo;
     ctx->wram[off + 1] = hi;
     ctx->open_bus = hi;
+    if (__builtin_expect(s_wram_observer != NULL, 0)) {
+      s_wram_observer(off, lo);
+      s_wram_observer(off + 1, hi);
+    }
     // One hook call per store touching $1E72-$1E79: the low byte's address when it lies there.
     if (s_store_hook && off >= 0x1E71 && off <= 0x1E79)
       return s_store_hook(off == 0x1E71 ? 0x1E72 : off, g_interp816_cur_pc);

@@ -51,8 +51,16 @@ void cpu_set_stage_window_store_hook(CpuStageWindowStoreHook *fn);
 typedef void CpuRegWriteObserver(uint16_t addr, uint8_t value);
 void cpu_set_reg_write_observer(CpuRegWriteObserver *fn);
 
+// Observer of the work-RAM stores that pass through the bus (generated code, and the
+// interpreter's while it is set): called with the offset in the 128 KiB and the byte after
+// each byte is stored, a word as two calls (low byte first). For test recorders; null
+// removes it. Main thread only.
+typedef void CpuWramWriteObserver(uint32_t offset, uint8_t value);
+void cpu_set_wram_write_observer(CpuWramWriteObserver *fn);
+
 // Stores that the fast paths must leave to the full write: bit 0, a store hook is set; bit 1,
-// the address-range write log is on (known once cpu_bus_store_watch_settle has run).
+// the address-range write log is on (known once cpu_bus_store_watch_settle has run); bit 2, a
+// work-RAM write observer is set.
 extern uint8_t g_cpu_bus_store_watch;
 void cpu_bus_store_watch_settle(void);
 

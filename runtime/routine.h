@@ -93,8 +93,22 @@ static inline uint16_t zv_pull16(CpuContext *ctx) {
 }
 
 // ---- cycles ----
-// A block's charge: the block mark, then n CPU cycles of 8 master cycles each.
+// The most one block can cost. The longest straight runs of the game's code (table and OAM
+// copies written out instruction by instruction, with a call or return at their end) come to
+// about 250 cycles; a block of 4,096 cycles would be some 800 instructions without a branch,
+// more than any routine holds. A larger charge is a fault in the caller (a negative sum
+// turned unsigned, a count taken for a cost) and would jump the master clock ahead.
+enum { kZvMaxBlockCycles = 4096 };
+#if HOVRA_CHECK_CHARGES
+void zv_charge_refused(uint32_t n);  // reports the charge and aborts (runtime/routine.cpp)
+#endif
+// A block's charge: the block mark, then n CPU cycles of 8 master cycles each. Debug and test
+// builds refuse a charge above kZvMaxBlockCycles (negative ones included) and abort with a
+// message; release builds charge without the check.
 static inline void zv_charge(CpuContext *ctx, uint32_t n) {
+#if HOVRA_CHECK_CHARGES
+  if (__builtin_expect(n > kZvMaxBlockCycles, 0)) zv_charge_refused(n);
+#endif
   ctx->block_start_clock = ctx->master_clock;
   ctx->cycles += n;
   ctx->master_clock += 8ull * n;
@@ -109,6 +123,14 @@ static inline void zv_dp_cycle(CpuContext *ctx) {
 }
 static inline void zv_page_cycle(CpuContext *ctx, uint16_t base, uint16_t index) {
   if (((uint32_t)base ^ ((uint32_t)base + index)) & 0xFF00u) zv_cycle(ctx);
+}
+// The index extra of an indexed read (abs,X, abs,Y, (dp),Y), one rule for every routine: with
+// 16-bit index registers the read always costs the extra cycle, and it is part of the block's
+// charge (the charge comments write such a read with it, LDA abs,X as 5); with 8-bit index
+// registers it is paid here, when base + index crosses a page. Stores and read-modify-writes
+// have no such extra (their base cycles include it).
+static inline void zv_index_cycle(CpuContext *ctx, uint16_t base, uint16_t index) {
+  if (ctx->flag_x) zv_page_cycle(ctx, base, index);
 }
 
 // ---- yields ----
@@ -379,8 +401,8 @@ static inline ZevazeResult zv_rti(CpuContext *ctx) {
 // DB := dst. The first byte is covered by the block charge; each further byte is a deadline
 // point (resuming at the move itself, which the interpreter repeats for the rest) and costs
 // 7 cycles. X and Y wrap at 8 bits while the X flag is set.
-static inline ZevazeResult zv_block_move(CpuContext *ctx, uint32_t site, uint8_t dst, uint8_t src,
-                                         int step) {
+static inline ZevazeResult zv_block_move_(CpuContext *ctx, uint32_t site, uint8_t dst, uint8_t src,
+                                          int step, int yields) {
   ctx->db = dst;
   uint16_t mask = (ctx->flag_x & 1) ? 0x00FF : 0xFFFF;
   for (;;) {
@@ -390,10 +412,14 @@ static inline ZevazeResult zv_block_move(CpuContext *ctx, uint32_t site, uint8_t
     ctx->y = (uint16_t)((ctx->y + step) & mask);
     ctx->a = (uint16_t)(ctx->a - 1);
     if (ctx->a == 0xFFFF) return kZvGoOn;
-    ZV_TRY(zv_deadline(ctx, site));
+    if (yields) ZV_TRY(zv_deadline(ctx, site));
     ctx->cycles += 7;
     ctx->master_clock += 56;
   }
+}
+static inline ZevazeResult zv_block_move(CpuContext *ctx, uint32_t site, uint8_t dst, uint8_t src,
+                                         int step) {
+  return zv_block_move_(ctx, site, dst, src, step, 1);
 }
 #define ZV_MVN(site, dst, src)                               \
   do {                                                       \
@@ -404,4 +430,16 @@ static inline ZevazeResult zv_block_move(CpuContext *ctx, uint32_t site, uint8_t
   do {                                                       \
     (void)zv_frame;                                          \
     ZV_TRY(zv_block_move(ctx, (site), (dst), (src), -1));    \
+  } while (0)
+// The same moves without the per-byte deadline point, for a move whose address is not known
+// to the byte; the move is bounded (at most 65,536 bytes), so only the cycles go on.
+#define ZV_MVN_WATCH(site, dst, src)                                  \
+  do {                                                                \
+    (void)zv_frame;                                                   \
+    ZV_TRY(zv_block_move_(ctx, (site), (dst), (src), 1, 0));          \
+  } while (0)
+#define ZV_MVP_WATCH(site, dst, src)                                  \
+  do {                                                                \
+    (void)zv_frame;                                                   \
+    ZV_TRY(zv_block_move_(ctx, (site), (dst), (src), -1, 0));         \
   } while (0)

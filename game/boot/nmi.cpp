@@ -86,7 +86,7 @@ short_path:
 leave:
   // [$8131] REP #$30 (3) PLB (4) PLD (5) PLY (5) PLX (5) PLA (5) RTI (7 native, 6 emulation)
   //         = 34 (33 in emulation mode)
-  ZV_BLOCK(0x008131, ctx->flag_e ? 33 : 34);
+  ZV_BLOCK_WATCH(ctx->flag_e ? 33 : 34);
   op_rep(ctx, 0x30);
   op_plb(ctx);
   op_pld(ctx);

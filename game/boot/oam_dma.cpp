@@ -69,7 +69,7 @@ copy:
   zv_dp_cycle(ctx);
   {
     uint16_t ptr = dp16(ctx, 0xFE);
-    zv_page_cycle(ctx, ptr, ctx->y);
+    zv_index_cycle(ctx, ptr, ctx->y);
     uint32_t ea = a24_add(a24(ctx->db, ptr), ctx->y);
     op_lda(ctx, rd8(ctx, ea));
   }

@@ -67,9 +67,9 @@ split_layout:
   dp8w(ctx, kHdmaEnableShadowDp, (uint8_t)op_trb(ctx, dp8(ctx, kHdmaEnableShadowDp)));
 
 colour_math:
-  // [$85A1] LDA $9B (3) STA $2131 (4), then three times LDA $0E27+i (4) ORA #sel (2)
+  // est. [$85A1] LDA $9B (3) STA $2131 (4), then three times LDA $0E27+i (4) ORA #sel (2)
   //         STA $2132 (4), RTS (6) = 43
-  ZV_BLOCK(0x0085A1, 43);
+  ZV_BLOCK_WATCH(43);
   zv_dp_cycle(ctx);
   op_lda(ctx, dp8(ctx, kCgadsubShadowDp));
   abs8w(ctx, 0x2131, (uint8_t)ctx->a);

@@ -39,16 +39,16 @@ static ZevazeResult tile_decompressor(CpuContext *ctx, const char *name) {
   abs8w(ctx, 0x2115, 0x80);
   dp16w(ctx, kDecompVramBaseDp, ctx->x);
   for (;;) {
-    // [$9727] TDC (2) LDA $8000,Y (4) BEQ (2) = 8; TDC (D = 0) clears the hidden accumulator
+    // [$9727] TDC (2) LDA $8000,Y (5) BEQ (2) = 9; TDC (D = 0) clears the hidden accumulator
     // byte, which TAX carries into the 16-bit index.
-    ZV_BLOCK(0x039727, 8);
+    ZV_BLOCK(0x039727, 9);
     op_tdc(ctx);
     op_lda(ctx, stream8(ctx, 0));
     OP_BRANCH(ctx->flag_z, done);
-    // [$972D] AND #$3F (2) STA $F8 (3) LDA $8000,Y (4) LSR A x5 (10) AND #$06 (2) TAX (2)
-    //         LDA $8001,Y (4) REP #$20 (3) ASL A x4 (8) CLC (2) ADC $F9 (3+1) STA $2116 (4+1)
-    //         SEP #$20 (3) INY (2) INY (2) = 56
-    ZV_CHARGE(56);
+    // [$972D] AND #$3F (2) STA $F8 (3) LDA $8000,Y (5) LSR A x5 (10) AND #$06 (2) TAX (2)
+    //         LDA $8001,Y (5) REP #$20 (3) ASL A x4 (8) CLC (2) ADC $F9 (3+1) STA $2116 (4+1)
+    //         SEP #$20 (3) INY (2) INY (2) = 58
+    ZV_CHARGE(58);
     op_and(ctx, 0x3F);
     dp8w(ctx, kDecompBlockCountDp, (uint8_t)ctx->a);
     op_lda(ctx, stream8(ctx, 0));

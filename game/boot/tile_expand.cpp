@@ -43,7 +43,7 @@ static ZevazeResult tile_expand_list(CpuContext *ctx, const char *name) {
       do {
         // [$96B1] LDA [$04] (6+1) STA [$07] (6+1) INC $04 x 2, INC $07 x 2 (7 each) DEX (2)
         //         BNE (2) = 46
-        ZV_BLOCK(0x0396B1, 46);
+        ZV_BLOCK_WATCH(46);
         op_lda(ctx, rd16(ctx, ea_dp_long(ctx, kExpandSrcPtrDp)));
         wr16(ctx, ea_dp_long(ctx, kExpandDstPtrDp), ctx->a);
         op_inc16_dp(ctx, kExpandSrcPtrDp, 2);
@@ -97,9 +97,9 @@ static ZevazeResult negated_word_table(CpuContext *ctx, const char *name) {
   op_plb(ctx);
   op_ldx(ctx, 0x5D9E);
   do {
-    // [$97F4] LDA #$0000 (3) SEC (2) SBC $8000,X (5) STA $7E8000,X (6) DEX (2) DEX (2)
-    //         BPL (2) = 22
-    ZV_BLOCK(0x0397F4, 22);
+    // [$97F4] LDA #$0000 (3) SEC (2) SBC $8000,X (6) STA $7E8000,X (6) DEX (2) DEX (2)
+    //         BPL (2) = 23
+    ZV_BLOCK(0x0397F4, 23);
     op_lda(ctx, 0x0000);
     op_sec(ctx);
     op_sbc(ctx, rd16(ctx, ea_absx(ctx, 0x8000)));
@@ -140,8 +140,8 @@ static ZevazeResult fixed_tiles_to_vram(CpuContext *ctx, const char *name) {
     ZV_BLOCK(0x039904, 3);
     op_ldy(ctx, 0x0008);
     do {
-      // [$9907] LDA $E800,X (5) STA $2118 (5) INX (2) INX (2) DEY (2) BNE (2) = 18
-      ZV_BLOCK(0x039907, 18);
+      // [$9907] LDA $E800,X (6) STA $2118 (5) INX (2) INX (2) DEY (2) BNE (2) = 19
+      ZV_BLOCK(0x039907, 19);
       op_lda(ctx, rd16(ctx, ea_absx(ctx, 0xE800)));
       abs16w(ctx, 0x2118, ctx->a);
       op_inx(ctx);
@@ -152,8 +152,8 @@ static ZevazeResult fixed_tiles_to_vram(CpuContext *ctx, const char *name) {
     ZV_CHARGE(3);
     op_ldy(ctx, 0x0008);
     do {
-      // [$9915] LDA $E800,X (5) AND #$00FF (3) STA $2118 (5) INX (2) DEY (2) BNE (2) = 19
-      ZV_BLOCK(0x039915, 19);
+      // [$9915] LDA $E800,X (6) AND #$00FF (3) STA $2118 (5) INX (2) DEY (2) BNE (2) = 20
+      ZV_BLOCK(0x039915, 20);
       op_lda(ctx, rd16(ctx, ea_absx(ctx, 0xE800)));
       op_and(ctx, 0x00FF);
       abs16w(ctx, 0x2118, ctx->a);

@@ -48,8 +48,8 @@ static ZevazeResult tilemap_decompress(CpuContext *ctx, const char *name) {
   op_plb(ctx);
   op_ldx(ctx, 0x3000);
   for (;;) {
-    // [$9812] LDA $8000,Y (4) CMP #$FC (2) BEQ (2) = 8
-    ZV_BLOCK(0x039812, 8);
+    // [$9812] LDA $8000,Y (5) CMP #$FC (2) BEQ (2) = 9
+    ZV_BLOCK(0x039812, 9);
     op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x8000)));
     op_cmp(ctx, 0xFC);
     OP_BRANCH(ctx->flag_z, done);
@@ -61,9 +61,9 @@ static ZevazeResult tilemap_decompress(CpuContext *ctx, const char *name) {
       case 0: {
         ZV_CHARGE(4);
         zv_cycle(ctx);
-        // [$9835] LDA $8000,Y (4) ORA #$18 (2) STA $7F0001,X (5) LDA $8001,Y (4)
-        //         STA $7F0000,X (5) INY INY INX INX (8) BRA (3) = 31
-        ZV_BLOCK(0x039835, 31);
+        // [$9835] LDA $8000,Y (5) ORA #$18 (2) STA $7F0001,X (5) LDA $8001,Y (5)
+        //         STA $7F0000,X (5) INY INY INX INX (8) BRA (3) = 33
+        ZV_BLOCK_WATCH(33);
         op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x8000)));
         op_ora(ctx, 0x18);
         wr8(ctx, ea_longx(ctx, 0x7F0001), (uint8_t)ctx->a);
@@ -78,10 +78,10 @@ static ZevazeResult tilemap_decompress(CpuContext *ctx, const char *name) {
       case 1: {
         ZV_CHARGE(8);
         zv_cycle(ctx);
-        // [$984B] JSR $9881 (6) = 6; then LDA $7FFE,Y (4) LSR x 3 (6) AND #$07 (2) BRA (3) = 15
+        // [$984B] JSR $9881 (6) = 6; then LDA $7FFE,Y (5) LSR x 3 (6) AND #$07 (2) BRA (3) = 16
         ZV_BLOCK(0x03984B, 6);
-        ZV_JSR(0x03984B, 0x039881, bank_03_9881);
-        ZV_CHARGE(15);
+        ZV_JSR_WATCH(0x03984B, 0x039881, bank_03_9881);
+        ZV_CHARGE(16);
         op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x7FFE)));
         op_lsr_a(ctx);
         op_lsr_a(ctx);
@@ -92,18 +92,18 @@ static ZevazeResult tilemap_decompress(CpuContext *ctx, const char *name) {
       case 2: {
         ZV_CHARGE(12);
         zv_cycle(ctx);
-        // [$9858] JSR $9881 (6) = 6; then LDA $8000,Y (4) INY (2) = 6
+        // [$9858] JSR $9881 (6) = 6; then LDA $8000,Y (5) INY (2) = 7
         ZV_BLOCK(0x039858, 6);
-        ZV_JSR(0x039858, 0x039881, bank_03_9881);
-        ZV_CHARGE(6);
+        ZV_JSR_WATCH(0x039858, 0x039881, bank_03_9881);
+        ZV_CHARGE(7);
         op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x8000)));
         op_iny(ctx);
         break;
       }
       default: {
-        // [$9825] LDA #$1D (2) STA $0B (3) LDA #$80 (2) STA $0A (3) LDA $8000,Y (4)
-        //         LSR (2) LSR (2) INY (2) BRA (3) = 23
-        ZV_CHARGE(12 + 23);
+        // [$9825] LDA #$1D (2) STA $0B (3) LDA #$80 (2) STA $0A (3) LDA $8000,Y (5)
+        //         LSR (2) LSR (2) INY (2) BRA (3) = 24
+        ZV_CHARGE(12 + 24);
         op_lda(ctx, 0x1D);
         dp8w(ctx, kTilemapRunWordDp + 1, 0x1D);
         op_lda(ctx, 0x80);

@@ -103,14 +103,14 @@ ZevazeResult bank_03_9892_M0X0(CpuContext *ctx) {
   wr8(ctx, ea_abs(ctx, 0x2115), 0x80);
   wr16(ctx, ea_abs(ctx, 0x2116), ctx->y);
   for (;;) {
-    // [$98A1] LDA #$20 (2) BIT $8000,X (4) BNE (2) = 8
-    ZV_BLOCK(0x0398A1, 8);
+    // [$98A1] LDA #$20 (2) BIT $8000,X (5) BNE (2) = 9
+    ZV_BLOCK(0x0398A1, 9);
     op_lda(ctx, 0x20);
     op_bit(ctx, rd8(ctx, ea_absx(ctx, 0x8000)));
     if (ctx->flag_z) {
-      // [$98A8] LDA $8001,X (4) STA $0A (3) STA $2118 (4) LDA $8000,X (4) STA $0B (3)
-      //         STA $2119 (4) INX (2) INX (2) BRA (3) = 29
-      ZV_CHARGE(29);
+      // [$98A8] LDA $8001,X (5) STA $0A (3) STA $2118 (4) LDA $8000,X (5) STA $0B (3)
+      //         STA $2119 (4) INX (2) INX (2) BRA (3) = 31
+      ZV_CHARGE(31);
       zv_dp_cycle(ctx);
       zv_dp_cycle(ctx);
       op_lda(ctx, rd8(ctx, ea_absx(ctx, 0x8001)));
@@ -127,8 +127,8 @@ ZevazeResult bank_03_9892_M0X0(CpuContext *ctx) {
     // [$98BC] BPL (2) = 2
     ZV_BLOCK(0x0398BC, 2);
     if (ctx->flag_n) {
-      // [$98BE] REP #$20 (3) LDA $8000,X (5) AND #$001F (3) TAY (2) SEP #$20 (3) INX (2) = 18
-      ZV_CHARGE(18);
+      // [$98BE] REP #$20 (3) LDA $8000,X (6) AND #$001F (3) TAY (2) SEP #$20 (3) INX (2) = 19
+      ZV_CHARGE(19);
       op_rep(ctx, 0x20);
       op_lda(ctx, rd16(ctx, ea_absx(ctx, 0x8000)));
       op_and(ctx, 0x001F);
@@ -136,9 +136,9 @@ ZevazeResult bank_03_9892_M0X0(CpuContext *ctx) {
       op_sep(ctx, 0x20);
       op_inx(ctx);
       do {
-        // [$98CA] LDA $8000,X (4) STA $2118 (4) LDA $0B (3) STA $2119 (4) INX (2) DEY (2)
-        //         BPL (2) = 21
-        ZV_BLOCK(0x0398CA, 21);
+        // [$98CA] LDA $8000,X (5) STA $2118 (4) LDA $0B (3) STA $2119 (4) INX (2) DEY (2)
+        //         BPL (2) = 22
+        ZV_BLOCK(0x0398CA, 22);
         zv_dp_cycle(ctx);
         op_lda(ctx, rd8(ctx, ea_absx(ctx, 0x8000)));
         wr8(ctx, ea_abs(ctx, 0x2118), (uint8_t)ctx->a);
@@ -154,8 +154,8 @@ ZevazeResult bank_03_9892_M0X0(CpuContext *ctx) {
     // [$98DB] BVS (2) = 2
     ZV_BLOCK(0x0398DB, 2);
     if (ctx->flag_v) break;
-    // [$98DD] REP #$20 (3) LDA $8000,X (5) AND #$001F (3) TAY (2) INX (2) LDA $0A (4) = 19
-    ZV_CHARGE(19);
+    // [$98DD] REP #$20 (3) LDA $8000,X (6) AND #$001F (3) TAY (2) INX (2) LDA $0A (4) = 20
+    ZV_CHARGE(20);
     zv_dp_cycle(ctx);
     op_rep(ctx, 0x20);
     op_lda(ctx, rd16(ctx, ea_absx(ctx, 0x8000)));

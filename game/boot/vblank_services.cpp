@@ -47,7 +47,7 @@ static ZevazeResult oam_upload(CpuContext *ctx, const char *name) {
 block_order:
   // LDA #$0200 (3) STA $4302 (5) LDA #$0100 (3) STA $4305 (5) STY $420B (4)          = 20
   // LDA #$03C0 (3) STA $4302 (5) LDX #$10 (2) STX $4305 (4) STY $420B (4)            = 18
-  // LDX #$20 (2); six times LDA $0ACn (5) STA $4302 (5) STX $4305 (4) STY $420B (4) = 110
+  // est. LDX #$20 (2); six times LDA $0ACn (5) STA $4302 (5) STX $4305 (4) STY $420B (4) = 110
   // LDA #$03D0 (3) STA $4302 (5) LDX #$50 (2) STX $4305 (4) STY $420B (4)            = 18
   //                                                                              total 166
   ZV_BLOCK_WATCH(166);
@@ -174,26 +174,26 @@ entry:
   //         BNE (2) = 88, plus 1 per indexed read that crosses a page
   ZV_BLOCK_WATCH(88);
   op_phy(ctx);
-  zv_page_cycle(ctx, 0x0AF8, ctx->x);
+  zv_index_cycle(ctx, 0x0AF8, ctx->x);
   op_lda(ctx, abs16(ctx, (uint16_t)(0x0AF8 + ctx->x)));
   abs16w(ctx, 0x4302, ctx->a);
-  zv_page_cycle(ctx, 0x0AF0, ctx->x);
+  zv_index_cycle(ctx, 0x0AF0, ctx->x);
   op_ldy(ctx, abs8(ctx, (uint16_t)(0x0AF0 + ctx->x)));
   abs8w(ctx, 0x4304, (uint8_t)ctx->y);
-  zv_page_cycle(ctx, 0x0AE8, ctx->x);
+  zv_index_cycle(ctx, 0x0AE8, ctx->x);
   op_lda(ctx, abs16(ctx, (uint16_t)(0x0AE8 + ctx->x)));
   abs16w(ctx, 0x2116, ctx->a);
-  zv_page_cycle(ctx, 0x0AE0, ctx->x);
+  zv_index_cycle(ctx, 0x0AE0, ctx->x);
   op_lda(ctx, abs16(ctx, (uint16_t)(0x0AE0 + ctx->x)));
   abs16w(ctx, 0x4305, ctx->a);
   op_ldy(ctx, 0x01);
   abs8w(ctx, 0x420B, (uint8_t)ctx->y);
-  zv_page_cycle(ctx, 0x0AE8, ctx->x);
+  zv_index_cycle(ctx, 0x0AE8, ctx->x);
   op_lda(ctx, abs16(ctx, (uint16_t)(0x0AE8 + ctx->x)));
   op_clc(ctx);
   op_adc(ctx, 0x0100);
   abs16w(ctx, 0x2116, ctx->a);
-  zv_page_cycle(ctx, 0x0AE0, ctx->x);
+  zv_index_cycle(ctx, 0x0AE0, ctx->x);
   op_lda(ctx, abs16(ctx, (uint16_t)(0x0AE0 + ctx->x)));
   abs16w(ctx, 0x4305, ctx->a);
   abs8w(ctx, 0x420B, (uint8_t)ctx->y);
@@ -297,7 +297,7 @@ static ZevazeResult vram_byte_patches(CpuContext *ctx, const char *name) {
   op_rep(ctx, 0x20);
   op_ldx(ctx, dp8(ctx, 0x9E));
   OP_BRANCH(ctx->flag_z, done);
-  // [$8476] LDX #$00 (2) STX $9E (3) STX $2115 (4)                                  = 9
+  // est. [$8476] LDX #$00 (2) STX $9E (3) STX $2115 (4)                                = 9
   //         per group: LDA $0Exx (5) STA $2116 (5), per byte LDX $0Exx (4) STX $2118 (4)
   //         groups of 2, 4, 4, 2 bytes: 26 + 42 + 42 + 26                           = 136
   //                                                                           total 145
@@ -354,18 +354,18 @@ transfer:
   //         LDA $0424,Y (5) STA $4304 (5) LDA $0426,Y (5) STA $4305 (5) LDY #$01 (2)
   //         STY $420B (4) DEX (2) BNE (2) = 54, plus 1 per indexed read that crosses a page
   ZV_BLOCK_WATCH(54);
-  zv_page_cycle(ctx, 0x851C, ctx->x);
+  zv_index_cycle(ctx, 0x851C, ctx->x);
   op_ldy(ctx, cpu_read8(ctx, 0x00, (uint16_t)(0x851C + ctx->x)));
-  zv_page_cycle(ctx, 0x0420, ctx->y);
+  zv_index_cycle(ctx, 0x0420, ctx->y);
   op_lda(ctx, abs16(ctx, (uint16_t)(0x0420 + ctx->y)));
   abs16w(ctx, 0x2116, ctx->a);
-  zv_page_cycle(ctx, 0x0422, ctx->y);
+  zv_index_cycle(ctx, 0x0422, ctx->y);
   op_lda(ctx, abs16(ctx, (uint16_t)(0x0422 + ctx->y)));
   abs16w(ctx, 0x4302, ctx->a);
-  zv_page_cycle(ctx, 0x0424, ctx->y);
+  zv_index_cycle(ctx, 0x0424, ctx->y);
   op_lda(ctx, abs16(ctx, (uint16_t)(0x0424 + ctx->y)));
   abs16w(ctx, 0x4304, ctx->a);
-  zv_page_cycle(ctx, 0x0426, ctx->y);
+  zv_index_cycle(ctx, 0x0426, ctx->y);
   op_lda(ctx, abs16(ctx, (uint16_t)(0x0426 + ctx->y)));
   abs16w(ctx, 0x4305, ctx->a);
   op_ldy(ctx, 0x01);
@@ -394,16 +394,16 @@ fill_entry:
   // STA $4305 (5) LDA $0423,Y (5) STA $00 (4) LDY #$01 (2) STY $420B (4) DEX (2) BNE (2)
   // = 46, plus 1 per indexed read that crosses a page
   ZV_BLOCK_WATCH(46);
-  zv_page_cycle(ctx, 0x855D, ctx->x);
+  zv_index_cycle(ctx, 0x855D, ctx->x);
   op_ldy(ctx, cpu_read8(ctx, 0x00, (uint16_t)(0x855D + ctx->x)));
-  zv_page_cycle(ctx, 0x0420, ctx->y);
+  zv_index_cycle(ctx, 0x0420, ctx->y);
   op_lda(ctx, abs16(ctx, (uint16_t)(0x0420 + ctx->y)));
   abs16w(ctx, 0x2116, ctx->a);
-  zv_page_cycle(ctx, 0x0422, ctx->y);
+  zv_index_cycle(ctx, 0x0422, ctx->y);
   op_lda(ctx, abs16(ctx, (uint16_t)(0x0422 + ctx->y)));
   op_and(ctx, 0x00FF);
   abs16w(ctx, 0x4305, ctx->a);
-  zv_page_cycle(ctx, 0x0423, ctx->y);
+  zv_index_cycle(ctx, 0x0423, ctx->y);
   op_lda(ctx, abs16(ctx, (uint16_t)(0x0423 + ctx->y)));
   dp16w(ctx, 0x00, ctx->a);
   op_ldy(ctx, 0x01);

@@ -49,7 +49,7 @@ split:
   ZV_BLOCK(0x00819B, 29);
   for (int i = 0; i < 3; i++) zv_dp_cycle(ctx);
   op_ldy(ctx, dp8(ctx, kViewOffsetDp));
-  zv_page_cycle(ctx, kViewHdmaTables, ctx->y);
+  zv_index_cycle(ctx, kViewHdmaTables, ctx->y);
   op_lda(ctx, rd8(ctx, ea_absy(ctx, kViewHdmaTables)));
   dp8w(ctx, kIrqLineDp, (uint8_t)ctx->a);
   dp8w(ctx, kIrqLineDp + 1, 0x00);
@@ -98,7 +98,7 @@ ZevazeResult bank_00_8302_M1X1(CpuContext *ctx) {
 direct:
   // [$8335] LDX $88 (3) LDY $89 (3) STX $211B (4) STY $211B (4) STX $211E (4) STY $211E (4)
   //         4 x (LDA dp (3) STA abs (4)) = 50
-  ZV_BLOCK(0x008335, 50);
+  ZV_BLOCK_WATCH(50);
   for (int i = 0; i < 6; i++) zv_dp_cycle(ctx);
   op_ldx(ctx, dp8(ctx, kMode7MatrixDp));
   op_ldy(ctx, dp8(ctx, kMode7MatrixDp + 1));

@@ -90,10 +90,10 @@ normal_form:
   op_ldx(ctx, kRow3Normal);
 move:
   // [$C179] LDY #$0660 (3) LDA #$000F (3) MVN $00,$00 (7, first byte) = 13
-  ZV_BLOCK(0x00C179, 13);
+  ZV_BLOCK_WATCH(13);
   op_ldy(ctx, kRow3Colours);
   op_lda(ctx, 0x000F);
-  ZV_MVN(0x00C17F, 0x00, 0x00);
+  ZV_MVN_WATCH(0x00C17F, 0x00, 0x00);
   // [$C182] SEP #$30 (3) RTS (6) = 9
   ZV_BLOCK(0x00C182, 9);
   op_sep(ctx, 0x30);
@@ -285,7 +285,7 @@ ZevazeResult bank_00_C249_M1X1(CpuContext *ctx) {
   op_cmp(ctx, 0x0500);
   OP_BRANCH(!ctx->flag_c, low_level);
   // [$C262] ASL A (2) x 4, XBA (3) SEC (2) SBC #$0032 (3) BRA (3) = 19
-  ZV_BLOCK(0x00C262, 19);
+  ZV_BLOCK_WATCH(19);
   for (int i = 0; i < 4; i++) op_asl_a(ctx);
   op_xba(ctx);
   op_sec(ctx);
@@ -348,7 +348,7 @@ ZevazeResult bank_00_C28E_M1X1(CpuContext *ctx) {
   ZV_RTS(0x00C29B);
 glows:
   // [$C29C] LDA $0C41,X (4) AND #$0E (2) ASL A (2) x 4, TAY (2) CLC (2) RTS (6) = 24
-  ZV_BLOCK(0x00C29C, 24);
+  ZV_BLOCK_WATCH(24);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kSlotPaletteRowType)));
   op_and(ctx, 0x0E);
   for (int i = 0; i < 4; i++) op_asl_a(ctx);
@@ -379,12 +379,12 @@ ZevazeResult bank_00_C2A8_M1X1(CpuContext *ctx) {
   goto multiply;
 scaled:
   // [$C2C1] LSR A (2) x 3 = 6
-  ZV_BLOCK(0x00C2C1, 6);
+  ZV_BLOCK_WATCH(6);
   for (int i = 0; i < 3; i++) op_lsr_a(ctx);
 multiply:
   // [$C2C4] SEP #$20 (3) STA $4202 (4) LDY $ED (3) LDA $C2E9,Y (4) STA $4203 (4) NOP (2) x 4,
   //         LDA $4217 (4) = 34
-  ZV_BLOCK(0x00C2C4, 34);
+  ZV_BLOCK_WATCH(34);
   op_sep(ctx, 0x20);
   abs8w(ctx, 0x4202, (uint8_t)ctx->a);
   op_ldy(ctx, dp8(ctx, kPlayerGlowPhaseDp));
@@ -434,7 +434,7 @@ static ZevazeResult level_ramp(CpuContext *ctx, const char *name) {
   goto done;
 green_part:
   // [$C62E] SBC #$1F (2) REP #$20 (3) AND #$001F (3) ASL A (2) x 5, ORA #$001F (3) BRA (3) = 24
-  ZV_BLOCK(0x00C62E, 24);
+  ZV_BLOCK_WATCH(24);
   op_sbc(ctx, 0x1F);
   op_rep(ctx, 0x20);
   op_and(ctx, 0x001F);
@@ -453,7 +453,7 @@ blue_part:
   op_rep(ctx, 0x20);
   op_and(ctx, 0x7C00);
   op_ora(ctx, 0x03FF);
-  ZV_CHARGE(10);  // [$C64D] PLP (4) RTS (6) = 10
+  ZV_CHARGE(10);  // est. [$C64D] PLP (4) RTS (6) = 10
   goto finish;
 done:
   ZV_BLOCK(0x00C64D, 10);  // [$C64D] PLP (4) RTS (6) = 10

@@ -30,12 +30,12 @@ ZevazeResult row_copy(CpuContext *ctx, const char *name, uint32_t addr, uint16_t
   ZV_CHARGE(12);
   op_php(ctx);
   op_sep(ctx, 0x30);
-  ZV_JSR(addr + 3, 0x00C12B, bank_00_C12B);
+  ZV_JSR_WATCH(addr + 3, 0x00C12B, bank_00_C12B);
   ZV_CHARGE(3);  // REP #$20 (3)
   op_rep(ctx, 0x20);
 copy_loop:
-  // LDA src,X (5) STA $0600,X (6) INX (2) INX (2) DEY (2) BNE (2) = 19
-  ZV_BLOCK(addr + 8, 19);
+  // est. LDA src,X (5) STA $0600,X (6) INX (2) INX (2) DEY (2) BNE (2) = 19
+  ZV_BLOCK_WATCH(19);
   op_lda(ctx, rd16(ctx, ea_absx(ctx, src)));
   wr16(ctx, ea_absx(ctx, kCgramSpriteRows), ctx->a);
   op_inx(ctx);
@@ -129,7 +129,7 @@ clear_counter:
   // [$C0F4] STZ $0D90,X (5)
   ZV_BLOCK(0x00C0F4, 5);
   wr8(ctx, ea_absx(ctx, kSlotPaletteFlashCounter), 0);
-  ZV_CHARGE(6);  // [$C0F7] JSR $C116 (6), reached from $C0F4
+  ZV_CHARGE(6);  // est. [$C0F7] JSR $C116 (6), reached from $C0F4
   goto normal_copy_call;
 normal_copy:
   ZV_BLOCK(0x00C0F7, 6);  // [$C0F7] JSR $C116 (6)
@@ -168,7 +168,7 @@ ZevazeResult bank_00_C12B_M1X1(CpuContext *ctx) {
   op_tay(ctx);
   op_cmp(ctx, 0x03);
   OP_BRANCH(ctx->flag_z, row_three);
-  // [$C135] LDX $C142,Y (4) LDA $C14A,Y (4) TAY (2) TXA (2) RTS (6) = 18
+  // est. [$C135] LDX $C142,Y (4) LDA $C14A,Y (4) TAY (2) TXA (2) RTS (6) = 18
   ZV_BLOCK(0x00C135, 18);
   op_ldx(ctx, rd8(ctx, ea_absy(ctx, kRowOffsets)));
   op_lda(ctx, rd8(ctx, ea_absy(ctx, kRowCounts)));

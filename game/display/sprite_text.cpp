@@ -19,7 +19,7 @@ namespace {
 // LDA (dp),Y at the accumulator's width, with the page-crossing extra of an 8-bit index.
 void lda_dp_ind_y(CpuContext *ctx, uint8_t off) {
   uint32_t base = ea_dp_ind(ctx, off);
-  zv_page_cycle(ctx, (uint16_t)base, ctx->y);
+  zv_index_cycle(ctx, (uint16_t)base, ctx->y);
   op_lda(ctx, rdm(ctx, a24_add(base, ctx->y)));
 }
 

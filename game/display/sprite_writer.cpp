@@ -48,7 +48,7 @@ enum { kOamLowTableSize = 0x0200, kOamHighTableSize = 0x20 };
 
 // The high-table read at $0400 + X (8-bit X), with its page-crossing extra.
 uint8_t high_table_byte(CpuContext *ctx) {
-  zv_page_cycle(ctx, kOamHighTable, ctx->x);
+  zv_index_cycle(ctx, kOamHighTable, ctx->x);
   return rd8(ctx, ea_absx(ctx, kOamHighTable));
 }
 // STA $0400,X, dropped past the high table.

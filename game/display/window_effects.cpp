@@ -31,7 +31,7 @@ namespace {
 
 // An 8-bit read at base + index (8-bit index) with its page-crossing extra.
 uint8_t indexed_read(CpuContext *ctx, uint16_t base, uint16_t index) {
-  zv_page_cycle(ctx, base, index);
+  zv_index_cycle(ctx, base, index);
   return rd8(ctx, a24_add(a24(ctx->db, base), index));
 }
 
@@ -134,11 +134,11 @@ run_copy:
   op_dex(ctx);
   op_dey(ctx);
   OP_BRANCH(!ctx->flag_n, run_copy);
-  // [$B096] LDA #$31 (2) STA $9D (3) JSR $B0A6 (6) = 11
+  // est. [$B096] LDA #$31 (2) STA $9D (3) JSR $B0A6 (6) = 11
   ZV_BLOCK(0x00B096, 11);
   op_lda(ctx, 0x31);
   dp8w(ctx, kCgadsubLowDp, (uint8_t)ctx->a);
-  ZV_JSR(0x00B099, 0x00B0A6, bank_00_B0A6);
+  ZV_JSR_WATCH(0x00B099, 0x00B0A6, bank_00_B0A6);
   // [$B09D] REP #$20 (3) LDA #$0DF0 (3) STA $6C (4) PLP (4) RTS (6) = 20
   ZV_CHARGE(20);
   op_rep(ctx, 0x20);

@@ -192,10 +192,10 @@ last_set:
   op_bit_imm(ctx, kGlDown);
   OP_BRANCH(!ctx->flag_z, down);
   // Nothing pressed: the blinking fill set pair 4.
-  // LDX #$04 (2) JSR $8919 (6) = 8
+  // est. LDX #$04 (2) JSR $8919 (6) = 8
   ZV_CHARGE(8);
   op_ldx(ctx, 0x04);
-  ZV_JSR(0x038813, 0x038919, bank_03_8919);
+  ZV_JSR_WATCH(0x038813, 0x038919, bank_03_8919);
   // [$8816] RTL (6) = 6
   ZV_CHARGE(6);
   ZV_RTL(0x038816);

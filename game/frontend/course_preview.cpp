@@ -49,8 +49,8 @@ inline void cp_sta_dp(CpuContext *ctx, uint8_t off) {
 ZevazeResult bank_03_8D2A_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x038D2A);
   // [$8D2A] LDA #$80 (2) STA $2115 (4) LDA $0CF5 (4) ASL A (2) ASL A (2) TAX (2) REP #$30 (3)
-  // PHX (4) LDY $B19D,X (5) PHK (3) JSR $9806 (6) = 37
-  ZV_CHARGE(37);
+  // PHX (4) LDY $B19D,X (6) PHK (3) JSR $9806 (6) = 38
+  ZV_CHARGE(38);
   op_lda(ctx, 0x80);
   abs8w(ctx, kCpVmain, 0x80);
   op_lda(ctx, abs8(ctx, kCourseKind));
@@ -67,8 +67,8 @@ ZevazeResult bank_03_8D2A_M1X1(CpuContext *ctx) {
   abs16w(ctx, kCpVmadd, 0x0000);
   op_lda(ctx, kCpDmaBlock);
   ZV_JSL(0x038D45, 0x038031, bank_03_8031);
-  // [$8D49] PLX (5) LDY $B19F,X (5) PHK (3) JSR $9806 (6) = 19
-  ZV_CHARGE(19);
+  // [$8D49] PLX (5) LDY $B19F,X (6) PHK (3) JSR $9806 (6) = 20
+  ZV_CHARGE(20);
   op_plx(ctx);
   op_ldy(ctx, rd16(ctx, ea_absx(ctx, kCpPanoramaStreams + 2)));
   op_phk(ctx);
@@ -156,12 +156,12 @@ ZevazeResult bank_03_8DD2_M1X1(CpuContext *ctx) {
   // [$8DD9] LDX $0CFF (4) LDA $A462,X (4) = 8
   ZV_CHARGE(8);
   op_ldx(ctx, abs8(ctx, kCourseVariant));
-  zv_page_cycle(ctx, kCpVariantColourSets, ctx->x);
+  zv_index_cycle(ctx, kCpVariantColourSets, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kCpVariantColourSets)));
 colour_set:
-  // [$8DDF] ASL A (2) TAY (2) REP #$30 (3) LDX $A465,Y (5) LDY #$0520 (3) LDA #$00DF (3)
-  // MVN (7) SEP #$30 (3) RTS (6) = 34
-  ZV_BLOCK_WATCH(34);
+  // [$8DDF] ASL A (2) TAY (2) REP #$30 (3) LDX $A465,Y (6) LDY #$0520 (3) LDA #$00DF (3)
+  // MVN (7) SEP #$30 (3) RTS (6) = 35
+  ZV_BLOCK_WATCH(35);
   op_asl_a(ctx);
   op_tay(ctx);
   op_rep(ctx, 0x30);

@@ -139,11 +139,11 @@ clear_display:
   OP_BRANCH(!ctx->flag_n, clear_display);
   // JSL $038054 (8) = 8
   ZV_CHARGE(8);
-  ZV_JSL(0x0380BE, 0x038054, bank_03_8054);
+  ZV_JSL_WATCH(0x0380BE, 0x038054, bank_03_8054);
   // PHK (3) JSR $992A (6) = 9
   ZV_CHARGE(9);
   op_phk(ctx);
-  ZV_JSR(0x0380C3, 0x03992A, bank_03_992A);
+  ZV_JSR_WATCH(0x0380C3, 0x03992A, bank_03_992A);
   // REP #$30 (3) LDA $054E (5) STA $055C (5) STA $055E (5) LDA #$007F (3) LDX #$C2E0 (3)
   // LDY #$0600 (3) MVN (7) = 34
   ZV_CHARGE(34);
@@ -170,7 +170,7 @@ clear_display:
   // SEP #$30 (3) JSR $820B (6) = 9
   ZV_CHARGE(9);
   op_sep(ctx, 0x30);
-  ZV_JSR(0x0380F7, 0x03820B, bank_03_820B);
+  ZV_JSR_WATCH(0x0380F7, 0x03820B, bank_03_820B);
   // STA $F2 (3) CMP #$0F (2) BNE (2) = 7
   ZV_CHARGE(7);
   sta_dp(ctx, kEmRecordsCursorDp, am(ctx));
@@ -264,7 +264,7 @@ ZevazeResult bank_03_8127_M1X1(CpuContext *ctx) {
 confirm:
   // JSL $03805B (8) = 8
   ZV_BLOCK_WATCH(8);
-  ZV_JSL(0x03816D, 0x03805B, bank_03_805B);
+  ZV_JSL_WATCH(0x03816D, 0x03805B, bank_03_805B);
   // LDA $5A (3) CMP #$02 (2) BNE (2) = 7
   ZV_CHARGE(7);
   lda_dp(ctx, kMenuCursorDp);
@@ -373,7 +373,7 @@ moved:
     abs8w(ctx, kEmCursorSprite2Y, (uint8_t)(y + 8));
   }
   op_phy(ctx);
-  ZV_JSL(0x0381D1, 0x03805B, bank_03_805B);
+  ZV_JSL_WATCH(0x0381D1, 0x03805B, bank_03_805B);
   // STZ $F0 (3) STZ $F1 (3) PLX (4) LDY #$00 (2) PHK (3) JSR $81F4 (6) = 21
   ZV_CHARGE(21);
   sta_dp(ctx, kEmIdleLowDp, 0x00);
@@ -381,7 +381,7 @@ moved:
   op_plx(ctx);
   op_ldy(ctx, 0x00);
   op_phk(ctx);
-  ZV_JSR(0x0381DD, 0x0381F4, bank_03_81F4);
+  ZV_JSR_WATCH(0x0381DD, 0x0381F4, bank_03_81F4);
 blink:
   // LDX $5A (3) LDA $51 (3) AND #$04 (2) LSR A (2) LSR A (2) TAY (2) = 14; falls into $81F4
   ZV_BLOCK_WATCH(14);
@@ -401,12 +401,12 @@ ZevazeResult bank_03_81F4_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x0381F4);
   // [$81F4] LDA $8715,Y (4) LDY $870F,X (4) PHA (3) LDA $8712,X (4) TAX (2) PLA (4) = 21
   ZV_CHARGE(21);
-  zv_page_cycle(ctx, kEmGroupAttributes, ctx->y);
+  zv_index_cycle(ctx, kEmGroupAttributes, ctx->y);
   op_lda(ctx, rd8(ctx, ea_absy(ctx, kEmGroupAttributes)));
-  zv_page_cycle(ctx, kEmGroupOffsets, ctx->x);
+  zv_index_cycle(ctx, kEmGroupOffsets, ctx->x);
   op_ldy(ctx, rd8(ctx, ea_absx(ctx, kEmGroupOffsets)));
   op_pha(ctx);
-  zv_page_cycle(ctx, kEmGroupCounts, ctx->x);
+  zv_index_cycle(ctx, kEmGroupCounts, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kEmGroupCounts)));
   op_tax(ctx);
   op_pla(ctx);
@@ -436,18 +436,18 @@ static ZevazeResult first_used_records_cell(CpuContext *ctx, ZvFrame &zv_frame) 
   op_rep(ctx, 0x10);
   op_ldy(ctx, 0x0000);
 each_cell:
-  // [$8213] LDX $8874,Y (5) LDA $7F4800,X (5) BMI $8223 (2) = 12
-  ZV_BLOCK_WATCH(12);
+  // [$8213] LDX $8874,Y (6) LDA $7F4800,X (5) BMI $8223 (2) = 13
+  ZV_BLOCK_WATCH(13);
   op_ldx(ctx, rd16(ctx, ea_absy(ctx, kEmRecordOffsets)));
   op_lda(ctx, rd8(ctx, ea_longx(ctx, 0x7F4800)));
   OP_BRANCH(ctx->flag_n, found);
-  // [$821A] INY (2) INY (2) CPY #$001E (3) BNE $8213 (2) = 9
+  // est. [$821A] INY (2) INY (2) CPY #$001E (3) BNE $8213 (2) = 9
   ZV_CHARGE(9);
   op_iny(ctx);
   op_iny(ctx);
   op_cpy(ctx, 0x001E);
   OP_BRANCH(!ctx->flag_z, each_cell);
-  // [$8223] TYA (2) LSR A (2) PLP (4) RTS (6) = 14
+  // est. [$8223] TYA (2) LSR A (2) PLP (4) RTS (6) = 14
   ZV_CHARGE(14);
   goto done;
 found:

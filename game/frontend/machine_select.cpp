@@ -103,19 +103,20 @@ down:
   ZV_CHARGE(2);
   op_inc_a(ctx);
 move:
+  // The calls lie right before the fixed RTL at $867A.
   // STA $5A (3) TAX (2) LDA $03867B,X (5) STA $52 (3) JSL $03805B (8) = 21
   ZV_BLOCK_WATCH(21);
   sta_dp(ctx, kMenuCursorDp, am(ctx));
   op_tax(ctx);
   op_lda(ctx, rom03_8(ctx, kMsMachineOfEntry, ctx->x));
   sta_dp(ctx, kVehicleChoiceDp, am(ctx));
-  ZV_JSL(0x03866F, 0x03805B, bank_03_805B);
+  ZV_JSL_WATCH(0x038670, 0x03805B, bank_03_805B);
   // JSR $8AB6 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x038673, 0x038AB6, bank_03_8AB6);
+  ZV_JSR_WATCH(0x038674, 0x038AB6, bank_03_8AB6);
   // JSR $88EA (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x038676, 0x0388EA, bank_03_88EA);
+  ZV_JSR_WATCH(0x038677, 0x0388EA, bank_03_88EA);
   // [$867A] RTL (6) = 6
   ZV_CHARGE(6);
   ZV_RTL(0x03867A);
@@ -188,7 +189,7 @@ picked:
   ZV_CHARGE(11);
   zv_dp_cycle(ctx);
   dp8w(ctx, kMsChoiceDp, (uint8_t)ctx->y);
-  ZV_JSL(0x0386BB, 0x03805B, bank_03_805B);
+  ZV_JSL_WATCH(0x0386BB, 0x03805B, bank_03_805B);
   // [$86BF] JSR $886A (6) = 6
   ZV_CHARGE(6);
   goto blink_call;
@@ -235,11 +236,11 @@ go_on:
   zv_dp_cycle(ctx);
   op_ldx(ctx, dp8(ctx, kRaceTypeDp));
   OP_BRANCH(!ctx->flag_z, scroll_set);
-  // [$86EC] LDA #$0100 (3) = 3
+  // est. [$86EC] LDA #$0100 (3) = 3
   ZV_CHARGE(3);
   op_lda(ctx, 0x0100);
 scroll_set:
-  // [$86EF] STA $79 (4) STZ $7B (4) SEP #$20 (3) INC $55 (5) RTL (6) = 22
+  // est. [$86EF] STA $79 (4) STZ $7B (4) SEP #$20 (3) INC $55 (5) RTL (6) = 22
   ZV_BLOCK_WATCH(22);
   sta_dp(ctx, kMsBg2HScrollDp, ctx->a);
   sta_dp(ctx, kMsBg2VScrollDp, 0x0000);

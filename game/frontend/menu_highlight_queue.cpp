@@ -109,7 +109,7 @@ ZevazeResult bank_03_8873_M1X1(CpuContext *ctx) {
 // queue, alternating every 8 frames.
 ZevazeResult bank_03_8919_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x038919);
-  // PHP (3) SEP #$30 (3) STX $00 (3) LDA $51 (3) AND #$08 (2) LSR A (2) LSR A (2) ORA $00 (3)
+  // est. PHP (3) SEP #$30 (3) STX $00 (3) LDA $51 (3) AND #$08 (2) LSR A (2) LSR A (2) ORA $00 (3)
   // TAX (2) LDA #$83 (2) STA $9F (3) REP #$30 (3) LDA $03xxxx,X (6) TAX (2) LDY #$0420 (3)
   // LDA #$000B (3) MVN (7) = 52 (estimate)
   ZV_CHARGE(52);
@@ -126,7 +126,7 @@ ZevazeResult bank_03_8919_M1X1(CpuContext *ctx) {
   op_lda(ctx, 0x83);
   sta_dp(ctx, kMhQueueCountDp, 0x83);
   prepare_set_move(ctx, kMhBlinkSets, 12);
-  ZV_MVN(0x038938, 0x00, 0x03);
+  ZV_MVN_WATCH(0x038938, 0x00, 0x03);
   // PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
@@ -137,7 +137,7 @@ ZevazeResult bank_03_8919_M1X1(CpuContext *ctx) {
 // Queues the current entry's prepared fill set and puts the cursor sprite on its line.
 ZevazeResult bank_03_8975_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x038975);
-  // PHP (3) SEP #$30 (3) LDA $5A (3) ASL A (2) ASL A (2) ASL A (2) ASL A (2) ADC #$58 (2)
+  // est. PHP (3) SEP #$30 (3) LDA $5A (3) ASL A (2) ASL A (2) ASL A (2) ASL A (2) ADC #$58 (2)
   // STA $0201 (4) LDA $5A (3) ASL A (2) TAX (2) LDA #$83 (2) STA $9F (3) REP #$30 (3)
   // LDA $03xxxx,X (6) TAX (2) LDY #$0420 (3) LDA #$000B (3) MVN (7) = 59 (estimate)
   ZV_CHARGE(59);
@@ -155,7 +155,7 @@ ZevazeResult bank_03_8975_M1X1(CpuContext *ctx) {
   op_lda(ctx, 0x83);
   sta_dp(ctx, kMhQueueCountDp, 0x83);
   prepare_set_move(ctx, kMhCursorSets, 12);
-  ZV_MVN(0x038995, 0x00, 0x03);
+  ZV_MVN_WATCH(0x038995, 0x00, 0x03);
   // PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
@@ -166,7 +166,7 @@ ZevazeResult bank_03_8975_M1X1(CpuContext *ctx) {
 // Copies the current entry's prepared normal queue entry into the queue.
 ZevazeResult bank_03_89C4_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x0389C4);
-  // [$89C4] PHP (3) SEP #$30 (3) LDA $5A (3) ASL A (2) TAX (2) LDA #$01 (2) STA $9F (3)
+  // est. [$89C4] PHP (3) SEP #$30 (3) LDA $5A (3) ASL A (2) TAX (2) LDA #$01 (2) STA $9F (3)
   // REP #$30 (3) LDA $0389E1,X (6) TAX (2) LDY #$0420 (3) LDA #$0007 (3) MVN (7) = 42
   ZV_CHARGE(42);
   enter_narrow(ctx);
@@ -176,7 +176,7 @@ ZevazeResult bank_03_89C4_M1X1(CpuContext *ctx) {
   op_lda(ctx, 0x01);
   sta_dp(ctx, kMhQueueCountDp, 0x01);
   prepare_set_move(ctx, kMhRowEntries, 8);
-  ZV_MVN(0x0389DC, 0x00, 0x03);
+  ZV_MVN_WATCH(0x0389DC, 0x00, 0x03);
   // [$89DF] PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
@@ -189,7 +189,7 @@ ZevazeResult bank_03_89C4_M1X1(CpuContext *ctx) {
 // moved below the screen and the fill byte $08.
 ZevazeResult bank_03_8A49_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x038A49);
-  // PHP (3) SEP #$30 (3) LDA $5A (3) ASL A (2) TAX (2) LDA #$81 (2) STA $9F (3) REP #$20 (3)
+  // est. PHP (3) SEP #$30 (3) LDA $5A (3) ASL A (2) TAX (2) LDA #$81 (2) STA $9F (3) REP #$20 (3)
   // LDA $038AB2 (6) STA $0420 (5) LDA $038AB4 (6) STA $0422 (5) LDA $038A9E,X (6)
   // STA $0200 (5) ADC #$FB10 (3) STA $0204 (5) CLC (2) ADC #$0008 (3) STA $0208 (5)
   // LDA #$732F (3) STA $0202 (5) LDA $038AA8,X (6) BEQ (2) = 88 (estimate)

@@ -58,19 +58,19 @@ inline void leave(CpuContext *ctx, uint8_t exit_index) {
 // the single text, status layer mode 3 and the wait timer from 0.
 ZevazeResult bank_00_CAB0_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00CAB0);
-  // LDA $59 (3) BNE (2) = 5
+  // est. LDA $59 (3) BNE (2) = 5
   ZV_CHARGE(5);
   lda_dp(ctx, kReserveCountDp);
   OP_BRANCH(!ctx->flag_z, choice);
   // REP #$20 (3) JSR $86A9 (6) = 9
   ZV_CHARGE(9);
   op_rep(ctx, 0x20);
-  ZV_JSR(0x00CAB6, 0x0086A9, bank_00_86A9);
+  ZV_JSR_WATCH(0x00CAB6, 0x0086A9, bank_00_86A9);
   // LDA #$CB09 (3) JSR $D107 (6) = 9
   ZV_CHARGE(9);
   op_lda(ctx, kSingleText);
-  ZV_JSR(0x00CABC, 0x00D107, bank_00_D107);
-  // SEP #$20 (3) LDA #$03 (2) STA $5F (3) STZ $CD (3) INC $56 (5) RTS (6) = 22
+  ZV_JSR_WATCH(0x00CABC, 0x00D107, bank_00_D107);
+  // est. SEP #$20 (3) LDA #$03 (2) STA $5F (3) STZ $CD (3) INC $56 (5) RTS (6) = 22
   ZV_CHARGE(22);
   op_sep(ctx, 0x20);
   op_lda(ctx, 0x03);
@@ -82,21 +82,21 @@ choice:
   // REP #$20 (3) JSR $86A9 (6) = 9
   ZV_BLOCK_WATCH(9);
   op_rep(ctx, 0x20);
-  ZV_JSR(0x00CACE, 0x0086A9, bank_00_86A9);
+  ZV_JSR_WATCH(0x00CACE, 0x0086A9, bank_00_86A9);
   // JSR $B164 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00CAD1, 0x00B164, bank_00_B164);
-  // LDA #$5C50 (3) STA $3C (4) LDA #$3773 (3) JSR $D193 (6) = 16
+  ZV_JSR_WATCH(0x00CAD1, 0x00B164, bank_00_B164);
+  // est. LDA #$5C50 (3) STA $3C (4) LDA #$3773 (3) JSR $D193 (6) = 16
   ZV_CHARGE(16);
   op_lda(ctx, 0x5C50);
   zv_dp_cycle(ctx);
   dp16w(ctx, kSpriteTextCursorDp, 0x5C50);
   op_lda(ctx, kCursorTile);
-  ZV_JSR(0x00CADA, 0x00D193, bank_00_D193);
+  ZV_JSR_WATCH(0x00CADA, 0x00D193, bank_00_D193);
   // LDA #$CAEA (3) JSR $D0F5 (6) = 9
   ZV_CHARGE(9);
   op_lda(ctx, kTwoEntryTexts);
-  ZV_JSR(0x00CAE0, 0x00D0F5, bank_00_D0F5);
+  ZV_JSR_WATCH(0x00CAE0, 0x00D0F5, bank_00_D0F5);
   // SEP #$20 (3) STZ $5A (3) INC $56 (5) RTS (6) = 17
   ZV_CHARGE(17);
   op_sep(ctx, 0x20);
@@ -108,13 +108,13 @@ choice:
 // ---- $CB16: two-entry choice (or the single-text wait) ----
 ZevazeResult bank_00_CB16_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00CB16);
-  // LDA $59 (3) BNE (2) = 5
+  // est. LDA $59 (3) BNE (2) = 5
   ZV_CHARGE(5);
   lda_dp(ctx, kReserveCountDp);
   OP_BRANCH(!ctx->flag_z, choice);
   // JSR $CE56 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00CB1A, 0x00CE56, bank_00_CE56);
+  ZV_JSR_WATCH(0x00CB1A, 0x00CE56, bank_00_CE56);
   // BCS (2) = 2
   ZV_CHARGE(2);
   OP_BRANCH(ctx->flag_c, wait_over);
@@ -123,7 +123,7 @@ ZevazeResult bank_00_CB16_M1X1(CpuContext *ctx) {
   zv_dp_cycle(ctx);
   op_dec_dp(ctx, kStepTimerDp);
   OP_BRANCH(ctx->flag_z, wait_over);
-  // RTS (6) = 6
+  // est. RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x00CB2A);
 wait_over:
@@ -137,14 +137,14 @@ wait_over:
 choice:
   // JSR $CE56 (6) = 6
   ZV_BLOCK_WATCH(6);
-  ZV_JSR(0x00CB2D, 0x00CE56, bank_00_CE56);
+  ZV_JSR_WATCH(0x00CB2D, 0x00CE56, bank_00_CE56);
   // BCC (2) = 2
   ZV_CHARGE(2);
   OP_BRANCH(!ctx->flag_c, no_confirm);
   // JSR $F9D9 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00CB32, 0x00F9D9, bank_00_F9D9);
-  // LDA #$80 (2) TSB $46 (5) LDA #$02 (2) STA $60 (3) LDA $5A (3) STA $56 (3) LDA #$05 (2)
+  ZV_JSR_WATCH(0x00CB32, 0x00F9D9, bank_00_F9D9);
+  // est. LDA #$80 (2) TSB $46 (5) LDA #$02 (2) STA $60 (3) LDA $5A (3) STA $56 (3) LDA #$05 (2)
   // STA $55 (3) RTS (6) = 29
   ZV_CHARGE(29);
   set_port0_bit7(ctx);
@@ -185,10 +185,10 @@ have_index:
   ZV_CHARGE(17);
   zv_dp_cycle(ctx);
   dp8w(ctx, kMenuCursorDp, (uint8_t)ctx->x);
-  zv_page_cycle(ctx, kTwoEntryCursorY, ctx->x);
+  zv_index_cycle(ctx, kTwoEntryCursorY, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kTwoEntryCursorY)));
   abs8w(ctx, kCursorY, (uint8_t)ctx->a);
-  ZV_JSR(0x00CB88, 0x00F9D9, bank_00_F9D9);
+  ZV_JSR_WATCH(0x00CB88, 0x00F9D9, bank_00_F9D9);
   // RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x00CB8B);
@@ -202,7 +202,7 @@ no_move:
 // One reserve more, the next course; exit 4 after the fifth course, else 0.
 ZevazeResult bank_00_CB9F_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00CB9F);
-  // INC $59 (5) INC $53 (5) LDX #$00 (2) LDA $53 (3) CMP #$05 (2) BNE (2) = 19
+  // est. INC $59 (5) INC $53 (5) LDX #$00 (2) LDA $53 (3) CMP #$05 (2) BNE (2) = 19
   ZV_CHARGE(19);
   zv_dp_cycle(ctx);
   op_inc_dp(ctx, kReserveCountDp);
@@ -216,7 +216,7 @@ ZevazeResult bank_00_CB9F_M1X1(CpuContext *ctx) {
   ZV_CHARGE(2);
   op_ldx(ctx, 0x04);
 have_exit:
-  // STX $56 (3) LDA #$02 (2) STA $60 (3) LDA #$80 (2) TSB $46 (5) LDA #$05 (2) STA $55 (3)
+  // est. STX $56 (3) LDA #$02 (2) STA $60 (3) LDA #$80 (2) TSB $46 (5) LDA #$05 (2) STA $55 (3)
   // RTS (6) = 26
   ZV_BLOCK_WATCH(26);
   zv_dp_cycle(ctx);
@@ -263,21 +263,21 @@ no_confirm:
 // ---- $CFF0: four-entry choice set-up ----
 ZevazeResult bank_00_CFF0_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00CFF0);
-  // REP #$20 (3) JSR $86A9 (6) = 9
+  // est. REP #$20 (3) JSR $86A9 (6) = 9
   ZV_CHARGE(9);
   op_rep(ctx, 0x20);
-  ZV_JSR(0x00CFF2, 0x0086A9, bank_00_86A9);
+  ZV_JSR_WATCH(0x00CFF2, 0x0086A9, bank_00_86A9);
   // LDA #$5C40 (3) STA $3C (4) LDA #$3773 (3) JSR $D193 (6) = 16
   ZV_CHARGE(16);
   op_lda(ctx, 0x5C40);
   zv_dp_cycle(ctx);
   dp16w(ctx, kSpriteTextCursorDp, 0x5C40);
   op_lda(ctx, kCursorTile);
-  ZV_JSR(0x00CFFD, 0x00D193, bank_00_D193);
+  ZV_JSR_WATCH(0x00CFFD, 0x00D193, bank_00_D193);
   // LDA #$D00D (3) JSR $D0F5 (6) = 9
   ZV_CHARGE(9);
   op_lda(ctx, kFourEntryTexts);
-  ZV_JSR(0x00D003, 0x00D0F5, bank_00_D0F5);
+  ZV_JSR_WATCH(0x00D003, 0x00D0F5, bank_00_D0F5);
   // SEP #$20 (3) STZ $5A (3) INC $56 (5) RTS (6) = 17
   ZV_CHARGE(17);
   op_sep(ctx, 0x20);
@@ -290,16 +290,16 @@ ZevazeResult bank_00_CFF0_M1X1(CpuContext *ctx) {
 // Up and Down stop at the ends; Select steps round.
 ZevazeResult bank_00_D05B_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00D05B);
-  // JSR $CE56 (6) = 6
+  // est. JSR $CE56 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00D05B, 0x00CE56, bank_00_CE56);
+  ZV_JSR_WATCH(0x00D05B, 0x00CE56, bank_00_CE56);
   // BCC (2) = 2
   ZV_CHARGE(2);
   OP_BRANCH(!ctx->flag_c, no_confirm);
   // JSR $F9D9 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00D060, 0x00F9D9, bank_00_F9D9);
-  // LDA #$02 (2) STA $60 (3) LDA #$80 (2) TSB $46 (5) LDA $5A (3) STA $56 (3) LDA #$05 (2)
+  ZV_JSR_WATCH(0x00D060, 0x00F9D9, bank_00_F9D9);
+  // est. LDA #$02 (2) STA $60 (3) LDA #$80 (2) TSB $46 (5) LDA $5A (3) STA $56 (3) LDA #$05 (2)
   // STA $55 (3) RTS (6) = 29
   ZV_CHARGE(29);
   fade_request(ctx);
@@ -357,10 +357,10 @@ move:
   ZV_BLOCK_WATCH(17);
   zv_dp_cycle(ctx);
   dp8w(ctx, kMenuCursorDp, (uint8_t)ctx->x);
-  zv_page_cycle(ctx, kFourEntryCursorY, ctx->x);
+  zv_index_cycle(ctx, kFourEntryCursorY, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kFourEntryCursorY)));
   abs8w(ctx, kCursorY, (uint8_t)ctx->a);
-  ZV_JSR(0x00D0A2, 0x00F9D9, bank_00_F9D9);
+  ZV_JSR_WATCH(0x00D0A2, 0x00F9D9, bank_00_F9D9);
   // RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x00D0A5);

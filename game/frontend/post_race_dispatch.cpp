@@ -50,7 +50,7 @@ ZevazeResult bank_00_CA71_M1X1(CpuContext *ctx) {
   // [$CA71] JSL $039B92 (8) = 8
   ZV_CHARGE(8);
   ZV_JSL(0x00CA71, 0x039B92, bank_03_9B92);
-  // [$CA75] (the rest of the routine up to its RTS) RTS (6) = 6
+  // est. [$CA75] (the rest of the routine up to its RTS) RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x00CA79);
 }
@@ -70,10 +70,10 @@ ZevazeResult bank_00_CA7A_M1X1(CpuContext *ctx) {
   dp8w(ctx, kWindowModeDp, 0);
   dp8w(ctx, kPaletteUploadRequestDp, 0);
   op_ldx(ctx, dp8(ctx, kGameStepDp));
-  zv_page_cycle(ctx, 0xCA93, ctx->x);
+  zv_index_cycle(ctx, 0xCA93, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, 0xCA93)));
   dp8w(ctx, kGameModeDp, (uint8_t)ctx->a);
-  zv_page_cycle(ctx, 0xCA98, ctx->x);
+  zv_index_cycle(ctx, 0xCA98, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, 0xCA98)));
   dp8w(ctx, kGameSubmodeDp, (uint8_t)ctx->a);
   dp8w(ctx, kGameStepDp, 0);

@@ -38,14 +38,14 @@ constexpr uint32_t kSramWorkingCopy = 0x7F4800;
 // ---- $CE67: records page set-up ----
 ZevazeResult bank_00_CE67_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00CE67);
-  // [$CE67] REP #$20 (3) JSR $86A9 (6) = 9
+  // est. [$CE67] REP #$20 (3) JSR $86A9 (6) = 9
   ZV_CHARGE(9);
   op_rep(ctx, 0x20);
-  ZV_JSR(0x00CE69, 0x0086A9, bank_00_86A9);
+  ZV_JSR_WATCH(0x00CE69, 0x0086A9, bank_00_86A9);
   // LDA #$CE99 (3) JSR $D107 (6) = 9
   ZV_CHARGE(9);
   op_lda(ctx, kPageHeading);
-  ZV_JSR(0x00CE6F, 0x00D107, bank_00_D107);
+  ZV_JSR_WATCH(0x00CE6F, 0x00D107, bank_00_D107);
   // Sprite palettes 4-7 into the colour buffer; the data bank becomes $00.
   // REP #$10 (3) LDA #$007F (3) LDX #$CD80 (3) LDY #$0680 (3) MVN $00,$0F (7) = 19
   ZV_CHARGE(19);
@@ -53,8 +53,8 @@ ZevazeResult bank_00_CE67_M1X1(CpuContext *ctx) {
   op_lda(ctx, 0x007F);
   op_ldx(ctx, kPaletteSource);
   op_ldy(ctx, kSpritePalettes);
-  ZV_MVN(0x00CE7D, 0x00, 0x0F);
-  // SEP #$30 (3) LDA #$20 (2) STA $CD (3) STZ $CE (3) INC $56 (5) RTS (6) = 22
+  ZV_MVN_WATCH(0x00CE7D, 0x00, 0x0F);
+  // est. SEP #$30 (3) LDA #$20 (2) STA $CD (3) STZ $CE (3) INC $56 (5) RTS (6) = 22
   ZV_CHARGE(22);
   op_sep(ctx, 0x30);
   op_lda(ctx, 0x20);
@@ -69,9 +69,11 @@ ZevazeResult bank_00_CE67_M1X1(CpuContext *ctx) {
 // 16 frames, its heading first; the step ends after row 5.
 ZevazeResult bank_00_CECD_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00CECD);
-  // [$CECD] DEC $CD (5) BNE (2) = 7
-  ZV_CHARGE(7);
+  // The sequence is fitted between the entry and the two returns at $CEF2 and $CEFE.
+  // [$CECD] DEC $CD (5) LDA $CD (3) BNE (2) = 10 (estimate)
+  ZV_CHARGE(10);
   dec_dp(ctx, kStepTimerDp);
+  op_lda(ctx, ld_dp(ctx, kStepTimerDp));
   OP_BRANCH(!ctx->flag_z, waiting);
   // LDA $CE (3) ASL A (2) TAX (2) REP #$20 (3) LDA $CE8D,X (5) JSR $D107 (6) = 21
   ZV_CHARGE(21);
@@ -80,11 +82,11 @@ ZevazeResult bank_00_CECD_M1X1(CpuContext *ctx) {
   op_tax(ctx);
   op_rep(ctx, 0x20);
   op_lda(ctx, ld_absx(ctx, kRowHeadings));
-  ZV_JSR(0x00CED8, 0x00D107, bank_00_D107);
+  ZV_JSR_WATCH(0x00CEDC, 0x00D107, bank_00_D107);
   // SEP #$20 (3) JSR $CF85 (6) = 9
   ZV_CHARGE(9);
   op_sep(ctx, 0x20);
-  ZV_JSR(0x00CEDD, 0x00CF85, bank_00_CF85);
+  ZV_JSR_WATCH(0x00CEE1, 0x00CF85, bank_00_CF85);
   // LDA #$10 (2) STA $CD (3) INC $CE (5) LDA $CE (3) CMP #$06 (2) BNE (2) = 17
   ZV_CHARGE(17);
   op_lda(ctx, 0x10);
@@ -92,34 +94,29 @@ ZevazeResult bank_00_CECD_M1X1(CpuContext *ctx) {
   inc_dp(ctx, kListRowDp);
   op_lda(ctx, ld_dp(ctx, kListRowDp));
   op_cmp(ctx, 0x06);
-  OP_BRANCH(!ctx->flag_z, row_done);
+  OP_BRANCH(!ctx->flag_z, done);
   // INC $56 (5) = 5
   ZV_CHARGE(5);
   inc_dp(ctx, kGameStepDp);
-row_done:
+done:
   // [$CEF2] RTS (6) = 6
-  ZV_BLOCK_WATCH(6);
+  ZV_BLOCK(0x00CEF2, 6);
   ZV_RTS(0x00CEF2);
 waiting:
-  // LDA $CD (3) CMP #$05 (2) BCS (2) = 7
-  ZV_BLOCK_WATCH(7);
-  op_lda(ctx, ld_dp(ctx, kStepTimerDp));
+  // CMP #$05 (2) BCS $CEF2 (2) = 4 (estimate)
+  ZV_BLOCK_WATCH(4);
   op_cmp(ctx, 0x05);
-  OP_BRANCH(ctx->flag_c, wait_done);
-  // LDX $CE (3) BNE (2) = 5
+  OP_BRANCH(ctx->flag_c, done);
+  // LDX $CE (3) BNE $CEF2 (2) = 5
   ZV_CHARGE(5);
   zv_dp_cycle(ctx);
   op_ldx(ctx, dp8(ctx, kListRowDp));
-  OP_BRANCH(!ctx->flag_z, wait_done);
+  OP_BRANCH(!ctx->flag_z, done);
   // JSR $CF43 (6) = 6 (A = step_timer: machine step_timer - 1)
   ZV_CHARGE(6);
-  ZV_JSR(0x00CEFA, 0x00CF43, bank_00_CF43);
-  // RTS (6) = 6
-  ZV_CHARGE(6);
-  ZV_RTS(0x00CEFE);
-wait_done:
+  ZV_JSR_WATCH(0x00CEFB, 0x00CF43, bank_00_CF43);
   // [$CEFE] RTS (6) = 6
-  ZV_BLOCK_WATCH(6);
+  ZV_CHARGE(6);
   ZV_RTS(0x00CEFE);
 }
 
@@ -189,7 +186,7 @@ out:
 // VRAM $5000/$5100 + 32 x (k - 1); the queue then holds just these two entries. P restored.
 ZevazeResult bank_00_CF43_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00CF43);
-  // [$CF43] PHP (3) DEC A (2) ORA #$08 (2) STA $0424 (4) STA $042C (4) REP #$20 (3)
+  // est. [$CF43] PHP (3) DEC A (2) ORA #$08 (2) STA $0424 (4) STA $042C (4) REP #$20 (3)
   //         AND #$0003 (3) ASL A x 5 (10) CLC (2) ADC #$5000 (3) STA $0420 (5) CLC (2)
   //         ADC #$0100 (3) STA $0428 (5) LDA #$EAA0 (3) STA $0422 (5) LDA #$EAE0 (3)
   //         STA $042A (5) LDA #$0040 (3) STA $0426 (5) STA $042E (5) SEP #$20 (3) LDA #$02 (2)
@@ -229,7 +226,7 @@ ZevazeResult bank_00_CF43_M1X1(CpuContext *ctx) {
 // one OAM entry skipped when the entry is unused.
 ZevazeResult bank_00_CF85_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00CF85);
-  // [$CF85] LDA $CE (3) ASL A (2) CLC (2) ADC $CE (3) CMP #$0F (2) BNE (2) = 14
+  // est. [$CF85] LDA $CE (3) ASL A (2) CLC (2) ADC $CE (3) CMP #$0F (2) BNE (2) = 14
   ZV_CHARGE(14);
   op_lda(ctx, ld_dp(ctx, kListRowDp));
   op_asl_a(ctx);
@@ -241,7 +238,7 @@ ZevazeResult bank_00_CF85_M1X1(CpuContext *ctx) {
   ZV_CHARGE(2);
   op_lda(ctx, 0x1E);
 have_offset:
-  // REP #$30 (3) AND #$00FF (3) CLC (2) ADC $0EED (5) TAX (2) SEP #$20 (3)
+  // est. REP #$30 (3) AND #$00FF (3) CLC (2) ADC $0EED (5) TAX (2) SEP #$20 (3)
   // LDA $7F4800,X (5) STA $10 (3) LDA $7F4801,X (5) STA $11 (3) LDA $7F4802,X (5) STA $12 (3)
   // SEP #$10 (3) LDX $CE (3) LDA #$80 (2) STA $3C (3) LDA $CFE2,X (4) STA $3D (3)
   // LDA $CE07,X (4) XBA (3) JSR $D0B3 (6) = 77
@@ -265,7 +262,7 @@ have_offset:
   st_dp(ctx, kSpriteTextYDp, (uint8_t)ctx->a);
   op_lda(ctx, ld_absx(ctx, kRowAttributes));
   op_xba(ctx);
-  ZV_JSR(0x00CFB5, 0x00D0B3, bank_00_D0B3);
+  ZV_JSR_WATCH(0x00CFB5, 0x00D0B3, bank_00_D0B3);
   // LDA #$C0 (2) STA $3C (3) DEC $3D (5) DEC $3D (5) LDA $10 (3) BPL (2) = 20
   ZV_CHARGE(20);
   op_lda(ctx, 0xC0);
@@ -274,7 +271,7 @@ have_offset:
   dec_dp(ctx, kSpriteTextYDp);
   op_lda(ctx, ld_dp(ctx, kTimeDp));
   OP_BRANCH(!ctx->flag_n, unused);
-  // AND #$30 (2) LSR A x 4 (8) TAX (2) LDA $CFE8,X (4) XBA (3) LDA $CFEC,X (4)
+  // est. AND #$30 (2) LSR A x 4 (8) TAX (2) LDA $CFE8,X (4) XBA (3) LDA $CFEC,X (4)
   // JSR $D1BD (6) = 29
   ZV_CHARGE(29);
   op_and(ctx, 0x30);
@@ -283,7 +280,7 @@ have_offset:
   op_lda(ctx, ld_absx(ctx, kIconAttributes));
   op_xba(ctx);
   op_lda(ctx, ld_absx(ctx, kIconTiles));
-  ZV_JSR(0x00CFDA, 0x00D1BD, bank_00_D1BD);
+  ZV_JSR_WATCH(0x00CFDA, 0x00D1BD, bank_00_D1BD);
   // [$CFDD] RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x00CFDD);

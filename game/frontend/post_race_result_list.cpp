@@ -92,7 +92,7 @@ title:
 // or the next row of the layout, then 16 frames to the next row; the step ends after row 5.
 ZevazeResult bank_00_CC41_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00CC41);
-  // [$CC41] LDA #$05 (2) STA $46 (3) DEC $CD (5) BNE (2) = 12
+  // est. [$CC41] LDA #$05 (2) STA $46 (3) DEC $CD (5) BNE (2) = 12
   ZV_CHARGE(12);
   op_lda(ctx, 0x05);
   st_dp(ctx, kSoundCommandPort0Dp, 0x05);
@@ -119,26 +119,26 @@ ZevazeResult bank_00_CC41_M1X1(CpuContext *ctx) {
   op_lda(ctx, ld_dp(ctx, kListRowDp));
   op_cmp(ctx, 0x05);
   OP_BRANCH(!ctx->flag_z, row_a);
-  // REP #$20 (3) LDA #$CD17 (3) JSR $D107 (6) = 12
+  // est. REP #$20 (3) LDA #$CD17 (3) JSR $D107 (6) = 12
   ZV_CHARGE(12);
   op_rep(ctx, 0x20);
   op_lda(ctx, kTotalLabel);
-  ZV_JSR(0x00CC5C, 0x00D107, bank_00_D107);
+  ZV_JSR_WATCH(0x00CC5C, 0x00D107, bank_00_D107);
   // SEP #$20 (3) = 3
   ZV_CHARGE(3);
   op_sep(ctx, 0x20);
 row_a:
-  // LDX $CE (3) LDA $CCBE,X (4) TAY (2) LDX #$48 (2) JSR $CDD7 (6) = 17
+  // est. LDX $CE (3) LDA $CCBE,X (4) TAY (2) LDX #$48 (2) JSR $CDD7 (6) = 17
   ZV_BLOCK_WATCH(17);
   zv_dp_cycle(ctx);
   op_ldx(ctx, dp8(ctx, kListRowDp));
   op_lda(ctx, ld_absx(ctx, kRowYLayoutA));
   op_tay(ctx);
   op_ldx(ctx, 0x48);
-  ZV_JSR(0x00CC6A, 0x00CDD7, bank_00_CDD7);
+  ZV_JSR_WATCH(0x00CC6A, 0x00CDD7, bank_00_CDD7);
   // JSR $CE0D (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00CC6D, 0x00CE0D, bank_00_CE0D);
+  ZV_JSR_WATCH(0x00CC6D, 0x00CE0D, bank_00_CE0D);
   // BRA (3) = 3
   ZV_CHARGE(3);
   goto next_row;
@@ -154,9 +154,9 @@ layout_b:
   // LDA #$CCE8 (3) JSR $D107 (6) = 9
   ZV_CHARGE(9);
   op_lda(ctx, kLayoutBHeading);
-  ZV_JSR(0x00CC7B, 0x00D107, bank_00_D107);
+  ZV_JSR_WATCH(0x00CC7B, 0x00D107, bank_00_D107);
 label_b:
-  // LDA $CE (4) AND #$00FF (3) ASL A (2) TAX (2) LDA $CCCA,X (5) JSR $D107 (6) = 22
+  // est. LDA $CE (4) AND #$00FF (3) ASL A (2) TAX (2) LDA $CCCA,X (5) JSR $D107 (6) = 22
   ZV_BLOCK_WATCH(22);
   zv_dp_cycle(ctx);
   op_lda(ctx, dp16(ctx, kListRowDp));
@@ -164,8 +164,8 @@ label_b:
   op_asl_a(ctx);
   op_tax(ctx);
   op_lda(ctx, ld_absx(ctx, kRowLabels));
-  ZV_JSR(0x00CC89, 0x00D107, bank_00_D107);
-  // SEP #$20 (3) LDX $CE (3) LDA $CCC4,X (4) TAY (2) LDX #$80 (2) JSR $CDD7 (6) = 20
+  ZV_JSR_WATCH(0x00CC89, 0x00D107, bank_00_D107);
+  // est. SEP #$20 (3) LDX $CE (3) LDA $CCC4,X (4) TAY (2) LDX #$80 (2) JSR $CDD7 (6) = 20
   ZV_CHARGE(20);
   op_sep(ctx, 0x20);
   zv_dp_cycle(ctx);
@@ -173,7 +173,7 @@ label_b:
   op_lda(ctx, ld_absx(ctx, kRowYLayoutB));
   op_tay(ctx);
   op_ldx(ctx, 0x80);
-  ZV_JSR(0x00CC97, 0x00CDD7, bank_00_CDD7);
+  ZV_JSR_WATCH(0x00CC97, 0x00CDD7, bank_00_CDD7);
 
 next_row:
   // LDA #$10 (2) STA $CD (3) INC $CE (5) LDA $CE (3) CMP #$06 (2) BNE (2) = 17
@@ -196,10 +196,10 @@ end_row:
   op_ldx(ctx, abs8(ctx, kRaceEndReason));
   op_rep(ctx, 0x20);
   op_lda(ctx, ld_absx(ctx, kEndTexts));
-  ZV_JSR(0x00CCAD, 0x00D107, bank_00_D107);
+  ZV_JSR_WATCH(0x00CCAD, 0x00D107, bank_00_D107);
   // JSR $CE2A (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00CCB0, 0x00CE2A, bank_00_CE2A);
+  ZV_JSR_WATCH(0x00CCB0, 0x00CE2A, bank_00_CE2A);
   // SEP #$20 (3) INC $56 (5) BRA (3) = 11
   ZV_CHARGE(11);
   op_sep(ctx, 0x20);
@@ -253,7 +253,7 @@ lap:
   ZV_CHARGE(8);
   op_dex(ctx);
   ZV_JSR(0x00CDA6, 0x00CDBA, bank_00_CDBA);
-  // [$CDA9] TXA (2) ASL A (2) TAX (2) REP #$10 (3) LDY $0F40,X (6) LDX #$000C (3)
+  // est. [$CDA9] TXA (2) ASL A (2) TAX (2) REP #$10 (3) LDY $0F40,X (6) LDX #$000C (3)
   //         JSR $CDCA (6) = 24
   ZV_CHARGE(24);
   op_txa(ctx);
@@ -262,12 +262,12 @@ lap:
   op_rep(ctx, 0x10);
   op_ldy(ctx, rd16(ctx, ea_absx(ctx, kRowOamOffsets)));
   op_ldx(ctx, 0x000C);
-  ZV_JSR(0x00CDB3, 0x00CDCA, bank_00_CDCA);
-  // [$CDB6] SEP #$10 (3) = 3
+  ZV_JSR_WATCH(0x00CDB3, 0x00CDCA, bank_00_CDCA);
+  // est. [$CDB6] SEP #$10 (3) = 3
   ZV_CHARGE(3);
   op_sep(ctx, 0x10);
 out:
-  // [$CDB9] RTS (6) = 6
+  // est. [$CDB9] RTS (6) = 6
   ZV_BLOCK_WATCH(6);
   ZV_RTS(0x00CDB9);
 }
@@ -310,7 +310,7 @@ ZevazeResult bank_00_CDCA_M1X0(CpuContext *ctx) {
     for (int i = 0; i < 4; i++) op_iny(ctx);
     op_dex(ctx);
   } while (!ctx->flag_z && (zv_cycle(ctx), true));
-  // [$CDD5] RTS (6) = 6
+  // est. [$CDD5] RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x00CDD6);
 }
@@ -320,7 +320,7 @@ ZevazeResult bank_00_CDCA_M1X0(CpuContext *ctx) {
 // (for the blink), then draws lap list_row + 1 (row 5: the total) in the row's attribute.
 ZevazeResult bank_00_CDD7_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00CDD7);
-  // [$CDD7] STX $3C (3) STY $3D (3) LDA $CE (3) ASL A (2) TAX (2) REP #$20 (3) LDA $4B (4)
+  // est. [$CDD7] STX $3C (3) STY $3D (3) LDA $CE (3) ASL A (2) TAX (2) REP #$20 (3) LDA $4B (4)
   //         STA $0F40,X (6) SEP #$20 (3) LDX $CE (3) LDA $CE07,X (4) XBA (3) TXA (2)
   //         ASL A (2) ADC $CE (3) TAX (2) LDA $0960,X (4) STA $10 (3) LDA $0961,X (4)
   //         STA $11 (3) LDA $0962,X (4) STA $12 (3) JSR $D0B3 (6) = 75
@@ -347,8 +347,8 @@ ZevazeResult bank_00_CDD7_M1X1(CpuContext *ctx) {
     op_lda(ctx, ld_absx(ctx, (uint16_t)(kResultEntry + i)));
     st_dp(ctx, (uint8_t)(kTimeDp + i), (uint8_t)ctx->a);
   }
-  ZV_JSR(0x00CE03, 0x00D0B3, bank_00_D0B3);
-  // [$CE06] RTS (6) = 6
+  ZV_JSR_WATCH(0x00CE03, 0x00D0B3, bank_00_D0B3);
+  // est. [$CE06] RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x00CE06);
 }

@@ -388,7 +388,7 @@ start:
   ZV_CHARGE(8);
   ZV_JSL(0x0384D6, 0x02C3C6, bank_02_C3C6);
   // The course index 5 x group + course: the carry out of the shifts is 0 for groups 0-2.
-  // [$84DA] LDA $90 (3) ASL A (2) ASL A (2) ADC $90 (3) ADC $53 (3) TAY (2) LDA #$FF (2)
+  // est. [$84DA] LDA $90 (3) ASL A (2) ASL A (2) ADC $90 (3) ADC $53 (3) TAY (2) LDA #$FF (2)
   // STA $0F60,Y (5) STA $0F70,Y (5) LDA #$02 (2) STA $60 (3) DEC $55 (5) DEC $55 (5)
   // RTL (6) = 48
   ZV_CHARGE(48);

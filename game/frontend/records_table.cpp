@@ -180,13 +180,13 @@ ZevazeResult bank_03_8EDD_M1X0(CpuContext *ctx) {
   op_lda(ctx, dp8(ctx, kRtOamHighMaskDp));
   op_ora(ctx, 0xAA);
   op_eor(ctx, 0x55);
-  zv_page_cycle(ctx, kRtOamHigh, ctx->y);
+  zv_index_cycle(ctx, kRtOamHigh, ctx->y);
   op_and(ctx, rd8(ctx, ea_absy(ctx, kRtOamHigh)));
   wr8(ctx, ea_absy(ctx, kRtOamHigh), (uint8_t)ctx->a);
 advance:
-  // [$8F08] JSL $038038 (8) = 8
+  // est. [$8F08] JSL $038038 (8) = 8
   ZV_BLOCK_WATCH(8);
-  ZV_JSL(0x038F08, 0x038038, bank_03_8038);
+  ZV_JSL_WATCH(0x038F08, 0x038038, bank_03_8038);
   // [$8F0C] REP #$10 (3) PLY (5) PLX (5) RTS (6) = 19
   ZV_CHARGE(19);
   op_rep(ctx, 0x10);
@@ -221,7 +221,7 @@ ZevazeResult bank_03_8F11_M1X1(CpuContext *ctx) {
   zv_dp_cycle(ctx);
   op_adc(ctx, dp8(ctx, kCourseChoiceDp));
   op_tay(ctx);
-  zv_page_cycle(ctx, kRecPlaceMarks, ctx->y);
+  zv_index_cycle(ctx, kRecPlaceMarks, ctx->y);
   op_ldx(ctx, rd8(ctx, ea_absy(ctx, kRecPlaceMarks)));
   OP_BRANCH(ctx->flag_n, lap);
   // [$8F2F] LDA $038F57,X (5) STA $0300 (4) LDA $038F61,X (5) STA $0301 (4) LDA #$FC (2)
@@ -236,7 +236,7 @@ ZevazeResult bank_03_8F11_M1X1(CpuContext *ctx) {
 lap:
   // [$8F42] LDA $0F70,Y (4) BMI $8F56 (2) = 6
   ZV_BLOCK_WATCH(6);
-  zv_page_cycle(ctx, kRecLapMarks, ctx->y);
+  zv_index_cycle(ctx, kRecLapMarks, ctx->y);
   op_lda(ctx, rd8(ctx, ea_absy(ctx, kRecLapMarks)));
   OP_BRANCH(ctx->flag_n, done);
   // [$8F47] LDA #$0F (2) STA $0304 (4) LDA #$87 (2) STA $0305 (4) LDA #$0C (2)
@@ -275,9 +275,12 @@ ZevazeResult bank_03_8F6B_M1X0(CpuContext *ctx) {
   abs8w(ctx, kRtVmain, 0x80);
   w = rd16(ctx, ea_absy(ctx, kRtRowVram));
   if (ctx->y < kRtLapRow) {
+    // VMADD := w - 2; on row 9 VMADD := w - 3 and one more write before it, so that the
+    // write at w - 2 follows on from the step.
     ZV_BLOCK_WATCH(ctx->y == kRtLastTotalRow ? 39 + 13 * 5 : 26 + 13 * 5);
+    abs16w(ctx, kRtVmadd, (uint16_t)(w - 2));
     if (ctx->y == kRtLastTotalRow) rt_clear_high_bytes(ctx, (uint16_t)(w - 3), 1);
-    rt_clear_high_bytes(ctx, (uint16_t)(w - 2), 1);
+    abs8w(ctx, kRtVmdataHigh, 0x00);
     rt_clear_high_bytes(ctx, (uint16_t)(w + 0x1D), 13);
   } else {
     ZV_BLOCK_WATCH(8 + 11 * 5);

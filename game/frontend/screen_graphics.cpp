@@ -93,11 +93,11 @@ ZevazeResult sg_full_palette(CpuContext *ctx, ZvFrame &zv_frame) {
   op_lda(ctx, 254 - 1);
   op_ldx(ctx, 0xE102);
   op_ldy(ctx, kSgCgram + 2);
-  ZV_MVN(0x038BE7, 0x00, 0x0E);
+  ZV_MVN_WATCH(0x038BE7, 0x00, 0x0E);
   op_lda(ctx, 256 - 1);
   op_ldx(ctx, 0xCD00);
   op_ldy(ctx, kSgCgram + 0x100);
-  ZV_MVN(0x038BF3, 0x00, 0x0F);
+  ZV_MVN_WATCH(0x038BF3, 0x00, 0x0F);
   op_sep(ctx, 0x30);
   ZV_RTS(0x038BF8);
 }
@@ -238,8 +238,8 @@ ZevazeResult bank_03_8CA3_M0X0(CpuContext *ctx) {
   ZV_CHARGE(3);
   op_ldy(ctx, 0x001C);
 course:
-  // [$8CB6] LDX $8874,Y (5) LDA $7F47FF,X (6) BMI $8CD6 (2) = 13
-  ZV_BLOCK_WATCH(13);
+  // [$8CB6] LDX $8874,Y (6) LDA $7F47FF,X (6) BMI $8CD6 (2) = 14
+  ZV_BLOCK_WATCH(14);
   op_ldx(ctx, rd16(ctx, ea_absy(ctx, kSgRecordOffsets)));
   op_lda(ctx, rd16(ctx, ea_longx(ctx, kSgSramCopyLongM1)));
   OP_BRANCH(ctx->flag_n, next_course);
@@ -278,9 +278,9 @@ next_course:
 mark:
   // [$8CE7] LDA $0F60,X (4) AND $0F70,X (4) INC A (2) BEQ $8D07 (2) = 12
   ZV_BLOCK_WATCH(12);
-  zv_page_cycle(ctx, kRecPlaceMarks, ctx->x);
+  zv_index_cycle(ctx, kRecPlaceMarks, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kRecPlaceMarks)));
-  zv_page_cycle(ctx, kRecLapMarks, ctx->x);
+  zv_index_cycle(ctx, kRecLapMarks, ctx->x);
   op_and(ctx, rd8(ctx, ea_absx(ctx, kRecLapMarks)));
   op_inc_a(ctx);
   OP_BRANCH(ctx->flag_z, next_mark);

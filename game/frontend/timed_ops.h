@@ -24,7 +24,7 @@ inline void dec_dp(CpuContext *ctx, uint8_t off) {
 }
 // LDA abs,X from the data bank, with the page-crossing extra of an 8-bit index.
 inline uint16_t ld_absx(CpuContext *ctx, uint16_t base) {
-  if (ctx->flag_x) zv_page_cycle(ctx, base, ctx->x);
+  zv_index_cycle(ctx, base, ctx->x);
   return rdm(ctx, ea_absx(ctx, base));
 }
 

@@ -43,15 +43,16 @@ static ZevazeResult display_accumulator(CpuContext *ctx, const char *name) {
 ZevazeResult bank_00_8782_M0X1(CpuContext *ctx) { return display_accumulator(ctx, __func__); }
 ZevazeResult bank_00_8782_M1X1(CpuContext *ctx) { return display_accumulator(ctx, __func__); }
 
-// The shared tail at $8837, amount in the 8-bit accumulator; ends the entry with its RTS.
+// The shared tail at $8837, amount in the 8-bit accumulator; ends the entry with its RTS. The
+// sequence is an estimate fitted into $8837-$8868: the 5-byte signature table starts at $8869.
 static ZevazeResult energy_rule(CpuContext *ctx, ZvFrame *f) {
   ZvFrame &zv_frame = *f;
-  // [$8837] BIT $CA (3) BPL (2) = 5
+  // [$8837] LDY $CA (3) BPL (2) = 5 (estimate)
   ZV_BLOCK(0x008837, 5);
-  op_bit(ctx, dp8(ctx, kPlayerEnergyDp + 1));
+  op_ldy(ctx, dp8(ctx, kPlayerEnergyDp + 1));
   OP_BRANCH(!ctx->flag_n, subtract);
-  // [$883B] LDA #$40 (2) TSB $C3 (5) LDA #$06 (2) STA $CF (3) LDA $0D40 (4) STA $0F38 (4)
-  //         PLP (4) RTS (6) = 30
+  // LDA #$40 (2) TSB $C3 (5) LDA #$06 (2) STA $CF (3) LDA $0D40 (4) STA $0F38 (4) PLP (4)
+  // RTS (6) = 30
   ZV_CHARGE(30);
   op_lda(ctx, 0x40);
   dp8w(ctx, kRaceStatusDp, (uint8_t)op_tsb(ctx, dp8(ctx, kRaceStatusDp)));
@@ -62,32 +63,31 @@ static ZevazeResult energy_rule(CpuContext *ctx, ZvFrame *f) {
   op_plp(ctx);
   return zv_return(ctx, &zv_frame, 2, 0x00884A);
 subtract:
-  // [$884B] REP #$20 (3) AND #$00FF (2+1) EOR #$FFFF (2+1) SEC (2) ADC $C9 (3+1) LDY $CA (3)
-  //         STA $C9 (3+1) CPY #$02 (2) BCC (2) = 26
-  ZV_BLOCK(0x00884B, 26);
+  // REP #$20 (3) AND #$00FF (2+1) EOR #$FFFF (2+1) SEC (2) ADC $C9 (3+1) STA $C9 (3+1)
+  // CPY #$02 (2) BCC (2) = 23
+  ZV_BLOCK_WATCH(23);
   op_rep(ctx, 0x20);
   op_and(ctx, 0x00FF);
   op_eor(ctx, 0xFFFF);
   op_sec(ctx);
   op_adc(ctx, dp16(ctx, kPlayerEnergyDp));
-  op_ldy(ctx, dp8(ctx, kPlayerEnergyDp + 1));
   dp16w(ctx, kPlayerEnergyDp, ctx->a);
   op_cpy(ctx, 0x02);
   OP_BRANCH(!ctx->flag_c, done);
-  // [$885E] CMP #$0200 (2+1) BCS (2) = 5
+  // CMP #$0200 (2+1) BCS (2) = 5
   ZV_CHARGE(5);
   op_cmp(ctx, 0x0200);
   OP_BRANCH(ctx->flag_c, done);
-  // [$8863] SEP #$20 (3) LDA #$40 (2) TSB $B8 (5) = 10
+  // SEP #$20 (3) LDA #$40 (2) TSB $B8 (5) = 10
   ZV_CHARGE(10);
   op_sep(ctx, 0x20);
   op_lda(ctx, 0x40);
   dp8w(ctx, kRaceFlagsDp, (uint8_t)op_tsb(ctx, dp8(ctx, kRaceFlagsDp)));
 done:
-  // [$8869] PLP (4) RTS (6) = 10
-  ZV_BLOCK(0x008869, 10);
+  // PLP (4) RTS (6) = 10
+  ZV_BLOCK_WATCH(10);
   op_plp(ctx);
-  return zv_return(ctx, &zv_frame, 2, 0x00886A);
+  return zv_return(ctx, &zv_frame, 2, 0x008868);
 }
 
 // ---- $87A3: damage event of a contact with another machine ----

@@ -20,9 +20,9 @@ ZevazeResult bank_00_8FA8_M1X1(CpuContext *ctx) {
   op_lda(ctx, 0x7F);
   dp8w(ctx, 0x46, (uint8_t)op_trb(ctx, dp8(ctx, 0x46)));
 clear:
-  // [$8FB0] STZ $47 $48 $49 $45 (12) LDA #$E0 (2) STA $0E2F (4) LDA $C3 (3) AND #$08 (2)
+  // est. [$8FB0] STZ $47 $48 $49 $45 (12) LDA #$E0 (2) STA $0E2F (4) LDA $C3 (3) AND #$08 (2)
   //         BEQ (2) = 25
-  ZV_BLOCK(0x008FB0, 25);
+  ZV_BLOCK_WATCH(25);
   dp8w(ctx, 0x47, 0);
   dp8w(ctx, 0x48, 0);
   dp8w(ctx, 0x49, 0);

@@ -52,12 +52,12 @@ L8F61:
   //         STA $0411,Y (5+1) DEY (2) DEY (2) BPL (2) = 32
   ZV_BLOCK(0x008F61, 32);
   op_ldx(ctx, rd8(ctx, ea_absy(ctx, kDrawOrderList)));
-  zv_page_cycle(ctx, kDrawOrderList, ctx->y);
+  zv_index_cycle(ctx, kDrawOrderList, ctx->y);
   op_lda(ctx, rd16(ctx, ea_absx(ctx, kSlotBlockTable)));
-  zv_page_cycle(ctx, kSlotBlockTable, ctx->x);
+  zv_index_cycle(ctx, kSlotBlockTable, ctx->x);
   wr16(ctx, ea_absy(ctx, kBlockPointers), ctx->a);
   op_lda(ctx, rd16(ctx, ea_absx(ctx, kSlotHighWords)));
-  zv_page_cycle(ctx, kSlotHighWords, ctx->x);
+  zv_index_cycle(ctx, kSlotHighWords, ctx->x);
   wr16(ctx, ea_absy(ctx, kBlockHighWords), ctx->a);
   op_dey(ctx);
   op_dey(ctx);

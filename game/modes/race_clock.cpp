@@ -63,13 +63,13 @@ L8EFD:
   dp8w(ctx, kHundredthsDp, 0x99);
   op_lda(ctx, abs8(ctx, kSlotStateFlags));
   OP_BRANCH(ctx->flag_n, L8F16);
-  // [$8F0C] LDA #$06 (2) STA $0F3A (4) JSR $9B34 (6) = 12
+  // est. [$8F0C] LDA #$06 (2) STA $0F3A (4) JSR $9B34 (6) = 12
   ZV_CHARGE(12);
   op_lda(ctx, 0x06);
   abs8w(ctx, kRaceEndReason, 0x06);
-  ZV_JSR(0x008F13, 0x009B34, bank_00_9B34);
+  ZV_JSR_WATCH(0x008F13, 0x009B34, bank_00_9B34);
 L8F16:
-  // [$8F16] CLD (2) RTS (6) = 8
+  // est. [$8F16] CLD (2) RTS (6) = 8
   ZV_BLOCK(0x008F16, 8);
   ctx->flag_d = 0;
   ZV_RTS(0x008F17);

@@ -229,12 +229,12 @@ ZevazeResult bank_00_8ACD_M1X1(CpuContext *ctx) {
   ZV_CHARGE(6);
   ZV_JSR(0x008AE1, 0x00A2E6, bank_00_A2E6);
   ZV_CHARGE(9);  // PHK (3) JSR $9EE8 (6)
-  ZV_JSL(0x008AE4, 0x0394CF, bank_03_94CF);
+  ZV_JSL_WATCH(0x008AE4, 0x0394CF, bank_03_94CF);
   ZV_CHARGE(6);
-  ZV_JSR(0x008AE8, 0x00A2E6, bank_00_A2E6);
+  ZV_JSR_WATCH(0x008AE8, 0x00A2E6, bank_00_A2E6);
   ZV_CHARGE(9);
-  ZV_JSL(0x008AEB, 0x0394CF, bank_03_94CF);
-  // [$8AEF] LDA #$2F (2) STA $0EA0 (4) STA $0EB0 (4) LDA #$E0 (2) 6 x STA abs (24)
+  ZV_JSL_WATCH(0x008AEB, 0x0394CF, bank_03_94CF);
+  // est. [$8AEF] LDA #$2F (2) STA $0EA0 (4) STA $0EB0 (4) LDA #$E0 (2) 6 x STA abs (24)
   //         LDA #$01 (2) STA $61 (3) STA $60 (3) INC $56 (5) RTS (6) = 55
   ZV_CHARGE(55);
   op_lda(ctx, 0x2F);
@@ -338,14 +338,14 @@ course_down:
   dp8w(ctx, kCourseChoiceDp, 0x06);
 
 course_changed:
-  // [$8B5E] LDA #$01 (2) STA $61 (3) LDA #$02 (2) STA $60 (3) INC $56 (5) JSR (6) = 21
+  // est. [$8B5E] LDA #$01 (2) STA $61 (3) LDA #$02 (2) STA $60 (3) INC $56 (5) JSR (6) = 21
   ZV_BLOCK(0x008B5E, 21);
   op_lda(ctx, 0x01);
   dp8w(ctx, kFadeDelayDp, 0x01);
   op_lda(ctx, 0x02);
   dp8w(ctx, kFadeRequestDp, 0x02);
   op_inc_dp(ctx, kGameStepDp);
-  ZV_JSR(0x008B68, 0x00F9D9, bank_00_F9D9);
+  ZV_JSR_WATCH(0x008B68, 0x00F9D9, bank_00_F9D9);
   ZV_CHARGE(6);  // [$8B6B] RTS (6)
   ZV_RTS(0x008B6B);
 }
@@ -361,14 +361,14 @@ ZevazeResult bank_00_8B6C_M1X1(CpuContext *ctx) {
   op_and(ctx, 0x3F);
   op_cmp(ctx, 0x18);
   OP_BRANCH(ctx->flag_c, clear);
-  // [$8B74] LDA #$FF (2) 6 x STA abs (24) RTS (6) = 32
+  // est. [$8B74] LDA #$FF (2) 6 x STA abs (24) RTS (6) = 32
   ZV_CHARGE(32);
   op_lda(ctx, 0xFF);
   for (uint16_t a = 0x0400; a <= 0x0405; a++) abs8w(ctx, a, 0xFF);
   ZV_RTS(0x008B88);
 clear:
-  // [$8B89] 6 x STZ abs (24) RTS (6) = 30
-  ZV_BLOCK(0x008B89, 30);
+  // est. [$8B89] 6 x STZ abs (24) RTS (6) = 30
+  ZV_BLOCK_WATCH(30);
   for (uint16_t a = 0x0400; a <= 0x0405; a++) abs8w(ctx, a, 0x00);
   ZV_RTS(0x008B9B);
 }
@@ -377,7 +377,7 @@ clear:
 // The view off (layout 0, no Mode 7 matrix, window mode 0, no palette upload), back to step 0.
 ZevazeResult bank_00_8B9C_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x008B9C);
-  ZV_CHARGE(21);  // [$8B9C] 5 x STZ dp (15) RTS (6) = 21
+  ZV_CHARGE(21);  // est. [$8B9C] 5 x STZ dp (15) RTS (6) = 21
   dp8w(ctx, kScreenLayoutDp, 0);
   dp8w(ctx, kMode7ViewFlagDp, 0);
   dp8w(ctx, kWindowModeDp, 0);

@@ -122,7 +122,7 @@ forced_blank:
   op_lda(ctx, 0x87);
   dp8w(ctx, kStatusLayerModeDp, 0x87);
 race_type:
-  // [$99D7] LDA $58 (3) BEQ (2) = 5
+  // est. [$99D7] LDA $58 (3) BEQ (2) = 5
   ZV_BLOCK(0x0399D7, 5);
   op_lda(ctx, dp8(ctx, kRaceTypeDp));
   OP_BRANCH(ctx->flag_z, clear_text);
@@ -177,7 +177,7 @@ sprites:
   ZV_BLOCK(0x039A04, 11);
   dp8w(ctx, kOamUploadModeDp, 0);
   ZV_JSL(0x039A06, 0x038015, bank_03_8015);
-  // [$9A0A] LDA #$0F (2) STA $5D (3) INC $56 (5) RTL (6) = 16
+  // est. [$9A0A] LDA #$0F (2) STA $5D (3) INC $56 (5) RTL (6) = 16
   ZV_CHARGE(16);
   op_lda(ctx, 0x0F);
   dp8w(ctx, kInidispDp, 0x0F);

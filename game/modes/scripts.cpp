@@ -172,7 +172,7 @@ numbers:
   ZV_CHARGE(4);
   op_cmp(ctx, 0x10);
   OP_BRANCH(ctx->flag_c, high_digit);
-  // [$9A82] BRA $9A87 (3) = 3: a tens digit of 0 draws nothing
+  // est. [$9A82] BRA $9A87 (3) = 3: a tens digit of 0 draws nothing
   ZV_CHARGE(3);
   goto advance;
 

@@ -81,14 +81,14 @@ ZevazeResult bank_00_8BB4_M1X1(CpuContext *ctx) {
 // 8-bit registers and DB = $00.
 ZevazeResult bank_00_8C05_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x008C05);
-  // [$8C05] REP #$30 (3) LDA #$007F (3) LDX #$CD00 (3) LDY #$0600 (3) MVN $00,$0F (7) = 19
+  // est. [$8C05] REP #$30 (3) LDA #$007F (3) LDX #$CD00 (3) LDY #$0600 (3) MVN $00,$0F (7) = 19
   ZV_CHARGE(19);
   op_rep(ctx, 0x30);
   op_lda(ctx, 0x007F);
   op_ldx(ctx, 0xCD00);
   op_ldy(ctx, 0x0600);
-  ZV_MVN(0x008C11, 0x00, 0x0F);
-  ZV_CHARGE(9);  // [$8C14] SEP #$30 (3) RTS (6) = 9
+  ZV_MVN_WATCH(0x008C11, 0x00, 0x0F);
+  ZV_CHARGE(9);  // est. [$8C14] SEP #$30 (3) RTS (6) = 9
   op_sep(ctx, 0x30);
   ZV_RTS(0x008C15);
 }
@@ -111,7 +111,7 @@ ZevazeResult bank_00_8CBD_M1X1(CpuContext *ctx) {
   op_lda(ctx, dp8(ctx, kCountdownDp));
   op_and(ctx, 0x0F);
   OP_BRANCH(!ctx->flag_z, rev);
-  // [$8CCD] LDA $0BC1 (4) INC A (2) STA $0BC1 $0BC3 $0BC5 $0BC7 (16) = 22
+  // est. [$8CCD] LDA $0BC1 (4) INC A (2) STA $0BC1 $0BC3 $0BC5 $0BC7 (16) = 22
   ZV_CHARGE(22);
   op_lda(ctx, abs8(ctx, 0x0BC1));
   op_inc_a(ctx);
@@ -208,9 +208,9 @@ two:
   ZV_BLOCK(0x008D36, 2);  // [$8D36] LDA #$02 (2)
   op_lda(ctx, 0x02);
 store:
-  // [$8D38] STA $0B21 (4) STZ $0B20 (4) LDA #$02 (2) STA $0B23 $0B25 $0B27 (12) PLP (4)
+  // est. [$8D38] STA $0B21 (4) STZ $0B20 (4) LDA #$02 (2) STA $0B23 $0B25 $0B27 (12) PLP (4)
   //         RTS (6) = 32
-  ZV_BLOCK(0x008D38, 32);
+  ZV_BLOCK_WATCH(32);
   abs8w(ctx, 0x0B21, (uint8_t)ctx->a);
   abs8w(ctx, 0x0B20, 0x00);
   op_lda(ctx, 0x02);

@@ -72,9 +72,9 @@ L8E0D:
   abs8w(ctx, kSlotCourseTargetRequest, 0);
   ZV_RTS(0x008E22);
 L8E23:
-  // [$8E23] JSR $8E36 (6), X = 0
-  ZV_BLOCK(0x008E23, 6);
-  ZV_JSR(0x008E23, 0x008E36, bank_00_8E36);
+  // est. [$8E23] JSR $8E36 (6), X = 0
+  ZV_BLOCK_WATCH(6);
+  ZV_JSR_WATCH(0x008E23, 0x008E36, bank_00_8E36);
   // [$8E26] LDA $0D51 (4) AND #$81 (2) CMP #$80 (2) BNE (2) = 10
   ZV_CHARGE(10);
   op_lda(ctx, abs8(ctx, kSlotStateFlags));
@@ -371,6 +371,6 @@ L9202:
   dp8w(ctx, kPlayerPushCodeDp, (uint8_t)ctx->a);
 L9204:
   // [$9204] RTL (6): any other code does nothing
-  ZV_BLOCK(0x039204, 6);
+  ZV_BLOCK_WATCH(6);
   ZV_RTL(0x039204);
 }

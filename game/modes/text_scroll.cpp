@@ -104,7 +104,7 @@ chosen:
   goto demo_start;
 
 scroll_setup:
-  // [$9BB0] REP #$30 (3) LDA #$F700 (3) STA $0200 (5) LDA #$3100 (3) STA $0202 (5)
+  // est. [$9BB0] REP #$30 (3) LDA #$F700 (3) STA $0200 (5) LDA #$3100 (3) STA $0202 (5)
   //         LDA #$01FB (3) LDX #$0200 (3) LDY #$0204 (3) MVN $00,$00 (7) = 35
   ZV_BLOCK(0x039BB0, 35);
   op_rep(ctx, 0x30);
@@ -115,8 +115,8 @@ scroll_setup:
   op_lda(ctx, 0x01FB);
   op_ldx(ctx, 0x0200);
   op_ldy(ctx, 0x0204);
-  ZV_MVN(0x039BC8, 0x00, 0x00);
-  // [$9BCB] LDA #$0000 (3) STA $0400 (5) LDA #$001D (3) LDX #$0400 (3) LDY #$0402 (3)
+  ZV_MVN_WATCH(0x039BC8, 0x00, 0x00);
+  // est. [$9BCB] LDA #$0000 (3) STA $0400 (5) LDA #$001D (3) LDX #$0400 (3) LDY #$0402 (3)
   //         MVN $00,$00 (7) = 24
   ZV_CHARGE(24);
   op_lda(ctx, 0x0000);
@@ -124,8 +124,8 @@ scroll_setup:
   op_lda(ctx, 0x001D);
   op_ldx(ctx, 0x0400);
   op_ldy(ctx, 0x0402);
-  ZV_MVN(0x039BDA, 0x00, 0x00);
-  // [$9BDD] STZ $4B (4) STZ $0974 (5) SEP #$30 (3) LDA #$20 (2) STA $0973 (4)
+  ZV_MVN_WATCH(0x039BDA, 0x00, 0x00);
+  // est. [$9BDD] STZ $4B (4) STZ $0974 (5) SEP #$30 (3) LDA #$20 (2) STA $0973 (4)
   //         LDA $7F49FA (5) STA $0F54 (4) LDX $90 (3) ORA $039C0D,X (5) STA $7F49FA (5)
   //         STA $7001FA (5) LDA #$10 (2) STA $212C (4) LDA #$0F (2) STA $5D (3) INC $56 (5)
   //         RTL (6) = 67
@@ -201,7 +201,7 @@ demo_start:
     if (ctx->flag_n) break;
     zv_cycle(ctx);  // the taken BPL
   }
-  // [$9D06] LDA #$02 (2) STA $6B (3) LDA #$03 (2) STA $71 (3) LDA #$01 (2) STA $6E (3)
+  // est. [$9D06] LDA #$02 (2) STA $6B (3) LDA #$03 (2) STA $71 (3) LDA #$01 (2) STA $6E (3)
   //         LDA #$80 (2) STA $5E (3) INC $5B (5) STZ $0DCF (4) STZ $0DCB (4) STZ $0EE8 (4)
   //         STZ $0D40 (4) STZ $0F52 (4) LDA #$31 (2) STA $0976 (4) STZ $0975 (4)
   //         STZ $0974 (4) STZ $0973 (4) LDA #$80 (2) STA $46 (3) LDA #$02 (2) STA $54 (3)
@@ -387,7 +387,7 @@ ZevazeResult bank_03_9C87_M1X0(CpuContext *ctx) {
   op_sep(ctx, 0x20);
   op_plx(ctx);
 advance:
-  // [$9CA7] LDA $0977 (4) CLC (2) ADC #$08 (2) STA $0977 (4) RTS (6) = 18
+  // est. [$9CA7] LDA $0977 (4) CLC (2) ADC #$08 (2) STA $0977 (4) RTS (6) = 18
   ZV_BLOCK(0x039CA7, 18);
   op_lda(ctx, abs8(ctx, kScrollX));
   op_clc(ctx);

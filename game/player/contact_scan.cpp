@@ -417,10 +417,10 @@ ZevazeResult bank_00_BCB0_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x00BCB0);
   ZV_CHARGE(8);
   op_ldx(ctx, 0x00);
-  ZV_JSR(0x00BCB2, 0x00BD3F, bank_00_BD3F);
+  ZV_JSR_WATCH(0x00BCB2, 0x00BD3F, bank_00_BD3F);
   ZV_CHARGE(8);
   op_tyx(ctx);
-  ZV_JSR(0x00BCB6, 0x00BD30, bank_00_BD30);
+  ZV_JSR_WATCH(0x00BCB6, 0x00BD30, bank_00_BD30);
   ZV_CHARGE(6);
   op_lda(ctx, 0x8000);
   return side_tail(ctx, zv_frame);
@@ -430,10 +430,10 @@ ZevazeResult bank_00_BCBE_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x00BCBE);
   ZV_CHARGE(8);
   op_ldx(ctx, 0x00);
-  ZV_JSR(0x00BCC0, 0x00BD30, bank_00_BD30);
+  ZV_JSR_WATCH(0x00BCC0, 0x00BD30, bank_00_BD30);
   ZV_CHARGE(8);
   op_tyx(ctx);
-  ZV_JSR(0x00BCC4, 0x00BD3F, bank_00_BD3F);
+  ZV_JSR_WATCH(0x00BCC4, 0x00BD3F, bank_00_BD3F);
   ZV_CHARGE(6);
   op_lda(ctx, 0x8000);
   return side_tail(ctx, zv_frame);
@@ -443,10 +443,10 @@ ZevazeResult bank_00_BCCC_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x00BCCC);
   ZV_CHARGE(8);
   op_ldx(ctx, 0x00);
-  ZV_JSR(0x00BCCE, 0x00BD3F, bank_00_BD3F);
+  ZV_JSR_WATCH(0x00BCCE, 0x00BD3F, bank_00_BD3F);
   ZV_CHARGE(8);
   op_tyx(ctx);
-  ZV_JSR(0x00BCD2, 0x00BD30, bank_00_BD30);
+  ZV_JSR_WATCH(0x00BCD2, 0x00BD30, bank_00_BD30);
   ZV_CHARGE(6);
   op_lda(ctx, 0x0000);
   return side_tail(ctx, zv_frame);
@@ -456,10 +456,10 @@ ZevazeResult bank_00_BCDA_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x00BCDA);
   ZV_CHARGE(8);
   op_ldx(ctx, 0x00);
-  ZV_JSR(0x00BCDC, 0x00BD30, bank_00_BD30);
+  ZV_JSR_WATCH(0x00BCDC, 0x00BD30, bank_00_BD30);
   ZV_CHARGE(8);
   op_tyx(ctx);
-  ZV_JSR(0x00BCE0, 0x00BD30, bank_00_BD30);
+  ZV_JSR_WATCH(0x00BCE0, 0x00BD30, bank_00_BD30);
   ZV_CHARGE(6);
   op_lda(ctx, 0x0000);
   return side_tail(ctx, zv_frame);
@@ -469,10 +469,10 @@ ZevazeResult bank_00_BCE8_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x00BCE8);
   ZV_CHARGE(8);
   op_ldx(ctx, 0x00);
-  ZV_JSR(0x00BCEA, 0x00BD3F, bank_00_BD3F);
+  ZV_JSR_WATCH(0x00BCEA, 0x00BD3F, bank_00_BD3F);
   ZV_CHARGE(8);
   op_tyx(ctx);
-  ZV_JSR(0x00BCEE, 0x00BD3F, bank_00_BD3F);
+  ZV_JSR_WATCH(0x00BCEE, 0x00BD3F, bank_00_BD3F);
   ZV_CHARGE(3);
   op_lda(ctx, 0x8000);
   return side_tail(ctx, zv_frame);
@@ -618,7 +618,7 @@ done:
 // Swaps the speed words, then the direction words, of slots X and Y through the stack.
 ZevazeResult bank_00_BDA7_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x00BDA7);
-  // [$BDA7] (LDA $xxxx,X (6) PHA (4) LDA $xxxx,Y (6) STA $xxxx,X (6) PLA (5)
+  // est. [$BDA7] (LDA $xxxx,X (6) PHA (4) LDA $xxxx,Y (6) STA $xxxx,X (6) PLA (5)
   //         STA $xxxx,Y (6)) x2 RTS (6) = 72
   ZV_CHARGE(72);
   const uint16_t cells[2] = {kSlotSpeed, kSlotDirection};
@@ -667,7 +667,7 @@ ZevazeResult bank_00_BDD9_M0X1(CpuContext *ctx) {
   } else {
     zv_cycle(ctx);
   }
-  // [$BDE2] STA $0B20,X (6) LDA $0B20,Y (6) CLC (2) ADC #$0080 (3) STA $0B20,Y (6) RTS (6)
+  // est. [$BDE2] STA $0B20,X (6) LDA $0B20,Y (6) CLC (2) ADC #$0080 (3) STA $0B20,Y (6) RTS (6)
   //         = 29
   ZV_BLOCK_WATCH(29);
   sta_x(ctx, kSlotSpeed);
@@ -704,12 +704,14 @@ ZevazeResult bank_00_BDF3_M0X1(CpuContext *ctx) {
 // their high bytes, and both vehicles marked as turning. X preserved.
 ZevazeResult bank_00_BE02_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00BE02);
+  // The sequence is fitted to end right before the side-bit table at $BE3D: the player's
+  // cells take their bits by TSB.
   // [$BE02] PHX (3) LDX $D1 (3) LDA $FAE6,X (4) STA $0C21,Y (5) LDA $FAE5,X (4)
   //         STA $0C20,Y (5) LDA $0D51,Y (4) ORA #$40 (2) STA $0D51,Y (5) LDA $FADE,X (4)
-  //         STA $0C21 (4) LDA $FADD,X (4) STA $0C20 (4) LDA $0D51 (4) ORA #$40 (2)
-  //         STA $0D51 (4) LDX $13 (3) LDA $BE3D,X (4) ORA $0C21 (4) STA $0C21 (4)
-  //         LDA $BE3E,X (4) ORA $0C21,Y (4) STA $0C21,Y (5) PLX (4) RTS (6) = 99
-  ZV_CHARGE(99);
+  //         STA $0C21 (4) LDA $FADD,X (4) STA $0C20 (4) LDA #$40 (2) TSB $0D51 (6)
+  //         LDX $13 (3) LDA $BE3D,X (4) TSB $0C21 (6) LDA $BE3E,X (4) ORA $0C21,Y (4)
+  //         STA $0C21,Y (5) PLX (4) RTS (6) = 95 (estimate)
+  ZV_CHARGE(95);
   op_phx(ctx);
   ldx_dp(ctx, kVehicleChoice2Dp);
   lda_x(ctx, kOtherSpinTable + 1);
@@ -723,13 +725,11 @@ ZevazeResult bank_00_BE02_M1X1(CpuContext *ctx) {
   sta(ctx, kTurnRateHigh);
   lda_x(ctx, kPlayerSpinTable);
   sta(ctx, kTurnRate);
-  lda(ctx, kSlotStateFlags);
-  op_ora(ctx, 0x40);
-  sta(ctx, kSlotStateFlags);
+  op_lda(ctx, 0x40);
+  wrm(ctx, ea_abs(ctx, kSlotStateFlags), op_tsb(ctx, rdm(ctx, ea_abs(ctx, kSlotStateFlags))));
   ldx_dp(ctx, kCaseDp);
   lda_x(ctx, kSpinSideTable);
-  op_ora(ctx, rdm(ctx, ea_abs(ctx, kTurnRateHigh)));
-  sta(ctx, kTurnRateHigh);
+  wrm(ctx, ea_abs(ctx, kTurnRateHigh), op_tsb(ctx, rdm(ctx, ea_abs(ctx, kTurnRateHigh))));
   lda_x(ctx, kSpinSideTable + 1);
   ora_y(ctx, kTurnRateHigh);
   sta_y(ctx, kTurnRateHigh);

@@ -41,7 +41,7 @@ ZevazeResult bank_00_DD20_M1X1(CpuContext *ctx) {
   lda(ctx, kPlayerStateCell);
   OP_BRANCH(!ctx->flag_z, slots);
   // [$DD31] BIT $0D70 (4) BMI (2) BVC (2) LDA $1130 (4) BMI (2) BRA (3) = 17 est.
-  ZV_BLOCK(0x00DD31, 17);
+  ZV_BLOCK_WATCH(17);
   op_bit(ctx, abs8(ctx, kSlotCourseTargetRequest));
   if (ctx->flag_n) {
     lda(ctx, kLaneSelect);
@@ -51,15 +51,15 @@ ZevazeResult bank_00_DD20_M1X1(CpuContext *ctx) {
     lda(ctx, kLaneSelect);
     OP_BRANCH(ctx->flag_n, wrong_way);
   }
-  // [$DD48] LDA $1130 (4) EOR #$80 (2) STA $1130 (4) LDY $0D00 (4) JSR $DE07 (6) = 20
+  // est. [$DD48] LDA $1130 (4) EOR #$80 (2) STA $1130 (4) LDY $0D00 (4) JSR $DE07 (6) = 20
   ZV_BLOCK(0x00DD48, 20);
   lda(ctx, kLaneSelect);
   op_eor(ctx, 0x80);
   sta(ctx, kLaneSelect);
   ldy(ctx, kSlotCoursePointIndex);
-  ZV_JSR(0x00DD50, 0x00DE07, bank_00_DE07);
+  ZV_JSR_WATCH(0x00DD50, 0x00DE07, bank_00_DE07);
 wrong_way:
-  // [$DD53] LDA $0BE1 (4) SEC (2) SBC $109D (4) BCS (2) EOR #$FF (2) INC A (2) CMP #$60 (2)
+  // est. [$DD53] LDA $0BE1 (4) SEC (2) SBC $109D (4) BCS (2) EOR #$FF (2) INC A (2) CMP #$60 (2)
   // BCC (2) = 20
   ZV_BLOCK(0x00DD53, 20);
   lda(ctx, kDirectionHigh);
@@ -82,7 +82,7 @@ wrong_way:
   }
   // [$DD69] STA $00 (3) LDA $0B01 (4) LSR A (2) BCS (2) LDA $00 (3) CMP #$48 (2) BCC (2)
   // = 18 est.
-  ZV_BLOCK(0x00DD69, 18);
+  ZV_BLOCK_WATCH(18);
   sta_dp(ctx, kScratchDp);
   lda(ctx, kStatusHigh);
   op_lsr_a(ctx);
@@ -105,7 +105,7 @@ wrong_way:
   }
 target_update:
   // [$DD87] LDA $0D41 (4) BEQ (2) LDA $0B01 (4) LSR A (2) BCS (2) BRA (3) = 17 est.
-  ZV_BLOCK(0x00DD87, 17);
+  ZV_BLOCK_WATCH(17);
   lda(ctx, kSlotLapLineState);
   if (!ctx->flag_z) {
     lda(ctx, kStatusHigh);
@@ -166,14 +166,14 @@ marker_40:
   op_ora(ctx, 0x80);
   sta_x(ctx, kLaneSelect);
 refetch:
-  // [$DDD0] LDY $0D00,X (4) JSR $E309 (6) = 10
+  // est. [$DDD0] LDY $0D00,X (4) JSR $E309 (6) = 10
   ZV_BLOCK(0x00DDD0, 10);
   ldy_x(ctx, kSlotCoursePointIndex);
-  ZV_JSR(0x00DDD4, 0x00E309, bank_00_E309);
+  ZV_JSR_WATCH(0x00DDD4, 0x00E309, bank_00_E309);
 steer:
-  // [$DDD7] JSR $E5CF (6) = 6
+  // est. [$DDD7] JSR $E5CF (6) = 6
   ZV_BLOCK(0x00DDD7, 6);
-  ZV_JSR(0x00DDD7, 0x00E5CF, bank_00_E5CF);
+  ZV_JSR_WATCH(0x00DDD7, 0x00E5CF, bank_00_E5CF);
   // [$DDDA] JSR $DE57 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x00DDDA, 0x00DE57, bank_00_DE57);
@@ -202,13 +202,13 @@ next_slot:
   ZV_BLOCK(0x00DDF6, 6);
   ZV_JSR(0x00DDF6, 0x00E8E4, bank_00_E8E4);
 markers:
-  // [$DDF9] JSR $E9B0 (6), then one JSR (6) after each return
-  ZV_BLOCK(0x00DDF9, 6);
-  ZV_JSR(0x00DDF9, 0x00E9B0, bank_00_E9B0);
+  // est. [$DDF9] JSR $E9B0 (6), then one JSR (6) after each return
+  ZV_BLOCK_WATCH(6);
+  ZV_JSR_WATCH(0x00DDF9, 0x00E9B0, bank_00_E9B0);
   ZV_CHARGE(6);
-  ZV_JSR(0x00DDFC, 0x00DED0, bank_00_DED0);
+  ZV_JSR_WATCH(0x00DDFC, 0x00DED0, bank_00_DED0);
   ZV_CHARGE(6);
-  ZV_JSR(0x00DDFF, 0x00D9C8, bank_00_D9C8);
+  ZV_JSR_WATCH(0x00DDFF, 0x00D9C8, bank_00_D9C8);
 sound:
   // [$DE02] JSR $D8BF (6) = 6
   ZV_BLOCK(0x00DE02, 6);

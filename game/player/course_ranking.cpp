@@ -71,8 +71,8 @@ ZevazeResult bank_00_E8E4_M1X1(CpuContext *ctx) {
   op_lda(ctx, 0x02);
   sta_dp(ctx, kEntryDp);
 insert:
-  // [$E900] SEP #$30 (3) LDX $30 (3) LDY $1150,X (4) + the key (26) = 36
-  ZV_BLOCK(0x00E900, 10 + kStoreKeyCycles);
+  // est. [$E900] SEP #$30 (3) LDX $30 (3) LDY $1150,X (4) + the key (26) = 36
+  ZV_BLOCK_WATCH(10 + kStoreKeyCycles);
   op_sep(ctx, 0x30);
   ldx_dp(ctx, kEntryDp);
   ldy_x(ctx, kRaceOrderList);
@@ -89,7 +89,7 @@ compare:
   // [$E932] swap the keys and the list words: LDA $1160,X (5) PHA (4) LDA $115E,X (5)
   // STA $1160,X (6) PLA (5) STA $115E,X (6) and the same at $1150/$114E (31), DEX (2) DEX (2)
   // BNE (2) = 68 est.
-  ZV_BLOCK(0x00E932, 68);
+  ZV_BLOCK_WATCH(68);
   for (int i = 0; i < 2; i++) {
     uint16_t base = i ? (uint16_t)kRaceOrderList : (uint16_t)kKeys;
     lda_x(ctx, base);
@@ -169,11 +169,11 @@ place:
   cmp(ctx, kPlayerStartPlace);
   OP_BRANCH(ctx->flag_z, ret);
   sta(ctx, kPlayerStartPlace);
-  // [$E9A9] DEC $0DC9 (6) = 6
+  // est. [$E9A9] DEC $0DC9 (6) = 6
   ZV_BLOCK(0x00E9A9, 6);
   op_dec_abs(ctx, kPlaceChanges);
 ret:
-  // [$E9AF] RTS (6) = 6
+  // est. [$E9AF] RTS (6) = 6
   ZV_BLOCK(0x00E9AF, 6);
   ZV_RTS(0x00E9AF);
 }

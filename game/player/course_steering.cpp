@@ -46,9 +46,9 @@ void move(CpuContext *ctx, uint16_t from, uint16_t to) {
 // when the travel direction is nearer. kZvGoOn: the caller's RTS ends the routine; any other
 // value is the routine's result.
 static ZevazeResult travel_step(CpuContext *ctx, ZvFrame &zv_frame) {
-  // [$E6FA] LDA $0BE1,X (4) STA $1E (3) LDA $0BD1,X (4) STA $1F (3) LDA $109D,X (4) STA $1D
+  // est. [$E6FA] LDA $0BE1,X (4) STA $1E (3) LDA $0BD1,X (4) STA $1F (3) LDA $109D,X (4) STA $1D
   // (3) LDA #$20 (2) = 23
-  ZV_BLOCK(0x00E6FA, 23);
+  ZV_BLOCK_WATCH(23);
   lda_x(ctx, kDirectionHigh);
   sta_dp(ctx, kTravelDp);
   lda_x(ctx, kHeadingHigh);
@@ -68,7 +68,7 @@ not_midpoint:
   // [$E714] BNE (2) = 2
   ZV_BLOCK(0x00E714, 2);
   OP_BRANCH(!ctx->flag_z, mirror);
-  // [$E716] RTS
+  // est. [$E716] RTS
   return kZvGoOn;
 follow:
   // [$E717] LDA $1190,X (4) STA $0BE1,X (5) STZ $0BE0,X (5) = 14
@@ -149,7 +149,7 @@ store:
 static ZevazeResult forward_step(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00E5CF, 0));
-  // [$E5CF] REP #$20 (3) LDA $10AA,X (6) AND #$0007 (3) STA $2C (4) four moves LDA abs,X (6)
+  // est. [$E5CF] REP #$20 (3) LDA $10AA,X (6) AND #$0007 (3) STA $2C (4) four moves LDA abs,X (6)
   // STA dp (4) JSR $E7A8 (6) = 62
   ZV_CHARGE(62);
   op_rep(ctx, 0x20);
@@ -164,7 +164,7 @@ static ZevazeResult forward_step(CpuContext *ctx, const char *name) {
   sta_dp(ctx, kAxDp);
   lda_x(ctx, kSlotTargetY);
   sta_dp(ctx, kAyDp);
-  ZV_JSR(0x00E5ED, 0x00E7A8, bank_00_E7A8);
+  ZV_JSR_WATCH(0x00E5ED, 0x00E7A8, bank_00_E7A8);
   // [$E5F0] BCS (2) CPX #$00 (2) BNE (2) = 6
   ZV_CHARGE(6);
   OP_BRANCH(ctx->flag_c, passed);
@@ -193,7 +193,7 @@ passed:
   cmp_dp(ctx, kCourseLastPointDp);
   if (ctx->flag_z) {
     // [$E615] STZ $0D00,X (5) BRA (3) = 8 est.
-    ZV_BLOCK(0x00E615, 8);
+    ZV_BLOCK_WATCH(8);
     stz_x(ctx, kSlotCoursePointIndex);
   } else {
     zv_cycle(ctx);
@@ -210,7 +210,7 @@ passed:
   op_sec(ctx);
   sbc(ctx, kSlotCoursePointIndex);
   OP_BRANCH(ctx->flag_c, one_ahead_test);
-  // [$E624] EOR #$FF (2) INC A (2) CMP $AD (3) BNE (2) = 9
+  // est. [$E624] EOR #$FF (2) INC A (2) CMP $AD (3) BNE (2) = 9
   ZV_BLOCK(0x00E624, 9);
   op_eor(ctx, 0xFF);
   op_inc_a(ctx);
@@ -242,9 +242,9 @@ fetch:
   sta_x(ctx, kTargetDirection);
   goto travel;
 player_forward:
-  // [$E648] REP #$20 (3) two moves LDA abs (5) STA abs (5), two moves LDA dp (4) STA abs (5)
+  // est. [$E648] REP #$20 (3) two moves LDA abs (5) STA abs (5), two moves LDA dp (4) STA abs (5)
   // = 41
-  ZV_BLOCK(0x00E648, 41);
+  ZV_BLOCK_WATCH(41);
   op_rep(ctx, 0x20);
   move(ctx, kSlotTargetX, kPrevTargetX);
   move(ctx, kSlotTargetY, kPrevTargetY);
@@ -252,7 +252,7 @@ player_forward:
   sta(ctx, kSlotTargetX);
   lda_dp(ctx, kAyDp);
   sta(ctx, kSlotTargetY);
-  // [$E660] SEP #$20 (3) two moves LDA abs (4) STA abs (4), two moves LDA dp (3) STA abs (4)
+  // est. [$E660] SEP #$20 (3) two moves LDA abs (4) STA abs (4), two moves LDA dp (3) STA abs (4)
   // JMP $E6FA (3) = 36
   ZV_CHARGE(36);
   op_sep(ctx, 0x20);
@@ -278,7 +278,7 @@ ZevazeResult bank_00_E5CF_M1X1(CpuContext *ctx) { return forward_step(ctx, __fun
 // direction is the direction to the previous point.
 ZevazeResult bank_00_E67B_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00E67B);
-  // [$E67B] REP #$20 (3) four moves LDA abs (5) STA dp (4) LDA $10B6 (5) AND #$0007 (3)
+  // est. [$E67B] REP #$20 (3) four moves LDA abs (5) STA dp (4) LDA $10B6 (5) AND #$0007 (3)
   // STA $2C (4) JSR $E7A8 (6) = 57
   ZV_CHARGE(57);
   op_rep(ctx, 0x20);
@@ -289,7 +289,7 @@ ZevazeResult bank_00_E67B_M1X1(CpuContext *ctx) {
   lda(ctx, kPrevTargetFlags);
   op_and(ctx, 0x0007);
   sta_dp(ctx, kTestSetDp);
-  ZV_JSR(0x00E699, 0x00E7A8, bank_00_E7A8);
+  ZV_JSR_WATCH(0x00E699, 0x00E7A8, bank_00_E7A8);
   // [$E69C] BCC (2) LDA $0B01 (4) LSR A (2) BCS (2) = 10
   ZV_CHARGE(10);
   OP_BRANCH(!ctx->flag_c, back);
@@ -337,7 +337,7 @@ back:
   // [$E6C7] JSR $E309 (6) = 6
   ZV_BLOCK(0x00E6C7, 6);
   ZV_JSR(0x00E6C7, 0x00E309, bank_00_E309);
-  // [$E6CA] REP #$20 (3) two moves LDA abs (5) STA abs (5), two moves LDA dp (4) STA abs (5)
+  // est. [$E6CA] REP #$20 (3) two moves LDA abs (5) STA abs (5), two moves LDA dp (4) STA abs (5)
   // SEP #$20 (3) two moves LDA abs (4) STA abs (4), two moves LDA dp (3) STA abs (4) = 74
   ZV_CHARGE(74);
   op_rep(ctx, 0x20);
@@ -371,7 +371,7 @@ ZevazeResult bank_00_E759_M1X1(CpuContext *ctx) {
   sbc_x(ctx, kTargetDirection);
   OP_BRANCH(!ctx->flag_c, negate);
 fold:
-  // [$E75F] CMP #$60 (2) BCC (2) STA $00 (3) LDA #$C0 (2) SEC (2) SBC $00 (3) RTS (6) = 20
+  // est. [$E75F] CMP #$60 (2) BCC (2) STA $00 (3) LDA #$C0 (2) SEC (2) SBC $00 (3) RTS (6) = 20
   ZV_BLOCK(0x00E75F, 20);
   op_cmp(ctx, 0x60);
   if (ctx->flag_c) {

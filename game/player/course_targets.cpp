@@ -50,7 +50,7 @@ static ZevazeResult segment_setup(CpuContext *ctx, const char *name) {
   op_ldx(ctx, 0x00);
   op_phy(ctx);
   ZV_JSR(0x00DE0C, 0x00E309, bank_00_E309);
-  // [$DE0F] six pairs LDA dp (3) STA abs (4) = 42
+  // est. [$DE0F] six pairs LDA dp (3) STA abs (4) = 42
   ZV_CHARGE(42);
   copy_dp_to(ctx, kPointXDp, kSlotTargetX);
   copy_dp_to(ctx, kPointXDp + 1, kSlotTargetX + 1);
@@ -71,7 +71,7 @@ previous:
   // [$DE35] JSR $E309 (6) = 6
   ZV_BLOCK(0x00DE35, 6);
   ZV_JSR(0x00DE35, 0x00E309, bank_00_E309);
-  // [$DE38] six pairs LDA dp (3) STA abs (4) RTS (6) = 48
+  // est. [$DE38] six pairs LDA dp (3) STA abs (4) RTS (6) = 48
   ZV_CHARGE(48);
   copy_dp_to(ctx, kPointXDp, kPrevTargetX);
   copy_dp_to(ctx, kPointXDp + 1, kPrevTargetX + 1);
@@ -106,7 +106,7 @@ ZevazeResult bank_00_E309_M1X1(CpuContext *ctx) {
   lda_x(ctx, kSlotTargetFlags);
   op_and(ctx, 0x10);
   OP_BRANCH(ctx->flag_z, hold_ends);
-  // [$E31E] LDA $1700,Y (4) STA $10AA,X (5) REP #$30 (3) TYA (2) ASL A (2) TAY (2)
+  // est. [$E31E] LDA $1700,Y (4) STA $10AA,X (5) REP #$30 (3) TYA (2) ASL A (2) TAY (2)
   // LDA $1200,Y (6) STA $1080,X (6) PLP (4) RTS (6) = 40
   ZV_BLOCK(0x00E31E, 40);
   lda_y(ctx, kCoursePointFlags);
@@ -199,7 +199,7 @@ coordinates:
   ZV_CHARGE(4);
   op_cpx(ctx, 0x00);
   OP_BRANCH(!ctx->flag_z, lane_offset);
-  // JMP $E3B7 (3); [$E3B7] LDA $2E (3) STA $C5 (3) PLP (4) RTS (6) = 19
+  // est. JMP $E3B7 (3); [$E3B7] LDA $2E (3) STA $C5 (3) PLP (4) RTS (6) = 19
   ZV_CHARGE(19);
   lda_dp(ctx, kPointDirectionDp);
   sta_dp(ctx, kCourseDirectionDp);
@@ -321,7 +321,7 @@ side_set_a:
   sta_dp(ctx, kSideYDp);
 side_halve:
   // [$E43E] SEP #$20 (3) LDA $0B00,X (4) AND #$20 (2) BEQ (2) = 11 est.
-  ZV_BLOCK(0x00E43E, 11);
+  ZV_BLOCK_WATCH(11);
   op_sep(ctx, 0x20);
   lda_x(ctx, kSlotStatus);
   op_and(ctx, 0x20);
@@ -360,7 +360,7 @@ side_halve:
   sta_x(ctx, kSlotTargetY);
   lda_dp(ctx, kPointXDp);
   sta_x(ctx, kSlotTargetX);
-  // [$E470] SEP #$20 (3) LDA $2E (3) STA $109D,X (5) LDA $31 (3) STA $10AA,X (5) LDA $32 (3)
+  // est. [$E470] SEP #$20 (3) LDA $2E (3) STA $109D,X (5) LDA $31 (3) STA $10AA,X (5) LDA $32 (3)
   // STA $10AB,X (5) PHA (3) AND #$03 (2) ASL A (2) TAY (2) = 36
   ZV_CHARGE(36);
   op_sep(ctx, 0x20);
@@ -438,7 +438,7 @@ base:
   lda_x(ctx, kStatusHigh);
   op_lsr_a(ctx);
   OP_BRANCH(ctx->flag_c, base_behind);
-  // [$E4CC] LDA #$FC (2) BRA (3) = 5
+  // est. [$E4CC] LDA #$FC (2) BRA (3) = 5
   ZV_BLOCK(0x00E4CC, 5);
   op_lda(ctx, 0xFC);
   goto speed_index;
@@ -553,10 +553,10 @@ generic_speed:
   lda_y(ctx, kGenericSpeeds);
   sta_x(ctx, kTargetSpeed);
 turn_step:
-  // [$E552] SEP #$30 (3) PLA (4) AND #$30 (2) LSR A x3 (6) STA $00 (3) LDA $C3 (3) AND #$10
+  // est. [$E552] SEP #$30 (3) PLA (4) AND #$30 (2) LSR A x3 (6) STA $00 (3) LDA $C3 (3) AND #$10
   // (2) BNE (2) LDA $0B00,X (4) AND #$40 (2) BEQ (2) LDA $0B01,X (4) AND #$02 (2) BNE (2)
   // LDA #$08 (2) BRA (3) = 46 est.
-  ZV_BLOCK(0x00E552, 46);
+  ZV_BLOCK_WATCH(46);
   op_sep(ctx, 0x30);
   op_pla(ctx);
   op_and(ctx, 0x30);

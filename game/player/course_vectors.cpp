@@ -8,7 +8,9 @@
 // DP $10-$14 and DP $1A as they were.
 //
 // Cycle charges: worked out from the step addresses; blocks the addresses do not settle carry
-// an estimate of the described instructions (marked "est.").
+// an estimate of the described instructions (marked "est."). In $E85E the sequences fill the
+// spans between the step addresses and the tables at $E8B1, $E8B5 and $E8B9 exactly: the
+// exact classes share the store and return at $E8AE.
 #include "game/player/player_ops.h"
 
 using namespace player;
@@ -76,7 +78,7 @@ dy_nonzero:
   ZV_BLOCK(0x00E7CC, 2);
   OP_BRANCH(ctx->flag_c, dy_store);
   // [$E7CE] EOR #$FFFF (3) INC A (2) PHA (4) LDA #$0002 (3) TSB $16 (7) PLA (5) = 24 est.
-  ZV_BLOCK(0x00E7CE, 24);
+  ZV_BLOCK_WATCH(24);
   op_eor(ctx, 0xFFFF);
   op_inc_a(ctx);
   op_pha(ctx);
@@ -93,7 +95,7 @@ dy_store:
   op_sec(ctx);
   sbc_dp(ctx, kBxDp);
   OP_BRANCH(!ctx->flag_z, dx_nonzero);
-  // [$E7E2] SEP #$20 (3) LDA $16 (3) ORA #$84 (2) STA $17 (3) BRA (3) = 14
+  // est. [$E7E2] SEP #$20 (3) LDA $16 (3) ORA #$84 (2) STA $17 (3) BRA (3) = 14
   ZV_BLOCK(0x00E7E2, 14);
   op_sep(ctx, 0x20);
   lda_dp(ctx, kClassDp);
@@ -105,7 +107,7 @@ dx_nonzero:
   ZV_BLOCK(0x00E7EC, 2);
   OP_BRANCH(ctx->flag_c, dx_store);
   // [$E7EE] EOR #$FFFF (3) INC A (2) PHA (4) LDA #$0001 (3) TSB $16 (7) PLA (5) = 24 est.
-  ZV_BLOCK(0x00E7EE, 24);
+  ZV_BLOCK_WATCH(24);
   op_eor(ctx, 0xFFFF);
   op_inc_a(ctx);
   op_pha(ctx);
@@ -159,7 +161,7 @@ test:
   ldy_dp(ctx, kTestSetDp);
   and_y(ctx, kSetMasks);
   OP_BRANCH(ctx->flag_z, miss);
-  // SEC (2) RTS (6) = 8
+  // est. SEC (2) RTS (6) = 8
   ZV_CHARGE(8);
   op_sec(ctx);
   ZV_RTS(0x00E834);
@@ -192,20 +194,18 @@ ZevazeResult bank_00_E7A8_M0X1(CpuContext *ctx) { return vector_class(ctx, __fun
 // 4 and more). DP $1C and A := the direction byte.
 ZevazeResult bank_00_E85E_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00E85E);
-  // [$E85E] LDA $17 (3) BEQ (2) AND #$04 (2) BNE (2) = 9
+  // [$E85E] LDA $17 (3) BEQ (2) BIT #$04 (2) BNE (2) = 9
   ZV_CHARGE(9);
   lda_dp(ctx, kExactDp);
   OP_BRANCH(ctx->flag_z, general);
-  op_and(ctx, 0x04);
+  op_bit_imm(ctx, 0x04);
   OP_BRANCH(!ctx->flag_z, axis);
-  // [$E866] LDA $17 (3) AND #$03 (2) TAY (2) LDA $E8B5,Y (4) STA $1C (3) RTS (6) = 20
-  ZV_BLOCK(0x00E866, 20);
-  lda_dp(ctx, kExactDp);
+  // [$E866] AND #$03 (2) TAY (2) LDA $E8B5,Y (4) BRA $E8AE (3) = 11
+  ZV_BLOCK(0x00E866, 11);
   op_and(ctx, 0x03);
   op_tay(ctx);
   lda_y(ctx, kDiagonalDirections);
-  sta_dp(ctx, kDirectionDp);
-  ZV_RTS(0x00E86D);
+  goto store;
 general:
   // [$E86E] REP #$20 (3) STZ $18 (4) LDA $14 (4) SEC (2) SBC $1A (4) BCS (2) = 19
   ZV_BLOCK(0x00E86E, 19);
@@ -242,15 +242,14 @@ fourth:
   op_lda(ctx, 0x0001);
   sta_dp(ctx, kSubSectorDp);
 sector:
-  // [$E896] SEP #$30 (3) LDA $16 (3) ASL A (2) CLC (2) ADC $16 (3) CLC (2) ADC $18 (3)
-  // STA $16 (3) TAY (2) LDA $E8B9,Y (4) STA $1C (3) RTS (6) = 36
-  ZV_BLOCK(0x00E896, 36);
+  // The octant is at most 7, so neither the shift nor the additions carry.
+  // [$E896] SEP #$30 (3) LDA $16 (3) ASL A (2) ADC $16 (3) ADC $18 (3) STA $16 (3) TAY (2)
+  // LDA $E8B9,Y (4) STA $1C (3) RTS (6) = 32
+  ZV_BLOCK(0x00E896, 32);
   op_sep(ctx, 0x30);
   lda_dp(ctx, kClassDp);
   op_asl_a(ctx);
-  op_clc(ctx);
   adc_dp(ctx, kClassDp);
-  op_clc(ctx);
   adc_dp(ctx, kSubSectorDp);
   sta_dp(ctx, kClassDp);
   op_tay(ctx);
@@ -258,12 +257,14 @@ sector:
   sta_dp(ctx, kDirectionDp);
   ZV_RTS(0x00E8A7);
 axis:
-  // [$E8A8] LDA $17 (3) AND #$03 (2) TAY (2) LDA $E8B1,Y (4) STA $1C (3) RTS (6) = 20
-  ZV_BLOCK(0x00E8A8, 20);
-  lda_dp(ctx, kExactDp);
+  // [$E8A8] AND #$03 (2) TAY (2) LDA $E8B1,Y (4) = 8
+  ZV_BLOCK(0x00E8A8, 8);
   op_and(ctx, 0x03);
   op_tay(ctx);
   lda_y(ctx, kAxisDirections);
+store:
+  // [$E8AE] STA $1C (3) RTS (6) = 9
+  ZV_BLOCK_WATCH(9);
   sta_dp(ctx, kDirectionDp);
-  ZV_RTS(0x00E8AF);
+  ZV_RTS(0x00E8B0);
 }

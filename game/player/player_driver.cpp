@@ -66,21 +66,21 @@ ZevazeResult bank_00_B29C_M1X1(CpuContext *ctx) {
   ZV_CHARGE(6);
   lda(ctx, kPlayerStateCell);
   OP_BRANCH(!ctx->flag_z, carry);
-  // [$B2AB] JSR $BB66 (6), then one JSR (6) after each return
+  // est. [$B2AB] JSR $BB66 (6), then one JSR (6) after each return
   ZV_CHARGE(6);
-  ZV_JSR(0x00B2AB, 0x00BB66, bank_00_BB66);
+  ZV_JSR_WATCH(0x00B2AB, 0x00BB66, bank_00_BB66);
   ZV_CHARGE(6);
-  ZV_JSR(0x00B2AE, 0x00B94E, bank_00_B94E);
+  ZV_JSR_WATCH(0x00B2AE, 0x00B94E, bank_00_B94E);
   ZV_CHARGE(6);
-  ZV_JSR(0x00B2B1, 0x00B7CB, bank_00_B7CB);
+  ZV_JSR_WATCH(0x00B2B1, 0x00B7CB, bank_00_B7CB);
   ZV_CHARGE(6);
-  ZV_JSR(0x00B2B4, 0x00B881, bank_00_B881);
+  ZV_JSR_WATCH(0x00B2B4, 0x00B881, bank_00_B881);
   ZV_CHARGE(6);
-  ZV_JSR(0x00B2B7, 0x00BA13, bank_00_BA13);
+  ZV_JSR_WATCH(0x00B2B7, 0x00BA13, bank_00_BA13);
   ZV_CHARGE(6);
-  ZV_JSR(0x00B2BA, 0x00B5EC, bank_00_B5EC);
+  ZV_JSR_WATCH(0x00B2BA, 0x00B5EC, bank_00_B5EC);
   ZV_CHARGE(6);
-  ZV_JSR(0x00B2BD, 0x00B60B, bank_00_B60B);
+  ZV_JSR_WATCH(0x00B2BD, 0x00B60B, bank_00_B60B);
   // [$B2C0] PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
@@ -114,24 +114,24 @@ status:
   ZV_CHARGE(3);
   goto done;
 handler_08:
-  // [$B2DB] JSR $B4DC (6) = 6; [$B2DE] BRA (3) = 3
+  // est. [$B2DB] JSR $B4DC (6) = 6; [$B2DE] BRA (3) = 3
   ZV_BLOCK(0x00B2DB, 6);
-  ZV_JSR(0x00B2DB, 0x00B4DC, bank_00_B4DC);
+  ZV_JSR_WATCH(0x00B2DB, 0x00B4DC, bank_00_B4DC);
   ZV_CHARGE(3);
   goto done;
 handler_10:
-  ZV_BLOCK(0x00B2E0, 6);
-  ZV_JSR(0x00B2E0, 0x00B529, bank_00_B529);
+  ZV_BLOCK_WATCH(6);
+  ZV_JSR_WATCH(0x00B2E0, 0x00B529, bank_00_B529);
   ZV_CHARGE(3);
   goto done;
 handler_20:
-  ZV_BLOCK(0x00B2E5, 6);
-  ZV_JSR(0x00B2E5, 0x00B3EF, bank_00_B3EF);
+  ZV_BLOCK_WATCH(6);
+  ZV_JSR_WATCH(0x00B2E5, 0x00B3EF, bank_00_B3EF);
   ZV_CHARGE(3);
   goto done;
 handler_40:
-  ZV_BLOCK(0x00B2EA, 6);
-  ZV_JSR(0x00B2EA, 0x00B2F4, bank_00_B2F4);
+  ZV_BLOCK_WATCH(6);
+  ZV_JSR_WATCH(0x00B2EA, 0x00B2F4, bank_00_B2F4);
   ZV_CHARGE(3);
   goto done;
 handler_80:
@@ -208,7 +208,7 @@ ZevazeResult bank_00_B7CB_M1X1(CpuContext *ctx) {
   // [$B7CB] STZ $0B10 (4) JSR $B817 (6) = 10 est.
   ZV_CHARGE(10);
   stz(ctx, kControls);
-  ZV_JSR(0x00B7D3, 0x00B817, bank_00_B817);
+  ZV_JSR_WATCH(0x00B7D3, 0x00B817, bank_00_B817);
   // [$B7D6] JSR $B874 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x00B7D6, 0x00B874, bank_00_B874);
@@ -240,7 +240,7 @@ accel:
   tsb(ctx, kControls);
   lda_dp(ctx, kAccelLatchDp);
   OP_BRANCH(!ctx->flag_z, ret);
-  // [$B7F9] LDA #$80 (2) STA $E1 (3) LDA $0D51 (4) BMI (2) = 11
+  // est. [$B7F9] LDA #$80 (2) STA $E1 (3) LDA $0D51 (4) BMI (2) = 11
   ZV_BLOCK(0x00B7F9, 11);
   op_lda(ctx, 0x80);
   sta_dp(ctx, kAccelLatchDp);
@@ -257,7 +257,7 @@ accel:
   cmp(ctx, kSpeed);
   OP_BRANCH(!ctx->flag_c, ret_m8);
   // [$B810] SEP #$20 (3) LDA #$01 (2) STA $D9 (3) = 8 est.
-  ZV_BLOCK(0x00B810, 8);
+  ZV_BLOCK_WATCH(8);
   op_sep(ctx, 0x20);
   op_lda(ctx, 0x01);
   sta_dp(ctx, kSoundRequestDp);
@@ -310,8 +310,8 @@ running:
   ZV_BLOCK(0x00B839, 8);
   op_dec_abs(ctx, kBoostTimer);
   OP_BRANCH(!ctx->flag_z, boost_sound);
-  // [$B83E] LDA #$08 (2) TRB $0D51 (6) LDY $0CF3 (4) LDA #$35 (2) + the icon write, RTS (6)
-  ZV_BLOCK(0x00B83E, 14 + kIconWriteCycles + 6);
+  // est. [$B83E] LDA #$08 (2) TRB $0D51 (6) LDY $0CF3 (4) LDA #$35 (2) + the icon write, RTS (6)
+  ZV_BLOCK_WATCH(14 + kIconWriteCycles + 6);
   op_lda(ctx, 0x08);
   trb(ctx, kSlotStateFlags);
   ldy(ctx, kBoostStock);
@@ -354,7 +354,7 @@ ZevazeResult bank_00_B85E_M1X1(CpuContext *ctx) {
   op_cmp(ctx, 0x03);
   OP_BRANCH(ctx->flag_z, ret);
   // [$B86D] LDY $0CF3 (4) INC $0CF3 (6) LDA #$31 (2) + the icon write, RTS (6) est.
-  ZV_BLOCK(0x00B86D, 12 + kIconWriteCycles + 6);
+  ZV_BLOCK_WATCH(12 + kIconWriteCycles + 6);
   ldy(ctx, kBoostStock);
   op_inc_abs(ctx, kBoostStock);
   op_lda(ctx, 0x31);
@@ -398,7 +398,7 @@ ZevazeResult bank_00_B94E_M1X1(CpuContext *ctx) {
   op_and(ctx, 0x03);
   OP_BRANCH(ctx->flag_z, held);
   // [$B954] LDA #$01 (2) STA $D8 (3) STZ $D7 (3) LDA $DD (3) BPL (2) = 13 est.
-  ZV_BLOCK(0x00B954, 13);
+  ZV_BLOCK_WATCH(13);
   op_lda(ctx, 0x01);
   sta_dp(ctx, kSteerStepHighDp);
   stz_dp(ctx, kSteerStepDp);
@@ -409,7 +409,7 @@ ZevazeResult bank_00_B94E_M1X1(CpuContext *ctx) {
   op_lsr_a(ctx);
   OP_BRANCH(ctx->flag_c, snap_right);
   // [$B961] LDA $68 (3) AND #$02 (2) BEQ (2) LDA $D6 (3) BEQ (2) = 12 est.
-  ZV_BLOCK(0x00B961, 12);
+  ZV_BLOCK_WATCH(12);
   lda_dp(ctx, kPadPressedDp + 1);
   op_and(ctx, 0x02);
   OP_BRANCH(ctx->flag_z, held);
@@ -430,7 +430,7 @@ ZevazeResult bank_00_B94E_M1X1(CpuContext *ctx) {
   goto left;
 snap_right:
   // [$B978] LDA $68 (3) AND #$01 (2) BEQ (2) LDA $D6 (3) CMP #$0E (2) BCS (2) = 14 est.
-  ZV_BLOCK(0x00B978, 14);
+  ZV_BLOCK_WATCH(14);
   lda_dp(ctx, kPadPressedDp + 1);
   op_and(ctx, 0x01);
   OP_BRANCH(ctx->flag_z, held);
@@ -445,14 +445,14 @@ snap_right:
   goto right;
 held:
   // [$B98D] LDA $66 (3) LSR A (2) BCS (2) LSR A (2) BCS (2) = 11 est.
-  ZV_BLOCK(0x00B98D, 11);
+  ZV_BLOCK_WATCH(11);
   lda_dp(ctx, kPadHeldDp + 1);
   op_lsr_a(ctx);
   OP_BRANCH(ctx->flag_c, right);
   op_lsr_a(ctx);
   OP_BRANCH(ctx->flag_c, left);
   // [$B995] REP #$20 (3) LDA #$0100 (3) STA $D7 (4) LDA $D5 (4) BEQ (2) BMI (2) = 18 est.
-  ZV_BLOCK(0x00B995, 18);
+  ZV_BLOCK_WATCH(18);
   op_rep(ctx, 0x20);
   op_lda(ctx, 0x0100);
   sta_dp(ctx, kSteerStepDp);
@@ -461,7 +461,7 @@ held:
   OP_BRANCH(ctx->flag_n, centre_up);
 centre_down:
   // [$B9A2] SEC (2) SBC #$0100 (3) BPL (2) LDA #$0000 (3) STA $D5 (4) BRA (3) = 17 est.
-  ZV_BLOCK(0x00B9A2, 17);
+  ZV_BLOCK_WATCH(17);
   op_sec(ctx);
   op_sbc(ctx, 0x0100);
   if (ctx->flag_n) op_lda(ctx, 0x0000);
@@ -469,7 +469,7 @@ centre_down:
   goto finish;
 centre_up:
   // [$B9AE] CLC (2) ADC #$0100 (3) BMI (2) LDA #$0000 (3) STA $D5 (4) BRA (3) = 17 est.
-  ZV_BLOCK(0x00B9AE, 17);
+  ZV_BLOCK_WATCH(17);
   op_clc(ctx);
   op_adc(ctx, 0x0100);
   if (!ctx->flag_n) op_lda(ctx, 0x0000);
@@ -477,7 +477,7 @@ centre_up:
   goto finish;
 left:
   // [$B9BA] REP #$20 (3) LDA #$F200 (3) ... STA $00 (4) LDA $D5 (4) BPL (2) = 19 est.
-  ZV_BLOCK(0x00B9BA, 19);
+  ZV_BLOCK_WATCH(19);
   op_rep(ctx, 0x20);
   op_lda(ctx, (dp8(ctx, kPadHeldDp) & 0x20) ? 0xF000 : 0xF200);
   sta_dp(ctx, kScratchDp);
@@ -490,7 +490,7 @@ left:
     OP_BRANCH(!ctx->flag_c, centre_up);
   }
   // [$B9D4] SEC (2) SBC $D7 (4) BPL (2) CMP $00 (4) BCS (2) LDA $00 (4) = 18 est.
-  ZV_BLOCK(0x00B9D4, 18);
+  ZV_BLOCK_WATCH(18);
   op_sec(ctx);
   sbc_dp(ctx, kSteerStepDp);
   if (ctx->flag_n) {
@@ -500,7 +500,7 @@ left:
   goto store;
 right:
   // [$B9E1] REP #$20 (3) LDA #$0E00 (3) ... STA $00 (4) LDA $D5 (4) BMI (2) = 19 est.
-  ZV_BLOCK(0x00B9E1, 19);
+  ZV_BLOCK_WATCH(19);
   op_rep(ctx, 0x20);
   op_lda(ctx, (dp8(ctx, kPadHeldDp) & 0x10) ? 0x1000 : 0x0E00);
   sta_dp(ctx, kScratchDp);
@@ -513,7 +513,7 @@ right:
     OP_BRANCH(ctx->flag_c, centre_down);
   }
   // [$B9FB] CLC (2) ADC $D7 (4) BMI (2) CMP $00 (4) BCC (2) LDA $00 (4) = 18 est.
-  ZV_BLOCK(0x00B9FB, 18);
+  ZV_BLOCK_WATCH(18);
   op_clc(ctx);
   adc_dp(ctx, kSteerStepDp);
   if (!ctx->flag_n) {
@@ -522,7 +522,7 @@ right:
   }
 store:
   // [$BA06] STA $D5 (4) LDA $D7 (4) CLC (2) ADC #$001E (3) STA $D7 (4) = 17 est.
-  ZV_BLOCK(0x00BA06, 17);
+  ZV_BLOCK_WATCH(17);
   sta_dp(ctx, kSteerDp);
   lda_dp(ctx, kSteerStepDp);
   op_clc(ctx);
@@ -645,7 +645,7 @@ repeat_pose:
   ZV_RTS(0x00BADF);
 repeat_wrap:
   // [$BAE0] LDA #$03 (2) TSB $E0 (5) PLP (4) RTS (6) = 17 est.
-  ZV_BLOCK(0x00BAE0, 17);
+  ZV_BLOCK_WATCH(17);
   op_lda(ctx, 0x03);
   tsb_dp(ctx, kEventDp);
   op_plp(ctx);
@@ -653,7 +653,7 @@ repeat_wrap:
 steering:
   // [$BAE4] LDA $D6 (3) CLC (2) ADC #$10 (2) TAY (2) LDA $BB12,Y (4) STA $DD (3)
   // LDA $BB33,Y (4) STA $DE (3) LDA $DD (3) BEQ (2) CMP #$0A (2) BEQ (2) = 32 est.
-  ZV_BLOCK(0x00BAE4, 32);
+  ZV_BLOCK_WATCH(32);
   lda_dp(ctx, kSteerWholeDp);
   op_clc(ctx);
   op_adc(ctx, 0x10);
@@ -673,7 +673,7 @@ steering:
   ZV_RTS(0x00BAFF);
 mark_ten:
   // [$BB00] LDA $DF (3) BNE (2) LDA #$81 (2) STA $DF (3) PLP (4) RTS (6) = 20 est.
-  ZV_BLOCK(0x00BB00, 20);
+  ZV_BLOCK_WATCH(20);
   lda_dp(ctx, kPoseMarkDp);
   if (ctx->flag_z) {
     op_lda(ctx, 0x81);
@@ -683,7 +683,7 @@ mark_ten:
   ZV_RTS(0x00BB07);
 mark_zero:
   // [$BB08] LDA $DF (3) BNE (2) LDA #$01 (2) STA $DF (3) PLP (4) RTS (6) = 20 est.
-  ZV_BLOCK(0x00BB08, 20);
+  ZV_BLOCK_WATCH(20);
   lda_dp(ctx, kPoseMarkDp);
   if (ctx->flag_z) {
     op_lda(ctx, 0x01);

@@ -15,11 +15,11 @@ using namespace progress;
 // Indexed reads charge a page crossing only with 8-bit index registers (16-bit index reads
 // have the extra cycle in their base count).
 inline uint16_t rd_x(CpuContext *c, uint16_t a) {
-  if (c->flag_x) zv_page_cycle(c, a, c->x);
+  zv_index_cycle(c, a, c->x);
   return rdm(c, ea_absx(c, a));
 }
 inline uint16_t rd_y(CpuContext *c, uint16_t a) {
-  if (c->flag_x) zv_page_cycle(c, a, c->y);
+  zv_index_cycle(c, a, c->y);
   return rdm(c, ea_absy(c, a));
 }
 inline void ldax(CpuContext *c, uint16_t a) { op_lda(c, rd_x(c, a)); }
@@ -44,7 +44,7 @@ using dp_ops::asl_dp;
 // LDY / LDX / STY / CPY with direct-page, absolute or indexed operands.
 using dp_ops::ldy_dp;
 inline void ldy_x(CpuContext *c, uint16_t a) {
-  if (c->flag_x) zv_page_cycle(c, a, c->x);
+  zv_index_cycle(c, a, c->x);
   op_ldy(c, rdx(c, ea_absx(c, a)));
 }
 inline void sty(CpuContext *c, uint16_t a) { wrx(c, ea_abs(c, a), c->y); }

@@ -60,8 +60,8 @@ ZevazeResult bank_00_B881_M1X1(CpuContext *ctx) {
   op_inc_a(ctx);
   op_iny(ctx);
 magnitude:
-  // [$B88D] STA $4202 (4) + the speed index (12) CMP #$12 (2) BCS (2) = 20
-  ZV_BLOCK(0x00B88D, 20);
+  // est. [$B88D] STA $4202 (4) + the speed index (12) CMP #$12 (2) BCS (2) = 20
+  ZV_BLOCK_WATCH(20);
   sta(ctx, kMultiplicand);
   speed_index(ctx);
   op_cmp(ctx, 0x12);
@@ -81,7 +81,7 @@ high_speed:
 product:
   // [$B8AB] STA $4203 (4) REP #$20 (3) NOP (2) LDA $4216 (5) LSR A (2) STA $0C10 (5)
   // SEP #$20 (3) TYA (2) ORA $0B10 (4) STA $0B10 (4) RTS (6) = 40 est.
-  ZV_BLOCK(0x00B8AB, 40);
+  ZV_BLOCK_WATCH(40);
   sta(ctx, kMultiplier);
   op_rep(ctx, 0x20);
   lda(ctx, kProduct);
@@ -95,7 +95,7 @@ product:
 no_steering:
   // [$B8C1] STZ $0C10 (4) STZ $0C11 (4) LDA $65 (3) AND #$30 (2) BEQ (2) CMP #$30 (2) BEQ (2)
   // = 19 est.
-  ZV_BLOCK(0x00B8C1, 19);
+  ZV_BLOCK_WATCH(19);
   stz(ctx, kTurnAmount);
   stz(ctx, kTurnAmount + 1);
   lda_dp(ctx, kPadHeldDp);
@@ -103,10 +103,10 @@ no_steering:
   OP_BRANCH(ctx->flag_z, ret);
   op_cmp(ctx, 0x30);
   OP_BRANCH(ctx->flag_z, ret);
-  // [$B8D9] LDA $0BE1 (4) SEC (2) SBC $0BD1 (4) BCS (2) ADC #$C0 (2) STA $08 (3) + the speed
+  // est. [$B8D9] LDA $0BE1 (4) SEC (2) SBC $0BD1 (4) BCS (2) ADC #$C0 (2) STA $08 (3) + the speed
   // index (12) TAX (2) LDA $02CA18,X (5) REP #$20 (3) AND #$00FF (3) ASL A x4 (8) STA $06 (4)
   // SEP #$20 (3) LDA $65 (3) AND #$10 (2) BNE (2) = 64 est.
-  ZV_BLOCK(0x00B8D9, 64);
+  ZV_BLOCK_WATCH(64);
   lda(ctx, kDirectionHigh);
   op_sec(ctx);
   sbc(ctx, kHeadingHigh);
@@ -143,18 +143,18 @@ no_steering:
   op_sec(ctx);
   sbc_dp(ctx, kSlideAmountDp);
   OP_BRANCH(ctx->flag_c, store_right);
-  // [$B917] ADC #$C000 (3) = 3
+  // est. [$B917] ADC #$C000 (3) = 3
   ZV_BLOCK(0x00B917, 3);
   op_adc(ctx, 0xC000);
 store_right:
   // [$B91A] STA $0BE0 (5) SEP #$20 (3) LDA #$02 (2) STA $D9 (3) = 13 est.
-  ZV_BLOCK(0x00B91A, 13);
+  ZV_BLOCK_WATCH(13);
   sta(ctx, kDirection);
   op_sep(ctx, 0x20);
   op_lda(ctx, 0x02);
   sta_dp(ctx, kSoundRequestDp);
 mark_right:
-  // [$B921] LDA #$20 (2) STA $E0 (3) RTS (6) = 11
+  // est. [$B921] LDA #$20 (2) STA $E0 (3) RTS (6) = 11
   ZV_BLOCK(0x00B921, 11);
   op_lda(ctx, 0x20);
   sta_dp(ctx, kEventDp);
@@ -178,18 +178,18 @@ slide_left:
   adc_dp(ctx, kSlideAmountDp);
   op_cmp(ctx, 0xC000);
   OP_BRANCH(!ctx->flag_c, store_left);
-  // [$B93D] SBC #$C000 (3) = 3
+  // est. [$B93D] SBC #$C000 (3) = 3
   ZV_BLOCK(0x00B93D, 3);
   op_sbc(ctx, 0xC000);
 store_left:
   // [$B940] STA $0BE0 (5) SEP #$20 (3) LDA #$02 (2) STA $D9 (3) = 13 est.
-  ZV_BLOCK(0x00B940, 13);
+  ZV_BLOCK_WATCH(13);
   sta(ctx, kDirection);
   op_sep(ctx, 0x20);
   op_lda(ctx, 0x02);
   sta_dp(ctx, kSoundRequestDp);
 mark_left:
-  // [$B947] LDA #$21 (2) STA $E0 (3) RTS (6) = 11
+  // est. [$B947] LDA #$21 (2) STA $E0 (3) RTS (6) = 11
   ZV_BLOCK(0x00B947, 11);
   op_lda(ctx, 0x21);
   sta_dp(ctx, kEventDp);
@@ -211,7 +211,7 @@ ZevazeResult bank_00_BA13_M1X1(CpuContext *ctx) {
   lda(ctx, kSlotStateFlags);
   op_and(ctx, 0x40);
   OP_BRANCH(!ctx->flag_z, ret);
-  // [$BA19] LDA $0B21 (4) CMP #$08 (2) BCC (2) = 8
+  // est. [$BA19] LDA $0B21 (4) CMP #$08 (2) BCC (2) = 8
   ZV_BLOCK(0x00BA19, 8);
   lda(ctx, kSpeedHigh);
   op_cmp(ctx, 0x08);
@@ -227,7 +227,7 @@ ZevazeResult bank_00_BA13_M1X1(CpuContext *ctx) {
   OP_BRANCH(!ctx->flag_n, ret);
   // [$BA2B] LDA $0BD1 (4) SEC (2) SBC $0BE1 (4) BCS (2) ADC #$C0 (2) CMP #$12 (2) BCC (2)
   // CMP #$60 (2) BCC (2) CMP #$AE (2) BCC (2) = 26 est.
-  ZV_BLOCK(0x00BA2B, 26);
+  ZV_BLOCK_WATCH(26);
   lda(ctx, kHeadingHigh);
   op_sec(ctx);
   sbc(ctx, kDirectionHigh);
@@ -246,7 +246,7 @@ marked:
   OP_BRANCH(ctx->flag_z, ret);
   // [$BA4A] LDA $0BD1 (4) CLC (2) SBC $C5 (3) CMP #$30 (2) BCC (2) CMP #$60 (2) BCC (2)
   // CMP #$90 (2) BCC (2) = 21 est.
-  ZV_BLOCK(0x00BA4A, 21);
+  ZV_BLOCK_WATCH(21);
   lda(ctx, kHeadingHigh);
   op_clc(ctx);
   sbc_dp(ctx, kCourseDirectionDp);
@@ -273,7 +273,7 @@ start:
   sta(ctx, kTurnRate);
   tsb(ctx, kSlotStateFlags);
 ret:
-  // [$BA6F] RTS (6) = 6
+  // est. [$BA6F] RTS (6) = 6
   ZV_BLOCK(0x00BA6F, 6);
   ZV_RTS(0x00BA6F);
 }

@@ -67,7 +67,7 @@ ZevazeResult bank_00_B2F4_M1X1(CpuContext *ctx) {
   OP_BRANCH(ctx->flag_c, settled);
   // [$B306] INC $CF (5) LDA $CF (3) CMP #$09 (2) BEQ (2) CMP #$13 (2) BEQ (2) CMP #$17 (2)
   //         BEQ (2) CMP #$15 (2) BEQ (2) CMP #$2F (2) BEQ (2) BRA (3) = 31 (an estimate)
-  ZV_BLOCK(0x00B306, 31);
+  ZV_BLOCK_WATCH(31);
   inc_dp(ctx, kRaceSequenceDp);
   lda_dp(ctx, kRaceSequenceDp);
   switch ((uint8_t)ctx->a) {
@@ -163,7 +163,7 @@ settled:
   ZV_CHARGE(6);
   ZV_RTS(0x00B38F);
 spin:
-  // [$B391] LDA $0BD1 (4) CLC (2) ADC #$02 (2) CMP #$C0 (2) BCC (2) SBC #$C0 (2)
+  // est. [$B391] LDA $0BD1 (4) CLC (2) ADC #$02 (2) CMP #$C0 (2) BCC (2) SBC #$C0 (2)
   //         STA $0BD1 (4) RTS (6) = 24
   ZV_BLOCK(0x00B391, 24);
   lda(ctx, kHeadingHigh);
@@ -408,7 +408,7 @@ winner:
   if (ctx->flag_c) {
     // [$B499] LDA $0B90 (5) ADC #$0004 (3, +1 from the compare's carry) STA $0B90 (5)
     //         SEP #$20 (3) RTS (6) = 22
-    ZV_BLOCK(0x00B499, 22);
+    ZV_BLOCK_WATCH(22);
     lda(ctx, kPosY);
     op_adc(ctx, 0x0004);
     sta(ctx, kPosY);
@@ -512,11 +512,11 @@ ZevazeResult bank_00_B4DC_M1X1(CpuContext *ctx) {
   ZV_BLOCK(0x00B506, 4);
   op_cmp(ctx, 0x98);
   OP_BRANCH(ctx->flag_c, right);
-  // RTS (6) = 6
+  // est. RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x00B509);
 right:
-  // [$B50A] INC $0BD1 (6) LDA $0BD1 (4) CMP #$C0 (2) BNE (2), STZ $0BD1 (4) RTS (6) = 20
+  // est. [$B50A] INC $0BD1 (6) LDA $0BD1 (4) CMP #$C0 (2) BNE (2), STZ $0BD1 (4) RTS (6) = 20
   ZV_BLOCK(0x00B50A, 20);
   heading_up(ctx);
   ZV_RTS(0x00B518);
@@ -542,8 +542,8 @@ ZevazeResult bank_00_B529_M1X1(CpuContext *ctx) {
   if (!ctx->flag_z) {
     op_cmp(ctx, 0x0001);
     if (ctx->flag_z) {
-      // [$B537] the byte $E0 into $0E2F (about 7)
-      ZV_BLOCK(0x00B537, 7);
+      // est. [$B537] the byte $E0 into $0E2F (about 7)
+      ZV_BLOCK_WATCH(7);
       wr8(ctx, ea_abs(ctx, kColdataLow), 0xE0);
     } else {
       // [$B532] JSR $B0A6 (6) = 6
@@ -568,8 +568,8 @@ ZevazeResult bank_00_B529_M1X1(CpuContext *ctx) {
   } else {
     follow = false;
   }
-  // [$B54D-$B559] the velocity tests (about 14)
-  ZV_BLOCK(0x00B54D, 14);
+  // est. [$B54D-$B559] the velocity tests (about 14)
+  ZV_BLOCK_WATCH(14);
   if (follow) {
     // [$B55E] CLC (2) LDA $0BA0 (5) ADC $0B60,Y (6) STA $0BA0 (5) LDA $0B90 (5)
     //         ADC $0B50,Y (6) AND #$0FFF (3) STA $0B90 (5) = 37
@@ -619,7 +619,7 @@ ZevazeResult bank_00_B529_M1X1(CpuContext *ctx) {
       // TYA (2) JSR $B0DD (6) = 8
       ZV_CHARGE(8);
       op_tya(ctx);
-      ZV_JSR(0x00B597, 0x00B0DD, bank_00_B0DD);
+      ZV_JSR_WATCH(0x00B597, 0x00B0DD, bank_00_B0DD);
     }
   } else {
     zv_cycle(ctx);

@@ -38,7 +38,7 @@ void carry_axis(CpuContext *ctx, uint16_t pos, uint16_t target, uint16_t half) {
   if (ctx->flag_c) {
     op_cmp(ctx, half);
     if (!ctx->flag_c) {
-      // LDA pos (5) SEC (2) SBC #$0006 (3) CMP target (5) BCS (2), LDA target (5) BRA (3)
+      // est. LDA pos (5) SEC (2) SBC #$0006 (3) CMP target (5) BCS (2), LDA target (5) BRA (3)
       WatchdogCheck();
       zv_charge(ctx, 17);
       lda(ctx, pos);
@@ -356,10 +356,10 @@ axis_x:
   ZV_BLOCK(0x00B70F, 24);
   op_rep(ctx, 0x20);
   carry_axis(ctx, kPosX, kReturnPointX, 0x1000);
-  // [$B75D] LDA $0B90 (5) SEC (2) SBC $0EE0 (5) BEQ (2) BCC (2) CMP (3) BCS (2)
+  // est. [$B75D] LDA $0B90 (5) SEC (2) SBC $0EE0 (5) BEQ (2) BCC (2) CMP (3) BCS (2)
   ZV_BLOCK(0x00B75D, 21);
   carry_axis(ctx, kPosY, kReturnPointY, 0x0800);
-  // [$B7AB] SEP #$20 (3) CPY #$03 (2) BEQ (2) = 7
+  // est. [$B7AB] SEP #$20 (3) CPY #$03 (2) BEQ (2) = 7
   ZV_BLOCK(0x00B7AB, 7);
   op_sep(ctx, 0x20);
   op_cpy(ctx, 0x03);
@@ -469,15 +469,15 @@ ZevazeResult bank_00_C43E_M1X1(CpuContext *ctx) {
   const uint8_t cells[2] = {kStreamYDp, kStreamY2Dp};
   const uint16_t entries[2] = {kStreamOam + 1, kStreamOam + 0x11};
   for (int half = 0; half < 2; half++) {
-    // [$C43E / $C457] LDA dp (3) CLC (2) ADC #$10 (2) CMP #$B0 (2) BNE (2) = 11
-    if (half == 0) ZV_CHARGE(11); else ZV_BLOCK(0x00C457, 11);
+    // est. [$C43E / $C457] LDA dp (3) CLC (2) ADC #$10 (2) CMP #$B0 (2) BNE (2) = 11
+    if (half == 0) ZV_CHARGE(11); else ZV_BLOCK_WATCH(11);
     lda_dp(ctx, cells[half]);
     op_clc(ctx);
     op_adc(ctx, 0x10);
     op_cmp(ctx, 0xB0);
     if (ctx->flag_z) {
       // LDA #$00 (2) = 2
-      if (half == 0) ZV_BLOCK(0x00C447, 2); else ZV_BLOCK_WATCH(2);
+      if (half == 0) ZV_BLOCK_WATCH(2); else ZV_BLOCK_WATCH(2);
       op_lda(ctx, 0x00);
     } else {
       zv_cycle(ctx);
@@ -519,7 +519,7 @@ ZevazeResult bank_00_C476_M1X1(CpuContext *ctx) {
     op_adc(ctx, 0x05);
     sta(ctx, kOamBuffer + 9);
     sta(ctx, kOamBuffer + 13);
-    // [$C4A6] PLA (4) ASL A (2) EOR #$FF (2) SEC (2) ADC #$88 (2) STA (4) CLC (2)
+    // est. [$C4A6] PLA (4) ASL A (2) EOR #$FF (2) SEC (2) ADC #$88 (2) STA (4) CLC (2)
     //         (ADC #dd (2) STA (4)) x11 = 84
     ZV_BLOCK(0x00C4A6, 84);
     op_pla(ctx);
@@ -535,7 +535,7 @@ ZevazeResult bank_00_C476_M1X1(CpuContext *ctx) {
       op_adc(ctx, steps[i]);
       sta(ctx, (uint16_t)(kOamBuffer + 4 * order[i]));
     }
-    // [$C4E8] RTS (6) = 6
+    // est. [$C4E8] RTS (6) = 6
     ZV_CHARGE(6);
     ZV_RTS(0x00C4E8);
   }
@@ -554,7 +554,7 @@ image:
   op_ldy(ctx, kOamBuffer);
   op_lda(ctx, 0x002F);
   block_copy(ctx, 0x00, 0x0B);
-  // SEP #$30 (3) RTS (6) = 9
+  // est. SEP #$30 (3) RTS (6) = 9
   ZV_CHARGE(9);
   op_sep(ctx, 0x30);
   ZV_RTS(0x00C506);

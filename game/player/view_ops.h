@@ -25,7 +25,7 @@ enum { kSoundByte45Dp = 0x45, kSoundByte47Dp = 0x47, kSoundByte48Dp = 0x48, kSou
 
 // CMP abs,Y with the page-cross extra of an indexed read.
 inline void cmp_y(CpuContext *c, uint16_t a) {
-  zv_page_cycle(c, a, c->y);
+  zv_index_cycle(c, a, c->y);
   op_cmp(c, rdm(c, ea_absy(c, a)));
 }
 // LDA long,X.
@@ -34,15 +34,15 @@ inline void lda_long_x(CpuContext *c, uint32_t a) { op_lda(c, rdm(c, ea_longx(c,
 inline void adc(CpuContext *c, uint16_t a) { op_adc(c, rdm(c, ea_abs(c, a))); }
 inline void sbc(CpuContext *c, uint16_t a) { op_sbc(c, rdm(c, ea_abs(c, a))); }
 inline void adc_x(CpuContext *c, uint16_t a) {
-  zv_page_cycle(c, a, c->x);
+  zv_index_cycle(c, a, c->x);
   op_adc(c, rdm(c, ea_absx(c, a)));
 }
 inline void adc_y(CpuContext *c, uint16_t a) {
-  zv_page_cycle(c, a, c->y);
+  zv_index_cycle(c, a, c->y);
   op_adc(c, rdm(c, ea_absy(c, a)));
 }
 inline void sbc_y(CpuContext *c, uint16_t a) {
-  zv_page_cycle(c, a, c->y);
+  zv_index_cycle(c, a, c->y);
   op_sbc(c, rdm(c, ea_absy(c, a)));
 }
 using dp_ops::adc_dp;
@@ -51,7 +51,7 @@ using dp_ops::sbc_dp;
 using dp_ops::ora_dp;
 using dp_ops::eor_dp;
 inline void ora_y(CpuContext *c, uint16_t a) {
-  zv_page_cycle(c, a, c->y);
+  zv_index_cycle(c, a, c->y);
   op_ora(c, rdm(c, ea_absy(c, a)));
 }
 // LDY dp / STY dp / STY abs at the index width.
@@ -70,7 +70,7 @@ using dp_ops::inc_dp;
 using dp_ops::dec_dp;
 // BIT abs,X (N, V and Z from the operand).
 inline void bit_x(CpuContext *c, uint16_t a) {
-  zv_page_cycle(c, a, c->x);
+  zv_index_cycle(c, a, c->x);
   op_bit(c, rdm(c, ea_absx(c, a)));
 }
 

@@ -128,7 +128,7 @@ void wrap_axis(CpuContext *ctx, uint16_t half) {
       op_inc_a(ctx);
       op_ldy(ctx, 0xFF);
     } else {
-      // ADC #period (3) BRA (3)
+      // est. ADC #period (3) BRA (3)
       WatchdogCheck();
       zv_charge(ctx, 6);
       op_adc(ctx, (uint16_t)(2 * half));
@@ -181,7 +181,7 @@ ZevazeResult bank_00_D978_M0X1(CpuContext *ctx) {
 // A := (low byte of A)^2 from the multiplier, 16-bit.
 ZevazeResult bank_00_D985_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x00D985);
-  // [$D985] SEP #$20 (3) STA $4202 (4) STA $4203 (4) NOP x3 (6) REP #$20 (3) LDA $4216 (5)
+  // est. [$D985] SEP #$20 (3) STA $4202 (4) STA $4203 (4) NOP x3 (6) REP #$20 (3) LDA $4216 (5)
   //         RTS (6) = 31
   ZV_CHARGE(31);
   op_sep(ctx, 0x20);
@@ -290,7 +290,7 @@ ZevazeResult bank_00_DADC_M1X1(CpuContext *ctx) {
     OP_BRANCH(ctx->flag_z, next);
     op_bit_imm(ctx, 0x10);
     OP_BRANCH(!ctx->flag_z, leaving_bottom);
-    // [$DB80] BIT $0D51,X (4) BPL (2) = 6
+    // est. [$DB80] BIT $0D51,X (4) BPL (2) = 6
     ZV_BLOCK(0x00DB80, 6);
     bit_x(ctx, kSlotStateFlags);
     OP_BRANCH(!ctx->flag_n, leave);
@@ -318,7 +318,7 @@ ZevazeResult bank_00_DADC_M1X1(CpuContext *ctx) {
     op_and(ctx, 0xE5);
     sta_x(ctx, kSlotStatus);
   leave:
-    // [$DB9B] LDA #$83 (2) STA $0CB0,X (5) LDA #$FC (2) STA $0CB1,X (5) LDA $0B00,X (4)
+    // est. [$DB9B] LDA #$83 (2) STA $0CB0,X (5) LDA #$FC (2) STA $0CB1,X (5) LDA $0B00,X (4)
     //         BIT #$02 (2) BNE (2) = 22
     ZV_BLOCK(0x00DB9B, 22);
     op_lda(ctx, 0x83);
@@ -373,7 +373,7 @@ ZevazeResult bank_00_DBC4_M0X1(CpuContext *ctx) {
   op_sec(ctx);
   sbc(ctx, kPosX);
   wrap_axis(ctx, 0x1000);
-  // [$DBED] STA $2A (4) STY $26 (3) = 7
+  // est. [$DBED] STA $2A (4) STY $26 (3) = 7
   ZV_BLOCK(0x00DBED, 7);
   sta_dp(ctx, kDxDp);
   sty_dp(ctx, kDxSignDp);
@@ -384,7 +384,7 @@ ZevazeResult bank_00_DBC4_M0X1(CpuContext *ctx) {
   op_sec(ctx);
   sbc(ctx, kPosY);
   wrap_axis(ctx, 0x0800);
-  // [$DC1A] STA $2C (4) STY $28 (3) = 7
+  // est. [$DC1A] STA $2C (4) STY $28 (3) = 7
   ZV_BLOCK(0x00DC1A, 7);
   sta_dp(ctx, kDyDp);
   sty_dp(ctx, kDySignDp);
@@ -455,7 +455,7 @@ ZevazeResult bank_00_DBC4_M0X1(CpuContext *ctx) {
   op_sep(ctx, 0x10);
   lda_long_x(ctx, kScaleTable);
   sta_dp(ctx, kMulFactorDp);
-  // [$DC7B] LDY #$00 (2) LDA $2E (4) BPL (2) = 8
+  // est. [$DC7B] LDY #$00 (2) LDA $2E (4) BPL (2) = 8
   ZV_BLOCK(0x00DC7B, 8);
   op_ldy(ctx, 0x00);
   lda_dp(ctx, kLateralDp);

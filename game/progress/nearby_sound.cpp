@@ -87,11 +87,11 @@ remember:
   goto silence;
 forget:
   // [$D914] STZ $1057 (4, +1 with a 16-bit accumulator) = 4
-  ZV_BLOCK(0x00D914, ctx->flag_m ? 4 : 5);
+  ZV_BLOCK_WATCH(ctx->flag_m ? 4 : 5);
   stz(ctx, kNearbyRemembered);
 silence:
   // [$D917] STZ $49 (3, +1 with a 16-bit accumulator) RTS (6) = 9
-  ZV_BLOCK(0x00D917, ctx->flag_m ? 9 : 10);
+  ZV_BLOCK_WATCH(ctx->flag_m ? 9 : 10);
   stz_dp(ctx, kSoundPort3Dp);
   ZV_RTS(0x00D919);
 }

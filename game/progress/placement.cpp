@@ -441,8 +441,8 @@ remove_leader:
   } else {
     zv_cycle(ctx);
     // A new generic vehicle.
-    // [$E07A] LDA #$C0 (2) STA $0B00,X (5) + the new model (31) = 38
-    ZV_BLOCK(0x00E07A, 38);
+    // est. [$E07A] LDA #$C0 (2) STA $0B00,X (5) + the new model (31) = 38
+    ZV_BLOCK_WATCH(38);
     op_lda(ctx, 0xC0);
     sta_x(ctx, kSlotStatus);
     new_generic_model(ctx);
@@ -470,7 +470,7 @@ lapped_due:
   // [$E0A7] TAX (2) LDY $E139,X (4) LDA $1150,Y (4) TAX (2) BEQ (2) = 14
   ZV_BLOCK(0x00E0A7, 14);
   op_tax(ctx);
-  zv_page_cycle(ctx, kWindowListOffset, ctx->x);
+  zv_index_cycle(ctx, kWindowListOffset, ctx->x);
   op_ldy(ctx, rd8(ctx, ea_absx(ctx, kWindowListOffset)));
   lda_y(ctx, kRaceOrderList);
   op_tax(ctx);
@@ -480,13 +480,13 @@ lapped_due:
   lda_x(ctx, kSlotStatus);
   op_bit_imm(ctx, 0x08);
   OP_BRANCH(!ctx->flag_z, return_e0a6);
-  // [$E0B9] INC $10D5 (6) BIT #$40 (2) BNE (2) = 10
+  // est. [$E0B9] INC $10D5 (6) BIT #$40 (2) BNE (2) = 10
   ZV_CHARGE(10);
   op_inc_abs(ctx, kLappedBroughtIn);
   op_bit_imm(ctx, 0x40);
   OP_BRANCH(!ctx->flag_z, make_lapped);
   // A rival's model goes onto the rival stack; its slot becomes a generic vehicle.
-  // [$E0C0] LDA #$C0 (2) STA $0B00,X (5) + the rival stack push (25) BRA (3) = 35
+  // est. [$E0C0] LDA #$C0 (2) STA $0B00,X (5) + the rival stack push (25) BRA (3) = 35
   ZV_CHARGE(35);
   op_lda(ctx, 0xC0);
   sta_x(ctx, kSlotStatus);
@@ -594,7 +594,7 @@ bring_back:
   ZV_CHARGE(4);
   op_bit_imm(ctx, 0x40);
   if (ctx->flag_z) {
-    // [$E15C] the rival stack push (25) = 25
+    // est. [$E15C] the rival stack push (25) = 25
     ZV_CHARGE(25);
     push_rival_model(ctx);
   } else {
@@ -619,8 +619,8 @@ bring_back:
     op_ora(ctx, 0x04);
   } else {
     zv_cycle(ctx);
-    // [$E18B] the new model (31) = 31
-    ZV_BLOCK(0x00E18B, 31);
+    // est. [$E18B] the new model (31) = 31
+    ZV_BLOCK_WATCH(31);
     new_generic_model(ctx);
   }
   // [$E19C] ASL A (2) STA $0C41,X (5) LDY $1150 (4) LDA #$03 (2) STA $3C (3) JMP $E212 (3)

@@ -10,11 +10,11 @@ namespace progress {
 // LDA abs / abs,X / abs,Y and LDA dp.
 inline void lda(CpuContext *c, uint16_t a) { op_lda(c, rdm(c, ea_abs(c, a))); }
 inline void lda_x(CpuContext *c, uint16_t a) {
-  zv_page_cycle(c, a, c->x);
+  zv_index_cycle(c, a, c->x);
   op_lda(c, rdm(c, ea_absx(c, a)));
 }
 inline void lda_y(CpuContext *c, uint16_t a) {
-  zv_page_cycle(c, a, c->y);
+  zv_index_cycle(c, a, c->y);
   op_lda(c, rdm(c, ea_absy(c, a)));
 }
 using dp_ops::lda_dp;
@@ -29,7 +29,7 @@ using dp_ops::stz_dp;
 // CMP abs / abs,X / dp.
 inline void cmp(CpuContext *c, uint16_t a) { op_cmp(c, rdm(c, ea_abs(c, a))); }
 inline void cmp_x(CpuContext *c, uint16_t a) {
-  zv_page_cycle(c, a, c->x);
+  zv_index_cycle(c, a, c->x);
   op_cmp(c, rdm(c, ea_absx(c, a)));
 }
 using dp_ops::cmp_dp;

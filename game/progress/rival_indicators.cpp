@@ -359,7 +359,7 @@ marker_draw:
   op_sep(ctx, 0x20);
   op_clc(ctx);
   lda_y(ctx, kMarkerYOffsets);
-  zv_page_cycle(ctx, kSlotDrawY, ctx->x);
+  zv_index_cycle(ctx, kSlotDrawY, ctx->x);
   op_adc(ctx, rd8(ctx, ea_absx(ctx, kSlotDrawY)));
   sta(ctx, kMarkerLeft + 1);
   sta(ctx, kMarkerRight + 1);

@@ -101,7 +101,7 @@ static ZevazeResult course_point_build(CpuContext *ctx, const char *name) {
     op_clc(ctx);
     op_adc(ctx, dp8(ctx, kCourseChoiceDp));
     op_tax(ctx);
-    zv_page_cycle(ctx, kLevelByte, ctx->x);
+    zv_index_cycle(ctx, kLevelByte, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kLevelByte)));
     abs8w(ctx, kLevelCell, (uint8_t)ctx->a);
     op_lda(ctx, rd8(ctx, ea_longx(ctx, kCourseIndexedHandler)));
@@ -135,7 +135,7 @@ static ZevazeResult course_point_build(CpuContext *ctx, const char *name) {
   op_rep(ctx, 0x10);
   op_ldy(ctx, 0x0000);
   for (;;) {
-    // LDA ($30),Y (6) STA $24 (4) INY (2), then 4 x [LDA ($30),Y (6) STA dp (4) INY (2)
+    // est. LDA ($30),Y (6) STA $24 (4) INY (2), then 4 x [LDA ($30),Y (6) STA dp (4) INY (2)
     // INY (2)] (56), SEP #$20 (3) LDA $24 (3) BEQ (2) = 76
     loop_head(ctx, 76);
     for (int i = 0; i < 11; i++) zv_dp_cycle(ctx);
@@ -168,7 +168,7 @@ static ZevazeResult course_point_build(CpuContext *ctx, const char *name) {
       op_inc_a(ctx);
       abs16w(ctx, kCourseBranchFirstPoint, ctx->a);
       dp16w(ctx, kNextPointDp, ctx->a);
-      ZV_JSR(0x00D67B, 0x00D694, bank_00_D694);
+      ZV_JSR_WATCH(0x00D67B, 0x00D694, bank_00_D694);
       // PLA (5) STA $32 (4) = 9
       ZV_CHARGE(9);
       zv_dp_cycle(ctx);
@@ -178,7 +178,7 @@ static ZevazeResult course_point_build(CpuContext *ctx, const char *name) {
     }
     op_rep(ctx, 0x20);
     op_phy(ctx);
-    ZV_JSR(0x00D66C, 0x00D694, bank_00_D694);
+    ZV_JSR_WATCH(0x00D66C, 0x00D694, bank_00_D694);
     // PLY (5) BRA (3) = 8
     ZV_CHARGE(8);
     op_ply(ctx);
@@ -276,14 +276,14 @@ ZevazeResult bank_00_D694_M0X0(CpuContext *ctx) {
     op_asl_a(ctx);
     op_tax(ctx);
     op_lda(ctx, rd16(ctx, ea_dp_ind_y(ctx, kStreamsDp)));
-    ZV_JSR(0x00D6DB, 0x00D70D, bank_00_D70D);
+    ZV_JSR_WATCH(0x00D6DB, 0x00D70D, bank_00_D70D);
     // ADC $11FE,X (6) STA $1200,X (6) LDA ($12),Y (6) JSR $D70D (6) = 24
     ZV_CHARGE(24);
     zv_dp_cycle(ctx);
     op_adc(ctx, rd16(ctx, ea_absx(ctx, kCourseStartX)));
     wr16(ctx, ea_absx(ctx, kCoursePointX), ctx->a);
     op_lda(ctx, rd16(ctx, ea_dp_ind_y(ctx, kStreamsDp + 2)));
-    ZV_JSR(0x00D6E6, 0x00D70D, bank_00_D70D);
+    ZV_JSR_WATCH(0x00D6E6, 0x00D70D, bank_00_D70D);
     // ADC $13FE,X (6) STA $1400,X (6) CPY $2E (5) BEQ (2) = 19
     ZV_CHARGE(19);
     zv_dp_cycle(ctx);

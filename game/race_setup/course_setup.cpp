@@ -46,7 +46,7 @@ inline void lsr4(CpuContext *ctx) {
 // the build decision) game_mode, game_submode and DP $5B. A, X and Y are not preserved.
 ZevazeResult bank_00_9F08_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x009F08);
-  // [$9F08] PHP (3) LDA $58 (3) BEQ (2) = 8
+  // est. [$9F08] PHP (3) LDA $58 (3) BEQ (2) = 8
   ZV_CHARGE(8);
   zv_dp_cycle(ctx);
   op_php(ctx);
@@ -83,7 +83,7 @@ ZevazeResult bank_00_9F08_M1X1(CpuContext *ctx) {
   abs8w(ctx, kCourseVariant, (uint8_t)ctx->a);
   op_phx(ctx);
   op_phy(ctx);
-  ZV_JSL(0x009F2C, 0x02C300, bank_02_C300);
+  ZV_JSL_WATCH(0x009F2C, 0x02C300, bank_02_C300);
   // PLY (4) PLX (4) LDA $54 (3) BNE (2) = 13
   ZV_CHARGE(13);
   zv_dp_cycle(ctx);
@@ -106,7 +106,7 @@ ZevazeResult bank_00_9F08_M1X1(CpuContext *ctx) {
   }
 
   // The build. Patch set and block-map base.
-  // LDA $0ADE (4) AND #$10 (2) BEQ (2) LDA #$09 (2) / LDA $0CF5 (4) TAX (2)
+  // est. LDA $0ADE (4) AND #$10 (2) BEQ (2) LDA #$09 (2) / LDA $0CF5 (4) TAX (2)
   // LDA $0CE93E,X (5) STA $28 (3) STZ $B0 (3) LDA $0ADE (4) LSR A x4 (8) AND #$0E (2)
   // ORA #$40 (2) STA $B1 (3) = 44
   loop_head(ctx, 44);
@@ -126,7 +126,7 @@ ZevazeResult bank_00_9F08_M1X1(CpuContext *ctx) {
   dp8w(ctx, kBlockMapBaseDp + 1, (uint8_t)ctx->a);
 
   // Map kind (kind 1 uses kind 2's map) and the two copies.
-  // REP #$30 (3) LDA $0CF5 (5) AND #$00FF (3) CMP #$0001 (3) BNE (2) [LDA #$0002 (3)]
+  // est. REP #$30 (3) LDA $0CF5 (5) AND #$00FF (3) CMP #$0001 (3) BNE (2) [LDA #$0002 (3)]
   // ASL A x3 (6) TAX (2) LDY #$4E00 (3) JSR $9FDA (6) = 36
   loop_head(ctx, 36);
   op_rep(ctx, 0x30);
@@ -139,7 +139,7 @@ ZevazeResult bank_00_9F08_M1X1(CpuContext *ctx) {
   op_asl_a(ctx);
   op_tax(ctx);
   op_ldy(ctx, kLoadedBlockMap);
-  ZV_JSR(0x009F6A, 0x009FDA, bank_00_9FDA);
+  ZV_JSR_WATCH(0x009F6A, 0x009FDA, bank_00_9FDA);
   // TXA (2) CLC (2) ADC #$0004 (3) TAX (2) LDY #$7000 (3) JSR $A006 (6) = 18
   ZV_CHARGE(18);
   op_txa(ctx);
@@ -147,7 +147,7 @@ ZevazeResult bank_00_9F08_M1X1(CpuContext *ctx) {
   op_adc(ctx, 0x0004);
   op_tax(ctx);
   op_ldy(ctx, kRowStream);
-  ZV_JSR(0x009F75, 0x00A006, bank_00_A006);
+  ZV_JSR_WATCH(0x009F75, 0x00A006, bank_00_A006);
 
   // Patched copy of the block map, lowest address first.
   // PHB (3) LDA #$01FF (3) LDX #$4E00 (3) LDY #$4C00 (3) MVN $7F,$7F (7) = 19
@@ -156,7 +156,7 @@ ZevazeResult bank_00_9F08_M1X1(CpuContext *ctx) {
   op_lda(ctx, 0x01FF);
   op_ldx(ctx, kLoadedBlockMap);
   op_ldy(ctx, kPatchedBlockMap);
-  ZV_MVN(0x009F82, 0x7F, 0x7F);
+  ZV_MVN_WATCH(0x009F82, 0x7F, 0x7F);
 
   // The patch set, in data bank $0C.
   // SEP #$20 (3) LDA #$0C (2) PHA (3) PLB (4) REP #$20 (3) LDA $28 (4) AND #$00FF (3) TAY (2) = 24
@@ -171,16 +171,16 @@ ZevazeResult bank_00_9F08_M1X1(CpuContext *ctx) {
   op_and(ctx, 0x00FF);
   op_tay(ctx);
   for (;;) {
-    // LDA $E948,Y (5) BMI (2) = 7
-    loop_head(ctx, 7);
+    // LDA $E948,Y (6) BMI (2) = 8
+    loop_head(ctx, 8);
     op_lda(ctx, rd16(ctx, ea_absy(ctx, kPatchRecords)));
     if (ctx->flag_n) {
       zv_cycle(ctx);
       break;
     }
-    // TAX (2) LDA $E94A,Y (5) STA $7F4C00,X (6) LDA $E94C,Y (5) STA $7F4C20,X (6)
-    // TYA (2) CLC (2) ADC #$0006 (3) TAY (2) BRA (3) = 36
-    ZV_CHARGE(36);
+    // TAX (2) LDA $E94A,Y (6) STA $7F4C00,X (6) LDA $E94C,Y (6) STA $7F4C20,X (6)
+    // TYA (2) CLC (2) ADC #$0006 (3) TAY (2) BRA (3) = 38
+    ZV_CHARGE(38);
     op_tax(ctx);
     op_lda(ctx, rd16(ctx, ea_absy(ctx, kPatchRecords + 2)));
     wr16(ctx, ea_longx(ctx, 0x7F0000 | kPatchedBlockMap), ctx->a);
@@ -229,18 +229,18 @@ namespace {
 ZevazeResult group_copy(CpuContext *ctx, uint32_t addr, const char *name, int unpack) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, addr, 0));
-  // PHX (4) JSR $A040 (6) = 10
+  // est. PHX (4) JSR $A040 (6) = 10
   ZV_CHARGE(10);
   op_phx(ctx);
-  ZV_JSR(zv_next(addr, 1), 0x00A040, bank_00_A040);
+  ZV_JSR_WATCH(zv_next(addr, 1), 0x00A040, bank_00_A040);
   for (;;) {
     // LDA $20 (4) JSR $A05F (6) = 10
     loop_head(ctx, 10);
     zv_dp_cycle(ctx);
     op_lda(ctx, dp16(ctx, kSegmentDp));
-    ZV_JSR(zv_next(addr, 6), 0x00A05F, bank_00_A05F);
+    ZV_JSR_WATCH(zv_next(addr, 6), 0x00A05F, bank_00_A05F);
     for (;;) {
-      // LDY #$0000 (3), then per word LDA [$22],Y (7) [LSR A (2) ROR $2B (7) x2]
+      // est. LDY #$0000 (3), then per word LDA [$22],Y (7) [LSR A (2) ROR $2B (7) x2]
       // STA $7F0000,X (6) INX (2) INX (2) INY (2) INY (2) CPY #$0010 (3) BNE (3);
       // unpacking: LDA $2B (4) STA $7F0000,X (6) INX (2) INX (2)
       loop_head(ctx, 3 + 8 * (29 + (unpack ? 18 : 0)) + (unpack ? 14 : 0));
@@ -296,7 +296,7 @@ ZevazeResult group_copy(CpuContext *ctx, uint32_t addr, const char *name, int un
     }
     // JSR $A069 (6) = 6
     ZV_CHARGE(6);
-    ZV_JSR(zv_next(addr, unpack ? 0x3A : 0x2C), 0x00A069, bank_00_A069);
+    ZV_JSR_WATCH(zv_next(addr, unpack ? 0x3A : 0x2C), 0x00A069, bank_00_A069);
   }
 }
 
@@ -314,8 +314,8 @@ ZevazeResult bank_00_A006_M0X0(CpuContext *ctx) { return group_copy(ctx, 0x00A00
 // in A), DP $26 := group count, X := Y.
 ZevazeResult bank_00_A040_M0X0(CpuContext *ctx) {
   ZV_ENTER(0x00A040);
-  // LDA $039F00,X (6) PHA (4) ASL A x4 (8) STA $22 (4) PLA (5) XBA (3) LSR A x4 (8)
-  // AND #$000F (3) STA $20 (4) LDA $039F02,X (6) STA $26 (4) TYX (2) LDA $20 (4) RTS (6) = 67
+  // est. LDA $039F00,X (6) PHA (4) ASL A x4 (8) STA $22 (4) PLA (5) XBA (3) LSR A x4 (8)
+  // est. AND #$000F (3) STA $20 (4) LDA $039F02,X (6) STA $26 (4) TYX (2) LDA $20 (4) RTS (6) = 67
   ZV_CHARGE(67);
   for (int i = 0; i < 4; i++) zv_dp_cycle(ctx);
   op_lda(ctx, rd16(ctx, ea_longx(ctx, kMapDescriptors)));
@@ -338,7 +338,7 @@ ZevazeResult bank_00_A040_M0X0(CpuContext *ctx) {
 // A = segment: DP $24 := byte $00:A486 + A as a word (DP $25 := 0). Y is overwritten.
 ZevazeResult bank_00_A05F_M0X0(CpuContext *ctx) {
   ZV_ENTER(0x00A05F);
-  // TAY (2) LDA $A486,Y (6) AND #$00FF (3) STA $24 (4) RTS (6) = 21
+  // est. TAY (2) LDA $A486,Y (6) AND #$00FF (3) STA $24 (4) RTS (6) = 21
   ZV_CHARGE(21);
   zv_dp_cycle(ctx);
   op_tay(ctx);
@@ -352,7 +352,7 @@ ZevazeResult bank_00_A05F_M0X0(CpuContext *ctx) {
 // DP $22 := $8000, DP $20 := DP $20 + 1, A := the new segment.
 ZevazeResult bank_00_A069_M0X0(CpuContext *ctx) {
   ZV_ENTER(0x00A069);
-  // LDA #$8000 (3) STA $22 (4) INC $20 (7) LDA $20 (4) RTS (6) = 24
+  // est. LDA #$8000 (3) STA $22 (4) INC $20 (7) LDA $20 (4) RTS (6) = 24
   ZV_CHARGE(24);
   for (int i = 0; i < 3; i++) zv_dp_cycle(ctx);
   op_lda(ctx, 0x8000);

@@ -49,10 +49,10 @@ static ZevazeResult row_fill(CpuContext *ctx, const char *name) {
   op_lda(ctx, 0x0040);
   sta_dp(ctx, kGvFillCountDp);
   for (;;) {
-    // [$93BD] REP #$30 (3) LDA $16 (4) ORA $18 (4) TAY (2) LDA ($B0),Y (6) AND #$00FF (3)
-    //         XBA (3) LSR A x3 (6) ADC $0E (4) TAY (2) LDA $5000,Y (5) STA $09 (4)
-    //         SEP #$30 (3) TXA (2) AND #$1E (2) = 53
-    ZV_BLOCK_WATCH(53);
+    // [$93BD] REP #$30 (3) LDA $16 (4) ORA $18 (4) TAY (2) LDA ($B0),Y (7) AND #$00FF (3)
+    //         XBA (3) LSR A x3 (6) ADC $0E (4) TAY (2) LDA $5000,Y (6) STA $09 (4)
+    //         SEP #$30 (3) TXA (2) AND #$1E (2) = 55
+    ZV_BLOCK_WATCH(55);
     op_rep(ctx, 0x30);
     lda_dp(ctx, kGvFillBlockColumnDp);
     ora_dp(ctx, kGvFillBlockIndexDp);
@@ -163,11 +163,11 @@ static ZevazeResult column_fill(CpuContext *ctx, const char *name) {
     op_and(ctx, 0x001E);
     op_clc(ctx);
     for (;;) {
-      // [$9448] ADC $0E (4) TAY (2) LDA $5000,Y (5) STA $09 (4) SEP #$10 (3) LDY $10 (3)
+      // [$9448] ADC $0E (4) TAY (2) LDA $5000,Y (6) STA $09 (4) SEP #$10 (3) LDY $10 (3)
       //         LDA ($09),Y (6) STA $0C (4) LDY #$00 (2) LDA ($0C),Y (6) STA $4B00,X (6)
       //         LDY #$02 (2) LDA ($0C),Y (6) STA $4B80,X (6) INX (2) INX (2) DEC $04 (7)
-      //         BEQ (2) = 72
-      ZV_BLOCK_WATCH(72);
+      //         BEQ (2) = 73
+      ZV_BLOCK_WATCH(73);
       adc_dp(ctx, kGvFillBlockRowsDp);
       op_tay(ctx);
       op_lda(ctx, rd16(ctx, ea_absy(ctx, kGvRowPointers)));

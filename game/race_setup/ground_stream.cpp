@@ -55,14 +55,14 @@ static ZevazeResult full_build(CpuContext *ctx, const char *name) {
     // [$9226] JSR $939E (6) = 6
     ZV_CHARGE(6);
     ZV_JSR(0x039226, 0x03939E, bank_03_939E);
-    // [$9229] LDY #$01 (2) STY $93 (3) PHK (3) JSR $923F (6), its JML $00829B (4) = 18
+    // est. [$9229] LDY #$01 (2) STY $93 (3) PHK (3) JSR $923F (6), its JML $00829B (4) = 18
     ZV_CHARGE(18);
     op_ldy(ctx, 0x01);
     zv_dp_cycle(ctx);
     dpxw(ctx, kGroundMapRequestDp, ctx->y);
     // PHK and the JSR to the veneer make the upload service's three-byte return frame
     // (PB $03, $9230); it resumes at $9231.
-    ZV_JSL(0x03922D, 0x00829B, bank_00_829B);
+    ZV_JSL_WATCH(0x03922D, 0x00829B, bank_00_829B);
     // [$9231] LDA $22 (4) CLC (2) ADC #$0010 (3) STA $22 (4) PLX (4) DEX (2) BNE (2) = 21
     ZV_CHARGE(21);
     lda_dp(ctx, kGvWindowYDp);
@@ -197,7 +197,7 @@ static ZevazeResult movement_limit(CpuContext *ctx, const char *name) {
   op_php(ctx);
   op_rep(ctx, 0x20);
   for (const Axis &ax : kGvAxes) {
-    // LDA change (4) CMP #$0011 (3) BCC (2) = 9
+    // est. LDA change (4) CMP #$0011 (3) BCC (2) = 9
     ZV_BLOCK_WATCH(9);
     lda_dp(ctx, ax.change);
     op_cmp(ctx, 0x0011);

@@ -31,7 +31,7 @@ using dp_ops::stz_dp;
 // LDA (dp),Y in the data bank, with the page-crossing extra of an 8-bit index.
 inline void lda_dp_ind_y(CpuContext *ctx, uint8_t off) {
   zv_dp_cycle(ctx);
-  if (ctx->flag_x) zv_page_cycle(ctx, dp16(ctx, off), ctx->y);
+  zv_index_cycle(ctx, dp16(ctx, off), ctx->y);
   op_lda(ctx, rdm(ctx, ea_dp_ind_y(ctx, off)));
 }
 // LSR A / ASL A n times.

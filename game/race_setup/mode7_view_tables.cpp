@@ -222,9 +222,9 @@ static ZevazeResult frame_perspective(CpuContext *ctx, const char *name) {
   // Sites of the quadrant paths as laid out from $94F6 (q3, the fall-through), 48 bytes each.
   uint16_t path = (uint16_t)(0x94F6 + 48 * (q == 3 ? 0 : q + 1));
   if (quad.ad_first_is_48_minus_v) {
-    ZV_JSR(0x030000 | (uint16_t)(path + 6), 0x0395BA, bank_03_95BA);
+    ZV_JSR_WATCH(0x030000 | (uint16_t)(path + 6), 0x0395BA, bank_03_95BA);
   } else {
-    ZV_JSR(0x030000 | (uint16_t)(path + 6), 0x0395C2, bank_03_95C2);
+    ZV_JSR_WATCH(0x030000 | (uint16_t)(path + 6), 0x0395C2, bank_03_95C2);
   }
   // STA $0A84,Y (6) CLC (2) ADC #$00E0 (3) STA $0A87,Y (6) JSR (6) = 23
   ZV_CHARGE(23);
@@ -233,9 +233,9 @@ static ZevazeResult frame_perspective(CpuContext *ctx, const char *name) {
   op_adc(ctx, 0x00E0);
   sta_absy(ctx, kGvTableAd + 7);
   if (quad.ad_first_is_48_minus_v) {
-    ZV_JSR(0x030000 | (uint16_t)(path + 20), 0x0395C2, bank_03_95C2);
+    ZV_JSR_WATCH(0x030000 | (uint16_t)(path + 20), 0x0395C2, bank_03_95C2);
   } else {
-    ZV_JSR(0x030000 | (uint16_t)(path + 20), 0x0395BA, bank_03_95BA);
+    ZV_JSR_WATCH(0x030000 | (uint16_t)(path + 20), 0x0395BA, bank_03_95BA);
   }
   // STA $0AA4,Y (6) CLC (2) ADC #$00E0 (3) STA $0AA7,Y (6) SEP #$20 (3) LDA #b (2)
   // STA x3 (9) LDA #b' (2) STA (3) PLP (4) RTL (6) = 46
@@ -282,7 +282,7 @@ ZevazeResult bank_03_95BA_M0X1(CpuContext *ctx) {
   op_lda(ctx, 0x0030);
   op_sec(ctx);
   sbc_dp(ctx, kGvAngleDp);
-  ZV_BLOCK(0x0395C4, 37);
+  ZV_BLOCK_WATCH(37);
   block_address(ctx);
   ZV_RTS(0x0395D5);
 }
@@ -294,7 +294,7 @@ ZevazeResult bank_03_95C2_M0X1(CpuContext *ctx) {
   // [$95C2] LDA $00 (4) = 4
   ZV_CHARGE(4);
   lda_dp(ctx, kGvAngleDp);
-  ZV_BLOCK(0x0395C4, 37);
+  ZV_BLOCK_WATCH(37);
   block_address(ctx);
   ZV_RTS(0x0395D5);
 }

@@ -67,10 +67,10 @@ ZevazeResult bank_00_B236_M1X1(CpuContext *ctx) {
   op_txa(ctx);
   op_asl_a(ctx);
   op_tay(ctx);
-  zv_page_cycle(ctx, kHandlingA, ctx->x);
+  zv_index_cycle(ctx, kHandlingA, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kHandlingA)));
   abs8w(ctx, 0x0D71, (uint8_t)ctx->a);
-  zv_page_cycle(ctx, kHandlingB, ctx->x);
+  zv_index_cycle(ctx, kHandlingB, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kHandlingB)));
   dp8w(ctx, 0xEF, (uint8_t)ctx->a);
   op_plp(ctx);

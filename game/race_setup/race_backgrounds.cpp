@@ -66,7 +66,7 @@ inline void map_dma_params(CpuContext *ctx) {
 // and sent to their parts of the maps.
 ZevazeResult bank_00_A48C_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00A48C);
-  // [$A48C] PHP (3) SEP #$30 (3) LDA #$79 (2) STA $2107 (4) LDA #$71 (2) STA $2108 (4)
+  // est. [$A48C] PHP (3) SEP #$30 (3) LDA #$79 (2) STA $2107 (4) LDA #$71 (2) STA $2108 (4)
   //   LDA #$66 (2) STA $210B (4) REP #$20 (3) LDX #$80 (2) STX $2115 (4) LDA #$6000 (3)
   //   STA $2116 (5) LDA #$A561 (3) JSR $86DF (6) = 50
   ZV_CHARGE(50);
@@ -81,7 +81,7 @@ ZevazeResult bank_00_A48C_M1X1(CpuContext *ctx) {
   op_lda(ctx, 0x6000);
   abs16w(ctx, 0x2116, ctx->a);
   op_lda(ctx, kPanoramaDmaBlock);
-  ZV_JSR(0x00A4A8, 0x0086DF, bank_00_86DF);
+  ZV_JSR_WATCH(0x00A4A8, 0x0086DF, bank_00_86DF);
   // LDA #$7800 (3) STA $2116 (5) LDX #$10 (2) = 10
   ZV_CHARGE(10);
   op_lda(ctx, 0x7800);
@@ -96,9 +96,9 @@ ZevazeResult bank_00_A48C_M1X1(CpuContext *ctx) {
     zv_cycle(ctx);
   }
   // BG1 stream: X := 4 x course_kind in 8 bits, then 16-bit index registers.
-  // SEP #$20 (3) LDA $0CF5 (4) ASL A (2) ASL A (2) TAX (2) REP #$10 (3) LDY $B19D,X (5)
-  // PHX (4) JSL $039806 (8) = 33
-  ZV_BLOCK_WATCH(33);
+  // SEP #$20 (3) LDA $0CF5 (4) ASL A (2) ASL A (2) TAX (2) REP #$10 (3) LDY $B19D,X (6)
+  // PHX (4) JSL $039806 (8) = 34
+  ZV_BLOCK_WATCH(34);
   op_sep(ctx, 0x20);
   op_lda(ctx, abs8(ctx, kCourseKind));
   op_asl_a(ctx);
@@ -107,7 +107,7 @@ ZevazeResult bank_00_A48C_M1X1(CpuContext *ctx) {
   op_rep(ctx, 0x10);
   op_ldy(ctx, rd16(ctx, ea_absx(ctx, kPanoramaStreams)));
   op_phx(ctx);
-  ZV_JSL(0x00A4C4, 0x039806, bank_03_9806);
+  ZV_JSL_WATCH(0x00A4C4, 0x039806, bank_03_9806);
   // DMA parameters (24), three transfers (36 + 36 + 28) = 124
   ZV_CHARGE(124);
   map_dma_params(ctx);
@@ -119,7 +119,7 @@ ZevazeResult bank_00_A48C_M1X1(CpuContext *ctx) {
   op_sep(ctx, 0x20);
   op_plx(ctx);
   op_ldy(ctx, rd16(ctx, ea_absx(ctx, kPanoramaStreams + 2)));
-  ZV_JSL(0x00A52A, 0x039806, bank_03_9806);
+  ZV_JSL_WATCH(0x00A52A, 0x039806, bank_03_9806);
   // DMA parameters (24), three transfers (36 + 36 + 28), PLP (4) RTS (6) = 134
   ZV_CHARGE(134);
   map_dma_params(ctx);
@@ -168,7 +168,7 @@ ZevazeResult bank_00_A576_M1X1(CpuContext *ctx) {
   for (;;) {
     // [$A58C] LDA $A599,X (4) STA $4310,X (5) DEX (2) BPL (2) = 13
     ZV_BLOCK_WATCH(13);
-    zv_page_cycle(ctx, kChannel1Params, ctx->x);
+    zv_index_cycle(ctx, kChannel1Params, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kChannel1Params)));
     wr8(ctx, ea_absx(ctx, 0x4310), (uint8_t)ctx->a);
     op_dex(ctx);
@@ -190,7 +190,7 @@ ZevazeResult bank_00_A59E_M1X1(CpuContext *ctx) {
   for (;;) {
     // [$A5A1] LDA $B1ED,X (4) STA $0DD0,X (5) DEX (2) BPL (2) = 13
     ZV_BLOCK_WATCH(13);
-    zv_page_cycle(ctx, kWindowRun, ctx->x);
+    zv_index_cycle(ctx, kWindowRun, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kWindowRun)));
     wr8(ctx, ea_absx(ctx, kWindowHdmaTables), (uint8_t)ctx->a);
     op_dex(ctx);
@@ -203,7 +203,7 @@ ZevazeResult bank_00_A59E_M1X1(CpuContext *ctx) {
   for (;;) {
     // [$A5AC] LDA $A5E1,X (4) STA $4320,X (5) DEX (2) BPL (2) = 13
     ZV_BLOCK_WATCH(13);
-    zv_page_cycle(ctx, kChannel2Params, ctx->x);
+    zv_index_cycle(ctx, kChannel2Params, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kChannel2Params)));
     wr8(ctx, ea_absx(ctx, 0x4320), (uint8_t)ctx->a);
     op_dex(ctx);
@@ -249,7 +249,7 @@ ZevazeResult bank_00_A5E6_M1X1(CpuContext *ctx) {
   for (;;) {
     // [$A5EC] LDA $A602,X (4) STA $4330,X (5) DEX (2) BPL (2) = 13
     ZV_BLOCK_WATCH(13);
-    zv_page_cycle(ctx, kChannel3Add, ctx->x);
+    zv_index_cycle(ctx, kChannel3Add, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kChannel3Add)));
     wr8(ctx, ea_absx(ctx, 0x4330), (uint8_t)ctx->a);
     op_dex(ctx);
@@ -267,7 +267,7 @@ subtract:
   for (;;) {
     // [$A5F8] LDA $A607,X (4) STA $4330,X (5) DEX (2) BPL (2) = 13
     ZV_BLOCK_WATCH(13);
-    zv_page_cycle(ctx, kChannel3Sub, ctx->x);
+    zv_index_cycle(ctx, kChannel3Sub, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kChannel3Sub)));
     wr8(ctx, ea_absx(ctx, 0x4330), (uint8_t)ctx->a);
     op_dex(ctx);

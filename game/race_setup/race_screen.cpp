@@ -95,15 +95,15 @@ void set_source(CpuContext *ctx, uint8_t bank, uint16_t addr) {
 // The sprite palette row of machine A (low two bits) in the 256-byte block at X, 32 bytes to Y.
 ZevazeResult machine_row(CpuContext *ctx, ZvFrame &zv_frame, uint32_t site, uint16_t machine_cell,
                          uint16_t table, uint8_t bank, uint16_t dest) {
-  // LDA machine (5) LDX #table (3) JSR $A1AF (6) = 14
+  // est. LDA machine (5) LDX #table (3) JSR $A1AF (6) = 14
   ZV_BLOCK_WATCH(14);
   op_lda(ctx, abs16(ctx, machine_cell));
   op_ldx(ctx, table);
-  ZV_JSR(site, 0x00A1AF, bank_00_A1AF);
-  // LDY #dest (3) MVN $00,bank (7)
+  ZV_JSR_WATCH(site, 0x00A1AF, bank_00_A1AF);
+  // est. LDY #dest (3) MVN $00,bank (7)
   zv_charge(ctx, 3 + 7);
   op_ldy(ctx, dest);
-  ZV_MVN(zv_next(site, 6), 0x00, bank);
+  ZV_MVN_WATCH(zv_next(site, 6), 0x00, bank);
   return kZvGoOn;
 }
 
@@ -111,7 +111,7 @@ ZevazeResult machine_row(CpuContext *ctx, ZvFrame &zv_frame, uint32_t site, uint
 ZevazeResult map_completion(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00A30D, 0));
-  // [$A30D] REP #$30 (3) LDA $0CF5 (5) AND #$00FF (3) ASL A (2) TAX (2) LDA $0CE880,X (6)
+  // est. [$A30D] REP #$30 (3) LDA $0CF5 (5) AND #$00FF (3) ASL A (2) TAX (2) LDA $0CE880,X (6)
   //   STA $20 (4) LDA #$000C (3) STA $22 (4) LDA #$007F (3) STA $0B (4) LDX #$0000 (3)
   //   LDY #$0000 (3) = 45
   ZV_CHARGE(45);
@@ -175,7 +175,7 @@ ZevazeResult map_completion(CpuContext *ctx, const char *name) {
   for (;;) {
     // LDA $A37B,X (5) STA $7F3FF0,X (6) DEX (2) DEX (2) BPL (2) = 17
     ZV_BLOCK_WATCH(17);
-    zv_page_cycle(ctx, kReplacementMetatiles, ctx->x);
+    zv_index_cycle(ctx, kReplacementMetatiles, ctx->x);
     op_lda(ctx, rd16(ctx, ea_absx(ctx, kReplacementMetatiles)));
     wr16(ctx, ea_longx(ctx, 0x7F3FF0), ctx->a);
     op_dex(ctx);
@@ -189,7 +189,7 @@ ZevazeResult map_completion(CpuContext *ctx, const char *name) {
   for (;;) {
     // LDA $A367,X (5) STA $0EC0,X (6) DEX (2) DEX (2) BPL (2) = 17
     ZV_BLOCK_WATCH(17);
-    zv_page_cycle(ctx, kPatchTemplate, ctx->x);
+    zv_index_cycle(ctx, kPatchTemplate, ctx->x);
     op_lda(ctx, rd16(ctx, ea_absx(ctx, kPatchTemplate)));
     wr16(ctx, ea_absx(ctx, kVramPatchRequest), ctx->a);
     op_dex(ctx);
@@ -208,7 +208,7 @@ ZevazeResult map_completion(CpuContext *ctx, const char *name) {
 // ---- $A073: race screen mode set-up ----
 ZevazeResult bank_00_A073_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00A073);
-  // [$A073] PHP (3) SEP #$30 (3) LDA #$0F (2) STA $2105 (4) STZ $211A (4) STZ $2106 (4)
+  // est. [$A073] PHP (3) SEP #$30 (3) LDA #$0F (2) STA $2105 (4) STZ $211A (4) STZ $2106 (4)
   //   LDA #$13 (2) STA $212C (4) STZ $212D (4) LDA #$A3 (2) STA $9B (3) LDA #$1F (2)
   //   STA $0E27 (4) STA $0E28 (4) STA $0E29 (4) JSR $A0B0 (6) = 55
   ZV_CHARGE(55);
@@ -228,17 +228,17 @@ ZevazeResult bank_00_A073_M1X1(CpuContext *ctx) {
   abs8w(ctx, kFixedColourRgb, 0x1F);
   abs8w(ctx, kFixedColourRgb + 1, 0x1F);
   abs8w(ctx, kFixedColourRgb + 2, 0x1F);
-  ZV_JSR(0x00A098, 0x00A0B0, bank_00_A0B0);
+  ZV_JSR_WATCH(0x00A098, 0x00A0B0, bank_00_A0B0);
   // JSR $A10D (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00A09B, 0x00A10D, bank_00_A10D);
+  ZV_JSR_WATCH(0x00A09B, 0x00A10D, bank_00_A10D);
   // JSL $03920B (8) = 8
   ZV_CHARGE(8);
-  ZV_JSL(0x00A09E, 0x03920B, bank_03_920B);
+  ZV_JSL_WATCH(0x00A09E, 0x03920B, bank_03_920B);
   // JSR $A30D (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00A0A2, 0x00A30D, bank_00_A30D);
-  // PLP (4) RTS (6) = 10; the routine is taken to end right before $A0B0.
+  ZV_JSR_WATCH(0x00A0A2, 0x00A30D, bank_00_A30D);
+  // est. PLP (4) RTS (6) = 10; the routine is taken to end right before $A0B0.
   ZV_CHARGE(10);
   op_plp(ctx);
   ZV_RTS(0x00A0AF);
@@ -249,7 +249,7 @@ ZevazeResult bank_00_A073_M1X1(CpuContext *ctx) {
 // word table $00:A450), from VRAM word 0 on; runs on into the character loop for the 48.
 ZevazeResult bank_00_A0B0_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00A0B0);
-  // [$A0B0] LDA #$80 (2) STA $2115 (4) STZ $2116 (4) STZ $2117 (4), source (18),
+  // est. [$A0B0] LDA #$80 (2) STA $2115 (4) STZ $2116 (4) STZ $2117 (4), source (18),
   //   LDA #$D0 (2) JSR $A0DF (6) = 40
   ZV_CHARGE(40);
   for (int i = 0; i < 2; i++) zv_dp_cycle(ctx);
@@ -259,7 +259,7 @@ ZevazeResult bank_00_A0B0_M1X1(CpuContext *ctx) {
   abs8w(ctx, 0x2117, 0x00);
   set_source(ctx, (uint8_t)(kSharedCharacters >> 16), (uint16_t)kSharedCharacters);
   op_lda(ctx, 208);
-  ZV_JSR(0x00A0C8, 0x00A0DF, bank_00_A0DF);
+  ZV_JSR_WATCH(0x00A0C8, 0x00A0DF, bank_00_A0DF);
   // LDA $0CF5 (4) ASL A (2) TAX (2) REP #$20 (3) LDA $A450,X (5) STA $04 (4) SEP #$20 (3)
   // LDA #$30 (2) = 25
   ZV_CHARGE(25);
@@ -268,7 +268,7 @@ ZevazeResult bank_00_A0B0_M1X1(CpuContext *ctx) {
   op_asl_a(ctx);
   op_tax(ctx);
   op_rep(ctx, 0x20);
-  zv_page_cycle(ctx, kKindCharacters, ctx->x);
+  zv_index_cycle(ctx, kKindCharacters, ctx->x);
   op_lda(ctx, rd16(ctx, ea_absx(ctx, kKindCharacters)));
   dp16w(ctx, kSourceDp, ctx->a);
   op_sep(ctx, 0x20);
@@ -290,7 +290,7 @@ ZevazeResult bank_00_A0DF_M1X1(CpuContext *ctx) {
 // player's and the second machine; finally the copy of the sprite colours at $0700.
 ZevazeResult bank_00_A10D_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00A10D);
-  // [$A10D] LDA $0CF5 (4) CMP #$07 (2) BNE (2) = 8
+  // est. [$A10D] LDA $0CF5 (4) CMP #$07 (2) BNE (2) = 8
   ZV_CHARGE(8);
   op_lda(ctx, abs8(ctx, kCourseKind));
   op_cmp(ctx, 0x07);
@@ -298,19 +298,19 @@ ZevazeResult bank_00_A10D_M1X1(CpuContext *ctx) {
     // LDX $0CFF (4) LDA $A462,X (4) = 8
     zv_charge(ctx, 8);
     op_ldx(ctx, abs8(ctx, kCourseVariant));
-    zv_page_cycle(ctx, kColourSetOfVariant, ctx->x);
+    zv_index_cycle(ctx, kColourSetOfVariant, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kColourSetOfVariant)));
   } else {
     zv_cycle(ctx);
   }
   // STA $0ADD (4) TAX (2) LDA $A47B,X (4) STA $9C (3) REP #$30 (3) LDA $0ADD (5)
-  // AND #$00FF (3) ASL A (2) TAX (2) LDA $A465,X (5) TAX (2) LDY #$0520 (3) LDA #$00DF (3)
-  // MVN $00,$0F (7) = 48
-  ZV_BLOCK_WATCH(48);
+  // AND #$00FF (3) ASL A (2) TAX (2) LDA $A465,X (6) TAX (2) LDY #$0520 (3) LDA #$00DF (3)
+  // MVN $00,$0F (7) = 49
+  ZV_BLOCK_WATCH(49);
   zv_dp_cycle(ctx);
   abs8w(ctx, kCourseColourSet, (uint8_t)ctx->a);
   op_tax(ctx);
-  zv_page_cycle(ctx, kGroundColourMath, ctx->x);
+  zv_index_cycle(ctx, kGroundColourMath, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kGroundColourMath)));
   dp8w(ctx, kCgadsubMidDp, (uint8_t)ctx->a);
   op_rep(ctx, 0x30);
@@ -322,7 +322,7 @@ ZevazeResult bank_00_A10D_M1X1(CpuContext *ctx) {
   op_tax(ctx);
   op_ldy(ctx, 0x0520);
   op_lda(ctx, 0x00DF);
-  ZV_MVN(0x00A135, 0x00, 0x0F);
+  ZV_MVN_WATCH(0x00A135, 0x00, 0x0F);
   // LDX #$DDE0 (3) LDY #$0500 (3) LDA #$001F (3) MVN $00,$0E (7) LDX #$CD00 (3)
   // LDY #$0600 (3) LDA #$00FF (3) MVN $00,$0F (7) LDX #$EE80 (3) LDY #$0800 (3)
   // LDA #$00FF (3) MVN $00,$0A (7) = 48
@@ -330,15 +330,15 @@ ZevazeResult bank_00_A10D_M1X1(CpuContext *ctx) {
   op_ldx(ctx, 0xDDE0);
   op_ldy(ctx, 0x0500);
   op_lda(ctx, 0x001F);
-  ZV_MVN(0x00A141, 0x00, 0x0E);
+  ZV_MVN_WATCH(0x00A141, 0x00, 0x0E);
   op_ldx(ctx, 0xCD00);
   op_ldy(ctx, 0x0600);
   op_lda(ctx, 0x00FF);
-  ZV_MVN(0x00A14D, 0x00, 0x0F);
+  ZV_MVN_WATCH(0x00A14D, 0x00, 0x0F);
   op_ldx(ctx, 0xEE80);
   op_ldy(ctx, 0x0800);
   op_lda(ctx, 0x00FF);
-  ZV_MVN(0x00A159, 0x00, 0x0A);
+  ZV_MVN_WATCH(0x00A159, 0x00, 0x0A);
   // LDA $0F50 (5) AND #$00FF (3) BNE (2) LDA $58 (4) AND #$00FF (3) BEQ (2) = 19
   ZV_BLOCK_WATCH(19);
   op_lda(ctx, abs16(ctx, kDemoSelector));
@@ -358,13 +358,13 @@ ZevazeResult bank_00_A10D_M1X1(CpuContext *ctx) {
   } else {
     zv_cycle(ctx);
   }
-  // LDX #$0600 (3) LDY #$0700 (3) LDA #$00FF (3) MVN $00,$00 (7) = 16
+  // est. LDX #$0600 (3) LDY #$0700 (3) LDA #$00FF (3) MVN $00,$00 (7) = 16
   ZV_BLOCK_WATCH(16);
   op_ldx(ctx, 0x0600);
   op_ldy(ctx, 0x0700);
   op_lda(ctx, 0x00FF);
-  ZV_MVN(0x00A1AA, 0x00, 0x00);
-  // SEP #$30 (3) RTS (6) = 9
+  ZV_MVN_WATCH(0x00A1AA, 0x00, 0x00);
+  // est. SEP #$30 (3) RTS (6) = 9
   zv_charge(ctx, 9);
   op_sep(ctx, 0x30);
   ZV_RTS(0x00A1AE);
@@ -374,7 +374,7 @@ ZevazeResult bank_00_A10D_M1X1(CpuContext *ctx) {
 // A = machine (low two bits), X = table base: X := base + 32 x machine, A := $001F.
 ZevazeResult bank_00_A1AF_M0X0(CpuContext *ctx) {
   ZV_ENTER(0x00A1AF);
-  // [$A1AF] STX $00 (5) AND #$0003 (3) ASL A x5 (10) CLC (2) ADC $00 (4) TAX (2)
+  // est. [$A1AF] STX $00 (5) AND #$0003 (3) ASL A x5 (10) CLC (2) ADC $00 (4) TAX (2)
   //         LDA #$001F (3) RTS (6) = 35
   ZV_CHARGE(35);
   zv_dp_cycle(ctx);

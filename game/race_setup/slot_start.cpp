@@ -47,11 +47,11 @@ inline void sta_y(CpuContext *ctx, uint16_t a) { wr8(ctx, ea_absy(ctx, a), (uint
 inline void stz(CpuContext *ctx, uint16_t a) { wr8(ctx, ea_abs(ctx, a), 0); }
 inline void lda(CpuContext *ctx, uint16_t a) { op_lda(ctx, abs8(ctx, a)); }
 inline void lda_x(CpuContext *ctx, uint16_t a) {
-  zv_page_cycle(ctx, a, ctx->x);
+  zv_index_cycle(ctx, a, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, a)));
 }
 inline void lda_y(CpuContext *ctx, uint16_t a) {
-  zv_page_cycle(ctx, a, ctx->y);
+  zv_index_cycle(ctx, a, ctx->y);
   op_lda(ctx, rd8(ctx, ea_absy(ctx, a)));
 }
 
@@ -63,11 +63,11 @@ ZevazeResult level_rows(CpuContext *ctx, ZvFrame &zv_frame, uint32_t site, uint1
   zv_charge(ctx, 2);
   op_ldy(ctx, 0x00);
   for (;;) {
-    // LDA table,X (5) JSR $D5E2 (6) = 11
+    // est. LDA table,X (5) JSR $D5E2 (6) = 11
     ZV_BLOCK_WATCH(11);
-    zv_page_cycle(ctx, table, ctx->x);
+    zv_index_cycle(ctx, table, ctx->x);
     op_lda(ctx, rd16(ctx, ea_absx(ctx, table)));
-    ZV_JSR(site, 0x00D5E2, bank_00_D5E2);
+    ZV_JSR_WATCH(site, 0x00D5E2, bank_00_D5E2);
     // STA dest,Y (6) INX (2) INY (2) INY (2) CPY #n (2) BNE (2) = 16
     ZV_CHARGE(16);
     wr16(ctx, ea_absy(ctx, dest), ctx->a);
@@ -168,7 +168,7 @@ ZevazeResult slot_start(CpuContext *ctx, const char *name) {
     sta_y(ctx, kSlotSprite);
     lda(ctx, kCourseStartY);
     op_sbc(ctx, 0x30);
-    zv_page_cycle(ctx, kGridYOffset, ctx->x);
+    zv_index_cycle(ctx, kGridYOffset, ctx->x);
     op_adc(ctx, rd8(ctx, ea_absx(ctx, kGridYOffset)));
     sta_y(ctx, kSlotY);
     lda(ctx, kCourseStartY + 1);
@@ -310,7 +310,7 @@ ZevazeResult slot_start(CpuContext *ctx, const char *name) {
   op_adc(ctx, dp8(ctx, kLevelChoiceDp));
   op_adc(ctx, dp8(ctx, kCourseChoiceDp));
   op_ldx(ctx, dp8(ctx, kCourseGroupChoiceDp));
-  zv_page_cycle(ctx, kGroupBase, ctx->x);
+  zv_index_cycle(ctx, kGroupBase, ctx->x);
   op_adc(ctx, rd8(ctx, ea_absx(ctx, kGroupBase)));
   op_tax(ctx);
   lda_x(ctx, kCourseBitBytes);
@@ -530,7 +530,7 @@ ZevazeResult slot_start(CpuContext *ctx, const char *name) {
   ZV_BLOCK_WATCH(10);
   zv_dp_cycle(ctx);
   op_lda(ctx, dp16(ctx, kLevelWordDp));
-  ZV_JSR(0x00D513, 0x00D5E2, bank_00_D5E2);
+  ZV_JSR_WATCH(0x00D513, 0x00D5E2, bank_00_D5E2);
   // TAX (2) = 2
   ZV_CHARGE(2);
   op_tax(ctx);
@@ -546,21 +546,21 @@ ZevazeResult slot_start(CpuContext *ctx, const char *name) {
   for (;;) {
     // LDA $FB71,X (5) JSR $D5E2 (6) = 11
     ZV_BLOCK_WATCH(11);
-    zv_page_cycle(ctx, kLevelTable4a, ctx->x);
+    zv_index_cycle(ctx, kLevelTable4a, ctx->x);
     op_lda(ctx, rd16(ctx, ea_absx(ctx, kLevelTable4a)));
-    ZV_JSR(0x00D535, 0x00D5E2, bank_00_D5E2);
+    ZV_JSR_WATCH(0x00D535, 0x00D5E2, bank_00_D5E2);
     // STA $1036,Y (6) LDA $FB7D,X (5) JSR $D5E2 (6) = 17
     ZV_CHARGE(17);
     wr16(ctx, ea_absy(ctx, 0x1036), ctx->a);
-    zv_page_cycle(ctx, kLevelTable4b, ctx->x);
+    zv_index_cycle(ctx, kLevelTable4b, ctx->x);
     op_lda(ctx, rd16(ctx, ea_absx(ctx, kLevelTable4b)));
-    ZV_JSR(0x00D53E, 0x00D5E2, bank_00_D5E2);
+    ZV_JSR_WATCH(0x00D53E, 0x00D5E2, bank_00_D5E2);
     // STA $103E,Y (6) LDA $FB89,X (5) JSR $D5E2 (6) = 17
     ZV_CHARGE(17);
     wr16(ctx, ea_absy(ctx, 0x103E), ctx->a);
-    zv_page_cycle(ctx, kLevelTable4c, ctx->x);
+    zv_index_cycle(ctx, kLevelTable4c, ctx->x);
     op_lda(ctx, rd16(ctx, ea_absx(ctx, kLevelTable4c)));
-    ZV_JSR(0x00D547, 0x00D5E2, bank_00_D5E2);
+    ZV_JSR_WATCH(0x00D547, 0x00D5E2, bank_00_D5E2);
     // STA $1046,Y (6) PHX (3) TXA (2) ASL A (2) TAX (2) LDA $FBC2,X (5) STA $1076,Y (6)
     // PLX (4) INX (2) INY (2) INY (2) CPY #$08 (2) BNE (2) = 40
     ZV_CHARGE(40);
@@ -569,7 +569,7 @@ ZevazeResult slot_start(CpuContext *ctx, const char *name) {
     op_txa(ctx);
     op_asl_a(ctx);
     op_tax(ctx);
-    zv_page_cycle(ctx, kLevelWords, ctx->x);
+    zv_index_cycle(ctx, kLevelWords, ctx->x);
     op_lda(ctx, rd16(ctx, ea_absx(ctx, kLevelWords)));
     wr16(ctx, ea_absy(ctx, 0x1076), ctx->a);
     op_plx(ctx);

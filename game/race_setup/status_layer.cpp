@@ -42,7 +42,7 @@ inline void start_dma(CpuContext *ctx) { set_reg(ctx, 0x420B, 0x01); }
 // ---- $A6A3: BG3 status text layer ----
 ZevazeResult bank_00_A6A3_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00A6A3);
-  // PHP (3) SEP #$30 (3) LDA #$74 (2) STA $2109 (4) LDA #$07 (2) STA $210C (4) STZ $2111 (4)
+  // est. PHP (3) SEP #$30 (3) LDA #$74 (2) STA $2109 (4) LDA #$07 (2) STA $210C (4) STZ $2111 (4)
   // STZ $2111 (4) STZ $2112 (4) STZ $2112 (4) REP #$20 (3) LDX #$80 (2) STX $2115 (4)
   // LDA #$7000 (3) STA $2116 (5) LDA #$A78F (3) JSR $86DF (6) = 60
   ZV_CHARGE(60);
@@ -58,12 +58,12 @@ ZevazeResult bank_00_A6A3_M1X1(CpuContext *ctx) {
   set_vmain(ctx, 0x80);
   set_vmadd16(ctx, 0x7000);
   op_lda(ctx, 0xA78F);
-  ZV_JSR(0x00A6CC, 0x0086DF, bank_00_86DF);
+  ZV_JSR_WATCH(0x00A6CC, 0x0086DF, bank_00_86DF);
   // LDA #$7C00 (3) STA $2116 (5) LDA #$A796 (3) JSR $86DF (6) = 17
   ZV_CHARGE(17);
   set_vmadd16(ctx, 0x7C00);
   op_lda(ctx, 0xA796);
-  ZV_JSR(0x00A6D8, 0x0086DF, bank_00_86DF);
+  ZV_JSR_WATCH(0x00A6D8, 0x0086DF, bank_00_86DF);
   // LDA #$2100 (3) STA $0AD4 (5) STA $00 (4) LDX #$80 (2) STX $2115 (4) LDA #$7400 (3)
   // STA $2116 (5) LDA #$A7A4 (3) JSR $86DF (6) = 35
   ZV_CHARGE(35);
@@ -74,19 +74,19 @@ ZevazeResult bank_00_A6A3_M1X1(CpuContext *ctx) {
   set_vmain(ctx, 0x80);
   set_vmadd16(ctx, 0x7400);
   op_lda(ctx, 0xA7A4);
-  ZV_JSR(0x00A6F1, 0x0086DF, bank_00_86DF);
+  ZV_JSR_WATCH(0x00A6F1, 0x0086DF, bank_00_86DF);
   // LDX #$00 (2) STX $2115 (4) LDA #$7400 (3) STA $2116 (5) LDA #$A7AB (3) JSR $86DF (6) = 23
   ZV_CHARGE(23);
   set_vmain(ctx, 0x00);
   set_vmadd16(ctx, 0x7400);
   op_lda(ctx, 0xA7AB);
-  ZV_JSR(0x00A702, 0x0086DF, bank_00_86DF);
+  ZV_JSR_WATCH(0x00A702, 0x0086DF, bank_00_86DF);
   // LDX #$80 (2) STX $2115 (4) LDA #$7440 (3) STA $2116 (5) LDA #$A79D (3) JSR $86DF (6) = 23
   ZV_CHARGE(23);
   set_vmain(ctx, 0x80);
   set_vmadd16(ctx, 0x7440);
   op_lda(ctx, 0xA79D);
-  ZV_JSR(0x00A713, 0x0086DF, bank_00_86DF);
+  ZV_JSR_WATCH(0x00A713, 0x0086DF, bank_00_86DF);
   // SEP #$20 (3) LDY #$7F (2) = 5
   ZV_CHARGE(5);
   op_sep(ctx, 0x20);
@@ -110,7 +110,7 @@ ZevazeResult bank_00_A6A3_M1X1(CpuContext *ctx) {
   OP_BRANCH(!ctx->flag_z, race_labels);
   // JSR $AB00 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00A72B, 0x00AB00, bank_00_AB00);
+  ZV_JSR_WATCH(0x00A72B, 0x00AB00, bank_00_AB00);
   // LDA #$25 (2) STA $0AD5 (4) LDA #$8A (2) STA $0AD4 (4) JMP (3) = 15
   ZV_CHARGE(15);
   set_reg(ctx, kStatusWord + 1, 0x25);
@@ -122,17 +122,17 @@ race_labels:
   op_rep(ctx, 0x20);
   set_vmadd16(ctx, 0x7462);
   op_lda(ctx, 0xA7B2);
-  ZV_JSR(0x00A746, 0x0086DF, bank_00_86DF);
+  ZV_JSR_WATCH(0x00A746, 0x0086DF, bank_00_86DF);
   // LDA #$7482 (3) STA $2116 (5) LDA #$A7B9 (3) JSR $86DF (6) = 17
   ZV_CHARGE(17);
   set_vmadd16(ctx, 0x7482);
   op_lda(ctx, 0xA7B9);
-  ZV_JSR(0x00A752, 0x0086DF, bank_00_86DF);
+  ZV_JSR_WATCH(0x00A752, 0x0086DF, bank_00_86DF);
   // LDA #$74A2 (3) STA $2116 (5) LDA #$A7C0 (3) JSR $86DF (6) = 17
   ZV_CHARGE(17);
   set_vmadd16(ctx, 0x74A2);
   op_lda(ctx, 0xA7C0);
-  ZV_JSR(0x00A75E, 0x0086DF, bank_00_86DF);
+  ZV_JSR_WATCH(0x00A75E, 0x0086DF, bank_00_86DF);
   // SEP #$20 (3) LDA #$27 (2) STA $0A24 (4) INC A (2) STA $0A25 (4) INC A (2) STA $0A26 (4)
   // INC A (2) STA $0A43 (4) INC A (2) STA $0A46 (4) JSR $AB4A (6) = 39
   ZV_CHARGE(39);
@@ -143,7 +143,7 @@ race_labels:
     if (i) op_inc_a(ctx);
     abs8w(ctx, kLabelCells[i], (uint8_t)ctx->a);
   }
-  ZV_JSR(0x00A778, 0x00AB4A, bank_00_AB4A);
+  ZV_JSR_WATCH(0x00A778, 0x00AB4A, bank_00_AB4A);
   // LDA #$FC (2) STA $0405 (4) = 6
   ZV_CHARGE(6);
   set_reg(ctx, kOamHighSprites20, 0xFC);
@@ -152,7 +152,7 @@ colours:
   ZV_BLOCK_WATCH(18);
   set_reg(ctx, kStatusColourA, 0xB0);
   set_reg(ctx, kStatusColourB, 0xEF);
-  ZV_JSR(0x00A78A, 0x00AA35, bank_00_AA35);
+  ZV_JSR_WATCH(0x00A78A, 0x00AA35, bank_00_AA35);
   // PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
@@ -165,7 +165,7 @@ colours:
 // pieces from banks $09 and $0B.
 ZevazeResult bank_00_D20A_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00D20A);
-  // PHP (3) SEP #$30 (3) PEA $0002 (5) PLB (4) LDA #$02 (2) STA $4F (3) LDA #$80 (2)
+  // est. PHP (3) SEP #$30 (3) PEA $0002 (5) PLB (4) LDA #$02 (2) STA $4F (3) LDA #$80 (2)
   // STA $2115 (4) LDA #$00 (2) STA $2116 (4) LDA #$4A (2) STA $2117 (4) LDX #$06 (2) = 40
   ZV_CHARGE(40);
   op_php(ctx);
@@ -182,7 +182,7 @@ ZevazeResult bank_00_D20A_M1X1(CpuContext *ctx) {
   for (;;) {
     // LDA $FF85,X (4) STA $4300,X (5) DEX (2) BPL (2) = 13
     ZV_BLOCK_WATCH(13);
-    zv_page_cycle(ctx, kMachineBlock, ctx->x);
+    zv_index_cycle(ctx, kMachineBlock, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kMachineBlock)));
     wr8(ctx, ea_absx(ctx, 0x4300), (uint8_t)ctx->a);
     op_dex(ctx);
@@ -207,7 +207,7 @@ ZevazeResult bank_00_D20A_M1X1(CpuContext *ctx) {
     // CPX #$24 (2) BNE (2) = 44
     ZV_BLOCK_WATCH(44);
     for (int k = 0; k < 3; k++) {
-      zv_page_cycle(ctx, (uint16_t)(kMachineTransfers + k), ctx->x);
+      zv_index_cycle(ctx, (uint16_t)(kMachineTransfers + k), ctx->x);
       op_lda(ctx, rd8(ctx, ea_absx(ctx, (uint16_t)(kMachineTransfers + k))));
       abs8w(ctx, k == 0 ? 0x2116 : k == 1 ? 0x2117 : 0x4305, (uint8_t)ctx->a);
     }
@@ -246,7 +246,7 @@ ZevazeResult bank_00_D20A_M1X1(CpuContext *ctx) {
     set_reg(ctx, 0x2116, 0xC0);
     abs8w(ctx, 0x2117, (uint8_t)ctx->y);
     op_rep(ctx, 0x20);
-    zv_page_cycle(ctx, kMachineExtraOffsets, ctx->x);
+    zv_index_cycle(ctx, kMachineExtraOffsets, ctx->x);
     op_lda(ctx, rd16(ctx, ea_absx(ctx, kMachineExtraOffsets)));
     op_clc(ctx);
     zv_dp_cycle(ctx);

@@ -26,7 +26,7 @@ enum {
 
 // LDA abs,X (8-bit index) with its page-crossing extra.
 inline void lda_absx(CpuContext *ctx, uint16_t base) {
-  zv_page_cycle(ctx, base, ctx->x);
+  zv_index_cycle(ctx, base, ctx->x);
   op_lda(ctx, rdm(ctx, ea_absx(ctx, base)));
 }
 // LDA dp with the direct-page extra.
@@ -91,7 +91,7 @@ ZevazeResult bank_00_97E3_M1X1(CpuContext *ctx) {
 // parameter blocks, the step value and the channels' indirect banks.
 ZevazeResult bank_00_A27B_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00A27B);
-  // PHP (3) SEP #$30 (3) LDX #$09 (2) = 8
+  // est. PHP (3) SEP #$30 (3) LDX #$09 (2) = 8
   ZV_CHARGE(8);
   op_php(ctx);
   op_sep(ctx, 0x30);
@@ -179,7 +179,7 @@ ZevazeResult bank_00_A2E6_M1X1(CpuContext *ctx) {
 // flips view_hdma_select and writes the BG1 values into the newly selected copy.
 ZevazeResult bank_00_A60C_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00A60C);
-  // PHP (3) LDA $C3 (3) LSR A (2) BCS (2) = 10
+  // est. PHP (3) LDA $C3 (3) LSR A (2) BCS (2) = 10
   ZV_CHARGE(10);
   op_php(ctx);
   lda_dp(ctx, kRaceStatusDp);

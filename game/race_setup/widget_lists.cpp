@@ -31,7 +31,7 @@ enum { kMaskDp = 0x20, kOddDp = 0x22, kCountDp = 0x24, kYBiasDp = 0x26 };
 static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00D71D, 0));
-  // SEP #$30 (3) PEA $0002 (5) PLB (4) STZ $20 (3) LDA #$00 (2) LDX $58 (3) BNE (2)
+  // est. SEP #$30 (3) PEA $0002 (5) PLB (4) STZ $20 (3) LDA #$00 (2) LDX $58 (3) BNE (2)
   // [LDA $52 (3) ASL A (2)] ORA #$08 (2) STA $21 (3) = 27 (+5)
   ZV_CHARGE(27);
   for (int i = 0; i < 3; i++) zv_dp_cycle(ctx);
@@ -70,7 +70,7 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
   op_lda(ctx, 0x00);
   op_ldx(ctx, 0x00);
   do {
-    // STA $11F1,X (5) PHA (3) ASL A (2) LDY $22 (3) BNE (2) [ASL A (2)] STA $11EA,X (5)
+    // est. STA $11F1,X (5) PHA (3) ASL A (2) LDY $22 (3) BNE (2) [ASL A (2)] STA $11EA,X (5)
     // PLA (4) CLC (2) ADC #$04 (2) INX (2) CPX #$07 (2) BNE (3) = 35
     loop_head(ctx, 35);
     zv_dp_cycle(ctx);
@@ -127,7 +127,7 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
     dp16w(ctx, kCountDp, ctx->a);
     op_ldx(ctx, 0x0000);
     op_phy(ctx);
-    ZV_JSR(0x00D78A, 0x00D8A3, bank_00_D8A3);
+    ZV_JSR_WATCH(0x00D78A, 0x00D8A3, bank_00_D8A3);
     // PLY (5) TYA (2) CLC (2) ADC #$0020 (3) TAY (2) CPY #$0080 (3) BNE (3) = 20
     ZV_CHARGE(20);
     op_ply(ctx);
@@ -146,7 +146,7 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
     op_lda(ctx, 0x0006);
     dp16w(ctx, kCountDp, 0x0006);
     op_phy(ctx);
-    ZV_JSR(0x00D7A2, 0x00D8A3, bank_00_D8A3);
+    ZV_JSR_WATCH(0x00D7A2, 0x00D8A3, bank_00_D8A3);
     // PLY (5) TYA (2) CLC (2) ADC #$0018 (3) TAY (2) CPY #$00E0 (3) BNE (3) = 20
     ZV_CHARGE(20);
     op_ply(ctx);
@@ -160,9 +160,9 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
   // Tiles and attributes of the upper rows.
   op_ldx(ctx, 0x0000);
   do {
-    // LDA $FC44,X (5) TAY (2) PHX (4) LDA $22 (4) BEQ (2) [INX (2)] LDA $FC34,X (5)
-    // STA $24 (4) LDA $FC3C,X (5) SEC (2) SBC #$0390 (3) TAX (2) JSR $D86E (6) = 44
-    loop_head(ctx, 44);
+    // est. LDA $FC44,X (6) TAY (2) PHX (4) LDA $22 (4) BEQ (2) [INX (2)] LDA $FC34,X (6)
+    // STA $24 (4) LDA $FC3C,X (6) SEC (2) SBC #$0390 (3) TAX (2) JSR $D86E (6) = 47
+    loop_head(ctx, 47);
     for (int i = 0; i < 2; i++) zv_dp_cycle(ctx);
     op_lda(ctx, rd16(ctx, ea_absx(ctx, kPackedOffsets)));
     op_tay(ctx);
@@ -175,7 +175,7 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
     op_sec(ctx);
     op_sbc(ctx, 0x0390);
     op_tax(ctx);
-    ZV_JSR(0x00D7C9, 0x00D86E, bank_00_D86E);
+    ZV_JSR_WATCH(0x00D7C9, 0x00D86E, bank_00_D86E);
     // PLX (5) INX (2) INX (2) CPX #$0008 (3) BNE (3) = 15
     ZV_CHARGE(15);
     op_plx(ctx);
@@ -185,9 +185,9 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
   } while (!ctx->flag_z);
 
   // The twelve middle-row tiles.
-  // LDA $52 (4) AND #$00FF (3) TAX (2) LDA $FC4C,X (5) SEC (2) SBC #$0390 (3) TAX (2)
-  // LDY #$0080 (3) LDA #$000C (3) STA $24 (4) JSR $D86E (6) = 37
-  loop_head(ctx, 37);
+  // LDA $52 (4) AND #$00FF (3) TAX (2) LDA $FC4C,X (6) SEC (2) SBC #$0390 (3) TAX (2)
+  // LDY #$0080 (3) LDA #$000C (3) STA $24 (4) JSR $D86E (6) = 38
+  loop_head(ctx, 38);
   zv_dp_cycle(ctx);
   zv_dp_cycle(ctx);
   op_lda(ctx, dp16(ctx, kVehicleChoiceDp));
@@ -200,7 +200,7 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
   op_ldy(ctx, 0x0080);
   op_lda(ctx, 0x000C);
   dp16w(ctx, kCountDp, 0x000C);
-  ZV_JSR(0x00D7EA, 0x00D86E, bank_00_D86E);
+  ZV_JSR_WATCH(0x00D7EA, 0x00D86E, bank_00_D86E);
 
   // The eight low entries, whole.
   // LDA #$0008 (3) STA $24 (4) LDX #$FC50 (3) LDY #$00C0 (3) JSR $D851 (6) = 19
@@ -210,10 +210,10 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
   dp16w(ctx, kCountDp, 0x0008);
   op_ldx(ctx, kLowEntries);
   op_ldy(ctx, 0x00C0);
-  ZV_JSR(0x00D7FA, 0x00D851, bank_00_D851);
+  ZV_JSR_WATCH(0x00D7FA, 0x00D851, bank_00_D851);
 
   // Entries 6 and 7 of each upper row, from consecutive source entries.
-  // LDX #$FD0A (3) LDA $52 (4) LSR A (2) BCS (2) LSR A (2) BCC (2) [LDX #$FD2A (3)]
+  // est. LDX #$FD0A (3) LDA $52 (4) LSR A (2) BCS (2) LSR A (2) BCC (2) [LDX #$FD2A (3)]
   // LDY #$0018 (3) = 21
   ZV_CHARGE(21);
   zv_dp_cycle(ctx);
@@ -232,7 +232,7 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
     op_phy(ctx);
     op_lda(ctx, 0x0002);
     dp16w(ctx, kCountDp, 0x0002);
-    ZV_JSR(0x00D83B, 0x00D851, bank_00_D851);
+    ZV_JSR_WATCH(0x00D83B, 0x00D851, bank_00_D851);
     // PLY (5) TYA (2) CLC (2) ADC #$0020 (3) TAY (2) CPY #$0098 (3) BNE (3) = 20
     ZV_CHARGE(20);
     op_ply(ctx);
@@ -257,7 +257,7 @@ ZevazeResult bank_00_D71D_M1X1(CpuContext *ctx) { return widget_lists(ctx, __fun
 // X ends past the last entry copied.
 ZevazeResult bank_00_D851_M0X0(CpuContext *ctx) {
   ZV_ENTER(0x00D851);
-  // [$D851] LDA $020000,X (6) STA $1C00,Y (6) LDA $020002,X (6) ORA $20 (4) STA $1C02,Y (6)
+  // est. [$D851] LDA $020000,X (6) STA $1C00,Y (6) LDA $020002,X (6) ORA $20 (4) STA $1C02,Y (6)
   //         INX x4 (8) INY x4 (8) DEC $24 (7) BNE (2) = 53
   ZV_CHARGE(53);
   for (;;) {
@@ -292,11 +292,11 @@ ZevazeResult bank_00_D851_M0X0(CpuContext *ctx) {
 static ZevazeResult tile_writer(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00D86E, 0));
-  // SEP #$20 (3) = 3
+  // est. SEP #$20 (3) = 3
   ZV_CHARGE(3);
   op_sep(ctx, 0x20);
   for (;;) {
-    // LDA $020000,X (5) STZ $10 (3) BIT #$10 (2) BEQ (2) [INC $10 (5)] AND #$EE (2)
+    // est. LDA $020000,X (5) STZ $10 (3) BIT #$10 (2) BEQ (2) [INC $10 (5)] AND #$EE (2)
     // STA $1C02,Y (5) LDA $020000,X (5) LSR A (2) LDA #$30 (2) BCC (2) [LDA #$70 (2)]
     // ORA $10 (3) ORA $21 (3) STA $1C03,Y (5) INX (2) INY x4 (8) DEC $24 (5) BNE (2) = 58
     loop_head(ctx, 58);
@@ -341,7 +341,7 @@ ZevazeResult bank_00_D86E_M1X0(CpuContext *ctx) { return tile_writer(ctx, __func
 static ZevazeResult xy_writer(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00D8A3, 0));
-  // [$D8A3] SEP #$20 (3) = 3
+  // est. [$D8A3] SEP #$20 (3) = 3
   ZV_CHARGE(3);
   op_sep(ctx, 0x20);
   for (;;) {

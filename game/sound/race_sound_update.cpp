@@ -124,7 +124,7 @@ ZevazeResult bank_00_F91C_M1X1(CpuContext *ctx) {
   ZV_CHARGE(4);  // CMP #$BD (2) BNE (2) = 4
   op_cmp(ctx, 0xBD);
   OP_BRANCH(!ctx->flag_z, long_run_step);
-  ZV_CHARGE(10);  // STZ $0AD0 (4) RTS (6) = 10
+  ZV_CHARGE(10);  // est. STZ $0AD0 (4) RTS (6) = 10
   abs8w(ctx, kPort0SequenceCounter, 0);
   ZV_RTS(0x00F974);
 long_run_step:

@@ -29,19 +29,19 @@ ZevazeResult bank_02_C3A2_M1X0(CpuContext *ctx) {
   ZV_CHARGE(6);  // [$C3A2] SEP #$20 (3) REP #$10 (3) = 6
   op_sep(ctx, 0x20);
   op_rep(ctx, 0x10);
-  // [$C3A6] LDA $7F4800,X (5) AND #$0F (2) STA $F8 (3) LDA $0960,Y (4) CMP $F8 (3) BNE (2) = 19
-  ZV_BLOCK(0x02C3A6, 19);
+  // [$C3A6] LDA $7F4800,X (5) AND #$0F (2) STA $F8 (3) LDA $0960,Y (5) CMP $F8 (3) BNE (2) = 20
+  ZV_BLOCK(0x02C3A6, 20);
   op_lda(ctx, rec_long_x(ctx, kSramCopyLong));
   op_and(ctx, 0x0F);
   rec_sta_dp(ctx, kMinutesDp);
   op_lda(ctx, rec_abs_y(ctx, kRecResultEntry));
   rec_cmp_dp(ctx, kMinutesDp);
   OP_BRANCH(!ctx->flag_z, done);
-  ZV_CHARGE(11);  // [$C3B5] LDA $0961,Y (4) CMP $7F4801,X (5) BNE (2) = 11
+  ZV_CHARGE(12);  // [$C3B5] LDA $0961,Y (5) CMP $7F4801,X (5) BNE (2) = 12
   op_lda(ctx, rec_abs_y(ctx, kRecResultEntry + 1));
   op_cmp(ctx, rec_long_x(ctx, kSramCopyLong + 1));
   OP_BRANCH(!ctx->flag_z, done);
-  ZV_CHARGE(9);  // [$C3BE] LDA $0962,Y (4) CMP $7F4802,X (5) = 9
+  ZV_CHARGE(10);  // [$C3BE] LDA $0962,Y (5) CMP $7F4802,X (5) = 10
   op_lda(ctx, rec_abs_y(ctx, kRecResultEntry + 2));
   op_cmp(ctx, rec_long_x(ctx, kSramCopyLong + 2));
 done:

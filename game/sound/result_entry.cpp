@@ -12,11 +12,11 @@
 
 // abs,X / abs,Y loads with their page-crossing extra (8-bit index registers).
 static inline uint8_t rec_ld_absx(CpuContext *ctx, uint16_t base) {
-  zv_page_cycle(ctx, base, ctx->x);
+  zv_index_cycle(ctx, base, ctx->x);
   return (uint8_t)rec_abs_x(ctx, base);
 }
 static inline uint8_t rec_ld_absy(CpuContext *ctx, uint16_t base) {
-  zv_page_cycle(ctx, base, ctx->y);
+  zv_index_cycle(ctx, base, ctx->y);
   return (uint8_t)rec_abs_y(ctx, base);
 }
 

@@ -160,7 +160,7 @@ ZevazeResult bank_00_FA1C_M1X1(CpuContext *ctx) {
   op_lda(ctx, abs8(ctx, kPlayerSpeed + 1));
   op_rol_a(ctx);  // (speed >> 7) as a byte; bit 15 of the speed in the carry
   op_ldx(ctx, dp8(ctx, 0x52));
-  zv_page_cycle(ctx, 0xFA79, ctx->x);
+  zv_index_cycle(ctx, 0xFA79, ctx->x);
   op_adc(ctx, cpu_read8(ctx, 0x00, (uint16_t)(0xFA79 + ctx->x)));
   op_tax(ctx);
   op_lda(ctx, cpu_read8(ctx, 0x02, (uint16_t)(0xCA37 + ctx->x)));
@@ -198,7 +198,7 @@ store:
   ZV_CHARGE(2);  // INC A (2): a pitch of 0 becomes 1
   op_inc_a(ctx);
 pitch:
-  // [$FA5E] STA $0047 (4) PLP (4) RTS (6) = 14
+  // est. [$FA5E] STA $0047 (4) PLP (4) RTS (6) = 14
   ZV_BLOCK_WATCH(14);
   abs8w(ctx, 0x0047, (uint8_t)ctx->a);
   op_plp(ctx);

@@ -220,12 +220,12 @@ number:
 // Draws the string at $0480 with the sprite-string writer. Returns with an 8-bit accumulator.
 ZevazeResult bank_00_AC22_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00AC22);
-  // [$AC22] REP #$20 (3) LDA #$0480 (3) JSR $D107 (6) = 12
+  // est. [$AC22] REP #$20 (3) LDA #$0480 (3) JSR $D107 (6) = 12
   ZV_CHARGE(12);
   op_rep(ctx, 0x20);
   op_lda(ctx, kCaption);
   ZV_JSR_WATCH(0x00AC25, 0x00D107, bank_00_D107);
-  // [$AC28] SEP #$20 (3) RTS (6) = 9
+  // est. [$AC28] SEP #$20 (3) RTS (6) = 9
   ZV_CHARGE(9);
   op_sep(ctx, 0x20);
   ZV_RTS(0x00AC2C);
@@ -251,7 +251,7 @@ static ZevazeResult fixed_form(CpuContext *ctx, const char *name) {
   so_sta(ctx, kFixedForm);
   op_lda(ctx, kFixedForm);
   ZV_JSR_WATCH(0x00AC25, 0x00D107, bank_00_D107);
-  // [$AC28] SEP #$20 (3) RTS (6) = 9
+  // est. [$AC28] SEP #$20 (3) RTS (6) = 9
   ZV_CHARGE(9);
   op_sep(ctx, 0x20);
   ZV_RTS(0x00AC2C);

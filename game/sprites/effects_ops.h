@@ -31,7 +31,7 @@ inline void tsb(CpuContext *c, uint16_t a) { wrm(c, ea_abs(c, a), op_tsb(c, rdm(
 // LDX / LDY / STX at the index width.
 inline void ldx(CpuContext *c, uint16_t a) { op_ldx(c, rdx(c, ea_abs(c, a))); }
 inline void ldx_y(CpuContext *c, uint16_t a) {
-  if (c->flag_x) zv_page_cycle(c, a, c->y);
+  zv_index_cycle(c, a, c->y);
   op_ldx(c, rdx(c, ea_absy(c, a)));
 }
 using dp_ops::ldx_dp;

@@ -6,7 +6,7 @@
 // D = 0 and DB = $00 by the callers' contract. The instruction sequences are worked out from
 // the routines' steps: block heads past the entries check the watchdog only and the charges
 // are estimates in line with those sequences; call, jump and return sites lie in code order
-// within $F128-$F337.
+// within $F128-$F329 (the variant tables at $F32A and $F330 follow, up to $F337).
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 #include "game/routines.h"
@@ -50,7 +50,7 @@ enum { kFrames = 0x1A, kStepUpLimit = 0x0C, kBorrowStepUpLimit = 0xF4 };
 static ZevazeResult graphics_request(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00F128, 0));
-  // SEP #$30 (3) LDA $92 (3) BNE (2) = 8
+  // est. SEP #$30 (3) LDA $92 (3) BNE (2) = 8
   ZV_CHARGE(8);
   op_sep(ctx, 0x30);
   lda_dp(ctx, kUploadCountDp);
@@ -105,7 +105,7 @@ Lrotation:
 Lserve:
   // JSR $F188 (6) = 6
   ZV_BLOCK_WATCH(6);
-  ZV_JSR(0x00F15E, 0x00F188, bank_00_F188);
+  ZV_JSR_WATCH(0x00F15E, 0x00F188, bank_00_F188);
   // BCC (2) = 2
   ZV_CHARGE(2);
   OP_BRANCH(!ctx->flag_c, Lreturn);
@@ -129,9 +129,9 @@ ZevazeResult bank_00_F128_M1X1(CpuContext *ctx) { return graphics_request(ctx, _
 // (with $1140,X and DP $26 := the new graphic number) when the graphic number changed.
 ZevazeResult bank_00_F188_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00F188);
-  // JSR $F228 (6) = 6
+  // est. JSR $F228 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00F188, 0x00F228, bank_00_F228);
+  ZV_JSR_WATCH(0x00F188, 0x00F228, bank_00_F228);
   // PHA (3) TXA (2) CMP $1053 (4) BEQ (2) = 11
   ZV_CHARGE(11);
   op_pha(ctx);
@@ -264,7 +264,7 @@ Lunchanged:
 // (angle / 4); on the mirrored half the frame is $19 minus the table's.
 ZevazeResult bank_00_F228_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00F228);
-  // STZ $24 (3) LDA $0BD1 (4) SEC (2) SBC $0BD1,X (4) BCC (2) = 15
+  // est. STZ $24 (3) LDA $0BD1 (4) SEC (2) SBC $0BD1,X (4) BCC (2) = 15
   ZV_CHARGE(15);
   stz_dp(ctx, kMirrorDp);
   lda(ctx, kSlotHeadingHigh);
@@ -325,7 +325,7 @@ Ltable:
 // DB = $00.
 ZevazeResult bank_00_F28B_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00F28B);
-  // STZ $00 (3) LDA $0B00,X (4) AND #$40 (2) BEQ (2) LDA #$03 (2) STA $00 (3) = 16
+  // est. STZ $00 (3) LDA $0B00,X (4) AND #$40 (2) BEQ (2) LDA #$03 (2) STA $00 (3) = 16
   ZV_CHARGE(16);
   stz_dp(ctx, kVariantDp);
   lda_x(ctx, kSlotStatus);
@@ -449,5 +449,5 @@ Lbank0:
   op_pea(ctx, 0x0000);
   op_plb(ctx);
   op_plb(ctx);
-  ZV_RTS(0x00F337);
+  ZV_RTS(0x00F329);
 }

@@ -99,8 +99,8 @@ ZevazeResult bank_00_F043_M1X1(CpuContext *ctx) {
   // [$F04E] STZ $0B00 (4) = 4
   ZV_CHARGE(4);
   stz(ctx, kSlotStatus);
-  // [$F051] the copy (170, see above)
-  ZV_BLOCK(0x00F051, kSlot5CopyCycles);
+  // est. [$F051] the copy (170, see above)
+  ZV_BLOCK_WATCH(kSlot5CopyCycles);
   slot5_copy(ctx);
   ZV_RTS(0x00F0C4);
 LF0C4:
@@ -141,7 +141,7 @@ static ZevazeResult object_order(CpuContext *ctx, const char *name) {
   for (;;) {
     // [$F0D1] LDA $0B00,X (4) BPL $F0E7 (2) = 6
     ZV_BLOCK_WATCH(6);
-    zv_page_cycle(ctx, kSlotStatus, ctx->x);
+    zv_index_cycle(ctx, kSlotStatus, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kSlotStatus)));
     OP_BRANCH(!ctx->flag_n, LF0E7);
     // [$F0D6] BIT #$08 (2) BEQ $F0E7 (2) = 4
@@ -155,7 +155,7 @@ static ZevazeResult object_order(CpuContext *ctx, const char *name) {
     // [$F0DE] INC $1054 (6) LDA $0C60,X (4) JSR $F101 (6) = 16
     ZV_CHARGE(16);
     op_inc_abs(ctx, kListedCount);
-    zv_page_cycle(ctx, kProjectedY, ctx->x);
+    zv_index_cycle(ctx, kProjectedY, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kProjectedY)));
     ZV_JSR(0x00F0E4, 0x00F101, bank_00_F101);
   LF0E7:
@@ -210,17 +210,17 @@ ZevazeResult bank_00_F101_M1X1(CpuContext *ctx) {
     OP_BRANCH(ctx->flag_z, LF11C);
     // [$F105] CMP $0D9F,Y (4) BCC $F11C (2) = 6
     ZV_CHARGE(6);
-    zv_page_cycle(ctx, kObjectOrderList - 1, ctx->y);
+    zv_index_cycle(ctx, kObjectOrderList - 1, ctx->y);
     op_cmp(ctx, rd8(ctx, ea_absy(ctx, kObjectOrderList - 1)));
     OP_BRANCH(!ctx->flag_c, LF11C);
     // [$F10A] PHA (3) LDA $0D9E,Y (4) STA $0DA0,Y (5) LDA $0D9F,Y (4) STA $0DA1,Y (5) PLA (4)
     //         DEY (2) DEY (2) BRA $F103 (3) = 32
     ZV_CHARGE(32);
     op_pha(ctx);
-    zv_page_cycle(ctx, kObjectOrderList - 2, ctx->y);
+    zv_index_cycle(ctx, kObjectOrderList - 2, ctx->y);
     op_lda(ctx, rd8(ctx, ea_absy(ctx, kObjectOrderList - 2)));
     wr8(ctx, ea_absy(ctx, kObjectOrderList), (uint8_t)ctx->a);
-    zv_page_cycle(ctx, kObjectOrderList - 1, ctx->y);
+    zv_index_cycle(ctx, kObjectOrderList - 1, ctx->y);
     op_lda(ctx, rd8(ctx, ea_absy(ctx, kObjectOrderList - 1)));
     wr8(ctx, ea_absy(ctx, kObjectOrderList + 1), (uint8_t)ctx->a);
     op_pla(ctx);

@@ -41,7 +41,7 @@ inline void ror_high(CpuContext *ctx) {
 static ZevazeResult other_vehicles(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00C339, 0));
-  // PHP (3) SEP #$30 (3) PEA $000B (5) PLB (4) STZ $13 (3) STZ $14 (3) LDA $51 (3) LSR (2)
+  // est. PHP (3) SEP #$30 (3) PEA $000B (5) PLB (4) STZ $13 (3) STZ $14 (3) LDA $51 (3) LSR (2)
   // BCS (2) LDX #$02 (2) JSR $C36C (6) = 36
   ZV_CHARGE(36);
   op_php(ctx);
@@ -54,31 +54,31 @@ static ZevazeResult other_vehicles(CpuContext *ctx, const char *name) {
   op_lsr_a(ctx);
   OP_BRANCH(ctx->flag_c, Lodd);
   op_ldx(ctx, 0x02);
-  ZV_JSR(0x00C34E, 0x00C36C, bank_00_C36C);
-  // LDX #$06 (2) JSR $C36C (6) = 8
+  ZV_JSR_WATCH(0x00C34E, 0x00C36C, bank_00_C36C);
+  // est. LDX #$06 (2) JSR $C36C (6) = 8
   ZV_CHARGE(8);
   op_ldx(ctx, 0x06);
-  ZV_JSR(0x00C353, 0x00C36C, bank_00_C36C);
+  ZV_JSR_WATCH(0x00C353, 0x00C36C, bank_00_C36C);
   // LDX #$0A (2) JSR $C36C (6) BRA (3) = 11
   ZV_CHARGE(11);
   op_ldx(ctx, 0x0A);
-  ZV_JSR(0x00C358, 0x00C36C, bank_00_C36C);
+  ZV_JSR_WATCH(0x00C358, 0x00C36C, bank_00_C36C);
   goto Ldone;
 Lodd:
   // LDX #$04 (2) JSR $C36C (6) = 8
   ZV_BLOCK_WATCH(8);
   op_ldx(ctx, 0x04);
-  ZV_JSR(0x00C35F, 0x00C36C, bank_00_C36C);
+  ZV_JSR_WATCH(0x00C35F, 0x00C36C, bank_00_C36C);
   // LDX #$08 (2) JSR $C36C (6) = 8
   ZV_CHARGE(8);
   op_ldx(ctx, 0x08);
-  ZV_JSR(0x00C364, 0x00C36C, bank_00_C36C);
+  ZV_JSR_WATCH(0x00C364, 0x00C36C, bank_00_C36C);
   // LDX #$0C (2) JSR $C36C (6) = 8
   ZV_CHARGE(8);
   op_ldx(ctx, 0x0C);
-  ZV_JSR(0x00C369, 0x00C36C, bank_00_C36C);
+  ZV_JSR_WATCH(0x00C369, 0x00C36C, bank_00_C36C);
 Ldone:
-  // PLB (4) PLP (4) RTS (6) = 14
+  // est. PLB (4) PLP (4) RTS (6) = 14
   ZV_BLOCK_WATCH(14);
   op_plb(ctx);
   op_plp(ctx);
@@ -231,8 +231,8 @@ static ZevazeResult adjusted_y_pass(CpuContext *ctx, const char *name) {
   }
   // JSR $C339 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00C32D, 0x00C339, bank_00_C339);
-  // PLA (5) STA $0C62 (5) PLA (5) STA $0C64 (5) PLA (5) STA $0C66 (5) PLP (4) RTS (6) = 40
+  ZV_JSR_WATCH(0x00C32D, 0x00C339, bank_00_C339);
+  // est. PLA (5) STA $0C62 (5) PLA (5) STA $0C64 (5) PLA (5) STA $0C66 (5) PLP (4) RTS (6) = 40
   ZV_CHARGE(40);
   op_pla(ctx);
   sta(ctx, kSlotScreenY + 2);

@@ -53,7 +53,7 @@ ZevazeResult record_copy(CpuContext *ctx, ZvFrame &zv_frame, bool whole, uint32_
     // Tile copy [$F738]: LDA $02,X (4) STA $0302,Y (5) LDA $03,X (4) STA $0303,Y (5)
     //   DEC $12 (5) BEQ (2) = 25
     uint32_t n = whole ? 56 : 25;
-    if (first) ZV_CHARGE(n); else ZV_BLOCK(head, n);
+    if (first) ZV_CHARGE(n); else ZV_BLOCK_WATCH(n);
     first = false;
     if (dp8(ctx, kRecordCountDp) == 0 || ctx->y > kBlockBytes - 4) {
       dp8w(ctx, kRecordCountDp, 0);
@@ -134,7 +134,7 @@ static ZevazeResult pose_b_group(CpuContext *ctx, const char *name) {
   // LDY #$0000 (3) SEP #$20 (3) LDA $11E1 (4) STA $12 (3) JMP $F738 (3) = 36 (estimate)
   ZV_CHARGE(36);
   op_ldx(ctx, dp_read(ctx, kPoseBDp));
-  zv_page_cycle(ctx, kPoseBOffsets, ctx->x);
+  zv_index_cycle(ctx, kPoseBOffsets, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kPoseBOffsets)));
   group_records(ctx, kPoseBRecords);
   op_ldy(ctx, 0x0000);
@@ -163,7 +163,7 @@ static ZevazeResult pose_a_group(CpuContext *ctx, const char *name) {
   ZV_CHARGE(41);
   op_sep(ctx, 0x30);
   op_ldx(ctx, dp_read(ctx, kPoseADp));
-  zv_page_cycle(ctx, kFixedOamOffset, ctx->x);
+  zv_index_cycle(ctx, kFixedOamOffset, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kFixedOamOffset)));
   group_records(ctx, kPoseARecords);
   op_ldy(ctx, abs16(ctx, kPoseAOamOffset));
@@ -231,13 +231,13 @@ static ZevazeResult composite_positions(CpuContext *ctx, const char *name) {
     ZV_BLOCK_WATCH(45);
     op_lda(ctx, dp_read(ctx, kScreenXDp));
     op_clc(ctx);
-    zv_page_cycle(ctx, kCompositeXOffsets, ctx->x);
+    zv_index_cycle(ctx, kCompositeXOffsets, ctx->x);
     op_adc(ctx, rd8(ctx, ea_absx(ctx, kCompositeXOffsets)));
     sta_y(ctx, kPlayerOamBlock);
     op_lda(ctx, dp_read(ctx, kScreenYDp));
     op_clc(ctx);
     op_adc(ctx, dp_read(ctx, kLiftDp));
-    zv_page_cycle(ctx, kCompositeYOffsets, ctx->x);
+    zv_index_cycle(ctx, kCompositeYOffsets, ctx->x);
     op_adc(ctx, rd8(ctx, ea_absx(ctx, kCompositeYOffsets)));
     sta_y(ctx, kPlayerOamBlock + 1);
     for (int i = 0; i < 4; i++) op_iny(ctx);

@@ -64,7 +64,7 @@ void record_set(CpuContext *ctx, uint16_t base, uint16_t table, uint16_t index) 
 // ---- $F4E9: the player's vehicle sprite ----
 ZevazeResult bank_00_F4E9_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00F4E9);
-  // LDA $0F50 (4) BEQ (2) = 6
+  // est. LDA $0F50 (4) BEQ (2) = 6
   ZV_CHARGE(6);
   lda(ctx, kDemoRaceNumber);
   OP_BRANCH(ctx->flag_z, Lforms);
@@ -105,7 +105,7 @@ Lcounter:
     sta_y(ctx, kPlayerOamBlock);
     op_lda(ctx, 0x80);
     sta_y(ctx, kPlayerOamBlock + 12);
-    zv_page_cycle(ctx, kCentreRowY, ctx->x);
+    zv_index_cycle(ctx, kCentreRowY, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kCentreRowY)));
     op_clc(ctx);
     zv_dp_cycle(ctx);
@@ -204,8 +204,8 @@ Lenter20:
   ZV_BLOCK_WATCH(12);
   op_lda(ctx, 0x20);
   sta(ctx, kFormLatch);
-  ZV_JSR(0x00F5A4, 0x00F70D, bank_00_F70D);
-  // LDA #$AA (2) STA $0D80 (4) STA $0D81 (4) RTS (6) = 16
+  ZV_JSR_WATCH(0x00F5A4, 0x00F70D, bank_00_F70D);
+  // est. LDA #$AA (2) STA $0D80 (4) STA $0D81 (4) RTS (6) = 16
   ZV_CHARGE(16);
   op_lda(ctx, 0xAA);
   sta(ctx, kHighLow);
@@ -243,7 +243,7 @@ Lchanged40:
   // STA $10F2 (4) JSR $F738 (6) = 10
   ZV_BLOCK_WATCH(10);
   sta(ctx, kLastPoseA);
-  ZV_JSR(0x00F5D4, 0x00F738, bank_00_F738);
+  ZV_JSR_WATCH(0x00F5D4, 0x00F738, bank_00_F738);
   // BRA (3) = 3
   ZV_CHARGE(3);
   goto Lfollow40;
@@ -254,14 +254,14 @@ Lenter40:
   sta(ctx, kLastPoseA);
   op_lda(ctx, 0x40);
   sta(ctx, kFormLatch);
-  ZV_JSR(0x00F5E1, 0x00F70D, bank_00_F70D);
+  ZV_JSR_WATCH(0x00F5E1, 0x00F70D, bank_00_F70D);
   // JSR $F67A (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00F5E4, 0x00F67A, bank_00_F67A);
+  ZV_JSR_WATCH(0x00F5E4, 0x00F67A, bank_00_F67A);
 Lfollow40:
   // JSR $F778 (6) = 6
   ZV_BLOCK_WATCH(6);
-  ZV_JSR(0x00F5E7, 0x00F778, bank_00_F778);
+  ZV_JSR_WATCH(0x00F5E7, 0x00F778, bank_00_F778);
   // LDA $52 (3) CMP #$02 (2) BEQ (2) = 7
   ZV_CHARGE(7);
   lda_dp(ctx, kVehicleChoiceDp);
@@ -336,7 +336,7 @@ Llift:
   ZV_BLOCK_WATCH(13);
   zv_dp_cycle(ctx);
   op_ldx(ctx, dp8(ctx, kVehicleChoiceDp));
-  zv_page_cycle(ctx, kForm80Lift, ctx->x);
+  zv_index_cycle(ctx, kForm80Lift, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kForm80Lift)));
   sta_dp(ctx, kLiftDp);
   goto Lform80;

@@ -36,13 +36,13 @@ enum { kNumberShown = 0x0CF0, kNumberAttribute = 0x35 };
 // shown message and sets DP $BC := $FF. P is pulled by whichever path ends.
 ZevazeResult bank_00_ADE4_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00ADE4);
-  // [$ADE4] PHP (3) SEP #$30 (3) LDA $0F50 (4) BEQ (2) = 12
+  // est. [$ADE4] PHP (3) SEP #$30 (3) LDA $0F50 (4) BEQ (2) = 12
   ZV_CHARGE(12);
   op_php(ctx);
   op_sep(ctx, 0x30);
   so_lda(ctx, kDemoRaceNumber);
   OP_BRANCH(ctx->flag_z, Lmessages);
-  // JSR $D1FD (6) = 6
+  // est. JSR $D1FD (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x00ADEE, 0x00D1FD, bank_00_D1FD);
   // LDA #$FF (2) STA $BC (3) PLP (4) RTS (6) = 15
@@ -79,7 +79,7 @@ Lsearch:
     if (ctx->flag_z) break;
     zv_cycle(ctx);
   }
-  // LDY $B9 (3) BNE (2) = 5: X = 8, A = 0
+  // est. LDY $B9 (3) BNE (2) = 5: X = 8, A = 0
   ZV_CHARGE(5);
   zv_dp_cycle(ctx);
   op_ldy(ctx, dp8(ctx, kRaceMessageStateDp));
@@ -135,7 +135,7 @@ Lrecord:
 ZevazeResult bank_00_AE3B_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00AE3B);
   so_expect_from_entry_s(ctx, &zv_frame);
-  // [$AE3B] CPX $BC (3) BEQ (2) = 5
+  // est. [$AE3B] CPX $BC (3) BEQ (2) = 5
   ZV_CHARGE(5);
   zv_dp_cycle(ctx);
   op_cpx(ctx, dp8(ctx, kRaceMessageShownDp));
@@ -146,7 +146,7 @@ ZevazeResult bank_00_AE3B_M1X1(CpuContext *ctx) {
   dp8w(ctx, kRaceMessageShownDp, (uint8_t)ctx->x);
   so_lda_dp(ctx, kRaceMessageExtentDp);
   OP_BRANCH(ctx->flag_z, Lreserve);
-  // JSR $AFD8 (6) = 6
+  // est. JSR $AFD8 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x00AE44, 0x00AFD8, bank_00_AFD8);
 Lreserve:
@@ -167,7 +167,7 @@ Ldone:
 // attributes of entries 10-13 become $35.
 ZevazeResult bank_00_AF58_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00AF58);
-  // [$AF58] LDA $0CF0 (4) CMP #$10 (2) BEQ (2) = 8
+  // est. [$AF58] LDA $0CF0 (4) CMP #$10 (2) BEQ (2) = 8
   ZV_CHARGE(8);
   so_lda(ctx, kNumberShown);
   op_cmp(ctx, 0x10);
@@ -212,7 +212,7 @@ Lattributes:
 // message's extent and makes DP $BD the new text's.
 ZevazeResult bank_00_AF91_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00AF91);
-  // [$AF91] LDY $BC (3) LDA $AFFA,Y (4) STA $20 (3) LDA $AFFB,Y (4) XBA (3) LDX #$00 (2) = 19
+  // est. [$AF91] LDY $BC (3) LDA $AFFA,Y (4) STA $20 (3) LDA $AFFB,Y (4) XBA (3) LDX #$00 (2) = 19
   ZV_CHARGE(19);
   zv_dp_cycle(ctx);
   op_ldy(ctx, dp8(ctx, kRaceMessageShownDp));
@@ -286,7 +286,7 @@ Lset:
 // Y := $F0 for every entry of the extent DP $BD, then DP $BD := 0.
 ZevazeResult bank_00_AFD8_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00AFD8);
-  // [$AFD8] LDX #$00 (2) LDY #$00 (2) = 4
+  // est. [$AFD8] LDX #$00 (2) LDY #$00 (2) = 4
   ZV_CHARGE(4);
   op_ldx(ctx, 0x00);
   op_ldy(ctx, 0x00);

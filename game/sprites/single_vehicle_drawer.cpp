@@ -106,13 +106,13 @@ Lattribute_done:
   op_ldx(ctx, kSlot5);
   zv_dp_cycle(ctx);
   dp8w(ctx, kRequestedSlotDp, (uint8_t)ctx->x);
-  ZV_JSR(0x00ED26, 0x00F28B, bank_00_F28B);
-  // REP #$20 (3) LDA $0CBA (5) STA $18 (4) JSR $F468 (6) = 18
+  ZV_JSR_WATCH(0x00ED26, 0x00F28B, bank_00_F28B);
+  // est. REP #$20 (3) LDA $0CBA (5) STA $18 (4) JSR $F468 (6) = 18
   ZV_CHARGE(18);
   op_rep(ctx, 0x20);
   lda(ctx, kSlot5PieceList);
   sta_dp(ctx, kPieceListDp);
-  ZV_JSR(0x00ED31, 0x00F468, bank_00_F468);
+  ZV_JSR_WATCH(0x00ED31, 0x00F468, bank_00_F468);
   // PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);

@@ -10,11 +10,11 @@ inline void lda(CpuContext *ctx, uint16_t a) { op_lda(ctx, rdm(ctx, ea_abs(ctx, 
 inline void sta(CpuContext *ctx, uint16_t a) { wrm(ctx, ea_abs(ctx, a), ctx->a); }
 inline void stz(CpuContext *ctx, uint16_t a) { wrm(ctx, ea_abs(ctx, a), 0); }
 inline void lda_x(CpuContext *ctx, uint16_t a) {
-  if (ctx->flag_x) zv_page_cycle(ctx, a, ctx->x);
+  zv_index_cycle(ctx, a, ctx->x);
   op_lda(ctx, rdm(ctx, ea_absx(ctx, a)));
 }
 inline void lda_y(CpuContext *ctx, uint16_t a) {
-  if (ctx->flag_x) zv_page_cycle(ctx, a, ctx->y);
+  zv_index_cycle(ctx, a, ctx->y);
   op_lda(ctx, rdm(ctx, ea_absy(ctx, a)));
 }
 inline void sta_x(CpuContext *ctx, uint16_t a) { wrm(ctx, ea_absx(ctx, a), ctx->a); }
@@ -30,11 +30,11 @@ inline void lda_long_idx(CpuContext *ctx, uint32_t a, uint16_t index) {
 // ADC / SBC / CMP / AND / ORA with an absolute, absolute-indexed or direct-page operand.
 inline uint16_t m_abs(CpuContext *ctx, uint16_t a) { return rdm(ctx, ea_abs(ctx, a)); }
 inline uint16_t m_x(CpuContext *ctx, uint16_t a) {
-  if (ctx->flag_x) zv_page_cycle(ctx, a, ctx->x);
+  zv_index_cycle(ctx, a, ctx->x);
   return rdm(ctx, ea_absx(ctx, a));
 }
 inline uint16_t m_y(CpuContext *ctx, uint16_t a) {
-  if (ctx->flag_x) zv_page_cycle(ctx, a, ctx->y);
+  zv_index_cycle(ctx, a, ctx->y);
   return rdm(ctx, ea_absy(ctx, a));
 }
 inline uint16_t m_dp(CpuContext *ctx, uint8_t off) {

@@ -41,7 +41,7 @@ enum { kRestartXDp = 0x30, kRestartYDp = 0x32, kBaseXDp = 0x36, kBaseYDp = 0x38,
 // P is pushed at entry and pulled before each return, so the caller keeps its widths.
 ZevazeResult bank_00_EB52_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00EB52);
-  // PHP (3) SEP #$30 (3) INC $10D0 (6) LDA $10D0 (4) CMP #$06 (2) BCC (2) = 20
+  // est. PHP (3) SEP #$30 (3) INC $10D0 (6) LDA $10D0 (4) CMP #$06 (2) BCC (2) = 20
   ZV_CHARGE(20);
   op_php(ctx);
   op_sep(ctx, 0x30);
@@ -63,19 +63,19 @@ ZevazeResult bank_00_EB52_M1X1(CpuContext *ctx) {
   OP_BRANCH(ctx->flag_c, Lloss);
   // JSR $DADC (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00EB65, 0x00DADC, bank_00_DADC);
+  ZV_JSR_WATCH(0x00EB65, 0x00DADC, bank_00_DADC);
   // JSR $F043 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00EB68, 0x00F043, bank_00_F043);
+  ZV_JSR_WATCH(0x00EB68, 0x00F043, bank_00_F043);
   // JSR $F0C5 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00EB6B, 0x00F0C5, bank_00_F0C5);
+  ZV_JSR_WATCH(0x00EB6B, 0x00F0C5, bank_00_F0C5);
   // JSR $F128 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00EB6E, 0x00F128, bank_00_F128);
+  ZV_JSR_WATCH(0x00EB6E, 0x00F128, bank_00_F128);
   // JSR $F338 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00EB71, 0x00F338, bank_00_F338);
+  ZV_JSR_WATCH(0x00EB71, 0x00F338, bank_00_F338);
   // PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
@@ -87,7 +87,7 @@ Lloss:
   OP_BRANCH(!ctx->flag_z, Lcommon);
   // JSR $F051 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00EB79, 0x00F051, bank_00_F051);
+  ZV_JSR_WATCH(0x00EB79, 0x00F051, bank_00_F051);
   // SEP #$30 (3) LDX #$E1 (2) = 5
   ZV_CHARGE(5);
   op_sep(ctx, 0x30);
@@ -160,7 +160,7 @@ Ldisplay_frame:
   ZV_BLOCK_WATCH(12);
   op_lda(ctx, 0xE0);
   sta(ctx, kColdataLow);
-  ZV_JSR(0x00EBC9, 0x00ED36, bank_00_ED36);
+  ZV_JSR_WATCH(0x00EBC9, 0x00ED36, bank_00_ED36);
   // DEC $10DE (6) BNE (2) = 8
   ZV_CHARGE(8);
   op_dec_abs(ctx, kLossStep);
@@ -175,7 +175,7 @@ Lpicture:
   lda_dp(ctx, kRaceSequenceDp);
   op_cmp(ctx, kParticleSetUp);
   OP_BRANCH(ctx->flag_c, Lparticles);
-  ZV_JSR(0x00EBDC, 0x00ED61, bank_00_ED61);
+  ZV_JSR_WATCH(0x00EBDC, 0x00ED61, bank_00_ED61);
   // PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
@@ -184,15 +184,15 @@ Lparticles:
   // BEQ (2) JSR $DADC (6) = 8
   ZV_BLOCK_WATCH(8);
   OP_BRANCH(ctx->flag_z, Lset_up);
-  ZV_JSR(0x00EBE3, 0x00DADC, bank_00_DADC);
+  ZV_JSR_WATCH(0x00EBE3, 0x00DADC, bank_00_DADC);
   // LDA $0B0A (4) AND #$08 (2) BEQ (2) = 8
   ZV_CHARGE(8);
   lda(ctx, kSlot5Status);
   op_and(ctx, 0x08);
   OP_BRANCH(ctx->flag_z, Lreturn);
-  // JSR $EF28 (6) = 6
+  // est. JSR $EF28 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00EBEE, 0x00EF28, bank_00_EF28);
+  ZV_JSR_WATCH(0x00EBEE, 0x00EF28, bank_00_EF28);
 Lreturn:
   // PLP (4) RTS (6) = 10
   ZV_BLOCK_WATCH(10);

@@ -30,21 +30,18 @@ enum { kStepsDone = 0x6C, kSignalFinished = 0x6D, kSignalQueueBytes = 16 };
 enum { kSpriteGraphicsRequest = 0x0CF7 };
 enum { kStartSound = 0x06 };
 
-// The set-up, after the entry block: PHP, 16-bit registers, then the queue append (refused when
-// it would take the queue past its capacity), the OAM copy, the high-table word $AAAA, delay 5
-// and offset 0, and the count raised by 2.
+// The set-up, after the entry block: PHP, 16-bit registers, then the queue append after the
+// counted entries, the OAM copy, the high-table word $AAAA, delay 5 and offset 0, and the
+// count raised by 2. The append lands wherever the count points: the queue lives in work RAM
+// and $0420 + 8 x 255 + 15 still lies inside it.
 ZevazeResult signal_setup(CpuContext *ctx, ZvFrame &zv_frame) {
-  // [$AD35] PHP (3) REP #$30 (3) LDA $9F (4) AND #$00FF (3) CMP #$0007 (3) BCS (2) = 18
-  ZV_CHARGE(18);
+  // [$AD35] PHP (3) REP #$30 (3) LDA $9F (4) AND #$00FF (3) ASL A (2) ASL A (2) ASL A (2)
+  // CLC (2) ADC #$0420 (3) TAY (2) LDX #$AD70 (3) LDA #$000F (3) MVN $00,$00 (7) = 39
+  ZV_CHARGE(39);
   op_php(ctx);
   op_rep(ctx, 0x30);
   so_lda_dp(ctx, kTransferQueueCountDp);
   op_and(ctx, 0x00FF);
-  op_cmp(ctx, kTransferQueueCapacity - 1);
-  OP_BRANCH(ctx->flag_c, Lcopy);
-  // ASL A (2) ASL A (2) ASL A (2) CLC (2) ADC #$0420 (3) TAY (2) LDX #$AD70 (3)
-  // LDA #$000F (3) MVN $00,$00 (7) = 26
-  ZV_CHARGE(26);
   op_asl_a(ctx);
   op_asl_a(ctx);
   op_asl_a(ctx);
@@ -54,10 +51,10 @@ ZevazeResult signal_setup(CpuContext *ctx, ZvFrame &zv_frame) {
   op_ldx(ctx, kSignalQueueEntries);
   op_lda(ctx, kSignalQueueBytes - 1);
   so_mvn(ctx, 0x00, 0x00);
-Lcopy:
   // LDX #$EC14 (3) LDY #$0200 (3) LDA #$001F (3) MVN $00,$0B (7) LDA #$AAAA (3) STA $0400 (6)
-  // SEP #$20 (3) LDA #$05 (2) STA $CD (3) STZ $CE (3) LDA $9F (3) CMP #$07 (2) BCS (2) = 43
-  ZV_BLOCK_WATCH(43);
+  // SEP #$20 (3) LDA #$05 (2) STA $CD (3) STZ $CE (3) LDA $9F (3) CLC (2) ADC #$02 (2)
+  // STA $9F (3) = 46
+  ZV_CHARGE(46);
   op_ldx(ctx, kSignalOam);
   op_ldy(ctx, kOamBuffer);
   op_lda(ctx, 0x001F);
@@ -70,16 +67,11 @@ Lcopy:
   zv_dp_cycle(ctx);
   dp8w(ctx, kSignalOffsetDp, 0);
   so_lda_dp(ctx, kTransferQueueCountDp);
-  op_cmp(ctx, kTransferQueueCapacity - 1);
-  OP_BRANCH(ctx->flag_c, Ldone);
-  // CLC (2) ADC #$02 (2) STA $9F (3) = 7
-  ZV_CHARGE(7);
   op_clc(ctx);
   op_adc(ctx, 2);
   so_sta_dp(ctx, kTransferQueueCountDp);
-Ldone:
-  // PLP (4) RTS (6) = 10
-  ZV_BLOCK_WATCH(10);
+  // est. PLP (4) RTS (6) = 10
+  ZV_CHARGE(10);
   op_plp(ctx);
   ZV_RTS(0x00AD6F);
 }
@@ -112,8 +104,7 @@ ZevazeResult bank_00_AD18_M0X0(CpuContext *ctx) {
 
 // ---- $AD35: start signal set-up ----
 // Appends the signal's two graphics entries to the VRAM transfer queue at $0420 + 8 x DP $9F
-// and raises the count by 2 (an append that would take the queue past 8 entries is left out,
-// count unchanged), copies OAM entries 0-7 from ROM $0B:EC14, makes them large with X bit 8
+// and raises the count by 2 (8-bit), copies OAM entries 0-7 from ROM $0B:EC14, makes them large with X bit 8
 // clear, and starts the delay: DP $CD := 5, DP $CE := 0. P is restored.
 ZevazeResult bank_00_AD35_M0X0(CpuContext *ctx) {
   ZV_ENTER(0x00AD35);

@@ -71,7 +71,7 @@ ZevazeResult counter_step(CpuContext *ctx, ZvFrame &zv_frame) {
   ZV_CHARGE(5);
   op_bit_imm(ctx, 0x0FFF);
   OP_BRANCH(!ctx->flag_z, Lcount);
-  // INC $59 (7) JSR $B0C8 (6) = 13
+  // est. INC $59 (7) JSR $B0C8 (6) = 13
   ZV_CHARGE(13);
   zv_dp_cycle(ctx);
   op_inc_dp(ctx, kReserveCountDp);
@@ -129,7 +129,7 @@ ZevazeResult bank_00_AA97_M1X1(CpuContext *ctx) {
   zv_dp_cycle(ctx);
   op_ldy(ctx, dp8(ctx, kPlayerEnergyDp + 1));
   OP_BRANCH(!ctx->flag_n, Lnonnegative);
-  // LDA #$18 (2) STA $0A16 (4) STA $0A36 (4) LDA #$B0 (2) STA $0E23 (4) STZ $F0 (3) PLP (4)
+  // est. LDA #$18 (2) STA $0A16 (4) STA $0A36 (4) LDA #$B0 (2) STA $0E23 (4) STZ $F0 (3) PLP (4)
   // RTS (6) = 29
   ZV_CHARGE(29);
   op_lda(ctx, kEmptyCell);
@@ -271,7 +271,7 @@ ZevazeResult bank_00_AB4A_M1X1(CpuContext *ctx) {
 // 16-bit accumulator: the word A >> 4 into $0A00,Y, then A := (A AND $990F) ORA ($0A,X).
 ZevazeResult bank_00_AB70_M1X0(CpuContext *ctx) {
   ZV_ENTER(0x00AB70);
-  // [$AB70] 20 + [$AB79] 13 = 33
+  // est. [$AB70] 20 + [$AB79] 13 = 33
   ZV_CHARGE(33);
   tens_cell(ctx);
   units_cell(ctx);
@@ -286,8 +286,8 @@ ZevazeResult bank_00_AB70_M1X1(CpuContext *ctx) {
 }
 ZevazeResult bank_00_AB70_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x00AB70);
-  // [$AB70] PHA (4) LSR A x4 (8) STA $0A00,Y (6) PLA (5) [$AB79] AND #$990F (3)
-  //         [$AB7C] ORA ($0A,X) (7) [$AB7E] RTS (6) = 39
+  // est. [$AB70] PHA (4) LSR A x4 (8) STA $0A00,Y (6) PLA (5) [$AB79] AND #$990F (3)
+  // est. [$AB7C] ORA ($0A,X) (7) [$AB7E] RTS (6) = 39
   ZV_CHARGE(39);
   tens_cell(ctx);
   op_and(ctx, 0x990F);

@@ -68,7 +68,7 @@ ZevazeResult bank_00_A880_M1X1(CpuContext *ctx) {
   op_ldx(ctx, 0x8E);
   so_lda_dp(ctx, kRaceTimeDp + 1);
   ZV_JSR_WATCH(0x00A88B, 0x00A892, bank_00_A892);
-  // [$A88E] LDX #$A2 (2) LDA $C2 (3), then the pair writer's body and RTS = 5 + 28 + 18 + 6
+  // est. [$A88E] LDX #$A2 (2) LDA $C2 (3), then the pair writer's body and RTS = 5 + 28 + 18 + 6
   ZV_CHARGE(5 + kHighDigitCycles + kLowDigitCycles + kRtsCycles);
   op_ldx(ctx, 0xA2);
   so_lda_dp(ctx, kRaceTimeDp + 2);
@@ -124,7 +124,7 @@ Ldivide:
   so_sta(ctx, kWrdivb);
   so_lda_dp(ctx, kRaceTypeDp);
   OP_BRANCH(ctx->flag_z, Lracing);
-  // RTS (6) = 6
+  // est. RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x00A8C6);
 Lracing:
@@ -331,7 +331,7 @@ ZevazeResult bank_00_A98A_M1X1(CpuContext *ctx) {
   op_and(ctx, 0x00FF);
   op_cmp(ctx, 10);
   OP_BRANCH(ctx->flag_c, Lnines);
-  // SEP #$20 (3) STA $0A58 (4) REP #$20 (3) LDA $00 (4) AND #$00FF (3) STA $00 (4) LDA $02 (4)
+  // est. SEP #$20 (3) STA $0A58 (4) REP #$20 (3) LDA $00 (4) AND #$00FF (3) STA $00 (4) LDA $02 (4)
   // AND #$03FF (3) CLC (2) ADC $00 (4) ASL A (2) STA $00 (4) XBA (3) SEP #$20 (3)
   // STA $0A59 (4) REP #$20 (3) LDA $00 (4) AND #$00FF (3) STA $00 (4) ASL A (2) ASL A (2)
   // CLC (2) ADC $00 (4) ASL A (2) XBA (3) SEP #$20 (3) STA $0A5A (4) PLP (4) RTS (6) = 100

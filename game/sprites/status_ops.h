@@ -49,10 +49,10 @@ static inline void so_sta_x(CpuContext *ctx, uint16_t a) { wrm(ctx, ea_absx(ctx,
 static inline void so_sta_y(CpuContext *ctx, uint16_t a) { wrm(ctx, ea_absy(ctx, a), ctx->a); }
 // LDA abs,X / abs,Y (the page-cross extra with an 8-bit index).
 static inline void so_lda_x(CpuContext *ctx, uint16_t a) {
-  if (ctx->flag_x) zv_page_cycle(ctx, a, ctx->x);
+  zv_index_cycle(ctx, a, ctx->x);
   op_lda(ctx, rdm(ctx, ea_absx(ctx, a)));
 }
 static inline void so_lda_y(CpuContext *ctx, uint16_t a) {
-  if (ctx->flag_x) zv_page_cycle(ctx, a, ctx->y);
+  zv_index_cycle(ctx, a, ctx->y);
   op_lda(ctx, rdm(ctx, ea_absy(ctx, a)));
 }

@@ -43,7 +43,7 @@ ZevazeResult bank_03_907E_M1X1(CpuContext *ctx) {
   sta(ctx, kMultiplier);
   lda(ctx, kProductHigh);
 Lreturn:
-  // RTL (6) = 6
+  // est. RTL (6) = 6
   ZV_BLOCK_WATCH(6);
   ZV_RTL(0x039099);
 }

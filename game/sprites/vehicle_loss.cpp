@@ -53,11 +53,11 @@ enum {
 // Slot 5's vehicle at X $80, Y ROM $ED4C[loss_step], kind ROM $ED59[loss_step / 2], step 0.
 ZevazeResult bank_00_ED36_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00ED36);
-  // LDX $10DE (4) LDY $ED4C,X (4) TXA (2) LSR (2) TAX (2) LDA $ED59,X (4) XBA (3)
-  // LDA #$00 (2) LDX #$80 (2) JSR $ECC5 (6) = 31
+  // est. LDX $10DE (4) LDY $ED4C,X (4) TXA (2) LSR (2) TAX (2) LDA $ED59,X (4) XBA (3)
+  // est. LDA #$00 (2) LDX #$80 (2) JSR $ECC5 (6) = 31
   ZV_CHARGE(31);
   op_ldx(ctx, abs8(ctx, kLossStep));
-  zv_page_cycle(ctx, kDisplayY, ctx->x);
+  zv_index_cycle(ctx, kDisplayY, ctx->x);
   op_ldy(ctx, rd8(ctx, ea_absx(ctx, kDisplayY)));
   op_txa(ctx);
   op_lsr_a(ctx);
@@ -66,8 +66,8 @@ ZevazeResult bank_00_ED36_M1X1(CpuContext *ctx) {
   op_xba(ctx);
   op_lda(ctx, 0x00);
   op_ldx(ctx, 0x80);
-  ZV_JSR(0x00ED5D, 0x00ECC5, bank_00_ECC5);
-  // RTS (6) = 6
+  ZV_JSR_WATCH(0x00ED5D, 0x00ECC5, bank_00_ECC5);
+  // est. RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x00ED60);
 }
@@ -78,7 +78,7 @@ ZevazeResult bank_00_ED36_M1X1(CpuContext *ctx) {
 // 48 at centre X $80, Y = base + $0C80 + loss_picture_offset. Then the step timer.
 ZevazeResult bank_00_ED61_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00ED61);
-  // CMP #$2E (2) BNE (2) LDX #$00 (2) BRA (3) = 9
+  // est. CMP #$2E (2) BNE (2) LDX #$00 (2) BRA (3) = 9
   ZV_CHARGE(9);
   op_cmp(ctx, 0x2E);
   if (ctx->flag_z) {
@@ -162,7 +162,7 @@ Lpicture:
     lda_y(ctx, kPieceOffsetY);
     op_clc(ctx);
     op_adc(ctx, m_dp(ctx, kCentreYDp));
-    ZV_JSR(0x00EDC8, 0x00EED2, bank_00_EED2);
+    ZV_JSR_WATCH(0x00EDC8, 0x00EED2, bank_00_EED2);
     // STA $02C1,X (5) PLY (4) LDA $02 (3) AND #$3F (2) STA $02C2,X (5) LDA $02 (3)
     // AND #$C0 (2) ORA #$37 (2) STA $02C3,X (5) INX (2) INX (2) INX (2) INX (2) BRA (3) = 42
     ZV_CHARGE(42);
@@ -209,7 +209,7 @@ Lformat_b:
     op_lda(ctx, rd8(ctx, ea_dp_ind_y(ctx, kPictureDp)));
     sta_dp(ctx, kGroupYDp);
     op_iny(ctx);
-    ZV_JSR(0x00EDFE, 0x00EE78, bank_00_EE78);
+    ZV_JSR_WATCH(0x00EDFE, 0x00EE78, bank_00_EE78);
     // DEC $2A (5) BNE (2) = 7
     ZV_CHARGE(7);
     zv_dp_cycle(ctx);
@@ -282,7 +282,7 @@ Lreturn:
 // each drawn as an entry pair by $EE93. Y is kept; X ends behind the list.
 ZevazeResult bank_00_EE78_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00EE78);
-  // PHY (3) LDA $FED9,X (4) STA $2B (3) INX (2) = 12
+  // est. PHY (3) LDA $FED9,X (4) STA $2B (3) INX (2) = 12
   ZV_CHARGE(12);
   op_phy(ctx);
   lda_x(ctx, kPartLists);
@@ -297,7 +297,7 @@ ZevazeResult bank_00_EE78_M1X1(CpuContext *ctx) {
     sta_dp(ctx, kPartXDp);
     op_inx(ctx);
     op_inx(ctx);
-    ZV_JSR(0x00EE89, 0x00EE93, bank_00_EE93);
+    ZV_JSR_WATCH(0x00EE89, 0x00EE93, bank_00_EE93);
     // DEC $2B (5) BNE (2) = 7
     ZV_CHARGE(7);
     zv_dp_cycle(ctx);
@@ -317,7 +317,7 @@ ZevazeResult bank_00_EE78_M1X1(CpuContext *ctx) {
 // clip(upper + $10). DP $28-$29 += 8. A pair that would pass entry 127 is not drawn.
 ZevazeResult bank_00_EE93_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00EE93);
-  // PHX (3) REP #$10 (3) LDX $28 (4) CPX #$0139 (3) BCS (2) = 15
+  // est. PHX (3) REP #$10 (3) LDX $28 (4) CPX #$0139 (3) BCS (2) = 15
   ZV_CHARGE(15);
   op_phx(ctx);
   op_rep(ctx, 0x10);
@@ -325,7 +325,7 @@ ZevazeResult bank_00_EE93_M1X1(CpuContext *ctx) {
   op_ldx(ctx, dp16(ctx, kPairOffsetDp));
   op_cpx(ctx, kLastPairOffset + 1);
   OP_BRANCH(ctx->flag_c, Lreturn);
-  // LDA $2C (3) CLC (2) ADC $2D (3) ADC $1A (3) STA $02C0,X (6) STA $02C4,X (6) LDA $2E (3)
+  // est. LDA $2C (3) CLC (2) ADC $2D (3) ADC $1A (3) STA $02C0,X (6) STA $02C4,X (6) LDA $2E (3)
   // CLC (2) ADC $1C (3) JSR $EED2 (6) = 37
   ZV_CHARGE(37);
   lda_dp(ctx, kPartXDp);
@@ -337,13 +337,13 @@ ZevazeResult bank_00_EE93_M1X1(CpuContext *ctx) {
   lda_dp(ctx, kGroupYDp);
   op_clc(ctx);
   op_adc(ctx, m_dp(ctx, kCentreYDp));
-  ZV_JSR(0x00EEA9, 0x00EED2, bank_00_EED2);
-  // STA $02C1,X (6) CLC (2) ADC #$10 (2) JSR $EED2 (6) = 16
+  ZV_JSR_WATCH(0x00EEA9, 0x00EED2, bank_00_EED2);
+  // est. STA $02C1,X (6) CLC (2) ADC #$10 (2) JSR $EED2 (6) = 16
   ZV_CHARGE(16);
   sta_x(ctx, kPictureEntries + 1);
   op_clc(ctx);
   op_adc(ctx, 0x10);
-  ZV_JSR(0x00EEB1, 0x00EED2, bank_00_EED2);
+  ZV_JSR_WATCH(0x00EEB1, 0x00EED2, bank_00_EED2);
   // STA $02C5,X (6) LDA $FEC1,Y (5) STA $02C2,X (6) LDA $FEC2,Y (5) STA $02C3,X (6)
   // LDA $FEC3,Y (5) STA $02C6,X (6) LDA $FEC4,Y (5) STA $02C7,X (6) REP #$20 (3) TXA (2)
   // CLC (2) ADC #$0008 (3) STA $28 (4) SEP #$30 (3) = 67
@@ -363,7 +363,7 @@ ZevazeResult bank_00_EE93_M1X1(CpuContext *ctx) {
   op_adc(ctx, 0x0008);
   sta_dp(ctx, kPairOffsetDp);
 Lreturn:
-  // SEP #$30 (3) PLX (4) RTS (6) = 13
+  // est. SEP #$30 (3) PLX (4) RTS (6) = 13
   ZV_BLOCK_WATCH(13);
   op_sep(ctx, 0x30);
   op_plx(ctx);
@@ -375,7 +375,7 @@ Lreturn:
 static ZevazeResult y_clip(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00EED2, 0));
-  // CMP #$F0 (2) BCS (2) CMP #$60 (2) BCS (2) = 8
+  // est. CMP #$F0 (2) BCS (2) CMP #$60 (2) BCS (2) = 8
   ZV_CHARGE(8);
   op_cmp(ctx, 0xF0);
   OP_BRANCH(ctx->flag_c, Lclip);
@@ -386,7 +386,7 @@ Lclip:
   ZV_BLOCK_WATCH(2);
   op_lda(ctx, 0xF0);
 Lreturn:
-  // RTS (6) = 6
+  // est. RTS (6) = 6
   ZV_BLOCK_WATCH(6);
   ZV_RTS(0x00EEDD);
 }
@@ -401,7 +401,7 @@ ZevazeResult bank_00_EED2_M1X1(CpuContext *ctx) { return y_clip(ctx, __func__); 
 // four sprites of $EFD4 without a vehicle display, hidden with one.
 ZevazeResult bank_00_EF28_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00EF28);
-  // REP #$20 (3) LDA $10DE (5) INC (2) AND #$003F (3) STA $10DE (5) LDX #$00 (2) = 20
+  // est. REP #$20 (3) LDA $10DE (5) INC (2) AND #$003F (3) STA $10DE (5) LDX #$00 (2) = 20
   ZV_CHARGE(20);
   op_rep(ctx, 0x20);
   lda(ctx, kLossStep);
@@ -516,7 +516,7 @@ ZevazeResult bank_00_EF28_M1X1(CpuContext *ctx) {
   ZV_CHARGE(12);
   lda(ctx, kLossDisplayState);
   OP_BRANCH(!ctx->flag_z, Lhide);
-  ZV_JSR(0x00EFCC, 0x00EFD4, bank_00_EFD4);
+  ZV_JSR_WATCH(0x00EFCC, 0x00EFD4, bank_00_EFD4);
   // RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x00EFCF);
@@ -533,7 +533,7 @@ Lhide:
 // chain the carries as the routine leaves them.
 ZevazeResult bank_00_EFD4_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00EFD4);
-  // LDA $51 (3) AND #$06 (2) LSR (2) TAX (2) LDA $1A (3) STA $03DC (4) SEC (2) SBC #$08 (2)
+  // est. LDA $51 (3) AND #$06 (2) LSR (2) TAX (2) LDA $1A (3) STA $03DC (4) SEC (2) SBC #$08 (2)
   // STA $03D8 (4) LDA $1A (3) ADC $F033,X (4) STA $03D0 (4) LDA $1A (3) ADC $F037,X (4)
   // STA $03D4 (4) = 46
   ZV_CHARGE(46);

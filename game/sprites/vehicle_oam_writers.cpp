@@ -33,7 +33,7 @@ enum { kPieceTerminator = 0x0080, kBlockEntries = 8 };
 // lda abs,X and sta abs,X at the current widths (the read's page-cross extra with an 8-bit
 // index).
 inline void lda_x(CpuContext *ctx, uint16_t a) {
-  if (ctx->flag_x) zv_page_cycle(ctx, a, ctx->x);
+  zv_index_cycle(ctx, a, ctx->x);
   op_lda(ctx, rdm(ctx, ea_absx(ctx, a)));
 }
 inline void sta_x(CpuContext *ctx, uint16_t a) { wrm(ctx, ea_absx(ctx, a), ctx->a); }
@@ -233,7 +233,7 @@ ZevazeResult bank_00_F43F_M1X1(CpuContext *ctx) {
   sta_dp(ctx, kTileOrDp);
   lda_x(ctx, kSlotTileOr + 1);
   sta_dp(ctx, kTileOrDp + 1);
-  ZV_BLOCK(0x00F468, kWriterEntryCycles);
+  ZV_BLOCK_WATCH(kWriterEntryCycles);
   return block_writer(ctx, zv_frame);
 }
 

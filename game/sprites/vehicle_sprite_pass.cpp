@@ -76,7 +76,7 @@ static ZevazeResult vehicle_sprite_pass(CpuContext *ctx, const char *name) {
   Lposition:
     // JSR $9D42 (6) = 6
     ZV_BLOCK_WATCH(6);
-    ZV_JSR(0x00F36C, 0x009D42, bank_00_9D42);
+    ZV_JSR_WATCH(0x00F36C, 0x009D42, bank_00_9D42);
     // CPX $28 (3) BEQ (2) LDA $11B0,X (4) BEQ (2) CMP #$18 (2) BCC (2) CMP #$E8 (2) BCS (2)
     // LDA $0C70,X (4) CMP #$18 (2) BCC (2) CMP #$E8 (2) BCS (2) = 31
     ZV_CHARGE(31);
@@ -94,7 +94,7 @@ static ZevazeResult vehicle_sprite_pass(CpuContext *ctx, const char *name) {
     OP_BRANCH(!ctx->flag_c, Lfull);
     op_cmp(ctx, kMoveHigh);
     OP_BRANCH(ctx->flag_c, Lfull);
-    // SEC (2) SBC $11B0,X (4) STA $30 (3) LDA $0C80,X (4) SEC (2) SBC $11C0,X (4) STA $32 (3)
+    // est. SEC (2) SBC $11B0,X (4) STA $30 (3) LDA $0C80,X (4) SEC (2) SBC $11C0,X (4) STA $32 (3)
     // JSR $F415 (6) = 28
     ZV_CHARGE(28);
     op_sec(ctx);
@@ -104,14 +104,14 @@ static ZevazeResult vehicle_sprite_pass(CpuContext *ctx, const char *name) {
     op_sec(ctx);
     op_sbc(ctx, m_x(ctx, kSlotPrevDrawY));
     sta_dp(ctx, kMoveYDp);
-    ZV_JSR(0x00F39B, 0x00F415, bank_00_F415);
+    ZV_JSR_WATCH(0x00F39B, 0x00F415, bank_00_F415);
     // BRA (3) = 3
     ZV_CHARGE(3);
     goto Lslot_end;
   Lfull:
     // JSR $F43F (6) = 6
     ZV_BLOCK_WATCH(6);
-    ZV_JSR(0x00F3A0, 0x00F43F, bank_00_F43F);
+    ZV_JSR_WATCH(0x00F3A0, 0x00F43F, bank_00_F43F);
     // BRA (3) = 3
     ZV_CHARGE(3);
     goto Lslot_end;
@@ -173,7 +173,7 @@ static ZevazeResult vehicle_sprite_pass(CpuContext *ctx, const char *name) {
     sta_dp(ctx, kDrawXDp + 1);
     stz_dp(ctx, kTileOrDp);
     stz_dp(ctx, kTileOrDp + 1);
-    ZV_JSR(0x00F3F2, 0x00F468, bank_00_F468);
+    ZV_JSR_WATCH(0x00F3F2, 0x00F468, bank_00_F468);
   Lslot_end:
     // LDA $0C70,X (4) STA $11B0,X (5) LDA $0C80,X (4) STA $11C0,X (5) INX (2) INX (2)
     // CPX #$0C (2) BNE (2) = 26

@@ -22,11 +22,11 @@ enum {
 };
 
 inline void lda_y(CpuContext *ctx, uint16_t a) {
-  zv_page_cycle(ctx, a, ctx->y);
+  zv_index_cycle(ctx, a, ctx->y);
   op_lda(ctx, rdm(ctx, ea_absy(ctx, a)));
 }
 inline void cmp_y(CpuContext *ctx, uint16_t a) {
-  zv_page_cycle(ctx, a, ctx->y);
+  zv_index_cycle(ctx, a, ctx->y);
   op_cmp(ctx, rdm(ctx, ea_absy(ctx, a)));
 }
 // TSB abs (8-bit accumulator).
@@ -61,7 +61,7 @@ player_values:
   op_cpx(ctx, 0);
   OP_BRANCH(!ctx->flag_z, ceiling);
   // est. LDY $52 (3) LDA $FAA9,Y (4) STA $19 (3) LDA $FAAD,Y (4) STA $1B (3) LDA $0B10 (4)
-  // AND #$0C (2) LSR (2) LSR (2) TAY (2) LDA $9260,Y (4) STA $14 (3) = 37
+  // est. AND #$0C (2) LSR (2) LSR (2) TAY (2) LDA $9260,Y (4) STA $14 (3) = 37
   ZV_CHARGE(37);
   zv_dp_cycle(ctx);
   op_ldy(ctx, dp8(ctx, kVehicleChoiceDp));
@@ -327,7 +327,7 @@ far_rate:
   lda_y(ctx, kFollowFar);
 widen:
   // est. REP #$20 (3) AND #$00FF (3) ASL (2) ASL (2) ASL (2) STA $17 (4) SEP #$20 (3)
-  // RTS (6) = 25
+  // est. RTS (6) = 25
   ZV_BLOCK_WATCH(25);
   op_rep(ctx, 0x20);
   op_and(ctx, 0x00FF);

@@ -36,7 +36,7 @@ inline void ora_dp(CpuContext *ctx, uint8_t off) {
 inline void lda_ind_y(CpuContext *ctx, uint8_t off) {
   zv_dp_cycle(ctx);
   uint16_t base = dp16(ctx, off);
-  if (ctx->flag_x) zv_page_cycle(ctx, base, ctx->y);
+  zv_index_cycle(ctx, base, ctx->y);
   op_lda(ctx, rdm(ctx, ea_dp_ind_y(ctx, off)));
 }
 // STA (dp),Y.
@@ -97,7 +97,7 @@ static ZevazeResult slot_tiles(CpuContext *ctx, ZvFrame &zv_frame) {
 LA1C7:
   // [$A1C7] LDY $0B00,X (4) BPL (2) = 6
   ZV_BLOCK(0x00A1C7, 6);
-  zv_page_cycle(ctx, kSlotStatus, ctx->x);
+  zv_index_cycle(ctx, kSlotStatus, ctx->x);
   op_ldy(ctx, rd8(ctx, ea_absx(ctx, kSlotStatus)));
   OP_BRANCH(!ctx->flag_n, LA1DF);
   // [$A1CC] LDA $0B70,X (5) STA $12 (4) LDA $0B90,X (5) STA $14 (4) JSR $A1E5 (6) = 24
@@ -184,7 +184,7 @@ ZevazeResult bank_00_A1E5_M0X1(CpuContext *ctx) {
 
 // ---- $A23D: the address of the metatile-pointer cell at the probe (DB must be $7F) ----
 static void cell_at_probe(CpuContext *ctx) {
-  // [$A23D] PHP (3) REP #$30 (3), the walk to the row pointer as $A1E5 (82), LDA $12 (4)
+  // est. [$A23D] PHP (3) REP #$30 (3), the walk to the row pointer as $A1E5 (82), LDA $12 (4)
   // AND #$00F0 (3) LSR x3 (6) ADC $09 (4) STA $2B (4) PLP (4) RTS (6) = 119
   zv_charge(ctx, 119);
   op_php(ctx);
@@ -313,7 +313,7 @@ probe_y:
   sta_dp(ctx, kProbeYDp);
   op_pea(ctx, 0x007F);
   op_plb(ctx);
-  ZV_JSR(0x00A3F4, 0x00A23D, bank_00_A23D);
+  ZV_JSR_WATCH(0x00A3F4, 0x00A23D, bank_00_A23D);
   // est. LDY #$00 (2) LDA #$3FF0 (3) STA ($2B),Y (7) LDY #$02 (2) LDA #$3FF4 (3)
   // STA ($2B),Y (7) LDA $14 (4) CLC (2) ADC #$0010 (3) STA $14 (4) JSR $A23D (6) = 43
   ZV_CHARGE(43);
@@ -322,7 +322,7 @@ probe_y:
   op_clc(ctx);
   op_adc(ctx, 0x0010);
   sta_dp(ctx, kProbeYDp);
-  ZV_JSR(0x00A40A, 0x00A23D, bank_00_A23D);
+  ZV_JSR_WATCH(0x00A40A, 0x00A23D, bank_00_A23D);
   // est. LDY #$00 (2) LDA #$3FF8 (3) STA ($2B),Y (7) LDY #$02 (2) LDA #$3FFC (3)
   // STA ($2B),Y (7) PLB (4) SEP #$20 (3) LDA #$01 (2) STA $9E (3) LDA #$08 (2) TSB $48 (5)
   // PLP (4) RTS (6) = 53

@@ -87,7 +87,7 @@ computer_base:
   op_lda(ctx, 0x02);
 base:
   // est. CLC (2) ADC #$02 (2) STA $2A (3) STZ $29 (3) CLC (2) ADC #$02 (2) STA $28 (3)
-  // LDA $0D51,X (4) BPL (2) = 23
+  // est. LDA $0D51,X (4) BPL (2) = 23
   ZV_BLOCK_WATCH(23);
   op_clc(ctx);
   op_adc(ctx, 0x02);
@@ -100,7 +100,7 @@ base:
   OP_BRANCH(!ctx->flag_n, on_ground);
   // est. JSR $9C49 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x009B98, 0x009C49, bank_00_9C49);
+  ZV_JSR_WATCH(0x009B98, 0x009C49, bank_00_9C49);
   // est. RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x009B9B);
@@ -115,10 +115,10 @@ on_ground:
   OP_BRANCH(ctx->flag_c, grounded);
   // est. JSR $9BFA (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x009BAA, 0x009BFA, bank_00_9BFA);
+  ZV_JSR_WATCH(0x009BAA, 0x009BFA, bank_00_9BFA);
   // est. JSR $9C49 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x009BAD, 0x009C49, bank_00_9C49);
+  ZV_JSR_WATCH(0x009BAD, 0x009C49, bank_00_9C49);
   // est. RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x009BB0);
@@ -179,7 +179,7 @@ done:
 ZevazeResult bank_00_9BFA_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x009BFA);
   // est. LDA $0D51,X (4) ORA #$80 (2) STA $0D51,X (5) REP #$20 (3) LDA $0B20,X (5) LSR (2)
-  // CMP #$0100 (3) BCS (2) = 26
+  // est. CMP #$0100 (3) BCS (2) = 26
   ZV_CHARGE(26);
   lda_x(ctx, kSlotStateFlags);
   op_ora(ctx, 0x80);
@@ -242,7 +242,7 @@ static ZevazeResult height_integration(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x009C49, 0));
   // est. REP #$20 (3) LDA $0BC0,X (5) CLC (2) ADC $0BB0,X (5) STA $0BC0,X (6) BMI (2)
-  // CMP $29 (4) BCC (2) = 29
+  // est. CMP $29 (4) BCC (2) = 29
   ZV_CHARGE(29);
   op_rep(ctx, 0x20);
   lda_x(ctx, kHeight);
@@ -443,7 +443,7 @@ relaunch:
   op_ldx(ctx, 0x00);
   // est. JSR $9BFA (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x009D38, 0x009BFA, bank_00_9BFA);
+  ZV_JSR_WATCH(0x009D38, 0x009BFA, bank_00_9BFA);
   // est. SEP #$30 (3) = 3
   ZV_CHARGE(3);
   op_sep(ctx, 0x30);

@@ -52,7 +52,7 @@ lead:
   OP_BRANCH(!ctx->flag_c, hold);
 align:
   // est. LDA $C5 (3) STA $0BE1,X (5) STZ $0BE0,X (5) LDA $0D51,X (4) ORA #$30 (2)
-  // STA $0D51,X (5) = 24
+  // est. STA $0D51,X (5) = 24
   ZV_BLOCK_WATCH(24);
   lda_dp(ctx, kAlignAngleDp);
   sta_x(ctx, kDirectionHigh);
@@ -172,7 +172,7 @@ computer_hold:
   stz_x(ctx, kDirectionHold + 1);
 computer_cap:
   // est. REP #$20 (3) LDA $0B20,X (5) CMP #$0500 (3) BCC (2) SEC (2) SBC #$0010 (3)
-  // STA $0B20,X (6) = 24
+  // est. STA $0B20,X (6) = 24
   ZV_BLOCK_WATCH(24);
   op_rep(ctx, 0x20);
   lda_x(ctx, kSpeed);
@@ -219,10 +219,10 @@ damage_small:
   sta_dp(ctx, kImpactCountdownDp);
   // est. JSR $881B (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x009914, 0x00881B, bank_00_881B);
+  ZV_JSR_WATCH(0x009914, 0x00881B, bank_00_881B);
   // est. JSR $AA97 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x009917, 0x00AA97, bank_00_AA97);
+  ZV_JSR_WATCH(0x009917, 0x00AA97, bank_00_AA97);
   // est. LDX #$00 (2) BRA (3) = 5
   ZV_CHARGE(5);
   op_ldx(ctx, 0x00);
@@ -251,10 +251,10 @@ heavy_hold:
   sta_dp(ctx, kImpactCountdownDp);
   // est. JSR $8825 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00993F, 0x008825, bank_00_8825);
+  ZV_JSR_WATCH(0x00993F, 0x008825, bank_00_8825);
   // est. JSR $AA97 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x009942, 0x00AA97, bank_00_AA97);
+  ZV_JSR_WATCH(0x009942, 0x00AA97, bank_00_AA97);
   // est. LDX #$00 (2) = 2
   ZV_CHARGE(2);
   op_ldx(ctx, 0x00);
@@ -267,7 +267,7 @@ speed_cap:
   op_tay(ctx);
   op_rep(ctx, 0x20);
   lda_abs(ctx, kSpeed);
-  zv_page_cycle(ctx, kPlayerSpeedCapTable, ctx->y);
+  zv_index_cycle(ctx, kPlayerSpeedCapTable, ctx->y);
   op_cmp(ctx, rd16(ctx, ea_absy(ctx, kPlayerSpeedCapTable)));
   if (ctx->flag_c) {
     op_sec(ctx);

@@ -30,7 +30,7 @@ enum {
 inline void stz_abs(CpuContext *ctx, uint16_t a) { wrm(ctx, ea_abs(ctx, a), 0); }
 inline void sta_absy(CpuContext *ctx, uint16_t a) { wrm(ctx, ea_absy(ctx, a), ctx->a); }
 inline void cmp_absy(CpuContext *ctx, uint16_t a) {
-  zv_page_cycle(ctx, a, ctx->y);
+  zv_index_cycle(ctx, a, ctx->y);
   op_cmp(ctx, rdm(ctx, ea_absy(ctx, a)));
 }
 
@@ -40,7 +40,7 @@ inline void cmp_absy(CpuContext *ctx, uint16_t a) {
 ZevazeResult bank_00_9968_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x009968);
   // est. LDA $0B71,X (4) CMP $AE (3) BNE (2) LDA $0B91,X (4) CMP $AF (3) BEQ (2) DEC A (2)
-  // CMP $AF (3) BNE (2) = 25 (compares and DEC only: V stays as the position add left it)
+  // est. CMP $AF (3) BNE (2) = 25 (compares and DEC only: V stays as the position add left it)
   ZV_CHARGE(25);
   lda_x(ctx, kPosX + 1);
   cmp_dp(ctx, kLapLineBlockDp);
@@ -100,7 +100,7 @@ high_side:
 lap_call:
   // est. JSR $99C0 (6) = 6
   ZV_BLOCK_WATCH(6);
-  ZV_JSR(0x0099B6, 0x0099C0, bank_00_99C0);
+  ZV_JSR_WATCH(0x0099B6, 0x0099C0, bank_00_99C0);
 enter_high:
   // est. LDA #$40 (2) STA $0D41,X (5) = 7
   ZV_BLOCK_WATCH(7);
@@ -125,7 +125,7 @@ ZevazeResult bank_00_99C0_M1X1(CpuContext *ctx) {
   OP_BRANCH(ctx->flag_z, leave);
   OP_BRANCH(ctx->flag_n, leave);
   // est. DEC A (2) PHA (3) ASL A (2) CLC (2) ADC $01,S (4) TAY (2) PLA (4)
-  // LDA $0E90,Y (4) CMP #$FF (2) BNE (2) = 27
+  // est. LDA $0E90,Y (4) CMP #$FF (2) BNE (2) = 27
   ZV_CHARGE(27);
   op_dec_a(ctx);
   op_pha(ctx);
@@ -163,7 +163,7 @@ ZevazeResult bank_00_99C0_M1X1(CpuContext *ctx) {
   op_lda(ctx, 0xB4);
   sta_dp(ctx, kRaceEndCountdownDp);
   stz_dp(ctx, kPlayerStateDp);
-  ZV_JSR(0x009A0A, 0x00E8D1, bank_00_E8D1);
+  ZV_JSR_WATCH(0x009A0A, 0x00E8D1, bank_00_E8D1);
   // est. LDX #$00 (2) LDA $0DC8 (4) STA $0DCC (4) STA $0F34 (4) STA $0F35 (4) LDA #$06 (2)
   // STA $0F38 (4) LDA #$FF (2) STA $040D (4) STA $040F (4) LDA $58 (3) BEQ (2) = 39
   ZV_CHARGE(39);
@@ -211,7 +211,7 @@ final_place:
   sta_abs(ctx, kRaceEndLaps);
   op_lda(ctx, 0x0A);
   sta_abs(ctx, kPlaceSpriteCounter);
-  ZV_JSR(0x009A62, 0x00A8B1, bank_00_A8B1);
+  ZV_JSR_WATCH(0x009A62, 0x00A8B1, bank_00_A8B1);
   // est. BRA (3) = 3
   ZV_CHARGE(3);
   goto result_copy;
@@ -237,20 +237,20 @@ podium_code:
   sta_dp(ctx, kBonusDp + 1);
   lda_absy(ctx, kBonusLow);
   sta_dp(ctx, kBonusDp);
-  ZV_JSR(0x009A84, 0x008782, bank_00_8782);
+  ZV_JSR_WATCH(0x009A84, 0x008782, bank_00_8782);
   // est. JSR $B074 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x009A87, 0x00B074, bank_00_B074);
+  ZV_JSR_WATCH(0x009A87, 0x00B074, bank_00_B074);
   // est. JSR $A8B1 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x009A8A, 0x00A8B1, bank_00_A8B1);
+  ZV_JSR_WATCH(0x009A8A, 0x00A8B1, bank_00_A8B1);
   // est. LDX #$00 (2) = 2
   ZV_CHARGE(2);
   op_ldx(ctx, 0x00);
 result_copy:
   // est. JSL $039159 (8) = 8
   ZV_BLOCK_WATCH(8);
-  ZV_JSL(0x009A8F, 0x039159, bank_03_9159);
+  ZV_JSL_WATCH(0x009A8F, 0x039159, bank_03_9159);
   // est. LDX #$00 (2) RTS (6) = 8
   ZV_CHARGE(8);
   op_ldx(ctx, 0x00);
@@ -258,7 +258,7 @@ result_copy:
 lap_passed:
   // est. JSR $E8D1 (6) = 6
   ZV_BLOCK_WATCH(6);
-  ZV_JSR(0x009A97, 0x00E8D1, bank_00_E8D1);
+  ZV_JSR_WATCH(0x009A97, 0x00E8D1, bank_00_E8D1);
   // est. LDX #$00 (2) LDY $0D40 (4) LDA $0DC8 (4) STA $0F2F,Y (5) CMP $9B20,Y (4) BCC (2) = 21
   ZV_CHARGE(21);
   op_ldx(ctx, 0x00);
@@ -278,13 +278,13 @@ lap_passed:
   sta_abs(ctx, kPlaceSpriteCounter);
   op_lda(ctx, 0xFF);
   sta_abs(ctx, kPlaceDisplayFlag);
-  ZV_JSR(0x009ABF, 0x00A8B1, bank_00_A8B1);
+  ZV_JSR_WATCH(0x009ABF, 0x00A8B1, bank_00_A8B1);
   // est. JSR $9B34 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x009AC2, 0x009B34, bank_00_9B34);
+  ZV_JSR_WATCH(0x009AC2, 0x009B34, bank_00_9B34);
   // est. JSL $039159 (8) = 8
   ZV_CHARGE(8);
-  ZV_JSL(0x009AC5, 0x039159, bank_03_9159);
+  ZV_JSL_WATCH(0x009AC5, 0x039159, bank_03_9159);
   // est. LDX #$00 (2) RTS (6) = 8
   ZV_CHARGE(8);
   op_ldx(ctx, 0x00);
@@ -302,7 +302,7 @@ lap_goes_on:
   sta_abs(ctx, kStatusTile);
   lda_absy(ctx, kNextLimits);
   sta_abs(ctx, kNextLapLimit);
-  ZV_JSR(0x009AE0, 0x00A8B1, bank_00_A8B1);
+  ZV_JSR_WATCH(0x009AE0, 0x00A8B1, bank_00_A8B1);
   // est. LDA $0DC8 (4) CMP #$04 (2) BCC (2) LDA #$20 (2) BRA (3) = 13
   ZV_CHARGE(13);
   lda_abs(ctx, kPlayerStartPlace);
@@ -320,7 +320,7 @@ store_points:
   ZV_BLOCK_WATCH(12);
   sta_dp(ctx, kBonusDp);
   stz_dp(ctx, kBonusDp + 1);
-  ZV_JSR(0x009AF6, 0x008782, bank_00_8782);
+  ZV_JSR_WATCH(0x009AF6, 0x008782, bank_00_8782);
   // est. BRA (3) = 3
   ZV_CHARGE(3);
   goto lap_bonus;
@@ -363,7 +363,7 @@ leave:
 ZevazeResult bank_00_9B34_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x009B34);
   // est. PHP (3) SEP #$30 (3) LDA $0F53 (4) STA $0F38 (4) LDA #$B4 (2) STA $CD (3)
-  // LDA #$FF (2) STA $040D (4) STA $040F (4) LDA #$80 (2) STA $C3 (3) PLP (4) RTS (6) = 44
+  // est. LDA #$FF (2) STA $040D (4) STA $040F (4) LDA #$80 (2) STA $C3 (3) PLP (4) RTS (6) = 44
   ZV_CHARGE(44);
   op_php(ctx);
   op_sep(ctx, 0x30);
@@ -389,7 +389,7 @@ ZevazeResult bank_00_9EC6_M1X1(CpuContext *ctx) {
   op_and(ctx, 0x02);
   OP_BRANCH(ctx->flag_z, done);
   // est. LDY $0DCD (4) REP #$20 (3) LDA $0B70,Y (5) STA $0B70 (5) LDA $0B90,Y (5)
-  // STA $0B90 (5) SEP #$20 (3) = 30
+  // est. STA $0B90 (5) SEP #$20 (3) = 30
   ZV_CHARGE(30);
   op_ldy(ctx, abs8(ctx, kTakeoverSlot));
   op_rep(ctx, 0x20);

@@ -199,7 +199,7 @@ moving:
   OP_BRANCH(ctx->flag_z, done);
   lda_x(ctx, kDirectionHold);
   OP_BRANCH(!ctx->flag_z, done);
-  ZV_JSR(0x00959F, 0x0095D9, bank_00_95D9);
+  ZV_JSR_WATCH(0x00959F, 0x0095D9, bank_00_95D9);
   // est. BCS (2) LDA $10 (4) CLC (2) ADC $17 (4) CMP #$C000 (3) BCC (2) SBC #$C000 (3)
   // STA $10 (4) JSR $95D9 (6) = 30
   ZV_CHARGE(30);
@@ -209,7 +209,7 @@ moving:
   adc_dp(ctx, kDirectionStepDp);
   wrap_up(ctx);
   sta_dp(ctx, kMoveDirectionDp);
-  ZV_JSR(0x0095B1, 0x0095D9, bank_00_95D9);
+  ZV_JSR_WATCH(0x0095B1, 0x0095D9, bank_00_95D9);
   // est. BCC (2) = 2
   ZV_CHARGE(2);
   OP_BRANCH(!ctx->flag_c, store);
@@ -222,7 +222,7 @@ turn_down:
   sbc_dp(ctx, kDirectionStepDp);
   wrap_down(ctx);
   sta_dp(ctx, kMoveDirectionDp);
-  ZV_JSR(0x0095C3, 0x0095D9, bank_00_95D9);
+  ZV_JSR_WATCH(0x0095C3, 0x0095D9, bank_00_95D9);
   // est. BCS (2) = 2
   ZV_CHARGE(2);
   OP_BRANCH(ctx->flag_c, store);
@@ -300,7 +300,12 @@ static void move_axis(CpuContext *ctx, uint32_t magnitude, uint32_t sign, uint8_
   dp16w(ctx, (uint8_t)(off + 2), op_rol(ctx, dp16(ctx, (uint8_t)(off + 2))));
   op_lda(ctx, rd16(ctx, ea_longx(ctx, sign)));
   op_and(ctx, 0x00FF);
-  if ((ctx->flag_z == 0) == (negate_when_set != 0)) negate32(ctx, off);
+  if ((ctx->flag_z == 0) != (negate_when_set != 0)) {
+    zv_cycle(ctx);  // the branch past the negation, taken
+    return;
+  }
+  zv_charge(ctx, 24);  // the negation's block
+  negate32(ctx, off);
 }
 
 ZevazeResult bank_00_95E7_M1X1(CpuContext *ctx) {

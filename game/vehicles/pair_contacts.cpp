@@ -5,7 +5,7 @@
 //
 // Cycle charges: per-block estimates from the instruction sequences worked out from the
 // steps (inner block heads check the watchdog only; inner call sites are estimated). Return
-// sites are estimated.
+// sites follow those sequences, except the last: $9143 is the routine's last byte.
 // In ROM address order: $9031, $9058, $9073.
 #include "game/vehicles/vehicle_ops.h"
 
@@ -16,16 +16,16 @@ namespace {
 enum { kSideDp = 0x10, kBrakedDp = 0x12 };
 
 inline void lda_iy(CpuContext *ctx, uint16_t a) {
-  zv_page_cycle(ctx, a, ctx->y);
+  zv_index_cycle(ctx, a, ctx->y);
   op_lda(ctx, rdm(ctx, ea_absy(ctx, a)));
 }
 inline void sta_iy(CpuContext *ctx, uint16_t a) { wrm(ctx, ea_absy(ctx, a), ctx->a); }
 inline void cmp_iy(CpuContext *ctx, uint16_t a) {
-  zv_page_cycle(ctx, a, ctx->y);
+  zv_index_cycle(ctx, a, ctx->y);
   op_cmp(ctx, rdm(ctx, ea_absy(ctx, a)));
 }
 inline void sbc_iy(CpuContext *ctx, uint16_t a) {
-  zv_page_cycle(ctx, a, ctx->y);
+  zv_index_cycle(ctx, a, ctx->y);
   op_sbc(ctx, rdm(ctx, ea_absy(ctx, a)));
 }
 
@@ -41,7 +41,7 @@ ZevazeResult bank_00_9031_M1X1(CpuContext *ctx) {
   op_ldx(ctx, 0x02);
 first_slot:
   // est. LDA $0B00,X (4) AND #$88 (2) CMP #$88 (2) BNE (2) LDA $0BC1,X (4) CMP #$10 (2)
-  // BCS (2) LDA $0C60,X (4) CMP #$40 (2) BCC (2) = 26
+  // est. BCS (2) LDA $0C60,X (4) CMP #$40 (2) BCC (2) = 26
   ZV_BLOCK_WATCH(26);
   lda_x(ctx, kSlotStatus);
   op_and(ctx, 0x88);
@@ -55,7 +55,7 @@ first_slot:
   OP_BRANCH(!ctx->flag_c, next_first);
   // est. JSR $9058 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00904D, 0x009058, bank_00_9058);
+  ZV_JSR_WATCH(0x00904D, 0x009058, bank_00_9058);
 next_first:
   // est. INX (2) INX (2) CPX #$0A (2) BNE (2) = 8
   ZV_BLOCK_WATCH(8);
@@ -77,7 +77,7 @@ ZevazeResult bank_00_9058_M1X1(CpuContext *ctx) {
   op_txy(ctx);
 next_second:
   // est. INY (2) INY (2) LDA $0B00,Y (4) AND #$88 (2) CMP #$88 (2) BNE (2) LDA $0BC1,X (4)
-  // CMP #$10 (2) BCS (2) = 22
+  // est. CMP #$10 (2) BCS (2) = 22
   ZV_BLOCK_WATCH(22);
   op_iny(ctx);
   op_iny(ctx);
@@ -90,7 +90,7 @@ next_second:
   OP_BRANCH(ctx->flag_c, loop_end);
   // est. JSR $9073 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00906B, 0x009073, bank_00_9073);
+  ZV_JSR_WATCH(0x00906B, 0x009073, bank_00_9073);
 loop_end:
   // est. CPY #$0A (2) BNE (2) RTS (6) = 10
   ZV_BLOCK_WATCH(10);
@@ -108,7 +108,7 @@ ZevazeResult bank_00_9073_M1X1(CpuContext *ctx) {
   op_cmp(ctx, 0x40);
   OP_BRANCH(ctx->flag_c, rows);
   ZV_CHARGE(6);
-  ZV_RTS(0x00907B);
+  ZV_RTS(0x00907A);
 rows:
   // est. LDA $0C60,Y (4) SEC (2) SBC $0C60,X (4) BCC (2) STY $12 (3) = 15
   ZV_BLOCK_WATCH(15);
@@ -131,7 +131,7 @@ rows:
   goto row_gap;
 row_below:
   // est. LDA $0C60,X (4) SEC (2) SBC $0C60,Y (4) STX $12 (3) PHA (3) LDA $0B01 (4) LSR (2)
-  // PLA (4) BCC (2) STY $12 (3) = 31
+  // est. PLA (4) BCC (2) STY $12 (3) = 31
   ZV_BLOCK_WATCH(31);
   lda_x(ctx, kScreenY);
   op_sec(ctx);
@@ -152,7 +152,7 @@ row_gap:
   op_cmp(ctx, 0x11);
   OP_BRANCH(!ctx->flag_c, columns);
   ZV_CHARGE(6);
-  ZV_RTS(0x0090A6);
+  ZV_RTS(0x0090A9);
 columns:
   // est. REP #$20 (3) LDA $0B01 (5) AND #$0001 (3) STA $10 (4) LDA $0C50,Y (5) SEC (2)
   // SBC $0C50,X (5) BPL (2) = 29
@@ -194,7 +194,7 @@ column_gap:
   sta_x(ctx, kSpeed);
   op_plx(ctx);
   op_sep(ctx, 0x20);
-  ZV_RTS(0x0090DA);
+  ZV_RTS(0x0090E4);
 side:
   // est. CMP #$0018 (3) BCC (2) SEP #$20 (3) RTS (6) = 14
   ZV_BLOCK_WATCH(8);
@@ -202,7 +202,7 @@ side:
   OP_BRANCH(!ctx->flag_c, turn_apart);
   ZV_CHARGE(9);
   op_sep(ctx, 0x20);
-  ZV_RTS(0x0090E3);
+  ZV_RTS(0x0090EC);
 turn_apart:
   // est. SEP #$20 (3) LDA $10 (3) BNE (2) = 8
   ZV_BLOCK_WATCH(8);
@@ -224,7 +224,7 @@ turn_apart:
   op_cmp(ctx, 0xC0);
   if (ctx->flag_c) op_sbc(ctx, 0xC0);
   sta_iy(ctx, kDirectionHigh);
-  ZV_RTS(0x009108);
+  ZV_RTS(0x00910F);
 turn_flipped:
   // est. LDA $0BE1,Y (4) SEC (2) SBC #$04 (2) BCS (2) ADC #$C0 (2) STA $0BE1,Y (5)
   // LDA $0BE1,X (4) CLC (2) ADC #$04 (2) CMP #$C0 (2) BCC (2) SBC #$C0 (2) STA $0BE1,X (5)

@@ -79,9 +79,9 @@ drive:
 accelerate:
   // est. JSR $9470 (6) = 6
   ZV_BLOCK_WATCH(6);
-  ZV_JSR(0x0093CB, 0x009470, bank_00_9470);
+  ZV_JSR_WATCH(0x0093CB, 0x009470, bank_00_9470);
   // est. SEP #$20 (3) CLC (2) ADC $0D60,X (4) STA $0D60,X (5) XBA (3) STA $00 (3) STY $01 (3)
-  // REP #$20 (3) LDA $00 (4) ADC $0B20,X (5) BPL (2) = 37
+  // est. REP #$20 (3) LDA $00 (4) ADC $0B20,X (5) BPL (2) = 37
   ZV_CHARGE(37);
   op_sep(ctx, 0x20);
   op_clc(ctx);
@@ -286,7 +286,7 @@ computed:
   adc_x(ctx, kAccelOffset);
 table_factor:
   // est. TXY (2) TAX (2) LDA $02CA37,X (5) STA $4202 (4) LDX $1D (3) LDA $08ED20,X (5)
-  // BEQ (2) = 23
+  // est. BEQ (2) = 23
   ZV_BLOCK_WATCH(23);
   op_txy(ctx);
   op_tax(ctx);
@@ -303,7 +303,7 @@ table_factor:
   ZV_CHARGE(12);
   op_lda(ctx, 0x10);
   abs8w(ctx, 0x4202, (uint8_t)ctx->a);
-  ZV_JSR(0x0094E7, 0x0094F0, bank_00_94F0);
+  ZV_JSR_WATCH(0x0094E7, 0x0094F0, bank_00_94F0);
   // est. EOR #$FFFF (3) INC A (2) DEY (2) RTS (6) = 13
   ZV_CHARGE(13);
   op_eor(ctx, 0xFFFF);
@@ -315,7 +315,7 @@ table_factor:
 // ---- $94F0: multiply tail: (WRMPYA x move magnitude at X) >> 1, Y = 0, X = the slot ----
 ZevazeResult bank_00_94F0_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x0094F0);
-  // [$94F0] LDA $08EC30,X (5) STA $4203 (4) TYX (2) NOP (2) NOP (2) REP #$20 (3) LDA $4216 (5)
+  // est. [$94F0] LDA $08EC30,X (5) STA $4203 (4) TYX (2) NOP (2) NOP (2) REP #$20 (3) LDA $4216 (5)
   // LSR (2) LDY #$00 (2) RTS (6) = 33
   ZV_CHARGE(33);
   lda_long_x(ctx, kMoveMagnitudeY);

@@ -34,7 +34,7 @@ inline void push_times_8(CpuContext *ctx, uint8_t off, uint16_t v) {
 ZevazeResult bank_00_9672_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x009672);
   // est. CPX #$00 (2) BNE (2) LDA $C3 (3) BNE (2) LDA $0CC0 (4) BNE (2) LDA $0D51 (4)
-  // AND #$20 (2) BNE (2) LDA $C7 (3) AND #$60 (2) BEQ (2) = 30
+  // est. AND #$20 (2) BNE (2) LDA $C7 (3) AND #$60 (2) BEQ (2) = 30
   ZV_CHARGE(30);
   op_cpx(ctx, 0);
   OP_BRANCH(!ctx->flag_z, done);

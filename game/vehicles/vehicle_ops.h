@@ -32,7 +32,7 @@ using dp_ops::stz_dp;
 inline void lda_abs(CpuContext *ctx, uint16_t a) { op_lda(ctx, rdm(ctx, ea_abs(ctx, a))); }
 inline void sta_abs(CpuContext *ctx, uint16_t a) { wrm(ctx, ea_abs(ctx, a), ctx->a); }
 inline void lda_x(CpuContext *ctx, uint16_t a) {
-  if (ctx->flag_x) zv_page_cycle(ctx, a, ctx->x);
+  zv_index_cycle(ctx, a, ctx->x);
   op_lda(ctx, rdm(ctx, ea_absx(ctx, a)));
 }
 inline void sta_x(CpuContext *ctx, uint16_t a) { wrm(ctx, ea_absx(ctx, a), ctx->a); }
@@ -41,15 +41,15 @@ inline void stz_x(CpuContext *ctx, uint16_t a) { wrm(ctx, ea_absx(ctx, a), 0); }
 using dp_ops::adc_dp;
 using dp_ops::sbc_dp;
 inline void adc_x(CpuContext *ctx, uint16_t a) {
-  if (ctx->flag_x) zv_page_cycle(ctx, a, ctx->x);
+  zv_index_cycle(ctx, a, ctx->x);
   op_adc(ctx, rdm(ctx, ea_absx(ctx, a)));
 }
 inline void sbc_x(CpuContext *ctx, uint16_t a) {
-  if (ctx->flag_x) zv_page_cycle(ctx, a, ctx->x);
+  zv_index_cycle(ctx, a, ctx->x);
   op_sbc(ctx, rdm(ctx, ea_absx(ctx, a)));
 }
 inline void cmp_x(CpuContext *ctx, uint16_t a) {
-  if (ctx->flag_x) zv_page_cycle(ctx, a, ctx->x);
+  zv_index_cycle(ctx, a, ctx->x);
   op_cmp(ctx, rdm(ctx, ea_absx(ctx, a)));
 }
 using dp_ops::cmp_dp;
@@ -68,16 +68,16 @@ enum { kGroundHeightDp = 0x28, kLandingFloorDp = 0x29 };
 
 // ORA / AND with an indexed operand.
 inline void ora_x(CpuContext *ctx, uint16_t a) {
-  if (ctx->flag_x) zv_page_cycle(ctx, a, ctx->x);
+  zv_index_cycle(ctx, a, ctx->x);
   op_ora(ctx, rdm(ctx, ea_absx(ctx, a)));
 }
 inline void and_x(CpuContext *ctx, uint16_t a) {
-  if (ctx->flag_x) zv_page_cycle(ctx, a, ctx->x);
+  zv_index_cycle(ctx, a, ctx->x);
   op_and(ctx, rdm(ctx, ea_absx(ctx, a)));
 }
 // LDA abs,Y.
 inline void lda_absy(CpuContext *ctx, uint16_t a) {
-  zv_page_cycle(ctx, a, ctx->y);
+  zv_index_cycle(ctx, a, ctx->y);
   op_lda(ctx, rdm(ctx, ea_absy(ctx, a)));
 }
 // TSB abs / TSB dp at the accumulator's width.

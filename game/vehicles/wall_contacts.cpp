@@ -21,7 +21,7 @@ enum { kKickTable = 0x9E63, kPlayerSequenceDp = 0xE0, kSoundPort2Dp = 0x48 };
 ZevazeResult kick_tail(CpuContext *ctx, ZvFrame &zv_frame) {
   OP_BRANCH(!ctx->flag_n, kick_not_negative);
   // [$9E2B] est. LDA $0D51,X (4) AND #$40 (2) BEQ (2) DEC $0C21,X (7) = 15
-  ZV_BLOCK(0x009E2B, 15);
+  ZV_BLOCK_WATCH(15);
   lda_x(ctx, kSlotStateFlags);
   op_and(ctx, 0x40);
   OP_BRANCH(ctx->flag_z, fall);
@@ -41,7 +41,7 @@ fall:
   ZV_RTS(0x009E45);
 kick_not_negative:
   // [$9E46] est. LDA $0D51,X (4) AND #$40 (2) BEQ (2) DEC $0C21,X (7) = 15
-  ZV_BLOCK(0x009E46, 15);
+  ZV_BLOCK_WATCH(15);
   lda_x(ctx, kSlotStateFlags);
   op_and(ctx, 0x40);
   OP_BRANCH(ctx->flag_z, fall);
@@ -88,7 +88,7 @@ sunk:
 ZevazeResult bank_00_9D9E_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x009D9E);
   // est. LDA $0B00,X (4) AND #$BE (2) CMP #$88 (2) BNE (2) LDA $0D50,X (4) AND #$20 (2)
-  // BEQ (2) LDA $0D51,X (4) BMI (2) LDA $0C60,X (4) CMP #$40 (2) BCS (2) = 32
+  // est. BEQ (2) LDA $0D51,X (4) BMI (2) LDA $0C60,X (4) CMP #$40 (2) BCS (2) = 32
   ZV_CHARGE(32);
   lda_x(ctx, kSlotStatus);
   op_and(ctx, 0xBE);
@@ -127,10 +127,10 @@ contact:
   OP_BRANCH(!ctx->flag_z, throw_up);
   // est. JSR $882F (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x009DDC, 0x00882F, bank_00_882F);
+  ZV_JSR_WATCH(0x009DDC, 0x00882F, bank_00_882F);
   // est. JSR $AA97 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x009DDF, 0x00AA97, bank_00_AA97);
+  ZV_JSR_WATCH(0x009DDF, 0x00AA97, bank_00_AA97);
   // est. LDX #$00 (2) = 2
   ZV_CHARGE(2);
   op_ldx(ctx, 0x00);
@@ -184,7 +184,7 @@ throw_up:
 ZevazeResult bank_00_9E73_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x009E73);
   // est. PHA (3) LDA #$20 (2) STA $0D20 (4) LDA #$85 (2) STA $0D90 (4) LDA #$08 (2)
-  // TSB $48 (5) = 22
+  // est. TSB $48 (5) = 22
   ZV_CHARGE(22);
   op_pha(ctx);
   op_lda(ctx, 0x20);
@@ -195,10 +195,10 @@ ZevazeResult bank_00_9E73_M1X1(CpuContext *ctx) {
   tsb_dp_m(ctx, kSoundPort2Dp);
   // est. JSR $882F (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x009E82, 0x00882F, bank_00_882F);
+  ZV_JSR_WATCH(0x009E82, 0x00882F, bank_00_882F);
   // est. JSR $AA97 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x009E85, 0x00AA97, bank_00_AA97);
+  ZV_JSR_WATCH(0x009E85, 0x00AA97, bank_00_AA97);
   // est. LDA $0D51 (4) ORA #$81 (2) STA $0D51 (4) LDX #$00 (2) STZ $0BB0 (4) LDA #$01 (2)
   // STA $0BB1 (4) PLA (4) AND #$02 (2) BEQ (2) = 30
   ZV_CHARGE(30);

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "base/fileio.h"
-#include "launcher/extras/launcher_extras.h"
 #include "base/rom_hash.h"
+#include "launcher/extras/launcher_extras.h"
 #include "launcher/patch/rom_patch.h"
 
 namespace {

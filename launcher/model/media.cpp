@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "launcher/model/launcher_model.h"
 #include "base/rom_hash.h"
+#include "launcher/model/launcher_model.h"
 
 namespace {
 

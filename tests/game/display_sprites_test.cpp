@@ -67,7 +67,10 @@ TEST_F(SpriteTest, FourWritesFillEntriesZeroToThreeAndClearTheirHighBits) {
     for (int i = 0; i < 4; i++) {
       at(writes[i].x, writes[i].y);
       load(writes[i].attr, writes[i].tile);
+      GhStateGuard g;
       cycles_of(large_second && i == 1 ? bank_00_D1BD_M1X1 : bank_00_D193_M1X1);
+      // The entry at the cursor, its high-table byte and the cursor.
+      g.expect_only({gh_wram(0x0200u + 4 * i, 0x0203u + 4 * i), gh_wram(0x0400), gh_wram(0x004B, 0x004E)});
     }
     for (int i = 0; i < 4; i++) {
       int high = large_second && i == 1 ? 2 : 0;

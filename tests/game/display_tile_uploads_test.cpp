@@ -52,7 +52,9 @@ TEST_F(TileUploadTest, CountTileRequestStagesTheTileAndReplacesTheQueue) {
     g_cpu.flag_d = 1;
     g_cpu.flag_c = 1;
     uint8_t p = packed_p();
+    GhStateGuard g;
     cycles_of(r.fn);
+    g.expect_only({gh_wram(0x0480, 0x049F), gh_wram(0x0420, 0x0427), gh_wram(0x009F)});
     EXPECT_EQ(staging(), staged_tile(3));
     EXPECT_EQ(queue_entry(), (std::vector<int>{0x5BC0, 0x0480, 0x0000, 0x0020}));
     EXPECT_EQ(gh_peek(0x7E009F), 1);
@@ -74,7 +76,9 @@ TEST_F(TileUploadTest, IndexedRequestUsesTheLowByteOfA) {
     SCOPED_TRACE(testing::Message() << std::hex << "A " << r.a);
     set_mx(r.m, r.m ? 1 : 0);
     g_cpu.a = r.a;
+    GhStateGuard g;
     cycles_of(r.m ? bank_00_B0DD_M1X1 : bank_00_B0DD_M0X0);
+    g.expect_only({gh_wram(0x0480, 0x049F), gh_wram(0x0420, 0x0427), gh_wram(0x009F)});
     EXPECT_EQ(staging(), staged_tile(r.tile));
     EXPECT_EQ(queue_entry(), (std::vector<int>{r.vram, 0x0480, 0x0000, 0x0020}));
     EXPECT_EQ(gh_peek(0x7E009F), 1);

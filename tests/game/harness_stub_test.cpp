@@ -1,5 +1,7 @@
 // Run-time stand-ins replace linked routines for calls from generated code, from the
 // interpreter and through entry aliases, and leave with the stack balanced.
+#include <gtest/gtest-spi.h>
+
 #include "tests/game/game_fixture.h"
 
 namespace {
@@ -40,6 +42,44 @@ TEST_F(StandInTest, RunsATestsOwnBodyThroughTheAlias) {
   EXPECT_EQ(g_cpu.s, 0x01FF);
   gh_stubs_clear();
   EXPECT_EQ(g_zv_call_override, nullptr);
+}
+
+// The whole-state guard: interpreted code stores and writes registers; what the test names
+// passes, a change, a store of the same value, a register write or a VRAM change it does not
+// name fails, and pushes below S are the free stack.
+struct StateGuardTest : GameTest {
+  // STA $0300; STA $0301 (the same value again); PHA; PLA; STA $2116 (VMADDL); RTS
+  static void run() {
+    g_cpu.s = 0x01FF;
+    run_code({0x8D, 0x00, 0x03, 0x8D, 0x01, 0x03, 0x48, 0x68, 0x8D, 0x16, 0x21, 0x60});
+  }
+};
+
+TEST_F(StateGuardTest, NamedCellsPassAndEveryStrayWriteFails) {
+  gh_poke(0x7E0301, {0x44});
+  g_cpu.a = 0x44;
+  {
+    GhStateGuard g;
+    run();
+    g.expect_only({gh_wram(0x0300, 0x0301), gh_regs(0x2116)});
+    g.expect_store_order({0x7E0300, 0x7E0301});
+    EXPECT_EQ(g.reg_count(), 1);
+  }
+  {
+    gh_poke(0x7E0300, {0x00});
+    GhStateGuard g;
+    run();
+    EXPECT_NONFATAL_FAILURE(g.expect_only({gh_wram(0x0301), gh_regs(0x2116)}), "$7e0300 changed");
+    EXPECT_NONFATAL_FAILURE(g.expect_only({gh_wram(0x0300), gh_regs(0x2116)}), "$7e0301 stored with $44");
+    EXPECT_NONFATAL_FAILURE(g.expect_only({gh_wram(0x0300, 0x0301)}), "register $2116 written");
+    EXPECT_NONFATAL_FAILURE(g.expect_store_order({0x7E0301, 0x7E0300}), "stored before");
+  }
+  {
+    GhStateGuard g;
+    gh_vram_fill(0x1234, 1, 0x5555);
+    EXPECT_NONFATAL_FAILURE(g.expect_only({}), "VRAM word $1234 changed");
+    g.expect_only({gh_vram_words(0x1234, 0x1234)});
+  }
 }
 
 }  // namespace

@@ -57,7 +57,9 @@ TEST_F(MenuHighlightTest, RowHighlightQueuesTheEntrysRowByBlinkPhaseAndDpF0) {
     gh_poke(0x7E005A, {r.cursor});
     gh_poke(0x7E00F0, {r.f0});
     gh_poke(0x7E009F, {0x83});
+    GhStateGuard g;
     run(r.blinking ? bank_03_886A_M1X1 : bank_03_8873_M1X1);
+    g.expect_only({gh_wram(0x0420, 0x0427), gh_wram(0x009F)});
     EXPECT_EQ(gh_peek16(0x7E0420), r.vram);
     EXPECT_EQ(gh_peek16(0x7E0422), r.source);
     EXPECT_EQ(gh_peek16(0x7E0424), 0x0003);
@@ -95,7 +97,14 @@ TEST_F(MenuHighlightTest, PreparedSetsAreCopiedWhole) {
     gh_poke(0x7E0051, {r.frame});
     gh_poke(0x7E005A, {r.cursor});
     g_cpu.x = r.x;
+    GhStateGuard g;
     run(r.fn);
+    if (r.cursor_y >= 0)
+      g.expect_only({gh_wram(0x0420, 0x0420u + r.bytes - 1), gh_wram(0x009F), gh_wram(0x0201)});
+    else if (r.fn == bank_03_8919_M1X1)
+      g.expect_only({gh_wram(0x0420, 0x0420u + r.bytes - 1), gh_wram(0x009F), gh_wram(0x0000)});
+    else
+      g.expect_only({gh_wram(0x0420, 0x0420u + r.bytes - 1), gh_wram(0x009F)});
     for (int i = 0; i < r.bytes; i++) EXPECT_EQ(gh_peek(0x7E0420 + i), rom_set_byte((uint16_t)(r.source + i))) << i;
     EXPECT_EQ(gh_peek(0x7E0420 + r.bytes), 0xEE);
     EXPECT_EQ(gh_peek(0x7E009F), r.count);

@@ -27,7 +27,9 @@ TEST_F(OamBlockOrderTest, ListEntriesThenFillerByListLength) {
   for (int length : {0, 6, 12, 14}) {
     gh_poke(0x7E0050, {1});
     gh_poke(0x7E004A, {(uint8_t)length});
+    GhStateGuard g;
     run_from_top({0x20, 0x43, 0x8F, 0x60});  // JSR $8F43; RTS
+    g.expect_only({gh_wram(0x0AC0, 0x0ACB), gh_wram(0x0411, 0x041C)});
     for (int k = 0; k < 6; k++) {
       bool listed = 2 * k < length;
       EXPECT_EQ(gh_peek16(0x7E0AC0 + 2 * k), listed ? slot_block(order[k]) : 0x8F88) << length << " " << k;
@@ -43,7 +45,9 @@ TEST_F(OamBlockOrderTest, ListEntriesThenFillerByListLength) {
 TEST_F(OamBlockOrderTest, ModeZeroWritesNothing) {
   gh_poke(0x7E0050, {0});
   gh_poke(0x7E004A, {6});
+  GhStateGuard g;
   run_from_top({0x20, 0x43, 0x8F, 0x60});
+  g.expect_only({});
   for (int k = 0; k < 12; k++) {
     EXPECT_EQ(gh_peek(0x7E0AC0 + k), 0xCC);
     EXPECT_EQ(gh_peek(0x7E0411 + k), 0xCC);

@@ -66,8 +66,10 @@ TEST_F(RecordsDisplayTest, CellMarksWriteOneQueueEntryEach) {
     handler_state();
     set_mx(c.m, 1);
     g_cpu.a = c.a;
+    GhStateGuard g;
     call_jsr(c.alias);
     expect_clean_exit();
+    g.expect_only({gh_wram(0x0420u + 8 * c.entry, 0x0427u + 8 * c.entry), gh_wram(0x009F)});
     Entry e = entry(c.entry);
     EXPECT_EQ(e.vram, cell_vram(c.cell));
     EXPECT_EQ(e.source, c.source);
@@ -109,8 +111,10 @@ TEST_F(RecordsDisplayTest, QueueSetLoaderCopiesThreeEntriesAndRequestsTheSound) 
     g_cpu.a = c.a;
     g_cpu.y = c.y;
     gh_record(true);
+    GhStateGuard g;
     call_jsr(bank_03_8FC5);
     expect_clean_exit();
+    g.expect_only({gh_wram(0x0420, 0x0437), gh_wram(0x009F, c.m ? 0x009F : 0x00A0)});
     EXPECT_EQ(stub_count("bank_03_805B"), 1);
     gh_record(false);
     for (int i = 0; i < 24; i++) EXPECT_EQ(peek((uint16_t)(0x0420 + i)), (uint8_t)(0x90 + c.y + i)) << i;

@@ -265,7 +265,11 @@ TEST_F(RecordsTest, InsertRanksTheTotalAndTheBestLap) {
     poke(0x0058, c.race_type);
     for (int k = 0; k < 5; k++) put_time((uint16_t)(0x0960 + 3 * k), c.laps[k]);
     put_time(0x096F, c.total);
+    GhStateGuard g;
     call_long_checked(bank_02_C3CD, 1, 1);
+    // The results, the course's marks, the working copy and the scratch DP $F8-$FC.
+    g.expect_only({gh_wram(0x0AD6, 0x0AD7), gh_wram(0x0F67), gh_wram(0x0F77), gh_wram(0x7F4800, 0x7F4FFF),
+                   gh_wram(0x00F8, 0x00FC)});
     EXPECT_EQ(peek(0x0AD6), c.place);
     EXPECT_EQ(peek(0x0AD7), c.lap);
     SramImage want = start;
@@ -297,7 +301,9 @@ TEST_F(RecordsTest, NoNewRecordWritesNothing) {
   poke(0x0058, 0);
   for (int k = 0; k < 5; k++) put_time((uint16_t)(0x0960 + 3 * k), {0x00, 0x40, 0x00});
   put_time(0x096F, {0x03, 0x00, 0x00});
+  GhStateGuard g;
   call_long_checked(bank_02_C3CD, 1, 1);
+  g.expect_only({gh_wram(0x0AD6, 0x0AD7), gh_wram(0x00F8, 0x00FC)});
   EXPECT_EQ(image(), start);
   EXPECT_EQ(working_copy(), start);
   EXPECT_EQ(peek(0x0AD6), 10);

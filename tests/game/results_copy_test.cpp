@@ -65,7 +65,9 @@ TEST_F(ResultsTest, ResultSlotCopyPerCourse) {
     for (int i = 0; i < 0x38; i++) before_f[i] = gh_peek(0x7E0F00 + i);
     gh_poke(0x7E0053, {c.course});
     set_mx(1, 1);
+    GhStateGuard g;
     call_long(bank_03_9159, 0x03);
+    g.expect_only({gh_wram(c.clocks_to, c.clocks_to + 14u), gh_wram(c.results_to, c.results_to + 5u)});
     for (int i = 0; i < 0x80; i++) {
       uint16_t a = (uint16_t)(0x0E30 + i);
       bool ours = a >= c.clocks_to && a < c.clocks_to + 15;

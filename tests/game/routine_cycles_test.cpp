@@ -216,6 +216,20 @@ TEST_F(CyclesTest, EngineRevPaths) {
   }
 }
 
+// ---- block charges out of range ----
+// A charge no block can reach (a negative sum turned unsigned, or past the longest block)
+// stops the program with a message instead of moving the clock; the largest block passes.
+TEST(BlockChargeDeathTest, RefusesChargesNoBlockCanReach) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  CpuContext ctx{};
+  zv_charge(&ctx, kZvMaxBlockCycles);
+  EXPECT_EQ(ctx.cycles, (uint64_t)kZvMaxBlockCycles);
+  EXPECT_EQ(ctx.master_clock, 8ull * kZvMaxBlockCycles);
+  EXPECT_DEATH(zv_charge(&ctx, (uint32_t)-3), "block charge of -3 cycles");
+  EXPECT_DEATH(zv_charge(&ctx, kZvMaxBlockCycles + 1), "out of range");
+  EXPECT_DEATH(zv_charge(&ctx, 0x80000000u), "refused");
+}
+
 // ---- the watchdog at a loop head, under the scheduler ----
 
 uint64_t s_fake_us;

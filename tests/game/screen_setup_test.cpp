@@ -4,12 +4,16 @@
 // $8EDD, $8F6B) and new-record markers ($8F11). Callees of other subsystems are fakes that
 // record what they were given; the results are read back from work RAM, VRAM and the log of
 // register writes.
+#include <setjmp.h>
+
+#include <string>
 #include <vector>
 
 #include "game/cpu_ops.h"
 #include "game/routines.h"
 #include "tests/game/long_call.h"
 #include "tests/game/routine_calls.h"
+#include "runtime/watchdog.h"
 
 namespace {
 
@@ -121,6 +125,18 @@ struct ScreenSetupTest : GameTest {
 };
 
 // ---- screen graphics and palettes ----
+
+// PHP REP LDX# LDY# PHK JSR = 21; LDX# PHK JSR = 12, twice; LDX# LDY# LDA# MVN SEP LDA# STA dp
+// JSL = 32 and REP + the same = 35, each move 7 for every byte after the first (31); PLP RTS
+// = 10; five fakes of 6.
+TEST_F(ScreenSetupTest, ScreenGraphicsCycles) {
+  for (uint8_t m : {1, 0}) {
+    SCOPED_TRACE(int(m));
+    uint64_t c0 = g_cpu.cycles;
+    run(bank_03_8B4A, m, m, m, m);
+    EXPECT_EQ(g_cpu.cycles - c0, 21u + 12 + 12 + 32 + 31 * 7 + 35 + 31 * 7 + 10 + 5 * 6);
+  }
+}
 
 TEST_F(ScreenSetupTest, ScreenGraphicsLoadsTilesAndTwoUploadBatches) {
   rom_pattern(0x03, 0x8B95, 64, 0x21);
@@ -239,7 +255,7 @@ struct OverviewTest : ScreenSetupTest {
   }
   // Courses in `used` get bit 7 in their first record byte; every other course a first byte
   // with flag bits but bit 7 clear, and bit 7 in the byte before and the byte after it.
-  static void records(std::initializer_list<int> used) {
+  static void records(const std::vector<int> &used) {
     for (int i = 0; i < 15; i++) gh_poke(0x7F47FFu + record_offset(i), {0xFF, 0x49, 0x80});
     for (int i : used) gh_poke(0x7F4800u + record_offset(i), {(uint8_t)(0x80 | (i & 0x3F))});
   }
@@ -285,6 +301,84 @@ TEST_F(OverviewTest, BlanksTheRowsOfCoursesWithoutATimeAndMarksNewRecords) {
     EXPECT_EQ(c.dp3c, 0x10 + marks[k]);
     EXPECT_EQ(c.dp3d, 0x60 + marks[k]);
   }
+}
+
+// Cycles of each path, summed by hand: the entry PHP REP LDA# LDX# LDY# PHK JSR = 24 and the
+// fake's 6, LDY# 3; per course LDX abs,Y (16-bit, 6) LDA long,X BMI = 14, a course with a
+// time taking the BMI (1), one without TYX LDA long,X INC x 3 STA LDX# LDA# = 25 and eleven
+// STA DEX BNE = 9 (ten taken); DEY DEY BPL = 6 (taken for all but the last course); SEP LDA#
+// JSL = 14, the fake 6, SEP LDX# = 5; per mark cell LDA abs,X AND abs,X INC BEQ = 12, no
+// mark taking the BEQ (1), a mark LDA long,X STA dp LDA long,X STA dp PHX LDA# XBA LDA# JSL
+// = 34, the fake 6, PLX 4; DEX BPL = 4 (taken for all but the last); PLP RTS = 10.
+TEST_F(OverviewTest, CyclesOfEachPath) {
+  const uint64_t unused = 14 + 25 + 11 * 9 + 10 + 6, used = 14 + 1 + 6;
+  const uint64_t no_mark = 12 + 1 + 4, mark = 12 + 34 + 6 + 4 + 4;
+  const uint64_t fixed = 24 + 6 + 3 + 14 + 14 + 6 + 5 + 14 + 10;  // with the 14 + 14 taken BPLs
+  const struct {
+    const char *name;
+    std::vector<int> used;
+    bool marks;
+    uint64_t cycles;
+  } rows[] = {
+      {"no course with a time", {}, false, fixed + 15 * unused + 15 * no_mark},
+      {"every course with a time", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, false,
+       fixed + 15 * used + 15 * no_mark},
+      {"three times, three marks", {0, 5, 14}, true, fixed + 12 * unused + 3 * used + 12 * no_mark + 3 * mark},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    SetUp();
+    records(r.used);
+    if (r.marks) {
+      poke(0x0F62, {3});
+      poke(0x0F79, {0});
+      poke(0x0F6C, {0x80});
+      poke(0x0F7C, {0x7F});
+    }
+    uint64_t c0 = g_cpu.cycles;
+    run(bank_03_8CA3, 0, 0, 0, 0);
+    EXPECT_EQ(g_cpu.cycles - c0, r.cycles);
+    TearDown();
+  }
+}
+
+// A course loop that never ends (each course's VRAM address write puts Y back at the last
+// course) trips the watchdog.
+int s_runaway_left;
+void keep_the_course_loop(uint16_t addr, uint8_t value) {
+  if (addr != 0x2117 || s_runaway_left <= 0) return;
+  s_runaway_left--;
+  g_cpu.y = 0x001C;
+}
+uint64_t s_fake_us;
+uint64_t ten_seconds_a_reading(void) { return s_fake_us += 10000000; }
+
+TEST_F(OverviewTest, RunawayCourseLoopTripsTheWatchdog) {
+  records({});
+  handler_state();
+  set_mx(0, 0);
+  cpu_set_reg_write_observer(keep_the_course_loop);
+  s_runaway_left = 30000;  // far more passes than the watchdog's 10,000 checks take
+  watchdog_set_clock(ten_seconds_a_reading);
+  snes_frame_counter = 1;
+  WatchdogFrameStart();
+  testing::internal::CaptureStderr();
+  volatile int tripped = 0;
+  if (setjmp(g_watchdog_jmp) == 0)
+    jsr_call(bank_03_8CA3_M0X0);
+  else
+    tripped = 1;
+  std::string err = testing::internal::GetCapturedStderr();
+  watchdog_set_clock(NULL);
+  snes_frame_counter = 0;
+  cpu_set_reg_write_observer(nullptr);
+  WatchdogFrameStart();
+  EXPECT_EQ(tripped, 1);
+  EXPECT_NE(err.find("=== WATCHDOG"), std::string::npos);
+  // Three checks before the loop (the entry, the fake's entry, after the call), then 13 a pass:
+  // the course head, eleven blank passes, the next-course head. The 10,000th check, the one
+  // that reads the clock, is the next-course head of pass 769.
+  EXPECT_EQ(s_runaway_left, 30000 - 769) << "a check at every loop head of the pass";
 }
 
 TEST_F(OverviewTest, NoCourseOrEveryCourseWithATime) {
@@ -511,9 +605,63 @@ TEST_F(TableTest, DrawsUsedTimesWithTheirIconsAndAttributes) {
   for (int k = -3; k <= 0x2A; k++) EXPECT_TRUE(kept((uint16_t)(w1 + k))) << k;
 }
 
+TEST_F(TableTest, AttributeClearingWritesItsAddressesInOrder) {
+  // The VRAM port writes of one row, in order: VMAIN, then each address (low, high byte) and
+  // the $00 bytes to VMDATAH after it. Row 9 sets w - 2 first, then w - 3, whose write steps on
+  // to w - 2.
+  typedef std::vector<std::pair<uint16_t, uint8_t>> Writes;
+  auto addr = [](Writes &w, uint16_t a) {
+    w.push_back({0x2116, (uint8_t)a});
+    w.push_back({0x2117, (uint8_t)(a >> 8)});
+  };
+  auto zeros = [](Writes &w, int n) {
+    for (int i = 0; i < n; i++) w.push_back({0x2119, 0x00});
+  };
+  for (int r : {0, 8, 9, 10}) {
+    SCOPED_TRACE(r);
+    uint16_t wr = row_vram(r);
+    time(r, 0xA3, 0x45, 0x67);
+    Writes want = {{0x2115, 0x80}};
+    if (r < 10) {
+      addr(want, (uint16_t)(wr - 2));
+      if (r == 9) {
+        addr(want, (uint16_t)(wr - 3));
+        zeros(want, 1);
+      }
+      zeros(want, 1);
+      addr(want, (uint16_t)(wr + 0x1D));
+      zeros(want, 13);
+    } else {
+      addr(want, (uint16_t)(wr + 0x1F));
+      zeros(want, 11);
+    }
+    GhStateGuard g;
+    g_cpu.x = (uint16_t)(kSlot + 3 * r);
+    g_cpu.y = (uint16_t)(2 * r);
+    run(bank_03_8F6B, 1, 0, 1, 0);
+    Writes got;
+    for (int i = 0; i < g.reg_count(); i++) got.push_back({g.reg_addr(i), g.reg_value(i)});
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(g_cpu.x, kSlot + 3 * r) << "X kept";
+    if (r < 10)
+      g.expect_only({gh_vram_words((uint16_t)(wr - (r == 9 ? 3 : 2)), (uint16_t)(wr - 2)),
+                     gh_vram_words((uint16_t)(wr + 0x1D), (uint16_t)(wr + 0x29)), gh_regs(0x2115, 0x2119)});
+    else
+      g.expect_only({gh_vram_words((uint16_t)(wr + 0x1F), (uint16_t)(wr + 0x29)), gh_regs(0x2115, 0x2119)});
+    if (r == 9) {
+      EXPECT_EQ(gh_vram((uint16_t)(wr - 3)), 0x0077);
+      EXPECT_EQ(gh_vram((uint16_t)(wr - 2)), 0x0077);
+      EXPECT_EQ(gh_vram((uint16_t)(wr - 1)), 0x7777);
+    }
+  }
+}
+
 TEST_F(TableTest, CourseWithoutTimesWritesNothing) {
   gh_record(true);
+  GhStateGuard g;
   run(bank_03_8E60, 1, 0, 1, 0);
+  // The template copy and the cursor (advanced by the fake) only.
+  g.expect_only({gh_wram(0x0482, 0x048A), gh_wram(0x004B), gh_wram(0x004D, 0x004E)});
   EXPECT_EQ(s_calls.size(), 11u);
   for (const Call &c : s_calls) EXPECT_EQ(c.addr, 0x038038u);
   EXPECT_EQ(gh_count_writes(0x2100, 0x21FF), 0) << "nothing to VRAM";

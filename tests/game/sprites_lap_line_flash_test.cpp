@@ -23,7 +23,10 @@ struct LapFlashTest : GameTest {
     handler_state();
     g_cpu.flag_c = 1;
     uint64_t hits = interp_tier_hit_count();
+    GhStateGuard g;
     ASSERT_EQ(jsr_call(bank_00_C782_M1X1), 0);
+    // The countdown, entries 18-19, their high-table byte and palette 6 only.
+    g.expect_only({gh_wram(0x0CFE), gh_wram(0x0248, 0x024F), gh_wram(0x0404), gh_wram(0x06C0, 0x06DF)});
     EXPECT_EQ(interp_tier_hit_count(), hits);
     EXPECT_EQ(g_cpu.s, 0x01FF);
     EXPECT_EQ(g_cpu.flag_m, 1);

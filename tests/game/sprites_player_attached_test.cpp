@@ -44,7 +44,14 @@ struct AttachedTest : GameTest {
   static void run(ZevazeFn *fn) {
     handler_state();
     uint64_t hits = interp_tier_hit_count();
+    GhStateGuard g;
     ASSERT_EQ(jsr_call(fn), 0);
+    // Entry 47, $040B, DP $DF, DP $00 and the sound triggers; or entries 112-114, DP $E9, the
+    // frame pointer DP $17-$19 and the sound triggers.
+    if (fn == bank_00_BED7_M1X1)
+      g.expect_only({gh_wram(0x02BC, 0x02BF), gh_wram(0x040B), gh_wram(0x00DF), gh_wram(0x0000), gh_wram(0x0AD2)});
+    else
+      g.expect_only({gh_wram(0x03C0, 0x03CB), gh_wram(0x00E9), gh_wram(0x0017, 0x0019), gh_wram(0x0AD2)});
     EXPECT_EQ(interp_tier_hit_count(), hits);
     EXPECT_EQ(g_cpu.s, 0x01FF);
     EXPECT_EQ(g_cpu.flag_m, 1);

@@ -219,9 +219,18 @@ TEST_F(EffectTest, ShapesPlaceTheirEntriesFromTheBaseWithTheCarryChain) {
     gh_poke(0x7E0C70, {r.sx});
     gh_poke(0x7E0C80, {r.sy});
     handler_state();
+    GhStateGuard g;
     ASSERT_EQ(jsr_call(bank_00_C64F_M1X1), 0);
     EXPECT_EQ(g_cpu.s, 0x01FF);
     EXPECT_EQ(g_cpu.flag_m, 0) << "the shape leaves a 16-bit accumulator";
+    // The base, the placed entries' X and Y (in entry order: each sum takes the carry of the
+    // one before) and $040F; nothing else.
+    int placed = r.shape == 0xC716 ? 2 : r.shape == 0xC6BB ? 3 : 4;
+    g.expect_only({gh_wram(0x0020, 0x0021), gh_wram(0x02F0, (uint32_t)(0x02F0 + 4 * placed - 3)), gh_wram(0x040F)});
+    for (int e = 0; e < placed; e++) EXPECT_EQ(g.find_store(0x7E02F0u + 4 * e + 2), -1) << "tile of entry " << 60 + e;
+    if (placed == 2) g.expect_store_order({0x7E02F0, 0x7E02F4, 0x7E040F});
+    if (placed == 3) g.expect_store_order({0x7E02F0, 0x7E02F4, 0x7E02F8, 0x7E040F});
+    if (placed == 4) g.expect_store_order({0x7E02F0, 0x7E02F4, 0x7E02F8, 0x7E02FC, 0x7E040F});
     uint8_t bx = (uint8_t)(r.sx - 0x18);
     uint8_t by = (uint8_t)(r.sy - 0x20 - (r.sx < 0x18) + r.lift + ((r.de & 0x80) ? 2 : 0));
     EXPECT_EQ(gh_peek(0x7E0020), bx);
@@ -330,13 +339,52 @@ TEST_F(EffectTest, HideLeavesItsRegisters) {
     gh_poke(0x7E0400, {0x00});
     handler_state();
     g_cpu.flag_m = fn == bank_00_C735_M0X1 ? 0 : 1;
+    GhStateGuard g;
     ASSERT_EQ(jsr_call(fn), 0);
+    g.expect_only({gh_wram(0x02F0, 0x02F1), gh_wram(0x02F4, 0x02F5), gh_wram(0x02F8, 0x02F9),
+                   gh_wram(0x02FC, 0x02FD), gh_wram(0x040F), gh_wram(0x0400)});
     EXPECT_TRUE(hidden());
     EXPECT_EQ(gh_peek(0x7E0400), 0xFF);
     EXPECT_EQ(g_cpu.flag_m, 1);
     EXPECT_EQ(g_cpu.x, 0xFF);
     EXPECT_EQ(g_cpu.y, 0x3C);
     EXPECT_EQ(g_cpu.s, 0x01FF);
+  }
+}
+
+// Hidden with DP $F3 clear: entries 60-63 and $040F only; entries 0-3 and $0400 untouched.
+TEST_F(EffectTest, HideWithoutThePlayerTilesTouchesTheFigureOnly) {
+  for (int i = 0; i < 0x20; i++) gh_poke(0x7E0200 + i, {(uint8_t)(0x50 + i)});
+  gh_poke(0x7E0300, {0x61, 0x62, 0x63, 0x64});
+  gh_poke(0x7E0400, {0x5A});
+  handler_state();
+  GhStateGuard g;
+  ASSERT_EQ(jsr_call(bank_00_C735_M1X1), 0);
+  g.expect_only({gh_wram(0x02F0, 0x02F1), gh_wram(0x02F4, 0x02F5), gh_wram(0x02F8, 0x02F9),
+                 gh_wram(0x02FC, 0x02FD), gh_wram(0x040F)});
+  EXPECT_TRUE(hidden());
+  EXPECT_EQ(gh_peek(0x7E0400), 0x5A);
+}
+
+// The placement with DP $F3 set copies the effect's tile into entries 0-3 (tile bytes only)
+// and clears $0400; with it clear it writes none of them.
+TEST_F(EffectTest, PlacementWritesTheTilesOfEntriesZeroToThreeOnlyWhileF3IsSet) {
+  for (int f3 = 0; f3 < 2; f3++) {
+    SCOPED_TRACE(f3);
+    for (int i = 0; i < 0x20; i++) gh_poke(0x7E0200 + i, {(uint8_t)(0x50 + i)});
+    for (int i = 0; i < 16; i++) gh_poke(0x7E02F0 + i, {(uint8_t)(0xC0 + i)});
+    gh_poke(0x7E0400, {0x5A});
+    gh_poke(0x7E00F3, {(uint8_t)f3});
+    handler_state();
+    GhStateGuard g;
+    ASSERT_EQ(jsr_call(bank_00_C64F_M1X1), 0);
+    if (f3)
+      g.expect_only({gh_wram(0x0202), gh_wram(0x0206), gh_wram(0x020A), gh_wram(0x020E), gh_wram(0x0400),
+                     gh_wram(0x0020, 0x0021), gh_wram(0x02F0, 0x02FD), gh_wram(0x040F)});
+    else
+      g.expect_only({gh_wram(0x0020, 0x0021), gh_wram(0x02F0, 0x02FD), gh_wram(0x040F)});
+    for (int e = 0; e < 4; e++) EXPECT_EQ(gh_peek(0x7E0202 + 4 * e), f3 ? 0xC2 : 0x52 + 4 * e);
+    EXPECT_EQ(gh_peek(0x7E0400), f3 ? 0x00 : 0x5A);
   }
 }
 
@@ -363,6 +411,48 @@ TEST_F(EffectTest, LargeFrameIndexAndUnknownShapeAddress) {
   EXPECT_EQ(interp_tier2_site_at(1), nullptr) << "nothing else interpreted";
 }
 
+
+// Cycles of the placement, the four shapes and the hide, summed by hand from their lists:
+// placement LDA BEQ = 5 (taken 1), the tile copy 24, the base 30, INC INC 10 or the BPL taken
+// (1), LDA BPL = 5, AND CLC ADC 6 or the BPL taken (1), TAY JMP () = 7; the shapes' REP and
+// frame offset (7, or 30 for $C6BB's first entry with its extra X, or 11 for $C716's halved
+// offset), 15 per further entry (LDA long,X ADC dp STA abs), LDX# STX RTS = 12; the hide
+// REP LDA# four STA SEP LDX# STX LDY BEQ = 40, STX 4 or the BEQ taken (1), RTS 6.
+TEST_F(EffectTest, PlacementShapeAndHideCycles) {
+  const uint64_t placement = 5 + 1 + 30 + 1 + 5 + 1 + 7;
+  const struct {
+    const char *name;
+    ZevazeFn *fn;
+    uint16_t shape;
+    uint8_t f3, dd, de;
+    uint64_t cycles;
+  } rows[] = {
+      {"placement, four-sprite shape", bank_00_C64F_M1X1, 0xC68C, 0, 0x03, 0x00, placement + 7 + 4 * 15 + 12},
+      {"placement with the player's tiles", bank_00_C64F_M1X1, 0xC68C, 1, 0x03, 0x00,
+       placement - 1 + 24 + 7 + 4 * 15 + 12},
+      {"placement two lines lower", bank_00_C64F_M1X1, 0xC6E7, 0, 0x02, 0x80, placement - 1 + 10 + 7 + 4 * 15 + 12},
+      {"placement of a frame past 10", bank_00_C64F_M1X1, 0xC716, 0, 0x81, 0x00, placement - 1 + 6 + 11 + 2 * 15 + 12},
+      {"placement, three-sprite shape", bank_00_C64F_M1X1, 0xC6BB, 0, 0x04, 0x00, placement + 30 + 2 * 15 + 12},
+      {"four-sprite shape", bank_00_C68C_M1X1, 0, 0, 0x00, 0x00, 7 + 4 * 15 + 12},
+      {"three-sprite shape", bank_00_C6BB_M1X1, 0, 0, 0x00, 0x00, 30 + 2 * 15 + 12},
+      {"the other four-sprite shape", bank_00_C6E7_M1X1, 0, 0, 0x00, 0x00, 7 + 4 * 15 + 12},
+      {"two-sprite shape", bank_00_C716_M1X1, 0, 0, 0x00, 0x00, 11 + 2 * 15 + 12},
+      {"hide", bank_00_C735_M1X1, 0, 0, 0x00, 0x00, 40 + 1 + 6},
+      {"hide with the player's tiles", bank_00_C735_M1X1, 0, 1, 0x00, 0x00, 40 + 4 + 6},
+      {"hide, 16-bit entry", bank_00_C735_M0X1, 0, 1, 0x00, 0x00, 40 + 4 + 6},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    gh_poke(0x7E00E6, {(uint8_t)r.shape, (uint8_t)(r.shape >> 8)});
+    gh_poke(0x7E00F3, {r.f3});
+    gh_poke(0x7E00DD, {r.dd, r.de});
+    handler_state();
+    // The shapes are entered with the placement's frame index in Y and 8-bit registers.
+    g_cpu.y = 0;
+    g_cpu.flag_m = r.fn == bank_00_C735_M0X1 ? 0 : 1;
+    EXPECT_EQ(cycles_of(r.fn), r.cycles);
+  }
+}
 
 // $84-$FF are the last start step: a count of 1 left ends the start sequence.
 TEST_F(EffectTest, StartStepsAbove83BehaveAs83) {

@@ -67,18 +67,28 @@ TEST_F(StartSignalTest, SetUpAppendsTwoQueueEntriesCopiesOamAndStartsTheDelay) {
   }
 }
 
-TEST_F(StartSignalTest, SetUpRefusesAnAppendPastEightEntries) {
-  for (uint8_t count : {7, 8, 0xFF}) {
-    SCOPED_TRACE(count);
-    for (int i = 0x0420; i < 0x0480; i++) gh_poke(0x7E0000 + i, {0x5A});
-    gh_poke(0x7E009F, {count});
+TEST_F(StartSignalTest, SetUpAppendsAtTheCountWhateverItIsAndWritesNothingElse) {
+  // Past the eighth entry the append still lands at $0420 + 8 x count, in work RAM, and the
+  // count goes on as a byte.
+  const struct {
+    uint8_t count, after;
+  } cases[] = {{0, 2}, {7, 9}, {8, 10}, {0xFF, 0x01}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(int(c.count));
+    gh_poke(0x7E009F, {c.count});
     gh_poke(0x7E00CE, {0x6D});
+    uint16_t at = (uint16_t)(0x0420 + 8 * c.count);
+    for (int i = -4; i < 20; i++) gh_poke(0x7E0000u + (uint16_t)(at + i), {0x5A});
+    GhStateGuard g;
     call(bank_00_AD35_M1X1, 1, 1);
-    for (int i = 0x0420; i < 0x0480; i++) EXPECT_EQ(gh_peek(0x7E0000 + i), 0x5A) << std::hex << i;
-    EXPECT_EQ(gh_peek(0x7E009F), count);
-    EXPECT_EQ(gh_peek(0x7E0200), 0x40) << "the rest of the set-up still runs";
+    for (int i = -4; i < 20; i++)
+      EXPECT_EQ(gh_peek(0x7E0000u + (uint16_t)(at + i)), i >= 0 && i < 16 ? 0xC0 + i : 0x5A) << i;
+    EXPECT_EQ(gh_peek(0x7E009F), c.after);
+    EXPECT_EQ(gh_peek(0x7E0200), 0x40);
     EXPECT_EQ(gh_peek(0x7E00CD), 5);
     EXPECT_EQ(gh_peek(0x7E00CE), 0);
+    g.expect_only({gh_wram(at, at + 15u), gh_wram(0x009F), gh_wram(0x0200, 0x021F), gh_wram(0x0400, 0x0401),
+                   gh_wram(0x00CD, 0x00CE)});
   }
 }
 
@@ -130,6 +140,25 @@ TEST_F(StartSignalTest, SetUpThenThirtyThreeStepsReproduceTheTimeline) {
   EXPECT_EQ(gh_peek16(0x7E0400), 0x3412);
 }
 
+TEST_F(StartSignalTest, AStepWritesTheEightXBytesAndTheTwoHighTableBytesOnly) {
+  for (uint8_t k : {0, 13, 26}) {
+    SCOPED_TRACE(int(k));
+    gh_poke(0x7E00CD, {0, (uint8_t)(4 * k)});
+    GhStateGuard g;
+    step();
+    g.expect_only({gh_wram(0x0200), gh_wram(0x0204), gh_wram(0x0208), gh_wram(0x020C), gh_wram(0x0210),
+                   gh_wram(0x0214), gh_wram(0x0218), gh_wram(0x021C), gh_wram(0x0400, 0x0401), gh_wram(0x00CE)});
+    g.expect_store_order({0x7E0200, 0x7E0204, 0x7E0208, 0x7E020C, 0x7E0210, 0x7E0214, 0x7E0218, 0x7E021C,
+                          0x7E0400, 0x7E0401, 0x7E00CE});
+    EXPECT_EQ(gh_peek(0x7E0210), (uint8_t)(base(k) + 0x20));
+  }
+  // A delay frame: the count alone.
+  gh_poke(0x7E00CD, {2});
+  GhStateGuard g;
+  step();
+  g.expect_only({gh_wram(0x00CD)});
+}
+
 TEST_F(StartSignalTest, EndRunsOnceAndOnlyAtExactlySixC) {
   struct Case {
     const char *name;
@@ -151,7 +180,12 @@ TEST_F(StartSignalTest, EndRunsOnceAndOnlyAtExactlySixC) {
     gh_poke(0x7E0046, {0});
     gh_poke(0x7E0CF7, {3});
     gh_poke(0x7E0400, {0x12, 0x34});
+    GhStateGuard g;
     step();
+    if (c.ends)
+      g.expect_only({gh_wram(0x00CE), gh_wram(0x00B8), gh_wram(0x0400, 0x0401), gh_wram(0x0046), gh_wram(0x0CF7)});
+    else
+      g.expect_only({});
     EXPECT_EQ(gh_peek(0x7E00CE), c.ends ? 0x6D : c.offset);
     EXPECT_EQ(gh_peek(0x7E00B8), c.ends ? 0x0E : 0x0F);
     EXPECT_EQ(gh_peek16(0x7E0400), c.ends ? 0 : 0x3412);

@@ -46,7 +46,15 @@ struct VehicleOamTest : GameTest {
   static void draw(ZevazeFn *fn = bank_00_F468_M1X1) {
     g_cpu.x = kSlotX;
     uint64_t hits = interp_tier_hit_count();
+    GhStateGuard g;
     ASSERT_EQ(jsr_call(fn), 0);
+    // The slot's eight entries, its high-table word and its count of filled entries, the
+    // drawer's parameters DP $18-$1F and the writer's cells DP $20-$21, $2A-$2F, $34-$35 only.
+    // The slot drawer also keeps the drawing position in $11B6 and $11C6.
+    bool drawer = fn == bank_00_F43F_M1X1;
+    GhCells kept_x = drawer ? gh_wram(0x11B6) : gh_wram(0x0034), kept_y = drawer ? gh_wram(0x11C6) : gh_wram(0x0034);
+    g.expect_only({gh_wram(kBlock, kBlock + 31), gh_wram(0x0D86, 0x0D87), gh_wram(0x11D6), gh_wram(0x0018, 0x0021),
+                   gh_wram(0x002A, 0x002F), gh_wram(0x0034, 0x0035), kept_x, kept_y});
     EXPECT_EQ(interp_tier_hit_count(), hits);
     EXPECT_EQ(g_cpu.s, 0x01FF);
     EXPECT_EQ(g_cpu.flag_m, 1);

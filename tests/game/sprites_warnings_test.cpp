@@ -143,7 +143,9 @@ TEST_F(WarningTest, ColourWriteUsesThePlayersPalette) {
     gh_poke(0x7E0600 + 32 * p, {0x11, 0x22, 0x33, 0x44});
     handler_state();
     g_cpu.a = 0xFF;
+    GhStateGuard g;
     ASSERT_EQ(jsr_call(bank_00_C87E_M1X1), 0);
+    g.expect_only({gh_wram(0x0602u + 32 * p, 0x0603u + 32 * p)});
     EXPECT_EQ(gh_peek16(0x7E0602 + 32 * p), 0xFFFF);
     EXPECT_EQ(gh_peek16(0x7E0600 + 32 * p), 0x2211) << "colour 0 kept";
     EXPECT_EQ(g_cpu.x, 32 * p);
@@ -158,7 +160,9 @@ TEST_F(WarningTest, FigurePositionsAndMirroredTiles) {
   gh_poke(0x7E0C70, {0x10});
   gh_poke(0x7E00D0, {0x0B});
   handler_state();
+  GhStateGuard g;
   ASSERT_EQ(jsr_call(bank_00_C891_M1X1), 0);
+  g.expect_only({gh_wram(0x0020, 0x0021), gh_wram(0x02F0, 0x02FF), gh_wram(0x040F)});
   EXPECT_EQ(gh_peek(0x7E0020), 0xF8);
   EXPECT_EQ(gh_peek(0x7E0021), 0x6F);
   EXPECT_EQ(gh_peek16(0x7E02F0), 0x6FF8);

@@ -192,6 +192,84 @@ TEST_F(TileTest, ExpansionListEdges) {
   EXPECT_EQ(gh_peek16(0x000007), 0x001F);
 }
 
+// Cycles of every path of the three tile routines, summed by hand from their instructions.
+TEST_F(TileTest, ExpansionAndCopyCycles) {
+  // $9680: PHP REP SEP LDX# = 11; per list entry LDA long,X BEQ = 8, TAY + four long,X loads
+  // and dp stores + seven INX + PHX = 59; per tile PHY LDX# 5, eight times the word copy 46,
+  // LDX# 2, eight times the byte widening 42, PLY DEY BNE 8 (each inner BNE taken 7 times, the
+  // tile loop's for all tiles but the last); PLX BRA 7; the end LDA BEQ 8 + taken 1, PLP RTL 10.
+  const uint64_t tile = 5 + 8 * 46 + 7 + 2 + 8 * 42 + 7 + 8;
+  const struct {
+    const char *name;
+    std::vector<uint8_t> list;
+    uint64_t cycles;
+  } rows[] = {
+      {"empty list", {0x00, 0x00}, 11 + 8 + 1 + 10},
+      {"one tile", {0x01, 0x00, 0x40, 0x7F, 0x00, 0x80, 0x0C, 0x00, 0x00}, 11 + 8 + 59 + tile + 7 + 8 + 1 + 10},
+      {"two tiles", {0x02, 0x00, 0x40, 0x7F, 0x00, 0x80, 0x0C, 0x00, 0x00},
+       11 + 8 + 59 + 2 * tile + 1 + 7 + 8 + 1 + 10},
+      {"two entries of one tile",
+       {0x01, 0x00, 0x40, 0x7F, 0x00, 0x80, 0x0C, 0x01, 0x00, 0x50, 0x7F, 0x00, 0x90, 0x0C, 0x00, 0x00},
+       11 + 2 * (8 + 59 + tile + 7) + 8 + 1 + 10},
+  };
+  for (ZevazeFn *fn : {bank_03_9680_M0X0, bank_03_9680_M0X1, bank_03_9680_M1X1})
+    for (const auto &r : rows) {
+      SCOPED_TRACE(r.name);
+      SetUp();
+      for (size_t i = 0; i < r.list.size(); i++) gh_put_byte(0x03, (uint16_t)(0x96DC + i), r.list[i]);
+      g_cpu.flag_m = fn == bank_03_9680_M1X1;
+      g_cpu.flag_x = fn != bank_03_9680_M0X0;
+      EXPECT_EQ(cycles_of(fn, true), r.cycles);
+    }
+  // $97EA: PHP REP PEA PLB LDX# = 18; 11,984 words of LDA# SEC SBC abs,X STA long,X DEX DEX BPL
+  // = 23, the BPL taken for all but the last; PLB PLP RTL = 14.
+  for (ZevazeFn *fn : {bank_03_97EA_M0X0, bank_03_97EA_M1X1}) {
+    SetUp();
+    g_cpu.flag_m = g_cpu.flag_x = fn == bank_03_97EA_M1X1;
+    EXPECT_EQ(cycles_of(fn, true), 18u + 11984 * 23 + 11983 + 14);
+  }
+  // $98EE: PHP SEP REP PEA PLB LDA# STA STX REP LDX# = 35; 256 tiles of LDY# 3, eight word
+  // writes 19, LDY# 3, eight byte writes 20, CPX BNE 5 (inner BNEs taken 7 times each, the
+  // outer one for all tiles but the last); PLB PLP RTL = 14.
+  for (ZevazeFn *fn : {bank_03_98EE_M0X0, bank_03_98EE_M1X0}) {
+    SetUp();
+    g_cpu.flag_m = fn == bank_03_98EE_M1X0;
+    g_cpu.flag_x = 0;
+    g_cpu.x = 0x3000;
+    EXPECT_EQ(cycles_of(fn, true), 35u + 256 * (3 + 8 * 19 + 7 + 3 + 8 * 20 + 7 + 5) + 255 + 14);
+  }
+}
+
+// Cycles of the stream writer's items and of the decompressor's literal, summed by hand:
+// the writer's PHP REP PHA PLB SEP LDA# STA STY = 28; per item LDA# BIT abs,X BNE = 9 (the
+// index 16-bit, so BIT abs,X is 5); a literal LDA abs,X STA dp STA LDA abs,X STA dp STA INX
+// INX BRA = 31; past the taken BNE (1), BPL = 2; tile bytes REP LDA abs,X AND# TAY SEP INX = 19,
+// n + 1 times LDA abs,X STA LDA dp STA INX DEY BPL = 22 (n taken), BRA 3; past the taken BPL
+// (1), BVS = 2; a repeat REP LDA abs,X AND# TAY INX LDA dp = 20, n + 1 times STA DEY BPL = 9
+// (n taken), SEP BRA = 6; the end taking the BVS (1), PLB PLP RTL = 14. The decompressor:
+// PHP SEP REP PEA PLB LDX# = 21; per item LDA abs,Y CMP# BEQ = 9; a literal AND# BEQ = 4,
+// taken (1), LDA abs,Y ORA# STA long,X LDA abs,Y STA long,X INY INY INX INX BRA = 33; the
+// end taking the BEQ (1), PLB PLP RTL = 14.
+TEST_F(TileTest, StreamWriterAndDecompressorLiteralCycles) {
+  // Literal $05 $12, three tile bytes ($A2), a repeat of four ($23), the end ($60).
+  gh_put(0x05, 0x8100, {0x05, 0x12, 0xA2, 0x31, 0x32, 0x33, 0x23, 0x60});
+  g_cpu.flag_m = g_cpu.flag_x = 0;
+  g_cpu.a = 0x0005;
+  g_cpu.x = 0x0100;
+  g_cpu.y = 0x2000;
+  const uint64_t literal = 9 + 31, tiles = 9 + 1 + 2 + 19 + 3 * 22 + 2 + 3;
+  const uint64_t repeat = 9 + 1 + 2 + 1 + 2 + 20 + 4 * 9 + 3 + 6, end = 9 + 1 + 2 + 1 + 2 + 1 + 14;
+  EXPECT_EQ(cycles_of(bank_03_9892_M0X0, true), 28 + literal + tiles + repeat + end);
+  EXPECT_EQ(gh_vram(0x2004), 0x0512) << "the repeat wrote the literal's word";
+  SetUp();
+  gh_put(0x0F, 0x8020, {0x24, 0x56, 0xFC});
+  g_cpu.flag_m = 1;
+  g_cpu.flag_x = 0;
+  g_cpu.y = 0x0020;
+  EXPECT_EQ(cycles_of(bank_03_9806_M1X0, true), 21u + (9 + 4 + 1 + 33) + (9 + 1 + 14));
+  EXPECT_EQ(gh_peek16(0x7F3000), 0x3C56);
+}
+
 TEST_F(TileTest, NegatedWordTableReturnsWithDataBankZero) {
   gh_put(0x0E, 0x8000, {0x01, 0x00, 0x00, 0x80, 0x00, 0x00, 0x34, 0x12});
   gh_put(0x0E, 0xDD9E, {0x02, 0x00});

@@ -137,7 +137,7 @@ TEST_F(FileFaultsTest, FailedSettingsSaveLeavesConfigIni) {
     std::string err = testing::internal::GetCapturedStderr();
     FaultUninstall();
     EXPECT_EQ(FaultTriggered(), 1) << f.name;
-    EXPECT_EQ(err, "[Config] Could not save config.ini\n") << f.name;
+    EXPECT_EQ(err, "[Config] Could not save " + dir_ + "/config.ini\n") << f.name;
     EXPECT_EQ(ReadText("config.ini"), before) << f.name;
     EXPECT_FALSE(FileExists("config.ini.tmp")) << f.name;
   }
@@ -157,7 +157,7 @@ TEST_F(FileFaultsTest, UnreadableConfigKeepsSettingsAndSaysSo) {
   std::string err = testing::internal::GetCapturedStderr();
   FaultUninstall();
   EXPECT_EQ(s.Volume, 100);
-  EXPECT_EQ(err, "[Config] Could not read config.ini: Input/output error\n");
+  EXPECT_EQ(err, "[Config] Could not read " + dir_ + "/config.ini: Input/output error\n");
 }
 
 TEST_F(FileFaultsTest, FailedFolderSelectionKeepsFolderAndConfig) {

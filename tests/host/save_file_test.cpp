@@ -37,7 +37,7 @@ TEST_F(SaveFileTest, FolderSettingFromConfig) {
     int ok;
     const char *folder;
     const char *file;
-    const char *message;
+    std::string message;
   } cases[] = {
       {"no config.ini", "", 1, "saves", "saves/save.srm", ""},
       {"lower case, blanks around key and equals", "[save]\n   folder  =   /tmp/x y\n", 1, "/tmp/x y", "/tmp/x y/save.srm", ""},
@@ -49,10 +49,20 @@ TEST_F(SaveFileTest, FolderSettingFromConfig) {
       {"comment ignored", "[Save]\n# Folder = /c\n", 1, "saves", "saves/save.srm", ""},
       {"key must be exactly Folder", "[Save]\nFolders = /c\n", 1, "saves", "saves/save.srm", ""},
       {"empty value is the default", "[Save]\nFolder =\n", 1, "saves", "saves/save.srm", ""},
+      // The setting is told about in words for the file, not in the folder picker's.
       {"relative folder refused", "[Save]\nFolder = my saves\n", 0, "saves", "saves/save.srm",
-       "Select an absolute folder path without line breaks."},
-      {"over-long line", "[Save]\n# " + std::string(8200, 'x') + "\n", 0, "saves", "saves/save.srm",
-       "Save folder setting in config.ini is invalid."},
+       "The save folder \"my saves\" on line 2 of " + dir_ +
+           "/config.ini is not an absolute path (one beginning with \"/\"). Correct that line, or remove it to "
+           "use the default folder."},
+      {"line break inside the value refused", "[Save]\nFolder = /a\rb\n", 0, "saves", "saves/save.srm",
+       "The save folder \"/a\\x0Db\" on line 2 of " + dir_ +
+           "/config.ini is not an absolute path (one beginning with \"/\"). Correct that line, or remove it to "
+           "use the default folder."},
+      // Lines nobody can read are skipped (the settings reader reports them); start-up goes on.
+      {"over-long comment skipped", "[Save]\n# " + std::string(8200, 'x') + "\nFolder = /kept\n", 1, "/kept",
+       "/kept/save.srm", ""},
+      {"over-long Folder line skipped", "[Save]\nFolder = /first\nFolder = /" + std::string(4100, 'y') + "\n", 1,
+       "/first", "/first/save.srm", ""},
       {"over-long value", "[Save]\nFolder = /" + long_value + "\n", 0, "saves", "saves/save.srm",
        "Save folder setting in config.ini is invalid."},
   };
@@ -65,7 +75,7 @@ TEST_F(SaveFileTest, FolderSettingFromConfig) {
     EXPECT_STREQ(HovraSaveDirectory(), c.folder) << c.name;
     EXPECT_STREQ(HovraSaveFile(), c.file) << c.name;
     EXPECT_EQ(HovraSaveIsDefault(), strcmp(c.folder, "saves") == 0) << c.name;
-    EXPECT_STREQ(msg, c.message) << c.name;
+    EXPECT_EQ(std::string(msg), c.message) << c.name;
   }
 }
 
@@ -212,7 +222,7 @@ TEST_F(SaveFileTest, LoadKeepsWhatDoesNotLoadCleanly) {
     EXPECT_EQ(buf[2048], 0xEE) << c.name;
     EXPECT_EQ(FileExists("saves/save.srm.recovery-0"), c.recovery) << c.name;
     if (c.recovery) {
-      EXPECT_STREQ(msg, "Save data was repaired. The original is in saves/save.srm.recovery-0.") << c.name;
+      EXPECT_EQ(std::string(msg), "Save data was repaired. The original is in " + dir_ + "/saves/save.srm.recovery-0.") << c.name;
       EXPECT_EQ(ReadText("saves/save.srm.recovery-0"), Bytes(c.file)) << c.name;
     } else {
       EXPECT_STREQ(msg, "") << c.name;
@@ -248,7 +258,8 @@ TEST_F(SaveFileTest, BatteryRamIsJudgedByTheRomSignature) {
     EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), c.reference, msg, sizeof msg), 1) << c.name;
     EXPECT_EQ(buf, file) << c.name;
     EXPECT_EQ(FileExists("saves/save.srm.recovery-0"), c.recovery) << c.name;
-    EXPECT_STREQ(msg, c.recovery ? "Save data was repaired. The original is in saves/save.srm.recovery-0." : "")
+    EXPECT_EQ(std::string(msg),
+              c.recovery ? "Save data was repaired. The original is in " + dir_ + "/saves/save.srm.recovery-0." : "")
         << c.name;
     // The writer keeps the previous save as a backup only when it is clean by the same rule.
     std::vector<uint8_t> next = CleanSave(8000, c.framed);
@@ -265,7 +276,7 @@ TEST_F(SaveFileTest, RecoveryCopiesTakeTheLowestFreeNumber) {
   std::vector<uint8_t> buf(2048);
   char msg[384];
   EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), kTestSignature, msg, sizeof msg), 1);
-  EXPECT_STREQ(msg, "Save data was repaired. The original is in saves/save.srm.recovery-1.");
+  EXPECT_EQ(std::string(msg), "Save data was repaired. The original is in " + dir_ + "/saves/save.srm.recovery-1.");
   EXPECT_EQ(ReadText("saves/save.srm.recovery-1"), "short");
   EXPECT_EQ(ReadText("saves/save.srm.recovery-0"), "older");
 }
@@ -277,17 +288,17 @@ TEST_F(SaveFileTest, OneRecoveryCopyPerDamagedContent) {
   char msg[384];
   for (int start = 0; start < 5; start++) {
     EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), kTestSignature, msg, sizeof msg), 1) << start;
-    EXPECT_STREQ(msg, "Save data was repaired. The original is in saves/save.srm.recovery-0.") << start;
+    EXPECT_EQ(std::string(msg), "Save data was repaired. The original is in " + dir_ + "/saves/save.srm.recovery-0.") << start;
   }
   EXPECT_EQ(ReadText("saves/save.srm.recovery-0"), "damaged");
   EXPECT_FALSE(FileExists("saves/save.srm.recovery-1")) << "five starts leave one copy";
   // Other damage gets a copy of its own; the earlier one is found again by its content.
   WriteText("saves/save.srm", "damaged differently");
   EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), kTestSignature, msg, sizeof msg), 1);
-  EXPECT_STREQ(msg, "Save data was repaired. The original is in saves/save.srm.recovery-1.");
+  EXPECT_EQ(std::string(msg), "Save data was repaired. The original is in " + dir_ + "/saves/save.srm.recovery-1.");
   WriteText("saves/save.srm", "damaged");
   EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), kTestSignature, msg, sizeof msg), 1);
-  EXPECT_STREQ(msg, "Save data was repaired. The original is in saves/save.srm.recovery-0.");
+  EXPECT_EQ(std::string(msg), "Save data was repaired. The original is in " + dir_ + "/saves/save.srm.recovery-0.");
   EXPECT_FALSE(FileExists("saves/save.srm.recovery-2"));
 }
 

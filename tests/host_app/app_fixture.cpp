@@ -11,13 +11,19 @@
 
 #include <SDL3/SDL.h>
 
+#include "base/rom_hash.h"
 #include "host/frame_entries.h"
 #include "host/host_app.h"
 #include "host/rom_resolve.h"
-#include "base/rom_hash.h"
 
 
 void sha256_of(const std::vector<uint8_t> &bytes, uint8_t out[32]) { panekit_sha256_compute(bytes.data(), bytes.size(), out); }
+
+int count_of(const std::string &text, const std::string &needle) {
+  int n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) n++;
+  return n;
+}
 
 std::vector<uint8_t> read_bytes(const std::string &path) {
   std::vector<uint8_t> out;

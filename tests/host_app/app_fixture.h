@@ -42,6 +42,8 @@ struct AppTest : ::testing::Test {
 };
 
 void sha256_of(const std::vector<uint8_t> &bytes, uint8_t out[32]);
+// How often needle stands in text (overlapping places counted).
+int count_of(const std::string &text, const std::string &needle);
 
 // A decoded screenshot (stored-deflate PNGs as the host writes them): RGB rows.
 struct RgbImage {

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/host_app.h"
@@ -18,12 +19,6 @@ bool HovraRuntimeUiTakeScreenshotRequest(HovraRuntimeUiContext *) {
   if (!s_want_screenshot || g_ram[0x100] < 2) return false;
   s_want_screenshot = false;
   return true;
-}
-
-static int count_of(const std::string &text, const std::string &needle) {
-  int n = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) n++;
-  return n;
 }
 
 TEST_F(AppTest, BoundedHeadlessRunBootsPlaysAndRemembersTheRom) {
@@ -123,28 +118,60 @@ TEST_F(AppTest, BadCommandLinesAndRomsAreRefused) {
   const std::string huge = write_file("huge.sfc", big);
   uint8_t big_digest[32];
   sha256_of(big, big_digest);
+  const std::string folder = dir + "/folder.sfc";
+  mkdir(folder.c_str(), 0755);
+  const std::string missing = dir + "/missing.sfc";
   struct Case {
     std::vector<std::string> args;
     const char *frames;
     const uint8_t *digest;
     int status;
     std::string message;
+    std::string reason;  // the line before it that says why, or ""
   } cases[] = {
-      {{"hovra", "-x"}, "2", digest, 2, "usage: hovra [ROM]"},
-      {{"hovra", good, good}, "2", digest, 2, "usage: hovra [ROM]"},
-      {{"hovra", good}, "2", nullptr, 1, "ROM verification failed: " + good},
-      {{"hovra", empty}, "2", digest, 1, "ROM verification failed: " + empty},
-      {{"hovra", huge}, "2", big_digest, 1, "Unable to load ROM: " + huge},
-      {{"hovra"}, "5", digest, 1, "No ROM supplied or cached for the bounded run"},
+      {{"hovra", "-x"}, "2", digest, 2, "usage: hovra [ROM]", ""},
+      {{"hovra", good, good}, "2", digest, 2, "usage: hovra [ROM]", ""},
+      {{"hovra", good}, "2", nullptr, 1, "ROM verification failed: " + good, ""},
+      {{"hovra", empty}, "2", digest, 1, "ROM verification failed: " + empty,
+       "[Launcher] Cannot open '" + empty + "': the file is empty"},
+      {{"hovra", folder}, "2", digest, 1, "ROM verification failed: " + folder,
+       "[Launcher] Cannot open '" + folder + "': it is a folder, not a ROM file"},
+      {{"hovra", missing}, "2", digest, 1, "ROM verification failed: " + missing,
+       "[Launcher] Cannot open '" + missing + "': No such file or directory"},
+      {{"hovra", huge}, "2", big_digest, 1, "Unable to load ROM: " + huge,
+       "[Launcher] '" + huge + "' holds 16778240 bytes; a ROM holds at most 16777216"},
+      {{"hovra"}, "5", digest, 1, "No ROM supplied or cached for the bounded run", ""},
+      {{"hovra", good}, "abc", digest, 1,
+       "LUMACART_MAX_FRAMES must be a whole number of game frames (1 or more bounds the run), not \"abc\"", ""},
+      {{"hovra", good}, "5x", digest, 1,
+       "LUMACART_MAX_FRAMES must be a whole number of game frames (1 or more bounds the run), not \"5x\"", ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.message);
     unlink((support + "/rom.cfg").c_str());
     AppRun r = run(c.args, {{"LUMACART_MAX_FRAMES", c.frames}, {"SDL_VIDEODRIVER", "dummy"}}, c.digest);
     EXPECT_EQ(r.status, c.status) << r.output;
-    EXPECT_NE(r.output.find(c.message + "\n"), std::string::npos) << r.output;
+    EXPECT_EQ(count_of(r.output, c.message + "\n"), 1) << r.output;
+    if (!c.reason.empty()) {
+      EXPECT_EQ(count_of(r.output, c.reason + "\n"), 1) << r.output;
+    }
     EXPECT_EQ(count_of(r.output, "init: SnesInit ok"), 0);
   }
+}
+
+TEST_F(AppTest, RememberedRomWithUnprintableBytesIsToldOnceEscaped) {
+  const std::vector<uint8_t> rom = app_fixture_rom();
+  uint8_t digest[32];
+  sha256_of(rom, digest);
+  write_support_file("rom.cfg", "\x1b[31m/no/rom\x01.sfc\n");
+  AppRun r = run({"hovra"}, {{"LUMACART_MAX_FRAMES", "2"}, {"SDL_VIDEODRIVER", "dummy"}}, digest);
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_EQ(r.output.find('\x1b'), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find('\x01'), std::string::npos) << r.output;
+  const std::string shown = "\\x1B[31m/no/rom\\x01.sfc";
+  EXPECT_EQ(count_of(r.output, "[Launcher] Cannot open '" + shown + "': No such file or directory\n"), 1) << r.output;
+  EXPECT_EQ(count_of(r.output, "ROM verification failed: " + shown + "\n"), 1) << r.output;
+  EXPECT_EQ(count_of(r.output, "/no/rom"), 2) << r.output;
 }
 
 TEST_F(AppTest, BoundedRunWithoutArgumentTakesRomCfgAndKeepsTheSave) {

@@ -63,15 +63,17 @@ RTL_LEAF(bank_05_8200_M1X1)
 RTL_LEAF(bank_05_8200_M0X0)
 RTL_LEAF(bank_05_8200_M0X1)
 
-// JSR from $00:8120 to the RTS leaf, as seen from bank $00.
-ZevazeResult bank_05_8000_M1X1(CpuContext *ctx) {
-  ZV_ENTER(0x008110);
-  ZV_CHARGE(3);
-  ZV_JSR(0x008120, 0x008100, bank_05_8100);
-  ZV_CHARGE(2);
-  g_rest_ran = 1;
-  ZV_RTS(0x008123);
-}
+// JSR from $00:8120 to the RTS leaf, as seen from bank $00 (with the call form given).
+#define JSR_FIXTURE(name, call)                  \
+  ZevazeResult name(CpuContext *ctx) {           \
+    ZV_ENTER(0x008110);                          \
+    ZV_CHARGE(3);                                \
+    call(0x008120, 0x008100, bank_05_8100);      \
+    ZV_CHARGE(2);                                \
+    g_rest_ran = 1;                              \
+    ZV_RTS(0x008123);                            \
+  }
+JSR_FIXTURE(bank_05_8000_M1X1, ZV_JSR)
 // JSL from $00:80B9 to the RTL leaf.
 ZevazeResult bank_05_8000_M0X0(CpuContext *ctx) {
   ZV_ENTER(0x0080B0);
@@ -169,6 +171,20 @@ ZevazeResult bank_05_8900_M0X0(CpuContext *ctx) {
   ZV_MVP(0x058960, 0x7E, 0x7F);
   ZV_RTS(0x058963);
 }
+// The watch-only forms of the calls and block moves, in routines of their own: the JSR of
+// bank_05_8000_M1X1 and the MVN of bank_05_8900_M0X1 without their deadline points.
+JSR_FIXTURE(jsr_watch_fixture, ZV_JSR_WATCH)
+#define MOVE_FIXTURE(name, move)     \
+  ZevazeResult name(CpuContext *ctx) { \
+    ZV_ENTER(0x058950);                \
+    ZV_CHARGE(7);                      \
+    move(0x058950, 0x7E, 0x7E);        \
+    ZV_CHARGE(2);                      \
+    g_rest_ran = 1;                    \
+    ZV_RTS(0x058953);                  \
+  }
+MOVE_FIXTURE(mvn_fixture, ZV_MVN)
+MOVE_FIXTURE(mvn_watch_fixture, ZV_MVN_WATCH)
 // A routine whose code runs out: abandoned.
 ZevazeResult bank_05_8900_M1X0(CpuContext *ctx) {
   ZV_ENTER(0x058970);
@@ -464,6 +480,56 @@ TEST_F(SchedulerRoutineTest, YieldAfterACallResumesAfterTheCallInstruction) {
     EXPECT_EQ(g_probe.depth, 2);  // the callee ran
     EXPECT_EQ(g_rest_ran, 0);
     EXPECT_EQ(g_cpu.pb, 0x00);
+    EXPECT_EQ(g_zevaze_stack_top, 0);
+    TearDown();
+  }
+}
+
+// A deadline passed inside the call or the move: the yielding forms stop at the return site or
+// at the move itself; the watch-only forms run on to the routine's end with the same pushes,
+// bytes and cycles.
+TEST_F(SchedulerRoutineTest, WatchOnlyFormsRunPastAPassedDeadline) {
+  const struct {
+    const char *what;
+    ZevazeFn *fn;
+    bool move;
+    ZevazeResult result;
+    uint32_t resume;
+  } cases[] = {
+      {"JSR", bank_05_8000_M1X1, false, kZevazeYield, 0x008123},
+      {"JSR_WATCH", jsr_watch_fixture, false, 0, 0},
+      {"MVN", mvn_fixture, true, kZevazeYield, 0x058950},
+      {"MVN_WATCH", mvn_watch_fixture, true, 0, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    g_cpu.pb = c.move ? 0x05 : 0x00;
+    g_cpu.s = 0x01F0;
+    g_cpu.flag_m = c.move ? 0 : 1;
+    g_cpu.flag_x = 1;
+    g_cpu.a = 4;
+    g_cpu.x = 0x20;
+    g_cpu.y = 0x40;
+    for (int i = 0; i < 5; i++) g_ram[0x20 + i] = (uint8_t)(0xB0 + i);
+    g_cpu.master_clock = 0;
+    g_bridge_master_deadline = c.move ? 50 : 30;  // passed by the entry block or the callee
+    EXPECT_EQ(call_by_jsr(c.fn, 0x8000), c.result);
+    if (c.result == kZevazeYield) {
+      EXPECT_EQ(g_bridge_yield_resume_pc, c.resume);
+      EXPECT_EQ(g_rest_ran, 0);
+    } else {
+      EXPECT_EQ(g_rest_ran, 1);
+      if (c.move) {
+        for (int i = 0; i < 5; i++) EXPECT_EQ(g_ram[0x40 + i], 0xB0 + i) << i;
+        EXPECT_EQ(g_cpu.cycles, 7u + 4 * 7 + 2);
+      } else {
+        EXPECT_EQ(g_probe.depth, 2);
+        EXPECT_EQ(g_probe.stack[0], 0x22);  // the return address pushed is the JSR's: $8122
+        EXPECT_EQ(g_probe.stack[1], 0x81);
+        EXPECT_EQ(g_cpu.cycles, 3u + 2 + 2);
+      }
+    }
     EXPECT_EQ(g_zevaze_stack_top, 0);
     TearDown();
   }

@@ -24,7 +24,37 @@ static void push_event(uint16_t addr, uint8_t value, const char *stub, uint8_t m
   if (!routine) routine = g_zevaze_stack_top > 0 ? g_zevaze_stack[g_zevaze_stack_top - 1] : "(none)";
   s_log[s_log_count++] = GhEvent{addr, value, stub != nullptr, mx, routine};
 }
-static void on_reg_write(uint16_t addr, uint8_t value) { push_event(addr, value, nullptr); }
+// The state guard's records (one guard at a time).
+enum { kGuardLogCapacity = 1 << 16 };
+struct GuardState {
+  bool active;
+  uint16_t free_stack_top;  // work RAM $0100 up to here is the free stack
+  uint8_t wram[0x20000];
+  uint16_t vram[0x8000];
+  uint16_t oam[256];
+  uint8_t oam_high[32];
+  uint16_t cgram[256];
+  int stores, regs;
+  uint32_t store_addr[kGuardLogCapacity];
+  uint8_t store_value[kGuardLogCapacity];
+  uint16_t reg_addr[kGuardLogCapacity];
+  uint8_t reg_value[kGuardLogCapacity];
+};
+static GuardState *s_guard;
+
+static void on_reg_write(uint16_t addr, uint8_t value) {
+  push_event(addr, value, nullptr);
+  if (s_guard && s_guard->active && s_guard->regs < kGuardLogCapacity) {
+    s_guard->reg_addr[s_guard->regs] = addr;
+    s_guard->reg_value[s_guard->regs++] = value;
+  }
+}
+static void on_wram_write(uint32_t offset, uint8_t value) {
+  if (s_guard && s_guard->active && s_guard->stores < kGuardLogCapacity) {
+    s_guard->store_addr[s_guard->stores] = 0x7E0000u + offset;
+    s_guard->store_value[s_guard->stores++] = value;
+  }
+}
 
 // ---- run-time stand-ins ----
 typedef struct GhStubSlot {
@@ -123,13 +153,16 @@ int gh_console_start(void) {
   zevaze_stack_reset();
   WatchdogFrameStart();
   cpu_set_reg_write_observer(on_reg_write);
+  cpu_set_wram_write_observer(on_wram_write);
   return 1;
 }
 
 void gh_console_stop(void) {
   gh_stubs_clear();
   cpu_set_reg_write_observer(nullptr);
+  cpu_set_wram_write_observer(nullptr);
   s_recording = false;
+  if (s_guard) s_guard->active = false;
   if (!s_snes) return;
   if (g_snes == s_snes) g_snes = nullptr;
   snes_free(s_snes);
@@ -221,3 +254,116 @@ void gh_routine_sequence(char *out, int size) {
     len += snprintf(out + len, (size_t)(size - len), "%s%s", len ? " " : "", shown);
   }
 }
+
+// ---- the state guard ----
+GhStateGuard::GhStateGuard() {
+  if (!s_guard) s_guard = new GuardState();  // kept for the process: about 1 MiB
+  EXPECT_FALSE(s_guard->active) << "one state guard at a time";
+  EXPECT_NE(s_snes, nullptr) << "make the guard after gh_console_start";
+  s_guard->active = s_snes != nullptr;
+  s_guard->free_stack_top = g_cpu.s < 0x01FF ? g_cpu.s : 0x01FF;  // the game's stack is page 1
+  s_guard->stores = s_guard->regs = 0;
+  memcpy(s_guard->wram, g_ram, sizeof s_guard->wram);
+  if (!s_snes) return;
+  memcpy(s_guard->vram, s_snes->ppu->vram, sizeof s_guard->vram);
+  memcpy(s_guard->oam, s_snes->ppu->oam, sizeof s_guard->oam);
+  memcpy(s_guard->oam_high, s_snes->ppu->oam_high, sizeof s_guard->oam_high);
+  memcpy(s_guard->cgram, s_snes->ppu->cgram, sizeof s_guard->cgram);
+  // Re-installed: a test may have replaced the observers after the console start.
+  cpu_set_reg_write_observer(on_reg_write);
+  cpu_set_wram_write_observer(on_wram_write);
+}
+GhStateGuard::~GhStateGuard() { s_guard->active = false; }
+
+static bool named_in(std::initializer_list<GhCells> named, GhSpace space, uint32_t a) {
+  for (const GhCells &c : named)
+    if (c.space == space && a >= c.lo && a <= c.hi) return true;
+  return false;
+}
+// A work-RAM cell's 24-bit address from its offset; the low mirror ($00:0000-$1FFF) is named
+// by either form.
+static bool wram_named(std::initializer_list<GhCells> named, uint32_t offset) {
+  if (named_in(named, kGhWram, 0x7E0000u + offset)) return true;
+  return offset < 0x2000 && named_in(named, kGhWram, offset);
+}
+
+void GhStateGuard::expect_only(std::initializer_list<GhCells> named) const {
+  if (!s_guard || !s_snes) return;
+  const GuardState &g = *s_guard;
+  enum { kShown = 6 };
+  int stray = 0;
+  for (uint32_t i = 0; i < sizeof g.wram; i++) {
+    if (g_ram[i] == g.wram[i] || wram_named(named, i)) continue;
+    if (i >= 0x0100 && i <= g.free_stack_top) continue;
+    if (stray++ < kShown)
+      ADD_FAILURE() << "work RAM $" << std::hex << 0x7E0000u + i << " changed from $" << (int)g.wram[i]
+                    << " to $" << (int)g_ram[i] << " (not named)";
+  }
+  if (stray > kShown) ADD_FAILURE() << stray << " work-RAM cells changed that were not named";
+  // A store of the value a cell already held changes nothing, but it is still a stray write.
+  stray = 0;
+  for (int i = 0; i < g.stores; i++) {
+    uint32_t off = wram_offset(g.store_addr[i]);
+    if (g_ram[off] != g.wram[off] || wram_named(named, off) || (off >= 0x0100 && off <= g.free_stack_top)) continue;
+    if (stray++ < kShown)
+      ADD_FAILURE() << "work RAM $" << std::hex << g.store_addr[i] << " stored with $" << (int)g.store_value[i]
+                    << " (store " << std::dec << i << ", not named)";
+  }
+  struct Mem {
+    const char *what;
+    GhSpace space;
+    const uint16_t *before, *now;
+    uint32_t n;
+  } mems[] = {{"VRAM word", kGhVram, g.vram, s_snes->ppu->vram, 0x8000},
+              {"CGRAM colour", kGhCgram, g.cgram, s_snes->ppu->cgram, 256}};
+  for (const Mem &m : mems) {
+    stray = 0;
+    for (uint32_t i = 0; i < m.n; i++) {
+      if (m.before[i] == m.now[i] || named_in(named, m.space, i)) continue;
+      if (stray++ < kShown)
+        ADD_FAILURE() << m.what << " $" << std::hex << i << " changed from $" << m.before[i] << " to $"
+                      << m.now[i] << " (not named)";
+    }
+    if (stray > kShown) ADD_FAILURE() << stray << " " << m.what << "s changed that were not named";
+  }
+  stray = 0;
+  for (uint32_t i = 0; i < 544; i++) {
+    uint8_t before = i < 512 ? (uint8_t)(g.oam[i >> 1] >> ((i & 1) * 8)) : g.oam_high[i - 512];
+    if (before == gh_oam_byte((uint16_t)i) || named_in(named, kGhOam, i)) continue;
+    if (stray++ < kShown)
+      ADD_FAILURE() << "OAM byte " << std::dec << i << " changed from $" << std::hex << (int)before << " to $"
+                    << (int)gh_oam_byte((uint16_t)i) << " (not named)";
+  }
+  if (stray > kShown) ADD_FAILURE() << stray << " OAM bytes changed that were not named";
+  for (int i = 0; i < g.regs; i++)
+    if (!named_in(named, kGhRegs, g.reg_addr[i]))
+      ADD_FAILURE() << "register $" << std::hex << g.reg_addr[i] << " written with $" << (int)g.reg_value[i]
+                    << " (write " << std::dec << i << ", not named)";
+}
+
+int GhStateGuard::store_count(void) const { return s_guard->stores; }
+uint32_t GhStateGuard::store_addr(int i) const { return s_guard->store_addr[i]; }
+uint8_t GhStateGuard::store_value(int i) const { return s_guard->store_value[i]; }
+int GhStateGuard::find_store(uint32_t addr24, int from) const {
+  uint32_t want = 0x7E0000u + wram_offset(addr24);
+  for (int i = from < 0 ? 0 : from; i < s_guard->stores; i++)
+    if (s_guard->store_addr[i] == want) return i;
+  return -1;
+}
+void GhStateGuard::expect_store_order(std::initializer_list<uint32_t> cells) const {
+  int last = -1;
+  uint32_t last_cell = 0;
+  for (uint32_t c : cells) {
+    int at = find_store(c);
+    EXPECT_GE(at, 0) << "no store to $" << std::hex << c;
+    if (at >= 0 && last >= 0)
+      EXPECT_GT(at, last) << "$" << std::hex << c << " stored before $" << last_cell;
+    if (at >= 0) {
+      last = at;
+      last_cell = c;
+    }
+  }
+}
+int GhStateGuard::reg_count(void) const { return s_guard->regs; }
+uint16_t GhStateGuard::reg_addr(int i) const { return s_guard->reg_addr[i]; }
+uint8_t GhStateGuard::reg_value(int i) const { return s_guard->reg_value[i]; }

@@ -74,6 +74,57 @@ void gh_vram_fill(uint16_t word, int count, uint16_t value);
 uint16_t gh_cgram(uint16_t colour);
 uint8_t gh_oam_byte(uint16_t index);  // 0-511 low table, 512-543 high table
 
+// ---- whole-state check: "only these cells changed" ----
+// A guard made after gh_console_start snapshots work RAM, VRAM, OAM and CGRAM and records
+// every register write and work-RAM store from then on; expect_only then fails (one failure
+// per stray cell or register, the first few of each memory shown) on any change the test did
+// not name, and on any work-RAM store to a cell not named even when it left the value as it
+// was. Work RAM from $0100 up to the S at the guard's making (at most $01FF) is the free
+// stack and is left out. One guard at a time.
+//
+//   GhStateGuard g;
+//   run the routine ...
+//   g.expect_only({gh_wram(0x0200, 0x021F), gh_wram(0x009F), gh_regs(0x2116, 0x2119)});
+//   g.expect_store_order({0x7E02F4, 0x7E02F8});   // first stores to these cells, in this order
+enum GhSpace { kGhWram, kGhVram, kGhOam, kGhCgram, kGhRegs };
+typedef struct GhCells {
+  GhSpace space;
+  uint32_t lo, hi;  // inclusive: work-RAM addresses (24-bit, as gh_poke), VRAM words, OAM bytes
+                    // (0-543 as gh_oam_byte), CGRAM colours, register addresses
+} GhCells;
+inline GhCells gh_wram(uint32_t lo, uint32_t hi = 0xFFFFFFFF) {
+  return GhCells{kGhWram, lo, hi == 0xFFFFFFFF ? lo : hi};
+}
+inline GhCells gh_vram_words(uint32_t lo, uint32_t hi) { return GhCells{kGhVram, lo, hi}; }
+inline GhCells gh_oam_bytes(uint32_t lo, uint32_t hi) { return GhCells{kGhOam, lo, hi}; }
+inline GhCells gh_cgram_colours(uint32_t lo, uint32_t hi) { return GhCells{kGhCgram, lo, hi}; }
+inline GhCells gh_regs(uint32_t lo, uint32_t hi = 0xFFFFFFFF) {
+  return GhCells{kGhRegs, lo, hi == 0xFFFFFFFF ? lo : hi};
+}
+
+struct GhStateGuard {
+  GhStateGuard();
+  ~GhStateGuard();
+  GhStateGuard(const GhStateGuard &) = delete;
+  GhStateGuard &operator=(const GhStateGuard &) = delete;
+  // Fails on every changed cell and every register written outside `named`. A named register
+  // range allows writes to it; a named memory range allows changes (and no change).
+  void expect_only(std::initializer_list<GhCells> named) const;
+  // Work-RAM stores since the guard was made, in order: their 24-bit addresses (bank $7E or
+  // $7F) and bytes.
+  int store_count(void) const;
+  uint32_t store_addr(int i) const;
+  uint8_t store_value(int i) const;
+  // Index of the first store to addr24 (any mirror of it) at or after `from`, or -1.
+  int find_store(uint32_t addr24, int from = 0) const;
+  // The first stores to the listed cells came in the listed order (each cell stored).
+  void expect_store_order(std::initializer_list<uint32_t> cells) const;
+  // Register writes since the guard was made.
+  int reg_count(void) const;
+  uint16_t reg_addr(int i) const;
+  uint8_t reg_value(int i) const;
+};
+
 // Pushes the host's interrupt frame (PB in native mode, $0000, P) as before an NMI.
 void gh_push_interrupt_frame(void);
 

@@ -1,0 +1,956 @@
+// The written listings of the game routines against the addresses their code names.
+//
+// Each block of a routine carries a listing comment, `// [$ADDR] LDA $52 (3) ... = N`, whose
+// 65816 instruction lengths (immediates by their written digits, or by the variant's M/X and
+// the listing's REP/SEP where the digits leave it open) must land on the addresses the code
+// gives: the entry, block heads (ZV_BLOCK), call, jump, return and block-move sites, and the
+// next listing the code falls through to. An address in brackets names a block's start.
+// A listing marked "est." or "(estimate)", and the listings after it up to the next one with an
+// address, is a sequence fitted around the named addresses: it is not held to its own
+// lengths, the sites inside it are guesses, and nothing in it may yield (calls and block moves
+// there use the _WATCH forms, block heads ZV_BLOCK_WATCH); only its named start may. No
+// listing placed from a named start may cover the first byte of a ROM table. Listings the
+// check cannot read fail it unless they are estimates, which it names in its output.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---- 65816 instruction lengths ----
+
+enum WidthKind { kNoImm, kImmM, kImmX, kImm8 };
+
+struct Mnemonic {
+  const char *name;
+  WidthKind imm;
+};
+
+const Mnemonic kMnemonics[] = {
+    {"ADC", kImmM}, {"AND", kImmM}, {"ASL", kNoImm}, {"BCC", kNoImm}, {"BCS", kNoImm},
+    {"BEQ", kNoImm}, {"BIT", kImmM}, {"BMI", kNoImm}, {"BNE", kNoImm}, {"BPL", kNoImm},
+    {"BRA", kNoImm}, {"BRK", kImm8}, {"BRL", kNoImm}, {"BVC", kNoImm}, {"BVS", kNoImm},
+    {"CLC", kNoImm}, {"CLD", kNoImm}, {"CLI", kNoImm}, {"CLV", kNoImm}, {"CMP", kImmM},
+    {"COP", kImm8}, {"CPX", kImmX}, {"CPY", kImmX}, {"DEC", kNoImm}, {"DEX", kNoImm},
+    {"DEY", kNoImm}, {"EOR", kImmM}, {"INC", kNoImm}, {"INX", kNoImm}, {"INY", kNoImm},
+    {"JML", kNoImm}, {"JMP", kNoImm}, {"JSL", kNoImm}, {"JSR", kNoImm}, {"LDA", kImmM},
+    {"LDX", kImmX}, {"LDY", kImmX}, {"LSR", kNoImm}, {"MVN", kNoImm}, {"MVP", kNoImm},
+    {"NOP", kNoImm}, {"ORA", kImmM}, {"PEA", kNoImm}, {"PEI", kNoImm}, {"PER", kNoImm},
+    {"PHA", kNoImm}, {"PHB", kNoImm}, {"PHD", kNoImm}, {"PHK", kNoImm}, {"PHP", kNoImm},
+    {"PHX", kNoImm}, {"PHY", kNoImm}, {"PLA", kNoImm}, {"PLB", kNoImm}, {"PLD", kNoImm},
+    {"PLP", kNoImm}, {"PLX", kNoImm}, {"PLY", kNoImm}, {"REP", kImm8}, {"ROL", kNoImm},
+    {"ROR", kNoImm}, {"RTI", kNoImm}, {"RTL", kNoImm}, {"RTS", kNoImm}, {"SBC", kImmM},
+    {"SEC", kNoImm}, {"SED", kNoImm}, {"SEI", kNoImm}, {"SEP", kImm8}, {"STA", kNoImm},
+    {"STP", kNoImm}, {"STX", kNoImm}, {"STY", kNoImm}, {"STZ", kNoImm}, {"TAX", kNoImm},
+    {"TAY", kNoImm}, {"TCD", kNoImm}, {"TCS", kNoImm}, {"TDC", kNoImm}, {"TRB", kNoImm},
+    {"TSB", kNoImm}, {"TSC", kNoImm}, {"TSX", kNoImm}, {"TXA", kNoImm}, {"TXS", kNoImm},
+    {"TXY", kNoImm}, {"TYA", kNoImm}, {"TYX", kNoImm}, {"WAI", kNoImm}, {"WDM", kImm8},
+    {"XBA", kNoImm}, {"XCE", kNoImm},
+};
+
+const Mnemonic *find_mnemonic(const std::string &s) {
+  for (const Mnemonic &m : kMnemonics)
+    if (s == m.name) return &m;
+  return nullptr;
+}
+
+bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+// The number of hex digits after the first '$' of s (0 when there is none).
+int hex_digits(const std::string &s, size_t *at = nullptr) {
+  size_t d = s.find('$');
+  if (d == std::string::npos) return 0;
+  size_t n = 0;
+  while (d + 1 + n < s.size() && (is_hex(s[d + 1 + n]) || s[d + 1 + n] == 'n')) n++;
+  if (at) *at = d + 1;
+  return (int)n;
+}
+
+bool is_branch(const std::string &mn) {
+  static const char *const k[] = {"BCC", "BCS", "BEQ", "BMI", "BNE", "BPL", "BRA", "BVC", "BVS"};
+  for (const char *b : k)
+    if (mn == b) return true;
+  return false;
+}
+
+// Register widths as far as the listing tells them: 1 = 8 bits, 2 = 16 bits, 0 = not known.
+struct Widths {
+  int m = 0, x = 0;
+};
+
+// The length of one instruction, or 0 with *err set. REP/SEP update *w.
+int instruction_length(const std::string &mn, const std::string &operand, Widths *w, std::string *err) {
+  const Mnemonic *m = find_mnemonic(mn);
+  if (!m) {
+    *err = "unknown mnemonic " + mn;
+    return 0;
+  }
+  if (is_branch(mn)) return 2;
+  if (mn == "BRL" || mn == "PER" || mn == "PEA" || mn == "MVN" || mn == "MVP") return 3;
+  if (mn == "PEI") return 2;
+  if (mn == "JSL" || mn == "JML") return 4;
+  if (operand.empty() || operand == "A") {
+    if (m->imm == kImm8) {
+      *err = mn + " without an operand";
+      return 0;
+    }
+    return mn == "JSR" || mn == "JMP" ? 3 : 1;
+  }
+  if (operand[0] == '#') {
+    int digits = hex_digits(operand);
+    if (m->imm == kNoImm) {
+      *err = mn + " has no immediate form";
+      return 0;
+    }
+    if (m->imm == kImm8) {
+      if (mn == "REP" || mn == "SEP") {
+        size_t at = 0;
+        hex_digits(operand, &at);
+        unsigned bits = (unsigned)strtoul(operand.c_str() + at, nullptr, 16);
+        int v = mn == "REP" ? 2 : 1;
+        if (bits & 0x20) w->m = v;
+        if (bits & 0x10) w->x = v;
+      }
+      return 2;
+    }
+    // The written digits give the width and must agree with the M/X state where the listing
+    // knows it (the variant's, then REP/SEP; a label, a call, PLP or an unread listing leave it
+    // open); the state covers an operand written without digits.
+    int known = m->imm == kImmM ? w->m : w->x;
+    int written = digits == 2 ? 1 : digits == 4 ? 2 : 0;
+    int size = written ? written : known;
+    if (known && written && known != written) {
+      *err = mn + " " + operand + " written for the other register width";
+      return 0;
+    }
+    if (!size) {
+      *err = mn + " " + operand + ": immediate of unknown width";
+      return 0;
+    }
+    return 1 + size;
+  }
+  if (operand.find(",S") != std::string::npos) return 2;
+  int digits = hex_digits(operand);
+  // A placeholder for the operand's kind: "dp", "abs" or "long" (with any index).
+  std::string kind = operand.substr(operand[0] == '(' || operand[0] == '[' ? 1 : 0, 4);
+  if (kind.rfind("dp", 0) == 0) digits = 2;
+  else if (kind.rfind("abs", 0) == 0) digits = 4;
+  else if (kind.rfind("long", 0) == 0) digits = 6;
+  bool indirect = operand[0] == '(' || operand[0] == '[';
+  if (mn == "JSR" || mn == "JMP") {
+    if (digits == 4) return 3;
+    if (digits == 6 && mn == "JMP" && !indirect) return 4;
+    *err = mn + " " + operand + ": operand of an impossible size";
+    return 0;
+  }
+  if (digits == 2) return 2;
+  if (digits == 4) return 3;
+  if (digits == 6 && !indirect) return 4;
+  *err = mn + " " + operand + ": operand not understood";
+  return 0;
+}
+
+// ---- the source model ----
+
+struct Instr {
+  std::string mn, operand;
+  uint32_t offset = 0;  // from the block's start
+  int length = 0;
+};
+
+// A code point that names an address: a block head, a call, jump, return or block move.
+struct Site {
+  enum Kind { kBlockHead, kJsr, kJsl, kRts, kRtl, kJmp, kMove, kEnter } kind;
+  bool yields = false;   // a deadline point at the address (or, for calls, at the return site)
+  bool literal = true;   // written as a number
+  uint32_t addr = 0;
+  int line = 0;
+};
+
+struct Block {
+  int line = 0;
+  bool has_header = false;
+  uint32_t header = 0;
+  bool estimate = false;  // marked, or following a marked block without an address of its own
+  bool has_instrs = false;
+  std::vector<Instr> instrs;
+  uint32_t length = 0;
+  std::vector<Site> sites;
+  bool breaks_after = false;  // a goto / return in the code after the block
+  bool after_entry = false;   // first block after the entry
+  bool charged = false;       // its charge has been seen
+  int depth = 0;              // brace level in the body
+  bool head_fixed = false;    // its start is named (an address in brackets, or the entry)
+  uint32_t entry = 0;
+  // resolved
+  bool resolved = false;
+  uint32_t addr = 0;
+  bool fixed = false;
+};
+
+struct Routine {
+  std::string file, name;
+  int line = 0;
+  std::vector<Block> blocks;
+  std::vector<Site> loose;  // sites before the first listing
+  bool entered = false;
+  uint32_t entry = 0;
+};
+
+struct Report {
+  std::vector<std::string> errors;
+  std::vector<std::string> unread;  // estimates the check could not read (reported, not failed)
+  void add(const std::string &file, int line, const std::string &msg) {
+    char b[64];
+    snprintf(b, sizeof b, ":%d: ", line);
+    errors.push_back(file + b + msg);
+  }
+};
+
+std::string trim(const std::string &s) {
+  size_t a = s.find_first_not_of(" \t");
+  if (a == std::string::npos) return "";
+  size_t b = s.find_last_not_of(" \t\r");
+  return s.substr(a, b - a + 1);
+}
+
+std::vector<std::string> split_ws(const std::string &s) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) i++;
+    size_t j = i;
+    while (j < s.size() && s[j] != ' ' && s[j] != '\t') j++;
+    if (j > i) out.push_back(s.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
+bool is_cycles_token(const std::string &t) { return t.size() > 1 && t[0] == '(' && t[1] >= '0' && t[1] <= '9'; }
+bool is_repeat_token(const std::string &t) {
+  return t.size() > 1 && t[0] == 'x' && strspn(t.c_str() + 1, "0123456789") == t.size() - 1;
+}
+
+// Where the total " = N" of a listing text starts (npos when there is none): the last one,
+// so that the sums of parts written inside a listing stay in it.
+size_t total_at(const std::string &text) {
+  size_t p = 0, last = std::string::npos;
+  while ((p = text.find("= ", p)) != std::string::npos) {
+    size_t d = p + 2;
+    while (d < text.size() && text[d] >= '0' && text[d] <= '9') d++;
+    bool in_parens = d < text.size() && text[d] == ')';  // "(D = 0)": a remark
+    if (d > p + 2 && (p == 0 || text[p - 1] == ' ') && !in_parens) last = p;
+    p += 2;
+  }
+  return last;
+}
+
+// A comment text that opens a listing: an address in brackets, an instruction with cycles,
+// or a repeated group "K x (...)".
+bool opens_listing(const std::string &text) {
+  if (text.rfind("[$", 0) == 0) return true;
+  if (text.rfind("est. ", 0) == 0) return opens_listing(text.substr(5));
+  std::vector<std::string> t = split_ws(text);
+  if (t.size() >= 3 && strspn(t[0].c_str(), "0123456789") == t[0].size() && t[1] == "x" && t[2][0] == '(' &&
+      find_mnemonic(t[2].substr(1)))
+    return true;
+  if (t.empty() || t[0].size() != 3 || !find_mnemonic(t[0])) return false;
+  for (size_t i = 1; i < t.size() && i < 4; i++)
+    if (is_cycles_token(t[i])) return true;
+  return false;
+}
+
+bool is_count_token(const std::string &t) { return !t.empty() && strspn(t.c_str(), "0123456789") == t.size(); }
+
+// Reads the instructions of t from t[*i] on, a repeated group "K x (...)" K times, and
+// appends them to b from offset *off.
+bool parse_instrs(const std::vector<std::string> &t, size_t *i, Block *b, uint32_t *off,
+                  Widths *w, std::string *err) {
+  while (*i < t.size()) {
+    // "K x (MN ... (c))": a group of instructions K times.
+    if (is_count_token(t[*i]) && *i + 2 < t.size() && t[*i + 1] == "x" && t[*i + 2][0] == '(') {
+      int k = atoi(t[*i].c_str());
+      std::vector<std::string> g;
+      size_t j = *i + 2;
+      bool closed = false;
+      for (; j < t.size(); j++) {
+        std::string tok = t[j];
+        if (j == *i + 2) tok = tok.substr(1);
+        if (tok.size() > 2 && tok.compare(tok.size() - 2, 2, "))") == 0) {
+          g.push_back(tok.substr(0, tok.size() - 1));
+          closed = true;
+          break;
+        }
+        g.push_back(tok);
+      }
+      if (!closed) {
+        *err = "repeated group not closed";
+        return false;
+      }
+      for (int r = 0; r < k; r++) {
+        size_t gi = 0;
+        if (!parse_instrs(g, &gi, b, off, w, err)) return false;
+      }
+      *i = j + 1;
+      continue;
+    }
+    if (t[*i] == "=" && *i + 1 < t.size() && is_count_token(t[*i + 1])) {  // a sum of parts
+      *i += 2;
+      continue;
+    }
+    if (t[*i] == "then") {  // "... = 6; then LDA ..."
+      (*i)++;
+      continue;
+    }
+    Instr in;
+    in.mn = t[(*i)++];
+    if (!find_mnemonic(in.mn)) {
+      *err = "'" + in.mn + "' is not an instruction";
+      return false;
+    }
+    int repeat = 1;
+    if (*i < t.size() && !is_cycles_token(t[*i]) && !is_repeat_token(t[*i]) && t[*i] != "x" && !find_mnemonic(t[*i]))
+      in.operand = t[(*i)++];
+    if (*i < t.size() && is_repeat_token(t[*i])) repeat = atoi(t[(*i)++].c_str() + 1);
+    else if (*i + 1 < t.size() && t[*i] == "x" && is_count_token(t[*i + 1])) {
+      repeat = atoi(t[*i + 1].c_str());
+      *i += 2;
+    }
+    if (*i < t.size() && find_mnemonic(t[*i])) {
+      // cycles written once for a run of one-byte instructions
+    } else if (*i >= t.size() || !is_cycles_token(t[*i])) {
+      *err = in.mn + ": no cycle count";
+      return false;
+    } else {
+      // A cycle count may run over several words: "(7 native, 6 emulation)".
+      while (t[*i].back() != ')' && *i + 1 < t.size()) (*i)++;
+      (*i)++;
+      if (*i + 1 < t.size() && t[*i] == "x" && is_count_token(t[*i + 1])) {  // "(2) x 4"
+        repeat = atoi(t[*i + 1].c_str());
+        *i += 2;
+      }
+    }
+    for (int r = 0; r < repeat; r++) {
+      in.offset = *off;
+      in.length = instruction_length(in.mn, in.operand, w, err);
+      if (!in.length) return false;
+      // PLP, and a callee, may leave other widths.
+      if (in.mn == "PLP" || in.mn == "JSR" || in.mn == "JSL") *w = Widths{};
+      *off += (uint32_t)in.length;
+      b->instrs.push_back(in);
+    }
+  }
+  return true;
+}
+
+// Parses the instruction text of one listing into b; false with *err on a text it cannot read.
+bool parse_listing(const std::string &text, Block *b, Widths *w, std::string *err) {
+  size_t eq = total_at(text);
+  std::string body = text.substr(0, eq);
+  std::string tail = eq == std::string::npos ? "" : text.substr(eq);
+  if (text.find("estimate") != std::string::npos || text.find("est.") != std::string::npos) b->estimate = true;
+  if (body.rfind("est. ", 0) == 0) body = body.substr(5);
+  std::string clean = body;
+  for (size_t k = 0; k < clean.size(); k++)
+    if (clean[k] == ';' || (clean[k] == ',' && (k + 1 == clean.size() || clean[k + 1] == ' '))) clean[k] = ' ';
+  std::vector<std::string> t = split_ws(clean);
+  size_t i = 0;
+  if (!t.empty() && t[0].rfind("[$", 0) == 0) {
+    size_t close = t[0].find(']');
+    if (close == std::string::npos) {
+      *err = "address not closed";
+      return false;
+    }
+    b->has_header = true;
+    b->header = (uint32_t)strtoul(t[0].c_str() + 2, nullptr, 16);
+    i = 1;
+  }
+  uint32_t off = 0;
+  bool ok = parse_instrs(t, &i, b, &off, w, err);
+  b->has_instrs = ok && !b->instrs.empty();
+  b->length = off;
+  return ok;
+}
+
+uint32_t parse_number(const std::string &s, bool *ok) {
+  std::string v = trim(s);
+  char *end = nullptr;
+  unsigned long n = strtoul(v.c_str(), &end, 0);
+  *ok = !v.empty() && end && *end == 0;
+  return (uint32_t)n;
+}
+
+// The argument list of the macro call at p (p at its opening parenthesis).
+std::vector<std::string> macro_args(const std::string &s, size_t p) {
+  std::vector<std::string> args;
+  int depth = 0;
+  std::string cur;
+  for (size_t i = p; i < s.size(); i++) {
+    char c = s[i];
+    if (c == '(') {
+      if (depth++ == 0) continue;
+    } else if (c == ')') {
+      if (--depth == 0) {
+        args.push_back(cur);
+        return args;
+      }
+    } else if (c == ',' && depth == 1) {
+      args.push_back(cur);
+      cur.clear();
+      continue;
+    }
+    cur += c;
+  }
+  args.push_back(cur);
+  return args;
+}
+
+struct MacroForm {
+  const char *name;
+  Site::Kind kind;
+  int arg;   // the argument holding the address
+  bool yields;
+};
+
+const MacroForm kForms[] = {
+    {"ZV_ENTER_INTERPRETED_IN_SCHEDULER", Site::kEnter, 0, true},
+    {"ZV_ENTER", Site::kEnter, 0, true},
+    {"zv_enter", Site::kEnter, 3, true},
+    {"ZV_BLOCK", Site::kBlockHead, 0, true},
+    {"ZV_JSR_WATCH", Site::kJsr, 0, false},
+    {"ZV_JSL_WATCH", Site::kJsl, 0, false},
+    {"ZV_JSR_INTERPRETED", Site::kJsr, 0, true},
+    {"ZV_JSL_INTERPRETED", Site::kJsl, 0, true},
+    {"ZV_JSR", Site::kJsr, 0, true},
+    {"ZV_JSL", Site::kJsl, 0, true},
+    {"ZV_RTS", Site::kRts, 0, false},
+    {"ZV_RTL", Site::kRtl, 0, false},
+    {"ZV_JMP_COMPUTED", Site::kJmp, 0, false},
+    {"ZV_JMP", Site::kJmp, 0, false},
+    {"ZV_MVN_WATCH", Site::kMove, 0, false},
+    {"ZV_MVP_WATCH", Site::kMove, 0, false},
+    {"ZV_MVN", Site::kMove, 0, true},
+    {"ZV_MVP", Site::kMove, 0, true},
+    {"zv_return", Site::kRts, 3, false},
+};
+
+bool ident_char(char c) { return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// The address-naming macros of one code line, in order.
+std::vector<Site> line_sites(const std::string &code, int line) {
+  std::vector<Site> out;
+  for (size_t p = 0; p < code.size(); p++) {
+    if (p > 0 && ident_char(code[p - 1])) continue;
+    for (const MacroForm &f : kForms) {
+      size_t n = strlen(f.name);
+      if (code.compare(p, n, f.name) != 0 || p + n >= code.size() || code[p + n] != '(') continue;
+      std::vector<std::string> a = macro_args(code, p + n);
+      Site s;
+      s.kind = f.kind;
+      s.yields = f.yields;
+      s.line = line;
+      if ((int)a.size() <= f.arg) break;
+      if (f.kind == Site::kRts && !strcmp(f.name, "zv_return")) {
+        if (trim(a[2]) == "3") s.kind = Site::kRtl;
+        if (trim(a[0]) != "ctx") break;  // the template's own definition
+      }
+      if (f.kind == Site::kEnter && !strcmp(f.name, "zv_enter") && trim(a[0]) != "ctx") break;
+      bool ok = false;
+      s.addr = parse_number(a[f.arg], &ok);
+      s.literal = ok;
+      out.push_back(s);
+      p += n;
+      break;
+    }
+  }
+  return out;
+}
+
+bool mn_matches(Site::Kind k, const std::string &mn) {
+  switch (k) {
+    case Site::kJsr: return mn == "JSR";
+    case Site::kJsl: return mn == "JSL";
+    case Site::kRts: return mn == "RTS";
+    case Site::kRtl: return mn == "RTL";
+    case Site::kJmp: return mn == "JMP" || mn == "JML" || mn == "BRA" || mn == "BRL";
+    case Site::kMove: return mn == "MVN" || mn == "MVP";
+    default: return false;
+  }
+}
+
+bool ends_flow(const std::string &mn) {
+  return mn == "RTS" || mn == "RTL" || mn == "RTI" || mn == "BRA" || mn == "BRL" || mn == "JMP" ||
+         mn == "JML";
+}
+
+const char *kind_name(Site::Kind k) {
+  static const char *const n[] = {"block head", "JSR", "JSL", "RTS", "RTL", "jump", "block move", "entry"};
+  return n[k];
+}
+
+std::string hex24(uint32_t a) {
+  char b[16];
+  snprintf(b, sizeof b, "$%02X:%04X", (unsigned)(a >> 16) & 0xFF, (unsigned)a & 0xFFFF);
+  return b;
+}
+
+// A function definition at column 0: "ZevazeResult name(...) {" or a helper of the same form.
+bool function_head(const std::string &l, std::string *name) {
+  if (l.empty() || l[0] == ' ' || l[0] == '/' || l[0] == '#' || l[0] == '}') return false;
+  size_t paren = l.find('(');
+  if (paren == std::string::npos || l.find(';') != std::string::npos) return false;
+  std::string t = trim(l);
+  if (t.back() != '{') return false;
+  size_t b = paren;
+  while (b > 0 && ident_char(l[b - 1])) b--;
+  *name = l.substr(b, paren - b);
+  return !name->empty();
+}
+
+// Parses one source file into routines (every function with a listing or an address macro).
+void parse_file(const std::string &path, const std::string &text, std::vector<Routine> *out, Report *rep) {
+  std::vector<std::string> lines;
+  size_t p = 0;
+  while (p <= text.size()) {
+    size_t e = text.find('\n', p);
+    if (e == std::string::npos) e = text.size();
+    lines.push_back(text.substr(p, e - p));
+    p = e + 1;
+  }
+  for (size_t i = 0; i < lines.size(); i++) {
+    std::string name;
+    // A signature may run over several lines: join them up to its brace.
+    std::string head = lines[i];
+    size_t last = i;
+    while (!head.empty() && head[0] != ' ' && head[0] != '/' && head[0] != '#' && head.find('(') != std::string::npos &&
+           head.find(';') == std::string::npos && trim(head).back() != '{' && trim(head).back() != '}' &&
+           last + 1 < lines.size() && last < i + 4)
+      head += " " + trim(lines[++last]);
+    if (!function_head(head, &name)) continue;
+    i = last;
+    Routine r;
+    r.file = path;
+    r.name = name;
+    r.line = (int)i + 1;
+    Widths w;
+    size_t mx = name.rfind("_M");
+    if (mx != std::string::npos && mx + 5 == name.size() && name[mx + 3] == 'X') {
+      w.m = name[mx + 2] == '1' ? 1 : 2;
+      w.x = name[mx + 4] == '1' ? 1 : 2;
+    }
+    bool in_estimate = false;
+    bool pending_entry = false;
+    int depth = 0;  // braces inside the body
+    // Adds the listing `all` (first line `first`) as the routine's next block.
+    auto add_block = [&](const std::string &all, int first) {
+      Block b;
+      b.line = first;
+      b.depth = depth;
+      if (!r.blocks.empty() && r.blocks.back().depth != depth) r.blocks.back().breaks_after = true;
+      std::string err;
+      if (!parse_listing(all, &b, &w, &err)) {
+        bool estimate = b.estimate || (in_estimate && !b.has_header);
+        if (!estimate) rep->add(path, first, "listing not read in " + name + ": " + err);
+        else rep->unread.push_back(path + ":" + std::to_string(first) + ": " + name + ": " + err);
+        b.has_instrs = false;
+        b.instrs.clear();
+        b.estimate = true;  // unread: nothing in it is fixed
+        w = Widths{};       // nor are the widths after it
+      }
+      if (b.estimate) in_estimate = true;
+      else if (b.has_header) in_estimate = false;
+      else if (in_estimate) b.estimate = true;
+      if (pending_entry) {
+        b.after_entry = true;
+        b.entry = r.entry;
+        pending_entry = false;
+      }
+      r.blocks.push_back(b);
+    };
+    size_t j = i + 1;
+    for (; j < lines.size() && lines[j].rfind("}", 0) != 0; j++) {
+      std::string t = trim(lines[j]);
+      if (t.rfind("//", 0) == 0) {
+        std::string c = trim(t.substr(2));
+        if (!opens_listing(c)) continue;
+        // The listing's lines: up to its total, or while the lines go on with instructions;
+        // an address in brackets starts the next listing.
+        std::string all = c;
+        int first = (int)j + 1;
+        while (total_at(all) == std::string::npos && j + 1 < lines.size()) {
+          std::string nt = trim(lines[j + 1]);
+          if (nt.rfind("//", 0) != 0) break;
+          std::string nc = trim(nt.substr(2));
+          if (nc.rfind("[$", 0) == 0) {
+            add_block(all, first);
+            all = nc;
+            first = (int)j + 2;
+            j++;
+            continue;
+          }
+          std::vector<std::string> tk = split_ws(nc);
+          if (tk.empty() || !(find_mnemonic(tk[0]) || opens_listing(nc) || tk[0] == "=")) break;
+          j++;
+          all += " " + nc;
+        }
+        add_block(all, first);
+        continue;
+      }
+      // A label: the widths are those of whichever path comes in, so the written digits rule.
+      if (!t.empty() && t.back() == ':' && t.find(' ') == std::string::npos && t.rfind("default", 0) != 0) w = Widths{};
+      // Code, with a listing perhaps written after it on the line.
+      std::string code = t;
+      size_t cm = code.find("//");
+      if (cm != std::string::npos) {
+        std::string c = trim(code.substr(cm + 2));
+        code = code.substr(0, cm);
+        if (opens_listing(c)) add_block(c, (int)j + 1);
+      }
+      std::vector<Site> ss = line_sites(code, (int)j + 1);
+      bool flow_break = false;
+      {
+        size_t g = code.find("goto ");
+        if (g != std::string::npos && (g == 0 || !ident_char(code[g - 1]))) flow_break = true;
+        size_t rt = code.find("return ");
+        if (rt != std::string::npos && (rt == 0 || !ident_char(code[rt - 1])) && ss.empty()) flow_break = true;
+        // A case label, or braces that leave the listing's level: the next listing in the text
+        // is not the one the code falls through to.
+        if (code.find("case ") != std::string::npos || code.find("default:") != std::string::npos)
+          flow_break = true;
+        for (char ch : code) {
+          if (ch == '{') depth++;
+          if (ch == '}') depth--;
+          if (!r.blocks.empty() && depth < r.blocks.back().depth) r.blocks.back().breaks_after = true;
+        }
+        // A second charge after a listing: the code goes on past what the listing covers.
+        if (code.find("ZV_CHARGE(") != std::string::npos || code.find("ZV_BLOCK") != std::string::npos) {
+          if (!r.blocks.empty() && r.blocks.back().charged) r.blocks.back().breaks_after = true;
+          if (!r.blocks.empty()) r.blocks.back().charged = true;
+        }
+      }
+      for (Site &s : ss) {
+        if (s.kind == Site::kEnter) {
+          r.entered = true;
+          r.entry = s.addr;
+          pending_entry = s.literal;
+          continue;
+        }
+        if (r.blocks.empty()) r.loose.push_back(s);
+        else r.blocks.back().sites.push_back(s);
+      }
+      if (flow_break && !r.blocks.empty()) r.blocks.back().breaks_after = true;
+      if (flow_break) pending_entry = false;
+    }
+    i = j;
+    if (!r.blocks.empty() || !r.loose.empty()) out->push_back(r);
+  }
+}
+
+// Resolves every block's address and reports what contradicts.
+void check_routine(Routine &r, const std::vector<uint32_t> &tables, Report *rep) {
+  const size_t n = r.blocks.size();
+  // The bank of the addresses in brackets: the entry's, or (in a shared tail) the first site's.
+  uint32_t bank = r.entry & 0xFF0000u;
+  bool bank_known = r.entered;
+  for (const Block &b : r.blocks)
+    for (const Site &s : b.sites)
+      if (s.literal && !bank_known) bank = s.addr & 0xFF0000u, bank_known = true;
+  for (Block &b : r.blocks) b.header = bank | (b.header & 0xFFFF);
+  // Candidate addresses of each block from its own header, its entry and its sites.
+  for (size_t k = 0; k < n; k++) {
+    Block &b = r.blocks[k];
+    std::vector<std::pair<uint32_t, std::string>> cand;
+    if (b.has_header) cand.push_back({b.header, "its address"});
+    if (b.after_entry) cand.push_back({b.entry, "the entry"});
+    size_t next_instr = 0;
+    uint32_t prev_site = ~0u;
+    for (const Site &s : b.sites) {
+      // The sites the code names inside an estimate are guesses: they place nothing.
+      if (!s.literal || b.estimate) continue;
+      if (s.kind == Site::kBlockHead) {
+        cand.push_back({s.addr, "ZV_BLOCK"});
+        continue;
+      }
+      if (!b.has_instrs) continue;
+      size_t m = next_instr;
+      if (m > 0 && mn_matches(s.kind, b.instrs[m - 1].mn) && prev_site == s.addr) m--;  // one site, several cases
+      prev_site = s.addr;
+      while (m < b.instrs.size() && !mn_matches(s.kind, b.instrs[m].mn)) m++;
+      if (m == b.instrs.size()) {
+        b.breaks_after = true;  // code past the listing's end
+        continue;
+      }
+      next_instr = m + 1;
+      uint32_t a = (s.addr & 0xFF0000u) | ((s.addr - b.instrs[m].offset) & 0xFFFFu);
+      cand.push_back({a, std::string(kind_name(s.kind)) + " at " + hex24(s.addr)});
+    }
+    b.head_fixed = b.has_header || b.after_entry;
+    if (!cand.empty()) {
+      b.resolved = true;
+      b.addr = cand[0].first;
+      b.fixed = !b.estimate && b.head_fixed;
+      for (size_t c = 1; c < cand.size() && !b.estimate; c++)
+        if ((cand[c].first & 0xFFFF) != (b.addr & 0xFFFF))
+          rep->add(r.file, b.line,
+                   r.name + ": listing starts at " + hex24(b.addr) + " by " + cand[0].second + " but at " +
+                       hex24(cand[c].first) + " by " + cand[c].second);
+    }
+  }
+  // Fall-through links: forward and backward, until nothing changes.
+  auto falls_through = [&](size_t k) {
+    const Block &b = r.blocks[k];
+    return b.has_instrs && !b.breaks_after && !ends_flow(b.instrs.back().mn);
+  };
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (size_t k = 0; k + 1 < n; k++) {
+      if (!falls_through(k)) continue;
+      Block &a = r.blocks[k];
+      Block &b = r.blocks[k + 1];
+      if (a.resolved && !b.resolved) {
+        b.resolved = true;
+        b.addr = (a.addr & 0xFF0000u) | ((a.addr + a.length) & 0xFFFFu);
+        changed = true;
+      } else if (!a.resolved && b.resolved) {
+        a.resolved = true;
+        a.addr = (b.addr & 0xFF0000u) | ((b.addr - a.length) & 0xFFFFu);
+        changed = true;
+      }
+      if (a.resolved && b.resolved) {
+        bool f = (a.fixed || b.fixed);
+        if (f && !a.estimate && !a.fixed) a.fixed = true, changed = true;
+        if (f && !b.estimate && !b.fixed) b.fixed = true, changed = true;
+      }
+    }
+  }
+  for (size_t k = 0; k + 1 < n; k++) {
+    if (!falls_through(k)) continue;
+    const Block &a = r.blocks[k];
+    const Block &b = r.blocks[k + 1];
+    if (!a.resolved || !b.resolved || a.estimate || b.estimate) continue;
+    uint32_t end = (a.addr + a.length) & 0xFFFF;
+    if (end != (b.addr & 0xFFFF))
+      rep->add(r.file, b.line,
+               r.name + ": the listing before ends at " + hex24((a.addr & 0xFF0000u) | end) +
+                   " but this block starts at " + hex24(b.addr));
+  }
+  // HOVRA_LISTING_DUMP=<function> prints where the check puts that function's listings.
+  if (const char *dump = getenv("HOVRA_LISTING_DUMP"); dump && r.name == dump)
+    for (const Block &b : r.blocks)
+      fprintf(stderr, "%s:%d: %s %s len %u%s%s\n", r.file.c_str(), b.line, b.resolved ? hex24(b.addr).c_str() : "?",
+              b.resolved ? hex24((b.addr & 0xFF0000u) | ((b.addr + b.length) & 0xFFFF)).c_str() : "?", b.length,
+              b.estimate ? " estimate" : "", b.fixed ? " fixed" : "");
+  // Yields against fixed addresses, tables against listings.
+  auto check_yield = [&](const Site &s, bool fixed) {
+    if (!s.yields || fixed) return;
+    rep->add(r.file, s.line,
+             r.name + ": " + kind_name(s.kind) + (s.literal ? " at " + hex24(s.addr) : std::string(" at a computed address")) +
+                 " yields at an address no exact listing fixes");
+  };
+  for (const Site &s : r.loose) check_yield(s, false);
+  for (size_t k = 0; k < n; k++) {
+    const Block &b = r.blocks[k];
+    for (const Site &s : b.sites)
+      check_yield(s, s.literal && (b.fixed || (b.head_fixed && s.kind == Site::kBlockHead &&
+                                               (s.addr & 0xFFFF) == (b.addr & 0xFFFF))));
+    // An estimate places nothing past its named start, so only its own first block is held
+    // to the tables.
+    if (b.resolved && b.has_instrs && (!b.estimate || b.head_fixed)) {
+      for (uint32_t t : tables) {
+        if ((t >> 16) != (b.addr >> 16)) continue;
+        uint32_t lo = b.addr & 0xFFFF, off = (t & 0xFFFF) - lo;
+        if ((t & 0xFFFF) >= lo && off < b.length)
+          rep->add(r.file, b.line, r.name + ": listing covers the ROM table at " + hex24(t));
+      }
+    }
+  }
+}
+
+// The ROM tables (and ROM data) that lie between routines in the code banks: no listing may
+// cover the first byte of one.
+const uint32_t kRomTables[] = {
+    0x00851D, 0x00855E, 0x00870F, 0x008712, 0x008715, 0x008717, 0x008720, 0x008721, 0x008736,
+    0x008869, 0x00886E, 0x008874, 0x0088F6, 0x008AB8, 0x008ABC, 0x008AC7, 0x008F78, 0x009260,
+    0x009B21, 0x009E63, 0x00A2C2, 0x00A2C9, 0x00A2D2, 0x00A301, 0x00A367, 0x00A37B, 0x00A450,
+    0x00A462, 0x00A465, 0x00A47B, 0x00A486, 0x00A5E1, 0x00A69F, 0x00A6A0, 0x00A803, 0x00A852,
+    0x00AD15, 0x00B0C5, 0x00B19D, 0x00B19F, 0x00B1E5, 0x00B1E9, 0x00B1ED, 0x00BB12, 0x00BC82,
+    0x00BE3D, 0x00BE3E, 0x00BE96, 0x00C031, 0x00C03B, 0x00C142, 0x00C14A, 0x00C2E9, 0x00C755,
+    0x00C762, 0x00C76F, 0x00C77C, 0x00C77F, 0x00C8E8, 0x00CA63, 0x00CA93, 0x00CA98, 0x00CB8C,
+    0x00CC20, 0x00CCBE, 0x00CCC4, 0x00CCCA, 0x00CCD6, 0x00CCDE, 0x00CE07, 0x00CE8D, 0x00CF39,
+    0x00CFE2, 0x00CFE8, 0x00CFEC, 0x00D0A6, 0x00D91A, 0x00D93A, 0x00DAB8, 0x00DAC6, 0x00DAD5,
+    0x00DECB, 0x00DFBD, 0x00DFC0, 0x00E134, 0x00E846, 0x00E84E, 0x00E856, 0x00E8B1, 0x00E8B5,
+    0x00E8B9, 0x00EC98, 0x00ECA0, 0x00ECA8, 0x00ECB9, 0x00ECBF, 0x00ED4C, 0x00ED59, 0x00EE5F,
+    0x00EE6B, 0x00EEDE, 0x00EEE2, 0x00EEF6, 0x00EF0A, 0x00EF14, 0x00F033, 0x00F037, 0x00F03B,
+    0x00F03F, 0x00F16A, 0x00F260, 0x00F26A, 0x00F283, 0x00F32A, 0x00F330, 0x00F584, 0x00F610,
+    0x00F7CA, 0x00F7CE, 0x00F7D4, 0x00FA79, 0x00FA7D, 0x00FA91, 0x00FA99, 0x00FAA1, 0x00FAB1,
+    0x00FAB5, 0x00FAB9, 0x00FABD, 0x00FAC1, 0x00FAC5, 0x00FACD, 0x00FAD5, 0x00FADD, 0x00FADE,
+    0x00FAE5, 0x00FAE6, 0x00FAED, 0x00FAF1, 0x00FAF2, 0x00FB5D, 0x00FB78, 0x00FEC1, 0x00FEC3,
+    0x00FED9, 0x02C6BE, 0x02C74F, 0x02C9AB, 0x02C9F7, 0x02CA18, 0x02CA37, 0x02CA96, 0x02CB80,
+    0x02E0F9, 0x02E117, 0x02E129, 0x02FB20, 0x02FB38, 0x02FB41, 0x02FB71, 0x02FB7D, 0x02FB89,
+    0x02FBC2, 0x02FBDA, 0x02FC24, 0x02FC34, 0x02FC3C, 0x02FC44, 0x02FC4C, 0x02FD4A, 0x02FD4B,
+    0x02FD56, 0x02FDCB, 0x02FE3F, 0x02FEB3, 0x02FEEC, 0x02FF24, 0x02FF34, 0x02FF44, 0x02FF54,
+    0x02FF65, 0x02FF75, 0x02FF8C, 0x02FFB0, 0x02FFC0, 0x02FFFA, 0x03839C, 0x0383A0, 0x03867B,
+    0x038788, 0x0388A2, 0x0388AA, 0x03893D, 0x038A9E, 0x038AA8, 0x038D0C, 0x038D1B, 0x038DBC,
+    0x038DBD, 0x038E3C, 0x038E41, 0x038E46, 0x038E53, 0x038F57, 0x038F61, 0x039134, 0x0394B1,
+    0x0396DC, 0x03975C, 0x039965, 0x039967, 0x039969, 0x039B99, 0x039C0D, 0x039D58, 0x039DF1,
+    0x039E68,
+};
+
+Report check_text(const std::string &path, const std::string &text, std::vector<Routine> *routines = nullptr) {
+  Report rep;
+  std::vector<Routine> rs;
+  parse_file(path, text, &rs, &rep);
+  std::vector<uint32_t> tables(kRomTables, kRomTables + sizeof kRomTables / sizeof kRomTables[0]);
+  for (Routine &r : rs) check_routine(r, tables, &rep);
+  if (routines) *routines = rs;
+  return rep;
+}
+
+bool read_file(const std::string &path, std::string *out) {
+  FILE *f = fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char buf[65536];
+  size_t n;
+  out->clear();
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
+  fclose(f);
+  return true;
+}
+
+void list_sources(const std::string &dir, std::vector<std::string> *out) {
+  DIR *d = opendir(dir.c_str());
+  if (!d) return;
+  while (dirent *e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    std::string p = dir + "/" + n;
+    if (e->d_type == DT_DIR) list_sources(p, out);
+    else if (n.size() > 4 && n.compare(n.size() - 4, 4, ".cpp") == 0) out->push_back(p);
+  }
+  closedir(d);
+}
+
+TEST(RoutineListings, EveryListingLandsOnTheAddressesItsCodeNames) {
+  std::vector<std::string> files;
+  list_sources(std::string(HOVRA_SOURCE_DIR) + "/game", &files);
+  ASSERT_FALSE(files.empty());
+  std::vector<std::string> errors, unread;
+  size_t routines = 0, blocks = 0, estimates = 0;
+  for (const std::string &f : files) {
+    std::string text;
+    ASSERT_TRUE(read_file(f, &text)) << f;
+    std::vector<Routine> rs;
+    Report rep = check_text(f.substr(strlen(HOVRA_SOURCE_DIR) + 1), text, &rs);
+    routines += rs.size();
+    for (const Routine &r : rs) {
+      blocks += r.blocks.size();
+      for (const Block &b : r.blocks) estimates += b.estimate;
+    }
+    errors.insert(errors.end(), rep.errors.begin(), rep.errors.end());
+    unread.insert(unread.end(), rep.unread.begin(), rep.unread.end());
+  }
+  // Every routine the check could not read in full is named, so that none is skipped unseen.
+  printf("%zu routines, %zu listings (%zu estimates); estimate texts not read as instructions: %zu\n",
+         routines, blocks, estimates, unread.size());
+  for (const std::string &u : unread) printf("  %s\n", u.c_str());
+  std::string all;
+  for (const std::string &e : errors) all += e + "\n";
+  EXPECT_TRUE(errors.empty()) << errors.size() << " problems in " << routines << " routines ("
+                              << blocks << " listings):\n" << all;
+  EXPECT_GT(blocks, 1000u);
+}
+
+// A small routine whose listing fits: entry, a call, a branch target and its return.
+const char kFittingRoutine[] = R"(
+ZevazeResult bank_00_9000_M1X1(CpuContext *ctx) {
+  ZV_ENTER(0x009000);
+  // [$9000] LDA #$01 (2) STA $0B20 (5) JSR $9100 (6) = 13
+  ZV_CHARGE(13);
+  ZV_JSR(0x009005, 0x009100, bank_00_9100);
+  // [$9008] REP #$20 (3) LDA #$1234 (3) BNE (2) = 8
+  ZV_CHARGE(8);
+  OP_BRANCH(!ctx->flag_z, done);
+  // [$900F] SEP #$20 (3) = 3
+  ZV_CHARGE(3);
+done:
+  // [$9011] RTS (6) = 6
+  ZV_BLOCK(0x009011, 6);
+  ZV_RTS(0x009011);
+}
+)";
+
+std::string with(const char *from, const char *to) {
+  std::string s = kFittingRoutine;
+  size_t p = s.find(from);
+  EXPECT_NE(p, std::string::npos) << from;
+  if (p != std::string::npos) s.replace(p, strlen(from), to);
+  return s;
+}
+
+std::string joined(const Report &r) {
+  std::string all;
+  for (const std::string &e : r.errors) all += e + "\n";
+  return all;
+}
+
+TEST(RoutineListings, AFittingListingPasses) {
+  Report r = check_text("fixture.cpp", kFittingRoutine);
+  EXPECT_TRUE(r.errors.empty()) << joined(r);
+}
+
+// Each fault, planted in the fitting routine, and a word of the message it must give.
+TEST(RoutineListings, FaultsInAListingAreReported) {
+  struct Case {
+    const char *what, *from, *to, *message;
+  } cases[] = {
+      {"one byte too many", "STA $0B20 (5)", "STA $700B20 (5)",
+       "the listing before ends at $00:9009 but this block starts at $00:9008"},
+      {"one byte too few before a named block", "REP #$20 (3) LDA #$1234 (3)", "REP #$20 (3) LDA $12 (3)",
+       "ends at $00:900E but this block starts at $00:900F"},
+      {"a 16-bit immediate where the variant's width gives 8 bits", "[$9000] LDA #$01", "[$9000] LDA #$0001",
+       "written for the other register width"},
+      {"an 8-bit immediate after REP #$20", "LDA #$1234 (3)", "LDA #$34 (3)", "written for the other register width"},
+      {"a return site off its listing", "ZV_RTS(0x009011)", "ZV_RTS(0x009012)", "by RTS at $00:9012"},
+      {"a block head off its listing", "ZV_BLOCK(0x009011, 6)", "ZV_BLOCK(0x009010, 6)", "by ZV_BLOCK"},
+      {"a call yielding inside an estimate", "= 13", "= 13 (estimate)",
+       "JSR at $00:9005 yields at an address no exact listing fixes"},
+      {"a text that is not an instruction list", "[$900F] SEP #$20 (3)", "[$900F] SEP #$20 twice (3)",
+       "listing not read"},
+      {"a listing over a ROM table", "[$9008] REP #$20 (3)", "[$9008] REP #$20 (3) NOP (2) NOP (2)",
+       "covers the ROM table"},
+  };
+  const uint32_t tables[] = {0x00900A};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Routine> rs;
+    Report rep;
+    std::string text = with(c.from, c.to);
+    parse_file("fixture.cpp", text, &rs, &rep);
+    if (strstr(c.message, "ROM table")) {
+      std::vector<uint32_t> t(tables, tables + 1);
+      for (Routine &r : rs) check_routine(r, t, &rep);
+    } else {
+      for (Routine &r : rs) check_routine(r, {}, &rep);
+    }
+    EXPECT_NE(joined(rep).find(c.message), std::string::npos) << joined(rep);
+  }
+}
+
+// The watch-only forms do not yield, so an estimate may hold them; a named start may still
+// be a block head that yields.
+TEST(RoutineListings, AnEstimateMayHoldWatchOnlyFormsAndYieldOnlyAtItsNamedStart) {
+  std::string text = with("ZV_JSR(0x009005", "ZV_JSR_WATCH(0x009005");
+  size_t p = text.find("= 13");
+  text.replace(p, 4, "= 13 (estimate)");
+  Report r = check_text("fixture.cpp", text);
+  EXPECT_TRUE(r.errors.empty()) << joined(r);
+}
+
+}  // namespace

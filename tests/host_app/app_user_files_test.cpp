@@ -1,0 +1,59 @@
+// Start-up over the player's own files when they hold what the program cannot use: it goes on,
+// says once what it skipped, and leaves the files as they were.
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "tests/host_app/app_fixture.h"
+
+TEST_F(AppTest, BadLinesOfTheSettingsFilesAreToldOnceAndTheRunGoesOn) {
+  const std::vector<uint8_t> rom = app_fixture_rom();
+  uint8_t digest[32];
+  sha256_of(rom, digest);
+  const std::string path = write_file("fixture.sfc", rom);
+  const std::string config = "[Save]\n# " + std::string(9000, 'x') + "\n[Settings]\nVolume = 150\n";
+  const std::string binds = "[player1]\nstart = Retrun\n";
+  write_support_file("config.ini", config);
+  write_support_file("keybinds.ini", binds);
+  AppRun r = run({"hovra", path}, {{"LUMACART_MAX_FRAMES", "2"}, {"SDL_VIDEODRIVER", "dummy"}}, digest);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(count_of(r.output, "[Config] " + support + "/config.ini line 2: longer than 4095 characters; line ignored\n"), 1)
+      << r.output;
+  EXPECT_EQ(count_of(r.output, "[Config] " + support + "/config.ini line 4: Volume 150 is out of range (0 to 100); 100 is used\n"), 1)
+      << r.output;
+  EXPECT_EQ(count_of(r.output, "[Keybinds] " + support + "/keybinds.ini line 2: unknown key name \"Retrun\"; start keeps its key\n"), 1)
+      << r.output;
+  EXPECT_EQ(count_of(r.output, "Save folder error"), 0);
+  EXPECT_EQ(read_support_file("config.ini"), config);
+  EXPECT_EQ(read_support_file("keybinds.ini"), binds);
+}
+
+TEST_F(AppTest, UnreadableKeyBindsAreLeftAloneAndTheDefaultsPlay) {
+  const std::vector<uint8_t> rom = app_fixture_rom();
+  uint8_t digest[32];
+  sha256_of(rom, digest);
+  const std::string path = write_file("fixture.sfc", rom);
+  // A folder where the file should be cannot be read (nor replaced).
+  ASSERT_EQ(mkdir((support + "/keybinds.ini").c_str(), 0755), 0);
+  AppRun r = run({"hovra", path}, {{"LUMACART_MAX_FRAMES", "2"}, {"SDL_VIDEODRIVER", "dummy"}}, digest);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(count_of(r.output, "[Keybinds] Could not read " + support +
+                                   "/keybinds.ini: Is a directory; the file is left as it is and the default keys are used\n"),
+            1)
+      << r.output;
+  struct stat st;
+  ASSERT_EQ(stat((support + "/keybinds.ini").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST_F(AppTest, UnreadableRomCfgIsToldOnceWithTheReason) {
+  const std::vector<uint8_t> rom = app_fixture_rom();
+  uint8_t digest[32];
+  sha256_of(rom, digest);
+  ASSERT_EQ(mkdir((support + "/rom.cfg").c_str(), 0755), 0);
+  AppRun r = run({"hovra"}, {{"LUMACART_MAX_FRAMES", "2"}, {"SDL_VIDEODRIVER", "dummy"}}, digest);
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_EQ(count_of(r.output, "[Config] Could not read " + support + "/rom.cfg: Is a directory\n"), 1) << r.output;
+  EXPECT_EQ(count_of(r.output, "No ROM supplied or cached for the bounded run\n"), 1) << r.output;
+}
