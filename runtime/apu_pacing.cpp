@@ -226,6 +226,7 @@ void rtl_apu_frame_end(void) {
 int rtl_apu_frame_timeline_active(void) { return s_timeline; }
 int rtl_apu_extended_frame_timing(void) { return s_extended; }
 void RtlEnableExtendedFrameTiming(void) { s_extended = 1; }
+void rtl_apu_extended_frame_timing_reset_for_tests(void) { s_extended = 0; }
 double RtlLastFramePeriods(void) {
   if (s_extended && s_ext_last_grant) return (double)s_ext_last_grant / (double)kApuGuestCyclesPerFrame;
   return 1.0;

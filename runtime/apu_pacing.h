@@ -61,6 +61,8 @@ void rtl_apu_frame_end(void);
 int rtl_apu_frame_timeline_active(void);
 int rtl_apu_extended_frame_timing(void);
 void RtlEnableExtendedFrameTiming(void);
+// Switches extended timing off again (the program never does).
+void rtl_apu_extended_frame_timing_reset_for_tests(void);
 // With extended timing and a non-zero grant, the last frame's grant / 17,088; else 1.0.
 double RtlLastFramePeriods(void);
 // Reads (null outputs skipped) or sets the frame-start mark and the frame-timeline flag.

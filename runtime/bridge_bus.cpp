@@ -83,6 +83,12 @@ const InterpBridgeDiag *interp_bridge_diag(void) {
   return &s_diag;
 }
 
+void interp_bridge_env_reset_for_tests(void) {
+  s_diag_read = 0;
+  memset(&s_diag, 0, sizeof s_diag);
+  s_flush_thresh = -1;
+}
+
 uint64_t interp_bridge_apu_flush_threshold(void) {
   if (s_flush_thresh < 0) {
     const char *v = getenv("LUMACART_LLE_APU_FLUSH_THRESH");

@@ -179,6 +179,9 @@ typedef struct InterpBridgeDiag {
   uint8_t c2_watch;     // LUMACART_C2WATCH
 } InterpBridgeDiag;
 const InterpBridgeDiag *interp_bridge_diag(void);
+// Forgets the diagnostic switches and the flush threshold read from the environment, so that
+// the next use reads them again.
+void interp_bridge_env_reset_for_tests(void);
 // The bad-program-bank trap: with LUMACART_TRAP_BADPB set and PB in $40-$7D or $C0-$FF,
 // prints the "[trap-badpb]" line and the trace, then exits with status 43.
 void interp_bridge_trap_badpb(uint32_t pc, uint8_t op, uint16_t s, uint32_t entry_pc,

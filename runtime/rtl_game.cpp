@@ -44,6 +44,7 @@ int rtl_coverage_exit_handler_registered(void) { return s_exit_handler_registere
 Snes *SnesInit(const uint8_t *rom, size_t length) {
   Snes *snes = snes_init(g_ram);
   g_snes = snes;
+  g_rom = NULL;  // an earlier console's ROM is not this one's
   if (!snes) return NULL;
   cpu_state_init(&g_cpu, g_ram);
   cart_set_master_clock_source(snes->cart, &g_cpu.block_start_clock);

@@ -8,7 +8,8 @@
 // fill their ROM spans exactly; $8227's blocks follow from its fixed jump at $822B and the
 // hand-over at $8236. $8097 and $8127 are per-block estimates of sequences worked out from
 // what they do (only their entries are fixed), so their branch targets check the watchdog only
-// and their call and return sites are those of the worked-out sequence.
+// and their call and return sites are those of the worked-out sequence. $820B's loop tail is
+// worked out from its steps too: its charges are estimates.
 // In ROM address order: $8085, $8097, $8127, $81F4, $820B, $8227.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
@@ -441,7 +442,7 @@ each_cell:
   op_ldx(ctx, rd16(ctx, ea_absy(ctx, kEmRecordOffsets)));
   op_lda(ctx, rd8(ctx, ea_longx(ctx, 0x7F4800)));
   OP_BRANCH(ctx->flag_n, found);
-  // est. [$821A] INY (2) INY (2) CPY #$001E (3) BNE $8213 (2) = 9
+  // est. [$821C] INY (2) INY (2) CPY #$001E (3) BNE $8213 (2) = 9
   ZV_CHARGE(9);
   op_iny(ctx);
   op_iny(ctx);

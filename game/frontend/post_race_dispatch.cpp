@@ -6,6 +6,8 @@
 //
 // All routines run with 8-bit registers, D = 0 and DB = $00. Cycle charges are the 65816 base
 // cycles of each block's instructions with the run-time direct-page extra.
+// $CA71 is known only by its JSL and its RTS at $CA79: the charge of the bytes between is an
+// estimate.
 // In ROM address order: $CA5C, $CA71, $CA7A, $CA9D, $CB6C, $CB8E, $CBBE, $CBD1.
 #include "game/cells.h"
 #include "game/cpu_ops.h"

@@ -310,7 +310,7 @@ ZevazeResult bank_00_CDCA_M1X0(CpuContext *ctx) {
     for (int i = 0; i < 4; i++) op_iny(ctx);
     op_dex(ctx);
   } while (!ctx->flag_z && (zv_cycle(ctx), true));
-  // est. [$CDD5] RTS (6) = 6
+  // est. [$CDD6] RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x00CDD6);
 }

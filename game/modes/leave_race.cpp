@@ -1,6 +1,7 @@
 // Three one-screen mode handlers: leave-race ($00:8FA8), confirm-wait ($00:8FDA) and the
 // sprite-text set-up ($00:9002). 8-bit registers, D = 0, DB = $00. Cycle sums are those of
 // the instructions in the block comments.
+// Blocks marked est. are sequences worked out from the steps: their cycle charges are estimates.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 #include "game/routines.h"

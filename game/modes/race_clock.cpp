@@ -4,6 +4,7 @@
 // would be reached and then ends the race (reason 6) once the player is on the ground; the
 // count check ends the race (count 20, reason 4) when $0DC8 reaches 20 in normal racing.
 // D = 0 and DB = $00 by the callers' contract. In ROM address order: $8ECE, $8F18.
+// Blocks marked est. are sequences worked out from the steps: their cycle charges are estimates.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 #include "game/routines.h"
@@ -63,14 +64,14 @@ L8EFD:
   dp8w(ctx, kHundredthsDp, 0x99);
   op_lda(ctx, abs8(ctx, kSlotStateFlags));
   OP_BRANCH(ctx->flag_n, L8F16);
-  // est. [$8F0C] LDA #$06 (2) STA $0F3A (4) JSR $9B34 (6) = 12
+  // est. [$8F0E] LDA #$06 (2) STA $0F3A (4) JSR $9B34 (6) = 12
   ZV_CHARGE(12);
   op_lda(ctx, 0x06);
   abs8w(ctx, kRaceEndReason, 0x06);
   ZV_JSR_WATCH(0x008F13, 0x009B34, bank_00_9B34);
 L8F16:
   // est. [$8F16] CLD (2) RTS (6) = 8
-  ZV_BLOCK(0x008F16, 8);
+  ZV_BLOCK_WATCH(8);
   ctx->flag_d = 0;
   ZV_RTS(0x008F17);
 }

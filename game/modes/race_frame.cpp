@@ -5,6 +5,7 @@
 // 8-bit registers, D = 0 and DB = $00 from the main loop's tables; its tests run at the
 // accumulator width its callees leave (they keep the caller's), and it makes the accumulator
 // 8-bit only before the exit test.
+// Blocks marked est. are sequences worked out from the steps: their cycle charges are estimates.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 #include "game/routines.h"

@@ -5,6 +5,7 @@
 // before starting (A, B, Start). Both are mode handlers: 8-bit registers, D = 0, DB = $00.
 // Perspective set-ups of bank $03 are long calls through the bank-$00 trampolines (PHK; JSR),
 // a three-byte return frame. Cycle sums are those of the instructions in the block comments.
+// Blocks marked est. are sequences worked out from the steps: their cycle charges are estimates.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 #include "game/routines.h"
@@ -339,7 +340,7 @@ course_down:
 
 course_changed:
   // est. [$8B5E] LDA #$01 (2) STA $61 (3) LDA #$02 (2) STA $60 (3) INC $56 (5) JSR (6) = 21
-  ZV_BLOCK(0x008B5E, 21);
+  ZV_BLOCK_WATCH(21);
   op_lda(ctx, 0x01);
   dp8w(ctx, kFadeDelayDp, 0x01);
   op_lda(ctx, 0x02);

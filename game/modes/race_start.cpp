@@ -3,6 +3,7 @@
 // cells and per-slot tables reset, the race screen, palette effects, sprite buffer and race
 // graphics prepared. Both run with 8-bit registers, D = 0, DB = $00. Cycle sums are those of
 // the instructions in the block comments (D is 0 under the handler contract).
+// Blocks marked est. are sequences worked out from the steps: their cycle charges are estimates.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 #include "game/routines.h"

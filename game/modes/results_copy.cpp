@@ -123,7 +123,7 @@ forced_blank:
   dp8w(ctx, kStatusLayerModeDp, 0x87);
 race_type:
   // est. [$99D7] LDA $58 (3) BEQ (2) = 5
-  ZV_BLOCK(0x0399D7, 5);
+  ZV_BLOCK_WATCH(5);
   op_lda(ctx, dp8(ctx, kRaceTypeDp));
   OP_BRANCH(ctx->flag_z, clear_text);
   // [$99DB] LDA #$04 (2) TRB $5F (5) BRA (3) = 10

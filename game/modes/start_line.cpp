@@ -2,6 +2,7 @@
 // countdown during which the player revs the engine ($00:8CBD) with its slot drawing pass
 // ($00:8D08), and the start speeds set when it ends ($00:8D12). Mode handlers: 8-bit
 // registers, D = 0, DB = $00. Cycle sums are those of the instructions in the block comments.
+// Blocks marked est. are sequences worked out from the steps: their cycle charges are estimates.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 #include "game/routines.h"

@@ -4,6 +4,7 @@
 // player's push code (DP $C7), with the speed floors of the surface sequence. X = 2 x slot;
 // slot 0 is the player, slot 5 the player's copy kept by the sprite composition. D = 0 and
 // DB = $00 by the callers' contract. In ROM address order: $00:8DDE, $00:8E36, $03:9187.
+// Blocks marked est. are sequences worked out from the steps: their cycle charges are estimates.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 #include "game/routines.h"

@@ -388,7 +388,7 @@ ZevazeResult bank_03_9C87_M1X0(CpuContext *ctx) {
   op_plx(ctx);
 advance:
   // est. [$9CA7] LDA $0977 (4) CLC (2) ADC #$08 (2) STA $0977 (4) RTS (6) = 18
-  ZV_BLOCK(0x039CA7, 18);
+  ZV_BLOCK_WATCH(18);
   op_lda(ctx, abs8(ctx, kScrollX));
   op_clc(ctx);
   op_adc(ctx, 0x08);

@@ -39,6 +39,8 @@ int zevaze_launcher_relaunch_exe(char *buffer, size_t size);
 // One "[boot-timing]" line on stderr while PSX_LAUNCHER_BOOT_TIMING (or, when that is unset or
 // empty, ZPT_BOOT_TIMING) starts with a character other than '0'.
 void launcher_boot_timing_mark(const char *label);
+// Forgets the switch's decision, so that the next mark reads the variables again.
+void launcher_boot_timing_reset_for_tests(void);
 
 // The translation hooks: "en", and every text unchanged ("" for NULL).
 const char *launcher_i18n_language(void);

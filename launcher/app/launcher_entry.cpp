@@ -54,6 +54,8 @@ void launcher_boot_timing_mark(const char *label) {
   fflush(stderr);
 }
 
+void launcher_boot_timing_reset_for_tests(void) { g_timing_state = 0; }
+
 const char *launcher_i18n_language(void) { return "en"; }
 const char *launcher_i18n_text(const char *text) { return text ? text : ""; }
 

@@ -15,6 +15,7 @@
 #include "host/frame_entries.h"
 #include "host/host_app.h"
 #include "host/rom_resolve.h"
+#include "runtime/bridge_bus.h"
 
 
 void sha256_of(const std::vector<uint8_t> &bytes, uint8_t out[32]) { panekit_sha256_compute(bytes.data(), bytes.size(), out); }
@@ -105,6 +106,10 @@ AppRun AppTest::run(const std::vector<std::string> &args, const std::vector<std:
       if (e.second) setenv(e.first.c_str(), e.second, 1);
       else unsetenv(e.first.c_str());
     }
+    // What the parent's earlier tests left of SDL (hints, audio streams, subsystems) is not
+    // this run's: the program starts on SDL as a new process would.
+    SDL_Quit();
+    interp_bridge_env_reset_for_tests();  // the switches of this run's environment
     HovraSetExpectedRomSha256ForTests(digest);
     HovraFrameEntriesResetForTests();
     lumacart_set_rom_cache_path_for_tests((dir + "/resolver_rom.cfg").c_str());

@@ -1,9 +1,12 @@
 // The SPC700 core against the single-instruction reference vectors: 200 cases per opcode,
-// each giving registers and touched RAM before and after, and the bus cycles taken.
+// each giving registers and touched RAM before and after, and the bus cycles taken. The cases
+// live packed in tests/data/spc700/cases.bin (tools/pack_spc700_cases.py writes it from the
+// JSON; the layout is described there).
 #include <gtest/gtest.h>
+#include <errno.h>
 #include <stdio.h>
+#include <string.h>
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -11,52 +14,134 @@
 
 namespace {
 
-struct Outcome {
-  int cases = 0;
-  std::vector<std::string> failures;
+struct SpcRegs {
+  uint16_t pc;
+  uint8_t a, x, y, sp, psw;
 };
 
-std::string vector_path(int opcode) {
-  char name[16];
-  snprintf(name, sizeof(name), "/%02x.json", opcode);
-  return std::string(HOVRA_TESTDATA_DIR) + "/spc700" + name;
-}
+struct SpcCase {
+  SpcRegs initial, final;
+  std::vector<uint16_t> ram_addr;
+  std::vector<uint8_t> ram_before, ram_after;
+  int cycles;
+};
 
-// Loads the registers of one side of a case; RAM goes into `mem`.
-void load_state(const nlohmann::json &j, Spc *spc, uint8_t *mem) {
-  spc->pc = j["pc"].get<uint16_t>();
-  spc->a = j["a"].get<uint8_t>();
-  spc->x = j["x"].get<uint8_t>();
-  spc->y = j["y"].get<uint8_t>();
-  spc->sp = j["sp"].get<uint8_t>();
-  spc_setPsw(spc, j["psw"].get<uint8_t>());
-  for (const auto &cell : j["ram"]) mem[cell[0].get<uint16_t>()] = cell[1].get<uint8_t>();
-}
+struct SpcCaseFile {
+  bool loaded = false;
+  std::string error;  // empty when the file was read whole
+  std::vector<SpcCase> cases[256];
+};
 
-Outcome run_vectors(int opcode) {
-  Outcome out;
-  FILE *f = fopen(vector_path(opcode).c_str(), "rb");
-  if (!f) {
-    out.failures.push_back("missing " + vector_path(opcode));
-    return out;
+const char kCaseMagic[8] = {'S', 'P', 'C', '7', '0', '0', 'C', '1'};
+
+std::string case_file_path() { return std::string(HOVRA_TESTDATA_DIR) + "/spc700/cases.bin"; }
+
+// A bounds-checked reader over the file's bytes: a short read sets `bad` and yields zeros.
+struct Reader {
+  const std::vector<uint8_t> &bytes;
+  size_t at = 0;
+  bool bad = false;
+  uint8_t u8() {
+    if (at >= bytes.size()) {
+      bad = true;
+      return 0;
+    }
+    return bytes[at++];
   }
-  nlohmann::json cases = nlohmann::json::parse(f);
-  fclose(f);
+  uint16_t u16() {
+    uint8_t lo = u8();
+    return (uint16_t)(lo | u8() << 8);
+  }
+  SpcRegs regs() {
+    SpcRegs r;
+    r.pc = u16();
+    r.a = u8();
+    r.x = u8();
+    r.y = u8();
+    r.sp = u8();
+    r.psw = u8();
+    return r;
+  }
+};
 
+std::string parse_cases(const std::vector<uint8_t> &bytes, SpcCaseFile *file) {
+  if (bytes.size() < sizeof(kCaseMagic) || memcmp(bytes.data(), kCaseMagic, sizeof(kCaseMagic)))
+    return "not a packed SPC700 case file (its first bytes are not \"SPC700C1\")";
+  Reader in{bytes, sizeof(kCaseMagic)};
+  for (int op = 0; op < 256; op++) {
+    int tag = in.u8();
+    int count = in.u16();
+    if (in.bad) break;
+    if (tag != op) {
+      char why[64];
+      snprintf(why, sizeof(why), "opcode $%02X found where $%02X belongs", tag, op);
+      return why;
+    }
+    file->cases[op].resize(count);
+    for (SpcCase &c : file->cases[op]) {
+      c.initial = in.regs();
+      c.final = in.regs();
+      int cells = in.u8();
+      for (int i = 0; i < cells; i++) c.ram_addr.push_back(in.u16());
+      for (int i = 0; i < cells; i++) c.ram_before.push_back(in.u8());
+      for (int i = 0; i < cells; i++) c.ram_after.push_back(in.u8());
+      c.cycles = in.u8();
+      // Each bus cycle: address, value, kind. Only their number is checked here.
+      for (int i = 0; i < c.cycles * 4; i++) in.u8();
+    }
+  }
+  if (in.bad) return "cut short";
+  if (in.at != bytes.size()) return "has bytes past the last opcode's cases";
+  return "";
+}
+
+// Reads the case file once per process.
+const SpcCaseFile &case_file() {
+  static SpcCaseFile file;
+  if (file.loaded) return file;
+  file.loaded = true;
+  std::string path = case_file_path();
+  FILE *f = fopen(path.c_str(), "rb");
+  if (!f) {
+    file.error = "cannot open " + path + ": " + strerror(errno);
+    return file;
+  }
+  std::vector<uint8_t> bytes;
+  uint8_t buf[1 << 16];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof(buf), f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+  bool read_error = ferror(f);
+  fclose(f);
+  std::string why = read_error ? "could not be read" : parse_cases(bytes, &file);
+  if (!why.empty()) {
+    file.error = path + ": " + why;
+    for (auto &list : file.cases) list.clear();
+  }
+  return file;
+}
+
+void load_regs(const SpcRegs &r, Spc *spc) {
+  spc->pc = r.pc;
+  spc->a = r.a;
+  spc->x = r.x;
+  spc->y = r.y;
+  spc->sp = r.sp;
+  spc_setPsw(spc, r.psw);
+}
+
+// Runs every case of one opcode; returns one line per case that came out wrong.
+std::vector<std::string> run_cases(int opcode, const std::vector<SpcCase> &cases) {
+  std::vector<std::string> failures;
   static uint8_t mem[0x10000];
   Spc spc = {};
-  for (const auto &c : cases) {
-    out.cases++;
-    const auto &init = c["initial"];
-    const auto &fin = c["final"];
-    for (const auto &cell : init["ram"]) mem[cell[0].get<uint16_t>()] = 0;
-    for (const auto &cell : fin["ram"]) mem[cell[0].get<uint16_t>()] = 0;
-    load_state(init, &spc, mem);
+  for (size_t n = 0; n < cases.size(); n++) {
+    const SpcCase &c = cases[n];
+    for (size_t i = 0; i < c.ram_addr.size(); i++) mem[c.ram_addr[i]] = c.ram_before[i];
+    load_regs(c.initial, &spc);
 
     int cycles = spc_runOpcodeOnMemory(&spc, mem);
-    size_t expected_cycles = c["cycles"].size();
     // A halted processor idles one cycle per call; the vectors record a few of those.
-    while (spc.stopped && (size_t)cycles < expected_cycles) {
+    while (spc.stopped && cycles < c.cycles) {
       uint16_t pc = spc.pc;
       int idle = spc_runOpcodeOnMemory(&spc, mem);
       if (idle != 1 || spc.pc != pc) break;
@@ -71,32 +156,37 @@ Outcome run_vectors(int opcode) {
         why += buf;
       }
     };
-    check("pc", spc.pc, fin["pc"].get<int>());
-    check("a", spc.a, fin["a"].get<int>());
-    check("x", spc.x, fin["x"].get<int>());
-    check("y", spc.y, fin["y"].get<int>());
-    check("sp", spc.sp, fin["sp"].get<int>());
-    check("psw", spc_getPsw(&spc), fin["psw"].get<int>());
-    check("cycles", cycles, (int)expected_cycles);
-    for (const auto &cell : fin["ram"]) {
-      uint16_t addr = cell[0].get<uint16_t>();
+    check("pc", spc.pc, c.final.pc);
+    check("a", spc.a, c.final.a);
+    check("x", spc.x, c.final.x);
+    check("y", spc.y, c.final.y);
+    check("sp", spc.sp, c.final.sp);
+    check("psw", spc_getPsw(&spc), c.final.psw);
+    check("cycles", cycles, c.cycles);
+    for (size_t i = 0; i < c.ram_addr.size(); i++) {
       char where[8];
-      snprintf(where, sizeof(where), "[%04x]", addr);
-      check(where, mem[addr], cell[1].get<int>());
+      snprintf(where, sizeof(where), "[%04x]", c.ram_addr[i]);
+      check(where, mem[c.ram_addr[i]], c.ram_after[i]);
     }
-    if (!why.empty()) out.failures.push_back(c["name"].get<std::string>() + why);
+    if (!why.empty()) {
+      snprintf(buf, sizeof(buf), "%02X %04X", opcode, (unsigned)n);
+      failures.push_back(buf + why);
+    }
     spc.stopped = 0;
   }
-  return out;
+  return failures;
 }
 
 class SpcVectors : public ::testing::TestWithParam<int> {};
 
 TEST_P(SpcVectors, MatchesReferenceCases) {
-  Outcome out = run_vectors(GetParam());
-  EXPECT_EQ(out.cases, 200);
-  for (size_t i = 0; i < out.failures.size() && i < 5; i++) ADD_FAILURE() << out.failures[i];
-  EXPECT_EQ(out.failures.size(), 0u) << "of " << out.cases << " cases";
+  const SpcCaseFile &file = case_file();
+  if (!file.error.empty()) FAIL() << "the SPC700 reference cases: " << file.error;
+  const std::vector<SpcCase> &cases = file.cases[GetParam()];
+  EXPECT_EQ(cases.size(), 200u) << "cases for this opcode in " << case_file_path();
+  std::vector<std::string> failures = run_cases(GetParam(), cases);
+  for (size_t i = 0; i < failures.size() && i < 5; i++) ADD_FAILURE() << failures[i];
+  EXPECT_EQ(failures.size(), 0u) << "of " << cases.size() << " cases";
 }
 
 std::string opcode_name(const ::testing::TestParamInfo<int> &info) {

@@ -1,5 +1,5 @@
 // The launcher entry's small services: the boot-timing switch (decided once per process, so
-// each case runs in a child), the relaunch path query, the translation hooks, the palette of a
+// each case runs in a child that forgets the parent's decision), the relaunch path query, the translation hooks, the palette of a
 // host descriptor; and the scripted driver's command list.
 #include <gtest/gtest.h>
 
@@ -28,6 +28,8 @@ std::string timing_output(const char *psx, const char *zpt) {
     else unsetenv("PSX_LAUNCHER_BOOT_TIMING");
     if (zpt) setenv("ZPT_BOOT_TIMING", zpt, 1);
     else unsetenv("ZPT_BOOT_TIMING");
+    // The parent may have decided already (any launcher test that ran a mark before this one).
+    launcher_boot_timing_reset_for_tests();
     launcher_boot_timing_mark("first");
     launcher_boot_timing_mark(nullptr);
     _exit(0);

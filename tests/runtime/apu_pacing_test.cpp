@@ -250,7 +250,7 @@ TEST_F(ApuPacingTest, TimelineOffWritesThePortAtOnce) {
 
 // Under the frame timeline with extended timing the bridge's feed leaves the sound unit to be
 // placed by guest time, but only once the unit has a guest-time anchor; before that the pending
-// time is caught up at once. (Extended timing stays on, as after the test above.)
+// time is caught up at once.
 TEST_F(ApuPacingTest, BridgeFeedUnderTheFrameTimelineNeedsTheGuestTimeAnchor) {
   RtlEnableExtendedFrameTiming();
   rtl_apu_restore_pacing(0, 1);

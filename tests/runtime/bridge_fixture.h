@@ -30,10 +30,10 @@ extern const DispatchEntry kBridgeFixtureTable[];
 extern const int32_t kBridgeFixtureTableCount;
 
 struct BridgeTest : ::testing::Test {
-  Snes *saved_snes;
+  // Taken once, when the test starts: a test may call SetUp again for each of its rows.
+  Snes *saved_snes = g_snes;
 
   void SetUp() override {
-    saved_snes = g_snes;
     g_snes = NULL;
     memset(g_ram, 0, sizeof g_ram);
     cpu_state_init(&g_cpu, g_ram);

@@ -8,6 +8,7 @@
 
 #include "hw/apu.h"
 #include "hw/cart.h"
+#include "hw/dma.h"
 #include "hw/ppu.h"
 #include "hw/snes.h"
 #include "runtime/bus.h"
@@ -67,9 +68,11 @@ struct RomScheduler : BridgeTest {
     snes.cart = cart_init(&snes);
     snes.apu = apu_init();
     snes.ppu = ppu_init();
-    ASSERT_TRUE(snes.cart && snes.apu && snes.ppu);
+    snes.dma = dma_init(&snes);  // the beam runs HDMA at each visible line's HDMA dot
+    ASSERT_TRUE(snes.cart && snes.apu && snes.ppu && snes.dma);
     apu_reset(snes.apu);
     ppu_reset(snes.ppu);
+    dma_reset(snes.dma);
     ASSERT_EQ(cart_load(snes.cart, kCartLoRom, rom.data(), (uint32_t)rom.size(), 2048), 1);
     g_snes = &snes;
     cpu_state_init(&g_cpu, g_ram);
@@ -79,6 +82,7 @@ struct RomScheduler : BridgeTest {
     cart_free(snes.cart);
     apu_free(snes.apu);
     ppu_free(snes.ppu);
+    dma_free(snes.dma);
     BridgeTest::TearDown();
   }
 };

@@ -36,6 +36,7 @@ struct BusConsole : ::testing::Test {
     g_fail = 0;
     snes_frame_counter = 0;
     rtl_reset_host_pacing();
+    rtl_apu_extended_frame_timing_reset_for_tests();
     rtl_apu_set_wall_clock(NULL);
     WatchdogFrameStart();
   }

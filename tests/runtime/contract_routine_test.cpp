@@ -201,6 +201,7 @@ struct RoutineTest : ::testing::Test {
     cpu_state_init(&g_cpu, g_ram);
     g_cpu.flag_e = 0;
     WatchdogFrameStart();
+    snes_refresh_state_set(0, 0);  // no refresh owed from where an earlier test left the clock
     memset(&g_probe, 0, sizeof g_probe);
     g_levels_left = g_drop = g_resumed_count = g_rest_ran = 0;
   }

@@ -1,5 +1,6 @@
 #include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -23,6 +24,7 @@ struct Tier2Capture : ::testing::Test {
   void clear() {
     for (const char *v : kVars) unsetenv(v);
     tier2_capture_reset_for_tests();
+    interp_tier2_reset_records();  // sites and RAM routines noted by earlier tests in this process
   }
 };
 
@@ -130,12 +132,12 @@ TEST_F(Tier2Capture, UnopenableJournalFailsAndIsRetried) {
 }
 
 TEST_F(Tier2Capture, ManifestListsSitesAndRamRoutines) {
-  const std::string path = "/tmp/hovra_tier2_manifest_test.json";
+  const std::string path = "/tmp/hovra_tier2_manifest_test." + std::to_string(getpid()) + ".json";
   Tier2CoverageWriteManifest(path.c_str(), "hovra");
   std::string empty = slurp(path);
-  if (interp_tier2_counters()->distinct_sites == 0) {
-    EXPECT_NE(empty.find("  \"discoveries\": [\n  ],\n"), std::string::npos) << empty;
-  }
+  unlink(path.c_str());
+  EXPECT_NE(empty.find("  \"discoveries\": [\n  ],\n"), std::string::npos) << empty;
+  EXPECT_NE(empty.find("  \"ram_routines\": [\n  ]\n}\n"), std::string::npos) << empty;
   EXPECT_EQ(empty.rfind("{\n  \"schema\": \"lumacart tier2 coverage v1\",\n  \"rom_title\": \"hovra\",\n", 0), 0u);
 
   cpu_state_init(&g_cpu, g_ram);
