@@ -426,6 +426,9 @@ void anchor_hud(HovraLayers *L, const Ppu *ppu, int line, int by_oam) {
     c->regs.cgadsub = 0;
     c->regs.fixed_color = 0;
   }
+  // No margins on this line (the unit's extra space is 0), so the sprite history, which only
+  // decides sprites in a left margin, would change nothing here: left as the unit's.
+  c->hist_last_line = (int16_t)(line - 1);
   render(c, line);
   const int row = line - 1;
   const uint32_t *scratch = L->scratch_256 + row * kHovraWidth256;
