@@ -61,21 +61,35 @@ int ppu_spriteEffectiveX(const Ppu *ppu, int s) {
   return x;
 }
 
+// Eight sprites at a time, so that their byte of hist_known and of the right hints stays in a
+// register; X as ppu_spriteEffectiveX gives it.
 void ppu_updateOamHistory(Ppu *ppu) {
-  for (int s = 0; s < 128; s++) {
-    int x = ppu_spriteEffectiveX(ppu, s);
-    int large = (ppu->oam_high[s >> 2] >> ((s & 3) * 2 + 1)) & 1;
-    uint32_t sig = (uint32_t)ppu->oam[s * 2 + 1] << 8 | (ppu->oam[s * 2] >> 8) | (uint32_t)large << 24;
-    uint8_t bit = (uint8_t)(1 << (s & 7));
-    if ((ppu->hist_known[s >> 3] & bit) && ppu->hist_sig[s] == sig) {
-      if (ppu->hist_x[s] != x) ppu->hist_slide[s] = 4;
-      else if (ppu->hist_slide[s]) ppu->hist_slide[s]--;
-    } else {
-      ppu->hist_slide[s] = 0;
-      ppu->hist_known[s >> 3] |= bit;
+  const int wrap = 256 + ppu->extra_right;
+  const int hints = ppu->right_hints_valid;
+  for (int g = 0; g < 16; g++) {
+    unsigned known = ppu->hist_known[g];
+    const unsigned right = hints ? ppu->right_hints[g] : 0xFFu;
+    for (int j = 0; j < 8; j++) {
+      const int s = g * 8 + j;
+      const int high = ppu->oam_high[s >> 2] >> ((s & 3) * 2);
+      const uint16_t w = ppu->oam[s * 2];
+      int x = (high & 1) << 8 | (w & 0xFF);
+      if (x >= wrap || ((high & 1) && !((right >> j) & 1))) x -= 512;
+      const uint32_t sig = (uint32_t)ppu->oam[s * 2 + 1] << 8 | (uint32_t)(w >> 8) | (uint32_t)((high >> 1) & 1) << 24;
+      const unsigned bit = 1u << j;
+      uint8_t slide = ppu->hist_slide[s];
+      if ((known & bit) && ppu->hist_sig[s] == sig) {
+        if (ppu->hist_x[s] != x) slide = 4;
+        else if (slide) slide--;
+      } else {
+        slide = 0;
+        known |= bit;
+      }
+      ppu->hist_slide[s] = slide;
+      ppu->hist_x[s] = (int16_t)x;
+      ppu->hist_sig[s] = sig;
     }
-    ppu->hist_x[s] = (int16_t)x;
-    ppu->hist_sig[s] = sig;
+    ppu->hist_known[g] = (uint8_t)known;
   }
 }
 
