@@ -9,11 +9,11 @@
 // low bits 4 to the alternate and at 0 back with the counter cleared.
 //
 // Cycle charges: each routine's instructions are worked out from its steps; the lists fill the
-// ROM extents $C0AC-$C100, $C101-$C115 and $C116-$C12A exactly ($C12B-$C141 not: see the
-// lookup, whose charges are estimates), and each block is charged the sum of its list. D = 0,
-// and the indexed reads stay inside their pages (X at most $0A in the slot tables; an 8-bit X
-// in the row areas), so the only run-time extras are taken branches. Block heads at the addresses the steps name yield there; the other branch targets
-// only check the watchdog. In ROM address order: $C0AC, $C101, $C116, $C12B.
+// ROM extents $C0AC-$C100, $C101-$C115, $C116-$C12A and $C12B-$C141 exactly, and each block is
+// charged the sum of its list. D = 0, and the indexed reads stay inside their pages (X at most
+// $0A in the slot tables; an 8-bit X in the row areas), so the only run-time extras are taken
+// branches. Block heads at the addresses the steps name yield there; the other branch
+// targets only check the watchdog. In ROM address order: $C0AC, $C101, $C116, $C12B.
 #include "game/cpu_ops.h"
 #include "game/display/display_ops.h"
 #include "game/routines.h"
@@ -158,24 +158,22 @@ ZevazeResult bank_00_C116_M1X1(CpuContext *ctx) { return row_copy(ctx, __func__,
 // ---- $C12B: row lookup ----
 // For row type t of slot X/2: X = A = the row part's byte offset, Y = its colour count. For
 // t = 3 it drops its own return address and returns with the copy routine's saved P to that
-// routine's caller. Its list is one byte longer than the span up to $C135 that the steps name,
-// so its charges are estimates.
+// routine's caller.
 ZevazeResult bank_00_C12B_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00C12B);
-  // [$C12B] LDA $0C41,X (4) LSR A (2) AND #$07 (2) TAY (2) CMP #$03 (2) BEQ (2) = 14
-  ZV_CHARGE(14);
+  // [$C12B] LDA $0C41,X (4) LSR A (2) AND #$07 (2) CMP #$03 (2) BEQ (2) = 12
+  ZV_CHARGE(12);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kSlotPaletteRowType)));
   op_lsr_a(ctx);
   op_and(ctx, 0x07);
-  op_tay(ctx);
   op_cmp(ctx, 0x03);
   OP_BRANCH(ctx->flag_z, row_three);
-  // est. [$C135] LDX $C142,Y (4) LDA $C14A,Y (4) TAY (2) TXA (2) RTS (6) = 18
+  // [$C135] TAX (2) LDA $C142,X (4) LDY $C14A,X (4) TAX (2) RTS (6) = 18
   ZV_BLOCK(0x00C135, 18);
-  op_ldx(ctx, rd8(ctx, ea_absy(ctx, kRowOffsets)));
-  op_lda(ctx, rd8(ctx, ea_absy(ctx, kRowCounts)));
-  op_tay(ctx);
-  op_txa(ctx);
+  op_tax(ctx);
+  op_lda(ctx, rd8(ctx, ea_absx(ctx, kRowOffsets)));
+  op_ldy(ctx, rd8(ctx, ea_absx(ctx, kRowCounts)));
+  op_tax(ctx);
   ZV_RTS(0x00C13D);
 
 row_three:
