@@ -251,7 +251,7 @@ static ZevazeResult fixed_form(CpuContext *ctx, const char *name) {
   so_sta(ctx, kFixedForm);
   op_lda(ctx, kFixedForm);
   ZV_JSR_WATCH(0x00AC27, 0x00D107, bank_00_D107);
-  // est. [$AC2A] SEP #$20 (3) RTS (6) = 9
+  // [$AC2A] SEP #$20 (3) RTS (6) = 9
   ZV_CHARGE(9);
   op_sep(ctx, 0x20);
   ZV_RTS(0x00AC2C);
