@@ -10,8 +10,8 @@
 // unless a pass changes VRAM (panorama map words, rebuilt vehicle graphics, ground patches).
 // Such a pass runs on ppu_copy_a or ppu_copy_b with VRAM of their own, refreshed from the unit
 // at the first line of each frame (or when the unit's VRAM address moved) and otherwise put
-// back word by word from the log of what the previous pass changed. The OAM-range captures of
-// one line share one copy: after the first, a capture puts back only the registers and OAM.
+// back word by word from the log of what the previous pass changed. The OAM-range captures need
+// no copy: the unit's sprites of the range alone are evaluated again, read-only.
 #include <stddef.h>
 #include <string.h>
 
@@ -296,7 +296,6 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
     for (int pass = 0; pass < passes; pass++) {
       Ppu *c = &L->ppu_copy_a;
       begin_writable(L, 0, c, ppu);
-      L->capture_cache.copy_ready = 0;
       c->pixels = target;
       c->pitch = width * 4;
       PpuClearOverlayBindings(c);
@@ -410,7 +409,6 @@ void anchor_hud(HovraLayers *L, const Ppu *ppu, int line, int by_oam) {
   // The centre without the HUD that moves out.
   Ppu *c = &L->ppu_copy_a;
   begin_shared(c, ppu);
-  L->capture_cache.copy_ready = 0;
   c->pixels = L->scratch_256;
   c->pitch = kHovraWidth256 * 4;
   PpuClearOverlayBindings(c);
@@ -428,6 +426,9 @@ void anchor_hud(HovraLayers *L, const Ppu *ppu, int line, int by_oam) {
     c->regs.cgadsub = 0;
     c->regs.fixed_color = 0;
   }
+  // No margins on this line (the unit's extra space is 0), so the sprite history, which only
+  // decides sprites in a left margin, would change nothing here: left as the unit's.
+  c->hist_last_line = (int16_t)(line - 1);
   render(c, line);
   const int row = line - 1;
   const uint32_t *scratch = L->scratch_256 + row * kHovraWidth256;
@@ -491,36 +492,11 @@ void HovraLayersCaptureOam(HovraLayers *L, const Ppu *ppu, int line, int first, 
       return;
     }
   }
-  Ppu *c = &L->ppu_copy_a;
-  if (cache.active && cache.copy_ready) {
-    // The copy of this line's last capture: what a capture changes goes back to the unit's.
-    c->regs = ppu->regs;
-    memcpy(c->oam, ppu->oam, sizeof c->oam);
-    c->time_over = ppu->time_over;
-    c->range_over = ppu->range_over;
-  } else {
-    begin_shared(c, ppu);
-    cache.copy_ready = cache.active;
-  }
-  c->pixels = L->scratch_256;
-  c->pitch = kHovraWidth256 * 4;
-  PpuClearOverlayBindings(c);
-  PpuBindOverlaySurface(c, 4, L->scratch_256, kHovraWidth256 * 4);
-  PpuSetOverlayCapture(c, 4, 0, line - 1, 256, 1, 0);
-  PpuSetOverlayOamRange(c, first, count);
-  // Only the captured sprites matter here: the backgrounds, colour math and the composed row
-  // would only cost time.
-  c->regs.tm &= 0x10;
-  c->regs.ts = 0;
-  c->regs.cgadsub = 0;
-  c->pixels = NULL;
-  // Sprites outside the range only cost fetches: their pixels never reach the capture, and the
-  // comparison with the real line rejects anything the real unit's sprite limits dropped.
-  for (int k = 0; k < 128; k++)
-    if (k < first || k >= first + count) c->oam[2 * k] = hide_word(line);
-  c->hist_last_line = (int16_t)(line - 1);  // the history is the real unit's; no margins here
-  render(c, line);
-  const uint16_t *cap = c->obj_capture + kOrigin, *real = ppu->main_line + kOrigin;
+  // Only the captured sprites matter: the comparison with the real line rejects anything the
+  // real unit's sprite limits dropped.
+  uint16_t cap[256];
+  PpuWsCaptureSpriteRange(ppu, line, first, count, cap);
+  const uint16_t *real = ppu->main_line + kOrigin;
   uint8_t got[256];
   for (int x = 0; x < 256; x++) {
     got[x] = (cap[x] & 0xFF) && cap[x] == real[x];
@@ -588,7 +564,6 @@ void HovraLayersProcessLine(HovraLayers *L, Ppu *ppu, int line, int hud_active, 
   if (line == 1) L->vram_state[0].source = L->vram_state[1].source = NULL;  // a new frame
   L->capture_cache.active = 1;
   L->capture_cache.count = 0;
-  L->capture_cache.copy_ready = 0;
   const HovraLayerFlags &f = L->flags;
   const PpuRegs *r = &ppu->regs;
   const int mode = r->bgmode & 7;
@@ -661,7 +636,6 @@ void HovraLayersProcessLine(HovraLayers *L, Ppu *ppu, int line, int hud_active, 
   if (eligible && f.anchor_hud && any_wide) anchor_hud(L, ppu, line, by_oam);
 
   L->capture_cache.active = 0;
-  L->capture_cache.copy_ready = 0;
 
   // 7. Statistics.
   L->hud_pixels += (uint64_t)count;

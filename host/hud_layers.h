@@ -122,7 +122,6 @@ typedef struct HovraLayers {
   struct {
     uint8_t active;  // only inside HovraLayersProcessLine
     uint8_t count;
-    uint8_t copy_ready;  // ppu_copy_a holds this line's last capture: the next one restores only what a capture changes
     struct {
       uint8_t first, count;
       uint8_t mask[256];

@@ -383,6 +383,10 @@ void PpuSetWidescreenWindowExpansion(Ppu *ppu, int mask, int mode);
 // render skips rebuilding the lists of every line. Other lines must not be rendered until the
 // lists are rebuilt (a copy of a consistent record, or any change of OAM, does that).
 void PpuWsPrepareLineSprites(Ppu *ppu, int line);
+// The sprite capture of OAM range first .. first + count - 1 on `line` (1-224) as a copy of the
+// unit with every other sprite off the line and overlay slot 4 capturing columns 0-255 of that
+// line would make it: out[x] is the capture word of column x (0 = none). The unit is only read.
+void PpuWsCaptureSpriteRange(const Ppu *ppu, int line, int first, int count, uint16_t out[256]);
 // Installs (or with NULL removes) the line enhancer; the context is kept only with a callback.
 void PpuSetWidescreenLineEnhancer(Ppu *ppu, PpuLineEnhancerFn *callback, void *context);
 

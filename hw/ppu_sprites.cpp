@@ -61,21 +61,35 @@ int ppu_spriteEffectiveX(const Ppu *ppu, int s) {
   return x;
 }
 
+// Eight sprites at a time, so that their byte of hist_known and of the right hints stays in a
+// register; X as ppu_spriteEffectiveX gives it.
 void ppu_updateOamHistory(Ppu *ppu) {
-  for (int s = 0; s < 128; s++) {
-    int x = ppu_spriteEffectiveX(ppu, s);
-    int large = (ppu->oam_high[s >> 2] >> ((s & 3) * 2 + 1)) & 1;
-    uint32_t sig = (uint32_t)ppu->oam[s * 2 + 1] << 8 | (ppu->oam[s * 2] >> 8) | (uint32_t)large << 24;
-    uint8_t bit = (uint8_t)(1 << (s & 7));
-    if ((ppu->hist_known[s >> 3] & bit) && ppu->hist_sig[s] == sig) {
-      if (ppu->hist_x[s] != x) ppu->hist_slide[s] = 4;
-      else if (ppu->hist_slide[s]) ppu->hist_slide[s]--;
-    } else {
-      ppu->hist_slide[s] = 0;
-      ppu->hist_known[s >> 3] |= bit;
+  const int wrap = 256 + ppu->extra_right;
+  const int hints = ppu->right_hints_valid;
+  for (int g = 0; g < 16; g++) {
+    unsigned known = ppu->hist_known[g];
+    const unsigned right = hints ? ppu->right_hints[g] : 0xFFu;
+    for (int j = 0; j < 8; j++) {
+      const int s = g * 8 + j;
+      const int high = ppu->oam_high[s >> 2] >> ((s & 3) * 2);
+      const uint16_t w = ppu->oam[s * 2];
+      int x = (high & 1) << 8 | (w & 0xFF);
+      if (x >= wrap || ((high & 1) && !((right >> j) & 1))) x -= 512;
+      const uint32_t sig = (uint32_t)ppu->oam[s * 2 + 1] << 8 | (uint32_t)(w >> 8) | (uint32_t)((high >> 1) & 1) << 24;
+      const unsigned bit = 1u << j;
+      uint8_t slide = ppu->hist_slide[s];
+      if ((known & bit) && ppu->hist_sig[s] == sig) {
+        if (ppu->hist_x[s] != x) slide = 4;
+        else if (slide) slide--;
+      } else {
+        slide = 0;
+        known |= bit;
+      }
+      ppu->hist_slide[s] = slide;
+      ppu->hist_x[s] = (int16_t)x;
+      ppu->hist_sig[s] = sig;
     }
-    ppu->hist_x[s] = (int16_t)x;
-    ppu->hist_sig[s] = sig;
+    ppu->hist_known[g] = (uint8_t)known;
   }
 }
 
@@ -142,16 +156,25 @@ static int line_candidates(Ppu *ppu, int line, int start, uint8_t *out) {
   return n;
 }
 
-void ppu_evaluateSprites(Ppu *ppu, int line) {
+// Where one evaluation's pixels go: obj (null: nowhere) and, for the sprites of the capture's
+// OAM range, objcap within [cap_left, cap_right) (exclusive: there only). Both are indexed by
+// column. The evaluation reports the limits it reached.
+typedef struct SpriteLineTarget {
+  uint16_t *obj, *objcap;
+  int capture, cap_left, cap_right, cap_first, cap_count, exclusive;
+  int extra_space, extra_left, extra_right;
+  int range_over, time_over, slivers;
+} SpriteLineTarget;
+
+// The sprites `order` (OAM indices in evaluation order) on `line`, with the 32-sprite and
+// 34-sliver limits.
+static void evaluate_line(const Ppu *ppu, int line, const uint8_t *order, int candidates, SpriteLineTarget *t) {
   AcceptedSprite acc[128];
   int n = 0;
   const int no_limits = (ppu->render_flags >> 3) & 1;
   const int interlace = (ppu->regs.setini >> 1) & 1;
   const int av = ppu->hud_split >> 7;
   const int band = ppu->hud_oam_band_line;
-  int start = (ppu->regs.oamaddh & 0x80) ? (ppu->regs.oamaddl >> 1) : 0;
-  uint8_t order[128];
-  const int candidates = line_candidates(ppu, line, start, order);
   for (int i = 0; i < candidates; i++) {
     int s = order[i];
     int y = ppu->oam[s * 2] >> 8;
@@ -161,18 +184,18 @@ void ppu_evaluateSprites(Ppu *ppu, int line) {
     int x = ppu_spriteEffectiveX(ppu, s);
     int hud = band && (y < band || y >= 0xE0);
     int in_range = hud && in_shift_range(ppu, s);
-    int el = (in_range && av) ? ppu->extra_space : ppu->extra_left;
-    int er = (in_range && av) ? ppu->extra_space : ppu->extra_right;
+    int el = (in_range && av) ? t->extra_space : t->extra_left;
+    int er = (in_range && av) ? t->extra_space : t->extra_right;
     if (ppu->left_hints_valid && x < 0 && x + size <= 0 && x + size > -el) {
       if (!bit_of(ppu->left_hints, s) && !ppu->hist_slide[s]) continue;
     }
     if (in_range) {
-      if (x >= 0 && x < ppu->hud_left_end) x -= av ? ppu->extra_space : ppu->extra_left;
-      else if (x >= ppu->hud_right_start && x <= 255) x += av ? ppu->extra_space : ppu->extra_right;
+      if (x >= 0 && x < ppu->hud_left_end) x -= av ? t->extra_space : t->extra_left;
+      else if (x >= ppu->hud_right_start && x <= 255) x += av ? t->extra_space : t->extra_right;
     }
     if (x + size <= -el) continue;
     if (n == 32 && !no_limits) {
-      ppu->range_over = 1;
+      t->range_over = 1;
       break;
     }
     acc[n].x = (int16_t)x;
@@ -184,15 +207,13 @@ void ppu_evaluateSprites(Ppu *ppu, int line) {
     n++;
   }
 
-  const PpuOverlaySlot *cap = &ppu->overlay[4];
-  const int capture = ppu->overlay_pixels[4] && ppu->overlay_pitch[4] && cap->left < cap->right &&
-                      cap->first_line < line && line <= cap->end_line && cap->oam_count;
+  const int capture = t->capture;
   const uint16_t *vram = ppu_vram_src(ppu);
   const int obsel = ppu->regs.obsel;
   const int table = (obsel & 3) << 13;
   const int name_offset = ((obsel >> 3) & 3) * 4096 + 4096;
-  uint16_t *obj = ppu->obj_line + kPpuLineOrigin;
-  uint16_t *objcap = ppu->obj_capture + kPpuLineOrigin;
+  uint16_t *obj = t->obj;
+  uint16_t *objcap = t->objcap;
   int slivers = 0;
   const int sliver_limit = no_limits ? -1 : 34;  // -1: never reached
   for (int a = n - 1; a >= 0; a--) {
@@ -206,8 +227,8 @@ void ppu_evaluateSprites(Ppu *ppu, int line) {
     const uint16_t word = kSpriteWords.w[(attr >> 9) & 31];
     int base = table + ((attr & 0x100) ? name_offset : 0);
     int tile0 = attr & 0xFF;
-    int in_cap_range = capture && s >= cap->oam_first && s < cap->oam_first + cap->oam_count;
-    int exclusive = in_cap_range && (cap->flags & 1);
+    int in_cap_range = capture && s >= t->cap_first && s < t->cap_first + t->cap_count;
+    int exclusive = in_cap_range && t->exclusive;
     // The slivers that reach the line's extent, left to right; column c of the tile row reads
     // tile column (tile0 + c) & 15, counted from the right edge when flipped.
     const int sx_lo = -sp->left_extent - 8, sx_hi = 256 + sp->right_extent;
@@ -220,7 +241,7 @@ void ppu_evaluateSprites(Ppu *ppu, int line) {
       const int sx = x0 + 8 * k;
       if (!(sx_lo < sx && sx < sx_hi)) continue;
       if (slivers == sliver_limit) {
-        ppu->time_over = 1;
+        t->time_over = 1;
         goto done;
       }
       slivers++;
@@ -229,7 +250,7 @@ void ppu_evaluateSprites(Ppu *ppu, int line) {
       uint64_t cols = decode_sliver(vram[addr], vram[(addr + 8) & 0x7FFF], hflip);
       if (!cols) continue;
       if (!in_cap_range && sx >= -kPpuLineOrigin && sx + 8 <= kPpuLineBufferSize - kPpuLineOrigin) {
-        ppu_put8_opaque(obj + sx, cols, word);
+        if (obj) ppu_put8_opaque(obj + sx, cols, word);
         continue;
       }
       for (int i = 0; i < 8; i++) {
@@ -237,14 +258,70 @@ void ppu_evaluateSprites(Ppu *ppu, int line) {
         int x = sx + i;
         if (!c || x < -kPpuLineOrigin || x >= kPpuLineBufferSize - kPpuLineOrigin) continue;
         uint16_t v = (uint16_t)(word + c);
-        if (in_cap_range && x >= cap->left && x < cap->right) {
+        if (in_cap_range && x >= t->cap_left && x < t->cap_right) {
           objcap[x] = v;
           if (exclusive) continue;
         }
-        obj[x] = v;
+        if (obj) obj[x] = v;
       }
     }
   }
 done:
-  ppu->line_has_sprites = slivers > 0;
+  t->slivers = slivers;
+}
+
+static inline int rotation_start(const Ppu *ppu) {
+  return (ppu->regs.oamaddh & 0x80) ? (ppu->regs.oamaddl >> 1) : 0;
+}
+
+void ppu_evaluateSprites(Ppu *ppu, int line) {
+  uint8_t order[128];
+  const int candidates = line_candidates(ppu, line, rotation_start(ppu), order);
+  const PpuOverlaySlot *cap = &ppu->overlay[4];
+  SpriteLineTarget t;
+  t.obj = ppu->obj_line + kPpuLineOrigin;
+  t.objcap = ppu->obj_capture + kPpuLineOrigin;
+  t.capture = ppu->overlay_pixels[4] && ppu->overlay_pitch[4] && cap->left < cap->right &&
+              cap->first_line < line && line <= cap->end_line && cap->oam_count;
+  t.cap_left = cap->left;
+  t.cap_right = cap->right;
+  t.cap_first = cap->oam_first;
+  t.cap_count = cap->oam_count;
+  t.exclusive = cap->flags & 1;
+  t.extra_space = ppu->extra_space;
+  t.extra_left = ppu->extra_left;
+  t.extra_right = ppu->extra_right;
+  t.range_over = t.time_over = 0;
+  evaluate_line(ppu, line, order, candidates, &t);
+  if (t.range_over) ppu->range_over = 1;
+  if (t.time_over) ppu->time_over = 1;
+  ppu->line_has_sprites = t.slivers > 0;
+}
+
+void PpuWsCaptureSpriteRange(const Ppu *ppu, int line, int first, int count, uint16_t out[256]) {
+  memset(out, 0, 256 * sizeof *out);
+  if (line < 1 || line > 224 || first < 0 || count < 1 || first + count > 128 || (ppu->regs.inidisp & 0x80)) return;
+  // The range's sprites in evaluation order: the others take no part, as if off the line.
+  uint8_t order[128];
+  int candidates = 0;
+  const int start = rotation_start(ppu);
+  for (int i = 0; i < 128; i++) {
+    const int s = (start + i) & 127;
+    if (s >= first && s < first + count) order[candidates++] = (uint8_t)s;
+  }
+  const int es = ppu->extra_space > kPpuMaxExtraSpace ? kPpuMaxExtraSpace : ppu->extra_space;
+  SpriteLineTarget t;
+  t.obj = NULL;
+  t.objcap = out;
+  t.capture = 1;
+  t.cap_left = 0;
+  t.cap_right = 256;
+  t.cap_first = first;
+  t.cap_count = count;
+  t.exclusive = 0;
+  t.extra_space = es;
+  t.extra_left = ppu->extra_left > es ? es : ppu->extra_left;
+  t.extra_right = ppu->extra_right > es ? es : ppu->extra_right;
+  t.range_over = t.time_over = 0;
+  evaluate_line(ppu, line, order, candidates, &t);
 }

@@ -9,12 +9,12 @@
 //
 // Cycle charges: each routine's instructions are worked out from its steps; the lists fill the
 // ROM extents $C152-$C162, $C163-$C184, $C185-$C248, $C249-$C28D, $C28E-$C2A7 and
-// $C2A8-$C2E8 exactly with the block heads at the addresses the steps name. The ramp's list
-// ($C61C-$C64E) is a reading of its steps that does not fit its extent byte for byte, so its
-// charges are estimates. Each block is charged the sum of its list. D = 0 and
-// the indexed addresses stay inside their pages, so the run-time extras are taken branches and
-// the block move's bytes. Named block heads yield there; other branch targets and loop heads
-// only check the watchdog. In ROM address order: $C152, $C163, $C185, $C249, $C28E, $C2A8,
+// $C2A8-$C2E8 exactly with the block heads at the addresses the steps name. In the ramp
+// ($C61C-$C64E) the lists of the red and the blue part are readings of the steps that do not
+// fit their spans byte for byte, so their charges are estimates (est.); its other blocks fit.
+// Each block is charged the sum of its list. D = 0 and the indexed addresses stay inside their
+// pages, so the run-time extras are taken branches and the block move's bytes. Named block
+// heads yield there; other branch targets and loop heads only check the watchdog. In ROM address order: $C152, $C163, $C185, $C249, $C28E, $C2A8,
 // $C61C.
 #include "game/cpu_ops.h"
 #include "game/display/display_ops.h"
@@ -428,7 +428,7 @@ static ZevazeResult level_ramp(CpuContext *ctx, const char *name) {
   ZV_BLOCK(0x00C627, 4);
   op_cmp(ctx, 0x20);
   OP_BRANCH(ctx->flag_c, green_part);
-  ZV_CHARGE(9);  // REP #$20 (3) AND #$001F (3) BRA (3) = 9
+  ZV_CHARGE(9);  // est. REP #$20 (3) AND #$001F (3) BRA (3) = 9
   op_rep(ctx, 0x20);
   op_and(ctx, 0x001F);
   goto done;
@@ -442,8 +442,8 @@ green_part:
   op_ora(ctx, 0x001F);
   goto done;
 blue_part:
-  // [$C63F] SBC #$3E (2) AND #$1F (2) ASL A (2) ASL A (2) XBA (3) REP #$20 (3) AND #$7C00 (3)
-  //         ORA #$03FF (3) = 20
+  // est. [$C63F] SBC #$3E (2) AND #$1F (2) ASL A (2) ASL A (2) XBA (3) REP #$20 (3)
+  //         AND #$7C00 (3) ORA #$03FF (3) = 20
   ZV_BLOCK(0x00C63F, 20);
   op_sbc(ctx, 0x3E);
   op_and(ctx, 0x1F);
@@ -453,7 +453,7 @@ blue_part:
   op_rep(ctx, 0x20);
   op_and(ctx, 0x7C00);
   op_ora(ctx, 0x03FF);
-  ZV_CHARGE(10);  // est. [$C64D] PLP (4) RTS (6) = 10
+  ZV_CHARGE(10);  // [$C64D] PLP (4) RTS (6) = 10
   goto finish;
 done:
   ZV_BLOCK(0x00C64D, 10);  // [$C64D] PLP (4) RTS (6) = 10

@@ -78,8 +78,8 @@ ramp_loop:
 ZevazeResult copy_three_colours(CpuContext *ctx, const char *name, uint32_t addr, uint16_t src) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, addr, 0));
-  // est. PHP (3) REP #$20 (3) LDA src (5) STA $0532 (5) LDA src+2 (5) STA $0534 (5) LDA src+4 (5)
-  // STA $054E (5) PLP (4) RTS (6) = 46
+  // PHP (3) REP #$20 (3) LDA abs (5) STA $0532 (5) LDA abs (5) STA $0534 (5) LDA abs (5)
+  // STA $054E (5) PLP (4) RTS (6) = 46 (the three reads at src, src + 2, src + 4)
   ZV_CHARGE(46);
   op_php(ctx);
   op_rep(ctx, 0x20);
@@ -206,8 +206,8 @@ finish:
 // Colours 18-22 := step A (0-7) of their ramps. P as at entry.
 ZevazeResult bank_00_C057_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00C057);
-  // est. [$C057] PHP (3) SEP #$30 (3) ASL A (2) TAX (2) REP #$20 (3) 5 x (LDA $09n0,X (5)
-  //         STA $05xx (5)) PLP (4) RTS (6) = 73
+  // [$C057] PHP (3) SEP #$30 (3) ASL A (2) TAX (2) REP #$20 (3) 5 x (LDA abs,X (5)
+  //         STA abs (5)) PLP (4) RTS (6) = 73 (LDA $09n0,X, STA $05xx: the ramps of colours 18-22)
   ZV_CHARGE(73);
   op_php(ctx);
   op_sep(ctx, 0x30);

@@ -12,8 +12,8 @@
 // ROM extents $C0AC-$C100, $C101-$C115, $C116-$C12A and $C12B-$C141 exactly, and each block is
 // charged the sum of its list. D = 0, and the indexed reads stay inside their pages (X at most
 // $0A in the slot tables; an 8-bit X in the row areas), so the only run-time extras are taken
-// branches. Block heads at the addresses the steps name yield there; the other branch targets
-// only check the watchdog. In ROM address order: $C0AC, $C101, $C116, $C12B.
+// branches. Block heads at the addresses the steps name yield there; the other branch
+// targets only check the watchdog. In ROM address order: $C0AC, $C101, $C116, $C12B.
 #include "game/cpu_ops.h"
 #include "game/display/display_ops.h"
 #include "game/routines.h"
@@ -34,7 +34,7 @@ ZevazeResult row_copy(CpuContext *ctx, const char *name, uint32_t addr, uint16_t
   ZV_CHARGE(3);  // REP #$20 (3)
   op_rep(ctx, 0x20);
 copy_loop:
-  // est. LDA src,X (5) STA $0600,X (6) INX (2) INX (2) DEY (2) BNE (2) = 19
+  // LDA abs,X (5) STA $0600,X (6) INX (2) INX (2) DEY (2) BNE (2) = 19
   ZV_BLOCK_WATCH(19);
   op_lda(ctx, rd16(ctx, ea_absx(ctx, src)));
   wr16(ctx, ea_absx(ctx, kCgramSpriteRows), ctx->a);
@@ -129,7 +129,8 @@ clear_counter:
   // [$C0F4] STZ $0D90,X (5)
   ZV_BLOCK(0x00C0F4, 5);
   wr8(ctx, ea_absx(ctx, kSlotPaletteFlashCounter), 0);
-  ZV_CHARGE(6);  // est. [$C0F7] JSR $C116 (6), reached from $C0F4
+  // [$C0F7] JSR $C116 (6) = 6; reached from $C0F4
+  ZV_CHARGE(6);
   goto normal_copy_call;
 normal_copy:
   ZV_BLOCK(0x00C0F7, 6);  // [$C0F7] JSR $C116 (6)
@@ -160,20 +161,19 @@ ZevazeResult bank_00_C116_M1X1(CpuContext *ctx) { return row_copy(ctx, __func__,
 // routine's caller.
 ZevazeResult bank_00_C12B_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00C12B);
-  // [$C12B] LDA $0C41,X (4) LSR A (2) AND #$07 (2) TAY (2) CMP #$03 (2) BEQ (2) = 14
-  ZV_CHARGE(14);
+  // [$C12B] LDA $0C41,X (4) LSR A (2) AND #$07 (2) CMP #$03 (2) BEQ (2) = 12
+  ZV_CHARGE(12);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kSlotPaletteRowType)));
   op_lsr_a(ctx);
   op_and(ctx, 0x07);
-  op_tay(ctx);
   op_cmp(ctx, 0x03);
   OP_BRANCH(ctx->flag_z, row_three);
-  // est. [$C135] LDX $C142,Y (4) LDA $C14A,Y (4) TAY (2) TXA (2) RTS (6) = 18
+  // [$C135] TAX (2) LDA $C142,X (4) LDY $C14A,X (4) TAX (2) RTS (6) = 18
   ZV_BLOCK(0x00C135, 18);
-  op_ldx(ctx, rd8(ctx, ea_absy(ctx, kRowOffsets)));
-  op_lda(ctx, rd8(ctx, ea_absy(ctx, kRowCounts)));
-  op_tay(ctx);
-  op_txa(ctx);
+  op_tax(ctx);
+  op_lda(ctx, rd8(ctx, ea_absx(ctx, kRowOffsets)));
+  op_ldy(ctx, rd8(ctx, ea_absx(ctx, kRowCounts)));
+  op_tax(ctx);
   ZV_RTS(0x00C13D);
 
 row_three:

@@ -114,7 +114,7 @@ ZevazeResult bank_00_D0CF_M1X1(CpuContext *ctx) {
   // [$D0DA] JSR $D0ED (6)
   ZV_CHARGE(6);
   ZV_JSR(0x00D0DA, 0x00D0ED, bank_00_D0ED);
-  // est. [$D0DD] PLA (4), on into the one-digit writer's code
+  // [$D0DD] PLA (4) = 4; on into the one-digit writer's code at $D0DE
   ZV_CHARGE(4);
   op_pla(ctx);
   return one_digit_code(ctx, zv_frame);

@@ -134,11 +134,11 @@ run_copy:
   op_dex(ctx);
   op_dey(ctx);
   OP_BRANCH(!ctx->flag_n, run_copy);
-  // est. [$B096] LDA #$31 (2) STA $9D (3) JSR $B0A6 (6) = 11
+  // [$B096] LDA #$31 (2) STA $9D (3) JSR $B0A6 (6) = 11
   ZV_BLOCK(0x00B096, 11);
   op_lda(ctx, 0x31);
   dp8w(ctx, kCgadsubLowDp, (uint8_t)ctx->a);
-  ZV_JSR_WATCH(0x00B099, 0x00B0A6, bank_00_B0A6);
+  ZV_JSR(0x00B09A, 0x00B0A6, bank_00_B0A6);
   // [$B09D] REP #$20 (3) LDA #$0DF0 (3) STA $6C (4) PLP (4) RTS (6) = 20
   ZV_CHARGE(20);
   op_rep(ctx, 0x20);

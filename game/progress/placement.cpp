@@ -10,7 +10,8 @@
 // new course point at speed 0.
 //
 // Cycle charges: the instruction sequences are worked out from the step addresses (every
-// label falls on its instruction boundary, except one byte before $E0B9, charged as nothing).
+// label falls on its instruction boundary, except one byte before $E0B9, charged as nothing,
+// so the block at $E0B9 is an estimate).
 // The sums in the block comments are those instructions' base cycles with their width extras.
 #include "game/cells.h"
 #include "game/progress/progress_ops.h"
@@ -441,8 +442,9 @@ remove_leader:
   } else {
     zv_cycle(ctx);
     // A new generic vehicle.
-    // est. [$E07A] LDA #$C0 (2) STA $0B00,X (5) + the new model (31) = 38
-    ZV_BLOCK_WATCH(38);
+    // [$E07A] LDA #$C0 (2) STA $0B00,X (5) DEC $10BE (6) LDA $10BE (4) AND #$01 (2)
+    //         STA $1131,X (5) PHA (3) INC A (2) STA $1130,X (5) PLA (4) = 38
+    ZV_BLOCK(0x00E07A, 38);
     op_lda(ctx, 0xC0);
     sta_x(ctx, kSlotStatus);
     new_generic_model(ctx);
@@ -486,7 +488,8 @@ lapped_due:
   op_bit_imm(ctx, 0x40);
   OP_BRANCH(!ctx->flag_z, make_lapped);
   // A rival's model goes onto the rival stack; its slot becomes a generic vehicle.
-  // est. [$E0C0] LDA #$C0 (2) STA $0B00,X (5) + the rival stack push (25) BRA (3) = 35
+  // [$E0C0] LDA #$C0 (2) STA $0B00,X (5) INC $10E1 (6) LDY $10E1 (4) LDA $1131,X (4)
+  //         STA $10E2,Y (5) DEC $1060 (6) BRA (3) = 35
   ZV_CHARGE(35);
   op_lda(ctx, 0xC0);
   sta_x(ctx, kSlotStatus);
@@ -594,7 +597,7 @@ bring_back:
   ZV_CHARGE(4);
   op_bit_imm(ctx, 0x40);
   if (ctx->flag_z) {
-    // est. [$E15C] the rival stack push (25) = 25
+    // [$E15C] INC $10E1 (6) LDY $10E1 (4) LDA $1131,X (4) STA $10E2,Y (5) DEC $1060 (6) = 25
     ZV_CHARGE(25);
     push_rival_model(ctx);
   } else {
@@ -619,8 +622,9 @@ bring_back:
     op_ora(ctx, 0x04);
   } else {
     zv_cycle(ctx);
-    // est. [$E18B] the new model (31) = 31
-    ZV_BLOCK_WATCH(31);
+    // [$E18B] DEC $10BE (6) LDA $10BE (4) AND #$01 (2) STA $1131,X (5) PHA (3) INC A (2)
+    //         STA $1130,X (5) PLA (4) = 31
+    ZV_BLOCK(0x00E18B, 31);
     new_generic_model(ctx);
   }
   // [$E19C] ASL A (2) STA $0C41,X (5) LDY $1150 (4) LDA #$03 (2) STA $3C (3) JMP $E212 (3)

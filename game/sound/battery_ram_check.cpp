@@ -23,7 +23,7 @@
 
 namespace {
 enum : uint16_t {
-  kSignatureTable = 0x8869,  // "HOVRA" in ROM bank $00
+  kSignatureTable = 0x8869,  // the five signature bytes, in ROM bank $00
   kBlockBytes = 165,
   kBlockFillers = 55,
 };

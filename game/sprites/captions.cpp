@@ -14,7 +14,7 @@
 // D = 0 and DB = $00 by the callers' contract. The outer routines, the header sprites and the draw
 // step fill $AB7F-$ABCA and $AC22-$AC2C exactly (exact charges); the build and the fixed-position
 // form are worked out from their steps (estimates, est.), and the fixed-position form continues in
-// the draw step's call at $AC25. Block heads inside the worked-out lists check the watchdog only.
+// the draw step's call at $AC27. Block heads inside the worked-out lists check the watchdog only.
 // Calls and block moves check the watchdog but never yield (game/sprites/status_ops.h): yields
 // happen only at the routines' entries. In ROM address order: $AB7F, $AB8A, $AB9C, $ABA7, $ABCB,
 // $AC22, $AC2D.
@@ -220,12 +220,12 @@ number:
 // Draws the string at $0480 with the sprite-string writer. Returns with an 8-bit accumulator.
 ZevazeResult bank_00_AC22_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00AC22);
-  // est. [$AC22] REP #$20 (3) LDA #$0480 (3) JSR $D107 (6) = 12
+  // [$AC22] REP #$20 (3) LDA #$0480 (3) JSR $D107 (6) = 12
   ZV_CHARGE(12);
   op_rep(ctx, 0x20);
   op_lda(ctx, kCaption);
-  ZV_JSR_WATCH(0x00AC25, 0x00D107, bank_00_D107);
-  // est. [$AC28] SEP #$20 (3) RTS (6) = 9
+  ZV_JSR_WATCH(0x00AC27, 0x00D107, bank_00_D107);
+  // [$AC2A] SEP #$20 (3) RTS (6) = 9
   ZV_CHARGE(9);
   op_sep(ctx, 0x20);
   ZV_RTS(0x00AC2C);
@@ -250,8 +250,8 @@ static ZevazeResult fixed_form(CpuContext *ctx, const char *name) {
   op_lda(ctx, kFixedFormXY);
   so_sta(ctx, kFixedForm);
   op_lda(ctx, kFixedForm);
-  ZV_JSR_WATCH(0x00AC25, 0x00D107, bank_00_D107);
-  // est. [$AC28] SEP #$20 (3) RTS (6) = 9
+  ZV_JSR_WATCH(0x00AC27, 0x00D107, bank_00_D107);
+  // [$AC2A] SEP #$20 (3) RTS (6) = 9
   ZV_CHARGE(9);
   op_sep(ctx, 0x20);
   ZV_RTS(0x00AC2C);

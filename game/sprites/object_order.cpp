@@ -71,12 +71,7 @@ void slot5_copy(CpuContext *ctx) {
   }
 }
 
-// [$F051] LDA #$0A (2) STA $1053 (4) STA $0DCD (4) LDA #$88 (2) STA $0B0A (4) STA $114A (4)
-//         STZ $113A (4) STZ $0D0A (4) STZ $10A6 (4) LDA #$30 (2) STA $10A7 (4) STZ $10B4 (4)
-//         LDA #$03 (2) STA $10B5 (4) LDA #$13 (2) STA $0D7B (4) LDA $52 (3) STA $113B (4)
-//         LDA #$80 (2) STA $0C4A (4) LDA $0C41 (4) STA $0C4B (4) LDA $0BD1 (4) STA $0BDB (4)
-//         LDA $0BE1 (4) STA $0BEB (4) REP #$20 (3) 7 x {LDA abs (5) STA abs (5)} (70)
-//         RTS (6) = 170
+// The copy's listing is in bank_00_F051_M1X1 below.
 enum { kSlot5CopyCycles = 170 };
 
 }  // namespace
@@ -99,7 +94,7 @@ ZevazeResult bank_00_F043_M1X1(CpuContext *ctx) {
   // [$F04E] STZ $0B00 (4) = 4
   ZV_CHARGE(4);
   stz(ctx, kSlotStatus);
-  // est. [$F051] the copy (170, see above)
+  // On into the copy of $F051 (listed at bank_00_F051_M1X1), 170 cycles.
   ZV_BLOCK_WATCH(kSlot5CopyCycles);
   slot5_copy(ctx);
   ZV_RTS(0x00F0C4);
@@ -115,6 +110,12 @@ LF0C4:
 // serves slot 5 first. Returns with M = 0.
 ZevazeResult bank_00_F051_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00F051);
+  // [$F051] LDA #$0A (2) STA $1053 (4) STA $0DCD (4) LDA #$88 (2) STA $0B0A (4) STA $114A (4)
+  //         STZ $113A (4) STZ $0D0A (4) STZ $10A6 (4) LDA #$30 (2) STA $10A7 (4) STZ $10B4 (4)
+  //         LDA #$03 (2) STA $10B5 (4) LDA #$13 (2) STA $0D7B (4) LDA $52 (3) STA $113B (4)
+  //         LDA #$80 (2) STA $0C4A (4) LDA $0C41 (4) STA $0C4B (4) LDA $0BD1 (4) STA $0BDB (4)
+  //         LDA $0BE1 (4) STA $0BEB (4) REP #$20 (3) 7 x (LDA abs (5) STA abs (5))
+  //         RTS (6) = 170
   ZV_CHARGE(kSlot5CopyCycles);
   slot5_copy(ctx);
   ZV_RTS(0x00F0C4);

@@ -359,7 +359,8 @@ void shape_high(CpuContext *ctx, uint8_t high) {
 // Entries 60-63 at the frame's four offsets from $02:C630 (frame at $00:C755[Y]), all small.
 ZevazeResult bank_00_C68C_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00C68C);
-  // est. [$C68C] REP #$21 (3) LDX $C755,Y (4) + 4 entries + exit = 7 + 60 + 12
+  // [$C68C] REP #$21 (3) LDX $C755,Y (4) 4 x (LDA long,X (6) ADC $20 (4) STA abs (5))
+  //         LDX #$00 (2) STX $040F (4) RTS (6) = 79
   ZV_CHARGE(7 + 4 * kShapeEntryCycles + kShapeExitCycles);
   op_rep(ctx, 0x21);
   ldx_y(ctx, kFrameOffsets);
@@ -373,8 +374,9 @@ ZevazeResult bank_00_C68C_M1X1(CpuContext *ctx) {
 // moved right by $00:C76F[Y]; entry 63 keeps its X and Y and is made large with X bit 8.
 ZevazeResult bank_00_C6BB_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00C6BB);
-  // est. [$C6BB] REP #$21 (3) LDX $C762,Y (4) LDA $C76F,Y (5) AND #$00FF (3) ADC $02C658,X (6)
-  //         ADC $20 (4) STA $02F0 (5) + 2 entries + exit = 30 + 30 + 12
+  // [$C6BB] REP #$21 (3) LDX $C762,Y (4) LDA $C76F,Y (5) AND #$00FF (3) ADC $02C658,X (6)
+  //         ADC $20 (4) STA $02F0 (5) 2 x (LDA long,X (6) ADC $20 (4) STA abs (5))
+  //         LDX #$C0 (2) STX $040F (4) RTS (6) = 72
   ZV_CHARGE(30 + 2 * kShapeEntryCycles + kShapeExitCycles);
   op_rep(ctx, 0x21);
   ldx_y(ctx, kFrameOffsetsC6BB);
@@ -393,7 +395,8 @@ ZevazeResult bank_00_C6BB_M1X1(CpuContext *ctx) {
 // Entries 60-63 at the frame's four offsets from $02:C682 (frame at $00:C755[Y]), all small.
 ZevazeResult bank_00_C6E7_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00C6E7);
-  // est. [$C6E7] REP #$21 (3) LDX $C755,Y (4) + 4 entries + exit = 7 + 60 + 12
+  // [$C6E7] REP #$21 (3) LDX $C755,Y (4) 4 x (LDA long,X (6) ADC $20 (4) STA abs (5))
+  //         LDX #$00 (2) STX $040F (4) RTS (6) = 79
   ZV_CHARGE(7 + 4 * kShapeEntryCycles + kShapeExitCycles);
   op_rep(ctx, 0x21);
   ldx_y(ctx, kFrameOffsets);
@@ -407,7 +410,8 @@ ZevazeResult bank_00_C6E7_M1X1(CpuContext *ctx) {
 // 62 and 63 keep their X and Y and are made large with X bit 8.
 ZevazeResult bank_00_C716_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00C716);
-  // est. [$C716] LDA $C755,Y (4) LSR A (2) TAX (2) REP #$21 (3) + 2 entries + exit = 11 + 30 + 12
+  // [$C716] LDA $C755,Y (4) LSR A (2) TAX (2) REP #$21 (3) 2 x (LDA long,X (6) ADC $20 (4)
+  //         STA abs (5)) LDX #$F0 (2) STX $040F (4) RTS (6) = 53
   ZV_CHARGE(11 + 2 * kShapeEntryCycles + kShapeExitCycles);
   so_lda_y(ctx, kFrameOffsets);
   op_lsr_a(ctx);
@@ -428,7 +432,6 @@ static ZevazeResult effect_hide(CpuContext *ctx, const char *name) {
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00C735, 0));
   // [$C735] REP #$20 (3) LDA #$8080 (3) STA $02F0 (5) STA $02F4 (5) STA $02F8 (5)
   //         STA $02FC (5) SEP #$20 (3) LDX #$FF (2) STX $040F (4) LDY $F3 (3) BEQ (2) = 40
-  //         (estimate)
   ZV_CHARGE(40);
   op_rep(ctx, 0x20);
   op_lda(ctx, kHiddenXY);
@@ -438,11 +441,11 @@ static ZevazeResult effect_hide(CpuContext *ctx, const char *name) {
   stx(ctx, kEffectHigh);
   ldy_dp(ctx, kPlayerTilesDp);
   OP_BRANCH(ctx->flag_z, done);
-  // STX $0400 (4) = 4
+  // [$C751] STX $0400 (4) = 4
   ZV_CHARGE(4);
   stx(ctx, kPlayerHigh);
 done:
-  // RTS (6) = 6
+  // [$C754] RTS (6) = 6
   ZV_BLOCK_WATCH(6);
   ZV_RTS(0x00C754);
 }

@@ -10,9 +10,9 @@
 // applied, $6D = finished).
 //
 // D = 0 and DB = $00 by the callers' contract. The instruction sequences are worked out from
-// the routines' steps: the five-sprite set-up fills $AD18-$AD34 exactly (its charge is exact);
-// the others' charges are estimates in line with their sequences, and block heads past the
-// entries check the watchdog only.
+// the routines' steps: the five-sprite set-up and the set-up fill $AD18-$AD34 and $AD35-$AD6F
+// exactly, up to the queue entries at $AD70 (their charges are exact); the step's charges are
+// estimates in line with its sequence, and block heads past the entries check the watchdog only.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 #include "game/routines.h"
@@ -36,8 +36,9 @@ enum { kStartSound = 0x06 };
 // and $0420 + 8 x 255 + 15 still lies inside it.
 ZevazeResult signal_setup(CpuContext *ctx, ZvFrame &zv_frame) {
   // [$AD35] PHP (3) REP #$30 (3) LDA $9F (4) AND #$00FF (3) ASL A (2) ASL A (2) ASL A (2)
-  // CLC (2) ADC #$0420 (3) TAY (2) LDX #$AD70 (3) LDA #$000F (3) MVN $00,$00 (7) = 39
-  ZV_CHARGE(39);
+  // ADC #$0420 (3) TAY (2) LDX #$AD70 (3) LDA #$000F (3) MVN $00,$00 (7) = 37
+  // (the three shifts of a value below $100 leave the carry clear for the ADC)
+  ZV_CHARGE(37);
   op_php(ctx);
   op_rep(ctx, 0x30);
   so_lda_dp(ctx, kTransferQueueCountDp);
@@ -45,7 +46,6 @@ ZevazeResult signal_setup(CpuContext *ctx, ZvFrame &zv_frame) {
   op_asl_a(ctx);
   op_asl_a(ctx);
   op_asl_a(ctx);
-  op_clc(ctx);
   op_adc(ctx, kTransferQueue);
   op_tay(ctx);
   op_ldx(ctx, kSignalQueueEntries);
@@ -70,7 +70,7 @@ ZevazeResult signal_setup(CpuContext *ctx, ZvFrame &zv_frame) {
   op_clc(ctx);
   op_adc(ctx, 2);
   so_sta_dp(ctx, kTransferQueueCountDp);
-  // est. PLP (4) RTS (6) = 10
+  // PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
   ZV_RTS(0x00AD6F);

@@ -271,7 +271,8 @@ ZevazeResult bank_00_AB4A_M1X1(CpuContext *ctx) {
 // 16-bit accumulator: the word A >> 4 into $0A00,Y, then A := (A AND $990F) ORA ($0A,X).
 ZevazeResult bank_00_AB70_M1X0(CpuContext *ctx) {
   ZV_ENTER(0x00AB70);
-  // est. [$AB70] 20 + [$AB79] 13 = 33
+  // [$AB70] PHA (3) LSR A x4 (8) STA $0A00,Y (5) PLA (4) AND #$0F (2) STA $0A01,Y (5) RTS (6)
+  //         = 33
   ZV_CHARGE(33);
   tens_cell(ctx);
   units_cell(ctx);
@@ -286,8 +287,8 @@ ZevazeResult bank_00_AB70_M1X1(CpuContext *ctx) {
 }
 ZevazeResult bank_00_AB70_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x00AB70);
-  // est. [$AB70] PHA (4) LSR A x4 (8) STA $0A00,Y (6) PLA (5) [$AB79] AND #$990F (3)
-  // est. [$AB7C] ORA ($0A,X) (7) [$AB7E] RTS (6) = 39
+  // [$AB70] PHA (4) LSR A x4 (8) STA $0A00,Y (6) PLA (5) AND #$990F (3) ORA ($0A,X) (7)
+  //         RTS (6) = 39
   ZV_CHARGE(39);
   tens_cell(ctx);
   op_and(ctx, 0x990F);

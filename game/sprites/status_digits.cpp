@@ -68,7 +68,10 @@ ZevazeResult bank_00_A880_M1X1(CpuContext *ctx) {
   op_ldx(ctx, 0x8E);
   so_lda_dp(ctx, kRaceTimeDp + 1);
   ZV_JSR_WATCH(0x00A88B, 0x00A892, bank_00_A892);
-  // est. [$A88E] LDX #$A2 (2) LDA $C2 (3), then the pair writer's body and RTS = 5 + 28 + 18 + 6
+  // Then on through the pair writer's code from $A892 to its RTS:
+  // [$A88E] LDX #$A2 (2) LDA $C2 (3) TAY (2) LSR A x4 (8) CLC (2)
+  //         ADC #$80 (2) STA $0200,X (5) ADC #$10 (2) STA $0204,X (5) TYA (2) AND #$0F (2)
+  //         CLC (2) ADC #$80 (2) STA $0208,X (5) ADC #$10 (2) STA $020C,X (5) RTS (6) = 57
   ZV_CHARGE(5 + kHighDigitCycles + kLowDigitCycles + kRtsCycles);
   op_ldx(ctx, 0xA2);
   so_lda_dp(ctx, kRaceTimeDp + 2);

@@ -158,12 +158,12 @@ ZevazeResult bank_00_C87E_M1X1(CpuContext *ctx) {
 // mirrored. Returns with an 8-bit accumulator, X = DP $D0 & $0C.
 ZevazeResult bank_00_C891_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00C891);
-  // est. [$C891] STZ $040F (4) LDA $D0 (3) AND #$0C (2) TAX (2) LDA $0C70 (4) SEC (2) SBC #$18 (2)
+  // [$C891] STZ $040F (4) LDA $D0 (3) AND #$0C (2) TAX (2) LDA $0C70 (4) SEC (2) SBC #$18 (2)
   //         STA $20 (3) LDA $0C80 (4) SBC #$20 (2) STA $21 (3) REP #$20 (3) CLC (2)
   //         4 x (LDA $C8E8+2n (5) ADC $20 (4) STA $02F0+4n (5))
   //         LDA $0FC24C,X (6) STA $02F2 (5) EOR #$4000 (3) STA $02F6 (5)
   //         LDA $0FC24E,X (6) STA $02FA (5) EOR #$4000 (3) STA $02FE (5) SEP #$20 (3) RTS (6)
-  //         = 36 + 56 + 47 = 139
+  //         = 139 (36 to the CLC, 56 the four entries, 47 the tile words and the exit)
   ZV_CHARGE(139);
   so_stz(ctx, kEffectHigh);
   so_lda_dp(ctx, kBlinkPhaseDp);
