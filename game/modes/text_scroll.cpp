@@ -202,7 +202,9 @@ demo_start:
     if (ctx->flag_n) break;
     zv_cycle(ctx);  // the taken BPL
   }
-  // est. [$9D06] LDA #$02 (2) STA $6B (3) LDA #$03 (2) STA $71 (3) LDA #$01 (2) STA $6E (3)
+  // The routine ends before the DMA table at $03:9D46, so the ROM's sequence is a few bytes
+  // shorter than this estimate of it.
+  // est. LDA #$02 (2) STA $6B (3) LDA #$03 (2) STA $71 (3) LDA #$01 (2) STA $6E (3)
   //         LDA #$80 (2) STA $5E (3) INC $5B (5) STZ $0DCF (4) STZ $0DCB (4) STZ $0EE8 (4)
   //         STZ $0D40 (4) STZ $0F52 (4) LDA #$31 (2) STA $0976 (4) STZ $0975 (4)
   //         STZ $0974 (4) STZ $0973 (4) LDA #$80 (2) STA $46 (3) LDA #$02 (2) STA $54 (3)
