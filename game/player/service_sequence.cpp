@@ -466,28 +466,41 @@ ZevazeResult bank_00_C428_M1X1(CpuContext *ctx) {
 // entries 56-59 DP $EC as their Y.
 ZevazeResult bank_00_C43E_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00C43E);
-  const uint8_t cells[2] = {kStreamYDp, kStreamY2Dp};
-  const uint16_t entries[2] = {kStreamOam + 1, kStreamOam + 0x11};
-  for (int half = 0; half < 2; half++) {
-    // est. [$C43E / $C457] LDA dp (3) CLC (2) ADC #$10 (2) CMP #$B0 (2) BNE (2) = 11
-    if (half == 0) ZV_CHARGE(11); else ZV_BLOCK_WATCH(11);
-    lda_dp(ctx, cells[half]);
-    op_clc(ctx);
-    op_adc(ctx, 0x10);
-    op_cmp(ctx, 0xB0);
-    if (ctx->flag_z) {
-      // LDA #$00 (2) = 2
-      if (half == 0) ZV_BLOCK_WATCH(2); else ZV_BLOCK_WATCH(2);
-      op_lda(ctx, 0x00);
-    } else {
-      zv_cycle(ctx);
-    }
-    // STA dp (3) STA $02x1 (4) x4 = 19
-    ZV_BLOCK_WATCH(19);
-    sta_dp(ctx, cells[half]);
-    for (int i = 0; i < 4; i++) sta(ctx, (uint16_t)(entries[half] + 4 * i));
+  // [$C43E] LDA $EB (3) CLC (2) ADC #$10 (2) CMP #$B0 (2) BNE (2) = 11
+  ZV_CHARGE(11);
+  lda_dp(ctx, kStreamYDp);
+  op_clc(ctx);
+  op_adc(ctx, 0x10);
+  op_cmp(ctx, 0xB0);
+  if (ctx->flag_z) {
+    // [$C447] LDA #$00 (2) = 2
+    ZV_BLOCK(0x00C447, 2);
+    op_lda(ctx, 0x00);
+  } else {
+    zv_cycle(ctx);
   }
-  // LDA #$AA (2) STA $040D (4) RTS (6) = 12
+  // [$C449] STA $EB (3) STA $02D1 (4) STA $02D5 (4) STA $02D9 (4) STA $02DD (4) = 19
+  ZV_BLOCK(0x00C449, 19);
+  sta_dp(ctx, kStreamYDp);
+  for (int i = 0; i < 4; i++) sta(ctx, (uint16_t)(kStreamOam + 1 + 4 * i));
+  // [$C457] LDA $EC (3) CLC (2) ADC #$10 (2) CMP #$B0 (2) BNE (2) = 11
+  ZV_BLOCK(0x00C457, 11);
+  lda_dp(ctx, kStreamY2Dp);
+  op_clc(ctx);
+  op_adc(ctx, 0x10);
+  op_cmp(ctx, 0xB0);
+  if (ctx->flag_z) {
+    // [$C460] LDA #$00 (2) = 2
+    ZV_BLOCK(0x00C460, 2);
+    op_lda(ctx, 0x00);
+  } else {
+    zv_cycle(ctx);
+  }
+  // [$C462] STA $EC (3) STA $02E1 (4) STA $02E5 (4) STA $02E9 (4) STA $02ED (4) = 19
+  ZV_BLOCK(0x00C462, 19);
+  sta_dp(ctx, kStreamY2Dp);
+  for (int i = 0; i < 4; i++) sta(ctx, (uint16_t)(kStreamOam + 0x11 + 4 * i));
+  // [$C470] LDA #$AA (2) STA $040D (4) RTS (6) = 12
   ZV_CHARGE(12);
   op_lda(ctx, 0xAA);
   sta(ctx, kStreamHigh);
