@@ -136,7 +136,7 @@ no_steering:
   } else {
     zv_cycle(ctx);
   }
-  // [$B90F] REP #$20 (3) LDA $0BE0 (5) SEC (2) SBC $06 (4) BCS (2) = 16
+  // est. [$B90F] REP #$20 (3) LDA $0BE0 (5) SEC (2) SBC $06 (4) BCS (2) = 16
   ZV_BLOCK(0x00B90F, 16);
   op_rep(ctx, 0x20);
   lda(ctx, kDirection);
@@ -170,7 +170,8 @@ slide_left:
   } else {
     zv_cycle(ctx);
   }
-  // [$B932] REP #$20 (3) LDA $0BE0 (5) CLC (2) ADC $06 (4) CMP #$C000 (3) BCC (2) = 19
+  // est. [$B932] REP #$20 (3) LDA $0BE0 (5) CLC (2) ADC $06 (4) CMP #$C000 (3) BCC (2)
+  //         = 19
   ZV_BLOCK(0x00B932, 19);
   op_rep(ctx, 0x20);
   lda(ctx, kDirection);
