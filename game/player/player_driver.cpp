@@ -247,13 +247,17 @@ slow:
   stz_dp(ctx, kAccelLatchDp);
   ZV_RTS(0x00B7EE);
 accel:
-  // [$B7EF] LDA #$80 (2) TSB $0B10 (6) LDA $E1 (3) BNE (2) = 13
+  // [$B7EF] LDA #$80 (2) TSB $0B10 (6) LDA $E1 (3) BEQ (2) = 13
   ZV_BLOCK(0x00B7EF, 13);
   op_lda(ctx, 0x80);
   tsb(ctx, kControls);
   lda_dp(ctx, kAccelLatchDp);
-  OP_BRANCH(!ctx->flag_z, ret);
-  // est. [$B7F9] LDA #$80 (2) STA $E1 (3) LDA $0D51 (4) BMI (2) = 11
+  OP_BRANCH(ctx->flag_z, first_frame);
+  // [$B7F8] RTS (6) = 6
+  ZV_CHARGE(6);
+  ZV_RTS(0x00B7F8);
+first_frame:
+  // [$B7F9] LDA #$80 (2) STA $E1 (3) LDA $0D51 (4) BMI (2) = 11
   ZV_BLOCK(0x00B7F9, 11);
   op_lda(ctx, 0x80);
   sta_dp(ctx, kAccelLatchDp);
@@ -279,10 +283,6 @@ ret_m8:
   ZV_BLOCK(0x00B814, 9);
   op_sep(ctx, 0x20);
   ZV_RTS(0x00B816);
-ret:
-  // [$B7F8] RTS (6) = 6
-  ZV_BLOCK(0x00B7F8, 6);
-  ZV_RTS(0x00B7F8);
 }
 
 // ---- $B817: boost store ----
