@@ -78,7 +78,7 @@ insert:
   ldy_x(ctx, kRaceOrderList);
   store_key(ctx);
 compare:
-  // [$E919] REP #$20 (3) LDA $1160,X (5) SEC (2) SBC $115E,X (5) BEQ (2) BMI (2) = 19
+  // est. [$E919] REP #$20 (3) LDA $1160,X (5) SEC (2) SBC $115E,X (5) BEQ (2) BMI (2) = 19
   ZV_BLOCK(0x00E919, 19);
   op_rep(ctx, 0x20);
   lda_x(ctx, kKeys);

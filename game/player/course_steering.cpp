@@ -204,7 +204,7 @@ passed:
   // LDY $0D00,X (4) = 4
   ZV_BLOCK_WATCH(4);
   ldy_x(ctx, kSlotCoursePointIndex);
-  // [$E61C] LDA $0D00,X (4) SEC (2) SBC $0D00 (4) BCS (2) = 12
+  // est. [$E61C] LDA $0D00,X (4) SEC (2) SBC $0D00 (4) BCS (2) = 12
   ZV_BLOCK(0x00E61C, 12);
   lda_x(ctx, kSlotCoursePointIndex);
   op_sec(ctx);
@@ -290,7 +290,7 @@ ZevazeResult bank_00_E67B_M1X1(CpuContext *ctx) {
   op_and(ctx, 0x0007);
   sta_dp(ctx, kTestSetDp);
   ZV_JSR_WATCH(0x00E699, 0x00E7A8, bank_00_E7A8);
-  // [$E69C] BCC (2) LDA $0B01 (4) LSR A (2) BCS (2) = 10
+  // est. [$E69C] BCC (2) LDA $0B01 (4) LSR A (2) BCS (2) = 10
   ZV_CHARGE(10);
   OP_BRANCH(!ctx->flag_c, back);
   lda(ctx, kStatusHigh);

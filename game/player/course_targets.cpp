@@ -346,7 +346,7 @@ side_halve:
   } else {
     zv_cycle(ctx);
   }
-  // [$E456] REP #$20 (3) LDA $24 (4) CLC (2) ADC $36 (4) CLC (2) ADC $3A (4) STA $24 (4)
+  // est. [$E456] REP #$20 (3) LDA $24 (4) CLC (2) ADC $36 (4) CLC (2) ADC $3A (4) STA $24 (4)
   // LDA $26 (4) CLC (2) ADC $38 (4) CLC (2) ADC $3C (4) STA $108E,X (6) LDA $24 (4)
   // STA $1080,X (6) = 55
   ZV_BLOCK(0x00E456, 55);
@@ -435,7 +435,7 @@ lap_addend:
   lda_y(ctx, kLapAddends);
   sta_dp(ctx, kScratchDp);
 base:
-  // [$E4C1] LDA $0B01,X (4) AND #$08 (2) BNE (2) LDA $0B01,X (4) LSR A (2) BCS (2) = 16
+  // est. [$E4C1] LDA $0B01,X (4) AND #$08 (2) BNE (2) LDA $0B01,X (4) LSR A (2) BCS (2) = 16
   ZV_BLOCK(0x00E4C1, 16);
   lda_x(ctx, kStatusHigh);
   op_and(ctx, 0x08);
@@ -547,7 +547,7 @@ generic_place:
     sta_dp(ctx, kSideXDp);
   }
 generic_speed:
-  // [$E546] TYA (2) CLC (2) ADC $3A (3) TAY (2) REP #$20 (3) LDA $1006,Y (5) STA $1E00,X (6)
+  // est. [$E546] TYA (2) CLC (2) ADC $3A (3) TAY (2) REP #$20 (3) LDA $1006,Y (5) STA $1E00,X (6)
   // = 23
   ZV_BLOCK(0x00E546, 23);
   op_tya(ctx);

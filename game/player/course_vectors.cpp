@@ -89,7 +89,7 @@ dy_store:
   // STA $12 (4) = 4
   ZV_BLOCK_WATCH(4);
   sta_dp(ctx, kAbsDyDp);
-  // [$E7D9] LDA $24 (4) SEC (2) SBC $28 (4) BNE (2) = 12
+  // est. [$E7D9] LDA $24 (4) SEC (2) SBC $28 (4) BNE (2) = 12
   ZV_BLOCK(0x00E7D9, 12);
   lda_dp(ctx, kAxDp);
   op_sec(ctx);

@@ -207,7 +207,7 @@ ret:
 // or 6): by heading minus the course direction minus 1, in quarter-turn bands.
 ZevazeResult bank_00_BA13_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00BA13);
-  // [$BA13] LDA $0D51 (4) AND #$40 (2) BNE (2) = 8
+  // est. [$BA13] LDA $0D51 (4) AND #$40 (2) BNE (2) = 8
   ZV_CHARGE(8);
   lda(ctx, kSlotStateFlags);
   op_and(ctx, 0x40);
@@ -267,7 +267,7 @@ positive:
   ZV_BLOCK(0x00BA60, 2);
   op_lda(ctx, 0x01);
 start:
-  // [$BA62] STA $0C21 (4) LDA #$40 (2) STA $0C20 (4) TSB $0D51 (6) = 16
+  // est. [$BA62] STA $0C21 (4) LDA #$40 (2) STA $0C20 (4) TSB $0D51 (6) = 16
   ZV_BLOCK(0x00BA62, 16);
   sta(ctx, kTurnRateHigh);
   op_lda(ctx, 0x40);

@@ -352,7 +352,7 @@ carry:
     }
   }
 axis_x:
-  // [$B70F] REP #$20 (3) LDA $0B70 (5) SEC (2) SBC $0EE2 (5) BEQ (2) BCC (2) CMP (3) BCS (2)
+  // est. [$B70F] REP #$20 (3) LDA $0B70 (5) SEC (2) SBC $0EE2 (5) BEQ (2) BCC (2) CMP (3) BCS (2)
   ZV_BLOCK(0x00B70F, 24);
   op_rep(ctx, 0x20);
   carry_axis(ctx, kPosX, kReturnPointX, 0x1000);
@@ -519,8 +519,8 @@ ZevazeResult bank_00_C476_M1X1(CpuContext *ctx) {
   op_dec_a(ctx);
   OP_BRANCH(ctx->flag_z, image);
   {
-    // [$C47B] PHA (3) LSR A (2) ADC #$F0 (2) STA x10 (40) CLC (2) ADC #$05 (2) STA x2 (8)
-    //         = 59
+    // [$C47B] PHA (3) LSR A (2) ADC #$F0 (2) 10 x (STA abs (4)) CLC (2) ADC #$05 (2)
+    //         2 x (STA abs (4)) = 59
     ZV_BLOCK(0x00C47B, 59);
     op_pha(ctx);
     op_lsr_a(ctx);
@@ -548,12 +548,12 @@ ZevazeResult bank_00_C476_M1X1(CpuContext *ctx) {
       op_adc(ctx, steps[i]);
       sta(ctx, (uint16_t)(kOamBuffer + 4 * order[i]));
     }
-    // est. [$C4E8] RTS (6) = 6
+    // [$C4E8] RTS (6) = 6
     ZV_CHARGE(6);
     ZV_RTS(0x00C4E8);
   }
 image:
-  // [$C4E9] LDA #$FF (2) STA $0400 (4) LDA #$A8 (2) STA $0401 (4) LDA #$2A (2) STA $0402 (4)
+  // est. [$C4E9] LDA #$FF (2) STA $0400 (4) LDA #$A8 (2) STA $0401 (4) LDA #$2A (2) STA $0402 (4)
   //         REP #$30 (3) LDX #$ED90 (3) LDY #$0200 (3) LDA #$002F (3) MVN (7) = 37
   ZV_BLOCK(0x00C4E9, 37);
   op_lda(ctx, 0xFF);
