@@ -415,12 +415,15 @@ ZevazeResult bank_00_BCA2_M0X1(CpuContext *ctx) {
 // Player up, other down, D = $8000.
 ZevazeResult bank_00_BCB0_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x00BCB0);
+  // [$BCB0] LDX #$00 (2) JSR $BD3F (6) = 8
   ZV_CHARGE(8);
   op_ldx(ctx, 0x00);
-  ZV_JSR_WATCH(0x00BCB2, 0x00BD3F, bank_00_BD3F);
+  ZV_JSR(0x00BCB2, 0x00BD3F, bank_00_BD3F);
+  // [$BCB5] TYX (2) JSR $BD30 (6) = 8
   ZV_CHARGE(8);
   op_tyx(ctx);
-  ZV_JSR_WATCH(0x00BCB6, 0x00BD30, bank_00_BD30);
+  ZV_JSR(0x00BCB6, 0x00BD30, bank_00_BD30);
+  // [$BCB9] LDA #$8000 (3) BRA (3) = 6
   ZV_CHARGE(6);
   op_lda(ctx, 0x8000);
   return side_tail(ctx, zv_frame);
@@ -428,12 +431,15 @@ ZevazeResult bank_00_BCB0_M0X1(CpuContext *ctx) {
 // Player down, other up, D = $8000.
 ZevazeResult bank_00_BCBE_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x00BCBE);
+  // [$BCBE] LDX #$00 (2) JSR $BD30 (6) = 8
   ZV_CHARGE(8);
   op_ldx(ctx, 0x00);
-  ZV_JSR_WATCH(0x00BCC0, 0x00BD30, bank_00_BD30);
+  ZV_JSR(0x00BCC0, 0x00BD30, bank_00_BD30);
+  // [$BCC3] TYX (2) JSR $BD3F (6) = 8
   ZV_CHARGE(8);
   op_tyx(ctx);
-  ZV_JSR_WATCH(0x00BCC4, 0x00BD3F, bank_00_BD3F);
+  ZV_JSR(0x00BCC4, 0x00BD3F, bank_00_BD3F);
+  // [$BCC7] LDA #$8000 (3) BRA (3) = 6
   ZV_CHARGE(6);
   op_lda(ctx, 0x8000);
   return side_tail(ctx, zv_frame);
@@ -441,12 +447,15 @@ ZevazeResult bank_00_BCBE_M0X1(CpuContext *ctx) {
 // Player up, other down, D = 0.
 ZevazeResult bank_00_BCCC_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x00BCCC);
+  // [$BCCC] LDX #$00 (2) JSR $BD3F (6) = 8
   ZV_CHARGE(8);
   op_ldx(ctx, 0x00);
-  ZV_JSR_WATCH(0x00BCCE, 0x00BD3F, bank_00_BD3F);
+  ZV_JSR(0x00BCCE, 0x00BD3F, bank_00_BD3F);
+  // [$BCD1] TYX (2) JSR $BD30 (6) = 8
   ZV_CHARGE(8);
   op_tyx(ctx);
-  ZV_JSR_WATCH(0x00BCD2, 0x00BD30, bank_00_BD30);
+  ZV_JSR(0x00BCD2, 0x00BD30, bank_00_BD30);
+  // [$BCD5] LDA #$0000 (3) BRA (3) = 6
   ZV_CHARGE(6);
   op_lda(ctx, 0x0000);
   return side_tail(ctx, zv_frame);
@@ -454,12 +463,15 @@ ZevazeResult bank_00_BCCC_M0X1(CpuContext *ctx) {
 // Both down, D = 0.
 ZevazeResult bank_00_BCDA_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x00BCDA);
+  // [$BCDA] LDX #$00 (2) JSR $BD30 (6) = 8
   ZV_CHARGE(8);
   op_ldx(ctx, 0x00);
-  ZV_JSR_WATCH(0x00BCDC, 0x00BD30, bank_00_BD30);
+  ZV_JSR(0x00BCDC, 0x00BD30, bank_00_BD30);
+  // [$BCDF] TYX (2) JSR $BD30 (6) = 8
   ZV_CHARGE(8);
   op_tyx(ctx);
-  ZV_JSR_WATCH(0x00BCE0, 0x00BD30, bank_00_BD30);
+  ZV_JSR(0x00BCE0, 0x00BD30, bank_00_BD30);
+  // [$BCE3] LDA #$0000 (3) BRA (3) = 6
   ZV_CHARGE(6);
   op_lda(ctx, 0x0000);
   return side_tail(ctx, zv_frame);
@@ -467,12 +479,15 @@ ZevazeResult bank_00_BCDA_M0X1(CpuContext *ctx) {
 // Both up, D = $8000 (runs straight into the tail: LDA #$8000 (3), no branch).
 ZevazeResult bank_00_BCE8_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x00BCE8);
+  // [$BCE8] LDX #$00 (2) JSR $BD3F (6) = 8
   ZV_CHARGE(8);
   op_ldx(ctx, 0x00);
-  ZV_JSR_WATCH(0x00BCEA, 0x00BD3F, bank_00_BD3F);
+  ZV_JSR(0x00BCEA, 0x00BD3F, bank_00_BD3F);
+  // [$BCED] TYX (2) JSR $BD3F (6) = 8
   ZV_CHARGE(8);
   op_tyx(ctx);
-  ZV_JSR_WATCH(0x00BCEE, 0x00BD3F, bank_00_BD3F);
+  ZV_JSR(0x00BCEE, 0x00BD3F, bank_00_BD3F);
+  // [$BCF1] LDA #$8000 (3) = 3
   ZV_CHARGE(3);
   op_lda(ctx, 0x8000);
   return side_tail(ctx, zv_frame);
