@@ -51,13 +51,15 @@ ZevazeResult bank_00_DD20_M1X1(CpuContext *ctx) {
     lda(ctx, kLaneSelect);
     OP_BRANCH(ctx->flag_n, wrong_way);
   }
-  // est. [$DD48] LDA $1130 (4) EOR #$80 (2) STA $1130 (4) LDY $0D00 (4) JSR $DE07 (6) = 20
-  ZV_BLOCK(0x00DD48, 20);
+  // est. [$DD48] LDA $1130 (4) EOR #$80 (2) STA $1130 (4) LDY $0D00 (4) = 14
+  ZV_BLOCK(0x00DD48, 14);
   lda(ctx, kLaneSelect);
   op_eor(ctx, 0x80);
   sta(ctx, kLaneSelect);
   ldy(ctx, kSlotCoursePointIndex);
-  ZV_JSR_WATCH(0x00DD50, 0x00DE07, bank_00_DE07);
+  // [$DD50] JSR $DE07 (6) = 6
+  ZV_CHARGE(6);
+  ZV_JSR(0x00DD50, 0x00DE07, bank_00_DE07);
 wrong_way:
   // [$DD53] LDA $0BE1 (4) SEC (2) SBC $109D (4) BCS (2) EOR #$FF (2) INC A (2) CMP #$60 (2)
   //         BCC (2) = 20; 17 when BCS skips the negation
@@ -169,10 +171,12 @@ marker_40:
   op_ora(ctx, 0x80);
   sta_x(ctx, kLaneSelect);
 refetch:
-  // est. [$DDD0] LDY $0D00,X (4) JSR $E309 (6) = 10
-  ZV_BLOCK(0x00DDD0, 10);
+  // est. [$DDD0] LDY $0D00,X (4) = 4
+  ZV_BLOCK(0x00DDD0, 4);
   ldy_x(ctx, kSlotCoursePointIndex);
-  ZV_JSR_WATCH(0x00DDD4, 0x00E309, bank_00_E309);
+  // [$DDD4] JSR $E309 (6) = 6
+  ZV_CHARGE(6);
+  ZV_JSR(0x00DDD4, 0x00E309, bank_00_E309);
 steer:
   // [$DDD7] JSR $E5CF (6) = 6
   ZV_BLOCK(0x00DDD7, 6);

@@ -218,10 +218,12 @@ clear:
 // (ignoring B), B accelerates; the first frame of a B hold at low speed asks for a sound.
 ZevazeResult bank_00_B7CB_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00B7CB);
-  // [$B7CB] STZ $0B10 (4) JSR $B817 (6) = 10 est.
-  ZV_CHARGE(10);
+  // est. [$B7CB] STZ $0B10 (4) = 4
+  ZV_CHARGE(4);
   stz(ctx, kControls);
-  ZV_JSR_WATCH(0x00B7D3, 0x00B817, bank_00_B817);
+  // [$B7D3] JSR $B817 (6) = 6
+  ZV_CHARGE(6);
+  ZV_JSR(0x00B7D3, 0x00B817, bank_00_B817);
   // [$B7D6] JSR $B874 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x00B7D6, 0x00B874, bank_00_B874);
