@@ -633,9 +633,10 @@ done:
 // Swaps the speed words, then the direction words, of slots X and Y through the stack.
 ZevazeResult bank_00_BDA7_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x00BDA7);
-  // est. [$BDA7] (LDA $xxxx,X (6) PHA (4) LDA $xxxx,Y (6) STA $xxxx,X (6) PLA (5)
-  //         STA $xxxx,Y (6)) x2 RTS (6) = 72
-  ZV_CHARGE(72);
+  // [$BDA7] LDA $0B20,X (5) PHA (4) LDA $0B20,Y (5) STA $0B20,X (6) PLA (5) STA $0B20,Y (6)
+  //         LDA $0BE0,X (5) PHA (4) LDA $0BE0,Y (5) STA $0BE0,X (6) PLA (5) STA $0BE0,Y (6)
+  //         RTS (6) = 68
+  ZV_CHARGE(68);
   const uint16_t cells[2] = {kSlotSpeed, kSlotDirection};
   for (uint16_t cell : cells) {
     lda_x(ctx, cell);
