@@ -7,7 +7,8 @@
 //
 // Cycle charges: the instruction sequences are worked out from the step addresses (every
 // label falls on an instruction boundary); the sums in the block comments are those
-// instructions' base cycles with their width extras.
+// instructions' base cycles with their width extras. Where the labels do not pin a block's
+// instructions the sum is an estimate of the same form (marked "est.").
 // In ROM address order: $BB66, $BB94, $BCA2-$BCE8 (with the tail $BCF4), $BD30, $BD3F, $BD51,
 // $BDA7, $BDC4, $BDD9, $BDF3, $BE02.
 #include "game/player/view_ops.h"
