@@ -336,13 +336,13 @@ ZevazeResult side_tail(CpuContext *ctx, ZvFrame &zv_frame) {
   // [$BCF4] STA $15 (4) = 4
   ZV_BLOCK(0x00BCF4, 4);
   sta_dp(ctx, kTurnSideDp);
-  // [$BCF6] LDA $0B20 (5) CMP $0B20,Y (6) BCS (2) = 13
-  ZV_CHARGE(13);
+  // [$BCF6] LDA $0B20 (5) CMP $0B20,Y (5) BCS (2) = 12
+  ZV_CHARGE(12);
   lda(ctx, kSlotSpeed);
   cmp_y(ctx, kSlotSpeed);
   if (!ctx->flag_c) {
-    // LDA $0B20,Y (6) = 6
-    ZV_CHARGE(6);
+    // LDA $0B20,Y (5) = 5
+    ZV_CHARGE(5);
     lda_y(ctx, kSlotSpeed);
   } else {
     zv_cycle(ctx);
@@ -498,8 +498,8 @@ ZevazeResult bank_00_BCE8_M0X1(CpuContext *ctx) {
 // $0BE0,X := $0BE0,X - DP $17/$18, wrapped into 0..$BFFF.
 ZevazeResult bank_00_BD30_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x00BD30);
-  // [$BD30] LDA $0BE0,X (6) SEC (2) SBC $17 (4) BCS (2) = 14
-  ZV_CHARGE(14);
+  // [$BD30] LDA $0BE0,X (5) SEC (2) SBC $17 (4) BCS (2) = 13
+  ZV_CHARGE(13);
   lda_x(ctx, kSlotDirection);
   op_sec(ctx);
   sbc_dp(ctx, kShiftDp);
@@ -520,8 +520,8 @@ ZevazeResult bank_00_BD30_M0X1(CpuContext *ctx) {
 // $0BE0,X := $0BE0,X + DP $17/$18, wrapped into 0..$BFFF.
 ZevazeResult bank_00_BD3F_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x00BD3F);
-  // [$BD3F] LDA $0BE0,X (6) CLC (2) ADC $17 (4) CMP #$C000 (3) BCC (2) = 17
-  ZV_CHARGE(17);
+  // [$BD3F] LDA $0BE0,X (5) CLC (2) ADC $17 (4) CMP #$C000 (3) BCC (2) = 16
+  ZV_CHARGE(16);
   lda_x(ctx, kSlotDirection);
   op_clc(ctx);
   adc_dp(ctx, kShiftDp);
@@ -575,8 +575,8 @@ ZevazeResult bank_00_BD51_M1X1(CpuContext *ctx) {
   ZV_BLOCK(0x00BD6D, 9);
   op_rep(ctx, 0x20);
   ZV_JSR(0x00BD6F, 0x00BDA7, bank_00_BDA7);
-  // [$BD72] LDA $0B20,X (6) CLC (2) ADC $0B20,Y (6) CMP #$0200 (3) BCS (2) = 19
-  ZV_CHARGE(19);
+  // [$BD72] LDA $0B20,X (5) CLC (2) ADC $0B20,Y (5) CMP #$0200 (3) BCS (2) = 17
+  ZV_CHARGE(17);
   lda_x(ctx, kSlotSpeed);
   op_clc(ctx);
   adc_y(ctx, kSlotSpeed);
@@ -589,8 +589,8 @@ ZevazeResult bank_00_BD51_M1X1(CpuContext *ctx) {
   ZV_CHARGE(3);
   goto done;
 behind:
-  // [$BD83] REP #$20 (3) LDA $0B20,X (6) SEC (2) SBC $0B20,Y (6) BMI (2) = 19
-  ZV_BLOCK(0x00BD83, 19);
+  // [$BD83] REP #$20 (3) LDA $0B20,X (5) SEC (2) SBC $0B20,Y (5) BMI (2) = 17
+  ZV_BLOCK(0x00BD83, 17);
   op_rep(ctx, 0x20);
   lda_x(ctx, kSlotSpeed);
   op_sec(ctx);
@@ -654,9 +654,9 @@ ZevazeResult bank_00_BDA7_M0X1(CpuContext *ctx) {
 // $0080 more speed for slots X and Y.
 ZevazeResult bank_00_BDC4_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x00BDC4);
-  // [$BDC4] LDA $0B20,X (6) CLC (2) ADC #$0080 (3) STA $0B20,X (6) LDA $0B20,Y (6) CLC (2)
-  //         ADC #$0080 (3) STA $0B20,Y (6) RTS (6) = 40
-  ZV_CHARGE(40);
+  // [$BDC4] LDA $0B20,X (5) CLC (2) ADC #$0080 (3) STA $0B20,X (6) LDA $0B20,Y (5) CLC (2)
+  //         ADC #$0080 (3) STA $0B20,Y (6) RTS (6) = 38
+  ZV_CHARGE(38);
   lda_x(ctx, kSlotSpeed);
   op_clc(ctx);
   op_adc(ctx, 0x0080);
@@ -672,8 +672,8 @@ ZevazeResult bank_00_BDC4_M0X1(CpuContext *ctx) {
 // Slot X $0080 slower (stopping at 0), slot Y $0080 faster.
 ZevazeResult bank_00_BDD9_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x00BDD9);
-  // [$BDD9] LDA $0B20,X (6) SEC (2) SBC #$0080 (3) BCS (2) = 13
-  ZV_CHARGE(13);
+  // [$BDD9] LDA $0B20,X (5) SEC (2) SBC #$0080 (3) BCS (2) = 12
+  ZV_CHARGE(12);
   lda_x(ctx, kSlotSpeed);
   op_sec(ctx);
   op_sbc(ctx, 0x0080);
@@ -684,9 +684,9 @@ ZevazeResult bank_00_BDD9_M0X1(CpuContext *ctx) {
   } else {
     zv_cycle(ctx);
   }
-  // est. [$BDE2] STA $0B20,X (6) LDA $0B20,Y (6) CLC (2) ADC #$0080 (3) STA $0B20,Y (6) RTS (6)
-  //         = 29
-  ZV_BLOCK_WATCH(29);
+  // est. [$BDE2] STA $0B20,X (6) LDA $0B20,Y (5) CLC (2) ADC #$0080 (3) STA $0B20,Y (6) RTS (6)
+  //         = 28
+  ZV_BLOCK_WATCH(28);
   sta_x(ctx, kSlotSpeed);
   lda_y(ctx, kSlotSpeed);
   op_clc(ctx);
@@ -699,8 +699,8 @@ ZevazeResult bank_00_BDD9_M0X1(CpuContext *ctx) {
 // Slot Y leaves with at least speed $0400.
 ZevazeResult bank_00_BDF3_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x00BDF3);
-  // [$BDF3] LDA $0B20,Y (6) CMP #$0400 (3) BCS (2) = 11
-  ZV_CHARGE(11);
+  // [$BDF3] LDA $0B20,Y (5) CMP #$0400 (3) BCS (2) = 10
+  ZV_CHARGE(10);
   lda_y(ctx, kSlotSpeed);
   op_cmp(ctx, 0x0400);
   if (!ctx->flag_c) {
