@@ -4,7 +4,8 @@
 // them on both of its paths, so the layout survives lag frames.
 //
 // Cycle charges are the 65816 base cycles of the instructions of each block, with the width
-// extras of the variant and the run-time direct-page extra.
+// extras of the variant and the run-time direct-page extra. The colour-math tail ($85A1) is
+// known by its steps only, so its charge is an estimate (marked "est.").
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 #include "game/routines.h"

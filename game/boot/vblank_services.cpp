@@ -7,7 +7,8 @@
 // widths, the stores and their order are given; the routines' ROM extents fix the lengths),
 // and every block is charged the exact sum of that instruction list, written next to it. The
 // lists of $824F, $8364, $840A and $8470 fill their ROM extents exactly; those of $81AC and of
-// the fill mode of $84E0 are the closest reading of their steps. Block heads inside these
+// the fill mode of $84E0 are the closest reading of their steps. Only the steps are known, so
+// the blocks written as a summary (marked "est.") are estimates. Block heads inside these
 // routines check the watchdog without a deadline yield (ZV_BLOCK_WATCH): their ROM addresses
 // follow from the worked-out lists, not from the ROM. D = 0 on entry for all of them (the NMI
 // handler's and the veneers' convention), so no direct-page extra. In ROM address order:

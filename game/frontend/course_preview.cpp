@@ -5,8 +5,9 @@
 // chosen by the sub-mode. Each runs once while a screen is built.
 //
 // The instruction bytes are worked out from the steps: the sequences fill the routines' ROM
-// spans and put their calls and returns where they are, so the call and return sites are exact
-// while the cycle charges are documented estimates; branch targets check the watchdog only.
+// spans and end on their RTS, but the listings are estimates, so the calls and the block move
+// inside them do not yield (the watch-only forms) and the cycle charges are documented
+// estimates; branch targets check the watchdog only.
 // In ROM address order: $8D2A, $8DD2, $8DF2.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
@@ -48,7 +49,7 @@ inline void cp_sta_dp(CpuContext *ctx, uint8_t off) {
 // course set's tile set at $5000 and the caption "<group text> <course number>" at $21A2.
 ZevazeResult bank_03_8D2A_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x038D2A);
-  // [$8D2A] LDA #$80 (2) STA $2115 (4) LDA $0CF5 (4) ASL A (2) ASL A (2) TAX (2) REP #$30 (3)
+  // est. [$8D2A] LDA #$80 (2) STA $2115 (4) LDA $0CF5 (4) ASL A (2) ASL A (2) TAX (2) REP #$30 (3)
   // PHX (4) LDY $B19D,X (6) PHK (3) JSR $9806 (6) = 38
   ZV_CHARGE(38);
   op_lda(ctx, 0x80);
@@ -61,32 +62,32 @@ ZevazeResult bank_03_8D2A_M1X1(CpuContext *ctx) {
   op_phx(ctx);
   op_ldy(ctx, rd16(ctx, ea_absx(ctx, kCpPanoramaStreams)));
   op_phk(ctx);
-  ZV_JSR(0x038D3C, 0x039806, bank_03_9806);
-  // [$8D3F] STZ $2116 (5) LDA #$8763 (3) JSL $038031 (8) = 16
+  ZV_JSR_WATCH(0x038D3C, 0x039806, bank_03_9806);
+  // est. [$8D3F] STZ $2116 (5) LDA #$8763 (3) JSL $038031 (8) = 16
   ZV_CHARGE(16);
   abs16w(ctx, kCpVmadd, 0x0000);
   op_lda(ctx, kCpDmaBlock);
-  ZV_JSL(0x038D45, 0x038031, bank_03_8031);
-  // [$8D49] PLX (5) LDY $B19F,X (6) PHK (3) JSR $9806 (6) = 20
+  ZV_JSL_WATCH(0x038D45, 0x038031, bank_03_8031);
+  // est. [$8D49] PLX (5) LDY $B19F,X (6) PHK (3) JSR $9806 (6) = 20
   ZV_CHARGE(20);
   op_plx(ctx);
   op_ldy(ctx, rd16(ctx, ea_absx(ctx, kCpPanoramaStreams + 2)));
   op_phk(ctx);
-  ZV_JSR(0x038D4E, 0x039806, bank_03_9806);
-  // [$8D51] LDA #$1000 (3) STA $2116 (5) LDA #$8763 (3) JSL $038031 (8) = 19
+  ZV_JSR_WATCH(0x038D4E, 0x039806, bank_03_9806);
+  // est. [$8D51] LDA #$1000 (3) STA $2116 (5) LDA #$8763 (3) JSL $038031 (8) = 19
   ZV_CHARGE(19);
   op_lda(ctx, 0x1000);
   abs16w(ctx, kCpVmadd, ctx->a);
   op_lda(ctx, kCpDmaBlock);
-  ZV_JSL(0x038D5A, 0x038031, bank_03_8031);
-  // [$8D5E] LDA #$000F (3) LDX #$40B0 (3) LDY #$2000 (3) PHK (3) JSR $9892 (6) = 18
+  ZV_JSL_WATCH(0x038D5A, 0x038031, bank_03_8031);
+  // est. [$8D5E] LDA #$000F (3) LDX #$40B0 (3) LDY #$2000 (3) PHK (3) JSR $9892 (6) = 18
   ZV_CHARGE(18);
   op_lda(ctx, 0x000F);
   op_ldx(ctx, 0x40B0);
   op_ldy(ctx, 0x2000);
   op_phk(ctx);
-  ZV_JSR(0x038D68, 0x039892, bank_03_9892);
-  // [$8D6B] LDA $0AD8 (5) AND #$00FF (3) ASL A (2) TAX (2) LDA $0FC25C,X (6) TAY (2)
+  ZV_JSR_WATCH(0x038D68, 0x039892, bank_03_9892);
+  // est. [$8D6B] LDA $0AD8 (5) AND #$00FF (3) ASL A (2) TAX (2) LDA $0FC25C,X (6) TAY (2)
   // LDX #$5000 (3) PHK (3) JSR $9717 (6) = 32
   ZV_CHARGE(32);
   op_lda(ctx, abs16(ctx, kCourseSet));
@@ -97,8 +98,8 @@ ZevazeResult bank_03_8D2A_M1X1(CpuContext *ctx) {
   op_tay(ctx);
   op_ldx(ctx, 0x5000);
   op_phk(ctx);
-  ZV_JSR(0x038D7C, 0x039717, bank_03_9717);
-  // [$8D7F] SEP #$30 (3) LDA $90 (3) ASL A (2) ASL A (2) ASL A (2) TAX (2) LDA $038DBC,X (5)
+  ZV_JSR_WATCH(0x038D7C, 0x039717, bank_03_9717);
+  // est. [$8D7F] SEP #$30 (3) LDA $90 (3) ASL A (2) ASL A (2) ASL A (2) TAX (2) LDA $038DBC,X (5)
   // STA $00 (3) LDY #$00 (2) = 24
   ZV_CHARGE(24);
   op_sep(ctx, 0x30);
@@ -112,7 +113,7 @@ ZevazeResult bank_03_8D2A_M1X1(CpuContext *ctx) {
   op_ldy(ctx, 0x00);
 caption:
   // The test follows the copy: a length of 0 copies 256 bytes (Y wraps at 8 bits).
-  // [$8D8F] LDA $038DBD,X (5) STA $0482,Y (5) INX (2) INY (2) CPY $00 (3) BNE $8D8F (2) = 19
+  // est. [$8D8F] LDA $038DBD,X (5) STA $0482,Y (5) INX (2) INY (2) CPY $00 (3) BNE $8D8F (2) = 19
   ZV_BLOCK_WATCH(19);
   op_lda(ctx, rd8(ctx, ea_longx(ctx, kCpCaptionsLong + 1)));
   wr8(ctx, ea_absy(ctx, kCpStaging + 2), (uint8_t)ctx->a);
@@ -121,7 +122,7 @@ caption:
   zv_dp_cycle(ctx);
   op_cpy(ctx, dp8(ctx, kCpScratchDp));
   OP_BRANCH(!ctx->flag_z, caption);
-  // [$8D9C] LDA #$FE (2) STA $0482,Y (5) INC A (2) STA $0484,Y (5) LDA $53 (3) INC A (2)
+  // est. [$8D9C] LDA #$FE (2) STA $0482,Y (5) INC A (2) STA $0484,Y (5) LDA $53 (3) INC A (2)
   // STA $0483,Y (5) REP #$20 (3) LDA #$21A2 (3) STA $0480 (5) LDA #$0480 (3)
   // JSR $9052 (6) = 44
   ZV_CHARGE(44);
@@ -136,8 +137,8 @@ caption:
   op_lda(ctx, kCpCaptionVram);
   abs16w(ctx, kCpStaging, ctx->a);
   op_lda(ctx, kCpStaging);
-  ZV_JSR(0x038DB6, 0x039052, bank_03_9052);
-  // [$8DB9] SEP #$30 (3) RTS (6) = 9
+  ZV_JSR_WATCH(0x038DB6, 0x039052, bank_03_9052);
+  // est. [$8DB9] SEP #$30 (3) RTS (6) = 9
   ZV_CHARGE(9);
   op_sep(ctx, 0x30);
   ZV_RTS(0x038DBB);
@@ -148,18 +149,18 @@ caption:
 // colour set from the course variant. The caller requests the upload.
 ZevazeResult bank_03_8DD2_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x038DD2);
-  // [$8DD2] LDA $0CF5 (4) CMP #$07 (2) BNE $8DDF (2) = 8
+  // est. [$8DD2] LDA $0CF5 (4) CMP #$07 (2) BNE $8DDF (2) = 8
   ZV_CHARGE(8);
   op_lda(ctx, abs8(ctx, kCourseKind));
   op_cmp(ctx, 0x07);
   OP_BRANCH(!ctx->flag_z, colour_set);
-  // [$8DD9] LDX $0CFF (4) LDA $A462,X (4) = 8
+  // est. [$8DD9] LDX $0CFF (4) LDA $A462,X (4) = 8
   ZV_CHARGE(8);
   op_ldx(ctx, abs8(ctx, kCourseVariant));
   zv_index_cycle(ctx, kCpVariantColourSets, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kCpVariantColourSets)));
 colour_set:
-  // [$8DDF] ASL A (2) TAY (2) REP #$30 (3) LDX $A465,Y (6) LDY #$0520 (3) LDA #$00DF (3)
+  // est. [$8DDF] ASL A (2) TAY (2) REP #$30 (3) LDX $A465,Y (6) LDY #$0520 (3) LDA #$00DF (3)
   // MVN (7) SEP #$30 (3) RTS (6) = 35
   ZV_BLOCK_WATCH(35);
   op_asl_a(ctx);
@@ -168,7 +169,7 @@ colour_set:
   op_ldx(ctx, rd16(ctx, ea_absy(ctx, kCpColourSetSources)));
   op_ldy(ctx, kCpCgramBg);
   op_lda(ctx, 224 - 1);
-  ZV_MVN(0x038DEC, 0x00, 0x0F);
+  ZV_MVN_WATCH(0x038DEC, 0x00, 0x0F);
   op_sep(ctx, 0x30);
   ZV_RTS(0x038DF1);
 }

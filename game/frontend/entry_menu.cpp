@@ -4,9 +4,11 @@
 // into the attract demo) and the screen-mode step that hands the rest of the screen set-up to
 // the game's code at $03:8236.
 //
-// Cycle charges: $8085, $81F4 and $820B are the base-cycle sums of instruction sequences that
-// fill their ROM spans exactly; $8227's blocks follow from its fixed jump at $822B and the
-// hand-over at $8236. $8097 and $8127 are per-block estimates of sequences worked out from
+// Cycle charges: $81F4 and $820B are the base-cycle sums of instruction sequences that fill
+// their ROM spans exactly; $8085's sequence, worked out from its steps, is an estimate and its
+// sound request does not yield. $8227's listings are estimates too, except its jump at $822B,
+// the clean-up at $8B0E it reaches and the call at $8233 before the hand-over at $8236; only
+// those yield. $8097 and $8127 are per-block estimates of sequences worked out from
 // what they do (only their entries are fixed), so their branch targets check the watchdog only
 // and their call and return sites are those of the worked-out sequence. $820B's loop tail is
 // worked out from its steps too: its charges are estimates.
@@ -65,29 +67,29 @@ inline void block_move(CpuContext *ctx, uint8_t dst, uint8_t src) {
 // Carry set when A, B or Start is newly pressed; B and Start request the confirm sound, A does
 // not. Both index widths share the body (only the accumulator width matters).
 static ZevazeResult confirm_test(CpuContext *ctx, ZvFrame &zv_frame) {
-  // [$8085] LDA $67 (3) BMI $8093 (2) = 5
+  // est. [$8085] LDA $67 (3) BMI $8093 (2) = 5
   ZV_CHARGE(5);
   lda_dp(ctx, kPadPressedDp);
   OP_BRANCH(ctx->flag_n, confirmed);
-  // [$8089] LDA $68 (3) AND #$90 (2) BEQ $8095 (2) = 7
+  // est. [$8089] LDA $68 (3) AND #$90 (2) BEQ $8095 (2) = 7
   ZV_CHARGE(7);
   lda_dp(ctx, kEmPadHighDp);
   op_and(ctx, 0x90);
   OP_BRANCH(ctx->flag_z, not_confirmed);
-  // [$808F] JSL $03805B (8) = 8
+  // est. [$808F] JSL $03805B (8) = 8
   ZV_CHARGE(8);
-  ZV_JSL(0x03808F, 0x03805B, bank_03_805B);
-  // [$8093] SEC (2) RTS (6) = 8
+  ZV_JSL_WATCH(0x03808F, 0x03805B, bank_03_805B);
+  // est. [$8093] SEC (2) RTS (6) = 8
   ZV_CHARGE(8);
   op_sec(ctx);
   ZV_RTS(0x038094);
 confirmed:
-  // [$8093] SEC (2) RTS (6) = 8
+  // est. [$8093] SEC (2) RTS (6) = 8
   ZV_BLOCK_WATCH(8);
   op_sec(ctx);
   ZV_RTS(0x038094);
 not_confirmed:
-  // [$8095] CLC (2) RTS (6) = 8
+  // est. [$8095] CLC (2) RTS (6) = 8
   ZV_BLOCK_WATCH(8);
   op_clc(ctx);
   ZV_RTS(0x038096);
@@ -476,7 +478,7 @@ ZevazeResult bank_03_820B_M1X1(CpuContext *ctx) {
 // rest of the step to the game's code at $8236.
 ZevazeResult bank_03_8227_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x038227);
-  // [$8227] LDA $81 (3) BEQ $822E (2) = 5
+  // est. [$8227] LDA $81 (3) BEQ $822E (2) = 5
   ZV_CHARGE(5);
   lda_dp(ctx, kMode7ViewFlagDp);
   OP_BRANCH(ctx->flag_z, set_up);
@@ -490,10 +492,10 @@ ZevazeResult bank_03_8227_M1X1(CpuContext *ctx) {
   sta_dp(ctx, kPaletteUploadRequestDp, 0x00);
   ZV_RTL(0x038B16);
 set_up:
-  // [$822E] STZ $58 (3) JSR $8B17 (6) = 9
-  ZV_BLOCK(0x03822E, 9);
+  // est. [$822E] STZ $58 (3) JSR $8B17 (6) = 9
+  ZV_BLOCK_WATCH(9);
   sta_dp(ctx, kRaceTypeDp, 0x00);
-  ZV_JSR(0x038230, 0x038B17, bank_03_8B17);
+  ZV_JSR_WATCH(0x038230, 0x038B17, bank_03_8B17);
   // [$8233] JSR $8BF9 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x038233, 0x038BF9, bank_03_8BF9);

@@ -3,11 +3,12 @@
 // scroll and a fresh machine sprite. The confirmation step turns the machine one step every
 // six frames while its engine revs, and offers go on / back.
 //
-// Cycle charges: the blocks of $86F9, $8AB6, $8AD9 (with their shared tail at $8AF0) and
-// $88EA are base-cycle sums of instruction sequences worked out to fill their ROM spans
-// exactly; the two steps' blocks are estimates of sequences fitted around their fixed returns
-// and confirm paths. Only the shared tail's head at $8AF0 is a fixed address, so the other
-// branch targets check the watchdog only.
+// Cycle charges: the blocks of $8AB6, $8AD9 and $88EA are base-cycle sums of instruction
+// sequences worked out to fill their ROM spans exactly; the two steps' blocks, $86F9 and the
+// shared tail at $8AF0 are estimates of sequences fitted around their fixed returns and
+// confirm paths, so their calls do not yield (the watch-only forms) except the first calls of
+// the two steps, at their entries. Only the shared tail's head at $8AF0 is a fixed address,
+// so the other branch targets check the watchdog only.
 // In ROM address order: $863C, $8695, $86F9, $88EA, $8AB6, $8AD9 (tail $8AF0).
 #include "game/cells.h"
 #include "game/cpu_ops.h"
@@ -46,19 +47,19 @@ ZevazeResult bank_03_863C_M1X1(CpuContext *ctx) {
   // [$863C] JSR $8085 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x03863C, 0x038085, bank_03_8085);
-  // [$863F] BCS $867F (2) = 2
+  // est. [$863F] BCS $867F (2) = 2
   ZV_CHARGE(2);
   OP_BRANCH(ctx->flag_c, confirm);
-  // [$8641] LDA $68 (3) BIT #$20 (2) BNE (2) = 7
+  // est. [$8641] LDA $68 (3) BIT #$20 (2) BNE (2) = 7
   ZV_CHARGE(7);
   lda_dp(ctx, kMsPadHighDp);
   op_bit_imm(ctx, 0x20);
   OP_BRANCH(!ctx->flag_z, select);
-  // [$8647] BIT #$08 (2) BNE (2) = 4
+  // est. [$8647] BIT #$08 (2) BNE (2) = 4
   ZV_CHARGE(4);
   op_bit_imm(ctx, 0x08);
   OP_BRANCH(!ctx->flag_z, up);
-  // [$864B] BIT #$04 (2) BNE (2) = 4
+  // est. [$864B] BIT #$04 (2) BNE (2) = 4
   ZV_CHARGE(4);
   op_bit_imm(ctx, 0x04);
   OP_BRANCH(!ctx->flag_z, down);
@@ -75,57 +76,57 @@ select:
   lda_dp(ctx, kMenuCursorDp);
   op_cmp(ctx, kMsEntryLast);
   OP_BRANCH(!ctx->flag_z, next_entry);
-  // LDA #$00 (2) BRA (3) = 5
+  // est. LDA #$00 (2) BRA (3) = 5
   ZV_CHARGE(5);
   op_lda(ctx, 0x00);
   goto move;
 next_entry:
-  // INC A (2) BRA (3) = 5
+  // est. INC A (2) BRA (3) = 5
   ZV_BLOCK_WATCH(5);
   op_inc_a(ctx);
   goto move;
 up:
-  // LDA $5A (3) BEQ $864F (2) = 5
+  // est. LDA $5A (3) BEQ $864F (2) = 5
   ZV_BLOCK_WATCH(5);
   lda_dp(ctx, kMenuCursorDp);
   OP_BRANCH(ctx->flag_z, no_move);
-  // DEC A (2) BRA (3) = 5
+  // est. DEC A (2) BRA (3) = 5
   ZV_CHARGE(5);
   op_dec_a(ctx);
   goto move;
 down:
-  // LDA $5A (3) CMP #$03 (2) BEQ $864F (2) = 7
+  // est. LDA $5A (3) CMP #$03 (2) BEQ $864F (2) = 7
   ZV_BLOCK_WATCH(7);
   lda_dp(ctx, kMenuCursorDp);
   op_cmp(ctx, kMsEntryLast);
   OP_BRANCH(ctx->flag_z, no_move);
-  // INC A (2) = 2
+  // est. INC A (2) = 2
   ZV_CHARGE(2);
   op_inc_a(ctx);
 move:
   // The calls lie right before the fixed RTL at $867A.
-  // STA $5A (3) TAX (2) LDA $03867B,X (5) STA $52 (3) JSL $03805B (8) = 21
+  // est. STA $5A (3) TAX (2) LDA $03867B,X (5) STA $52 (3) JSL $03805B (8) = 21
   ZV_BLOCK_WATCH(21);
   sta_dp(ctx, kMenuCursorDp, am(ctx));
   op_tax(ctx);
   op_lda(ctx, rom03_8(ctx, kMsMachineOfEntry, ctx->x));
   sta_dp(ctx, kVehicleChoiceDp, am(ctx));
   ZV_JSL_WATCH(0x038670, 0x03805B, bank_03_805B);
-  // JSR $8AB6 (6) = 6
+  // est. JSR $8AB6 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x038674, 0x038AB6, bank_03_8AB6);
-  // JSR $88EA (6) = 6
+  // est. JSR $88EA (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x038677, 0x0388EA, bank_03_88EA);
   // [$867A] RTL (6) = 6
   ZV_CHARGE(6);
   ZV_RTL(0x03867A);
 confirm:
-  // [$867F] STZ $F0 (3) JSR $886A (6) = 9
+  // est. [$867F] STZ $F0 (3) JSR $886A (6) = 9
   ZV_BLOCK_WATCH(9);
   sta_dp(ctx, kMsChoiceDp, 0x00);
-  ZV_JSR(0x038681, 0x03886A, bank_03_886A);
-  // [$8684] STZ $0B20 (4) STZ $0B21 (4) LDA #$06 (2) STA $CD (3) LDA #$01 (2) STA $F1 (3)
+  ZV_JSR_WATCH(0x038681, 0x03886A, bank_03_886A);
+  // est. [$8684] STZ $0B20 (4) STZ $0B21 (4) LDA #$06 (2) STA $CD (3) LDA #$01 (2) STA $F1 (3)
   // INC $55 (5) RTL (6) = 29
   ZV_CHARGE(29);
   abs8w(ctx, kSlotSpeed, 0x00);
@@ -151,10 +152,10 @@ ZevazeResult bank_03_8695_M1X1(CpuContext *ctx) {
   // [$8698] JSR $8085 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x038698, 0x038085, bank_03_8085);
-  // [$869B] BCS $86C3 (2) = 2
+  // est. [$869B] BCS $86C3 (2) = 2
   ZV_CHARGE(2);
   OP_BRANCH(ctx->flag_c, confirm);
-  // [$869D] LDA $68 (3) BIT #$20 (2) BEQ (2) = 7
+  // est. [$869D] LDA $68 (3) BIT #$20 (2) BEQ (2) = 7
   ZV_CHARGE(7);
   lda_dp(ctx, kMsPadHighDp);
   op_bit_imm(ctx, 0x20);
@@ -164,55 +165,55 @@ ZevazeResult bank_03_8695_M1X1(CpuContext *ctx) {
   op_ldy(ctx, 0x02);
   lda_dp(ctx, kMsChoiceDp);
   OP_BRANCH(ctx->flag_z, picked);
-  // LDY #$00 (2) BRA (3) = 5
+  // est. LDY #$00 (2) BRA (3) = 5
   ZV_CHARGE(5);
   op_ldy(ctx, 0x00);
   goto picked;
 not_select:
-  // LDY #$02 (2) BIT #$01 (2) BNE (2) = 6
+  // est. LDY #$02 (2) BIT #$01 (2) BNE (2) = 6
   ZV_BLOCK_WATCH(6);
   op_ldy(ctx, 0x02);
   op_bit_imm(ctx, 0x01);
   OP_BRANCH(!ctx->flag_z, picked);
-  // LDY #$00 (2) BIT #$02 (2) BEQ (2) = 6
+  // est. LDY #$00 (2) BIT #$02 (2) BEQ (2) = 6
   ZV_CHARGE(6);
   op_ldy(ctx, 0x00);
   op_bit_imm(ctx, 0x02);
   OP_BRANCH(ctx->flag_z, highlight);
 picked:
-  // CPY $F0 (3) BEQ (2) = 5
+  // est. CPY $F0 (3) BEQ (2) = 5
   ZV_BLOCK_WATCH(5);
   zv_dp_cycle(ctx);
   op_cpy(ctx, dp8(ctx, kMsChoiceDp));
   OP_BRANCH(ctx->flag_z, highlight);
-  // STY $F0 (3) JSL $03805B (8) = 11
+  // est. STY $F0 (3) JSL $03805B (8) = 11
   ZV_CHARGE(11);
   zv_dp_cycle(ctx);
   dp8w(ctx, kMsChoiceDp, (uint8_t)ctx->y);
   ZV_JSL_WATCH(0x0386BB, 0x03805B, bank_03_805B);
-  // [$86BF] JSR $886A (6) = 6
+  // est. [$86BF] JSR $886A (6) = 6
   ZV_CHARGE(6);
   goto blink_call;
 highlight:
-  // [$86BF] JSR $886A (6) = 6
+  // est. [$86BF] JSR $886A (6) = 6
   ZV_BLOCK_WATCH(6);
 blink_call:
-  ZV_JSR(0x0386BF, 0x03886A, bank_03_886A);
+  ZV_JSR_WATCH(0x0386BF, 0x03886A, bank_03_886A);
   // [$86C2] RTL (6) = 6
   ZV_CHARGE(6);
   ZV_RTL(0x0386C2);
 confirm:
-  // [$86C3] JSR $8873 (6) = 6
+  // est. [$86C3] JSR $8873 (6) = 6
   ZV_BLOCK_WATCH(6);
-  ZV_JSR(0x0386C3, 0x038873, bank_03_8873);
-  // [$86C6] JSR $8AB6 (6) = 6
+  ZV_JSR_WATCH(0x0386C3, 0x038873, bank_03_8873);
+  // est. [$86C6] JSR $8AB6 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x0386C6, 0x038AB6, bank_03_8AB6);
-  // [$86C9] LDA $F0 (3) BEQ $86D4 (2) = 5
+  ZV_JSR_WATCH(0x0386C6, 0x038AB6, bank_03_8AB6);
+  // est. [$86C9] LDA $F0 (3) BEQ $86D4 (2) = 5
   ZV_CHARGE(5);
   lda_dp(ctx, kMsChoiceDp);
   OP_BRANCH(ctx->flag_z, go_on);
-  // [$86CD] DEC $55 (5) LDA #$02 (2) STA $F1 (3) RTL (6) = 16
+  // est. [$86CD] DEC $55 (5) LDA #$02 (2) STA $F1 (3) RTL (6) = 16
   ZV_CHARGE(16);
   zv_dp_cycle(ctx);
   op_dec_dp(ctx, kGameSubmodeDp);
@@ -220,7 +221,7 @@ confirm:
   sta_dp(ctx, kMsIdleHighDp, 0x02);
   ZV_RTL(0x0386D3);
 go_on:
-  // [$86D4] STZ $71 (3) STZ $6E (3) STZ $5E (3) STZ $6B (3) REP #$20 (3) LDA $79 (4)
+  // est. [$86D4] STZ $71 (3) STZ $6E (3) STZ $5E (3) STZ $6B (3) REP #$20 (3) LDA $79 (4)
   // STA $75 (4) LDA $7B (4) STA $77 (4) LDA #$0000 (3) LDX $58 (3) BNE (2) = 39
   ZV_BLOCK_WATCH(39);
   sta_dp(ctx, kWindowW12selDp, 0x00);
@@ -255,23 +256,23 @@ scroll_set:
 // sets bit 7 of the sound byte.
 ZevazeResult bank_03_86F9_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x0386F9);
-  // [$86F9] LDA $0DE7 (4) CMP #$E1 (2) BEQ $8703 (2) = 8
+  // est. [$86F9] LDA $0DE7 (4) CMP #$E1 (2) BEQ $8703 (2) = 8
   ZV_CHARGE(8);
   op_lda(ctx, abs8(ctx, kMsWindowCount));
   op_cmp(ctx, 0xE1);
   OP_BRANCH(ctx->flag_z, turn);
-  // [$8700] INC $0DE7 (6) = 6
+  // est. [$8700] INC $0DE7 (6) = 6
   ZV_CHARGE(6);
   op_inc_abs(ctx, kMsWindowCount);
 turn:
-  // [$8703] JSR $8AD9 (6) = 6
+  // est. [$8703] JSR $8AD9 (6) = 6
   ZV_BLOCK_WATCH(6);
-  ZV_JSR(0x038703, 0x038AD9, bank_03_8AD9);
-  // [$8706] LDA #$80 (2) JSL $03800E (8) = 10
+  ZV_JSR_WATCH(0x038703, 0x038AD9, bank_03_8AD9);
+  // est. [$8706] LDA #$80 (2) JSL $03800E (8) = 10
   ZV_CHARGE(10);
   op_lda(ctx, 0x80);
-  ZV_JSL(0x038708, 0x03800E, bank_03_800E);
-  // [$870C] LDA #$80 (2) TSB $0047 (6) RTS (6) = 14
+  ZV_JSL_WATCH(0x038708, 0x03800E, bank_03_800E);
+  // est. [$870C] LDA #$80 (2) TSB $0047 (6) RTS (6) = 14
   ZV_CHARGE(14);
   op_lda(ctx, 0x80);
   abs8w(ctx, kMsSoundBytes, (uint8_t)op_tsb(ctx, abs8(ctx, kMsSoundBytes)));
@@ -310,7 +311,7 @@ namespace {
 // The tail at $8AF0 shared by $8AB6 and $8AD9: draws the machine at X $34 and the entry's Y
 // in turn step A, then sets the OAM block order; P comes back.
 ZevazeResult machine_sprite_tail(CpuContext *ctx, ZvFrame &zv_frame) {
-  // [$8AF0] REP #$20 (3) AND #$00FF (3) PHA (4) LDX $5A (3) LDA $038B0A,X (6) TAY (2)
+  // est. [$8AF0] REP #$20 (3) AND #$00FF (3) PHA (4) LDX $5A (3) LDA $038B0A,X (6) TAY (2)
   // LDX #$34 (2) PLA (5) JSL $03801C (8) = 36
   op_rep(ctx, 0x20);
   op_and(ctx, 0x00FF);
@@ -321,11 +322,11 @@ ZevazeResult machine_sprite_tail(CpuContext *ctx, ZvFrame &zv_frame) {
   op_tay(ctx);
   op_ldx(ctx, 0x34);
   op_pla(ctx);
-  ZV_JSL(0x038B00, 0x03801C, bank_03_801C);
-  // [$8B04] JSL $038023 (8) = 8
+  ZV_JSL_WATCH(0x038B00, 0x03801C, bank_03_801C);
+  // est. [$8B04] JSL $038023 (8) = 8
   ZV_CHARGE(8);
-  ZV_JSL(0x038B04, 0x038023, bank_03_8023);
-  // [$8B08] PLP (4) RTS (6) = 10
+  ZV_JSL_WATCH(0x038B04, 0x038023, bank_03_8023);
+  // est. [$8B08] PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
   ZV_RTS(0x038B09);

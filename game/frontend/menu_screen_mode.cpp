@@ -5,8 +5,9 @@
 //
 // The exact instruction bytes of these two routines are worked out from what they do, so the
 // cycle charges are documented estimates and the loop heads check the watchdog only (no
-// deadline yields at guessed addresses). The call sites and return sites follow from the
-// instruction lengths of that sequence, which fills each routine's ROM span exactly.
+// deadline yields at guessed addresses). The sequence fills each routine's ROM span exactly,
+// but $8BF9's call sites inside it are not known to the byte: its listings are estimates and
+// its calls do not yield (the watch-only forms).
 // In ROM address order: $8B17, $8BF9.
 #include "game/cpu_ops.h"
 #include "game/routines.h"
@@ -60,7 +61,7 @@ ZevazeResult bank_03_8B17_M1X1(CpuContext *ctx) {
 // queued and drained one machine at a time, and 32 zero words at $47F0. The caller's P comes
 // back. Both variants share this body: the widths are set before anything depends on them.
 static ZevazeResult menu_screen_graphics(CpuContext *ctx, ZvFrame &zv_frame) {
-  // [$8BF9] PHP (3) REP #$20 (3) SEP #$10 (3) LDX #$80 (2) STX $2115 (4) LDA #$3000 (3)
+  // est. [$8BF9] PHP (3) REP #$20 (3) SEP #$10 (3) LDX #$80 (2) STX $2115 (4) LDA #$3000 (3)
   // STA $2116 (5) LDA #$874E (3) JSL $038031 (8) = 34
   ZV_CHARGE(34);
   op_php(ctx);
@@ -71,52 +72,52 @@ static ZevazeResult menu_screen_graphics(CpuContext *ctx, ZvFrame &zv_frame) {
   op_lda(ctx, 0x3000);
   abs16w(ctx, kVmadd, ctx->a);
   op_lda(ctx, 0x874E);
-  ZV_JSL(0x038C0C, 0x038031, bank_03_8031);
-  // [$8C10] LDA #$8755 (3) JSL $038031 (8) = 11
+  ZV_JSL_WATCH(0x038C0C, 0x038031, bank_03_8031);
+  // est. [$8C10] LDA #$8755 (3) JSL $038031 (8) = 11
   ZV_CHARGE(11);
   op_lda(ctx, 0x8755);
-  ZV_JSL(0x038C13, 0x038031, bank_03_8031);
-  // [$8C17] LDA #$875C (3) JSL $038031 (8) = 11
+  ZV_JSL_WATCH(0x038C13, 0x038031, bank_03_8031);
+  // est. [$8C17] LDA #$875C (3) JSL $038031 (8) = 11
   ZV_CHARGE(11);
   op_lda(ctx, 0x875C);
-  ZV_JSL(0x038C1A, 0x038031, bank_03_8031);
-  // [$8C1E] REP #$10 (3) LDX #$5000 (3) LDY #$0000 (3) PHK (3) JSR $9717 (6) = 18
+  ZV_JSL_WATCH(0x038C1A, 0x038031, bank_03_8031);
+  // est. [$8C1E] REP #$10 (3) LDX #$5000 (3) LDY #$0000 (3) PHK (3) JSR $9717 (6) = 18
   ZV_CHARGE(18);
   op_rep(ctx, 0x10);
   op_ldx(ctx, 0x5000);
   op_ldy(ctx, 0x0000);
   op_phk(ctx);
-  ZV_JSR(0x038C27, 0x039717, bank_03_9717);
-  // [$8C2A] SEP #$30 (3) LDA #$04 (2) = 5
+  ZV_JSR_WATCH(0x038C27, 0x039717, bank_03_9717);
+  // est. [$8C2A] SEP #$30 (3) LDA #$04 (2) = 5
   ZV_CHARGE(5);
   op_sep(ctx, 0x30);
   op_lda(ctx, 0x04);
 icons:
-  // [$8C2E] PHA (3) JSL $03802A (8) = 11
+  // est. [$8C2E] PHA (3) JSL $03802A (8) = 11
   ZV_BLOCK_WATCH(11);
   op_pha(ctx);
-  ZV_JSL(0x038C2F, 0x03802A, bank_03_802A);
-  // [$8C33] JSL $038000 (8) = 8
+  ZV_JSL_WATCH(0x038C2F, 0x03802A, bank_03_802A);
+  // est. [$8C33] JSL $038000 (8) = 8
   ZV_CHARGE(8);
-  ZV_JSL(0x038C33, 0x038000, bank_03_8000);
-  // [$8C37] PLA (4) DEC A (2) BNE $8C2E (2) = 8
+  ZV_JSL_WATCH(0x038C33, 0x038000, bank_03_8000);
+  // est. [$8C37] PLA (4) DEC A (2) BNE $8C2E (2) = 8
   ZV_CHARGE(8);
   op_pla(ctx);
   op_dec_a(ctx);
   OP_BRANCH(!ctx->flag_z, icons);
-  // [$8C3B] REP #$20 (3) LDA #$47F0 (3) STA $2116 (5) LDX #$20 (2) = 13
+  // est. [$8C3B] REP #$20 (3) LDA #$47F0 (3) STA $2116 (5) LDX #$20 (2) = 13
   ZV_CHARGE(13);
   op_rep(ctx, 0x20);
   op_lda(ctx, 0x47F0);
   abs16w(ctx, kVmadd, ctx->a);
   op_ldx(ctx, 0x20);
 blank:
-  // [$8C45] STZ $2118 (5) DEX (2) BNE $8C45 (2) = 9
+  // est. [$8C45] STZ $2118 (5) DEX (2) BNE $8C45 (2) = 9
   ZV_BLOCK_WATCH(9);
   abs16w(ctx, kVmdata, 0x0000);
   op_dex(ctx);
   OP_BRANCH(!ctx->flag_z, blank);
-  // [$8C4B] PLP (4) RTS (6) = 10
+  // est. [$8C4B] PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
   ZV_RTS(0x038C4C);

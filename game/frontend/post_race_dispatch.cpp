@@ -5,7 +5,8 @@
 // step. An index past a table hands the ROM word found there to the interpreter.
 //
 // All routines run with 8-bit registers, D = 0 and DB = $00. Cycle charges are the 65816 base
-// cycles of each block's instructions with the run-time direct-page extra.
+// cycles of each block's instructions with the run-time direct-page extra; $CB6C's blocks are
+// worked out from its steps, so they are estimates and its block heads check the watchdog only.
 // $CA71 is known only by its JSL and its RTS at $CA79: the charge of the bytes between is an
 // estimate.
 // In ROM address order: $CA5C, $CA71, $CA7A, $CA9D, $CB6C, $CB8E, $CBBE, $CBD1.
@@ -106,11 +107,11 @@ ZevazeResult bank_00_CA9D_M1X1(CpuContext *ctx) {
 // and leaves through exit 4, fading out only when the screen is not blanked already.
 ZevazeResult bank_00_CB6C_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00CB6C);
-  // [$CB6C] LDA $0F50 (4) BNE (2) = 6
+  // est. [$CB6C] LDA $0F50 (4) BNE (2) = 6
   ZV_CHARGE(6);
   op_lda(ctx, abs8(ctx, kDemoSelector));
   OP_BRANCH(!ctx->flag_z, demo);
-  // [$CB71] LDA #$02 (2) STA $60 (3) LDA #$01 (2) BRA (3) = 10
+  // est. [$CB71] LDA #$02 (2) STA $60 (3) LDA #$01 (2) BRA (3) = 10
   ZV_CHARGE(10);
   zv_dp_cycle(ctx);
   op_lda(ctx, 0x02);
@@ -119,8 +120,8 @@ ZevazeResult bank_00_CB6C_M1X1(CpuContext *ctx) {
   goto store;
 
 demo:
-  // [$CB79] DEC $5B (5) LDA $5D (3) BMI (2) = 10
-  ZV_BLOCK(0x00CB79, 10);
+  // est. [$CB79] DEC $5B (5) LDA $5D (3) BMI (2) = 10
+  ZV_BLOCK_WATCH(10);
   zv_dp_cycle(ctx);
   zv_dp_cycle(ctx);
   {
@@ -130,20 +131,20 @@ demo:
   }
   op_lda(ctx, dp8(ctx, kInidispShadowDp));
   OP_BRANCH(ctx->flag_n, demo_step);
-  // [$CB7F] LDA #$02 (2) STA $60 (3) = 5
+  // est. [$CB7F] LDA #$02 (2) STA $60 (3) = 5
   ZV_CHARGE(5);
   zv_dp_cycle(ctx);
   op_lda(ctx, 0x02);
   dp8w(ctx, kFadeRequestDp, 0x02);
 
 demo_step:
-  // [$CB83] LDA #$04 (2) = 2
-  ZV_BLOCK(0x00CB83, 2);
+  // est. [$CB83] LDA #$04 (2) = 2
+  ZV_BLOCK_WATCH(2);
   op_lda(ctx, 0x04);
 
 store:
-  // [$CB85] STA $56 (3) LDA #$05 (2) STA $55 (3) RTS (6) = 14
-  ZV_BLOCK(0x00CB85, 14);
+  // est. [$CB85] STA $56 (3) LDA #$05 (2) STA $55 (3) RTS (6) = 14
+  ZV_BLOCK_WATCH(14);
   zv_dp_cycle(ctx);
   zv_dp_cycle(ctx);
   dp8w(ctx, kGameStepDp, (uint8_t)ctx->a);

@@ -5,10 +5,11 @@
 // machine that set it, and the wait step that blinks a new top-five total and a new best lap
 // until a confirm. The icon upload is also called from bank $03.
 //
-// Cycle charges: the instruction sequences are worked out from what the routines do; where
-// that sequence fills the routine's ROM span exactly ($CEFF) the call sites follow from it,
-// elsewhere they are estimates. Charges are the base cycles of those sequences (documented
-// estimates), with the run-time direct-page extra; branch targets check the watchdog only.
+// Cycle charges: the instruction sequences are worked out from what the routines do, so the
+// call sites inside them are estimates and do not yield (the watch-only forms); only the first
+// call of $CEFF, at its entry, and the block at $CEF2 do. Charges are the base cycles of those
+// sequences (documented estimates), with the run-time direct-page extra; branch targets check
+// the watchdog only.
 // In ROM address order: $CE67, $CECD, $CEFF, $CF43, $CF85.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
@@ -128,23 +129,23 @@ ZevazeResult bank_00_CEFF_M1X1(CpuContext *ctx) {
   // [$CEFF] JSR $CE56 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x00CEFF, 0x00CE56, bank_00_CE56);
-  // [$CF02] BCC (2) = 2
+  // est. [$CF02] BCC (2) = 2
   ZV_CHARGE(2);
   OP_BRANCH(!ctx->flag_c, blink);
-  // [$CF04] INC $56 (5) RTS (6) = 11
+  // est. [$CF04] INC $56 (5) RTS (6) = 11
   ZV_CHARGE(11);
   inc_dp(ctx, kGameStepDp);
   ZV_RTS(0x00CF06);
 blink:
-  // [$CF07] LDX $0AD6 (4) CPX #$05 (2) BCS (2) = 8
+  // est. [$CF07] LDX $0AD6 (4) CPX #$05 (2) BCS (2) = 8
   ZV_BLOCK_WATCH(8);
   op_ldx(ctx, abs8(ctx, kNewTotalPlace));
   op_cpx(ctx, 0x05);
   OP_BRANCH(ctx->flag_c, lap);
-  // [$CF0E] JSR $CDBA (6) = 6
+  // est. [$CF0E] JSR $CDBA (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00CF0E, 0x00CDBA, bank_00_CDBA);
-  // [$CF11] TXA (2) ASL A (2) TAX (2) REP #$10 (3) LDY $CF39,X (6) LDX #$000F (3)
+  ZV_JSR_WATCH(0x00CF0E, 0x00CDBA, bank_00_CDBA);
+  // est. [$CF11] TXA (2) ASL A (2) TAX (2) REP #$10 (3) LDY $CF39,X (6) LDX #$000F (3)
   //         JSR $CDCA (6) = 24
   ZV_CHARGE(24);
   op_txa(ctx);
@@ -153,30 +154,30 @@ blink:
   op_rep(ctx, 0x10);
   op_ldy(ctx, rd16(ctx, ea_absx(ctx, kRowOamOffsets)));
   op_ldx(ctx, 0x000F);
-  ZV_JSR(0x00CF1C, 0x00CDCA, bank_00_CDCA);
-  // [$CF1F] SEP #$10 (3) = 3
+  ZV_JSR_WATCH(0x00CF1C, 0x00CDCA, bank_00_CDCA);
+  // est. [$CF1F] SEP #$10 (3) = 3
   ZV_CHARGE(3);
   op_sep(ctx, 0x10);
 lap:
-  // [$CF21] LDA $0AD7 (4) BEQ (2) = 6
+  // est. [$CF21] LDA $0AD7 (4) BEQ (2) = 6
   ZV_BLOCK_WATCH(6);
   op_lda(ctx, abs8(ctx, kNewLapNumber));
   OP_BRANCH(ctx->flag_z, out);
-  // [$CF26] LDX #$05 (2) JSR $CDBA (6) = 8
+  // est. [$CF26] LDX #$05 (2) JSR $CDBA (6) = 8
   ZV_CHARGE(8);
   op_ldx(ctx, 0x05);
-  ZV_JSR(0x00CF28, 0x00CDBA, bank_00_CDBA);
-  // [$CF2B] REP #$10 (3) LDY #$01A0 (3) LDX #$000C (3) JSR $CDCA (6) = 15
+  ZV_JSR_WATCH(0x00CF28, 0x00CDBA, bank_00_CDBA);
+  // est. [$CF2B] REP #$10 (3) LDY #$01A0 (3) LDX #$000C (3) JSR $CDCA (6) = 15
   ZV_CHARGE(15);
   op_rep(ctx, 0x10);
   op_ldy(ctx, kBestLapOamOffset);
   op_ldx(ctx, 0x000C);
-  ZV_JSR(0x00CF33, 0x00CDCA, bank_00_CDCA);
-  // [$CF36] SEP #$10 (3) = 3
+  ZV_JSR_WATCH(0x00CF33, 0x00CDCA, bank_00_CDCA);
+  // est. [$CF36] SEP #$10 (3) = 3
   ZV_CHARGE(3);
   op_sep(ctx, 0x10);
 out:
-  // [$CF38] RTS (6) = 6
+  // est. [$CF38] RTS (6) = 6
   ZV_BLOCK_WATCH(6);
   ZV_RTS(0x00CF38);
 }
@@ -234,7 +235,7 @@ ZevazeResult bank_00_CF85_M1X1(CpuContext *ctx) {
   op_adc(ctx, ld_dp(ctx, kListRowDp));
   op_cmp(ctx, 0x0F);
   OP_BRANCH(!ctx->flag_z, have_offset);
-  // LDA #$1E (2) = 2
+  // est. LDA #$1E (2) = 2
   ZV_CHARGE(2);
   op_lda(ctx, 0x1E);
 have_offset:
@@ -263,7 +264,7 @@ have_offset:
   op_lda(ctx, ld_absx(ctx, kRowAttributes));
   op_xba(ctx);
   ZV_JSR_WATCH(0x00CFB5, 0x00D0B3, bank_00_D0B3);
-  // LDA #$C0 (2) STA $3C (3) DEC $3D (5) DEC $3D (5) LDA $10 (3) BPL (2) = 20
+  // est. LDA #$C0 (2) STA $3C (3) DEC $3D (5) DEC $3D (5) LDA $10 (3) BPL (2) = 20
   ZV_CHARGE(20);
   op_lda(ctx, 0xC0);
   st_dp(ctx, kSpriteTextXDp, 0xC0);
@@ -281,14 +282,14 @@ have_offset:
   op_xba(ctx);
   op_lda(ctx, ld_absx(ctx, kIconTiles));
   ZV_JSR_WATCH(0x00CFDA, 0x00D1BD, bank_00_D1BD);
-  // [$CFDD] RTS (6) = 6
+  // est. [$CFDD] RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x00CFDD);
 unused:
-  // [$CFDE] JSR $D1D5 (6) = 6
+  // est. [$CFDE] JSR $D1D5 (6) = 6
   ZV_BLOCK_WATCH(6);
-  ZV_JSR(0x00CFDE, 0x00D1D5, bank_00_D1D5);
-  // [$CFE1] RTS (6) = 6
+  ZV_JSR_WATCH(0x00CFDE, 0x00D1D5, bank_00_D1D5);
+  // est. [$CFE1] RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x00CFE1);
 }

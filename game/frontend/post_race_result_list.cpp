@@ -9,11 +9,11 @@
 // Sprite characters take their OAM attribute from the high byte of A: the row routines load
 // the row's attribute and exchange the accumulator halves (XBA) before drawing.
 //
-// Cycle charges: the instruction sequences are worked out from what the routines do; where
-// that sequence fills the routine's ROM span exactly ($CBEA, $CD81, $CDBA, $CDCA, $CE0D,
-// $CE2A) the call sites follow from it, elsewhere they are estimates. Charges are the base
-// cycles of those sequences (documented estimates), with the run-time direct-page extra. Branch
-// targets check the watchdog only, except $CE1E, the shared two-digit tail that $CE2A joins.
+// Cycle charges: the instruction sequences are worked out from what the routines do, so the
+// call sites inside them are estimates and do not yield (the watch-only forms); only the first
+// calls of $CBEA and $CD81, at their entries, do. Charges are the base cycles of those
+// sequences (documented estimates), with the run-time direct-page extra. Branch targets check
+// the watchdog only, except $CE1E, the shared two-digit tail that $CE2A joins.
 // In ROM address order: $CBEA, $CC41, $CD81, $CDBA, $CDCA, $CDD7, $CE0D, $CE2A.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
@@ -46,35 +46,35 @@ ZevazeResult bank_00_CBEA_M1X1(CpuContext *ctx) {
   // [$CBEA] JSR $86A9 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x00CBEA, 0x0086A9, bank_00_86A9);
-  // [$CBED] LDX #$00 (2) JSR $C116 (6) = 8
+  // est. [$CBED] LDX #$00 (2) JSR $C116 (6) = 8
   ZV_CHARGE(8);
   op_ldx(ctx, 0x00);
-  ZV_JSR(0x00CBEF, 0x00C116, bank_00_C116);
-  // [$CBF2] JSR $B164 (6) = 6
+  ZV_JSR_WATCH(0x00CBEF, 0x00C116, bank_00_C116);
+  // est. [$CBF2] JSR $B164 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00CBF2, 0x00B164, bank_00_B164);
-  // [$CBF5] LDA $53 (3) JSL $02C33C (8) = 11
+  ZV_JSR_WATCH(0x00CBF2, 0x00B164, bank_00_B164);
+  // est. [$CBF5] LDA $53 (3) JSL $02C33C (8) = 11
   ZV_CHARGE(11);
   op_lda(ctx, ld_dp(ctx, kCourseChoiceDp));
-  ZV_JSL(0x00CBF7, 0x02C33C, bank_02_C33C);
-  // [$CBFB] LDA $55 (3) LSR A (2) BCC (2) = 7
+  ZV_JSL_WATCH(0x00CBF7, 0x02C33C, bank_02_C33C);
+  // est. [$CBFB] LDA $55 (3) LSR A (2) BCC (2) = 7
   ZV_CHARGE(7);
   op_lda(ctx, ld_dp(ctx, kGameSubmodeDp));
   op_lsr_a(ctx);
   OP_BRANCH(!ctx->flag_c, title);
-  // [$CC00] JSL $02C3CD (8) = 8
+  // est. [$CC00] JSL $02C3CD (8) = 8
   ZV_CHARGE(8);
-  ZV_JSL(0x00CC00, 0x02C3CD, bank_02_C3CD);
+  ZV_JSL_WATCH(0x00CC00, 0x02C3CD, bank_02_C3CD);
 title:
-  // [$CC04] LDA $55 (3) AND #$02 (2) TAX (2) REP #$20 (3) LDA $CC20,X (5) JSR $D107 (6) = 21
+  // est. [$CC04] LDA $55 (3) AND #$02 (2) TAX (2) REP #$20 (3) LDA $CC20,X (5) JSR $D107 (6) = 21
   ZV_BLOCK_WATCH(21);
   op_lda(ctx, ld_dp(ctx, kGameSubmodeDp));
   op_and(ctx, 0x02);
   op_tax(ctx);
   op_rep(ctx, 0x20);
   op_lda(ctx, ld_absx(ctx, kTitles));
-  ZV_JSR(0x00CC0E, 0x00D107, bank_00_D107);
-  // [$CC11] SEP #$20 (3) LDA #$7F (2) TRB $46 (5) LDA #$20 (2) STA $CD (3) STZ $CE (3)
+  ZV_JSR_WATCH(0x00CC0E, 0x00D107, bank_00_D107);
+  // est. [$CC11] SEP #$20 (3) LDA #$7F (2) TRB $46 (5) LDA #$20 (2) STA $CD (3) STZ $CE (3)
   //         INC $56 (5) RTS (6) = 29
   ZV_CHARGE(29);
   op_sep(ctx, 0x20);
@@ -219,40 +219,40 @@ ZevazeResult bank_00_CD81_M1X1(CpuContext *ctx) {
   // [$CD81] JSR $CE56 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x00CD81, 0x00CE56, bank_00_CE56);
-  // [$CD84] BCC (2) = 2
+  // est. [$CD84] BCC (2) = 2
   ZV_CHARGE(2);
   OP_BRANCH(!ctx->flag_c, blink);
-  // [$CD86] INC $56 (5) RTS (6) = 11
+  // est. [$CD86] INC $56 (5) RTS (6) = 11
   ZV_CHARGE(11);
   inc_dp(ctx, kGameStepDp);
   ZV_RTS(0x00CD88);
 blink:
-  // [$CD89] LDA $0AD6 (4) BNE (2) = 6
+  // est. [$CD89] LDA $0AD6 (4) BNE (2) = 6
   ZV_BLOCK_WATCH(6);
   op_lda(ctx, abs8(ctx, kNewTotalPlace));
   OP_BRANCH(!ctx->flag_z, lap);
-  // [$CD8E] LDX #$05 (2) JSR $CDBA (6) = 8
+  // est. [$CD8E] LDX #$05 (2) JSR $CDBA (6) = 8
   ZV_CHARGE(8);
   op_ldx(ctx, 0x05);
-  ZV_JSR(0x00CD90, 0x00CDBA, bank_00_CDBA);
-  // [$CD93] REP #$10 (3) LDY $0F4A (5) LDX #$000C (3) JSR $CDCA (6) = 17
+  ZV_JSR_WATCH(0x00CD90, 0x00CDBA, bank_00_CDBA);
+  // est. [$CD93] REP #$10 (3) LDY $0F4A (5) LDX #$000C (3) JSR $CDCA (6) = 17
   ZV_CHARGE(17);
   op_rep(ctx, 0x10);
   op_ldy(ctx, abs16(ctx, kTotalOamOffset));
   op_ldx(ctx, 0x000C);
-  ZV_JSR(0x00CD9B, 0x00CDCA, bank_00_CDCA);
-  // [$CD9E] SEP #$10 (3) = 3
+  ZV_JSR_WATCH(0x00CD9B, 0x00CDCA, bank_00_CDCA);
+  // est. [$CD9E] SEP #$10 (3) = 3
   ZV_CHARGE(3);
   op_sep(ctx, 0x10);
 lap:
-  // [$CDA0] LDX $0AD7 (4) BEQ (2) = 6
+  // est. [$CDA0] LDX $0AD7 (4) BEQ (2) = 6
   ZV_BLOCK_WATCH(6);
   op_ldx(ctx, abs8(ctx, kNewLapNumber));
   OP_BRANCH(ctx->flag_z, out);
-  // [$CDA5] DEX (2) JSR $CDBA (6) = 8
+  // est. [$CDA5] DEX (2) JSR $CDBA (6) = 8
   ZV_CHARGE(8);
   op_dex(ctx);
-  ZV_JSR(0x00CDA6, 0x00CDBA, bank_00_CDBA);
+  ZV_JSR_WATCH(0x00CDA6, 0x00CDBA, bank_00_CDBA);
   // est. [$CDA9] TXA (2) ASL A (2) TAX (2) REP #$10 (3) LDY $0F40,X (6) LDX #$000C (3)
   //         JSR $CDCA (6) = 24
   ZV_CHARGE(24);
@@ -357,30 +357,30 @@ ZevazeResult bank_00_CDD7_M1X1(CpuContext *ctx) {
 // The row's number byte: one digit at X $B0 below 10, else two decimal digits at X $A8.
 ZevazeResult bank_00_CE0D_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00CE0D);
-  // [$CE0D] LDX $CE (3) LDA $0F30,X (4) CMP #$0A (2) BCS (2) = 11
+  // est. [$CE0D] LDX $CE (3) LDA $0F30,X (4) CMP #$0A (2) BCS (2) = 11
   ZV_CHARGE(11);
   zv_dp_cycle(ctx);
   op_ldx(ctx, dp8(ctx, kListRowDp));
   op_lda(ctx, ld_absx(ctx, kRowNumbers));
   op_cmp(ctx, 0x0A);
   OP_BRANCH(ctx->flag_c, two_digits);
-  // [$CE16] LDX #$B0 (2) STX $3C (3) JSR $D0DE (6) = 11
+  // est. [$CE16] LDX #$B0 (2) STX $3C (3) JSR $D0DE (6) = 11
   ZV_CHARGE(11);
   op_ldx(ctx, 0xB0);
   st_dp(ctx, kSpriteTextXDp, 0xB0);
-  ZV_JSR(0x00CE1A, 0x00D0DE, bank_00_D0DE);
-  // [$CE1D] RTS (6) = 6
+  ZV_JSR_WATCH(0x00CE1A, 0x00D0DE, bank_00_D0DE);
+  // est. [$CE1D] RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x00CE1D);
 two_digits:
-  // [$CE1E] LDX #$A8 (2) STX $3C (3) JSL $039140 (8) = 13
+  // est. [$CE1E] LDX #$A8 (2) STX $3C (3) JSL $039140 (8) = 13
   ZV_BLOCK(0x00CE1E, 13);
   op_ldx(ctx, 0xA8);
   st_dp(ctx, kSpriteTextXDp, 0xA8);
-  ZV_JSL(0x00CE22, 0x039140, bank_03_9140);
-  // [$CE26] JSR $D0CF (6) = 6
+  ZV_JSL_WATCH(0x00CE22, 0x039140, bank_03_9140);
+  // est. [$CE26] JSR $D0CF (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00CE26, 0x00D0CF, bank_00_D0CF);
+  ZV_JSR_WATCH(0x00CE26, 0x00D0CF, bank_00_D0CF);
   // [$CE29] RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x00CE29);
@@ -391,17 +391,17 @@ two_digits:
 // the number 20 on that row's line through the row number's two-digit tail.
 ZevazeResult bank_00_CE2A_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x00CE2A);
-  // [$CE2A] LDX $0F3A (4) CPX #$04 (2) BNE (2) = 8
+  // est. [$CE2A] LDX $0F3A (4) CPX #$04 (2) BNE (2) = 8
   ZV_CHARGE(8);
   op_ldx(ctx, abs8(ctx, kRaceEndReason));
   op_cpx(ctx, 0x04);
   OP_BRANCH(!ctx->flag_z, done);
-  // [$CE31] LDX $0F39 (4) CPX #$14 (2) BEQ (2) = 8
+  // est. [$CE31] LDX $0F39 (4) CPX #$14 (2) BEQ (2) = 8
   ZV_CHARGE(8);
   op_ldx(ctx, abs8(ctx, kRaceEndCount));
   op_cpx(ctx, 0x14);
   OP_BRANCH(ctx->flag_z, twenty);
-  // [$CE38] LDA $CE (4) DEC A (2) ASL A (2) TAX (2) LDA $CCDE,X (5) JSR $D107 (6) = 21
+  // est. [$CE38] LDA $CE (4) DEC A (2) ASL A (2) TAX (2) LDA $CCDE,X (5) JSR $D107 (6) = 21
   // With list_row 0 the index is $FE: the word at $CDDC is taken as the string address.
   ZV_CHARGE(21);
   zv_dp_cycle(ctx);
@@ -410,36 +410,36 @@ ZevazeResult bank_00_CE2A_M0X1(CpuContext *ctx) {
   op_asl_a(ctx);
   op_tax(ctx);
   op_lda(ctx, ld_absx(ctx, kEndExtraTexts));
-  ZV_JSR(0x00CE40, 0x00D107, bank_00_D107);
+  ZV_JSR_WATCH(0x00CE40, 0x00D107, bank_00_D107);
 done:
   // [$CE43] RTS (6) = 6
   ZV_BLOCK_WATCH(6);
   ZV_RTS(0x00CE43);
 twenty:
-  // [$CE44] SEP #$20 (3) LDX $CE (3) BPL (2) = 8
+  // est. [$CE44] SEP #$20 (3) LDX $CE (3) BPL (2) = 8
   ZV_BLOCK_WATCH(8);
   op_sep(ctx, 0x20);
   zv_dp_cycle(ctx);
   op_ldx(ctx, dp8(ctx, kListRowDp));
   OP_BRANCH(!ctx->flag_n, have_row);
-  // [$CE4A] LDX #$00 (2) = 2
+  // est. [$CE4A] LDX #$00 (2) = 2
   ZV_CHARGE(2);
   op_ldx(ctx, 0x00);
 have_row:
-  // [$CE4C] LDA $CCBE,X (4) STA $3D (3) LDA #$14 (2) BRA $CE1E (3) = 12
+  // est. [$CE4C] LDA $CCBE,X (4) STA $3D (3) LDA #$14 (2) BRA $CE1E (3) = 12
   ZV_BLOCK_WATCH(12);
   op_lda(ctx, ld_absx(ctx, kRowYLayoutA));
   st_dp(ctx, kSpriteTextYDp, (uint8_t)ctx->a);
   op_lda(ctx, 0x14);
   // The rest is the row number's two-digit tail, which returns by its RTS at $CE29.
-  // [$CE1E] LDX #$A8 (2) STX $3C (3) JSL $039140 (8) = 13
+  // est. [$CE1E] LDX #$A8 (2) STX $3C (3) JSL $039140 (8) = 13
   ZV_BLOCK(0x00CE1E, 13);
   op_ldx(ctx, 0xA8);
   st_dp(ctx, kSpriteTextXDp, 0xA8);
-  ZV_JSL(0x00CE22, 0x039140, bank_03_9140);
-  // [$CE26] JSR $D0CF (6) = 6
+  ZV_JSL_WATCH(0x00CE22, 0x039140, bank_03_9140);
+  // est. [$CE26] JSR $D0CF (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00CE26, 0x00D0CF, bank_00_D0CF);
+  ZV_JSR_WATCH(0x00CE26, 0x00D0CF, bank_00_D0CF);
   // [$CE29] RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x00CE29);

@@ -8,10 +8,10 @@
 // each cell it passes.
 //
 // The instruction bytes of these routines are worked out from what they do; the sequence
-// fills each routine's ROM span exactly and puts its returns where they are, so the call and
-// return sites are exact while the cycle charges are documented estimates. The moves' loops
-// go back to the routine's own entry (a full yield point); their other branch targets check
-// the watchdog only.
+// fills each routine's ROM span exactly and puts its returns where they are, while the cycle
+// charges are documented estimates. The moves' loops go back to the routine's own entry, the
+// sound request (a full yield point); their other branch targets check the watchdog only, and
+// $8340's sound request inside its worked-out sequence does not yield.
 // In ROM address order: $82FD, $831C, $8340, $8420.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
@@ -131,28 +131,28 @@ done:
 // the sound, a refused one is silent.
 ZevazeResult bank_03_8340_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x038340);
-  // [$8340] CMP #$10 (2) BCS $835F (2) = 4
+  // est. [$8340] CMP #$10 (2) BCS $835F (2) = 4
   ZV_CHARGE(4);
   op_cmp(ctx, 0x10);
   OP_BRANCH(ctx->flag_c, done);
-  // [$8344] CMP #$0F (2) BEQ $8359 (2) = 4
+  // est. [$8344] CMP #$0F (2) BEQ $8359 (2) = 4
   ZV_CHARGE(4);
   op_cmp(ctx, kRcExitCell);
   OP_BRANCH(ctx->flag_z, store);
-  // [$8348] ASL A (2) TAY (2) REP #$10 (3) LDX $8874,Y (5) LDA $7F4800,X (5) SEP #$10 (3)
+  // est. [$8348] ASL A (2) TAY (2) REP #$10 (3) LDX $8874,Y (5) LDA $7F4800,X (5) SEP #$10 (3)
   // BPL $835F (2) = 22
   ZV_CHARGE(22);
   rc_record_test(ctx);
   OP_BRANCH(!ctx->flag_n, done);
-  // [$8357] TYA (2) LSR A (2) = 4
+  // est. [$8357] TYA (2) LSR A (2) = 4
   ZV_CHARGE(4);
   op_tya(ctx);
   op_lsr_a(ctx);
 store:
-  // [$8359] STA $F2 (3) JSL $03805B (8) = 11
+  // est. [$8359] STA $F2 (3) JSL $03805B (8) = 11
   ZV_BLOCK_WATCH(11);
   rc_sta_dp(ctx, kRcCursorDp);
-  ZV_JSL(0x03835B, 0x03805B, bank_03_805B);
+  ZV_JSL_WATCH(0x03835B, 0x03805B, bank_03_805B);
   // [$835F] RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x03835F);

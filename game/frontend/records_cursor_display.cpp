@@ -5,9 +5,10 @@
 // palette blink of a group of five cursor sprites and the records screens' sprite set-up.
 //
 // The instruction bytes of these routines are worked out from what they do; the sequence
-// fills each routine's ROM span exactly and puts its calls and returns where they are, so the
-// call and return sites are exact while the cycle charges are documented estimates. Branch
-// targets check the watchdog only.
+// fills each routine's ROM span exactly and puts its returns where they are, while the cycle
+// charges are documented estimates. The block moves and calls inside the worked-out sequences
+// of $83F9 and $8FC5 do not yield (the watch-only forms); $83F9's first call, at its entry,
+// does. Branch targets check the watchdog only.
 // In ROM address order: $8360, $8362, $8374, $83F9, $8504, $8FC5.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
@@ -80,18 +81,18 @@ ZevazeResult cd_mark_cursor(CpuContext *ctx, ZvFrame &zv_frame) {
 // $83F9's block after the OAM reset: the prepared entries 0-10 and 120-127 from bank $0B,
 // entries 120-127 large with X bit 8 clear.
 ZevazeResult cd_sprite_setup_tail(CpuContext *ctx, ZvFrame &zv_frame) {
-  // [$83FD] REP #$30 (3) LDX #$EE68 (3) LDY #$0200 (3) LDA #$002B (3) MVN (7) LDX #$EC44 (3)
+  // est. [$83FD] REP #$30 (3) LDX #$EE68 (3) LDY #$0200 (3) LDA #$002B (3) MVN (7) LDX #$EC44 (3)
   // LDY #$03E0 (3) LDA #$001F (3) MVN (7) LDA #$AAAA (3) STA $041E (5) SEP #$30 (3) RTS (6) = 52
   ZV_CHARGE(52);
   op_rep(ctx, 0x30);
   op_ldx(ctx, kCdSpriteRomLow);
   op_ldy(ctx, kCdOamBuffer);
   op_lda(ctx, 44 - 1);
-  ZV_MVN(0x038408, 0x00, kCdSpriteRomBank);
+  ZV_MVN_WATCH(0x038408, 0x00, kCdSpriteRomBank);
   op_ldx(ctx, kCdSpriteRomTop);
   op_ldy(ctx, kCdOamTop);
   op_lda(ctx, 32 - 1);
-  ZV_MVN(0x038414, 0x00, kCdSpriteRomBank);
+  ZV_MVN_WATCH(0x038414, 0x00, kCdSpriteRomBank);
   op_lda(ctx, 0xAAAA);
   abs16w(ctx, kCdOamHighTop, 0xAAAA);
   op_sep(ctx, 0x30);
@@ -101,7 +102,7 @@ ZevazeResult cd_sprite_setup_tail(CpuContext *ctx, ZvFrame &zv_frame) {
 // $8FC5's body: count from A (a word with 16-bit A, so DP $A0 gets A's high byte), 24 bytes
 // of the set at $03:8FDE + Y over entries 0-2, then the sound request.
 ZevazeResult cd_load_set(CpuContext *ctx, ZvFrame &zv_frame) {
-  // [$8FC5] STA $9F (3) REP #$31 (3) TYA (2) ADC #$8FDE (3) TAX (2) LDY #$0420 (3)
+  // est. [$8FC5] STA $9F (3) REP #$31 (3) TYA (2) ADC #$8FDE (3) TAX (2) LDY #$0420 (3)
   // LDA #$0017 (3) MVN (7) JSL $03805B (8) = 34 (+1 for the word store)
   ZV_CHARGE(ctx->flag_m ? 34 : 35);
   zv_dp_cycle(ctx);
@@ -112,9 +113,9 @@ ZevazeResult cd_load_set(CpuContext *ctx, ZvFrame &zv_frame) {
   op_tax(ctx);
   op_ldy(ctx, kCdQueue);
   op_lda(ctx, 24 - 1);
-  ZV_MVN(0x038FD4, 0x00, 0x03);
-  ZV_JSL(0x038FD7, 0x03805B, bank_03_805B);
-  // [$8FDB] SEP #$30 (3) RTS (6) = 9
+  ZV_MVN_WATCH(0x038FD4, 0x00, 0x03);
+  ZV_JSL_WATCH(0x038FD7, 0x03805B, bank_03_805B);
+  // est. [$8FDB] SEP #$30 (3) RTS (6) = 9
   ZV_CHARGE(9);
   op_sep(ctx, 0x30);
   ZV_RTS(0x038FDD);

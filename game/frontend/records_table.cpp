@@ -5,10 +5,11 @@
 // cleared. Two markers point at the course's new entries: the place of a new race total and
 // the best lap.
 //
-// The instruction bytes are worked out from the steps: the sequences put the calls and returns
-// where they are ($8E60, $8ECE and $8F11 fill their spans exactly; the inner sites of $8EDD and
-// $8F6B are estimated from their steps), while the cycle charges are documented estimates and
-// the branch targets check the watchdog only. $8EDD with 8-bit index registers is not entered
+// The instruction bytes are worked out from the steps: the sequences put the returns where
+// they are ($8E60, $8ECE and $8F11 fill their spans exactly; the inner sites of $8EDD and
+// $8F6B are estimated from their steps), but $8E60's call sites are estimates and its calls do
+// not yield (the watch-only forms); the cycle charges are documented estimates and the branch
+// targets check the watchdog only. $8EDD with 8-bit index registers is not entered
 // by the game (its saves and restores of X and Y would not match) and is left to the
 // interpreter.
 // In ROM address order: $8E60, $8ECE, $8EDD, $8F11, $8F6B.
@@ -50,36 +51,36 @@ inline void rt_clear_high_bytes(CpuContext *ctx, uint16_t w, int count) {
 // comes back.
 ZevazeResult bank_03_8E60_M1X0(CpuContext *ctx) {
   ZV_ENTER(0x038E60);
-  // [$8E60] PHP (3) SEP #$20 (3) REP #$10 (3) LDX #$0008 (3) = 12
+  // est. [$8E60] PHP (3) SEP #$20 (3) REP #$10 (3) LDX #$0008 (3) = 12
   ZV_CHARGE(12);
   op_php(ctx);
   op_sep(ctx, 0x20);
   op_rep(ctx, 0x10);
   op_ldx(ctx, 0x0008);
 copy_template:
-  // [$8E68] LDA $8717,X (5) STA $0482,X (5) DEX (2) BPL $8E68 (2) = 14
+  // est. [$8E68] LDA $8717,X (5) STA $0482,X (5) DEX (2) BPL $8E68 (2) = 14
   ZV_BLOCK_WATCH(14);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kRtTemplate)));
   wr8(ctx, ea_absx(ctx, kRtStaging + 2), (uint8_t)ctx->a);
   op_dex(ctx);
   OP_BRANCH(!ctx->flag_n, copy_template);
-  // [$8E71] LDX $0EED (5) LDY #$0000 (3) = 8
+  // est. [$8E71] LDX $0EED (5) LDY #$0000 (3) = 8
   ZV_CHARGE(8);
   op_ldx(ctx, abs16(ctx, kRecSlotOffset));
   op_ldy(ctx, 0x0000);
 row:
-  // [$8E77] LDA $7F4800,X (5) JSR $8EDD (6) = 11
+  // est. [$8E77] LDA $7F4800,X (5) JSR $8EDD (6) = 11
   ZV_BLOCK_WATCH(11);
   op_lda(ctx, rd8(ctx, ea_longx(ctx, kRtSramCopyLong)));
-  ZV_JSR(0x038E7B, 0x038EDD, bank_03_8EDD);
-  // [$8E7E] LDA $7F4800,X (5) BPL $8EC2 (2) = 7
+  ZV_JSR_WATCH(0x038E7B, 0x038EDD, bank_03_8EDD);
+  // est. [$8E7E] LDA $7F4800,X (5) BPL $8EC2 (2) = 7
   ZV_CHARGE(7);
   op_lda(ctx, rd8(ctx, ea_longx(ctx, kRtSramCopyLong)));
   OP_BRANCH(!ctx->flag_n, next_row);
-  // [$8E84] JSR $8F6B (6) = 6
+  // est. [$8E84] JSR $8F6B (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x038E84, 0x038F6B, bank_03_8F6B);
-  // [$8E87] LDA $8720,Y (5) STA $0480 (4) LDA $8721,Y (5) STA $0481 (4) PHY (4)
+  ZV_JSR_WATCH(0x038E84, 0x038F6B, bank_03_8F6B);
+  // est. [$8E87] LDA $8720,Y (5) STA $0480 (4) LDA $8721,Y (5) STA $0481 (4) PHY (4)
   // LDA $7F4800,X (5) AND #$0F (2) STA $0483 (4) LDA $7F4801,X (5) LDY #$0005 (3)
   // JSR $8ECE (6) = 47
   ZV_CHARGE(47);
@@ -93,27 +94,27 @@ row:
   abs8w(ctx, kRtStaging + 3, (uint8_t)ctx->a);
   op_lda(ctx, rd8(ctx, ea_longx(ctx, kRtSramCopyLong + 1)));
   op_ldy(ctx, 0x0005);
-  ZV_JSR(0x038EA4, 0x038ECE, bank_03_8ECE);
-  // [$8EA7] LDA $7F4802,X (5) LDY #$0008 (3) JSR $8ECE (6) = 14
+  ZV_JSR_WATCH(0x038EA4, 0x038ECE, bank_03_8ECE);
+  // est. [$8EA7] LDA $7F4802,X (5) LDY #$0008 (3) JSR $8ECE (6) = 14
   ZV_CHARGE(14);
   op_lda(ctx, rd8(ctx, ea_longx(ctx, kRtSramCopyLong + 2)));
   op_ldy(ctx, 0x0008);
-  ZV_JSR(0x038EAE, 0x038ECE, bank_03_8ECE);
-  // [$8EB1] PHX (4) REP #$20 (3) SEP #$10 (3) LDA #$0480 (3) JSR $9052 (6) = 19
+  ZV_JSR_WATCH(0x038EAE, 0x038ECE, bank_03_8ECE);
+  // est. [$8EB1] PHX (4) REP #$20 (3) SEP #$10 (3) LDA #$0480 (3) JSR $9052 (6) = 19
   ZV_CHARGE(19);
   op_phx(ctx);
   op_rep(ctx, 0x20);
   op_sep(ctx, 0x10);
   op_lda(ctx, kRtStaging);
-  ZV_JSR(0x038EB9, 0x039052, bank_03_9052);
-  // [$8EBC] SEP #$20 (3) REP #$10 (3) PLX (5) PLY (5) = 16
+  ZV_JSR_WATCH(0x038EB9, 0x039052, bank_03_9052);
+  // est. [$8EBC] SEP #$20 (3) REP #$10 (3) PLX (5) PLY (5) = 16
   ZV_CHARGE(16);
   op_sep(ctx, 0x20);
   op_rep(ctx, 0x10);
   op_plx(ctx);
   op_ply(ctx);
 next_row:
-  // [$8EC2] INX (2) INX (2) INX (2) INY (2) INY (2) CPY #$0016 (3) BNE $8E77 (2) = 15
+  // est. [$8EC2] INX (2) INX (2) INX (2) INY (2) INY (2) CPY #$0016 (3) BNE $8E77 (2) = 15
   ZV_BLOCK_WATCH(15);
   op_inx(ctx);
   op_inx(ctx);
@@ -122,7 +123,7 @@ next_row:
   op_iny(ctx);
   op_cpy(ctx, kRtRows);
   OP_BRANCH(!ctx->flag_z, row);
-  // [$8ECC] PLP (4) RTS (6) = 10
+  // est. [$8ECC] PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
   ZV_RTS(0x038ECD);

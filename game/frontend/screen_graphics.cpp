@@ -7,8 +7,9 @@
 // runs once while a screen is built and writes VRAM through the picture unit's ports.
 //
 // The instruction bytes are worked out from the steps: the sequences fill the routines' ROM
-// spans and put their calls and returns where they are, so the call and return sites are exact
-// while the cycle charges are documented estimates; branch targets check the watchdog only.
+// spans and end on their returns, but the call and block-move sites inside them are estimates
+// and do not yield (the watch-only forms); only $8C4D's first call, at its entry, does. The
+// cycle charges are documented estimates; branch targets check the watchdog only.
 // In ROM address order: $8B4A, $8BD5, $8C4D, $8C61, $8C96, $8CA3.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
@@ -39,48 +40,48 @@ inline void sg_sta_dp(CpuContext *ctx, uint8_t off) {
 
 // $8B4A's body (the caller's P saved and put back).
 ZevazeResult sg_screen_graphics(CpuContext *ctx, ZvFrame &zv_frame) {
-  // [$8B4A] PHP (3) REP #$30 (3) LDX #$4400 (3) LDY #$0000 (3) PHK (3) JSR $9717 (6) = 21
+  // est. [$8B4A] PHP (3) REP #$30 (3) LDX #$4400 (3) LDY #$0000 (3) PHK (3) JSR $9717 (6) = 21
   ZV_CHARGE(21);
   op_php(ctx);
   op_rep(ctx, 0x30);
   op_ldx(ctx, 0x4400);
   op_ldy(ctx, 0x0000);
   op_phk(ctx);
-  ZV_JSR(0x038B54, 0x039717, bank_03_9717);
-  // [$8B57] LDX #$3000 (3) PHK (3) JSR $98EE (6) = 12
+  ZV_JSR_WATCH(0x038B54, 0x039717, bank_03_9717);
+  // est. [$8B57] LDX #$3000 (3) PHK (3) JSR $98EE (6) = 12
   ZV_CHARGE(12);
   op_ldx(ctx, 0x3000);
   op_phk(ctx);
-  ZV_JSR(0x038B5B, 0x0398EE, bank_03_98EE);
-  // [$8B5E] LDX #$5000 (3) PHK (3) JSR $98EE (6) = 12
+  ZV_JSR_WATCH(0x038B5B, 0x0398EE, bank_03_98EE);
+  // est. [$8B5E] LDX #$5000 (3) PHK (3) JSR $98EE (6) = 12
   ZV_CHARGE(12);
   op_ldx(ctx, 0x5000);
   op_phk(ctx);
-  ZV_JSR(0x038B62, 0x0398EE, bank_03_98EE);
-  // [$8B65] LDX #$8B95 (3) LDY #$0AE0 (3) LDA #$001F (3) MVN (7) SEP #$20 (3) LDA #$04 (2)
+  ZV_JSR_WATCH(0x038B62, 0x0398EE, bank_03_98EE);
+  // est. [$8B65] LDX #$8B95 (3) LDY #$0AE0 (3) LDA #$001F (3) MVN (7) SEP #$20 (3) LDA #$04 (2)
   // STA $92 (3) JSL $038007 (8) = 32
   ZV_CHARGE(32);
   op_ldx(ctx, kSgSpriteBatch1);
   op_ldy(ctx, kSgSpriteUploads);
   op_lda(ctx, 32 - 1);
-  ZV_MVN(0x038B6E, 0x00, 0x03);
+  ZV_MVN_WATCH(0x038B6E, 0x00, 0x03);
   op_sep(ctx, 0x20);
   op_lda(ctx, 0x04);
   sg_sta_dp(ctx, kSgSpriteUploadCountDp);
-  ZV_JSL(0x038B77, 0x038007, bank_03_8007);
-  // [$8B7B] REP #$20 (3) LDX #$8BB5 (3) LDY #$0AE0 (3) LDA #$001F (3) MVN (7) SEP #$20 (3)
+  ZV_JSL_WATCH(0x038B77, 0x038007, bank_03_8007);
+  // est. [$8B7B] REP #$20 (3) LDX #$8BB5 (3) LDY #$0AE0 (3) LDA #$001F (3) MVN (7) SEP #$20 (3)
   // LDA #$04 (2) STA $92 (3) JSL $038007 (8) = 35
   ZV_CHARGE(35);
   op_rep(ctx, 0x20);
   op_ldx(ctx, kSgSpriteBatch2);
   op_ldy(ctx, kSgSpriteUploads);
   op_lda(ctx, 32 - 1);
-  ZV_MVN(0x038B86, 0x00, 0x03);
+  ZV_MVN_WATCH(0x038B86, 0x00, 0x03);
   op_sep(ctx, 0x20);
   op_lda(ctx, 0x04);
   sg_sta_dp(ctx, kSgSpriteUploadCountDp);
-  ZV_JSL(0x038B8F, 0x038007, bank_03_8007);
-  // [$8B93] PLP (4) RTS (6) = 10
+  ZV_JSL_WATCH(0x038B8F, 0x038007, bank_03_8007);
+  // est. [$8B93] PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
   ZV_RTS(0x038B94);
@@ -148,14 +149,14 @@ ZevazeResult bank_03_8C4D_M0X0(CpuContext *ctx) {
   // [$8C4D] JSR $8BD5 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x038C4D, 0x038BD5, bank_03_8BD5);
-  // [$8C50] REP #$30 (3) LDA #$001D (3) LDX #$DDC2 (3) LDY #$0502 (3) MVN (7) SEP #$30 (3)
+  // est. [$8C50] REP #$30 (3) LDA #$001D (3) LDX #$DDC2 (3) LDY #$0502 (3) MVN (7) SEP #$30 (3)
   // RTS (6) = 28
   ZV_CHARGE(28);
   op_rep(ctx, 0x30);
   op_lda(ctx, 30 - 1);
   op_ldx(ctx, 0xDDC2);
   op_ldy(ctx, kSgCgram + 2);
-  ZV_MVN(0x038C5B, 0x00, 0x0E);
+  ZV_MVN_WATCH(0x038C5B, 0x00, 0x0E);
   op_sep(ctx, 0x30);
   ZV_RTS(0x038C60);
 }
@@ -165,12 +166,12 @@ ZevazeResult bank_03_8C4D_M0X0(CpuContext *ctx) {
 // and BG2 scroll values zeroed and BG3 scrolled to (0, 0). The caller's P comes back.
 ZevazeResult bank_03_8C61_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x038C61);
-  // [$8C61] PHP (3) SEP #$30 (3) JSL $038015 (8) = 14
+  // est. [$8C61] PHP (3) SEP #$30 (3) JSL $038015 (8) = 14
   ZV_CHARGE(14);
   op_php(ctx);
   op_sep(ctx, 0x30);
-  ZV_JSL(0x038C64, 0x038015, bank_03_8015);
-  // [$8C68] LDA #$80 (2) STA $2115 (4) REP #$30 (3) LDA #$0180 (3) LDY #$0000 (3)
+  ZV_JSL_WATCH(0x038C64, 0x038015, bank_03_8015);
+  // est. [$8C68] LDA #$80 (2) STA $2115 (4) REP #$30 (3) LDA #$0180 (3) LDY #$0000 (3)
   // JSR $8C96 (6) = 21
   ZV_CHARGE(21);
   op_lda(ctx, 0x80);
@@ -178,12 +179,12 @@ ZevazeResult bank_03_8C61_M1X1(CpuContext *ctx) {
   op_rep(ctx, 0x30);
   op_lda(ctx, 0x0180);
   op_ldy(ctx, 0x0000);
-  ZV_JSR(0x038C75, 0x038C96, bank_03_8C96);
-  // [$8C78] LDY #$1000 (3) JSR $8C96 (6) = 9
+  ZV_JSR_WATCH(0x038C75, 0x038C96, bank_03_8C96);
+  // est. [$8C78] LDY #$1000 (3) JSR $8C96 (6) = 9
   ZV_CHARGE(9);
   op_ldy(ctx, 0x1000);
-  ZV_JSR(0x038C7B, 0x038C96, bank_03_8C96);
-  // [$8C7E] STZ $75 (4) STZ $77 (4) STZ $79 (4) STZ $7B (4) SEP #$20 (3) STZ $2111 (4)
+  ZV_JSR_WATCH(0x038C7B, 0x038C96, bank_03_8C96);
+  // est. [$8C7E] STZ $75 (4) STZ $77 (4) STZ $79 (4) STZ $7B (4) SEP #$20 (3) STZ $2111 (4)
   // STZ $2111 (4) STZ $2112 (4) STZ $2112 (4) PLP (4) RTS (6) = 45
   ZV_CHARGE(45);
   for (uint8_t off = kBg1ScrollDp; off < kBg1ScrollDp + 8; off += 2) {
@@ -224,7 +225,7 @@ fill:
 // new best lap, courses 14 down to 0. The caller's P comes back.
 ZevazeResult bank_03_8CA3_M0X0(CpuContext *ctx) {
   ZV_ENTER(0x038CA3);
-  // [$8CA3] PHP (3) REP #$30 (3) LDA #$000C (3) LDX #$6A00 (3) LDY #$2000 (3) PHK (3)
+  // est. [$8CA3] PHP (3) REP #$30 (3) LDA #$000C (3) LDX #$6A00 (3) LDY #$2000 (3) PHK (3)
   // JSR $9892 (6) = 24
   ZV_CHARGE(24);
   op_php(ctx);
@@ -233,17 +234,17 @@ ZevazeResult bank_03_8CA3_M0X0(CpuContext *ctx) {
   op_ldx(ctx, 0x6A00);
   op_ldy(ctx, 0x2000);
   op_phk(ctx);
-  ZV_JSR(0x038CB0, 0x039892, bank_03_9892);
-  // [$8CB3] LDY #$001C (3) = 3
+  ZV_JSR_WATCH(0x038CB0, 0x039892, bank_03_9892);
+  // est. [$8CB3] LDY #$001C (3) = 3
   ZV_CHARGE(3);
   op_ldy(ctx, 0x001C);
 course:
-  // [$8CB6] LDX $8874,Y (6) LDA $7F47FF,X (6) BMI $8CD6 (2) = 14
+  // est. [$8CB6] LDX $8874,Y (6) LDA $7F47FF,X (6) BMI $8CD6 (2) = 14
   ZV_BLOCK_WATCH(14);
   op_ldx(ctx, rd16(ctx, ea_absy(ctx, kSgRecordOffsets)));
   op_lda(ctx, rd16(ctx, ea_longx(ctx, kSgSramCopyLongM1)));
   OP_BRANCH(ctx->flag_n, next_course);
-  // [$8CBF] TYX (2) LDA $0383A0,X (6) INC A (2) INC A (2) INC A (2) STA $2116 (5)
+  // est. [$8CBF] TYX (2) LDA $0383A0,X (6) INC A (2) INC A (2) INC A (2) STA $2116 (5)
   // LDX #$000B (3) LDA #$0100 (3) = 25
   ZV_CHARGE(25);
   op_tyx(ctx);
@@ -255,28 +256,28 @@ course:
   op_ldx(ctx, 0x000B);
   op_lda(ctx, 0x0100);
 blank:
-  // [$8CD0] STA $2118 (5) DEX (2) BNE $8CD0 (2) = 9
+  // est. [$8CD0] STA $2118 (5) DEX (2) BNE $8CD0 (2) = 9
   ZV_BLOCK_WATCH(9);
   abs16w(ctx, kSgVmdata, ctx->a);
   op_dex(ctx);
   OP_BRANCH(!ctx->flag_z, blank);
 next_course:
-  // [$8CD6] DEY (2) DEY (2) BPL $8CB6 (2) = 6
+  // est. [$8CD6] DEY (2) DEY (2) BPL $8CB6 (2) = 6
   ZV_BLOCK_WATCH(6);
   op_dey(ctx);
   op_dey(ctx);
   OP_BRANCH(!ctx->flag_n, course);
-  // [$8CDA] SEP #$10 (3) LDA #$873E (3) JSL $038062 (8) = 14
+  // est. [$8CDA] SEP #$10 (3) LDA #$873E (3) JSL $038062 (8) = 14
   ZV_CHARGE(14);
   op_sep(ctx, 0x10);
   op_lda(ctx, kSgHeaderString);
-  ZV_JSL(0x038CDF, 0x038062, bank_03_8062);
-  // [$8CE3] SEP #$20 (3) LDX #$0E (2) = 5
+  ZV_JSL_WATCH(0x038CDF, 0x038062, bank_03_8062);
+  // est. [$8CE3] SEP #$20 (3) LDX #$0E (2) = 5
   ZV_CHARGE(5);
   op_sep(ctx, 0x20);
   op_ldx(ctx, 0x0E);
 mark:
-  // [$8CE7] LDA $0F60,X (4) AND $0F70,X (4) INC A (2) BEQ $8D07 (2) = 12
+  // est. [$8CE7] LDA $0F60,X (4) AND $0F70,X (4) INC A (2) BEQ $8D07 (2) = 12
   ZV_BLOCK_WATCH(12);
   zv_index_cycle(ctx, kRecPlaceMarks, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kRecPlaceMarks)));
@@ -284,7 +285,7 @@ mark:
   op_and(ctx, rd8(ctx, ea_absx(ctx, kRecLapMarks)));
   op_inc_a(ctx);
   OP_BRANCH(ctx->flag_z, next_mark);
-  // [$8CF0] LDA $038D0C,X (5) STA $3C (3) LDA $038D1B,X (5) STA $3D (3) PHX (3) LDA #$33 (2)
+  // est. [$8CF0] LDA $038D0C,X (5) STA $3C (3) LDA $038D1B,X (5) STA $3D (3) PHX (3) LDA #$33 (2)
   // XBA (3) LDA #$63 (2) JSL $038069 (8) = 34
   ZV_CHARGE(34);
   op_lda(ctx, rd8(ctx, ea_longx(ctx, kSgMarkXLong)));
@@ -295,16 +296,16 @@ mark:
   op_lda(ctx, 0x33);
   op_xba(ctx);
   op_lda(ctx, 0x63);
-  ZV_JSL(0x038D02, 0x038069, bank_03_8069);
-  // [$8D06] PLX (4) = 4
+  ZV_JSL_WATCH(0x038D02, 0x038069, bank_03_8069);
+  // est. [$8D06] PLX (4) = 4
   ZV_CHARGE(4);
   op_plx(ctx);
 next_mark:
-  // [$8D07] DEX (2) BPL $8CE7 (2) = 4
+  // est. [$8D07] DEX (2) BPL $8CE7 (2) = 4
   ZV_BLOCK_WATCH(4);
   op_dex(ctx);
   OP_BRANCH(!ctx->flag_n, mark);
-  // [$8D0A] PLP (4) RTS (6) = 10
+  // est. [$8D0A] PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
   ZV_RTS(0x038D0B);

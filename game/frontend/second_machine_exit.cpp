@@ -5,9 +5,9 @@
 //
 // The instruction bytes are worked out from the steps; the sequence fills each routine's ROM
 // span exactly (the ROM tables at $8637 and $8788 follow the RTLs at $8636 and $8787) and
-// puts the returns where they are, so call and return sites are exact and the cycle charges
-// are the sums of that sequence, documented as estimates; branch targets check the watchdog
-// only.
+// puts the returns where they are, but the call sites inside it are estimates and do not
+// yield (the watch-only forms); the cycle charges are the sums of that sequence, documented as
+// estimates; branch targets check the watchdog only.
 // In ROM address order: $85FC, $8712, $8857.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
@@ -45,7 +45,7 @@ inline void sm_sta_dp(CpuContext *ctx, uint8_t off, uint8_t v) {
 // and the sub-mode moves on to the grid step.
 ZevazeResult bank_03_85FC_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x0385FC);
-  // [$85FC] REP #$20 (3) LDA #$0313 (3) STA $2107 (5) LDX $58 (3) BNE $8621 (2) = 16
+  // est. [$85FC] REP #$20 (3) LDA #$0313 (3) STA $2107 (5) LDX $58 (3) BNE $8621 (2) = 16
   ZV_CHARGE(16);
   op_rep(ctx, 0x20);
   op_lda(ctx, 0x0313);
@@ -53,7 +53,7 @@ ZevazeResult bank_03_85FC_M1X1(CpuContext *ctx) {
   zv_dp_cycle(ctx);
   op_ldx(ctx, dp8(ctx, kRaceTypeDp));
   OP_BRANCH(!ctx->flag_z, grid);
-  // [$8608] LDA #$5870 (3) STA $0200 (5) LDA #$732F (3) STA $0202 (5) SEP #$20 (3) LDX #$00 (2)
+  // est. [$8608] LDA #$5870 (3) STA $0200 (5) LDA #$732F (3) STA $0202 (5) SEP #$20 (3) LDX #$00 (2)
   // JSR $8919 (6) = 27
   ZV_CHARGE(27);
   op_lda(ctx, 0x5870);
@@ -62,27 +62,27 @@ ZevazeResult bank_03_85FC_M1X1(CpuContext *ctx) {
   abs16w(ctx, kSmCursorSprite + 2, ctx->a);
   op_sep(ctx, 0x20);
   op_ldx(ctx, 0x00);
-  ZV_JSR(0x038618, 0x038919, bank_03_8919);
-  // [$861B] STZ $5A (3) INC $55 (5) BRA $8630 (3) = 11
+  ZV_JSR_WATCH(0x038618, 0x038919, bank_03_8919);
+  // est. [$861B] STZ $5A (3) INC $55 (5) BRA $8630 (3) = 11
   ZV_CHARGE(11);
   sm_sta_dp(ctx, kMenuCursorDp, 0x00);
   zv_dp_cycle(ctx);
   op_inc_dp(ctx, kGameSubmodeDp);
   goto leave;
 grid:
-  // [$8621] SEP #$20 (3) LDX $0CF2 (4) INX (2) LDA $038637,X (5) STA $5A (3) JSR $8A49 (6) = 23
+  // est. [$8621] SEP #$20 (3) LDX $0CF2 (4) INX (2) LDA $038637,X (5) STA $5A (3) JSR $8A49 (6) = 23
   ZV_BLOCK_WATCH(23);
   op_sep(ctx, 0x20);
   op_ldx(ctx, abs8(ctx, kSecondVehicleChoice));
   op_inx(ctx);
   op_lda(ctx, rd8(ctx, ea_longx(ctx, kSmEntryOfChoiceLong)));
   sm_sta_dp(ctx, kMenuCursorDp, (uint8_t)ctx->a);
-  ZV_JSR(0x03862D, 0x038A49, bank_03_8A49);
-  // [$8630] INC $55 (5) LDA #$01 (2) STA $F1 (3) RTL (6) = 16
+  ZV_JSR_WATCH(0x03862D, 0x038A49, bank_03_8A49);
+  // est. [$8630] INC $55 (5) LDA #$01 (2) STA $F1 (3) RTL (6) = 16
   ZV_CHARGE(16);
   goto tail;
 leave:
-  // [$8630] INC $55 (5) LDA #$01 (2) STA $F1 (3) RTL (6) = 16
+  // est. [$8630] INC $55 (5) LDA #$01 (2) STA $F1 (3) RTL (6) = 16
   ZV_BLOCK_WATCH(16);
 tail:
   zv_dp_cycle(ctx);
@@ -98,33 +98,33 @@ tail:
 // the fade, sets port-0 bit 7 and sub-mode 7.
 ZevazeResult bank_03_8712_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x038712);
-  // [$8712] LDA #$E8 (2) STA $0400 (4) JSR $8085 (6) = 12
+  // est. [$8712] LDA #$E8 (2) STA $0400 (4) JSR $8085 (6) = 12
   ZV_CHARGE(12);
   op_lda(ctx, 0xE8);
   abs8w(ctx, kSmOamHighTable, 0xE8);
-  ZV_JSR(0x038717, 0x038085, bank_03_8085);
-  // [$871A] BCS $8772 (2) = 2
+  ZV_JSR_WATCH(0x038717, 0x038085, bank_03_8085);
+  // est. [$871A] BCS $8772 (2) = 2
   ZV_CHARGE(2);
   OP_BRANCH(ctx->flag_c, confirm);
-  // [$871C] LDA $68 (3) BIT #$20 (2) BNE $872F (2) = 7
+  // est. [$871C] LDA $68 (3) BIT #$20 (2) BNE $872F (2) = 7
   ZV_CHARGE(7);
   sm_lda_dp(ctx, kSmPadHighDp);
   op_bit_imm(ctx, kSmSelect);
   OP_BRANCH(!ctx->flag_z, select);
   // Right, Left, Down, Up are bits 0-3: shifted out in that order.
-  // [$8722] LSR A (2) BCS $873A (2) = 4
+  // est. [$8722] LSR A (2) BCS $873A (2) = 4
   ZV_CHARGE(4);
   op_lsr_a(ctx);
   OP_BRANCH(ctx->flag_c, right);
-  // [$8725] LSR A (2) BCS $8744 (2) = 4
+  // est. [$8725] LSR A (2) BCS $8744 (2) = 4
   ZV_CHARGE(4);
   op_lsr_a(ctx);
   OP_BRANCH(ctx->flag_c, left);
-  // [$8728] LSR A (2) BCS $874A (2) = 4
+  // est. [$8728] LSR A (2) BCS $874A (2) = 4
   ZV_CHARGE(4);
   op_lsr_a(ctx);
   OP_BRANCH(ctx->flag_c, down);
-  // [$872B] LSR A (2) BCS $8758 (2) = 4
+  // est. [$872B] LSR A (2) BCS $8758 (2) = 4
   ZV_CHARGE(4);
   op_lsr_a(ctx);
   OP_BRANCH(ctx->flag_c, up);
@@ -132,75 +132,75 @@ ZevazeResult bank_03_8712_M1X1(CpuContext *ctx) {
   ZV_CHARGE(6);
   ZV_RTL(0x03872E);
 select:
-  // [$872F] LDA $5A (3) INC A (2) CMP #$05 (2) BNE $8764 (2) = 9
+  // est. [$872F] LDA $5A (3) INC A (2) CMP #$05 (2) BNE $8764 (2) = 9
   ZV_BLOCK_WATCH(9);
   sm_lda_dp(ctx, kMenuCursorDp);
   op_inc_a(ctx);
   op_cmp(ctx, 0x05);
   OP_BRANCH(!ctx->flag_z, moved);
-  // [$8736] LDA #$00 (2) BRA $8764 (3) = 5
+  // est. [$8736] LDA #$00 (2) BRA $8764 (3) = 5
   ZV_CHARGE(5);
   op_lda(ctx, 0x00);
   goto moved;
 right:
-  // [$873A] LDA $5A (3) CMP #$04 (2) BEQ $8764 (2) = 7
+  // est. [$873A] LDA $5A (3) CMP #$04 (2) BEQ $8764 (2) = 7
   ZV_BLOCK_WATCH(7);
   sm_lda_dp(ctx, kMenuCursorDp);
   op_cmp(ctx, 0x04);
   OP_BRANCH(ctx->flag_z, moved);
-  // [$8740] ORA #$01 (2) BRA $8764 (3) = 5
+  // est. [$8740] ORA #$01 (2) BRA $8764 (3) = 5
   ZV_CHARGE(5);
   op_ora(ctx, 0x01);
   goto moved;
 left:
-  // [$8744] LDA $5A (3) AND #$06 (2) BRA $8764 (3) = 8
+  // est. [$8744] LDA $5A (3) AND #$06 (2) BRA $8764 (3) = 8
   ZV_BLOCK_WATCH(8);
   sm_lda_dp(ctx, kMenuCursorDp);
   op_and(ctx, 0x06);
   goto moved;
 down:
-  // [$874A] LDA $5A (3) CMP #$02 (2) BCS $8754 (2) = 7
+  // est. [$874A] LDA $5A (3) CMP #$02 (2) BCS $8754 (2) = 7
   ZV_BLOCK_WATCH(7);
   sm_lda_dp(ctx, kMenuCursorDp);
   op_cmp(ctx, 0x02);
   OP_BRANCH(ctx->flag_c, down_bottom);
-  // [$8750] ORA #$02 (2) BRA $8764 (3) = 5
+  // est. [$8750] ORA #$02 (2) BRA $8764 (3) = 5
   ZV_CHARGE(5);
   op_ora(ctx, 0x02);
   goto moved;
 down_bottom:
-  // [$8754] LDA #$04 (2) BRA $8764 (3) = 5
+  // est. [$8754] LDA #$04 (2) BRA $8764 (3) = 5
   ZV_BLOCK_WATCH(5);
   op_lda(ctx, 0x04);
   goto moved;
 up:
-  // [$8758] LDA $5A (3) CMP #$04 (2) BNE $8762 (2) = 7
+  // est. [$8758] LDA $5A (3) CMP #$04 (2) BNE $8762 (2) = 7
   ZV_BLOCK_WATCH(7);
   sm_lda_dp(ctx, kMenuCursorDp);
   op_cmp(ctx, 0x04);
   OP_BRANCH(!ctx->flag_z, up_column);
-  // [$875E] LDA #$02 (2) BRA $8764 (3) = 5
+  // est. [$875E] LDA #$02 (2) BRA $8764 (3) = 5
   ZV_CHARGE(5);
   op_lda(ctx, 0x02);
   goto moved;
 up_column:
-  // [$8762] AND #$01 (2) = 2
+  // est. [$8762] AND #$01 (2) = 2
   ZV_BLOCK_WATCH(2);
   op_and(ctx, 0x01);
   goto moved;
 moved:
-  // [$8764] CMP $5A (3) BEQ $8771 (2) = 5
+  // est. [$8764] CMP $5A (3) BEQ $8771 (2) = 5
   ZV_BLOCK_WATCH(5);
   zv_dp_cycle(ctx);
   op_cmp(ctx, dp8(ctx, kMenuCursorDp));
   OP_BRANCH(ctx->flag_z, same);
-  // [$8768] STA $5A (3) JSL $03805B (8) = 11
+  // est. [$8768] STA $5A (3) JSL $03805B (8) = 11
   ZV_CHARGE(11);
   sm_sta_dp(ctx, kMenuCursorDp, (uint8_t)ctx->a);
-  ZV_JSL(0x03876A, 0x03805B, bank_03_805B);
-  // [$876E] JSR $8A49 (6) = 6
+  ZV_JSL_WATCH(0x03876A, 0x03805B, bank_03_805B);
+  // est. [$876E] JSR $8A49 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x03876E, 0x038A49, bank_03_8A49);
+  ZV_JSR_WATCH(0x03876E, 0x038A49, bank_03_8A49);
   // [$8771] RTL (6) = 6
   ZV_CHARGE(6);
   ZV_RTL(0x038771);
@@ -209,7 +209,7 @@ same:
   ZV_BLOCK_WATCH(6);
   ZV_RTL(0x038771);
 confirm:
-  // [$8772] LDX $5A (3) LDA $038788,X (5) STA $0CF2 (4) LDA #$02 (2) STA $60 (3) LDA #$07 (2)
+  // est. [$8772] LDX $5A (3) LDA $038788,X (5) STA $0CF2 (4) LDA #$02 (2) STA $60 (3) LDA #$07 (2)
   // STA $55 (3) LDA #$80 (2) TSB $46 (5) RTL (6) = 35
   ZV_BLOCK_WATCH(35);
   zv_dp_cycle(ctx);

@@ -5,6 +5,7 @@
 // or more to below, and stop the race (race_status bit 6, DP $CF := 6) when an event arrives
 // while it is already negative. D = 0 and DB = $00 by the callers' contract. In ROM address
 // order: $8782, $87A3, $8808, $881B, $8825, $882F (tail $8837).
+// Blocks marked est. are sequences worked out from the steps: their cycle charges are estimates.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 #include "game/routines.h"
@@ -113,48 +114,48 @@ ZevazeResult bank_00_87A3_M1X1(CpuContext *ctx) {
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kSlotDirection)));
   op_sbc(ctx, abs8(ctx, kSlotDirection));
   OP_BRANCH(ctx->flag_c, L87C6);
-  // [$87C4] ADC #$C0 (2) = 2
+  // est. [$87C4] ADC #$C0 (2) = 2
   ZV_CHARGE(2);
   op_adc(ctx, 0xC0);
 L87C6:
-  // [$87C6] TXY (2) TAX (2) LDA $08EC30,X (5) STA $4203 (4) LDA $08ED20,X (5) BNE (2) = 20
-  ZV_BLOCK(0x0087C6, 20);
+  // est. [$87C6] TXY (2) TAX (2) LDA $08EC30,X (5) STA $4203 (4) LDA $08ED20,X (5) BNE (2) = 20
+  ZV_BLOCK_WATCH(20);
   op_txy(ctx);
   op_tax(ctx);
   op_lda(ctx, rd8(ctx, ea_longx(ctx, kTurnFactorTable)));
   abs8w(ctx, kWrmpyb, (uint8_t)ctx->a);
   op_lda(ctx, rd8(ctx, ea_longx(ctx, kTurnSignTable)));
   OP_BRANCH(!ctx->flag_z, L87E2);
-  // [$87D5] LDA $F9 (3) SEC (2) SBC $4217 (4) BCS (2) = 11
+  // est. [$87D5] LDA $F9 (3) SEC (2) SBC $4217 (4) BCS (2) = 11
   ZV_CHARGE(11);
   op_lda(ctx, dp8(ctx, kScratchDp + 1));
   op_sec(ctx);
   op_sbc(ctx, abs8(ctx, kRdmpyh));
   OP_BRANCH(ctx->flag_c, L87E8);
-  // [$87DD] EOR #$FF (2) INC A (2) BRA (3) = 7
+  // est. [$87DD] EOR #$FF (2) INC A (2) BRA (3) = 7
   ZV_CHARGE(7);
   op_eor(ctx, 0xFF);
   op_inc_a(ctx);
   goto L87E8;
 L87E2:
-  // [$87E2] LDA $F9 (3) CLC (2) ADC $4217 (4) = 9
-  ZV_BLOCK(0x0087E2, 9);
+  // est. [$87E2] LDA $F9 (3) CLC (2) ADC $4217 (4) = 9
+  ZV_BLOCK_WATCH(9);
   op_lda(ctx, dp8(ctx, kScratchDp + 1));
   op_clc(ctx);
   op_adc(ctx, abs8(ctx, kRdmpyh));
 L87E8:
-  // [$87E8] TYX (2) CMP #$7F (2) BCC (2) = 6
-  ZV_BLOCK(0x0087E8, 6);
+  // est. [$87E8] TYX (2) CMP #$7F (2) BCC (2) = 6
+  ZV_BLOCK_WATCH(6);
   op_tyx(ctx);
   op_cmp(ctx, 0x7F);
   OP_BRANCH(!ctx->flag_c, L87EF);
-  // [$87ED] LDA #$7F (2) = 2
+  // est. [$87ED] LDA #$7F (2) = 2
   ZV_CHARGE(2);
   op_lda(ctx, 0x7F);
 L87EF:
-  // [$87EF] STA $4202 (4) LDY $52 (3) LDA $FAB1,Y (4) STA $4203 (4) LDA #$80 (2)
+  // est. [$87EF] STA $4202 (4) LDY $52 (3) LDA $FAB1,Y (4) STA $4203 (4) LDA #$80 (2)
   //         TSB $0AD2 (6) LDA #$03 (2) TSB $48 (5) LDA $4217 (4) BRA (3) = 37
-  ZV_BLOCK(0x0087EF, 37);
+  ZV_BLOCK_WATCH(37);
   abs8w(ctx, kWrmpya, (uint8_t)ctx->a);
   op_ldy(ctx, dp8(ctx, kVehicleChoiceDp));
   op_lda(ctx, rd8(ctx, ea_absy(ctx, kFullEntryFactor)));

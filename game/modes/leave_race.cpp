@@ -16,7 +16,7 @@ ZevazeResult bank_00_8FA8_M1X1(CpuContext *ctx) {
   ZV_CHARGE(5);
   op_lda(ctx, dp8(ctx, kAttractModeDp));
   OP_BRANCH(!ctx->flag_z, clear);
-  // [$8FAC] LDA #$7F (2) TRB $46 (5) = 7
+  // est. [$8FAC] LDA #$7F (2) TRB $46 (5) = 7
   ZV_CHARGE(7);
   op_lda(ctx, 0x7F);
   dp8w(ctx, 0x46, (uint8_t)op_trb(ctx, dp8(ctx, 0x46)));
@@ -33,15 +33,15 @@ clear:
   op_lda(ctx, dp8(ctx, kRaceStatusDp));
   op_and(ctx, 0x08);
   OP_BRANCH(ctx->flag_z, reset);
-  ZV_CHARGE(6);  // [$8FC3] JSR (6)
-  ZV_JSR(0x008FC3, 0x00B0B6, bank_00_B0B6);
+  ZV_CHARGE(6);  // est. [$8FC3] JSR (6)
+  ZV_JSR_WATCH(0x008FC3, 0x00B0B6, bank_00_B0B6);
 reset:
-  // [$8FC6] STZ $0E23 (4) STZ $50 (3) JSR (6) = 13
-  ZV_BLOCK(0x008FC6, 13);
+  // est. [$8FC6] STZ $0E23 (4) STZ $50 (3) JSR (6) = 13
+  ZV_BLOCK_WATCH(13);
   abs8w(ctx, 0x0E23, 0);
   dp8w(ctx, kOamUploadModeDp, 0);
-  ZV_JSR(0x008FCB, 0x0086A9, bank_00_86A9);
-  // [$8FCE] LDA $5A (3) DEC A (2) STA $55 (3) LDA #$03 (2) STA $54 (3) STZ $56 (3)
+  ZV_JSR_WATCH(0x008FCB, 0x0086A9, bank_00_86A9);
+  // est. [$8FCE] LDA $5A (3) DEC A (2) STA $55 (3) LDA #$03 (2) STA $54 (3) STZ $56 (3)
   //         RTS (6) = 22
   ZV_CHARGE(22);
   op_lda(ctx, dp8(ctx, kMenuCursorDp));
@@ -60,9 +60,9 @@ ZevazeResult bank_00_8FDA_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x008FDA);
   ZV_CHARGE(6);  // [$8FDA] JSR (6)
   ZV_JSR(0x008FDA, 0x00CE56, bank_00_CE56);
-  ZV_CHARGE(2);  // [$8FDD] BCC (2)
+  ZV_CHARGE(2);  // est. [$8FDD] BCC (2)
   OP_BRANCH(!ctx->flag_c, draw);
-  // [$8FDF] LDA $58 (3) ASL (2) INC A (2) STA $5A (3) LDA #$04 (2) STA $55 (3) STZ $56 (3)
+  // est. [$8FDF] LDA $58 (3) ASL (2) INC A (2) STA $5A (3) LDA #$04 (2) STA $55 (3) STZ $56 (3)
   //         LDA $81 (3) BEQ (2) = 23
   ZV_CHARGE(23);
   op_lda(ctx, dp8(ctx, kRaceTypeDp));
@@ -74,23 +74,23 @@ ZevazeResult bank_00_8FDA_M1X1(CpuContext *ctx) {
   dp8w(ctx, kGameStepDp, 0x00);
   op_lda(ctx, dp8(ctx, kMode7ViewFlagDp));
   OP_BRANCH(ctx->flag_z, draw);
-  // [$8FEF] LDA #$02 (2) STA $60 (3) LDA #$80 (2) TSB $46 (5) = 12
+  // est. [$8FEF] LDA #$02 (2) STA $60 (3) LDA #$80 (2) TSB $46 (5) = 12
   ZV_CHARGE(12);
   op_lda(ctx, 0x02);
   dp8w(ctx, kFadeRequestDp, 0x02);
   op_lda(ctx, 0x80);
   dp8w(ctx, 0x46, (uint8_t)op_tsb(ctx, dp8(ctx, 0x46)));
 draw:
-  // [$8FF7] LDA $C3 (3) BMI (2) = 5
-  ZV_BLOCK(0x008FF7, 5);
+  // est. [$8FF7] LDA $C3 (3) BMI (2) = 5
+  ZV_BLOCK_WATCH(5);
   op_lda(ctx, dp8(ctx, kRaceStatusDp));
   OP_BRANCH(ctx->flag_n, done);
-  ZV_CHARGE(6);  // [$8FFB] JSR (6)
-  ZV_JSR(0x008FFB, 0x00EB52, bank_00_EB52);
+  ZV_CHARGE(6);  // est. [$8FFB] JSR (6)
+  ZV_JSR_WATCH(0x008FFB, 0x00EB52, bank_00_EB52);
   ZV_CHARGE(6);
-  ZV_JSR(0x008FFE, 0x00C152, bank_00_C152);
+  ZV_JSR_WATCH(0x008FFE, 0x00C152, bank_00_C152);
 done:
-  ZV_BLOCK(0x009001, 6);  // [$9001] RTS (6)
+  ZV_BLOCK_WATCH(6);  // est. [$9001] RTS (6)
   ZV_RTS(0x009001);
 }
 
@@ -102,16 +102,16 @@ ZevazeResult bank_00_9002_M1X1(CpuContext *ctx) {
   ZV_CHARGE(11);  // [$9002] LDA #$10 (2) STA $212C (3) JSR (6) = 11
   op_lda(ctx, 0x10);
   abs8w(ctx, 0x212C, 0x10);
-  ZV_JSR(0x009007, 0x0086A9, bank_00_86A9);
-  ZV_CHARGE(12);  // [$900A] REP #$20 (3) LDA #$9025 (3) JSR (6) = 12
+  ZV_JSR_WATCH(0x009007, 0x0086A9, bank_00_86A9);
+  ZV_CHARGE(12);  // est. [$900A] REP #$20 (3) LDA #$9025 (3) JSR (6) = 12
   op_rep(ctx, 0x20);
   op_lda(ctx, 0x9025);
-  ZV_JSR(0x00900F, 0x00D107, bank_00_D107);
+  ZV_JSR_WATCH(0x00900F, 0x00D107, bank_00_D107);
   ZV_CHARGE(6);
-  ZV_JSR(0x009012, 0x00B164, bank_00_B164);
+  ZV_JSR_WATCH(0x009012, 0x00B164, bank_00_B164);
   ZV_CHARGE(6);
-  ZV_JSR(0x009015, 0x00B0C8, bank_00_B0C8);
-  // [$9018] SEP #$20 (3) LDA #$06 (2) STA $55 (3) STZ $56 (3) LDA #$01 (2) STA $60 (3)
+  ZV_JSR_WATCH(0x009015, 0x00B0C8, bank_00_B0C8);
+  // est. [$9018] SEP #$20 (3) LDA #$06 (2) STA $55 (3) STZ $56 (3) LDA #$01 (2) STA $60 (3)
   //         RTS (6) = 22
   ZV_CHARGE(22);
   op_sep(ctx, 0x20);

@@ -2,6 +2,7 @@
 // OAM upload puts into sprites 68-115) and their high-table words $0411-$041C from the drawing
 // order list that the sprite composition built; positions past the end of the list get the
 // filler block. D = 0 and DB = $00 by the callers' contract; 8-bit index registers.
+// Blocks marked est. are sequences worked out from the steps: their cycle charges are estimates.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 #include "game/routines.h"
@@ -26,15 +27,15 @@ static ZevazeResult oam_block_order(CpuContext *ctx, const char *name) {
   op_rep(ctx, 0x20);
   op_ldy(ctx, dp8(ctx, kOamUploadModeDp));
   OP_BRANCH(ctx->flag_z, L8F74);
-  // [$8F49] LDY #$0A (2) = 2
+  // est. [$8F49] LDY #$0A (2) = 2
   ZV_CHARGE(2);
   op_ldy(ctx, 0x0A);
 L8F4B:
-  // [$8F4B] CPY $4A (3) BCC (2) = 5
-  ZV_BLOCK(0x008F4B, 5);
+  // est. [$8F4B] CPY $4A (3) BCC (2) = 5
+  ZV_BLOCK_WATCH(5);
   op_cpy(ctx, dp8(ctx, kDrawOrderLengthDp));
   OP_BRANCH(!ctx->flag_c, L8F61);
-  // [$8F4F] LDA #$8F88 (2+1) STA $0AC0,Y (5+1) LDA #$FFFF (2+1) STA $0411,Y (5+1) DEY (2)
+  // est. [$8F4F] LDA #$8F88 (2+1) STA $0AC0,Y (5+1) LDA #$FFFF (2+1) STA $0411,Y (5+1) DEY (2)
   //         DEY (2) BPL (2) = 24
   ZV_CHARGE(24);
   op_lda(ctx, kFillerBlock);
@@ -44,13 +45,13 @@ L8F4B:
   op_dey(ctx);
   op_dey(ctx);
   OP_BRANCH(!ctx->flag_n, L8F4B);
-  // [$8F5F] BRA (3) = 3: every position filler
+  // est. [$8F5F] BRA (3) = 3: every position filler
   ZV_CHARGE(3);
   goto L8F74;
 L8F61:
-  // [$8F61] LDX $0DA0,Y (4) LDA $8F78,X (4+1) STA $0AC0,Y (5+1) LDA $0D80,X (4+1)
+  // est. [$8F61] LDX $0DA0,Y (4) LDA $8F78,X (4+1) STA $0AC0,Y (5+1) LDA $0D80,X (4+1)
   //         STA $0411,Y (5+1) DEY (2) DEY (2) BPL (2) = 32
-  ZV_BLOCK(0x008F61, 32);
+  ZV_BLOCK_WATCH(32);
   op_ldx(ctx, rd8(ctx, ea_absy(ctx, kDrawOrderList)));
   zv_index_cycle(ctx, kDrawOrderList, ctx->y);
   op_lda(ctx, rd16(ctx, ea_absx(ctx, kSlotBlockTable)));
@@ -63,8 +64,8 @@ L8F61:
   op_dey(ctx);
   OP_BRANCH(!ctx->flag_n, L8F61);
 L8F74:
-  // [$8F74] SEP #$20 (3) RTS (6) = 9
-  ZV_BLOCK(0x008F74, 9);
+  // est. [$8F74] SEP #$20 (3) RTS (6) = 9
+  ZV_BLOCK_WATCH(9);
   op_sep(ctx, 0x20);
   ZV_RTS(0x008F76);
 }

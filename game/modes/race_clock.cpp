@@ -22,11 +22,11 @@ ZevazeResult bank_00_8ECE_M1X1(CpuContext *ctx) {
   op_lda(ctx, dp8(ctx, kRaceStatusDp));
   op_and(ctx, 0xF8);
   OP_BRANCH(!ctx->flag_z, L8F16);
-  // [$8ED4] LDA $0F55 (4) BNE (2) = 6
+  // est. [$8ED4] LDA $0F55 (4) BNE (2) = 6
   ZV_CHARGE(6);
   op_lda(ctx, abs8(ctx, kTimeOverFlag));
   OP_BRANCH(!ctx->flag_z, L8EFD);
-  // [$8ED9] LDA $51 (3) LSR A (2) SED (2) LDA $C2 (3) ADC #$01 (2) STA $C2 (3) LDA $C1 (3)
+  // est. [$8ED9] LDA $51 (3) LSR A (2) SED (2) LDA $C2 (3) ADC #$01 (2) STA $C2 (3) LDA $C1 (3)
   //         ADC #$00 (2) STA $C1 (3) CMP #$60 (2) BNE (2) = 27
   ZV_CHARGE(27);
   op_lda(ctx, dp8(ctx, kFrameCounterDp));
@@ -40,7 +40,7 @@ ZevazeResult bank_00_8ECE_M1X1(CpuContext *ctx) {
   dp8w(ctx, kSecondsDp, (uint8_t)ctx->a);
   op_cmp(ctx, 0x60);
   OP_BRANCH(!ctx->flag_z, L8F16);
-  // [$8EED] STZ $C1 (3) LDA $C0 (3) CLC (2) ADC #$01 (2) STA $C0 (3) CMP #$10 (2) BNE (2) = 17
+  // est. [$8EED] STZ $C1 (3) LDA $C0 (3) CLC (2) ADC #$01 (2) STA $C0 (3) CMP #$10 (2) BNE (2) = 17
   ZV_CHARGE(17);
   dp8w(ctx, kSecondsDp, 0);
   op_lda(ctx, dp8(ctx, kMinutesDp));
@@ -49,13 +49,13 @@ ZevazeResult bank_00_8ECE_M1X1(CpuContext *ctx) {
   dp8w(ctx, kMinutesDp, (uint8_t)ctx->a);
   op_cmp(ctx, 0x10);
   OP_BRANCH(!ctx->flag_z, L8F16);
-  // [$8EFA] DEC $0F55 (6) = 6: time over
+  // est. [$8EFA] DEC $0F55 (6) = 6: time over
   ZV_CHARGE(6);
   abs8w(ctx, kTimeOverFlag, (uint8_t)op_dec(ctx, abs8(ctx, kTimeOverFlag)));
 L8EFD:
-  // [$8EFD] LDA #$09 (2) STA $C0 (3) LDA #$59 (2) STA $C1 (3) LDA #$99 (2) STA $C2 (3)
+  // est. [$8EFD] LDA #$09 (2) STA $C0 (3) LDA #$59 (2) STA $C1 (3) LDA #$99 (2) STA $C2 (3)
   //         LDA $0D51 (4) BMI (2) = 21: held at 9:59.99
-  ZV_BLOCK(0x008EFD, 21);
+  ZV_BLOCK_WATCH(21);
   op_lda(ctx, 0x09);
   dp8w(ctx, kMinutesDp, 0x09);
   op_lda(ctx, 0x59);
@@ -83,33 +83,33 @@ ZevazeResult bank_00_8F18_M1X1(CpuContext *ctx) {
   ZV_CHARGE(5);
   op_lda(ctx, dp8(ctx, kRaceStatusDp));
   OP_BRANCH(!ctx->flag_z, L8F42);
-  // [$8F1C] LDA $0D51 (4) BMI (2) = 6
+  // est. [$8F1C] LDA $0D51 (4) BMI (2) = 6
   ZV_CHARGE(6);
   op_lda(ctx, abs8(ctx, kSlotStateFlags));
   OP_BRANCH(ctx->flag_n, L8F42);
-  // [$8F21] LDA $0EE6 (4) BNE (2) = 6
+  // est. [$8F21] LDA $0EE6 (4) BNE (2) = 6
   ZV_CHARGE(6);
   op_lda(ctx, abs8(ctx, kPlayerStateCell));
   OP_BRANCH(!ctx->flag_z, L8F42);
-  // [$8F26] LDA $0DC8 (4) CMP #$14 (2) BCC (2) = 8
+  // est. [$8F26] LDA $0DC8 (4) CMP #$14 (2) BCC (2) = 8
   ZV_CHARGE(8);
   op_lda(ctx, abs8(ctx, kCourseCount));
   op_cmp(ctx, 0x14);
   OP_BRANCH(!ctx->flag_c, L8F42);
-  // [$8F2D] LDA #$14 (2) STA $0F39 (4) LDA #$04 (2) STA $0F3A (4) JSR $9B34 (6) = 18
+  // est. [$8F2D] LDA #$14 (2) STA $0F39 (4) LDA #$04 (2) STA $0F3A (4) JSR $9B34 (6) = 18
   ZV_CHARGE(18);
   op_lda(ctx, 0x14);
   abs8w(ctx, kRaceEndCount, 0x14);
   op_lda(ctx, 0x04);
   abs8w(ctx, kRaceEndReason, 0x04);
-  ZV_JSR(0x008F37, 0x009B34, bank_00_9B34);
-  // [$8F3A] LDA #$0A (2) STA $0CF9 (4) JSR $A8B1 (6) = 12
+  ZV_JSR_WATCH(0x008F37, 0x009B34, bank_00_9B34);
+  // est. [$8F3A] LDA #$0A (2) STA $0CF9 (4) JSR $A8B1 (6) = 12
   ZV_CHARGE(12);
   op_lda(ctx, 0x0A);
   abs8w(ctx, kNumberBlinkCounter, 0x0A);
-  ZV_JSR(0x008F3F, 0x00A8B1, bank_00_A8B1);
+  ZV_JSR_WATCH(0x008F3F, 0x00A8B1, bank_00_A8B1);
 L8F42:
-  // [$8F42] RTS (6)
-  ZV_BLOCK(0x008F42, 6);
+  // est. [$8F42] RTS (6)
+  ZV_BLOCK_WATCH(6);
   ZV_RTS(0x008F42);
 }

@@ -17,14 +17,14 @@ ZevazeResult bank_00_8D4B_M1X1(CpuContext *ctx) {
   ZV_CHARGE(6);
   op_lda(ctx, abs8(ctx, kAttractModeDp));
   OP_BRANCH(!ctx->flag_z, L8D53);
-  // [$8D50] JMP $8D5B (3) = 3
+  // est. [$8D50] JMP $8D5B (3) = 3
   ZV_CHARGE(3);
   goto L8D5B;
 L8D53:
   // [$8D53] JSL $03909F (8): the demo input replaces the controller words.
   ZV_BLOCK_WATCH(8);
   ZV_JSL_WATCH(0x008D53, 0x03909F, bank_03_909F);
-  // [$8D57] LDA #$01 (2) STA $B9 (3) = 5
+  // est. [$8D57] LDA #$01 (2) STA $B9 (3) = 5
   ZV_CHARGE(5);
   op_lda(ctx, 0x01);
   dp8w(ctx, kRaceMessageStateDp, 0x01);
@@ -32,7 +32,7 @@ L8D5B:
   // [$8D5B] JSR $C8F0 (6): Start handling; carry set = pause, the frame ends here.
   ZV_BLOCK_WATCH(6);
   ZV_JSR_WATCH(0x008D5B, 0x00C8F0, bank_00_C8F0);
-  // [$8D5E] BCC (2) = 2
+  // est. [$8D5E] BCC (2) = 2
   ZV_CHARGE(2);
   OP_BRANCH(!ctx->flag_c, L8D61);
   // [$8D60] RTS (6) = 6
@@ -64,11 +64,11 @@ L8D61:
   ZV_JSR_WATCH(0x008D81, 0x00EB52, bank_00_EB52);
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x008D84, 0x008F43, bank_00_8F43);
-  // [$8D87] LDA $CF (3) BNE (2) = 5
+  // est. [$8D87] LDA $CF (3) BNE (2) = 5
   ZV_CHARGE(5);
   op_lda(ctx, dpm(ctx, kRaceSequenceDp));
   OP_BRANCH(!ctx->flag_z, L8DA1);
-  // [$8D8B] LDA $C3 (3) BNE (2) = 5
+  // est. [$8D8B] LDA $C3 (3) BNE (2) = 5
   ZV_CHARGE(5);
   op_lda(ctx, dpm(ctx, kRaceStatusDp));
   OP_BRANCH(!ctx->flag_z, L8D95);
@@ -109,7 +109,7 @@ L8DA1:
   ZV_JSR(0x008DB9, 0x00A60C, bank_00_A60C);
   ZV_CHARGE(6);
   ZV_JSR(0x008DBC, 0x0097E3, bank_00_97E3);
-  // [$8DBF] LDA $81 (3) CMP #$02 (2) BNE (2) = 7
+  // est. [$8DBF] LDA $81 (3) CMP #$02 (2) BNE (2) = 7
   ZV_CHARGE(7);
   op_lda(ctx, dpm(ctx, kMode7ViewFlagDp));
   op_cmp(ctx, 0x02);
@@ -121,23 +121,23 @@ L8DC8:
   // [$8DC8] JSR $F8C6 (6)
   ZV_BLOCK(0x008DC8, 6);
   ZV_JSR(0x008DC8, 0x00F8C6, bank_00_F8C6);
-  // [$8DCB] LDA $C8 (3) BEQ (2) = 5
+  // est. [$8DCB] LDA $C8 (3) BEQ (2) = 5
   ZV_CHARGE(5);
   op_lda(ctx, dpm(ctx, kImpactCountdownDp));
   OP_BRANCH(ctx->flag_z, L8DD1);
-  // [$8DCF] DEC $C8 (5) = 5
+  // est. [$8DCF] DEC $C8 (5) = 5
   ZV_CHARGE(5);
   {
     uint16_t v = op_dec(ctx, dpm(ctx, kImpactCountdownDp));
     dpmw(ctx, kImpactCountdownDp, v);
   }
 L8DD1:
-  // [$8DD1] SEP #$20 (3) LDA $5A (3) BEQ (2) = 8
-  ZV_BLOCK(0x008DD1, 8);
+  // est. [$8DD1] SEP #$20 (3) LDA $5A (3) BEQ (2) = 8
+  ZV_BLOCK_WATCH(8);
   op_sep(ctx, 0x20);
   op_lda(ctx, dp8(ctx, kMenuCursorDp));
   OP_BRANCH(ctx->flag_z, L8DDD);
-  // [$8DD7] LDA #$04 (2) STA $55 (3) STZ $56 (3) = 8
+  // est. [$8DD7] LDA #$04 (2) STA $55 (3) STZ $56 (3) = 8
   ZV_CHARGE(8);
   op_lda(ctx, 0x04);
   dp8w(ctx, kGameSubmodeDp, 0x04);

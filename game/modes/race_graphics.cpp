@@ -3,6 +3,7 @@
 // two fixed streams into VRAM and has the player machine's graphics copied; the view offset
 // step copies the view HDMA table's words at DP $74 into the BG1 scroll values. D = 0 and
 // DB = $00 by the callers' contract. In ROM address order: $8892, $89C4.
+// Blocks marked est. are sequences worked out from the steps: their cycle charges are estimates.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 #include "game/routines.h"
@@ -45,21 +46,21 @@ static ZevazeResult race_graphics_load(CpuContext *ctx, const char *name) {
   op_lda(ctx, rd16(ctx, ea_longx(ctx, kCourseStreamTable)));
   op_tay(ctx);
   op_ldx(ctx, 0x5000);
-  ZV_JSL(0x0088BB, 0x039717, bank_03_9717);
-  // [$88BF] LDX #$5000 (2+1) LDY #$0000 (2+1) JSL $039717 (8) = 14
+  ZV_JSL_WATCH(0x0088BB, 0x039717, bank_03_9717);
+  // est. [$88BF] LDX #$5000 (2+1) LDY #$0000 (2+1) JSL $039717 (8) = 14
   ZV_CHARGE(14);
   op_ldx(ctx, 0x5000);
   op_ldy(ctx, 0x0000);
-  ZV_JSL(0x0088C5, 0x039717, bank_03_9717);
-  // [$88C9] LDX #$4000 (2+1) LDY #$2D94 (2+1) JSL $039717 (8) = 14
+  ZV_JSL_WATCH(0x0088C5, 0x039717, bank_03_9717);
+  // est. [$88C9] LDX #$4000 (2+1) LDY #$2D94 (2+1) JSL $039717 (8) = 14
   ZV_CHARGE(14);
   op_ldx(ctx, 0x4000);
   op_ldy(ctx, 0x2D94);
-  ZV_JSL(0x0088CF, 0x039717, bank_03_9717);
-  // [$88D3] JSR $B125 (6) = 6
+  ZV_JSL_WATCH(0x0088CF, 0x039717, bank_03_9717);
+  // est. [$88D3] JSR $B125 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x0088D3, 0x00B125, bank_00_B125);
-  // [$88D6] PLP (4) RTS (6) = 10
+  ZV_JSR_WATCH(0x0088D3, 0x00B125, bank_00_B125);
+  // est. [$88D6] PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
   ZV_RTS(0x0088D7);

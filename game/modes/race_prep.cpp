@@ -24,23 +24,23 @@ ZevazeResult bank_00_88FC_M1X1(CpuContext *ctx) {
   ZV_CHARGE(6);  // [$88FC] JSR (6)
   ZV_JSR(0x0088FC, 0x0089D5, bank_00_89D5);
   ZV_CHARGE(6);
-  ZV_JSR(0x0088FF, 0x0097E3, bank_00_97E3);
+  ZV_JSR_WATCH(0x0088FF, 0x0097E3, bank_00_97E3);
   ZV_CHARGE(6);
-  ZV_JSR(0x008902, 0x0089C4, bank_00_89C4);
+  ZV_JSR_WATCH(0x008902, 0x0089C4, bank_00_89C4);
   ZV_CHARGE(6);
-  ZV_JSR(0x008905, 0x00AB7F, bank_00_AB7F);
-  // [$8908] LDA $58 (3) BNE (2) = 5
+  ZV_JSR_WATCH(0x008905, 0x00AB7F, bank_00_AB7F);
+  // est. [$8908] LDA $58 (3) BNE (2) = 5
   ZV_CHARGE(5);
   op_lda(ctx, dp8(ctx, kRaceTypeDp));
   OP_BRANCH(!ctx->flag_z, view);
-  ZV_CHARGE(6);  // [$890C] JSR (6)
-  ZV_JSR(0x00890C, 0x00B0C8, bank_00_B0C8);
+  ZV_CHARGE(6);  // est. [$890C] JSR (6)
+  ZV_JSR_WATCH(0x00890C, 0x00B0C8, bank_00_B0C8);
   ZV_CHARGE(6);
-  ZV_JSR(0x00890F, 0x00B164, bank_00_B164);
+  ZV_JSR_WATCH(0x00890F, 0x00B164, bank_00_B164);
 view:
-  // [$8912] LDA #$01 (2) STA $98 (3) LDA #$02 (2) STA $81 (3) STZ $8E (3) LDA #$02 (2)
+  // est. [$8912] LDA #$01 (2) STA $98 (3) LDA #$02 (2) STA $81 (3) STZ $8E (3) LDA #$02 (2)
   //         STA $8F (3) JSR (6) = 24
-  ZV_BLOCK(0x008912, 24);
+  ZV_BLOCK_WATCH(24);
   op_lda(ctx, 0x01);
   dp8w(ctx, kPaletteUploadRequestDp, 0x01);
   op_lda(ctx, 0x02);
@@ -48,12 +48,12 @@ view:
   dp8w(ctx, kScaleWordDp, 0x00);
   op_lda(ctx, 0x02);
   dp8w(ctx, kScaleWordDp + 1, 0x02);
-  ZV_JSR(0x008920, 0x00A27B, bank_00_A27B);
-  ZV_CHARGE(9);  // [$8923] PHK (3) JSR $9EEC (6) = 9
-  ZV_JSL(0x008923, 0x039489, bank_03_9489);
+  ZV_JSR_WATCH(0x008920, 0x00A27B, bank_00_A27B);
+  ZV_CHARGE(9);  // est. [$8923] PHK (3) JSR $9EEC (6) = 9
+  ZV_JSL_WATCH(0x008923, 0x039489, bank_03_9489);
   ZV_CHARGE(6);  // [$8927] JSR (6)
   ZV_JSR(0x008927, 0x00F7E0, bank_00_F7E0);
-  // [$892A] LDA #$01 (2) STA $60 (3) INC $56 (5) RTS (6) = 16
+  // est. [$892A] LDA #$01 (2) STA $60 (3) INC $56 (5) RTS (6) = 16
   ZV_CHARGE(16);
   op_lda(ctx, 0x01);
   dp8w(ctx, kFadeRequestDp, 0x01);
@@ -74,26 +74,26 @@ ZevazeResult bank_00_8A06_M1X1(CpuContext *ctx) {
   op_lda(ctx, dp8(ctx, kScaleWordDp));
   op_and(ctx, 0x04);
   OP_BRANCH(!ctx->flag_z, scale);
-  // [$8A10] LDA $0E27 (4) BEQ (2) = 6
+  // est. [$8A10] LDA $0E27 (4) BEQ (2) = 6
   ZV_CHARGE(6);
   op_lda(ctx, abs8(ctx, 0x0E27));
   OP_BRANCH(ctx->flag_z, scale);
-  // [$8A15] DEC A (2) STA $0E27 (4) STA $0E28 (4) STA $0E29 (4) = 14
+  // est. [$8A15] DEC A (2) STA $0E27 (4) STA $0E28 (4) STA $0E29 (4) = 14
   ZV_CHARGE(14);
   op_dec_a(ctx);
   abs8w(ctx, 0x0E27, (uint8_t)ctx->a);
   abs8w(ctx, 0x0E28, (uint8_t)ctx->a);
   abs8w(ctx, 0x0E29, (uint8_t)ctx->a);
 scale:
-  // [$8A1F] REP #$20 (3) LDA $8E (4) SEC (2) SBC #$0004 (3) CMP #$0074 (3) BCS (2) = 17
-  ZV_BLOCK(0x008A1F, 17);
+  // est. [$8A1F] REP #$20 (3) LDA $8E (4) SEC (2) SBC #$0004 (3) CMP #$0074 (3) BCS (2) = 17
+  ZV_BLOCK_WATCH(17);
   op_rep(ctx, 0x20);
   op_lda(ctx, dp16(ctx, kScaleWordDp));
   op_sec(ctx);
   op_sbc(ctx, 0x0004);
   op_cmp(ctx, 0x0074);
   OP_BRANCH(ctx->flag_c, store);
-  // [$8A2C] LDA #$0073 (3) LDX #$10 (2) STX $70 (3) LDX #$02 (2) STX $56 (3) = 13
+  // est. [$8A2C] LDA #$0073 (3) LDX #$10 (2) STX $70 (3) LDX #$02 (2) STX $56 (3) = 13
   ZV_CHARGE(13);
   op_lda(ctx, 0x0073);
   op_ldx(ctx, 0x10);
@@ -101,13 +101,13 @@ scale:
   op_ldx(ctx, 0x02);
   dp8w(ctx, kGameStepDp, 0x02);
 store:
-  // [$8A37] STA $8E (4) PHK (3) JSR $9EEC (6) = 13
-  ZV_BLOCK(0x008A37, 13);
+  // est. [$8A37] STA $8E (4) PHK (3) JSR $9EEC (6) = 13
+  ZV_BLOCK_WATCH(13);
   dp16w(ctx, kScaleWordDp, ctx->a);
-  ZV_JSL(0x008A39, 0x039489, bank_03_9489);
-  ZV_CHARGE(6);  // [$8A3D] JSR (6)
-  ZV_JSR(0x008A3D, 0x00C152, bank_00_C152);
-  ZV_CHARGE(9);  // [$8A40] SEP #$20 (3) RTS (6) = 9
+  ZV_JSL_WATCH(0x008A39, 0x039489, bank_03_9489);
+  ZV_CHARGE(6);  // est. [$8A3D] JSR (6)
+  ZV_JSR_WATCH(0x008A3D, 0x00C152, bank_00_C152);
+  ZV_CHARGE(9);  // est. [$8A40] SEP #$20 (3) RTS (6) = 9
   op_sep(ctx, 0x20);
   ZV_RTS(0x008A42);
 }
@@ -120,24 +120,24 @@ ZevazeResult bank_00_8A43_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x008A43);
   ZV_CHARGE(6);  // [$8A43] JSR (6)
   ZV_JSR(0x008A43, 0x00C152, bank_00_C152);
-  // [$8A46] LDA $83 (3) CMP #$0F (2) BEQ (2) = 7
+  // est. [$8A46] LDA $83 (3) CMP #$0F (2) BEQ (2) = 7
   ZV_CHARGE(7);
   op_lda(ctx, dp8(ctx, kHorizonStepDp));
   op_cmp(ctx, 0x0F);
   OP_BRANCH(ctx->flag_z, line_set);
-  // [$8A4C] CMP #$10 (2) BEQ (2) = 4
+  // est. [$8A4C] CMP #$10 (2) BEQ (2) = 4
   ZV_CHARGE(4);
   op_cmp(ctx, 0x10);
   OP_BRANCH(ctx->flag_z, leave);
-  // [$8A50] CMP #$0B (2) BCC (2) = 4
+  // est. [$8A50] CMP #$0B (2) BCC (2) = 4
   ZV_CHARGE(4);
   op_cmp(ctx, 0x0B);
   OP_BRANCH(!ctx->flag_c, perspective);
-  ZV_CHARGE(6);  // [$8A54] JSR (6)
-  ZV_JSR(0x008A54, 0x00A60C, bank_00_A60C);
+  ZV_CHARGE(6);  // est. [$8A54] JSR (6)
+  ZV_JSR_WATCH(0x008A54, 0x00A60C, bank_00_A60C);
   ZV_CHARGE(6);
-  ZV_JSR(0x008A57, 0x0097E3, bank_00_97E3);
-  // [$8A5A] LDX $83 (3) LDY $74 (3) LDA $8AAD,X (4) STA $0EA0,Y (5) LDA $0EA3,Y (4) CLC (2)
+  ZV_JSR_WATCH(0x008A57, 0x0097E3, bank_00_97E3);
+  // est. [$8A5A] LDX $83 (3) LDY $74 (3) LDA $8AAD,X (4) STA $0EA0,Y (5) LDA $0EA3,Y (4) CLC (2)
   //         ADC $8AB1,X (4) STA $0EA3,Y (5) LDA $7B (3) CLC (2) ADC $8AB1,X (4) STA $7B (3)
   //         LDA #$02 (2) STA $5C (3) = 47
   ZV_CHARGE(47);
@@ -156,25 +156,25 @@ ZevazeResult bank_00_8A43_M1X1(CpuContext *ctx) {
   op_lda(ctx, 0x02);
   dp8w(ctx, kScreenLayoutDp, 0x02);
 perspective:
-  // [$8A7A] LDA #$01 (2) STA $81 (3) PHK (3) JSR $9EEC (6) = 14
-  ZV_BLOCK(0x008A7A, 14);
+  // est. [$8A7A] LDA #$01 (2) STA $81 (3) PHK (3) JSR $9EEC (6) = 14
+  ZV_BLOCK_WATCH(14);
   op_lda(ctx, 0x01);
   dp8w(ctx, kMode7ViewFlagDp, 0x01);
-  ZV_JSL(0x008A7E, 0x039489, bank_03_9489);
-  // [$8A82] INC $83 (5) RTS (6) = 11
+  ZV_JSL_WATCH(0x008A7E, 0x039489, bank_03_9489);
+  // est. [$8A82] INC $83 (5) RTS (6) = 11
   ZV_CHARGE(11);
   op_inc_dp(ctx, kHorizonStepDp);
   ZV_RTS(0x008A84);
 
 line_set:
-  // [$8A85] JSR (6)
-  ZV_BLOCK(0x008A85, 6);
-  ZV_JSR(0x008A85, 0x00A60C, bank_00_A60C);
+  // est. [$8A85] JSR (6)
+  ZV_BLOCK_WATCH(6);
+  ZV_JSR_WATCH(0x008A85, 0x00A60C, bank_00_A60C);
   ZV_CHARGE(6);
-  ZV_JSR(0x008A88, 0x00A2E6, bank_00_A2E6);
-  ZV_CHARGE(9);  // [$8A8B] PHK (3) JSR $9EE8 (6)
-  ZV_JSL(0x008A8B, 0x0394CF, bank_03_94CF);
-  // [$8A8F] LDX $74 (3) LDA #$2F (2) STA $0EA0,X (5) INC $83 (5) LDA #$01 (2) STA $5C (3)
+  ZV_JSR_WATCH(0x008A88, 0x00A2E6, bank_00_A2E6);
+  ZV_CHARGE(9);  // est. [$8A8B] PHK (3) JSR $9EE8 (6)
+  ZV_JSL_WATCH(0x008A8B, 0x0394CF, bank_03_94CF);
+  // est. [$8A8F] LDX $74 (3) LDA #$2F (2) STA $0EA0,X (5) INC $83 (5) LDA #$01 (2) STA $5C (3)
   //         STA $6B (3) RTS (6) = 29
   ZV_CHARGE(29);
   op_ldx(ctx, dp8(ctx, kViewOffsetDp));
@@ -187,14 +187,14 @@ line_set:
   ZV_RTS(0x008A9E);
 
 leave:
-  // [$8A9F] JSR (6)
-  ZV_BLOCK(0x008A9F, 6);
-  ZV_JSR(0x008A9F, 0x00A60C, bank_00_A60C);
+  // est. [$8A9F] JSR (6)
+  ZV_BLOCK_WATCH(6);
+  ZV_JSR_WATCH(0x008A9F, 0x00A60C, bank_00_A60C);
   ZV_CHARGE(6);
-  ZV_JSR(0x008AA2, 0x00A2E6, bank_00_A2E6);
-  ZV_CHARGE(9);  // [$8AA5] PHK (3) JSR $9EE8 (6)
-  ZV_JSL(0x008AA5, 0x0394CF, bank_03_94CF);
-  // [$8AA9] LDX $74 (3) LDA #$2F (2) STA $0EA0,X (5) INC $55 (5) INC $55 (5) STZ $56 (3)
+  ZV_JSR_WATCH(0x008AA2, 0x00A2E6, bank_00_A2E6);
+  ZV_CHARGE(9);  // est. [$8AA5] PHK (3) JSR $9EE8 (6)
+  ZV_JSL_WATCH(0x008AA5, 0x0394CF, bank_03_94CF);
+  // est. [$8AA9] LDX $74 (3) LDA #$2F (2) STA $0EA0,X (5) INC $55 (5) INC $55 (5) STZ $56 (3)
   //         RTS (6) = 29
   ZV_CHARGE(29);
   op_ldx(ctx, dp8(ctx, kViewOffsetDp));
@@ -217,19 +217,19 @@ ZevazeResult bank_00_8ACD_M1X1(CpuContext *ctx) {
   ZV_CHARGE(6);  // [$8ACD] JSR (6)
   ZV_JSR(0x008ACD, 0x0089D5, bank_00_89D5);
   ZV_CHARGE(6);
-  ZV_JSR(0x008AD0, 0x0097E3, bank_00_97E3);
+  ZV_JSR_WATCH(0x008AD0, 0x0097E3, bank_00_97E3);
   ZV_CHARGE(6);
-  ZV_JSR(0x008AD3, 0x00AB8A, bank_00_AB8A);
-  // [$8AD6] LDA #$01 (2) STA $98 (3) STA $81 (3) STA $5C (3) JSR (6) = 17
+  ZV_JSR_WATCH(0x008AD3, 0x00AB8A, bank_00_AB8A);
+  // est. [$8AD6] LDA #$01 (2) STA $98 (3) STA $81 (3) STA $5C (3) JSR (6) = 17
   ZV_CHARGE(17);
   op_lda(ctx, 0x01);
   dp8w(ctx, kPaletteUploadRequestDp, 0x01);
   dp8w(ctx, kMode7ViewFlagDp, 0x01);
   dp8w(ctx, kScreenLayoutDp, 0x01);
-  ZV_JSR(0x008ADE, 0x00A27B, bank_00_A27B);
+  ZV_JSR_WATCH(0x008ADE, 0x00A27B, bank_00_A27B);
   ZV_CHARGE(6);
-  ZV_JSR(0x008AE1, 0x00A2E6, bank_00_A2E6);
-  ZV_CHARGE(9);  // PHK (3) JSR $9EE8 (6)
+  ZV_JSR_WATCH(0x008AE1, 0x00A2E6, bank_00_A2E6);
+  ZV_CHARGE(9);  // est. PHK (3) JSR $9EE8 (6)
   ZV_JSL_WATCH(0x008AE4, 0x0394CF, bank_03_94CF);
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x008AE8, 0x00A2E6, bank_00_A2E6);
@@ -260,40 +260,40 @@ ZevazeResult bank_00_8B14_M1X1(CpuContext *ctx) {
   ZV_CHARGE(6);
   op_lda(ctx, abs8(ctx, kDemoRaceNumber));
   OP_BRANCH(!ctx->flag_z, next_submode);
-  // [$8B19] LDA $5B (3) BNE (2) = 5
+  // est. [$8B19] LDA $5B (3) BNE (2) = 5
   ZV_CHARGE(5);
   op_lda(ctx, dp8(ctx, kAttractModeDp));
   OP_BRANCH(!ctx->flag_z, go_on);
-  // [$8B1D] STZ $46 (3) JSR (6) = 9
+  // est. [$8B1D] STZ $46 (3) JSR (6) = 9
   ZV_CHARGE(9);
   dp8w(ctx, 0x46, 0x00);
-  ZV_JSR(0x008B1F, 0x008B6C, bank_00_8B6C);
-  // [$8B22] LDA $67 (3) BMI (2) = 5
+  ZV_JSR_WATCH(0x008B1F, 0x008B6C, bank_00_8B6C);
+  // est. [$8B22] LDA $67 (3) BMI (2) = 5
   ZV_CHARGE(5);
   op_lda(ctx, dp8(ctx, 0x67));
   OP_BRANCH(ctx->flag_n, confirm);
-  // [$8B26] LDA $68 (3) BMI (2) = 5
+  // est. [$8B26] LDA $68 (3) BMI (2) = 5
   ZV_CHARGE(5);
   op_lda(ctx, dp8(ctx, 0x68));
   OP_BRANCH(ctx->flag_n, confirm);
-  // [$8B2A] ASL (2) ASL (2) BMI (2) = 6: Select
+  // est. [$8B2A] ASL (2) ASL (2) BMI (2) = 6: Select
   ZV_CHARGE(6);
   op_asl_a(ctx);
   op_asl_a(ctx);
   OP_BRANCH(ctx->flag_n, course_up);
-  // [$8B2E] ASL (2) BMI (2) = 4: Start
+  // est. [$8B2E] ASL (2) BMI (2) = 4: Start
   ZV_CHARGE(4);
   op_asl_a(ctx);
   OP_BRANCH(ctx->flag_n, confirm);
-  // [$8B31] ASL (2) BMI (2) = 4: Up
+  // est. [$8B31] ASL (2) BMI (2) = 4: Up
   ZV_CHARGE(4);
   op_asl_a(ctx);
   OP_BRANCH(ctx->flag_n, course_down);
-  // [$8B34] ASL (2) BMI (2) = 4: Down
+  // est. [$8B34] ASL (2) BMI (2) = 4: Down
   ZV_CHARGE(4);
   op_asl_a(ctx);
   OP_BRANCH(ctx->flag_n, course_up);
-  ZV_CHARGE(6);  // [$8B37] RTS (6)
+  ZV_CHARGE(6);  // est. [$8B37] RTS (6)
   ZV_RTS(0x008B37);
 
 confirm:
@@ -303,37 +303,37 @@ confirm:
   ZV_CHARGE(6);
   ZV_JSR(0x008B3B, 0x00F7E0, bank_00_F7E0);
 go_on:
-  // [$8B3E] LDA #$10 (2) STA $70 (3) LDA #$01 (2) STA $6B (3) = 10
-  ZV_BLOCK(0x008B3E, 10);
+  // est. [$8B3E] LDA #$10 (2) STA $70 (3) LDA #$01 (2) STA $6B (3) = 10
+  ZV_BLOCK_WATCH(10);
   op_lda(ctx, 0x10);
   dp8w(ctx, kWindowCgwselDp, 0x10);
   op_lda(ctx, 0x01);
   dp8w(ctx, kWindowModeDp, 0x01);
 next_submode:
-  // [$8B46] STZ $56 (3) INC $55 (5) RTS (6) = 14
-  ZV_BLOCK(0x008B46, 14);
+  // est. [$8B46] STZ $56 (3) INC $55 (5) RTS (6) = 14
+  ZV_BLOCK_WATCH(14);
   dp8w(ctx, kGameStepDp, 0x00);
   op_inc_dp(ctx, kGameSubmodeDp);
   ZV_RTS(0x008B4A);
 
 course_up:
-  // [$8B4B] INC $53 (5) LDA $53 (3) CMP #$07 (2) BNE (2) = 12
-  ZV_BLOCK(0x008B4B, 12);
+  // est. [$8B4B] INC $53 (5) LDA $53 (3) CMP #$07 (2) BNE (2) = 12
+  ZV_BLOCK_WATCH(12);
   op_inc_dp(ctx, kCourseChoiceDp);
   op_lda(ctx, dp8(ctx, kCourseChoiceDp));
   op_cmp(ctx, 0x07);
   OP_BRANCH(!ctx->flag_z, course_changed);
-  // [$8B53] STZ $53 (3) BRA (3) = 6
+  // est. [$8B53] STZ $53 (3) BRA (3) = 6
   ZV_CHARGE(6);
   dp8w(ctx, kCourseChoiceDp, 0x00);
   goto course_changed;
 
 course_down:
-  // [$8B57] DEC $53 (5) BPL (2) = 7
-  ZV_BLOCK(0x008B57, 7);
+  // est. [$8B57] DEC $53 (5) BPL (2) = 7
+  ZV_BLOCK_WATCH(7);
   op_dec_dp(ctx, kCourseChoiceDp);
   OP_BRANCH(!ctx->flag_n, course_changed);
-  // [$8B5B] LDA #$06 (2) STA $53 (3) = 5
+  // est. [$8B5B] LDA #$06 (2) STA $53 (3) = 5
   ZV_CHARGE(5);
   op_lda(ctx, 0x06);
   dp8w(ctx, kCourseChoiceDp, 0x06);
@@ -347,7 +347,7 @@ course_changed:
   dp8w(ctx, kFadeRequestDp, 0x02);
   op_inc_dp(ctx, kGameStepDp);
   ZV_JSR_WATCH(0x008B68, 0x00F9D9, bank_00_F9D9);
-  ZV_CHARGE(6);  // [$8B6B] RTS (6)
+  ZV_CHARGE(6);  // est. [$8B6B] RTS (6)
   ZV_RTS(0x008B6B);
 }
 

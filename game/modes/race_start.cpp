@@ -52,17 +52,17 @@ ZevazeResult bank_00_8931_M1X1(CpuContext *ctx) {
   // View angle: 0 for heading 0, else $C0 - heading.
   op_lda(ctx, abs8(ctx, 0x0BD1));
   OP_BRANCH(ctx->flag_z, store_angle);
-  // [$8982] LDA #$C0 (2) SEC (2) SBC $0BD1 (4) = 8
+  // est. [$8982] LDA #$C0 (2) SEC (2) SBC $0BD1 (4) = 8
   ZV_CHARGE(8);
   op_lda(ctx, 0xC0);
   op_sec(ctx);
   op_sbc(ctx, abs8(ctx, 0x0BD1));
 store_angle:
-  // [$8988] STA $AC (3) JSR $97BC (6) = 9
-  ZV_BLOCK(0x008988, 9);
+  // est. [$8988] STA $AC (3) JSR $97BC (6) = 9
+  ZV_BLOCK_WATCH(9);
   dp8w(ctx, 0xAC, (uint8_t)ctx->a);
-  ZV_JSR(0x00898A, 0x0097BC, bank_00_97BC);
-  // [$898D] REP #$20 (3) LDX #$0E (2) = 5
+  ZV_JSR_WATCH(0x00898A, 0x0097BC, bank_00_97BC);
+  // est. [$898D] REP #$20 (3) LDX #$0E (2) = 5
   ZV_CHARGE(5);
   op_rep(ctx, 0x20);
   op_ldx(ctx, 0x0E);
@@ -84,7 +84,7 @@ store_angle:
     op_dex(ctx);
     op_dex(ctx);
   } while (!ctx->flag_n && (zv_cycle(ctx), true));
-  // [$89C2] PLP (4) RTS (6) = 10
+  // est. [$89C2] PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
   ZV_RTS(0x0089C3);
@@ -97,8 +97,8 @@ ZevazeResult bank_00_89D5_M1X1(CpuContext *ctx) {
   ZV_CHARGE(2);  // [$89D5] LDX #$C0 (2)
   op_ldx(ctx, 0xC0);
   do {
-    // [$89D7] STZ $00,X (4) INX (2) CPX #$F8 (2) BNE (2) = 10
-    ZV_BLOCK(0x0089D7, 10);
+    // est. [$89D7] STZ $00,X (4) INX (2) CPX #$F8 (2) BNE (2) = 10
+    ZV_BLOCK_WATCH(10);
     cpu_write8(ctx, 0, (uint16_t)ea_dpx(ctx, 0x00), 0);
     op_inx(ctx);
     op_cpx(ctx, 0xF8);
@@ -129,6 +129,6 @@ ZevazeResult bank_00_89D5_M1X1(CpuContext *ctx) {
   ZV_JSR_WATCH(0x0089FF, 0x00D20A, bank_00_D20A);
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x008A02, 0x008892, bank_00_8892);
-  ZV_CHARGE(6);  // [$8A05] RTS (6)
+  ZV_CHARGE(6);  // est. [$8A05] RTS (6)
   ZV_RTS(0x008A05);
 }

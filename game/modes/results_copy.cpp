@@ -4,6 +4,7 @@
 //
 // Cycle charges: the 65816 base cycles of the instructions of each block as reconstructed from
 // the routine's steps (estimates where the instruction choice is not known), D = 0.
+// Blocks marked est. are sequences worked out from the steps: their cycle charges are estimates.
 #include "game/cpu_ops.h"
 #include "game/routines.h"
 
@@ -28,14 +29,14 @@ ZevazeResult bank_03_9140_M1X1(CpuContext *ctx) {
   op_ldx(ctx, 0xFF);
   op_sec(ctx);
   for (;;) {
-    // [$9146] INX (2) SBC #$0A (2) BCS (2) = 6
-    ZV_BLOCK(0x039146, 6);
+    // est. [$9146] INX (2) SBC #$0A (2) BCS (2) = 6
+    ZV_BLOCK_WATCH(6);
     op_inx(ctx);
     op_sbc(ctx, 0x0A);
     if (!ctx->flag_c) break;
     zv_cycle(ctx);  // the taken BCS
   }
-  // [$914B] ADC #$0A (2) STA $00F8 (4) TXA (2) ASL A (2) ASL A (2) ASL A (2) ASL A (2)
+  // est. [$914B] ADC #$0A (2) STA $00F8 (4) TXA (2) ASL A (2) ASL A (2) ASL A (2) ASL A (2)
   //         ORA $F8 (3) PLP (4) RTL (6) = 29
   ZV_CHARGE(29);
   op_adc(ctx, 0x0A);
@@ -66,8 +67,8 @@ ZevazeResult bank_03_9159_M1X1(CpuContext *ctx) {
   op_tay(ctx);
   op_ldx(ctx, 0x0E);
   for (;;) {
-    // [$9168] LDA $0E90,X (4) STA $0E30,Y (5) DEY (2) DEX (2) BPL (2) = 15
-    ZV_BLOCK(0x039168, 15);
+    // est. [$9168] LDA $0E90,X (4) STA $0E30,Y (5) DEY (2) DEX (2) BPL (2) = 15
+    ZV_BLOCK_WATCH(15);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kLapClocks)));
     wr8(ctx, ea_absy(ctx, kLapClockSlots), (uint8_t)ctx->a);
     op_dey(ctx);
@@ -75,7 +76,7 @@ ZevazeResult bank_03_9159_M1X1(CpuContext *ctx) {
     if (ctx->flag_n) break;
     zv_cycle(ctx);  // the taken BPL
   }
-  // [$9172] LDA $53 (3) ASL A (2) ASL A (2) ASL A (2) CLC (2) ADC #$05 (2) TAY (2)
+  // est. [$9172] LDA $53 (3) ASL A (2) ASL A (2) ASL A (2) CLC (2) ADC #$05 (2) TAY (2)
   //         LDX #$05 (2) = 17
   ZV_CHARGE(17);
   op_lda(ctx, dp8(ctx, kCourseChoiceDp));
@@ -85,8 +86,8 @@ ZevazeResult bank_03_9159_M1X1(CpuContext *ctx) {
   op_tay(ctx);
   op_ldx(ctx, 0x05);
   for (;;) {
-    // [$917D] LDA $0F30,X (4) STA $0F00,Y (5) DEY (2) DEX (2) BPL (2) = 15
-    ZV_BLOCK(0x03917D, 15);
+    // est. [$917D] LDA $0F30,X (4) STA $0F00,Y (5) DEY (2) DEX (2) BPL (2) = 15
+    ZV_BLOCK_WATCH(15);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kResultBytes)));
     wr8(ctx, ea_absy(ctx, kResultSlots), (uint8_t)ctx->a);
     op_dey(ctx);
@@ -94,7 +95,7 @@ ZevazeResult bank_03_9159_M1X1(CpuContext *ctx) {
     if (ctx->flag_n) break;
     zv_cycle(ctx);  // the taken BPL
   }
-  // [$9185] PLP (4) RTL (6) = 10
+  // est. [$9185] PLP (4) RTL (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
   ZV_RTL(0x039186);
@@ -109,15 +110,15 @@ ZevazeResult bank_03_99C5_M1X1(CpuContext *ctx) {
   ZV_CHARGE(5);
   op_lda(ctx, dp8(ctx, kInidispDp));
   OP_BRANCH(ctx->flag_n, forced_blank);
-  // [$99C9] LDA #$80 (2) TSB $5F (5) BRA (3) = 10
+  // est. [$99C9] LDA #$80 (2) TSB $5F (5) BRA (3) = 10
   ZV_CHARGE(10);
   op_lda(ctx, 0x80);
   dp8w(ctx, kStatusLayerModeDp, (uint8_t)op_tsb(ctx, dp8(ctx, kStatusLayerModeDp)));
   zv_cycle(ctx);
   goto race_type;
 forced_blank:
-  // [$99D0] STZ $6B (3) LDA #$87 (2) STA $5F (3) = 8
-  ZV_BLOCK(0x0399D0, 8);
+  // est. [$99D0] STZ $6B (3) LDA #$87 (2) STA $5F (3) = 8
+  ZV_BLOCK_WATCH(8);
   dp8w(ctx, kWindowModeDp, 0);
   op_lda(ctx, 0x87);
   dp8w(ctx, kStatusLayerModeDp, 0x87);
@@ -126,57 +127,57 @@ race_type:
   ZV_BLOCK_WATCH(5);
   op_lda(ctx, dp8(ctx, kRaceTypeDp));
   OP_BRANCH(ctx->flag_z, clear_text);
-  // [$99DB] LDA #$04 (2) TRB $5F (5) BRA (3) = 10
+  // est. [$99DB] LDA #$04 (2) TRB $5F (5) BRA (3) = 10
   ZV_CHARGE(10);
   op_lda(ctx, 0x04);
   dp8w(ctx, kStatusLayerModeDp, (uint8_t)op_trb(ctx, dp8(ctx, kStatusLayerModeDp)));
   zv_cycle(ctx);
   goto sprites;
 clear_text:
-  // [$99E2] LDX #$21 (2) = 2
-  ZV_BLOCK(0x0399E2, 2);
+  // est. [$99E2] LDX #$21 (2) = 2
+  ZV_BLOCK_WATCH(2);
   op_ldx(ctx, 0x21);
   for (;;) {
-    // [$99E4] STZ $0A00,X (5) DEX (2) BPL (2) = 9
-    ZV_BLOCK(0x0399E4, 9);
+    // est. [$99E4] STZ $0A00,X (5) DEX (2) BPL (2) = 9
+    ZV_BLOCK_WATCH(9);
     wr8(ctx, ea_absx(ctx, kStatusText), 0);
     op_dex(ctx);
     if (ctx->flag_n) break;
     zv_cycle(ctx);
   }
-  // [$99EA] LDX #$27 (2) = 2
+  // est. [$99EA] LDX #$27 (2) = 2
   ZV_CHARGE(2);
   op_ldx(ctx, 0x27);
   for (;;) {
-    // [$99EC] STZ $0A00,X (5) INX (2) CPX #$80 (2) BNE (2) = 11
-    ZV_BLOCK(0x0399EC, 11);
+    // est. [$99EC] STZ $0A00,X (5) INX (2) CPX #$80 (2) BNE (2) = 11
+    ZV_BLOCK_WATCH(11);
     wr8(ctx, ea_absx(ctx, kStatusText), 0);
     op_inx(ctx);
     op_cpx(ctx, 0x80);
     if (ctx->flag_z) break;
     zv_cycle(ctx);
   }
-  // [$99F4] LDX #$07 (2) = 2
+  // est. [$99F4] LDX #$07 (2) = 2
   ZV_CHARGE(2);
   op_ldx(ctx, 0x07);
   for (;;) {
-    // [$99F6] LDA $039A0C,X (5) STA $0420,X (5) DEX (2) BPL (2) = 14
-    ZV_BLOCK(0x0399F6, 14);
+    // est. [$99F6] LDA $039A0C,X (5) STA $0420,X (5) DEX (2) BPL (2) = 14
+    ZV_BLOCK_WATCH(14);
     op_lda(ctx, rd8(ctx, ea_longx(ctx, kStatusFillEntries)));
     wr8(ctx, ea_absx(ctx, kVramQueue), (uint8_t)ctx->a);
     op_dex(ctx);
     if (ctx->flag_n) break;
     zv_cycle(ctx);
   }
-  // [$9A00] LDA #$82 (2) STA $9F (3) = 5
+  // est. [$9A00] LDA #$82 (2) STA $9F (3) = 5
   ZV_CHARGE(5);
   op_lda(ctx, 0x82);
   dp8w(ctx, kQueueCountDp, 0x82);
 sprites:
-  // [$9A04] STZ $50 (3) JSL $038015 (8) = 11
-  ZV_BLOCK(0x039A04, 11);
+  // est. [$9A04] STZ $50 (3) JSL $038015 (8) = 11
+  ZV_BLOCK_WATCH(11);
   dp8w(ctx, kOamUploadModeDp, 0);
-  ZV_JSL(0x039A06, 0x038015, bank_03_8015);
+  ZV_JSL_WATCH(0x039A06, 0x038015, bank_03_8015);
   // est. [$9A0A] LDA #$0F (2) STA $5D (3) INC $56 (5) RTL (6) = 16
   ZV_CHARGE(16);
   op_lda(ctx, 0x0F);

@@ -13,6 +13,7 @@
 // Cycle charges: the 65816 base cycles of the instructions of each block as reconstructed from
 // the routines' steps (estimates where the instruction choice is not known), D = 0; the
 // veneers' PEA and JML are exact.
+// Blocks marked est. are sequences worked out from the steps: their cycle charges are estimates.
 #include "game/cpu_ops.h"
 #include "game/routines.h"
 
@@ -116,11 +117,11 @@ static ZevazeResult script1_item(CpuContext *ctx, ZvFrame &zv_frame) {
   op_ldx(ctx, abs8(ctx, kPosition));
   op_lda(ctx, rd8(ctx, ea_longx(ctx, kScript1)));
   OP_BRANCH(!ctx->flag_n, draw);
-  // [$9A3B] CMP #$F0 (2) BCC (2) = 4
+  // est. [$9A3B] CMP #$F0 (2) BCC (2) = 4
   ZV_CHARGE(4);
   op_cmp(ctx, 0xF0);
   OP_BRANCH(!ctx->flag_c, digits);
-  // [$9A3F] AND #$0F (2) ASL A (2) TAX (2) JMP ($9A46,X) (6) = 12
+  // est. [$9A3F] AND #$0F (2) ASL A (2) TAX (2) JMP ($9A46,X) (6) = 12
   ZV_CHARGE(12);
   op_and(ctx, 0x0F);
   op_asl_a(ctx);
@@ -128,47 +129,47 @@ static ZevazeResult script1_item(CpuContext *ctx, ZvFrame &zv_frame) {
   return script1_command(ctx, zv_frame);
 
 digits:
-  // [$9A5A] CMP #$C0 (2) BCS (2) = 4
-  ZV_BLOCK(0x039A5A, 4);
+  // est. [$9A5A] CMP #$C0 (2) BCS (2) = 4
+  ZV_BLOCK_WATCH(4);
   op_cmp(ctx, 0xC0);
   OP_BRANCH(ctx->flag_c, numbers);
-  // [$9A5E] AND #$3F (2) LSR A (2) TAX (2) LDA $0960,X (4) BCS (2) = 12
+  // est. [$9A5E] AND #$3F (2) LSR A (2) TAX (2) LDA $0960,X (4) BCS (2) = 12
   ZV_CHARGE(12);
   op_and(ctx, 0x3F);
   op_lsr_a(ctx);
   op_tax(ctx);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kResultEntry)));
   OP_BRANCH(ctx->flag_c, low_digit);
-  // [$9A67] LSR A (2) LSR A (2) LSR A (2) LSR A (2) = 8
+  // est. [$9A67] LSR A (2) LSR A (2) LSR A (2) LSR A (2) = 8
   ZV_CHARGE(8);
   goto high_digit_body;
 high_digit:
-  ZV_BLOCK(0x039A67, 8);
+  ZV_BLOCK_WATCH(8);
 high_digit_body:
   for (int i = 0; i < 4; i++) op_lsr_a(ctx);
 low_digit:
-  // [$9A6B] AND #$0F (2) ORA #$40 (2) BRA (3) = 7
-  ZV_BLOCK(0x039A6B, 7);
+  // est. [$9A6B] AND #$0F (2) ORA #$40 (2) BRA (3) = 7
+  ZV_BLOCK_WATCH(7);
   op_and(ctx, 0x0F);
   op_ora(ctx, 0x40);
   zv_cycle(ctx);
   goto draw;
 
 numbers:
-  // [$9A71] AND #$3F (2) LSR A (2) TAX (2) PHP (3) LDA $0F30,X (4) PHK (3) JSR $9140 (6) = 22
-  ZV_BLOCK(0x039A71, 22);
+  // est. [$9A71] AND #$3F (2) LSR A (2) TAX (2) PHP (3) LDA $0F30,X (4) PHK (3) JSR $9140 (6) = 22
+  ZV_BLOCK_WATCH(22);
   op_and(ctx, 0x3F);
   op_lsr_a(ctx);
   op_tax(ctx);
   op_php(ctx);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kResultNumbers)));
   op_phk(ctx);
-  ZV_JSR(0x039A7A, 0x039140, bank_03_9140);
-  // [$9A7D] PLP (4) BCS (2) = 6
+  ZV_JSR_WATCH(0x039A7A, 0x039140, bank_03_9140);
+  // est. [$9A7D] PLP (4) BCS (2) = 6
   ZV_CHARGE(6);
   op_plp(ctx);
   OP_BRANCH(ctx->flag_c, low_digit);
-  // [$9A80] CMP #$10 (2) BCS (2) = 4
+  // est. [$9A80] CMP #$10 (2) BCS (2) = 4
   ZV_CHARGE(4);
   op_cmp(ctx, 0x10);
   OP_BRANCH(ctx->flag_c, high_digit);
@@ -224,8 +225,8 @@ ZevazeResult bank_03_9A94_M1X1(CpuContext *ctx) {
   // [$9A94] LDA $0972 (4) JSR $9B74 (6) = 10
   ZV_CHARGE(10);
   op_lda(ctx, abs8(ctx, kTallGlyph));
-  ZV_JSR(0x039A97, 0x039B74, bank_03_9B74);
-  // [$9A9A] LDA $0978 (4) CLC (2) ADC #$08 (2) STA $0978 (4) LDA $0972 (4) ORA #$10 (2)
+  ZV_JSR_WATCH(0x039A97, 0x039B74, bank_03_9B74);
+  // est. [$9A9A] LDA $0978 (4) CLC (2) ADC #$08 (2) STA $0978 (4) LDA $0972 (4) ORA #$10 (2)
   //         JSR $9B74 (6) = 24
   ZV_CHARGE(24);
   op_lda(ctx, abs8(ctx, kCursorY));
@@ -234,8 +235,8 @@ ZevazeResult bank_03_9A94_M1X1(CpuContext *ctx) {
   abs8w(ctx, kCursorY, (uint8_t)ctx->a);
   op_lda(ctx, abs8(ctx, kTallGlyph));
   op_ora(ctx, 0x10);
-  ZV_JSR(0x039AA8, 0x039B74, bank_03_9B74);
-  // [$9AAB] INC $0975 (6) RTL (6) = 12
+  ZV_JSR_WATCH(0x039AA8, 0x039B74, bank_03_9B74);
+  // est. [$9AAB] INC $0975 (6) RTL (6) = 12
   ZV_CHARGE(12);
   inc_abs(ctx, kPosition);
   ZV_RTL(0x039AAE);
@@ -249,11 +250,11 @@ ZevazeResult bank_03_9AAF_M1X1(CpuContext *ctx) {
   ZV_CHARGE(16);
   op_lda(ctx, abs8(ctx, 0x0F35));
   abs8w(ctx, kColourSplit, (uint8_t)ctx->a);
-  ZV_JSL(0x039AB5, 0x039A14, bank_03_9A14);
-  // [$9AB9] JSL $039A1B (8) = 8
+  ZV_JSL_WATCH(0x039AB5, 0x039A14, bank_03_9A14);
+  // est. [$9AB9] JSL $039A1B (8) = 8
   ZV_CHARGE(8);
-  ZV_JSL(0x039AB9, 0x039A1B, bank_03_9A1B);
-  // [$9ABD] INC $0975 (6) RTL (6) = 12
+  ZV_JSL_WATCH(0x039AB9, 0x039A1B, bank_03_9A1B);
+  // est. [$9ABD] INC $0975 (6) RTL (6) = 12
   ZV_CHARGE(12);
   inc_abs(ctx, kPosition);
   ZV_RTL(0x039AC0);
@@ -302,13 +303,13 @@ ZevazeResult bank_03_9AFD_M1X1(CpuContext *ctx) {
   op_lda(ctx, dp16(ctx, kCountdownDp));
   op_cmp(ctx, 0x003C);
   OP_BRANCH(!ctx->flag_c, done);
-  // [$9B06] LDA #$003C (3) STA $BE (4) = 7
+  // est. [$9B06] LDA #$003C (3) STA $BE (4) = 7
   ZV_CHARGE(7);
   op_lda(ctx, 0x003C);
   dp16w(ctx, kCountdownDp, 0x003C);
 done:
-  // [$9B0B] SEP #$20 (3) RTL (6) = 9
-  ZV_BLOCK(0x039B0B, 9);
+  // est. [$9B0B] SEP #$20 (3) RTL (6) = 9
+  ZV_BLOCK_WATCH(9);
   op_sep(ctx, 0x20);
   ZV_RTL(0x039B0D);
 }
@@ -323,26 +324,26 @@ ZevazeResult bank_03_9B0E_M1X1(CpuContext *ctx) {
   op_ldx(ctx, 0xFC);
   op_lda(ctx, 0xF0);
   for (;;) {
-    // [$9B12] STA $0201,X (5) DEX (2) DEX (2) DEX (2) DEX (2) CPX #$FC (2) BNE (2) = 17
-    ZV_BLOCK(0x039B12, 17);
+    // est. [$9B12] STA $0201,X (5) DEX (2) DEX (2) DEX (2) DEX (2) CPX #$FC (2) BNE (2) = 17
+    ZV_BLOCK_WATCH(17);
     wr8(ctx, ea_absx(ctx, 0x0201), (uint8_t)ctx->a);
     for (int i = 0; i < 4; i++) op_dex(ctx);
     op_cpx(ctx, 0xFC);
     if (ctx->flag_z) break;
     zv_cycle(ctx);  // the taken BNE
   }
-  // [$9B1D] LDX #$0F (2) = 2
+  // est. [$9B1D] LDX #$0F (2) = 2
   ZV_CHARGE(2);
   op_ldx(ctx, 0x0F);
   for (;;) {
-    // [$9B1F] STZ $0400,X (5) DEX (2) BPL (2) = 9
-    ZV_BLOCK(0x039B1F, 9);
+    // est. [$9B1F] STZ $0400,X (5) DEX (2) BPL (2) = 9
+    ZV_BLOCK_WATCH(9);
     wr8(ctx, ea_absx(ctx, 0x0400), 0);
     op_dex(ctx);
     if (ctx->flag_n) break;
     zv_cycle(ctx);  // the taken BPL
   }
-  // [$9B25] LDA #$E0 (2) STA $0E2F (4) INC $0975 (6) STZ $4B (3) RTL (6) = 21
+  // est. [$9B25] LDA #$E0 (2) STA $0E2F (4) INC $0975 (6) STZ $4B (3) RTL (6) = 21
   ZV_CHARGE(21);
   op_lda(ctx, 0xE0);
   abs8w(ctx, kFixedColour, 0xE0);
@@ -359,13 +360,13 @@ ZevazeResult bank_03_9B30_M1X1(CpuContext *ctx) {
   op_lda(ctx, abs8(ctx, kStep));
   op_cmp(ctx, 0x05);
   OP_BRANCH(ctx->flag_z, past);
-  // [$9B37] STZ $0975 (4) RTL (6) = 10
+  // est. [$9B37] STZ $0975 (4) RTL (6) = 10
   ZV_CHARGE(10);
   abs8w(ctx, kPosition, 0);
   ZV_RTL(0x039B3A);
 past:
-  // [$9B3B] INC $0975 (6) RTL (6) = 12
-  ZV_BLOCK(0x039B3B, 12);
+  // est. [$9B3B] INC $0975 (6) RTL (6) = 12
+  ZV_BLOCK_WATCH(12);
   inc_abs(ctx, kPosition);
   ZV_RTL(0x039B3E);
 }
@@ -379,8 +380,8 @@ ZevazeResult bank_03_9B3F_M1X1(CpuContext *ctx) {
   ZV_CHARGE(15);
   op_lda(ctx, abs8(ctx, kStep));
   dp8w(ctx, kCourseChoiceDp, (uint8_t)ctx->a);
-  ZV_JSL(0x039B44, 0x02C33C, bank_02_C33C);
-  // [$9B48] LDA #$04 (2) STA $53 (3) LDA $0974 (4) ASL A (2) ASL A (2) ASL A (2) TAX (2)
+  ZV_JSL_WATCH(0x039B44, 0x02C33C, bank_02_C33C);
+  // est. [$9B48] LDA #$04 (2) STA $53 (3) LDA $0974 (4) ASL A (2) ASL A (2) ASL A (2) TAX (2)
   //         LDY #$00 (2) = 19
   ZV_CHARGE(19);
   op_lda(ctx, 0x04);
@@ -390,8 +391,8 @@ ZevazeResult bank_03_9B3F_M1X1(CpuContext *ctx) {
   op_tax(ctx);
   op_ldy(ctx, 0x00);
   for (;;) {
-    // [$9B55] LDA $0F00,X (4) STA $0F30,Y (5) INX (2) INY (2) CPY #$06 (2) BNE (2) = 17
-    ZV_BLOCK(0x039B55, 17);
+    // est. [$9B55] LDA $0F00,X (4) STA $0F30,Y (5) INX (2) INY (2) CPY #$06 (2) BNE (2) = 17
+    ZV_BLOCK_WATCH(17);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kResultSlots)));
     wr8(ctx, ea_absy(ctx, kResultNumbers), (uint8_t)ctx->a);
     op_inx(ctx);
@@ -400,7 +401,7 @@ ZevazeResult bank_03_9B3F_M1X1(CpuContext *ctx) {
     if (ctx->flag_z) break;
     zv_cycle(ctx);  // the taken BNE
   }
-  // [$9B61] INC $0974 (6) LDA $0974 (4) ORA #$80 (2) STA $0972 (4) INC $0975 (6) RTL (6) = 28
+  // est. [$9B61] INC $0974 (6) LDA $0974 (4) ORA #$80 (2) STA $0972 (4) INC $0975 (6) RTL (6) = 28
   ZV_CHARGE(28);
   inc_abs(ctx, kStep);
   op_lda(ctx, abs8(ctx, kStep));
@@ -444,37 +445,37 @@ ZevazeResult bank_03_9D5B_M1X1(CpuContext *ctx) {
   op_lda(ctx, abs8(ctx, kStep));
   op_cmp(ctx, 0x79);
   OP_BRANCH(ctx->flag_z, turn);
-  // [$9D62] STZ $46 (3) CMP #$2E (2) BCS (2) = 7
+  // est. [$9D62] STZ $46 (3) CMP #$2E (2) BCS (2) = 7
   ZV_CHARGE(7);
   dp8w(ctx, kSoundCommandDp, 0);
   op_cmp(ctx, 0x2E);
   OP_BRANCH(ctx->flag_c, no_upload);
-  // [$9D68] JSL $039A22 (8) = 8
+  // est. [$9D68] JSL $039A22 (8) = 8
   ZV_CHARGE(8);
-  ZV_JSL(0x039D68, 0x039A22, bank_03_9A22);
-  // [$9D6C] LDA $0974 (4) BNE (2) = 6
+  ZV_JSL_WATCH(0x039D68, 0x039A22, bank_03_9A22);
+  // est. [$9D6C] LDA $0974 (4) BNE (2) = 6
   ZV_CHARGE(6);
   goto fade_body;
 no_upload:
-  ZV_BLOCK(0x039D6C, 6);
+  ZV_BLOCK_WATCH(6);
 fade_body:
   op_lda(ctx, abs8(ctx, kStep));
   OP_BRANCH(!ctx->flag_z, brighten);
-  // [$9D71] INC $0974 (6) JMP $9B0E (3) = 9
+  // est. [$9D71] INC $0974 (6) JMP $9B0E (3) = 9
   ZV_CHARGE(9);
   inc_abs(ctx, kStep);
   ZV_JMP(0x039D74, 0x039B0E, bank_03_9B0E);
 brighten:
-  // [$9D77] LSR A (2) LSR A (2) LSR A (2) STA $5D (3) INC $0974 (6) RTL (6) = 21
-  ZV_BLOCK(0x039D77, 21);
+  // est. [$9D77] LSR A (2) LSR A (2) LSR A (2) STA $5D (3) INC $0974 (6) RTL (6) = 21
+  ZV_BLOCK_WATCH(21);
   for (int i = 0; i < 3; i++) op_lsr_a(ctx);
   dp8w(ctx, kInidispDp, (uint8_t)ctx->a);
   inc_abs(ctx, kStep);
   ZV_RTL(0x039D7F);
 
 command: {
-  // [$9D80] AND #$0F (2) ASL A (2) TAX (2) JMP ($9D8A,X) (6) = 12
-  ZV_BLOCK(0x039D80, 12);
+  // est. [$9D80] AND #$0F (2) ASL A (2) TAX (2) JMP ($9D8A,X) (6) = 12
+  ZV_BLOCK_WATCH(12);
   op_and(ctx, 0x0F);
   op_asl_a(ctx);
   op_tax(ctx);
@@ -493,7 +494,7 @@ command: {
 
 turn:
   // [$9D96] LDA $51 (3) AND #$07 (2) BNE (2) = 7
-  ZV_BLOCK(0x039D96, 7);
+  ZV_BLOCK_WATCH(7);
   op_lda(ctx, dp8(ctx, kFrameCounterDp));
   op_and(ctx, 0x07);
   OP_BRANCH(!ctx->flag_z, done);
@@ -506,11 +507,11 @@ turn:
   dec_abs(ctx, kWait);
 done:
   // [$9DA4] RTL (6) = 6
-  ZV_BLOCK(0x039DA4, 6);
+  ZV_BLOCK_WATCH(6);
   ZV_RTL(0x039DA4);
 fetch:
   // [$9DA5] LDX $0975 (4) LDA $039DF1,X (5) BMI (2) = 11
-  ZV_BLOCK(0x039DA5, 11);
+  ZV_BLOCK_WATCH(11);
   op_ldx(ctx, abs8(ctx, kPosition));
   op_lda(ctx, rd8(ctx, ea_longx(ctx, kScript2)));
   OP_BRANCH(ctx->flag_n, command);
@@ -541,14 +542,14 @@ ZevazeResult bank_03_9DB4_M1X1(CpuContext *ctx) {
   dp8w(ctx, kSoundCommandDp, (uint8_t)op_tsb(ctx, dp8(ctx, kSoundCommandDp)));
   dp8w(ctx, kInidispDp, (uint8_t)op_dec(ctx, dp8(ctx, kInidispDp)));
   OP_BRANCH(!ctx->flag_z, done);
-  // [$9DBC] LDA #$80 (2) STA $5D (3) INC $0975 (6) = 11
+  // est. [$9DBC] LDA #$80 (2) STA $5D (3) INC $0975 (6) = 11
   ZV_CHARGE(11);
   op_lda(ctx, 0x80);
   dp8w(ctx, kInidispDp, 0x80);
   inc_abs(ctx, kPosition);
 done:
-  // [$9DC3] RTL (6) = 6
-  ZV_BLOCK(0x039DC3, 6);
+  // est. [$9DC3] RTL (6) = 6
+  ZV_BLOCK_WATCH(6);
   ZV_RTL(0x039DC3);
 }
 

@@ -18,44 +18,44 @@ ZevazeResult bank_00_8BB4_M1X1(CpuContext *ctx) {
   ZV_CHARGE(6);  // [$8BB4] JSR (6)
   ZV_JSR(0x008BB4, 0x0086A9, bank_00_86A9);
   ZV_CHARGE(6);
-  ZV_JSR(0x008BB7, 0x00A7C7, bank_00_A7C7);
+  ZV_JSR_WATCH(0x008BB7, 0x00A7C7, bank_00_A7C7);
   ZV_CHARGE(6);
   ZV_JSR(0x008BBA, 0x00BE45, bank_00_BE45);
   ZV_CHARGE(6);
-  ZV_JSR(0x008BBD, 0x008C05, bank_00_8C05);
-  ZV_CHARGE(11);  // [$8BC0] LDA #$04 (2) STA $5F (3) JSR (6) = 11
+  ZV_JSR_WATCH(0x008BBD, 0x008C05, bank_00_8C05);
+  ZV_CHARGE(11);  // est. [$8BC0] LDA #$04 (2) STA $5F (3) JSR (6) = 11
   op_lda(ctx, 0x04);
   dp8w(ctx, 0x5F, 0x04);
-  ZV_JSR(0x008BC4, 0x00EB52, bank_00_EB52);
-  // [$8BC7] LDA $B8 (3) ORA #$01 (2) STA $B8 (3) LDX #$06 (2) = 10
+  ZV_JSR_WATCH(0x008BC4, 0x00EB52, bank_00_EB52);
+  // est. [$8BC7] LDA $B8 (3) ORA #$01 (2) STA $B8 (3) LDX #$06 (2) = 10
   ZV_CHARGE(10);
   op_lda(ctx, dp8(ctx, kRaceFlagsDp));
   op_ora(ctx, 0x01);
   dp8w(ctx, kRaceFlagsDp, (uint8_t)ctx->a);
   op_ldx(ctx, 0x06);
   do {
-    // [$8BCF] LDA $0C60,X (4) BMI (2) = 6
-    ZV_BLOCK(0x008BCF, 6);
+    // est. [$8BCF] LDA $0C60,X (4) BMI (2) = 6
+    ZV_BLOCK_WATCH(6);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, 0x0C60)));
     if (!ctx->flag_n) {
-      ZV_CHARGE(2);  // [$8BD4] LDA #$80 (2)
+      ZV_CHARGE(2);  // est. [$8BD4] LDA #$80 (2)
       op_lda(ctx, 0x80);
     } else {
       zv_cycle(ctx);
     }
-    // [$8BD6] INC A (2) STA $0BC1,X (5) STZ $0BC0,X (5) DEX (2) DEX (2) BPL (2) = 18
-    ZV_BLOCK(0x008BD6, 18);
+    // est. [$8BD6] INC A (2) STA $0BC1,X (5) STZ $0BC0,X (5) DEX (2) DEX (2) BPL (2) = 18
+    ZV_BLOCK_WATCH(18);
     op_inc_a(ctx);
     wr8(ctx, ea_absx(ctx, 0x0BC1), (uint8_t)ctx->a);
     wr8(ctx, ea_absx(ctx, 0x0BC0), 0x00);
     op_dex(ctx);
     op_dex(ctx);
   } while (!ctx->flag_n && (zv_cycle(ctx), true));
-  ZV_CHARGE(6);  // [$8BE1] JSR (6)
-  ZV_JSR(0x008BE1, 0x00EB52, bank_00_EB52);
+  ZV_CHARGE(6);  // est. [$8BE1] JSR (6)
+  ZV_JSR_WATCH(0x008BE1, 0x00EB52, bank_00_EB52);
   ZV_CHARGE(6);
-  ZV_JSR(0x008BE4, 0x008F43, bank_00_8F43);
-  // [$8BE7] LDA #$44 (2) STA $CD (3) LDA #$54 (2) STA $CE (3) LDA #$01 (2) STA $50 (3)
+  ZV_JSR_WATCH(0x008BE4, 0x008F43, bank_00_8F43);
+  // est. [$8BE7] LDA #$44 (2) STA $CD (3) LDA #$54 (2) STA $CE (3) LDA #$01 (2) STA $50 (3)
   //         LDA $90 (3) ASL (2) ASL (2) ADC $90 (3) STA $F2 (3) DEC $59 (5) JSR (6) = 39
   ZV_CHARGE(39);
   op_lda(ctx, 0x44);
@@ -70,8 +70,8 @@ ZevazeResult bank_00_8BB4_M1X1(CpuContext *ctx) {
   op_adc(ctx, dp8(ctx, kCourseGroupChoiceDp));
   dp8w(ctx, 0xF2, (uint8_t)ctx->a);
   op_dec_dp(ctx, 0x59);
-  ZV_JSR(0x008BFD, 0x00B0C8, bank_00_B0C8);
-  ZV_CHARGE(14);  // [$8C00] STZ $5A (3) INC $56 (5) RTS (6) = 14
+  ZV_JSR_WATCH(0x008BFD, 0x00B0C8, bank_00_B0C8);
+  ZV_CHARGE(14);  // est. [$8C00] STZ $5A (3) INC $56 (5) RTS (6) = 14
   dp8w(ctx, kMenuCursorDp, 0x00);
   op_inc_dp(ctx, kGameStepDp);
   ZV_RTS(0x008C04);
@@ -102,12 +102,12 @@ ZevazeResult bank_00_8CBD_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x008CBD);
   ZV_CHARGE(6);  // [$8CBD] JSR (6)
   ZV_JSR(0x008CBD, 0x00FA66, bank_00_FA66);
-  // [$8CC0] LDA $0BC1 (4) CMP #$04 (2) BEQ (2) = 8
+  // est. [$8CC0] LDA $0BC1 (4) CMP #$04 (2) BEQ (2) = 8
   ZV_CHARGE(8);
   op_lda(ctx, abs8(ctx, 0x0BC1));
   op_cmp(ctx, 0x04);
   OP_BRANCH(ctx->flag_z, rev);
-  // [$8CC7] LDA $CD (3) AND #$0F (2) BNE (2) = 7
+  // est. [$8CC7] LDA $CD (3) AND #$0F (2) BNE (2) = 7
   ZV_CHARGE(7);
   op_lda(ctx, dp8(ctx, kCountdownDp));
   op_and(ctx, 0x0F);
@@ -118,38 +118,41 @@ ZevazeResult bank_00_8CBD_M1X1(CpuContext *ctx) {
   op_inc_a(ctx);
   for (uint16_t a = 0x0BC1; a <= 0x0BC7; a += 2) abs8w(ctx, a, (uint8_t)ctx->a);
 rev:
-  // [$8CDD] LDA $66 (3) JSR (6) = 9
-  ZV_BLOCK(0x008CDD, 9);
+  // est. [$8CDD] LDA $66 (3) = 3
+  ZV_BLOCK_WATCH(3);
   op_lda(ctx, dp8(ctx, 0x66));
+  // [$8CDF] JSR $FA1C (6) = 6
+  ZV_CHARGE(6);
   ZV_JSR(0x008CDF, 0x00FA1C, bank_00_FA1C);
-  ZV_CHARGE(9);  // [$8CE2] LDA $66 (3) JSR (6) = 9
+  // LDA $66 (3) JSR $FA1C (6) = 9
+  ZV_CHARGE(9);
   op_lda(ctx, dp8(ctx, 0x66));
   ZV_JSR(0x008CE4, 0x00FA1C, bank_00_FA1C);
-  ZV_CHARGE(6);  // [$8CE7] JSR (6)
-  ZV_JSR(0x008CE7, 0x008D08, bank_00_8D08);
+  ZV_CHARGE(6);  // est. [$8CE7] JSR (6)
+  ZV_JSR_WATCH(0x008CE7, 0x008D08, bank_00_8D08);
   ZV_CHARGE(6);
-  ZV_JSR(0x008CEA, 0x00EB52, bank_00_EB52);
+  ZV_JSR_WATCH(0x008CEA, 0x00EB52, bank_00_EB52);
   ZV_CHARGE(6);
-  ZV_JSR(0x008CED, 0x008F43, bank_00_8F43);
+  ZV_JSR_WATCH(0x008CED, 0x008F43, bank_00_8F43);
   ZV_CHARGE(6);
-  ZV_JSR(0x008CF0, 0x00C339, bank_00_C339);
+  ZV_JSR_WATCH(0x008CF0, 0x00C339, bank_00_C339);
   ZV_CHARGE(6);
-  ZV_JSR(0x008CF3, 0x00C152, bank_00_C152);
+  ZV_JSR_WATCH(0x008CF3, 0x00C152, bank_00_C152);
   ZV_CHARGE(6);
-  ZV_JSR(0x008CF6, 0x00ADE4, bank_00_ADE4);
-  // [$8CF9] DEC $CD (5) BNE (2) = 7
+  ZV_JSR_WATCH(0x008CF6, 0x00ADE4, bank_00_ADE4);
+  // est. [$8CF9] DEC $CD (5) BNE (2) = 7
   ZV_CHARGE(7);
   op_dec_dp(ctx, kCountdownDp);
   OP_BRANCH(!ctx->flag_z, done);
-  ZV_CHARGE(6);  // [$8CFD] JSR (6)
-  ZV_JSR(0x008CFD, 0x008D12, bank_00_8D12);
+  ZV_CHARGE(6);  // est. [$8CFD] JSR (6)
+  ZV_JSR_WATCH(0x008CFD, 0x008D12, bank_00_8D12);
   ZV_CHARGE(6);
-  ZV_JSR(0x008D00, 0x00AD35, bank_00_AD35);
-  ZV_CHARGE(8);  // [$8D03] STZ $56 (3) INC $55 (5) = 8
+  ZV_JSR_WATCH(0x008D00, 0x00AD35, bank_00_AD35);
+  ZV_CHARGE(8);  // est. [$8D03] STZ $56 (3) INC $55 (5) = 8
   dp8w(ctx, kGameStepDp, 0x00);
   op_inc_dp(ctx, kGameSubmodeDp);
 done:
-  ZV_BLOCK(0x008D07, 6);  // [$8D07] RTS (6)
+  ZV_BLOCK_WATCH(6);  // est. [$8D07] RTS (6)
   ZV_RTS(0x008D07);
 }
 
@@ -160,13 +163,13 @@ ZevazeResult bank_00_8D08_M1X1(CpuContext *ctx) {
   ZV_CHARGE(2);  // [$8D08] LDX #$0E (2)
   op_ldx(ctx, 0x0E);
   do {
-    ZV_BLOCK(0x008D0A, 6);  // [$8D0A] JSR (6)
-    ZV_JSR(0x008D0A, 0x009D42, bank_00_9D42);
-    ZV_CHARGE(6);  // [$8D0D] DEX (2) DEX (2) BPL (2) = 6
+    ZV_BLOCK_WATCH(6);  // est. [$8D0A] JSR (6)
+    ZV_JSR_WATCH(0x008D0A, 0x009D42, bank_00_9D42);
+    ZV_CHARGE(6);  // est. [$8D0D] DEX (2) DEX (2) BPL (2) = 6
     op_dex(ctx);
     op_dex(ctx);
   } while (!ctx->flag_n && (zv_cycle(ctx), true));
-  ZV_CHARGE(6);  // [$8D11] RTS (6)
+  ZV_CHARGE(6);  // est. [$8D11] RTS (6)
   ZV_RTS(0x008D11);
 }
 
@@ -183,30 +186,30 @@ ZevazeResult bank_00_8D12_M1X1(CpuContext *ctx) {
   op_lda(ctx, abs8(ctx, 0x0B21));
   op_cmp(ctx, 0x02);
   OP_BRANCH(!ctx->flag_c, zero);
-  // [$8D1C] CMP #$07 (2) BNE (2) = 4
+  // est. [$8D1C] CMP #$07 (2) BNE (2) = 4
   ZV_CHARGE(4);
   op_cmp(ctx, 0x07);
   OP_BRANCH(!ctx->flag_z, two);
-  // [$8D20] INC $0B20 (6) BNE (2) = 8
+  // est. [$8D20] INC $0B20 (6) BNE (2) = 8
   ZV_CHARGE(8);
   op_inc_abs(ctx, 0x0B20);
   OP_BRANCH(!ctx->flag_z, two);
-  // [$8D25] LDA $66 (3) BPL (2) = 5
+  // est. [$8D25] LDA $66 (3) BPL (2) = 5
   ZV_CHARGE(5);
   op_lda(ctx, dp8(ctx, 0x66));
   OP_BRANCH(!ctx->flag_n, two);
-  // [$8D29] LDA #$02 (2) TSB $0D51 (6) LDA #$07 (2) BRA (3) = 13
+  // est. [$8D29] LDA #$02 (2) TSB $0D51 (6) LDA #$07 (2) BRA (3) = 13
   ZV_CHARGE(13);
   op_lda(ctx, 0x02);
   abs8w(ctx, 0x0D51, (uint8_t)op_tsb(ctx, abs8(ctx, 0x0D51)));
   op_lda(ctx, 0x07);
   goto store;
 zero:
-  ZV_BLOCK(0x008D32, 5);  // [$8D32] LDA #$00 (2) BRA (3) = 5
+  ZV_BLOCK_WATCH(5);  // est. [$8D32] LDA #$00 (2) BRA (3) = 5
   op_lda(ctx, 0x00);
   goto store;
 two:
-  ZV_BLOCK(0x008D36, 2);  // [$8D36] LDA #$02 (2)
+  ZV_BLOCK_WATCH(2);  // est. [$8D36] LDA #$02 (2)
   op_lda(ctx, 0x02);
 store:
   // est. [$8D38] STA $0B21 (4) STZ $0B20 (4) LDA #$02 (2) STA $0B23 $0B25 $0B27 (12) PLP (4)

@@ -6,6 +6,7 @@
 //
 // Cycle charges: the 65816 base cycles of the instructions of each block as reconstructed from
 // the routine's steps (estimates where the instruction choice is not known), D = 0.
+// Blocks marked est. are sequences worked out from the steps: their cycle charges are estimates.
 #include "game/cpu_ops.h"
 #include "game/routines.h"
 
@@ -91,15 +92,15 @@ ZevazeResult bank_03_9B9F_M1X1(CpuContext *ctx) {
   op_lda(ctx, dp8(ctx, kFrontChoiceDp));
   op_cmp(ctx, 0x02);
   OP_BRANCH(ctx->flag_z, chosen);
-  // [$9BA5] JMP $9C7A (3) = 3
+  // est. [$9BA5] JMP $9C7A (3) = 3
   ZV_CHARGE(3);
   LEAVE_SHORT();
 chosen:
-  // [$9BA8] LDA $0F3D (4) BEQ (2) = 6
-  ZV_BLOCK(0x039BA8, 6);
+  // est. [$9BA8] LDA $0F3D (4) BEQ (2) = 6
+  ZV_BLOCK_WATCH(6);
   op_lda(ctx, abs8(ctx, kTextOrDemo));
   OP_BRANCH(ctx->flag_z, scroll_setup);
-  // [$9BAD] JMP $9CB2 (3) = 3
+  // est. [$9BAD] JMP $9CB2 (3) = 3
   ZV_CHARGE(3);
   goto demo_start;
 
@@ -168,11 +169,11 @@ demo_start:
   op_lda(ctx, rd8(ctx, ea_longx(ctx, kDemoCourses)));
   dp8w(ctx, kCourseChoiceDp, (uint8_t)ctx->a);
   dp8w(ctx, kAttractDp, (uint8_t)op_inc(ctx, dp8(ctx, kAttractDp)));
-  ZV_JSL(0x039CD2, 0x038054, bank_03_8054);
-  // [$9CD6] JSR $96F3 (6) = 6
+  ZV_JSL_WATCH(0x039CD2, 0x038054, bank_03_8054);
+  // est. [$9CD6] JSR $96F3 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x039CD6, 0x0396F3, bank_03_96F3);
-  // [$9CD9] STZ $5C (3) STZ $5F (3) LDA #$02 (2) STA $81 (3) LDA #$40 (2) STA $8E (3)
+  ZV_JSR_WATCH(0x039CD6, 0x0396F3, bank_03_96F3);
+  // est. [$9CD9] STZ $5C (3) STZ $5F (3) LDA #$02 (2) STA $81 (3) LDA #$40 (2) STA $8E (3)
   //         LDA #$01 (2) STA $8F (3) STZ $70 (3) LDA #$90 (2) STA $9B (3) LDA #$04 (2)
   //         STA $0E27 (4) STA $0E28 (4) STA $0E29 (4) LDX #$04 (2) = 45
   ZV_CHARGE(45);
@@ -193,15 +194,17 @@ demo_start:
   abs8w(ctx, 0x0E29, 0x04);
   op_ldx(ctx, 0x04);
   for (;;) {
-    // [$9CFC] LDA $039D46,X (5) STA $4370,X (5) DEX (2) BPL (2) = 14
-    ZV_BLOCK(0x039CFC, 14);
+    // est. [$9CFC] LDA $039D46,X (5) STA $4370,X (5) DEX (2) BPL (2) = 14
+    ZV_BLOCK_WATCH(14);
     op_lda(ctx, rd8(ctx, ea_longx(ctx, kDemoDmaSetup)));
     wr8(ctx, ea_absx(ctx, 0x4370), (uint8_t)ctx->a);
     op_dex(ctx);
     if (ctx->flag_n) break;
     zv_cycle(ctx);  // the taken BPL
   }
-  // est. [$9D06] LDA #$02 (2) STA $6B (3) LDA #$03 (2) STA $71 (3) LDA #$01 (2) STA $6E (3)
+  // The routine ends before the DMA table at $03:9D46, so the ROM's sequence is a few bytes
+  // shorter than this estimate of it.
+  // est. LDA #$02 (2) STA $6B (3) LDA #$03 (2) STA $71 (3) LDA #$01 (2) STA $6E (3)
   //         LDA #$80 (2) STA $5E (3) INC $5B (5) STZ $0DCF (4) STZ $0DCB (4) STZ $0EE8 (4)
   //         STZ $0D40 (4) STZ $0F52 (4) LDA #$31 (2) STA $0976 (4) STZ $0975 (4)
   //         STZ $0974 (4) STZ $0973 (4) LDA #$80 (2) STA $46 (3) LDA #$02 (2) STA $54 (3)
@@ -250,78 +253,78 @@ ZevazeResult bank_03_9C10_M1X1(CpuContext *ctx) {
   op_lda(ctx, dp8(ctx, kFrameCounterDp));
   op_and(ctx, 0x03);
   OP_BRANCH(!ctx->flag_z, buttons);
-  // [$9C18] LDX #$01FC (3) = 3
+  // est. [$9C18] LDX #$01FC (3) = 3
   ZV_CHARGE(3);
   op_ldx(ctx, 0x01FC);
   for (;;) {
-    // [$9C1B] LDA $0201,X (5) CMP #$F7 (2) BEQ (2) = 9
-    ZV_BLOCK(0x039C1B, 9);
+    // est. [$9C1B] LDA $0201,X (5) CMP #$F7 (2) BEQ (2) = 9
+    ZV_BLOCK_WATCH(9);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, 0x0201)));
     op_cmp(ctx, 0xF7);
     if (ctx->flag_z) {
       zv_cycle(ctx);  // the taken BEQ
     } else {
-      // [$9C22] DEC $0201,X (7) = 7
+      // est. [$9C22] DEC $0201,X (7) = 7
       ZV_CHARGE(7);
       uint32_t ea = ea_absx(ctx, 0x0201);
       wr8(ctx, ea, (uint8_t)op_dec(ctx, rd8(ctx, ea)));
     }
-    // [$9C25] DEX (2) DEX (2) DEX (2) DEX (2) BPL (2) = 10
-    ZV_BLOCK(0x039C25, 10);
+    // est. [$9C25] DEX (2) DEX (2) DEX (2) DEX (2) BPL (2) = 10
+    ZV_BLOCK_WATCH(10);
     for (int i = 0; i < 4; i++) op_dex(ctx);
     if (ctx->flag_n) break;
     zv_cycle(ctx);  // the taken BPL
   }
-  // [$9C2B] DEC $0973 (6) BNE (2) = 8
+  // est. [$9C2B] DEC $0973 (6) BNE (2) = 8
   ZV_CHARGE(8);
   abs8w(ctx, kScrollWait, (uint8_t)op_dec(ctx, abs8(ctx, kScrollWait)));
   OP_BRANCH(!ctx->flag_z, buttons);
-  // [$9C30] LDA #$04 (2) STA $46 (3) LDX $0974 (5) LDA $02C74F,X (5) BNE (2) = 17
+  // est. [$9C30] LDA #$04 (2) STA $46 (3) LDX $0974 (5) LDA $02C74F,X (5) BNE (2) = 17
   ZV_CHARGE(17);
   op_lda(ctx, 0x04);
   dp8w(ctx, kSoundCommandDp, 0x04);
   op_ldx(ctx, abs16(ctx, kScrollPos));
   op_lda(ctx, rd8(ctx, ea_longx(ctx, kScrollScript)));
   OP_BRANCH(!ctx->flag_z, line);
-  // [$9C3D] INC $56 (5) SEP #$30 (3) RTL (6) = 14
+  // est. [$9C3D] INC $56 (5) SEP #$30 (3) RTL (6) = 14
   ZV_CHARGE(14);
   dp8w(ctx, kGameStepDp, (uint8_t)op_inc(ctx, dp8(ctx, kGameStepDp)));
   op_sep(ctx, 0x30);
   ZV_RTL(0x039C41);
 line:
-  // [$9C42] STA $0977 (4) INX (2) = 6
-  ZV_BLOCK(0x039C42, 6);
+  // est. [$9C42] STA $0977 (4) INX (2) = 6
+  ZV_BLOCK_WATCH(6);
   abs8w(ctx, kScrollX, (uint8_t)ctx->a);
   op_inx(ctx);
   for (;;) {
-    // [$9C46] LDA $02C74F,X (5) BEQ (2) = 7
-    ZV_BLOCK(0x039C46, 7);
+    // est. [$9C46] LDA $02C74F,X (5) BEQ (2) = 7
+    ZV_BLOCK_WATCH(7);
     op_lda(ctx, rd8(ctx, ea_longx(ctx, kScrollScript)));
     if (ctx->flag_z) break;
-    // [$9C4C] JSR $9C87 (6) = 6
+    // est. [$9C4C] JSR $9C87 (6) = 6
     ZV_CHARGE(6);
-    ZV_JSR(0x039C4C, 0x039C87, bank_03_9C87);
-    // [$9C4F] INX (2) BRA (3) = 5
+    ZV_JSR_WATCH(0x039C4C, 0x039C87, bank_03_9C87);
+    // est. [$9C4F] INX (2) BRA (3) = 5
     ZV_CHARGE(5);
     op_inx(ctx);
   }
   zv_cycle(ctx);  // the taken BEQ
-  // [$9C52] INX (2) LDA $02C74F,X (5) STA $0973 (4) INX (2) STX $0974 (5) = 18
-  ZV_BLOCK(0x039C52, 18);
+  // est. [$9C52] INX (2) LDA $02C74F,X (5) STA $0973 (4) INX (2) STX $0974 (5) = 18
+  ZV_BLOCK_WATCH(18);
   op_inx(ctx);
   op_lda(ctx, rd8(ctx, ea_longx(ctx, kScrollScript)));
   abs8w(ctx, kScrollWait, (uint8_t)ctx->a);
   op_inx(ctx);
   abs16w(ctx, kScrollPos, ctx->x);
 buttons:
-  // [$9C5E] LDA $0F54 (4) BEQ (2) = 6
-  ZV_BLOCK(0x039C5E, 6);
+  // est. [$9C5E] LDA $0F54 (4) BEQ (2) = 6
+  ZV_BLOCK_WATCH(6);
   op_lda(ctx, abs8(ctx, kOldCourseGroups));
   OP_BRANCH(ctx->flag_z, done);
-  // [$9C63] JSR $8085 (6) = 6
+  // est. [$9C63] JSR $8085 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x039C63, 0x038085, bank_03_8085);
-  // [$9C66] BCS (2) = 2
+  ZV_JSR_WATCH(0x039C63, 0x038085, bank_03_8085);
+  // est. [$9C66] BCS (2) = 2
   ZV_CHARGE(2);
   if (ctx->flag_c) {
     zv_cycle(ctx);  // the taken BCS to $9C70
@@ -330,8 +333,8 @@ buttons:
   // the fall-through is $9C68 itself
   goto done_after_call;
 done:
-  // [$9C68] SEP #$30 (3) RTL (6) = 9
-  ZV_BLOCK(0x039C68, 9);
+  // est. [$9C68] SEP #$30 (3) RTL (6) = 9
+  ZV_BLOCK_WATCH(9);
   op_sep(ctx, 0x30);
   ZV_RTL(0x039C6A);
 done_after_call:
@@ -346,12 +349,12 @@ ZevazeResult bank_03_9C6B_M1X1(CpuContext *ctx) {
   // [$9C6B] JSR $8085 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x039C6B, 0x038085, bank_03_8085);
-  // [$9C6E] BCC (2) = 2
+  // est. [$9C6E] BCC (2) = 2
   ZV_CHARGE(2);
   if (!ctx->flag_c) {
     zv_cycle(ctx);  // the taken BCC to the RTL at $9C86
-    // [$9C86] RTL (6) = 6
-    ZV_BLOCK(0x039C86, 6);
+    // est. [$9C86] RTL (6) = 6
+    ZV_BLOCK_WATCH(6);
     ZV_RTL(0x039C86);
   }
   LEAVE_WITH_FADE();

@@ -7,7 +7,8 @@
 //
 // Cycle charges: the instruction sequences are worked out from the step addresses (every
 // label falls on an instruction boundary); the sums in the block comments are those
-// instructions' base cycles with their width extras.
+// instructions' base cycles with their width extras. Where the labels do not pin a block's
+// instructions the sum is an estimate of the same form (marked "est.").
 // In ROM address order: $BB66, $BB94, $BCA2-$BCE8 (with the tail $BCF4), $BD30, $BD3F, $BD51,
 // $BDA7, $BDC4, $BDD9, $BDF3, $BE02.
 #include "game/player/view_ops.h"
@@ -335,13 +336,13 @@ ZevazeResult side_tail(CpuContext *ctx, ZvFrame &zv_frame) {
   // [$BCF4] STA $15 (4) = 4
   ZV_BLOCK(0x00BCF4, 4);
   sta_dp(ctx, kTurnSideDp);
-  // [$BCF6] LDA $0B20 (5) CMP $0B20,Y (6) BCS (2) = 13
-  ZV_CHARGE(13);
+  // [$BCF6] LDA $0B20 (5) CMP $0B20,Y (5) BCS (2) = 12
+  ZV_CHARGE(12);
   lda(ctx, kSlotSpeed);
   cmp_y(ctx, kSlotSpeed);
   if (!ctx->flag_c) {
-    // LDA $0B20,Y (6) = 6
-    ZV_CHARGE(6);
+    // LDA $0B20,Y (5) = 5
+    ZV_CHARGE(5);
     lda_y(ctx, kSlotSpeed);
   } else {
     zv_cycle(ctx);
@@ -415,12 +416,15 @@ ZevazeResult bank_00_BCA2_M0X1(CpuContext *ctx) {
 // Player up, other down, D = $8000.
 ZevazeResult bank_00_BCB0_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x00BCB0);
+  // [$BCB0] LDX #$00 (2) JSR $BD3F (6) = 8
   ZV_CHARGE(8);
   op_ldx(ctx, 0x00);
-  ZV_JSR_WATCH(0x00BCB2, 0x00BD3F, bank_00_BD3F);
+  ZV_JSR(0x00BCB2, 0x00BD3F, bank_00_BD3F);
+  // [$BCB5] TYX (2) JSR $BD30 (6) = 8
   ZV_CHARGE(8);
   op_tyx(ctx);
-  ZV_JSR_WATCH(0x00BCB6, 0x00BD30, bank_00_BD30);
+  ZV_JSR(0x00BCB6, 0x00BD30, bank_00_BD30);
+  // [$BCB9] LDA #$8000 (3) BRA (3) = 6
   ZV_CHARGE(6);
   op_lda(ctx, 0x8000);
   return side_tail(ctx, zv_frame);
@@ -428,12 +432,15 @@ ZevazeResult bank_00_BCB0_M0X1(CpuContext *ctx) {
 // Player down, other up, D = $8000.
 ZevazeResult bank_00_BCBE_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x00BCBE);
+  // [$BCBE] LDX #$00 (2) JSR $BD30 (6) = 8
   ZV_CHARGE(8);
   op_ldx(ctx, 0x00);
-  ZV_JSR_WATCH(0x00BCC0, 0x00BD30, bank_00_BD30);
+  ZV_JSR(0x00BCC0, 0x00BD30, bank_00_BD30);
+  // [$BCC3] TYX (2) JSR $BD3F (6) = 8
   ZV_CHARGE(8);
   op_tyx(ctx);
-  ZV_JSR_WATCH(0x00BCC4, 0x00BD3F, bank_00_BD3F);
+  ZV_JSR(0x00BCC4, 0x00BD3F, bank_00_BD3F);
+  // [$BCC7] LDA #$8000 (3) BRA (3) = 6
   ZV_CHARGE(6);
   op_lda(ctx, 0x8000);
   return side_tail(ctx, zv_frame);
@@ -441,12 +448,15 @@ ZevazeResult bank_00_BCBE_M0X1(CpuContext *ctx) {
 // Player up, other down, D = 0.
 ZevazeResult bank_00_BCCC_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x00BCCC);
+  // [$BCCC] LDX #$00 (2) JSR $BD3F (6) = 8
   ZV_CHARGE(8);
   op_ldx(ctx, 0x00);
-  ZV_JSR_WATCH(0x00BCCE, 0x00BD3F, bank_00_BD3F);
+  ZV_JSR(0x00BCCE, 0x00BD3F, bank_00_BD3F);
+  // [$BCD1] TYX (2) JSR $BD30 (6) = 8
   ZV_CHARGE(8);
   op_tyx(ctx);
-  ZV_JSR_WATCH(0x00BCD2, 0x00BD30, bank_00_BD30);
+  ZV_JSR(0x00BCD2, 0x00BD30, bank_00_BD30);
+  // [$BCD5] LDA #$0000 (3) BRA (3) = 6
   ZV_CHARGE(6);
   op_lda(ctx, 0x0000);
   return side_tail(ctx, zv_frame);
@@ -454,12 +464,15 @@ ZevazeResult bank_00_BCCC_M0X1(CpuContext *ctx) {
 // Both down, D = 0.
 ZevazeResult bank_00_BCDA_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x00BCDA);
+  // [$BCDA] LDX #$00 (2) JSR $BD30 (6) = 8
   ZV_CHARGE(8);
   op_ldx(ctx, 0x00);
-  ZV_JSR_WATCH(0x00BCDC, 0x00BD30, bank_00_BD30);
+  ZV_JSR(0x00BCDC, 0x00BD30, bank_00_BD30);
+  // [$BCDF] TYX (2) JSR $BD30 (6) = 8
   ZV_CHARGE(8);
   op_tyx(ctx);
-  ZV_JSR_WATCH(0x00BCE0, 0x00BD30, bank_00_BD30);
+  ZV_JSR(0x00BCE0, 0x00BD30, bank_00_BD30);
+  // [$BCE3] LDA #$0000 (3) BRA (3) = 6
   ZV_CHARGE(6);
   op_lda(ctx, 0x0000);
   return side_tail(ctx, zv_frame);
@@ -467,12 +480,15 @@ ZevazeResult bank_00_BCDA_M0X1(CpuContext *ctx) {
 // Both up, D = $8000 (runs straight into the tail: LDA #$8000 (3), no branch).
 ZevazeResult bank_00_BCE8_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x00BCE8);
+  // [$BCE8] LDX #$00 (2) JSR $BD3F (6) = 8
   ZV_CHARGE(8);
   op_ldx(ctx, 0x00);
-  ZV_JSR_WATCH(0x00BCEA, 0x00BD3F, bank_00_BD3F);
+  ZV_JSR(0x00BCEA, 0x00BD3F, bank_00_BD3F);
+  // [$BCED] TYX (2) JSR $BD3F (6) = 8
   ZV_CHARGE(8);
   op_tyx(ctx);
-  ZV_JSR_WATCH(0x00BCEE, 0x00BD3F, bank_00_BD3F);
+  ZV_JSR(0x00BCEE, 0x00BD3F, bank_00_BD3F);
+  // [$BCF1] LDA #$8000 (3) = 3
   ZV_CHARGE(3);
   op_lda(ctx, 0x8000);
   return side_tail(ctx, zv_frame);
@@ -482,8 +498,8 @@ ZevazeResult bank_00_BCE8_M0X1(CpuContext *ctx) {
 // $0BE0,X := $0BE0,X - DP $17/$18, wrapped into 0..$BFFF.
 ZevazeResult bank_00_BD30_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x00BD30);
-  // [$BD30] LDA $0BE0,X (6) SEC (2) SBC $17 (4) BCS (2) = 14
-  ZV_CHARGE(14);
+  // [$BD30] LDA $0BE0,X (5) SEC (2) SBC $17 (4) BCS (2) = 13
+  ZV_CHARGE(13);
   lda_x(ctx, kSlotDirection);
   op_sec(ctx);
   sbc_dp(ctx, kShiftDp);
@@ -504,8 +520,8 @@ ZevazeResult bank_00_BD30_M0X1(CpuContext *ctx) {
 // $0BE0,X := $0BE0,X + DP $17/$18, wrapped into 0..$BFFF.
 ZevazeResult bank_00_BD3F_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x00BD3F);
-  // [$BD3F] LDA $0BE0,X (6) CLC (2) ADC $17 (4) CMP #$C000 (3) BCC (2) = 17
-  ZV_CHARGE(17);
+  // [$BD3F] LDA $0BE0,X (5) CLC (2) ADC $17 (4) CMP #$C000 (3) BCC (2) = 16
+  ZV_CHARGE(16);
   lda_x(ctx, kSlotDirection);
   op_clc(ctx);
   adc_dp(ctx, kShiftDp);
@@ -559,8 +575,8 @@ ZevazeResult bank_00_BD51_M1X1(CpuContext *ctx) {
   ZV_BLOCK(0x00BD6D, 9);
   op_rep(ctx, 0x20);
   ZV_JSR(0x00BD6F, 0x00BDA7, bank_00_BDA7);
-  // [$BD72] LDA $0B20,X (6) CLC (2) ADC $0B20,Y (6) CMP #$0200 (3) BCS (2) = 19
-  ZV_CHARGE(19);
+  // [$BD72] LDA $0B20,X (5) CLC (2) ADC $0B20,Y (5) CMP #$0200 (3) BCS (2) = 17
+  ZV_CHARGE(17);
   lda_x(ctx, kSlotSpeed);
   op_clc(ctx);
   adc_y(ctx, kSlotSpeed);
@@ -573,8 +589,8 @@ ZevazeResult bank_00_BD51_M1X1(CpuContext *ctx) {
   ZV_CHARGE(3);
   goto done;
 behind:
-  // [$BD83] REP #$20 (3) LDA $0B20,X (6) SEC (2) SBC $0B20,Y (6) BMI (2) = 19
-  ZV_BLOCK(0x00BD83, 19);
+  // [$BD83] REP #$20 (3) LDA $0B20,X (5) SEC (2) SBC $0B20,Y (5) BMI (2) = 17
+  ZV_BLOCK(0x00BD83, 17);
   op_rep(ctx, 0x20);
   lda_x(ctx, kSlotSpeed);
   op_sec(ctx);
@@ -618,9 +634,10 @@ done:
 // Swaps the speed words, then the direction words, of slots X and Y through the stack.
 ZevazeResult bank_00_BDA7_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x00BDA7);
-  // est. [$BDA7] (LDA $xxxx,X (6) PHA (4) LDA $xxxx,Y (6) STA $xxxx,X (6) PLA (5)
-  //         STA $xxxx,Y (6)) x2 RTS (6) = 72
-  ZV_CHARGE(72);
+  // [$BDA7] LDA $0B20,X (5) PHA (4) LDA $0B20,Y (5) STA $0B20,X (6) PLA (5) STA $0B20,Y (6)
+  //         LDA $0BE0,X (5) PHA (4) LDA $0BE0,Y (5) STA $0BE0,X (6) PLA (5) STA $0BE0,Y (6)
+  //         RTS (6) = 68
+  ZV_CHARGE(68);
   const uint16_t cells[2] = {kSlotSpeed, kSlotDirection};
   for (uint16_t cell : cells) {
     lda_x(ctx, cell);
@@ -637,9 +654,9 @@ ZevazeResult bank_00_BDA7_M0X1(CpuContext *ctx) {
 // $0080 more speed for slots X and Y.
 ZevazeResult bank_00_BDC4_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x00BDC4);
-  // [$BDC4] LDA $0B20,X (6) CLC (2) ADC #$0080 (3) STA $0B20,X (6) LDA $0B20,Y (6) CLC (2)
-  //         ADC #$0080 (3) STA $0B20,Y (6) RTS (6) = 40
-  ZV_CHARGE(40);
+  // [$BDC4] LDA $0B20,X (5) CLC (2) ADC #$0080 (3) STA $0B20,X (6) LDA $0B20,Y (5) CLC (2)
+  //         ADC #$0080 (3) STA $0B20,Y (6) RTS (6) = 38
+  ZV_CHARGE(38);
   lda_x(ctx, kSlotSpeed);
   op_clc(ctx);
   op_adc(ctx, 0x0080);
@@ -655,8 +672,8 @@ ZevazeResult bank_00_BDC4_M0X1(CpuContext *ctx) {
 // Slot X $0080 slower (stopping at 0), slot Y $0080 faster.
 ZevazeResult bank_00_BDD9_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x00BDD9);
-  // [$BDD9] LDA $0B20,X (6) SEC (2) SBC #$0080 (3) BCS (2) = 13
-  ZV_CHARGE(13);
+  // [$BDD9] LDA $0B20,X (5) SEC (2) SBC #$0080 (3) BCS (2) = 12
+  ZV_CHARGE(12);
   lda_x(ctx, kSlotSpeed);
   op_sec(ctx);
   op_sbc(ctx, 0x0080);
@@ -667,9 +684,9 @@ ZevazeResult bank_00_BDD9_M0X1(CpuContext *ctx) {
   } else {
     zv_cycle(ctx);
   }
-  // est. [$BDE2] STA $0B20,X (6) LDA $0B20,Y (6) CLC (2) ADC #$0080 (3) STA $0B20,Y (6) RTS (6)
-  //         = 29
-  ZV_BLOCK_WATCH(29);
+  // est. [$BDE2] STA $0B20,X (6) LDA $0B20,Y (5) CLC (2) ADC #$0080 (3) STA $0B20,Y (6) RTS (6)
+  //         = 28
+  ZV_BLOCK_WATCH(28);
   sta_x(ctx, kSlotSpeed);
   lda_y(ctx, kSlotSpeed);
   op_clc(ctx);
@@ -682,8 +699,8 @@ ZevazeResult bank_00_BDD9_M0X1(CpuContext *ctx) {
 // Slot Y leaves with at least speed $0400.
 ZevazeResult bank_00_BDF3_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x00BDF3);
-  // [$BDF3] LDA $0B20,Y (6) CMP #$0400 (3) BCS (2) = 11
-  ZV_CHARGE(11);
+  // [$BDF3] LDA $0B20,Y (5) CMP #$0400 (3) BCS (2) = 10
+  ZV_CHARGE(10);
   lda_y(ctx, kSlotSpeed);
   op_cmp(ctx, 0x0400);
   if (!ctx->flag_c) {

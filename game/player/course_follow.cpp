@@ -51,23 +51,28 @@ ZevazeResult bank_00_DD20_M1X1(CpuContext *ctx) {
     lda(ctx, kLaneSelect);
     OP_BRANCH(ctx->flag_n, wrong_way);
   }
-  // est. [$DD48] LDA $1130 (4) EOR #$80 (2) STA $1130 (4) LDY $0D00 (4) JSR $DE07 (6) = 20
-  ZV_BLOCK(0x00DD48, 20);
+  // est. [$DD48] LDA $1130 (4) EOR #$80 (2) STA $1130 (4) LDY $0D00 (4) = 14
+  ZV_BLOCK(0x00DD48, 14);
   lda(ctx, kLaneSelect);
   op_eor(ctx, 0x80);
   sta(ctx, kLaneSelect);
   ldy(ctx, kSlotCoursePointIndex);
-  ZV_JSR_WATCH(0x00DD50, 0x00DE07, bank_00_DE07);
+  // [$DD50] JSR $DE07 (6) = 6
+  ZV_CHARGE(6);
+  ZV_JSR(0x00DD50, 0x00DE07, bank_00_DE07);
 wrong_way:
-  // est. [$DD53] LDA $0BE1 (4) SEC (2) SBC $109D (4) BCS (2) EOR #$FF (2) INC A (2) CMP #$60 (2)
-  // BCC (2) = 20
-  ZV_BLOCK(0x00DD53, 20);
+  // [$DD53] LDA $0BE1 (4) SEC (2) SBC $109D (4) BCS (2) EOR #$FF (2) INC A (2) CMP #$60 (2)
+  //         BCC (2) = 20; 17 when BCS skips the negation
+  ZV_BLOCK(0x00DD53, 16);
   lda(ctx, kDirectionHigh);
   op_sec(ctx);
   sbc(ctx, kSlotTargetDirection);
   if (!ctx->flag_c) {
+    ZV_CHARGE(4);
     op_eor(ctx, 0xFF);
     op_inc_a(ctx);
+  } else {
+    zv_cycle(ctx);
   }
   op_cmp(ctx, 0x60);
   if (ctx->flag_c) {
@@ -166,14 +171,16 @@ marker_40:
   op_ora(ctx, 0x80);
   sta_x(ctx, kLaneSelect);
 refetch:
-  // est. [$DDD0] LDY $0D00,X (4) JSR $E309 (6) = 10
-  ZV_BLOCK(0x00DDD0, 10);
+  // est. [$DDD0] LDY $0D00,X (4) = 4
+  ZV_BLOCK(0x00DDD0, 4);
   ldy_x(ctx, kSlotCoursePointIndex);
-  ZV_JSR_WATCH(0x00DDD4, 0x00E309, bank_00_E309);
+  // [$DDD4] JSR $E309 (6) = 6
+  ZV_CHARGE(6);
+  ZV_JSR(0x00DDD4, 0x00E309, bank_00_E309);
 steer:
-  // est. [$DDD7] JSR $E5CF (6) = 6
+  // [$DDD7] JSR $E5CF (6) = 6
   ZV_BLOCK(0x00DDD7, 6);
-  ZV_JSR_WATCH(0x00DDD7, 0x00E5CF, bank_00_E5CF);
+  ZV_JSR(0x00DDD7, 0x00E5CF, bank_00_E5CF);
   // [$DDDA] JSR $DE57 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x00DDDA, 0x00DE57, bank_00_DE57);
@@ -202,13 +209,15 @@ next_slot:
   ZV_BLOCK(0x00DDF6, 6);
   ZV_JSR(0x00DDF6, 0x00E8E4, bank_00_E8E4);
 markers:
-  // est. [$DDF9] JSR $E9B0 (6), then one JSR (6) after each return
-  ZV_BLOCK_WATCH(6);
-  ZV_JSR_WATCH(0x00DDF9, 0x00E9B0, bank_00_E9B0);
+  // [$DDF9] JSR $E9B0 (6) = 6
+  ZV_BLOCK(0x00DDF9, 6);
+  ZV_JSR(0x00DDF9, 0x00E9B0, bank_00_E9B0);
+  // [$DDFC] JSR $DED0 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR_WATCH(0x00DDFC, 0x00DED0, bank_00_DED0);
+  ZV_JSR(0x00DDFC, 0x00DED0, bank_00_DED0);
+  // [$DDFF] JSR $D9C8 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR_WATCH(0x00DDFF, 0x00D9C8, bank_00_D9C8);
+  ZV_JSR(0x00DDFF, 0x00D9C8, bank_00_D9C8);
 sound:
   // [$DE02] JSR $D8BF (6) = 6
   ZV_BLOCK(0x00DE02, 6);

@@ -78,7 +78,7 @@ insert:
   ldy_x(ctx, kRaceOrderList);
   store_key(ctx);
 compare:
-  // [$E919] REP #$20 (3) LDA $1160,X (5) SEC (2) SBC $115E,X (5) BEQ (2) BMI (2) = 19
+  // est. [$E919] REP #$20 (3) LDA $1160,X (5) SEC (2) SBC $115E,X (5) BEQ (2) BMI (2) = 19
   ZV_BLOCK(0x00E919, 19);
   op_rep(ctx, 0x20);
   lda_x(ctx, kKeys);
@@ -161,19 +161,19 @@ place:
   } else {
     zv_cycle(ctx);
   }
-  // [$E99D] LDA $10D4 (4) CLC (2) ADC $10E0 (4) CMP $0DC8 (4) BEQ (2) STA $0DC8 (4) = 20
-  ZV_BLOCK(0x00E99D, 20);
+  // [$E99D] LDA $10D4 (4) CLC (2) ADC $10E0 (4) CMP $0DC8 (4) BEQ (2) = 16
+  ZV_BLOCK(0x00E99D, 16);
   lda(ctx, kParkedCount);
   op_clc(ctx);
   adc(ctx, kPlayerWindowRank);
   cmp(ctx, kPlayerStartPlace);
   OP_BRANCH(ctx->flag_z, ret);
+  // [$E9A9] STA $0DC8 (4) DEC $0DC9 (6) = 10
+  ZV_BLOCK(0x00E9A9, 10);
   sta(ctx, kPlayerStartPlace);
-  // est. [$E9A9] DEC $0DC9 (6) = 6
-  ZV_BLOCK(0x00E9A9, 6);
   op_dec_abs(ctx, kPlaceChanges);
 ret:
-  // est. [$E9AF] RTS (6) = 6
+  // [$E9AF] RTS (6) = 6
   ZV_BLOCK(0x00E9AF, 6);
   ZV_RTS(0x00E9AF);
 }

@@ -150,8 +150,8 @@ static ZevazeResult forward_step(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00E5CF, 0));
   // est. [$E5CF] REP #$20 (3) LDA $10AA,X (6) AND #$0007 (3) STA $2C (4) four moves LDA abs,X (6)
-  // STA dp (4) JSR $E7A8 (6) = 62
-  ZV_CHARGE(62);
+  // STA dp (4) = 56
+  ZV_CHARGE(56);
   op_rep(ctx, 0x20);
   lda_x(ctx, kSlotTargetFlags);
   op_and(ctx, 0x0007);
@@ -164,7 +164,9 @@ static ZevazeResult forward_step(CpuContext *ctx, const char *name) {
   sta_dp(ctx, kAxDp);
   lda_x(ctx, kSlotTargetY);
   sta_dp(ctx, kAyDp);
-  ZV_JSR_WATCH(0x00E5ED, 0x00E7A8, bank_00_E7A8);
+  // [$E5ED] JSR $E7A8 (6) = 6
+  ZV_CHARGE(6);
+  ZV_JSR(0x00E5ED, 0x00E7A8, bank_00_E7A8);
   // [$E5F0] BCS (2) CPX #$00 (2) BNE (2) = 6
   ZV_CHARGE(6);
   OP_BRANCH(ctx->flag_c, passed);
@@ -204,7 +206,7 @@ passed:
   // LDY $0D00,X (4) = 4
   ZV_BLOCK_WATCH(4);
   ldy_x(ctx, kSlotCoursePointIndex);
-  // [$E61C] LDA $0D00,X (4) SEC (2) SBC $0D00 (4) BCS (2) = 12
+  // est. [$E61C] LDA $0D00,X (4) SEC (2) SBC $0D00 (4) BCS (2) = 12
   ZV_BLOCK(0x00E61C, 12);
   lda_x(ctx, kSlotCoursePointIndex);
   op_sec(ctx);
@@ -279,8 +281,8 @@ ZevazeResult bank_00_E5CF_M1X1(CpuContext *ctx) { return forward_step(ctx, __fun
 ZevazeResult bank_00_E67B_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00E67B);
   // est. [$E67B] REP #$20 (3) four moves LDA abs (5) STA dp (4) LDA $10B6 (5) AND #$0007 (3)
-  // STA $2C (4) JSR $E7A8 (6) = 57
-  ZV_CHARGE(57);
+  // STA $2C (4) = 51
+  ZV_CHARGE(51);
   op_rep(ctx, 0x20);
   move_to_dp(ctx, kPosX, kBxDp);
   move_to_dp(ctx, kPosY, kByDp);
@@ -289,8 +291,10 @@ ZevazeResult bank_00_E67B_M1X1(CpuContext *ctx) {
   lda(ctx, kPrevTargetFlags);
   op_and(ctx, 0x0007);
   sta_dp(ctx, kTestSetDp);
-  ZV_JSR_WATCH(0x00E699, 0x00E7A8, bank_00_E7A8);
-  // [$E69C] BCC (2) LDA $0B01 (4) LSR A (2) BCS (2) = 10
+  // [$E699] JSR $E7A8 (6) = 6
+  ZV_CHARGE(6);
+  ZV_JSR(0x00E699, 0x00E7A8, bank_00_E7A8);
+  // est. [$E69C] BCC (2) LDA $0B01 (4) LSR A (2) BCS (2) = 10
   ZV_CHARGE(10);
   OP_BRANCH(!ctx->flag_c, back);
   lda(ctx, kStatusHigh);

@@ -50,7 +50,8 @@ static ZevazeResult segment_setup(CpuContext *ctx, const char *name) {
   op_ldx(ctx, 0x00);
   op_phy(ctx);
   ZV_JSR(0x00DE0C, 0x00E309, bank_00_E309);
-  // est. [$DE0F] six pairs LDA dp (3) STA abs (4) = 42
+  // [$DE0F] LDA $24 (3) STA $1080 (4) LDA $25 (3) STA $1081 (4) LDA $26 (3) STA $108E (4)
+  //         LDA $27 (3) STA $108F (4) LDA $2E (3) STA $109D (4) LDA $31 (3) STA $10AA (4) = 42
   ZV_CHARGE(42);
   copy_dp_to(ctx, kPointXDp, kSlotTargetX);
   copy_dp_to(ctx, kPointXDp + 1, kSlotTargetX + 1);
@@ -71,7 +72,9 @@ previous:
   // [$DE35] JSR $E309 (6) = 6
   ZV_BLOCK(0x00DE35, 6);
   ZV_JSR(0x00DE35, 0x00E309, bank_00_E309);
-  // est. [$DE38] six pairs LDA dp (3) STA abs (4) RTS (6) = 48
+  // [$DE38] LDA $24 (3) STA $108C (4) LDA $25 (3) STA $108D (4) LDA $26 (3) STA $109A (4)
+  //         LDA $27 (3) STA $109B (4) LDA $31 (3) STA $10B6 (4) LDA $2E (3) STA $10A9 (4)
+  //         RTS (6) = 48
   ZV_CHARGE(48);
   copy_dp_to(ctx, kPointXDp, kPrevTargetX);
   copy_dp_to(ctx, kPointXDp + 1, kPrevTargetX + 1);
@@ -199,8 +202,10 @@ coordinates:
   ZV_CHARGE(4);
   op_cpx(ctx, 0x00);
   OP_BRANCH(!ctx->flag_z, lane_offset);
-  // est. JMP $E3B7 (3); [$E3B7] LDA $2E (3) STA $C5 (3) PLP (4) RTS (6) = 19
-  ZV_CHARGE(19);
+  // est. JMP $E3B7 (3) = 3
+  ZV_CHARGE(3);
+  // [$E3B7] LDA $2E (3) STA $C5 (3) PLP (4) RTS (6) = 16
+  ZV_BLOCK(0x00E3B7, 16);
   lda_dp(ctx, kPointDirectionDp);
   sta_dp(ctx, kCourseDirectionDp);
   op_plp(ctx);
@@ -341,7 +346,7 @@ side_halve:
   } else {
     zv_cycle(ctx);
   }
-  // [$E456] REP #$20 (3) LDA $24 (4) CLC (2) ADC $36 (4) CLC (2) ADC $3A (4) STA $24 (4)
+  // est. [$E456] REP #$20 (3) LDA $24 (4) CLC (2) ADC $36 (4) CLC (2) ADC $3A (4) STA $24 (4)
   // LDA $26 (4) CLC (2) ADC $38 (4) CLC (2) ADC $3C (4) STA $108E,X (6) LDA $24 (4)
   // STA $1080,X (6) = 55
   ZV_BLOCK(0x00E456, 55);
@@ -430,7 +435,7 @@ lap_addend:
   lda_y(ctx, kLapAddends);
   sta_dp(ctx, kScratchDp);
 base:
-  // [$E4C1] LDA $0B01,X (4) AND #$08 (2) BNE (2) LDA $0B01,X (4) LSR A (2) BCS (2) = 16
+  // est. [$E4C1] LDA $0B01,X (4) AND #$08 (2) BNE (2) LDA $0B01,X (4) LSR A (2) BCS (2) = 16
   ZV_BLOCK(0x00E4C1, 16);
   lda_x(ctx, kStatusHigh);
   op_and(ctx, 0x08);
@@ -542,7 +547,7 @@ generic_place:
     sta_dp(ctx, kSideXDp);
   }
 generic_speed:
-  // [$E546] TYA (2) CLC (2) ADC $3A (3) TAY (2) REP #$20 (3) LDA $1006,Y (5) STA $1E00,X (6)
+  // est. [$E546] TYA (2) CLC (2) ADC $3A (3) TAY (2) REP #$20 (3) LDA $1006,Y (5) STA $1E00,X (6)
   // = 23
   ZV_BLOCK(0x00E546, 23);
   op_tya(ctx);

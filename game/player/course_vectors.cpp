@@ -89,7 +89,7 @@ dy_store:
   // STA $12 (4) = 4
   ZV_BLOCK_WATCH(4);
   sta_dp(ctx, kAbsDyDp);
-  // [$E7D9] LDA $24 (4) SEC (2) SBC $28 (4) BNE (2) = 12
+  // est. [$E7D9] LDA $24 (4) SEC (2) SBC $28 (4) BNE (2) = 12
   ZV_BLOCK(0x00E7D9, 12);
   lda_dp(ctx, kAxDp);
   op_sec(ctx);
@@ -154,17 +154,13 @@ test:
   op_sep(ctx, 0x30);
   lda_dp(ctx, kExactDp);
   OP_BRANCH(!ctx->flag_z, exact);
-  // [$E829] LDY $16 (3) LDA $E84E,Y (4) LDY $2C (3) AND $E856,Y (4) BEQ (2) = 16
+  // [$E829] LDY $16 (3) LDA $E84E,Y (4) LDY $2C (3) AND $E856,Y (4) BNE (2) = 16
   ZV_BLOCK(0x00E829, 16);
   ldy_dp(ctx, kClassDp);
   lda_y(ctx, kOctantMasks);
   ldy_dp(ctx, kTestSetDp);
   and_y(ctx, kSetMasks);
-  OP_BRANCH(ctx->flag_z, miss);
-  // est. SEC (2) RTS (6) = 8
-  ZV_CHARGE(8);
-  op_sec(ctx);
-  ZV_RTS(0x00E834);
+  OP_BRANCH(!ctx->flag_z, hit);
 miss:
   // [$E835] CLC (2) RTS (6) = 8
   ZV_BLOCK(0x00E835, 8);
@@ -179,6 +175,7 @@ exact:
   ldy_dp(ctx, kTestSetDp);
   and_y(ctx, kOctantMasks);
   OP_BRANCH(ctx->flag_z, miss);
+hit:
   // [$E844] SEC (2) RTS (6) = 8
   ZV_BLOCK(0x00E844, 8);
   op_sec(ctx);

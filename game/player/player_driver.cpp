@@ -66,21 +66,27 @@ ZevazeResult bank_00_B29C_M1X1(CpuContext *ctx) {
   ZV_CHARGE(6);
   lda(ctx, kPlayerStateCell);
   OP_BRANCH(!ctx->flag_z, carry);
-  // est. [$B2AB] JSR $BB66 (6), then one JSR (6) after each return
+  // [$B2AB] JSR $BB66 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR_WATCH(0x00B2AB, 0x00BB66, bank_00_BB66);
+  ZV_JSR(0x00B2AB, 0x00BB66, bank_00_BB66);
+  // [$B2AE] JSR $B94E (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR_WATCH(0x00B2AE, 0x00B94E, bank_00_B94E);
+  ZV_JSR(0x00B2AE, 0x00B94E, bank_00_B94E);
+  // [$B2B1] JSR $B7CB (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR_WATCH(0x00B2B1, 0x00B7CB, bank_00_B7CB);
+  ZV_JSR(0x00B2B1, 0x00B7CB, bank_00_B7CB);
+  // [$B2B4] JSR $B881 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR_WATCH(0x00B2B4, 0x00B881, bank_00_B881);
+  ZV_JSR(0x00B2B4, 0x00B881, bank_00_B881);
+  // [$B2B7] JSR $BA13 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR_WATCH(0x00B2B7, 0x00BA13, bank_00_BA13);
+  ZV_JSR(0x00B2B7, 0x00BA13, bank_00_BA13);
+  // [$B2BA] JSR $B5EC (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR_WATCH(0x00B2BA, 0x00B5EC, bank_00_B5EC);
+  ZV_JSR(0x00B2BA, 0x00B5EC, bank_00_B5EC);
+  // [$B2BD] JSR $B60B (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR_WATCH(0x00B2BD, 0x00B60B, bank_00_B60B);
+  ZV_JSR(0x00B2BD, 0x00B60B, bank_00_B60B);
   // [$B2C0] PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
@@ -114,24 +120,31 @@ status:
   ZV_CHARGE(3);
   goto done;
 handler_08:
-  // est. [$B2DB] JSR $B4DC (6) = 6; [$B2DE] BRA (3) = 3
+  // [$B2DB] JSR $B4DC (6) = 6
   ZV_BLOCK(0x00B2DB, 6);
-  ZV_JSR_WATCH(0x00B2DB, 0x00B4DC, bank_00_B4DC);
+  ZV_JSR(0x00B2DB, 0x00B4DC, bank_00_B4DC);
+  // [$B2DE] BRA (3) = 3
   ZV_CHARGE(3);
   goto done;
 handler_10:
-  ZV_BLOCK_WATCH(6);
-  ZV_JSR_WATCH(0x00B2E0, 0x00B529, bank_00_B529);
+  // [$B2E0] JSR $B529 (6) = 6
+  ZV_BLOCK(0x00B2E0, 6);
+  ZV_JSR(0x00B2E0, 0x00B529, bank_00_B529);
+  // [$B2E3] BRA (3) = 3
   ZV_CHARGE(3);
   goto done;
 handler_20:
-  ZV_BLOCK_WATCH(6);
-  ZV_JSR_WATCH(0x00B2E5, 0x00B3EF, bank_00_B3EF);
+  // [$B2E5] JSR $B3EF (6) = 6
+  ZV_BLOCK(0x00B2E5, 6);
+  ZV_JSR(0x00B2E5, 0x00B3EF, bank_00_B3EF);
+  // [$B2E8] BRA (3) = 3
   ZV_CHARGE(3);
   goto done;
 handler_40:
-  ZV_BLOCK_WATCH(6);
-  ZV_JSR_WATCH(0x00B2EA, 0x00B2F4, bank_00_B2F4);
+  // [$B2EA] JSR $B2F4 (6) = 6
+  ZV_BLOCK(0x00B2EA, 6);
+  ZV_JSR(0x00B2EA, 0x00B2F4, bank_00_B2F4);
+  // [$B2ED] BRA (3) = 3
   ZV_CHARGE(3);
   goto done;
 handler_80:
@@ -205,10 +218,12 @@ clear:
 // (ignoring B), B accelerates; the first frame of a B hold at low speed asks for a sound.
 ZevazeResult bank_00_B7CB_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00B7CB);
-  // [$B7CB] STZ $0B10 (4) JSR $B817 (6) = 10 est.
-  ZV_CHARGE(10);
+  // est. [$B7CB] STZ $0B10 (4) = 4
+  ZV_CHARGE(4);
   stz(ctx, kControls);
-  ZV_JSR_WATCH(0x00B7D3, 0x00B817, bank_00_B817);
+  // [$B7D3] JSR $B817 (6) = 6
+  ZV_CHARGE(6);
+  ZV_JSR(0x00B7D3, 0x00B817, bank_00_B817);
   // [$B7D6] JSR $B874 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x00B7D6, 0x00B874, bank_00_B874);
@@ -234,13 +249,17 @@ slow:
   stz_dp(ctx, kAccelLatchDp);
   ZV_RTS(0x00B7EE);
 accel:
-  // [$B7EF] LDA #$80 (2) TSB $0B10 (6) LDA $E1 (3) BNE (2) = 13
+  // [$B7EF] LDA #$80 (2) TSB $0B10 (6) LDA $E1 (3) BEQ (2) = 13
   ZV_BLOCK(0x00B7EF, 13);
   op_lda(ctx, 0x80);
   tsb(ctx, kControls);
   lda_dp(ctx, kAccelLatchDp);
-  OP_BRANCH(!ctx->flag_z, ret);
-  // est. [$B7F9] LDA #$80 (2) STA $E1 (3) LDA $0D51 (4) BMI (2) = 11
+  OP_BRANCH(ctx->flag_z, first_frame);
+  // [$B7F8] RTS (6) = 6
+  ZV_CHARGE(6);
+  ZV_RTS(0x00B7F8);
+first_frame:
+  // [$B7F9] LDA #$80 (2) STA $E1 (3) LDA $0D51 (4) BMI (2) = 11
   ZV_BLOCK(0x00B7F9, 11);
   op_lda(ctx, 0x80);
   sta_dp(ctx, kAccelLatchDp);
@@ -266,10 +285,6 @@ ret_m8:
   ZV_BLOCK(0x00B814, 9);
   op_sep(ctx, 0x20);
   ZV_RTS(0x00B816);
-ret:
-  // [$B7F8] RTS (6) = 6
-  ZV_BLOCK(0x00B7F8, 6);
-  ZV_RTS(0x00B7F8);
 }
 
 // ---- $B817: boost store ----

@@ -136,7 +136,7 @@ no_steering:
   } else {
     zv_cycle(ctx);
   }
-  // [$B90F] REP #$20 (3) LDA $0BE0 (5) SEC (2) SBC $06 (4) BCS (2) = 16
+  // est. [$B90F] REP #$20 (3) LDA $0BE0 (5) SEC (2) SBC $06 (4) BCS (2) = 16
   ZV_BLOCK(0x00B90F, 16);
   op_rep(ctx, 0x20);
   lda(ctx, kDirection);
@@ -170,7 +170,8 @@ slide_left:
   } else {
     zv_cycle(ctx);
   }
-  // [$B932] REP #$20 (3) LDA $0BE0 (5) CLC (2) ADC $06 (4) CMP #$C000 (3) BCC (2) = 19
+  // est. [$B932] REP #$20 (3) LDA $0BE0 (5) CLC (2) ADC $06 (4) CMP #$C000 (3) BCC (2)
+  //         = 19
   ZV_BLOCK(0x00B932, 19);
   op_rep(ctx, 0x20);
   lda(ctx, kDirection);
@@ -206,7 +207,7 @@ ret:
 // or 6): by heading minus the course direction minus 1, in quarter-turn bands.
 ZevazeResult bank_00_BA13_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00BA13);
-  // [$BA13] LDA $0D51 (4) AND #$40 (2) BNE (2) = 8
+  // est. [$BA13] LDA $0D51 (4) AND #$40 (2) BNE (2) = 8
   ZV_CHARGE(8);
   lda(ctx, kSlotStateFlags);
   op_and(ctx, 0x40);
@@ -266,7 +267,7 @@ positive:
   ZV_BLOCK(0x00BA60, 2);
   op_lda(ctx, 0x01);
 start:
-  // [$BA62] STA $0C21 (4) LDA #$40 (2) STA $0C20 (4) TSB $0D51 (6) = 16
+  // est. [$BA62] STA $0C21 (4) LDA #$40 (2) STA $0C20 (4) TSB $0D51 (6) = 16
   ZV_BLOCK(0x00BA62, 16);
   sta(ctx, kTurnRateHigh);
   op_lda(ctx, 0x40);

@@ -163,16 +163,21 @@ settled:
   ZV_CHARGE(6);
   ZV_RTS(0x00B38F);
 spin:
-  // est. [$B391] LDA $0BD1 (4) CLC (2) ADC #$02 (2) CMP #$C0 (2) BCC (2) SBC #$C0 (2)
-  //         STA $0BD1 (4) RTS (6) = 24
-  ZV_BLOCK(0x00B391, 24);
+  // [$B391] LDA $0BD1 (4) CLC (2) ADC #$02 (2) CMP #$C0 (2) BCC (2) SBC #$C0 (2)
+  //         STA $0BD1 (4) RTS (6) = 24; 23 when BCC skips the SBC
+  ZV_BLOCK(0x00B391, 22);
   lda(ctx, kHeadingHigh);
   op_clc(ctx);
   op_adc(ctx, 0x02);
   op_cmp(ctx, 0xC0);
-  if (ctx->flag_c) op_sbc(ctx, 0xC0);
+  if (ctx->flag_c) {
+    ZV_CHARGE(2);
+    op_sbc(ctx, 0xC0);
+  } else {
+    zv_cycle(ctx);
+  }
   sta(ctx, kHeadingHigh);
-  ZV_RTS(0x00B39F);
+  ZV_RTS(0x00B3A0);
 leave:
   // [$B3A1] JSL $039159 (8) = 8
   ZV_BLOCK(0x00B3A1, 8);

@@ -352,7 +352,7 @@ carry:
     }
   }
 axis_x:
-  // [$B70F] REP #$20 (3) LDA $0B70 (5) SEC (2) SBC $0EE2 (5) BEQ (2) BCC (2) CMP (3) BCS (2)
+  // est. [$B70F] REP #$20 (3) LDA $0B70 (5) SEC (2) SBC $0EE2 (5) BEQ (2) BCC (2) CMP (3) BCS (2)
   ZV_BLOCK(0x00B70F, 24);
   op_rep(ctx, 0x20);
   carry_axis(ctx, kPosX, kReturnPointX, 0x1000);
@@ -466,28 +466,41 @@ ZevazeResult bank_00_C428_M1X1(CpuContext *ctx) {
 // entries 56-59 DP $EC as their Y.
 ZevazeResult bank_00_C43E_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00C43E);
-  const uint8_t cells[2] = {kStreamYDp, kStreamY2Dp};
-  const uint16_t entries[2] = {kStreamOam + 1, kStreamOam + 0x11};
-  for (int half = 0; half < 2; half++) {
-    // est. [$C43E / $C457] LDA dp (3) CLC (2) ADC #$10 (2) CMP #$B0 (2) BNE (2) = 11
-    if (half == 0) ZV_CHARGE(11); else ZV_BLOCK_WATCH(11);
-    lda_dp(ctx, cells[half]);
-    op_clc(ctx);
-    op_adc(ctx, 0x10);
-    op_cmp(ctx, 0xB0);
-    if (ctx->flag_z) {
-      // LDA #$00 (2) = 2
-      if (half == 0) ZV_BLOCK_WATCH(2); else ZV_BLOCK_WATCH(2);
-      op_lda(ctx, 0x00);
-    } else {
-      zv_cycle(ctx);
-    }
-    // STA dp (3) STA $02x1 (4) x4 = 19
-    ZV_BLOCK_WATCH(19);
-    sta_dp(ctx, cells[half]);
-    for (int i = 0; i < 4; i++) sta(ctx, (uint16_t)(entries[half] + 4 * i));
+  // [$C43E] LDA $EB (3) CLC (2) ADC #$10 (2) CMP #$B0 (2) BNE (2) = 11
+  ZV_CHARGE(11);
+  lda_dp(ctx, kStreamYDp);
+  op_clc(ctx);
+  op_adc(ctx, 0x10);
+  op_cmp(ctx, 0xB0);
+  if (ctx->flag_z) {
+    // [$C447] LDA #$00 (2) = 2
+    ZV_BLOCK(0x00C447, 2);
+    op_lda(ctx, 0x00);
+  } else {
+    zv_cycle(ctx);
   }
-  // LDA #$AA (2) STA $040D (4) RTS (6) = 12
+  // [$C449] STA $EB (3) STA $02D1 (4) STA $02D5 (4) STA $02D9 (4) STA $02DD (4) = 19
+  ZV_BLOCK(0x00C449, 19);
+  sta_dp(ctx, kStreamYDp);
+  for (int i = 0; i < 4; i++) sta(ctx, (uint16_t)(kStreamOam + 1 + 4 * i));
+  // [$C457] LDA $EC (3) CLC (2) ADC #$10 (2) CMP #$B0 (2) BNE (2) = 11
+  ZV_BLOCK(0x00C457, 11);
+  lda_dp(ctx, kStreamY2Dp);
+  op_clc(ctx);
+  op_adc(ctx, 0x10);
+  op_cmp(ctx, 0xB0);
+  if (ctx->flag_z) {
+    // [$C460] LDA #$00 (2) = 2
+    ZV_BLOCK(0x00C460, 2);
+    op_lda(ctx, 0x00);
+  } else {
+    zv_cycle(ctx);
+  }
+  // [$C462] STA $EC (3) STA $02E1 (4) STA $02E5 (4) STA $02E9 (4) STA $02ED (4) = 19
+  ZV_BLOCK(0x00C462, 19);
+  sta_dp(ctx, kStreamY2Dp);
+  for (int i = 0; i < 4; i++) sta(ctx, (uint16_t)(kStreamOam + 0x11 + 4 * i));
+  // [$C470] LDA #$AA (2) STA $040D (4) RTS (6) = 12
   ZV_CHARGE(12);
   op_lda(ctx, 0xAA);
   sta(ctx, kStreamHigh);
@@ -506,8 +519,8 @@ ZevazeResult bank_00_C476_M1X1(CpuContext *ctx) {
   op_dec_a(ctx);
   OP_BRANCH(ctx->flag_z, image);
   {
-    // [$C47B] PHA (3) LSR A (2) ADC #$F0 (2) STA x10 (40) CLC (2) ADC #$05 (2) STA x2 (8)
-    //         = 59
+    // [$C47B] PHA (3) LSR A (2) ADC #$F0 (2) 10 x (STA abs (4)) CLC (2) ADC #$05 (2)
+    //         2 x (STA abs (4)) = 59
     ZV_BLOCK(0x00C47B, 59);
     op_pha(ctx);
     op_lsr_a(ctx);
@@ -535,12 +548,12 @@ ZevazeResult bank_00_C476_M1X1(CpuContext *ctx) {
       op_adc(ctx, steps[i]);
       sta(ctx, (uint16_t)(kOamBuffer + 4 * order[i]));
     }
-    // est. [$C4E8] RTS (6) = 6
+    // [$C4E8] RTS (6) = 6
     ZV_CHARGE(6);
     ZV_RTS(0x00C4E8);
   }
 image:
-  // [$C4E9] LDA #$FF (2) STA $0400 (4) LDA #$A8 (2) STA $0401 (4) LDA #$2A (2) STA $0402 (4)
+  // est. [$C4E9] LDA #$FF (2) STA $0400 (4) LDA #$A8 (2) STA $0401 (4) LDA #$2A (2) STA $0402 (4)
   //         REP #$30 (3) LDX #$ED90 (3) LDY #$0200 (3) LDA #$002F (3) MVN (7) = 37
   ZV_BLOCK(0x00C4E9, 37);
   op_lda(ctx, 0xFF);

@@ -441,7 +441,7 @@ ZevazeResult bank_00_DBC4_M0X1(CpuContext *ctx) {
     ZV_RTS(0x00DC61);
   }
   zv_cycle(ctx);
-  // [$DC62] TAX (2) LDA $09ED00,X (6) AND #$00FF (3) STA $2C (4) EOR #$FFFF (3) CLC (2)
+  // est. [$DC62] TAX (2) LDA $09ED00,X (6) AND #$00FF (3) STA $2C (4) EOR #$FFFF (3) CLC (2)
   //         ADC #$0100 (3) TAX (2) SEP #$10 (3) LDA $09EC00,X (6) STA $04 (4) = 38
   ZV_BLOCK(0x00DC62, 38);
   op_tax(ctx);

@@ -5,9 +5,10 @@
 // of the vehicle slot start; and the x16 helper of the level tables.
 //
 // The build runs with the data bank $02 (whose $0000-$1FFF reach the same work RAM). Cycle
-// charges are per-block estimates where the instruction sequence is not fixed (the build and
-// the section decoder), exact base-cycle sums elsewhere. Loop heads at addresses of no known
-// instruction boundary check the watchdog only; deadline yields happen at the entries.
+// charges are per-block estimates where the instruction sequence is not fixed (the build, the
+// section decoder and the x16 helper), exact base-cycle sums elsewhere. Loop heads at
+// addresses of no known instruction boundary check the watchdog only; deadline yields happen
+// at the entries.
 // In ROM address order: $D5E2, $D5EA, $D609, $D694, $D70D.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
@@ -316,17 +317,17 @@ ZevazeResult bank_00_D694_M0X0(CpuContext *ctx) {
 // A (low byte) -> the byte sign-extended and shifted left 3 times; carry clear.
 ZevazeResult bank_00_D70D_M0X0(CpuContext *ctx) {
   ZV_ENTER(0x00D70D);
-  // [$D70D] AND #$00FF (3) CMP #$0080 (3) BCC (2) = 8
+  // est. [$D70D] AND #$00FF (3) CMP #$0080 (3) BCC (2) = 8
   ZV_CHARGE(8);
   op_and(ctx, 0x00FF);
   op_cmp(ctx, 0x0080);
   OP_BRANCH(!ctx->flag_c, shift);
-  // [$D715] ORA #$FF00 (3) = 3
+  // est. [$D715] ORA #$FF00 (3) = 3
   ZV_CHARGE(3);
   op_ora(ctx, 0xFF00);
 shift:
-  // [$D718] ASL A (2) ASL A (2) ASL A (2) CLC (2) RTS (6) = 14
-  ZV_BLOCK(0x00D718, 14);
+  // est. [$D718] ASL A (2) ASL A (2) ASL A (2) CLC (2) RTS (6) = 14
+  ZV_BLOCK_WATCH(14);
   for (int i = 0; i < 3; i++) op_asl_a(ctx);
   op_clc(ctx);
   ZV_RTS(0x00D71C);

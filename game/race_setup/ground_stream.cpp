@@ -8,7 +8,9 @@
 // their instruction sequences (16-bit accumulator extras included), which fill their ROM spans
 // exactly; the movement limit and the row and column selections are per-block estimates of
 // sequences whose inner addresses are not known. Inner loop heads and branch targets check
-// the watchdog only; deadline yields are at the entries and after the calls.
+// the watchdog only; deadline yields are at the entries and after the drivers' calls that
+// follow their P save and width switch directly. The drivers' later calls come after copies
+// whose instructions are worked out, so their sites are estimates and they do not yield.
 // In ROM address order: $920B, $923F, $9243, $9268, $92AA, $9327, $9362.
 #include "game/race_setup/ground_view_ops.h"
 
@@ -37,7 +39,7 @@ static ZevazeResult full_build(CpuContext *ctx, const char *name) {
   op_rep(ctx, 0x20);
   op_sep(ctx, 0x10);
   ZV_JSR(0x039210, 0x039268, bank_03_9268);
-  // [$9213] LDA $20 (4) STA $A8 (4) LDA $22 (4) STA $AA (4) LDA #$FFFF (3) STA $26 (4)
+  // est. [$9213] LDA $20 (4) STA $A8 (4) LDA $22 (4) STA $AA (4) LDA #$FFFF (3) STA $26 (4)
   //         LDX #$40 (2) = 25
   ZV_CHARGE(25);
   lda_dp(ctx, kGvWindowXDp);
@@ -48,13 +50,13 @@ static ZevazeResult full_build(CpuContext *ctx, const char *name) {
   sta_dp(ctx, kGvChangeYDp);
   op_ldx(ctx, 0x40);
   do {
-    // [$9222] PHX (3) JSR $9327 (6) = 9
+    // est. [$9222] PHX (3) JSR $9327 (6) = 9
     ZV_BLOCK_WATCH(9);
     op_phx(ctx);
-    ZV_JSR(0x039223, 0x039327, bank_03_9327);
-    // [$9226] JSR $939E (6) = 6
+    ZV_JSR_WATCH(0x039223, 0x039327, bank_03_9327);
+    // est. [$9226] JSR $939E (6) = 6
     ZV_CHARGE(6);
-    ZV_JSR(0x039226, 0x03939E, bank_03_939E);
+    ZV_JSR_WATCH(0x039226, 0x03939E, bank_03_939E);
     // est. [$9229] LDY #$01 (2) STY $93 (3) PHK (3) JSR $923F (6), its JML $00829B (4) = 18
     ZV_CHARGE(18);
     op_ldy(ctx, 0x01);
@@ -63,7 +65,7 @@ static ZevazeResult full_build(CpuContext *ctx, const char *name) {
     // PHK and the JSR to the veneer make the upload service's three-byte return frame
     // (PB $03, $9230); it resumes at $9231.
     ZV_JSL_WATCH(0x03922D, 0x00829B, bank_00_829B);
-    // [$9231] LDA $22 (4) CLC (2) ADC #$0010 (3) STA $22 (4) PLX (4) DEX (2) BNE (2) = 21
+    // est. [$9231] LDA $22 (4) CLC (2) ADC #$0010 (3) STA $22 (4) PLX (4) DEX (2) BNE (2) = 21
     ZV_CHARGE(21);
     lda_dp(ctx, kGvWindowYDp);
     op_clc(ctx);
@@ -72,7 +74,7 @@ static ZevazeResult full_build(CpuContext *ctx, const char *name) {
     op_plx(ctx);
     op_dex(ctx);
   } while (!ctx->flag_z && (zv_cycle(ctx), true));
-  // [$923D] PLP (4) RTL (6) = 10
+  // est. [$923D] PLP (4) RTL (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
   ZV_RTL(0x03923E);
@@ -105,14 +107,14 @@ static ZevazeResult frame_update(CpuContext *ctx, const char *name) {
   ZV_JSR(0x03924E, 0x039327, bank_03_9327);
   ZV_CHARGE(6);  // [$9251] JSR $939E (6) = 6
   ZV_JSR(0x039251, 0x03939E, bank_03_939E);
-  // [$9254] LDA $20 (4) STA $A8 (4) JSR $9362 (6) = 14
+  // est. [$9254] LDA $20 (4) STA $A8 (4) JSR $9362 (6) = 14
   ZV_CHARGE(14);
   lda_dp(ctx, kGvWindowXDp);
   sta_dp(ctx, kGvStreamXDp);
-  ZV_JSR(0x039258, 0x039362, bank_03_9362);
-  ZV_CHARGE(6);  // [$925B] JSR $9417 (6) = 6
-  ZV_JSR(0x03925B, 0x039417, bank_03_9417);
-  // [$925E] LDA $22 (4) STA $AA (4) LDX #$02 (2) STX $93 (3) PLP (4) RTL (6) = 23
+  ZV_JSR_WATCH(0x039258, 0x039362, bank_03_9362);
+  ZV_CHARGE(6);  // est. [$925B] JSR $9417 (6) = 6
+  ZV_JSR_WATCH(0x03925B, 0x039417, bank_03_9417);
+  // est. [$925E] LDA $22 (4) STA $AA (4) LDX #$02 (2) STX $93 (3) PLP (4) RTL (6) = 23
   ZV_CHARGE(23);
   lda_dp(ctx, kGvWindowYDp);
   sta_dp(ctx, kGvStreamYDp);

@@ -7,9 +7,10 @@
 // Block k (0-48) of per-line values starts at $8000 + 352 k; a table entry points at a block
 // and the next one at the block + $E0.
 //
-// Cycle charges: the set-up $9489, the heads and the block routines $95BA/$95C2 are base-cycle
-// sums of instruction sequences that fill their ROM spans exactly; the per-frame quadrant
-// paths and the flat path are per-block estimates. The flat path starts at $95D6, right after
+// Cycle charges: the heads and the block routines $95BA/$95C2 are base-cycle sums of
+// instruction sequences that fill their ROM spans exactly; the set-up's table part after its
+// jump at $9492, the per-frame quadrant paths and the flat path are per-block estimates, so
+// the blocks after the two jumps do not yield. The flat path starts at $95D6, right after
 // the block routines; both table routines jump there and end through its PLP and RTL.
 // In ROM address order: $9489, $94CF, $95BA, $95C2 (and the flat path at $95D6).
 #include "game/race_setup/ground_view_ops.h"
@@ -156,10 +157,10 @@ static ZevazeResult setup_step(CpuContext *ctx, const char *name) {
     ZV_CHARGE(3);  // [$9492] JMP $95D6 (3) = 3
     FLAT_PATH();
   }
-  // [$9495] LDA $82 (3) EOR #$10 (2) STA $82 (3) TAY (2) LDA $83 (3) ASL A (2) TAX (2)
+  // est. [$9495] LDA $82 (3) EOR #$10 (2) STA $82 (3) TAY (2) LDA $83 (3) ASL A (2) TAX (2)
   //         REP #$21 (3) LDA $0394B1,X (6) STA $0AA1,Y (6) ADC #$00E0 (3) STA $0AA4,Y (6)
   //         PLP (4) RTL (6) = 51
-  ZV_BLOCK(0x039495, 51);
+  ZV_BLOCK_WATCH(51);
   flip_buffer(ctx);
   lda_dp(ctx, kGvViewStepDp);
   op_asl_a(ctx);
@@ -199,14 +200,14 @@ static ZevazeResult frame_perspective(CpuContext *ctx, const char *name) {
     ZV_CHARGE(3);  // [$94D8] JMP $95D6 (3) = 3
     FLAT_PATH();
   }
-  // [$94DB] LDA $82 (3) EOR #$10 (2) STA $82 (3) TAY (2) LDA $AC (3) CMP #$30 (2) BCC (2) = 17
-  ZV_BLOCK(0x0394DB, 17);
+  // est. [$94DB] LDA $82 (3) EOR #$10 (2) STA $82 (3) TAY (2) LDA $AC (3) CMP #$30 (2) BCC (2) = 17
+  ZV_BLOCK_WATCH(17);
   flip_buffer(ctx);
   lda_dp(ctx, kGroundViewAngleDp);
   int q = 0;
   op_cmp(ctx, 0x30);
   while (q < 3 && ctx->flag_c) {
-    // SBC #$30 (2) CMP #$30 (2) BCC (2) = 6; the last quadrant without its compare
+    // est. SBC #$30 (2) CMP #$30 (2) BCC (2) = 6; the last quadrant without its compare
     ZV_CHARGE(q < 2 ? 6 : 2);
     op_sbc(ctx, 0x30);
     q++;
@@ -214,7 +215,7 @@ static ZevazeResult frame_perspective(CpuContext *ctx, const char *name) {
   }
   if (q < 3) zv_cycle(ctx);  // the taken BCC
   const Quadrant &quad = kGvQuadrants[q];
-  // STA $00 (3) STZ $01 (3) REP #$20 (3) JSR (6) = 15
+  // est. STA $00 (3) STZ $01 (3) REP #$20 (3) JSR (6) = 15
   ZV_BLOCK_WATCH(15);
   sta_dp(ctx, kGvAngleDp);
   stz_dp(ctx, kGvAngleDp + 1);
@@ -226,7 +227,7 @@ static ZevazeResult frame_perspective(CpuContext *ctx, const char *name) {
   } else {
     ZV_JSR_WATCH(0x030000 | (uint16_t)(path + 6), 0x0395C2, bank_03_95C2);
   }
-  // STA $0A84,Y (6) CLC (2) ADC #$00E0 (3) STA $0A87,Y (6) JSR (6) = 23
+  // est. STA $0A84,Y (6) CLC (2) ADC #$00E0 (3) STA $0A87,Y (6) JSR (6) = 23
   ZV_CHARGE(23);
   sta_absy(ctx, kGvTableAd + 4);
   op_clc(ctx);
@@ -237,7 +238,7 @@ static ZevazeResult frame_perspective(CpuContext *ctx, const char *name) {
   } else {
     ZV_JSR_WATCH(0x030000 | (uint16_t)(path + 20), 0x0395BA, bank_03_95BA);
   }
-  // STA $0AA4,Y (6) CLC (2) ADC #$00E0 (3) STA $0AA7,Y (6) SEP #$20 (3) LDA #b (2)
+  // est. STA $0AA4,Y (6) CLC (2) ADC #$00E0 (3) STA $0AA7,Y (6) SEP #$20 (3) LDA #b (2)
   // STA x3 (9) LDA #b' (2) STA (3) PLP (4) RTL (6) = 46
   ZV_CHARGE(46);
   sta_absy(ctx, kGvTableBc + 4);

@@ -9,10 +9,11 @@
 // From the grid on the data bank is $02 (its $0000-$1FFF reach the same work RAM); the grid
 // tables at $02:FFC0-$02:FFFF and the level tables at $02:FB20-$02:FC06 are read there.
 //
-// Cycle charges: exact base-cycle sums for the direction pass, per-block estimates elsewhere
-// (the instruction sequence beyond $D2E8 is worked out from the steps). Loop heads and branch
-// targets at addresses of no known instruction boundary check the watchdog only; the call
-// sites past the direction pass are estimated.
+// Cycle charges: base-cycle sums of a sequence fitted to the direction pass's span
+// $D2D3-$D2E8, per-block estimates elsewhere (the instruction sequence beyond $D2E8 is worked
+// out from the steps); both are estimates, so only the course-point build call right after
+// the P save yields. Loop heads and branch targets at addresses of no known instruction
+// boundary check the watchdog only.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 #include "game/routines.h"
@@ -91,16 +92,16 @@ ZevazeResult slot_start(CpuContext *ctx, const char *name) {
   ZV_JSR(0x00D2D0, 0x00D609, bank_00_D609);
 
   // Direction pass: entries 0-254, the direction word of each at $1600 + X.
-  // [$D2D3] REP #$30 (3) LDX #$0000 (3) TXY (2) = 8
+  // est. [$D2D3] REP #$30 (3) LDX #$0000 (3) TXY (2) = 8
   ZV_CHARGE(8);
   op_rep(ctx, 0x30);
   op_ldx(ctx, 0x0000);
   op_txy(ctx);
   for (;;) {
-    // [$D2D9] JSR $D5EA (6) = 6
+    // est. [$D2D9] JSR $D5EA (6) = 6
     ZV_BLOCK_WATCH(6);
-    ZV_JSR(0x00D2D9, 0x00D5EA, bank_00_D5EA);
-    // [$D2DC] LDA $1C (4) STA $1600,X (6) INY (2) INY (2) INX (2) CPX #$00FF (3) BNE (2) = 21
+    ZV_JSR_WATCH(0x00D2D9, 0x00D5EA, bank_00_D5EA);
+    // est. [$D2DC] LDA $1C (4) STA $1600,X (6) INY (2) INY (2) INX (2) CPX #$00FF (3) BNE (2) = 21
     ZV_CHARGE(21);
     zv_dp_cycle(ctx);
     op_lda(ctx, dp16(ctx, 0x1C));
@@ -114,7 +115,7 @@ ZevazeResult slot_start(CpuContext *ctx, const char *name) {
   }
 
   // Data bank $02 (the $00 of the pushed word stays on the stack); X := 4v, Y := 0.
-  // [$D2E9] SEP #$30 (3) PEA $0002 (5) PLB (4) LDA $52 (3) ASL A (2) ASL A (2) TAX (2)
+  // est. [$D2E9] SEP #$30 (3) PEA $0002 (5) PLB (4) LDA $52 (3) ASL A (2) ASL A (2) TAX (2)
   //         LDY #$00 (2) = 23
   ZV_CHARGE(23);
   zv_dp_cycle(ctx);
@@ -582,10 +583,10 @@ ZevazeResult slot_start(CpuContext *ctx, const char *name) {
   }
 
   // Data bank $00 again, the widget sprite lists, the entry flags.
-  // [$D5DC] PLB (4) JSR $D71D (6) = 10
+  // est. [$D5DC] PLB (4) JSR $D71D (6) = 10
   ZV_BLOCK_WATCH(10);
   op_plb(ctx);
-  ZV_JSR(0x00D5DD, 0x00D71D, bank_00_D71D);
+  ZV_JSR_WATCH(0x00D5DD, 0x00D71D, bank_00_D71D);
   // [$D5E0] PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);

@@ -345,9 +345,9 @@ static ZevazeResult xy_writer(CpuContext *ctx, const char *name) {
   ZV_CHARGE(3);
   op_sep(ctx, 0x20);
   for (;;) {
-    // [$D8A5] LDA $FC28,X (5) STA $1C00,Y (5) LDA $FC2E,X (5) CLC (2) ADC $26 (3)
+    // est. [$D8A5] LDA $FC28,X (5) STA $1C00,Y (5) LDA $FC2E,X (5) CLC (2) ADC $26 (3)
     //         STA $1C01,Y (5) DEC $24 (5) BEQ (2) = 32
-    ZV_BLOCK(0x00D8A5, 32);
+    ZV_BLOCK_WATCH(32);
     zv_dp_cycle(ctx);
     zv_dp_cycle(ctx);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, 0xFC28)));
@@ -365,7 +365,7 @@ static ZevazeResult xy_writer(CpuContext *ctx, const char *name) {
       zv_cycle(ctx);
       break;
     }
-    // [$D8B8] INX (2) INY x4 (8) BRA (3) = 13
+    // est. [$D8B8] INX (2) INY x4 (8) BRA (3) = 13
     ZV_CHARGE(13);
     op_inx(ctx);
     for (int i = 0; i < 4; i++) op_iny(ctx);

@@ -169,7 +169,7 @@ next:
   op_plx(ctx);
   ZV_RTS(0x02C53F);
 bad_sum:
-  ZV_BLOCK_WATCH(5);  // est. [$C540] PLX (5), then on into $C541
+  ZV_BLOCK_WATCH(5);  // [$C540] PLX (5) = 5, then on into $C541
   op_plx(ctx);
   ZV_JMP(0x02C540, 0x02C541, bank_02_C541);
 }

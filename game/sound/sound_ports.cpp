@@ -7,7 +7,7 @@
 // the order of the stores are given, and the routines' ROM extents fix the lengths: the lists
 // of $F883, $F9D9, $F9E5, $F9FA and $FA66 fill their extents exactly, that of $FA1C is the
 // closest reading of its steps). Every block is charged the exact sum of its list, written next
-// to it. Block heads check the watchdog without a deadline yield (ZV_BLOCK_WATCH), since their
+// to it; as only the steps are known, the sums marked "est." are estimates. Block heads check the watchdog without a deadline yield (ZV_BLOCK_WATCH), since their
 // ROM addresses come from the worked-out lists. In ROM address order: $F883, $F9D9, $F9E5,
 // $F9FA, $FA1C, $FA66.
 #include "game/cpu_ops.h"

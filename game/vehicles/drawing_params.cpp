@@ -55,9 +55,9 @@ other_slot:
   lda_x(ctx, kSlotStatus);
   op_and(ctx, 0x10);
   OP_BRANCH(!ctx->flag_z, done);
-  // est. [$9D7A] JSL $03907E (8) = 8
+  // [$9D7A] JSL $03907E (8) = 8
   ZV_CHARGE(8);
-  ZV_JSL_WATCH(0x009D7A, 0x03907E, bank_03_907E);
+  ZV_JSL(0x009D7A, 0x03907E, bank_03_907E);
   // est. EOR #$FF (2) SEC (2) ADC $0C60,X (4) STA $0C80,X (5) = 13
   ZV_CHARGE(13);
   op_eor(ctx, 0xFF);

@@ -396,4 +396,31 @@ TEST_F(ContactTest, SpeedStep) {
   }
 }
 
+// The exactly listed speed subroutines, X = 0 and Y = 6 (no index crosses a page): the
+// exchange 2 x 31 + RTS, both-faster 2 x 16 + RTS, least speed 10 + the raise (9) or the
+// taken BCS (1), + RTS.
+TEST_F(ContactTest, SpeedSubroutineCycles) {
+  struct Case {
+    const char *name;
+    ZevazeFn *fn;
+    uint16_t speed_y;
+    uint64_t cycles;
+  } cases[] = {
+      {"exchange", bank_00_BDA7_M0X1, 0x0300, 68},
+      {"both faster", bank_00_BDC4_M0X1, 0x0300, 38},
+      {"least speed raised", bank_00_BDF3_M0X1, 0x03FF, 25},
+      {"least speed kept", bank_00_BDF3_M0X1, 0x0400, 17},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    w16(0x0B20, 0x0200);
+    w16(0x0B26, c.speed_y);
+    g_cpu.flag_m = 0;
+    g_cpu.flag_x = 1;
+    g_cpu.x = 0x00;
+    g_cpu.y = 0x06;
+    EXPECT_EQ(cycles_of(c.fn), c.cycles);
+  }
+}
+
 }  // namespace

@@ -29,7 +29,7 @@ struct CourseVectorsTest : GameTest {
     }
     for (int i = 0; i < 24; i++) gh_put_byte(0x00, (uint16_t)(0xE8B9 + i), (uint8_t)(0x40 + i));
   }
-  static void classify(uint16_t ax, uint16_t ay, uint16_t bx, uint16_t by, uint8_t set) {
+  static uint64_t classify(uint16_t ax, uint16_t ay, uint16_t bx, uint16_t by, uint8_t set) {
     for (uint16_t a = 0x10; a <= 0x1A; a += 2) w16(a, kUnset);
     w16(0x0024, ax);
     w16(0x0026, ay);
@@ -39,10 +39,11 @@ struct CourseVectorsTest : GameTest {
     g_cpu.flag_m = 0;
     g_cpu.flag_x = 0;
     g_cpu.x = 0x1234;
-    cycles_of(bank_00_E7A8_M0X0);
+    uint64_t cycles = cycles_of(bank_00_E7A8_M0X0);
     EXPECT_EQ(g_cpu.flag_m, 1);
     EXPECT_EQ(g_cpu.flag_x, 1);
     EXPECT_EQ(g_cpu.x, 0x34) << "X keeps its low byte";
+    return cycles;
   }
 };
 
@@ -92,6 +93,29 @@ TEST_F(CourseVectorsTest, PointTestBySet) {
     EXPECT_EQ(g_cpu.flag_c, s == 5);
     classify(95, 205, 100, 200, s);
     EXPECT_EQ(g_cpu.flag_c, s == 1);
+  }
+}
+
+// The general test branches to the SEC shared with the exact test and falls into the CLC;
+// the exact test falls into the SEC and branches to the CLC. So with the same class path a
+// hit costs one cycle more than a miss in the general test and one less in the exact test.
+TEST_F(CourseVectorsTest, PointTestCyclesFollowTheBranchSense) {
+  struct Case {
+    const char *name;
+    uint16_t ax, ay;
+    uint8_t hit_set, miss_set;
+    int hit_minus_miss;
+  } cases[] = {
+      {"octant 6", 120, 195, 3, 0, 1},
+      {"exact +X", 110, 200, 5, 0, -1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    uint64_t hit = classify(c.ax, c.ay, 100, 200, c.hit_set);
+    EXPECT_EQ(g_cpu.flag_c, 1);
+    uint64_t miss = classify(c.ax, c.ay, 100, 200, c.miss_set);
+    EXPECT_EQ(g_cpu.flag_c, 0);
+    EXPECT_EQ((int64_t)hit - (int64_t)miss, c.hit_minus_miss);
   }
 }
 

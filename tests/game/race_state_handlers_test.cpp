@@ -190,6 +190,17 @@ TEST_F(RaceStateTest, WreckSchedule) {
     EXPECT_EQ(r8(0x005D), c.inidisp) << (int)c.countdown;
     EXPECT_EQ(r8(0x0BD1), c.heading_after) << (int)c.countdown;
   }
+  // The spin's heading add: a wrap runs the SBC (2) after the BCC falls through (2); without
+  // one the taken BCC (3) skips it, one cycle less.
+  uint64_t spin_cycles[2];
+  for (int wrap = 0; wrap < 2; wrap++) {
+    w8(0x00CD, 0x50);
+    w8(0x0BD1, wrap ? 0xBE : 0x10);
+    g_cpu.flag_m = 1;
+    g_cpu.flag_x = 1;
+    spin_cycles[wrap] = cycles_of(bank_00_B2F4_M1X1);
+  }
+  EXPECT_EQ(spin_cycles[1] - spin_cycles[0], 1u);
   w8(0x00CD, 0x00);
   EXPECT_EQ(run(bank_00_B2F4_M1X1), Calls({"bank_03_9159_M1X1"}));
   EXPECT_EQ(r8(0x0F39), 0xFF);
