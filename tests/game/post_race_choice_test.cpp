@@ -62,7 +62,10 @@ TEST_F(PostRaceChoiceTest, TwoEntryChoiceMovesAndLeaves) {
     gh_poke(0x7E005A, {c.cursor});
     gh_poke(0x7E0201, {0xEE});
     gh_poke(0x7E0055, {0, 5});
+    GhStateGuard g;
     EXPECT_EQ(step(bank_00_CB16, 0, c.p68), c.sounds);
+    // A move changes the cursor and entry 0's Y byte only (the buttons are the test's).
+    g.expect_only({gh_wram(0x005A), gh_wram(0x0201), gh_wram(0x0067, 0x0068)});
     EXPECT_EQ(gh_peek(0x7E005A), c.want);
     EXPECT_EQ(gh_peek(0x7E0201), c.sounds ? (c.want ? 0x6C : 0x5C) : 0xEE);
     EXPECT_EQ(gh_peek(0x7E0055), 0) << "no exit";
@@ -155,7 +158,9 @@ TEST_F(PostRaceChoiceTest, FourEntryChoice) {
     gh_poke(0x7E005A, {c.cursor});
     gh_poke(0x7E0201, {0xEE});
     gh_poke(0x7E0055, {3});
+    GhStateGuard g;
     EXPECT_EQ(step(bank_00_D05B, 0, c.p68), c.sounds);
+    g.expect_only({gh_wram(0x005A), gh_wram(0x0201), gh_wram(0x0067, 0x0068)});
     EXPECT_EQ(gh_peek(0x7E005A), c.want);
     EXPECT_EQ(gh_peek(0x7E0201), c.sounds ? 0x51 + 0x11 * c.want : 0xEE);
     EXPECT_EQ(gh_peek(0x7E0055), 3);
