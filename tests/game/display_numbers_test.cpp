@@ -62,7 +62,13 @@ TEST_F(NumberTest, ResetThenListThenTime) {
   load(0x34, 0x00);
   g_cpu.x = 0x77;
   g_cpu.y = 0x66;
-  cycles_of(bank_00_D0B3_M1X1);
+  {
+    GhStateGuard g;
+    cycles_of(bank_00_D0B3_M1X1);
+    // Entries 4-15 after the list's four, their high bits, the text position and the OAM
+    // cursor.
+    g.expect_only({gh_wram(0x0210, 0x023F), gh_wram(0x0401, 0x0403), gh_wram(0x003C, 0x003D), gh_wram(0x004B, 0x004E)});
+  }
 
   std::vector<Oam> want = {{0x20, 0x40, 0xC1, 0x30, 0}, {0x30, 0x40, 0xC2, 0x30, 0}};
   two(want, 0x10, 0x20, 0x85, 0x32);
@@ -118,7 +124,12 @@ TEST_F(NumberTest, DigitAndTileWriters) {
     at(0x40, 0x30);
     load(0x2C, r.a);
     g_cpu.y = 0x12;
+    GhStateGuard g;
     cycles_of(r.fn);
+    // The entries written, their high bits, the text position and the OAM cursor.
+    uint32_t n = (uint32_t)r.tiles.size() * (r.fn == bank_00_D0EA_M1X1 ? 1 : 2);
+    g.expect_only({gh_wram(0x0200, 0x01FF + 4 * n), gh_wram(0x0400, 0x0400 + (n - 1) / 4), gh_wram(0x003C, 0x003D),
+                   gh_wram(0x004B, 0x004E)});
     std::vector<Oam> want;
     int x = 0x40;
     for (int t : r.tiles) {

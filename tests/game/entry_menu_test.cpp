@@ -49,12 +49,41 @@ TEST_F(EntryMenuConfirmTest, ConfirmsOnABOrStartAndRequestsTheSoundOnlyForBAndSt
       gh_poke(0x7E0067, {r.pad67, r.pad68});
       set_p(1, fn == bank_03_8085_M1X1, (uint8_t)!r.carry);
       gh_record(true);
-      cycles_of(fn);
+      // LDA BMI 5, taken (1) into SEC RTS 8; or LDA AND BEQ 7, taken (1) into CLC RTS 8, or
+      // JSL 8 + the stand-in's 6 and SEC RTS 8.
+      EXPECT_EQ(cycles_of(fn), r.pad67 & 0x80 ? 5u + 1 + 8 : r.sounds ? 5u + 7 + 8 + 6 + 8 : 5u + 7 + 1 + 8);
       EXPECT_EQ(g_cpu.flag_c, r.carry);
       EXPECT_EQ(sound_requests(), r.sounds);
       EXPECT_EQ(g_cpu.flag_m, 1);
       EXPECT_EQ(g_cpu.flag_x, fn == bank_03_8085_M1X1);
     }
+  }
+}
+
+// The entry sprite attributes: the blink phase's byte into every sprite of the entry's group,
+// nothing else. LDA LDY PHA LDA TAX PLA 21; per sprite STA INY x4 DEX BNE 17, the BNE taken
+// (1) but after the last; RTL 6.
+TEST_F(GameTest, EntryAttributesWriteTheGroupsAttributeBytesOnly) {
+  gh_put(0x00, 0x8715, {0x31, 0x35, 0x39});
+  gh_put(0x00, 0x870F, {0x00, 0x10, 0x40});
+  gh_put(0x00, 0x8712, {0x02, 0x03, 0x01});
+  const struct {
+    uint8_t entry, phase, attr;
+    uint16_t first;
+    int count;
+  } rows[] = {{1, 2, 0x39, 0x0010, 3}, {0, 0, 0x31, 0x0000, 2}, {2, 1, 0x35, 0x0040, 1}};
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.entry);
+    for (int i = 0; i < 0x50; i++) gh_poke(0x7E0200 + i, {0xEE});
+    set_mx(1, 1);
+    g_cpu.x = r.entry;
+    g_cpu.y = r.phase;
+    GhStateGuard g;
+    EXPECT_EQ(cycles_of(bank_03_81F4_M1X1, true), 21u + 17 * r.count + (r.count - 1) + 6);
+    for (int k = 0; k < r.count; k++) EXPECT_EQ(gh_peek(0x7E0203u + r.first + 4 * k), r.attr) << k;
+    g.expect_only({gh_wram(0x0203u + r.first, 0x0203u + r.first + 4 * (r.count - 1))});
+    for (int k = 0; k < r.count - 1; k++)
+      for (int b = 0; b < 3; b++) EXPECT_EQ(g.find_store(0x7E0204u + r.first + 4 * k + b), -1) << k << " " << b;
   }
 }
 
@@ -90,7 +119,11 @@ TEST_F(EntryMenuRecordsScanTest, ReturnsTheFirstCellWithARecordTimeAndTheCallers
       for (uint8_t c : {0, 1}) {
         set_p(1, x, c);
         uint8_t p = g_cpu.p;
-        cycles_of(fn);
+        // PHP SEP REP LDY# 12; per cell passed LDX LDA BMI 13 and INY INY CPY BNE 9, the BNE
+        // taken (1) but after the last; at the cell found 13 and the BMI taken (1); TYA LSR
+        // PLP RTS 14.
+        int k = r.want;
+        EXPECT_EQ(cycles_of(fn), k == 15 ? 12u + 15 * 22 + 14 + 14 : 12u + 23 * k + 13 + 1 + 14);
         EXPECT_EQ(g_cpu.a & 0xFF, r.want);
         EXPECT_EQ(g_cpu.p, p) << "the caller's flags, carry included";
         EXPECT_EQ(g_cpu.flag_x, x);
@@ -368,7 +401,8 @@ TEST_F(EntryMenuScreenModeTest, SwitchesTheMode7ViewOffFirst) {
   gh_poke(0x7E0098, {0x01});
   set_mx(1, 1);
   gh_record(true);
-  cycles_of(bank_03_8227_M1X1, true);
+  // LDA BEQ 5, JMP 3, STZ x4 RTL 18.
+  EXPECT_EQ(cycles_of(bank_03_8227_M1X1, true), 5u + 3 + 18);
   EXPECT_TRUE(stub_calls().empty());
   for (uint32_t a : {0x7E005Cu, 0x7E006Bu, 0x7E0081u, 0x7E0098u}) EXPECT_EQ(gh_peek(a), 0) << std::hex << a;
   EXPECT_EQ(gh_peek(0x7E0055), 3);

@@ -237,10 +237,14 @@ TEST_F(MachineSelectTest, TurnStepsEverySixthFrame) {
     uint8_t timer, step;
     uint8_t w_timer, w_step;
     int draw;  // turn step passed to the drawing (16-bit A), -1: no drawing
+    uint64_t cycles;
   };
+  // PHP SEP DEC BNE 13: taken (1) into PLP RTS 10; else LDA STA DEC LDA CMP BNE 17, taken (1)
+  // or LDA STA 5 past the last step; the tail 36 + the drawing's 6, JSL 8 + 6, PLP RTS 10.
+  const uint64_t wait = 13 + 1 + 10, turn = 13 + 17 + 1 + 36 + 6 + 8 + 6 + 10;
   const Row rows[] = {
-      {2, 0x05, 1, 0x05, -1}, {1, 0x09, 6, 0x08, 0x0008}, {1, 0xF4, 6, 0x0B, 0x000B},
-      {1, 0x00, 6, 0xFF, 0x00FF}, {0, 0x03, 0xFF, 0x03, -1},
+      {2, 0x05, 1, 0x05, -1, wait}, {1, 0x09, 6, 0x08, 0x0008, turn}, {1, 0xF4, 6, 0x0B, 0x000B, turn - 1 + 5},
+      {1, 0x00, 6, 0xFF, 0x00FF, turn}, {0, 0x03, 0xFF, 0x03, -1, wait},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(testing::Message() << int(r.timer) << "/" << int(r.step));
@@ -248,7 +252,7 @@ TEST_F(MachineSelectTest, TurnStepsEverySixthFrame) {
     gh_poke(0x7E005A, {3});
     gh_poke(0x7E00CD, {r.timer, r.step});
     g_cpu.a = 0xAB00;
-    cycles_of(bank_03_8AD9_M1X1);
+    EXPECT_EQ(cycles_of(bank_03_8AD9_M1X1), r.cycles);
     EXPECT_EQ(gh_peek(0x7E00CD), r.w_timer);
     EXPECT_EQ(gh_peek(0x7E00CE), r.w_step);
     EXPECT_EQ(g_cpu.flag_m, 1);
@@ -268,8 +272,25 @@ TEST_F(MachineSelectTest, WindowCountStopsOnlyAtE1) {
     SCOPED_TRACE(from);
     gh_poke(0x7E0DE7, {(uint8_t)from});
     gh_poke(0x7E00CD, {0x05});
-    cycles_of(bank_03_86F9_M1X1);
+    // LDA CMP BEQ 8, INC 6 or the BEQ taken (1); JSR 6 + the turn's wait 24; LDA JSL 10 + 6;
+    // LDA TSB RTS 14.
+    EXPECT_EQ(cycles_of(bank_03_86F9_M1X1), (from == 0xE1 ? 8u + 1 : 8u + 6) + 6 + 24 + 10 + 6 + 14);
     EXPECT_EQ(gh_peek(0x7E0DE7), to);
+  }
+}
+
+// The machine colours: the three colours of machine $52 from $03:8901 into colours 3-5, and
+// nothing else. LDA ASL ADC ASL TAX LDY# 14; six passes of 18 with five taken BNEs; RTS 6.
+TEST_F(MachineSelectTest, MachineColoursCopySixBytes) {
+  for (int i = 0; i < 24; i++) gh_put_byte(0x03, (uint16_t)(0x8901 + i), (uint8_t)(0x40 + 3 * i));
+  for (uint8_t m : {0, 3}) {
+    SCOPED_TRACE(int(m));
+    gh_poke(0x7E0052, {m});
+    set_mx(1, 1);
+    GhStateGuard g;
+    EXPECT_EQ(cycles_of(bank_03_88EA_M1X1), 14u + 6 * 18 + 5 + 6);
+    g.expect_only({gh_wram(0x0506, 0x050B)});
+    for (int i = 0; i < 6; i++) EXPECT_EQ(gh_peek(0x7E0506 + i), 0x40 + 3 * (6 * m + i)) << i;
   }
 }
 

@@ -5,7 +5,10 @@
 TEST_F(GameTest, OamBufferResetPutsEverySpriteOffScreen) {
   for (int i = 0; i < 0x220; i++) gh_poke(0x7E0200 + i, {0x5A});
   gh_poke(0x7E004B, {0x12, 0x34, 0x56, 0x78});
+  GhStateGuard g;
   run_code({0x20, 0xA9, 0x86, 0x60});  // JSR $86A9; RTS
+  // The buffer, its high table and the OAM cursor; nothing past them.
+  g.expect_only({gh_wram(0x0200, 0x041F), gh_wram(0x004B, 0x004E)});
   for (int s = 0; s < 128; s++) {
     ASSERT_EQ(gh_peek16(0x7E0200 + 4 * s), 0x8080) << s;
     ASSERT_EQ(gh_peek16(0x7E0202 + 4 * s), 0x0000) << s;

@@ -35,7 +35,15 @@ TEST_F(PostRaceChoiceTest, PressTest) {
                       {0x7F, 0x6F, 0, 0}, {0x00, 0x00, 0, 0}};
   for (const auto &c : kCases) {
     SCOPED_TRACE(testing::Message() << int(c.p67) << "/" << int(c.p68));
+    GhStateGuard g;
+    uint64_t c0 = g_cpu.cycles;
     EXPECT_EQ(step(bank_00_CE56, c.p67, c.p68), c.sounds);
+    // The exact list: LDA BMI 5, taken (1) into SEC RTS 8; or LDA AND BEQ 7, taken (1) into
+    // CLC RTS 8, or JSR 6 + the stand-in's 6 and SEC RTS 8.
+    EXPECT_EQ(g_cpu.cycles - c0, c.p67 & 0x80 ? 5u + 1 + 8 : c.sounds ? 5u + 7 + 6 + 6 + 8 : 5u + 7 + 1 + 8);
+    g.expect_only({gh_wram(0x0067, 0x0068)});  // the test's own buttons
+    EXPECT_EQ(g.find_store(0x7E0067), -1);
+    EXPECT_EQ(g.find_store(0x7E0068), -1);
     EXPECT_EQ(g_cpu.flag_c, c.carry);
   }
 }
@@ -54,7 +62,10 @@ TEST_F(PostRaceChoiceTest, TwoEntryChoiceMovesAndLeaves) {
     gh_poke(0x7E005A, {c.cursor});
     gh_poke(0x7E0201, {0xEE});
     gh_poke(0x7E0055, {0, 5});
+    GhStateGuard g;
     EXPECT_EQ(step(bank_00_CB16, 0, c.p68), c.sounds);
+    // A move changes the cursor and entry 0's Y byte only (the buttons are the test's).
+    g.expect_only({gh_wram(0x005A), gh_wram(0x0201), gh_wram(0x0067, 0x0068)});
     EXPECT_EQ(gh_peek(0x7E005A), c.want);
     EXPECT_EQ(gh_peek(0x7E0201), c.sounds ? (c.want ? 0x6C : 0x5C) : 0xEE);
     EXPECT_EQ(gh_peek(0x7E0055), 0) << "no exit";
@@ -147,7 +158,9 @@ TEST_F(PostRaceChoiceTest, FourEntryChoice) {
     gh_poke(0x7E005A, {c.cursor});
     gh_poke(0x7E0201, {0xEE});
     gh_poke(0x7E0055, {3});
+    GhStateGuard g;
     EXPECT_EQ(step(bank_00_D05B, 0, c.p68), c.sounds);
+    g.expect_only({gh_wram(0x005A), gh_wram(0x0201), gh_wram(0x0067, 0x0068)});
     EXPECT_EQ(gh_peek(0x7E005A), c.want);
     EXPECT_EQ(gh_peek(0x7E0201), c.sounds ? 0x51 + 0x11 * c.want : 0xEE);
     EXPECT_EQ(gh_peek(0x7E0055), 3);

@@ -51,7 +51,10 @@ TEST_F(RecordsPageTest, IconUploadQueuesTwoHalvesAndKeepsP) {
     g_cpu.flag_c = 1;
     g_cpu.flag_z = 0;
     uint64_t hits = interp_tier_hit_count();
+    GhStateGuard g;
     call_jsr(bank_00_CF43);
+    // The two entries but their spare bytes, and the count.
+    g.expect_only({gh_wram(0x0420, 0x0424), gh_wram(0x0426, 0x042C), gh_wram(0x042E, 0x042F), gh_wram(0x009F)});
     EXPECT_EQ(interp_tier_hit_count(), hits);
     EXPECT_EQ(g_cpu.s, 0x01FF);
     EXPECT_EQ(g_cpu.flag_m, 1);

@@ -88,7 +88,9 @@ TEST_F(CaptionTest, BuiltCaptionAndEndPatch) {
     gh_poke(0x7E0053, {r.course});
     gh_poke(0x7E0058, {r.race_type});
     gh_poke(0x7E0057, {r.level});
+    GhStateGuard g;
     run(bank_00_AB7F_M1X1);
+    g.expect_only({gh_wram(0x0000, 0x0001), gh_wram(0x0480, 0x047Fu + (uint32_t)r.built.size() - 1)});
     EXPECT_EQ(staged((int)r.built.size()), r.built);
     ASSERT_EQ(s_draws.size(), 1u);
     EXPECT_EQ(s_draws[0].a, 0x0480);
@@ -111,7 +113,11 @@ TEST_F(CaptionTest, HeaderFormAndDemo) {
   EXPECT_EQ(gh_peek(0x7E0480), 0xEE) << "nothing built";
 
   gh_poke(0x7E005B, {0x00});
-  run(bank_00_AB8A_M1X1);
+  {
+    GhStateGuard g;
+    run(bank_00_AB8A_M1X1);
+    g.expect_only({gh_wram(0x03E0, 0x03FF), gh_wram(0x041E, 0x041F), gh_wram(0x0000, 0x0001), gh_wram(0x0480, 0x0484)});
+  }
   ASSERT_EQ(s_draws.size(), 3u);
   EXPECT_EQ(s_draws[0].a, 0xACF5);
   EXPECT_EQ(s_draws[1].a, 0xAD06);
@@ -129,7 +135,11 @@ TEST_F(CaptionTest, FixedPositionForm) {
   gh_poke(0x7E0CF5, {0x04});
   gh_poke(0x7E0090, {0x02});
   gh_poke(0x7E0053, {0x03});
-  run(bank_00_AB9C_M1X1);
+  {
+    GhStateGuard g;
+    run(bank_00_AB9C_M1X1);
+    g.expect_only({gh_wram(0x0000, 0x0001), gh_wram(0x0480, 0x0487)});
+  }
   ASSERT_EQ(s_draws.size(), 1u);
   EXPECT_EQ(s_draws[0].a, 0x0483);
   EXPECT_EQ(s_draws[0].mx, 1);
@@ -183,6 +193,35 @@ TEST_F(CaptionTest, CaptionsStopAtTheBufferEnd) {
   EXPECT_EQ(gh_peek(0x7E04FE), 0xFE);
   EXPECT_EQ(gh_peek(0x7E04FF), 0x00);
   EXPECT_EQ(gh_peek(0x7E0500), 0xEE);
+}
+
+// Cycles of the exact forms, the writer and the build stand-ins 6 (the build a stand-in here):
+// the caption PHP SEP JSR 12, JSR 6, PLP RTS 10; the header form 11, in a demo the BNE taken
+// and PLP RTS, else three JSRs and PLP RTS; the fixed place 12, JSR 6, PLP RTS 10; the header
+// sprites REP LDA# JSR 12, LDA# JSR 9, LDX# 2, 16 word passes of 18 with 15 taken BPLs,
+// LDA# STA SEP RTS 17; the draw REP LDA# JSR 12, SEP RTS 9.
+TEST_F(CaptionTest, ExactFormCycles) {
+  gh_stub(0x00ABCB, kGhRts);
+  gh_stub(0x00AC2D, kGhRts);
+  const struct {
+    const char *name;
+    ZevazeFn *fn;
+    uint8_t demo;
+    uint64_t cycles;
+  } rows[] = {
+      {"caption", bank_00_AB7F_M1X1, 0, 12 + 6 + 6 + 12 + 6 + 9 + 10},
+      {"header form in a demo", bank_00_AB8A_M1X1, 1, 11 + 1 + 10},
+      {"header form", bank_00_AB8A_M1X1, 0, 11 + 6 + (12 + 6 + 9 + 6 + 2 + 16 * 18 + 15 + 17) + 12 + 6 + 12 + 6 + 9 + 10},
+      {"fixed place", bank_00_AB9C_M1X1, 0, 12 + 6 + 6 + 6 + 10},
+      {"header sprites", bank_00_ABA7_M1X1, 0, 12 + 6 + 9 + 6 + 2 + 16 * 18 + 15 + 17},
+      {"draw", bank_00_AC22_M1X1, 0, 12 + 6 + 9},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    gh_poke(0x7E005B, {r.demo});
+    handler_state();
+    EXPECT_EQ(cycles_of(r.fn), r.cycles);
+  }
 }
 
 }  // namespace

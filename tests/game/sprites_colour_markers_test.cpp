@@ -57,7 +57,9 @@ TEST_F(ColourMarkersTest, CourseValuesByIndexWidth) {
     g_cpu.a = (uint16_t)(c.a_high << 8 | 0x55);
     gh_poke(0x7E0ADD, {c.set});
     shadows(0, 0, 0, 0, 0x7FFF);
+    GhStateGuard g;
     run(c.fn);
+    g.expect_only({gh_wram(0x0E25), gh_wram(0x0E2A, 0x0E2C), gh_wram(0x0506, 0x0507)});
     expect_shadows(c.want[0], c.want[1], c.want[2], c.want[3], 0x0018);
   }
 }
@@ -82,7 +84,12 @@ TEST_F(ColourMarkersTest, LowEnergyBlinksGreyEveryEightFrames) {
     gh_poke(0x7E0051, {c.frame});
     gh_poke(0x7E0ADD, {5});
     shadows(0x77, 0x77, 0x77, c.blue_before, 0x1234);
+    GhStateGuard g;
     run(bank_00_AA06_M1X1);
+    if (c.result == kNothing)
+      g.expect_only({});
+    else
+      g.expect_only({gh_wram(0x0E25), gh_wram(0x0E2A, 0x0E2C), gh_wram(0x0506, 0x0507)});
     if (c.result == kGrey) expect_shadows(0x23, 0x38, 0x58, 0x98, 0x6318);
     if (c.result == kCourse) expect_shadows(0x05, 0x15, 0x25, 0x35, 0x0018);
     if (c.result == kNothing) expect_shadows(0x77, 0x77, 0x77, c.blue_before, 0x1234);
@@ -113,7 +120,10 @@ TEST_F(ColourMarkersTest, MarkersShowSlotsOnTheFoldedMap) {
     gh_poke(0x7E0B70, {0xFF, 0x0F, 0x00, 0x20});
     g_cpu.a = c.a;
     gh_poke(0x7E0051, {c.frame});
+    GhStateGuard g;
     run(c.fn);
+    // The marker's X and Y bytes only.
+    g.expect_only({gh_wram(0x0200u + 4 * c.entry, 0x0201u + 4 * c.entry)});
     int other = c.entry == 20 ? 21 : 20;
     EXPECT_EQ(gh_peek(0x7E0200 + 4 * c.entry), c.x);
     EXPECT_EQ(gh_peek(0x7E0201 + 4 * c.entry), c.y);

@@ -273,7 +273,12 @@ struct SpriteRootTest : SpriteCompositionTest {
     if (served) gh_poke(0x7E0092, {0});
     handler_state();
     gh_record(true);
+    GhStateGuard g;
     run(bank_00_EB52_M1X1);
+    // The direct page, the vehicle blocks (entries 64-111 here), the upload entries and the
+    // slot tables: no other OAM entry, no high-table byte, no queue entry.
+    g.expect_only({gh_wram(0x0000, 0x00FF), gh_wram(0x0300, 0x03BF), gh_wram(0x0AE0, 0x11FF)});
+    EXPECT_EQ(g.reg_count(), 0);
     EXPECT_EQ(g_cpu.flag_m, 1);
     EXPECT_EQ(g_cpu.flag_x, 1);
   }
@@ -392,7 +397,12 @@ TEST_F(SpriteCompositionTest, SpritePassChoosesFullDrawingOrMove) {
     gh_poke(0x7E0C84, {0x4A});
     gh_poke(0x7E0028, {c.dp28});
     gh_record(true);
+    GhStateGuard g;
     run(bank_00_F338_M1X1);
+    // With the drawers standing in: every slot's previous position ($10F1: the player's), the
+    // drawing position and the move in the direct page.
+    g.expect_only({gh_wram(0x11B0, 0x11BB), gh_wram(0x11C0, 0x11CB), gh_wram(0x10F1), gh_wram(0x001A, 0x001D),
+                   gh_wram(0x0030, 0x0033)});
     std::vector<std::string> want = {"bank_00_9D42_M1X1", "bank_00_F4E9_M1X1"};
     if (*c.path) {
       want.push_back("bank_00_9D42_M1X1");
@@ -491,7 +501,20 @@ TEST_F(SpriteCompositionTest, SingleVehicleDrawerDrawsSlotFiveAlone) {
     g_cpu.x = 0x40;
     g_cpu.y = 0x90;
     g_cpu.a = 0x03FE;  // kind 3, step -2
+    GhStateGuard g;
     run(bank_00_ECC5_M1X1);
+    // Slot 5's list entry, status, kind and graphics cells, upload entry 0, the direct-page
+    // cells of the drawing and the block writer, slot 5's block (entries past the piece: X 1,
+    // Y 0, tiles kept), its high word and count; nothing of the other slots.
+    g.expect_only({gh_wram(0x004A), gh_wram(0x0DA0, 0x0DA1), gh_wram(0x0B0A), gh_wram(0x0C3B), gh_wram(0x113B),
+                   gh_wram(0x0000), gh_wram(0x0002), gh_wram(0x0018, 0x0035), gh_wram(0x0CBA, 0x0CBB),
+                   gh_wram(0x0092), gh_wram(0x0AE0, 0x0AE1), gh_wram(0x0AE8, 0x0AE9), gh_wram(0x0AF0, 0x0AF1),
+                   gh_wram(0x0AF8, 0x0AF9), gh_wram(0x0360, 0x037F), gh_wram(0x0D8A, 0x0D8B), gh_wram(0x11DA)});
+    for (int e = 1; e < 8; e++) {
+      EXPECT_EQ(gh_peek(0x7E0360 + 4 * e), 1) << e;
+      EXPECT_EQ(g.find_store(0x7E0362u + 4 * e), -1) << "tile kept: " << e;
+      EXPECT_EQ(g.find_store(0x7E0363u + 4 * e), -1) << "attributes kept: " << e;
+    }
     EXPECT_EQ(g_cpu.flag_m, 1) << "the caller's widths back";
     EXPECT_EQ(g_cpu.flag_x, 1);
     EXPECT_EQ(gh_peek(0x7E004A), 2);
@@ -572,7 +595,11 @@ TEST_F(SpriteCompositionTest, PlayerGraphicsIndexWrapsInEightBits) {
   handler_state();
   gh_poke(0x7E0052, {0x81});  // 2 x $81 = $102: index 2
   gh_poke(0x7E0CF7, {0x01});
+  GhStateGuard g;
   run(bank_00_F128_M1X1);
+  // Upload entry 0, the pending flag and the player's one-time request.
+  g.expect_only({gh_wram(0x0AE0, 0x0AE1), gh_wram(0x0AE8, 0x0AE9), gh_wram(0x0AF0, 0x0AF1), gh_wram(0x0AF8, 0x0AF9),
+                 gh_wram(0x0092, 0x0093), gh_wram(0x0CF7)});
   EXPECT_EQ(gh_peek16(0x7E0AF8), 0xA75C);
   EXPECT_EQ(gh_peek16(0x7E0092), 0x0001);
   EXPECT_EQ(g_cpu.flag_m, 0);

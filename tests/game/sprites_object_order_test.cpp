@@ -69,9 +69,12 @@ TEST_F(ObjectOrderTest, ListsDrawnSlotsByScreenYWithEqualKeysHigherSlotFirst) {
     gh_record(true);
     set_widths(0, 1);
     uint64_t hits = interp_tier_hit_count();
+    GhStateGuard g;
     ASSERT_EQ(jsr_call(bank_00_F0C5_M0X1), 0);
     EXPECT_EQ(interp_tier_hit_count(), hits);
     int n = (int)c.want.size();
+    g.expect_only({gh_wram(0x0DA0, 0x0D9Fu + 2 * n), gh_wram(0x004A), gh_wram(0x10DC), gh_wram(0x1054),
+                   gh_wram(0x11A0u + c.sound_slot, 0x11A1u + c.sound_slot)});
     EXPECT_EQ(list(n), c.want);
     EXPECT_EQ(gh_peek(0x7E004A), 2 * n);
     EXPECT_EQ(gh_peek(0x7E1054), n);
@@ -92,7 +95,9 @@ TEST_F(ObjectOrderTest, EmptyListReturnsEightBitWithoutDistance) {
   gh_poke(0x7E004A, {6});
   gh_poke(0x7E10DC, {4});
   gh_poke(0x7E1054, {3});
+  GhStateGuard g;
   ASSERT_EQ(jsr_call(bank_00_F0C5_M1X1), 0);
+  g.expect_only({gh_wram(0x004A), gh_wram(0x10DC), gh_wram(0x1054)});
   EXPECT_EQ(gh_peek(0x7E004A), 0);
   EXPECT_EQ(gh_peek(0x7E1054), 0);
   EXPECT_EQ(gh_peek(0x7E10DC), 0);
@@ -118,7 +123,9 @@ TEST_F(ObjectOrderTest, InsertionGoesInFrontOfEqualKeys) {
   g_cpu.a = 0x50;
   g_cpu.x = 8;
   uint64_t c0 = g_cpu.cycles;
+  GhStateGuard g;
   ASSERT_EQ(jsr_call(bank_00_F101_M1X1), 0);
+  g.expect_only({gh_wram(0x0DA2, 0x0DA7), gh_wram(0x004A)});
   // LDY $4A (3); twice {BEQ (2) CMP $0D9F,Y (4) BCC (2) PHA (3) LDA (4) STA (5) LDA (4)
   // STA (5) PLA (4) DEY (2) DEY (2) BRA (3)} = 80; BEQ (2) CMP (4) BCC taken (3);
   // STA (5) TXA (2) STA (5) INC $4A (5) INC $4A (5) RTS (6) = 120
@@ -128,6 +135,35 @@ TEST_F(ObjectOrderTest, InsertionGoesInFrontOfEqualKeys) {
   EXPECT_EQ(g_cpu.x, 8);
   EXPECT_EQ(g_cpu.a & 0xFF, 8);
   EXPECT_EQ(g_cpu.y, 2) << "the insertion offset";
+}
+
+// Cycles of the list build, summed by hand (the distance stand-in 6): SEP STZ STZ STZ LDX# 16;
+// per slot LDA BPL 6, taken (1) for an inactive slot, else BIT BEQ 4, taken (1) when not drawn,
+// else BIT BNE 4, taken (1) when excluded, else INC LDA JSR 16 and the insertion; INX INX CPX
+// BNE 8, taken (1) but after the last slot; LDA BEQ 6, taken (1) and RTS 6 for an empty list;
+// else LDX BNE 6 (taken: 1, or LDX 4), STX JSR 10 + 6, RTS 6. The insertion into an empty
+// list: LDY 3, BEQ taken 3, STA TXA STA INC INC RTS 28 = 34.
+TEST_F(ObjectOrderTest, ListBuildCycles) {
+  const uint64_t head = 16, loop = 6 * 8 + 5, empty_end = 6 + 1 + 6;
+  const struct {
+    const char *name;
+    uint8_t status[6];
+    uint64_t cycles;
+  } rows[] = {
+      {"no slot active", {0x00, 0x00, 0x00, 0x00, 0x00, 0x7F}, head + 6 * 7 + loop + empty_end},
+      {"none drawn, one excluded", {0x80, 0x80, 0x80, 0x8C, 0x80, 0x80}, head + 5 * 11 + 15 + loop + empty_end},
+      {"the player alone", {0x88, 0x00, 0x00, 0x00, 0x00, 0x00},
+       head + (30 + 34) + 5 * 7 + loop + 6 + 6 + 4 + 10 + 6 + 6},
+      {"slot 1 alone", {0x00, 0x88, 0x00, 0x00, 0x00, 0x00},
+       head + (30 + 34) + 5 * 7 + loop + 6 + 6 + 1 + 10 + 6 + 6},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    for (int s = 0; s < 6; s++) slot(s, r.status[s], (uint8_t)(0x20 + s));
+    gh_poke(0x7E0DA0, {0x00, 0x00, 0x00, 0x00});
+    handler_state();
+    EXPECT_EQ(cycles_of(bank_00_F0C5_M1X1), r.cycles);
+  }
 }
 
 struct SlotFiveTest : ObjectOrderTest {
@@ -159,6 +195,14 @@ struct SlotFiveTest : ObjectOrderTest {
         {0x0B2B, 0x12}, {0x0C5A, 0x51}, {0x0C5B, 0x15}, {0x0C6A, 0x61}, {0x0C6B, 0x16},
     };
     for (const auto &c : cells) EXPECT_EQ(gh_peek(0x7E0000 | c.addr), c.value) << std::hex << c.addr;
+  }
+  // The copy's cells and slot 0's status byte: nothing else stored.
+  static void expect_copy_cells_only(const GhStateGuard &g) {
+    g.expect_only({gh_wram(0x1053), gh_wram(0x0DCD), gh_wram(0x0B0A), gh_wram(0x114A), gh_wram(0x113A, 0x113B),
+                   gh_wram(0x0D0A), gh_wram(0x10A6, 0x10A7), gh_wram(0x10B4, 0x10B5), gh_wram(0x0D7B),
+                   gh_wram(0x0C4A, 0x0C4B), gh_wram(0x0BDB), gh_wram(0x0BEB), gh_wram(0x0B7A, 0x0B7B),
+                   gh_wram(0x0B9A, 0x0B9B), gh_wram(0x108A, 0x108B), gh_wram(0x1098, 0x1099), gh_wram(0x0B2A, 0x0B2B),
+                   gh_wram(0x0C5A, 0x0C5B), gh_wram(0x0C6A, 0x0C6B), gh_wram(0x0B00)});
     EXPECT_EQ(g_cpu.flag_m, 0);
     EXPECT_EQ(g_cpu.flag_x, 1);
   }
@@ -167,7 +211,10 @@ struct SlotFiveTest : ObjectOrderTest {
 TEST_F(SlotFiveTest, CopyMakesSlotFiveThePlayersVehicle) {
   gh_poke(0x7E0B00, {0x88, 0x44});
   uint64_t c0 = g_cpu.cycles;
+  GhStateGuard g;
   ASSERT_EQ(jsr_call(bank_00_F051_M1X1), 0);
+  expect_copy_cells_only(g);
+  EXPECT_EQ(g.find_store(0x7E0B00), -1);
   // The single block of $F051-$F0C4 (see the routine): 170
   EXPECT_EQ(g_cpu.cycles - c0, 170u);
   expect_copy();
@@ -194,7 +241,12 @@ TEST_F(SlotFiveTest, TakeOverOnlyWhileActiveAndAsked) {
     gh_poke(0x7E0B0A, {0xEE});
     handler_state();
     uint64_t c0 = g_cpu.cycles;
+    GhStateGuard g;
     ASSERT_EQ(jsr_call(bank_00_F043_M1X1), 0);
+    if (c.copies)
+      expect_copy_cells_only(g);
+    else
+      g.expect_only({});
     EXPECT_EQ(g_cpu.cycles - c0, c.cycles);
     EXPECT_EQ(g_cpu.s, 0x01FF);
     if (c.copies) {

@@ -93,7 +93,12 @@ TEST_F(PauseTest, StartHandlingOutcomes) {
     gh_poke(0x7E005B, {r.demo});
     gh_poke(0x7E00C3, {r.status});
     press(r.pressed);
+    GhStateGuard g;
     run(bank_00_C8F0_M1X1, r.carry_in);
+    if (r.carry_out < 0 || r.submode == 0x07)
+      g.expect_only({});
+    else
+      g.expect_only({gh_wram(0x0055, 0x0056), gh_wram(0x005A)});
     EXPECT_EQ(g_cpu.flag_c, r.carry_out);
     EXPECT_EQ(gh_peek(0x7E0055), r.submode);
     EXPECT_EQ(gh_peek(0x7E0056), r.step);
@@ -109,7 +114,13 @@ TEST_F(PauseTest, StartHandlingOutcomes) {
 TEST_F(PauseTest, PauseAndResumeRoundTripTheSavedSprites) {
   gh_poke(0x7E00FD, {0x11});
   gh_poke(0x7E00F6, {0x22});
-  open_pause();
+  {
+    press(0x10);  // as open_pause does, before the guard
+    GhStateGuard g;
+    open_pause();
+    g.expect_only({gh_wram(0x0480, 0x04FF), gh_wram(0x0400, 0x0404), gh_wram(0x040D, 0x040E), gh_wram(0x02E0, 0x02EF),
+                   gh_wram(0x004B, 0x004E), gh_wram(0x0055)});
+  }
   EXPECT_EQ(names(), "00:F9E5 00:D0F5 00:D0F5");
   EXPECT_EQ(s_calls[0].mx, 0) << "the pulse with 16-bit A and index";
   for (int i = 1; i < 3; i++) EXPECT_EQ(s_calls[i].mx, 1) << "the lists with 16-bit A, 8-bit index";
@@ -139,7 +150,12 @@ TEST_F(PauseTest, PauseAndResumeRoundTripTheSavedSprites) {
   run(bank_00_C9C0_M1X1);
   EXPECT_EQ(gh_peek(0x7E02E0), 0x8C);
   press(0x10);
-  run(bank_00_C9C0_M1X1);
+  {
+    GhStateGuard g;
+    run(bank_00_C9C0_M1X1);
+    g.expect_only({gh_wram(0x0200, 0x024F), gh_wram(0x02D0, 0x02EF), gh_wram(0x0400, 0x040F), gh_wram(0x0055),
+                   gh_wram(0x00F6), gh_wram(0x00FD)});
+  }
   EXPECT_EQ(names(), "00:F9E5 00:F9E5 00:F9E5") << "two moves and START";
   for (const Call &c : s_calls) EXPECT_EQ(c.mx, 3);
   EXPECT_EQ(gh_peek(0x7E0055), 3);
@@ -162,7 +178,9 @@ TEST_F(PauseTest, LeavingTheRace) {
     gh_poke(0x7E0055, {0x05, 0x07});
     gh_poke(0x7E02E0, {0x48});
     press(0x10);
+    GhStateGuard g;
     run(bank_00_C9C0_M1X1);
+    g.expect_only({gh_wram(0x0F38, 0x0F3A), gh_wram(0x005A), gh_wram(0x0055, 0x0056), gh_wram(0x0046), gh_wram(0x0060)});
     EXPECT_EQ(names(), "00:F9E5 03:9159 00:B0C8");
     for (const Call &c : s_calls) EXPECT_EQ(c.mx, 3);
     EXPECT_EQ(gh_peek(0x7E0F38), 0x03);
@@ -203,7 +221,12 @@ TEST_F(PauseTest, CursorMovesAndBlinks) {
     gh_poke(0x7E02EC, {0x99});
     gh_poke(0x7E0051, {r.frame});
     press(r.pressed);
+    GhStateGuard g;
     run(bank_00_C9C0_M1X1);
+    if (r.pulse)
+      g.expect_only({gh_wram(0x02E0), gh_wram(0x02E4), gh_wram(0x02E8), gh_wram(0x02EC), gh_wram(0x040E)});
+    else
+      g.expect_only({gh_wram(0x040E)});
     EXPECT_EQ(gh_peek(0x7E02E0), r.to);
     EXPECT_EQ(gh_peek(0x7E02E4), r.to);
     EXPECT_EQ(gh_peek(0x7E02E8), r.pulse ? (uint8_t)(r.to + 0x1C) : 0x99);
@@ -239,6 +262,30 @@ TEST_F(PauseTest, PauseTextsBecomeVisible) {
   EXPECT_EQ(gh_peek(0x7E0401), 0xFF);
   EXPECT_EQ(gh_peek(0x7E040D), 0xFC) << "entry 52 visible";
   EXPECT_EQ(gh_peek(0x7E040E), 0x00);
+}
+
+// START handling's exact paths, summed by hand: PHP SEP LDA BNE 11; outside a demo LDA BNE 5
+// (taken when the race is stopped: 1); LDA AND BEQ 7 (taken without START: 1); PLP CLC RTS 12;
+// in a demo the first BNE taken (1) and, with START, LDA BNE 5 taken (1) into the tail's 23.
+TEST_F(PauseTest, StartHandlingCycles) {
+  const struct {
+    const char *name;
+    uint8_t demo, status, pressed;
+    uint64_t cycles;
+  } rows[] = {
+      {"race stopped", 0, 0x40, 0x10, 11 + 5 + 1 + 12},
+      {"no START", 0, 0x00, 0x00, 11 + 5 + 7 + 1 + 12},
+      {"demo, no START", 1, 0x40, 0x00, 11 + 1 + 7 + 1 + 12},
+      {"demo ends", 1, 0x40, 0x10, 11 + 1 + 7 + 5 + 1 + 23},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    gh_poke(0x7E005B, {r.demo});
+    gh_poke(0x7E00C3, {r.status});
+    press(r.pressed);
+    handler_state();
+    EXPECT_EQ(cycles_of(bank_00_C8F0_M1X1), r.cycles);
+  }
 }
 
 }  // namespace

@@ -75,7 +75,11 @@ struct PlayerSpriteTest : GameTest {
     gh_poke(0x7E001C, {sy});
     handler_state();
     uint64_t hits = interp_tier_hit_count();
+    GhStateGuard g;
     ASSERT_EQ(jsr_call(bank_00_F4E9_M1X1), 0);
+    // The block, its high bits, the latch cells and the direct-page scratch; nothing else.
+    g.expect_only({gh_wram(0x0300, 0x031F), gh_wram(0x0D80, 0x0D81), gh_wram(0x10F0), gh_wram(0x10F2, 0x10F4),
+                   gh_wram(0x0000), gh_wram(0x0002), gh_wram(0x0004), gh_wram(0x0010), gh_wram(0x0012)});
     EXPECT_EQ(interp_tier_hit_count(), hits) << "no interpreter fallback";
     EXPECT_EQ(g_cpu.s, 0x01FF);
     EXPECT_EQ(g_cpu.flag_m, 1);
@@ -362,7 +366,9 @@ TEST_F(BlockWritersTest, FullCopyCarriesTheLiftIntoTheLine) {
   g_cpu.x = 0x1C00;
   g_cpu.y = 0x0008;
   uint64_t c0 = g_cpu.cycles;
+  GhStateGuard g;
   ASSERT_EQ(jsr_call(bank_00_F70D_M1X0), 0);
+  g.expect_only({gh_wram(0x0308, 0x030F), gh_wram(0x0012)});
   // 56 (first record) + 19 (next) + 56 + BEQ taken (1) + RTS (6) = 138
   EXPECT_EQ(g_cpu.cycles - c0, 138u);
   const uint8_t want[8] = {0x30, 0x38, 0x30, 0x40, 0x10, 0x11, 0x31, 0x41};
@@ -412,7 +418,9 @@ TEST_F(BlockWritersTest, PoseBWithoutAGroupLeavesEverything) {
   gh_poke(0x7E0012, {0x77});
   set_widths(1, 0);
   g_cpu.x = 0x1234;
+  GhStateGuard g;
   ASSERT_EQ(jsr_call(bank_00_F6BA_M1X0), 0);
+  g.expect_only({});
   EXPECT_EQ(gh_peek(0x7E0012), 0x77);
   for (int i = 0; i < 32; i++) EXPECT_EQ(gh_peek(kOam + i), 0x40 + i);
   EXPECT_EQ(g_cpu.flag_m, 1);
@@ -442,7 +450,9 @@ TEST_F(BlockWritersTest, GroupLoadersEndInTheTileCopyWithSixteenBitIndex) {
     Block b;
     snapshot(b);
     set_widths(1, c.mx);
+    GhStateGuard g;
     ASSERT_EQ(jsr_call(c.fn), 0);
+    g.expect_only({gh_wram(0x0300u + c.offset, 0x0300u + c.offset + 4 * c.count - 1), gh_wram(0x0012)});
     b.tiles(c.records, c.offset, c.count);
     b.expect_eq();
     EXPECT_EQ(g_cpu.flag_m, 1);
@@ -457,7 +467,15 @@ TEST_F(BlockWritersTest, PositionsFollowAndHighBits) {
   gh_poke(0x7E0010, {0x20});
   gh_poke(0x7E001A, {0x08, 0x00, 0xF0});
   set_widths(1, 0);
-  ASSERT_EQ(jsr_call(bank_00_F753_M1X0), 0);
+  {
+    GhStateGuard g;
+    ASSERT_EQ(jsr_call(bank_00_F753_M1X0), 0);
+    g.expect_only({gh_wram(0x0300, 0x031F)});
+    for (int i = 0; i < 8; i++) {
+      EXPECT_EQ(g.find_store(kOam + 4 * i + 2), -1) << "tiles not stored";
+      EXPECT_EQ(g.find_store(kOam + 4 * i + 3), -1) << "attributes not stored";
+    }
+  }
   for (int i = 0; i < 8; i++) {
     EXPECT_EQ(gh_peek(kOam + 4 * i), (uint8_t)(0x08 + 0xF0 + i)) << i;
     // $F0 + $20 = $110: $10 + Y offset + 1.
@@ -471,7 +489,12 @@ TEST_F(BlockWritersTest, PositionsFollowAndHighBits) {
   Block b;
   snapshot(b);
   set_widths(1, 0);
-  ASSERT_EQ(jsr_call(bank_00_F778_M1X0), 0);
+  {
+    GhStateGuard g;
+    ASSERT_EQ(jsr_call(bank_00_F778_M1X0), 0);
+    g.expect_only({gh_wram(0x0301, 0x031D), gh_wram(0x0000)});
+    for (int i = 0; i < 8; i++) EXPECT_EQ(g.find_store(kOam + 4 * i), -1) << "X bytes not stored";
+  }
   b.follow(0xF0);
   b.expect_eq();
   EXPECT_EQ(gh_peek(0x7E0000), 0xF0);
@@ -481,11 +504,45 @@ TEST_F(BlockWritersTest, PositionsFollowAndHighBits) {
   for (uint8_t x : {0, 1}) {
     set_widths(1, x);
     uint64_t c0 = g_cpu.cycles;
+    GhStateGuard g;
     ASSERT_EQ(jsr_call(x ? bank_00_F67A_M1X1 : bank_00_F67A_M1X0), 0);
+    g.expect_only({gh_wram(0x0D80, 0x0D81)});
     // LDA # (2) STA abs (4) LDA # (2) STA abs (4) RTS (6) = 18
     EXPECT_EQ(g_cpu.cycles - c0, 18u);
     EXPECT_EQ(gh_peek16(0x7E0D80), 0x5AAA);
     EXPECT_EQ(g_cpu.flag_x, x);
+  }
+}
+
+// Cycles of the exact copiers and the fixed-group loader, from their lists: a full record 56,
+// a tile record 25, 19 between records (four INX, four INY, BRA), the last DEC's BEQ taken (1)
+// and RTS (6); the loader REP LDX# LDY SEP LDA STA JMP = 24 before the tile copy. Each changes
+// the entries it copies and DP $12 only.
+TEST_F(BlockWritersTest, ExactCopierCycles) {
+  const struct {
+    const char *name;
+    ZevazeFn *fn;
+    uint8_t x, count;
+    uint16_t offset;
+    uint64_t cycles;
+  } rows[] = {
+      {"full copy, one record", bank_00_F70D_M1X0, 0, 1, 0x0004, 56 + 1 + 6},
+      {"full copy, three records", bank_00_F70D_M1X0, 0, 3, 0x0004, 3 * 56 + 2 * 19 + 1 + 6},
+      {"tile copy, one record", bank_00_F738_M1X0, 0, 1, 0x0004, 25 + 1 + 6},
+      {"tile copy, four records", bank_00_F738_M1X0, 0, 4, 0x0004, 4 * 25 + 3 * 19 + 1 + 6},
+      {"fixed group, three records", bank_00_F6FB_M1X1, 1, 0, 0x0008, 24 + 3 * 25 + 2 * 19 + 1 + 6},
+      {"fixed group from 16-bit", bank_00_F6FB_M1X0, 0, 0, 0x0008, 24 + 3 * 25 + 2 * 19 + 1 + 6},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    gh_poke(0x7E0012, {r.count});
+    set_widths(1, r.x);
+    g_cpu.x = 0x1C00;
+    g_cpu.y = r.offset;
+    int n = r.count ? r.count : 3;
+    GhStateGuard g;
+    EXPECT_EQ(cycles_of(r.fn), r.cycles);
+    g.expect_only({gh_wram(0x0300u + r.offset, 0x0300u + r.offset + 4 * n - 1), gh_wram(0x0012)});
   }
 }
 

@@ -75,7 +75,9 @@ TEST_F(RaceMessageTest, ServesTheLowestFlagAndJumpsToItsHandler) {
     gh_poke(0x7E0058, {c.race_type});
     gh_poke(0x7E0CF2, {c.second});
     gh_poke(kMark, {0xEE});
+    GhStateGuard g;
     EXPECT_EQ(dispatch(), 1) << "one entry into the ROM handler";
+    g.expect_only({gh_wram(0x00B8), gh_wram(0x00BA), gh_wram(0x00FE, 0x00FF), gh_wram(kMark, kMark + 1)});
     EXPECT_EQ(gh_peek(kMark), 8 * c.message) << "X = the record offset";
     EXPECT_EQ(gh_peek(0x7E00BA), c.mask);
     EXPECT_EQ(gh_peek(0x7E00B8), c.flags_after);
@@ -88,7 +90,12 @@ TEST_F(RaceMessageTest, OffsetZeroReservesEntriesAndHidesTheOldExtentOnce) {
   gh_poke(0x7E00B8, {0x01});
   gh_poke(0x7E00BC, {0x08, 0x18});  // message 1 shown over entries 0-5
   gh_record(true);
-  EXPECT_EQ(dispatch(), 0) << "the reserving handler is a generated routine";
+  {
+    GhStateGuard g;
+    EXPECT_EQ(dispatch(), 0) << "the reserving handler is a generated routine";
+    g.expect_only({gh_wram(0x0201), gh_wram(0x0205), gh_wram(0x0209), gh_wram(0x020D), gh_wram(0x0211), gh_wram(0x0215),
+                   gh_wram(0x00BA), gh_wram(0x00BC, 0x00BD), gh_wram(0x00FE, 0x00FF)});
+  }
   EXPECT_EQ(gh_peek(0x7E00BC), 0);
   EXPECT_EQ(gh_peek(0x7E00BD), 0x50);
   EXPECT_EQ(gh_peek(0x7E00BA), 0x01);
@@ -113,7 +120,11 @@ TEST_F(RaceMessageTest, NothingPendingHidesTheShownMessage) {
     fill_oam(0x33);
     gh_poke(0x7E00B8, {0, 0});
     gh_poke(0x7E00BC, {0x10, c.extent});
+    GhStateGuard g;
     EXPECT_EQ(dispatch(), 0);
+    g.expect_only({gh_wram(0x0201, 0x0201u + 4 * (c.hidden ? c.hidden - 1 : 0)), gh_wram(0x00BC, 0x00BD)});
+    for (int e = 0; e < c.hidden; e++)
+      for (int b : {0, 2, 3}) EXPECT_EQ(g.find_store(0x7E0200u + 4 * e + b), -1) << "entry " << e << " byte " << b;
     EXPECT_EQ(gh_peek(0x7E00BC), 0xFF);
     EXPECT_EQ(gh_peek(0x7E00BD), 0);
     for (int e = 0; e < 64; e++) EXPECT_EQ(gh_peek(0x7E0201 + 4 * e), e < c.hidden ? 0xF0 : 0x33) << e;
@@ -127,7 +138,9 @@ TEST_F(RaceMessageTest, ScriptRunsInsteadWhileF50IsSet) {
   gh_poke(0x7E00B8, {0x01, 0});
   gh_poke(0x7E00BC, {0x10, 0x20});
   gh_record(true);
+  GhStateGuard g;
   EXPECT_EQ(dispatch(), 0);
+  g.expect_only({gh_wram(0x00BC)});
   EXPECT_EQ(stub_calls(), std::vector<std::string>{"bank_00_D1FD_M1X1"});
   EXPECT_EQ(gh_peek(0x7E00BC), 0xFF);
   EXPECT_EQ(gh_peek(0x7E00BD), 0x20);
@@ -161,7 +174,9 @@ TEST_F(TextWriterTest, DrawsCharactersAsSpritePairsAndSkipsGaps) {
   fill_oam(0x33);
   // 'A', gap, $F5 (its lower tile word carries into the attribute), 'B'; X wraps past 255.
   text(0xE8, 0x21, {0x41, 0xFF, 0xF5, 0x42, 0x00});
+  GhStateGuard g;
   write(0x00);
+  g.expect_only({gh_wram(0x0200, 0x0217), gh_wram(0x00BC, 0x00BD), gh_wram(0x0020)});
   typedef std::vector<uint8_t> E;
   EXPECT_EQ(entry(0), (E{0xE8, 0x48, 0x41, 0x21}));
   EXPECT_EQ(entry(1), (E{0xE8, 0x50, 0x51, 0x21}));
@@ -213,7 +228,9 @@ TEST_F(RaceMessageTest, NumberWriterByValue) {
     fill_oam(0x33);
     gh_poke(0x7E0CF0, {c.v});
     handler_state();
+    GhStateGuard g;
     ASSERT_EQ(jsr_call(bank_00_AF58_M1X1), 0);
+    g.expect_only({gh_wram(0x0229, 0x022B), gh_wram(0x022D, 0x022F), gh_wram(0x0231, 0x0233), gh_wram(0x0235, 0x0237)});
     EXPECT_EQ(gh_peek(0x7E022A), c.tile10);
     EXPECT_EQ(gh_peek(0x7E022E), c.tile11);
     EXPECT_EQ(gh_peek(0x7E0232), c.tile12);

@@ -230,7 +230,12 @@ TEST_F(StartSignalTest, DelayNStepsOnTheNextCall) {
 TEST_F(StartSignalTest, FiveSpriteSetUpKeepsTheStepOffset) {
   gh_poke(0x7E0214, {0xEE});
   gh_poke(0x7E00CD, {0, 0x6D});
+  GhStateGuard g;
+  uint64_t c0 = g_cpu.cycles;
   call(bank_00_AD18_M0X0, 0, 0);
+  // The list's 48 with the first byte's move, 7 for each of the other 19 bytes.
+  EXPECT_EQ(g_cpu.cycles - c0, 48u + 19 * 7);
+  g.expect_only({gh_wram(0x0200, 0x0213), gh_wram(0x0400, 0x0401), gh_wram(0x00CD)});
   for (int i = 0; i < 20; i++) EXPECT_EQ(gh_peek(0x7E0200 + i), 0x90 + i);
   EXPECT_EQ(gh_peek(0x7E0214), 0xEE);
   EXPECT_EQ(gh_peek(0x7E0400), 0xAA);

@@ -63,7 +63,9 @@ TEST_F(StatusCellsTest, EnergyMeterByCase) {
     gh_poke(0x7E00C9, {(uint8_t)c.energy, (uint8_t)(c.energy >> 8)});
     gh_poke(0x7E00F0, {c.before});
     gh_poke(0x7E0E23, {0x00});
+    GhStateGuard g;
     run(bank_00_AA97_M1X1);
+    g.expect_only({gh_wram(0x0A16, 0x0A1D), gh_wram(0x0A36, 0x0A3D), gh_wram(0x0E23), gh_wram(0x00F0)});
     for (int k = 0; k < 8; k++) {
       int want = 0x5A;
       for (const auto &w : c.cells)
@@ -82,7 +84,9 @@ TEST_F(StatusCellsTest, MeterIndexPastTheMeterWritesOnlyMeterCells) {
     for (int i = 0x0900; i < 0x0B00; i++) gh_poke(0x7E0000 + i, {0x5A});
     gh_poke(0x7E00C9, {0x20, (uint8_t)index});
     gh_poke(0x7E00F0, {2});
+    GhStateGuard g;
     run(bank_00_AA97_M1X1);
+    g.expect_only({gh_wram(0x0A16, 0x0A1D), gh_wram(0x0A36, 0x0A3D), gh_wram(0x0E23), gh_wram(0x00F0)});
     for (int i = 0x0900; i < 0x0B00; i++) {
       bool meter = (i >= 0x0A16 && i <= 0x0A1D) || (i >= 0x0A36 && i <= 0x0A3D);
       if (!meter) {
@@ -97,7 +101,11 @@ TEST_F(StatusCellsTest, MeterIndexPastTheMeterWritesOnlyMeterCells) {
 
 TEST_F(StatusCellsTest, CounterDigitsAtBothWidths) {
   gh_poke(0x7E097A, {0x34, 0x12, 0x00});
-  run(bank_00_AB00_M1X1);
+  {
+    GhStateGuard g;
+    run(bank_00_AB00_M1X1);
+    g.expect_only({gh_wram(0x0A22, 0x0A25)});
+  }
   EXPECT_EQ((std::vector<int>{cell(0x0A22), cell(0x0A23), cell(0x0A24), cell(0x0A25)}), (std::vector<int>{1, 2, 3, 4}));
   for (int i = 0x0A22; i < 0x0A26; i++) gh_poke(0x7E0000 + i, {0x5A});
   run(bank_00_AB00_M0X1, 0, 1);
@@ -133,7 +141,12 @@ TEST_F(StatusCellsTest, CounterStepCountsTowardsItsTarget) {
       gh_poke(0x7E0059, {0xFF, 0x04});
       for (int i = 0x0A22; i < 0x0A26; i++) gh_poke(0x7E0000 + i, {0x5A});
       gh_record(true);
+      GhStateGuard g;
       run(fn, fn == bank_00_AB03_M1X1 ? 1 : 0, 1);
+      if (c.counts)
+        g.expect_only({gh_wram(0x097A, 0x097B), gh_wram(0x0AD1), gh_wram(0x0059, 0x005A), gh_wram(0x0A22, 0x0A25)});
+      else
+        g.expect_only({});
       EXPECT_EQ(gh_peek16(0x7E097A), c.after);
       EXPECT_EQ(gh_peek(0x7E0AD1), c.counts ? (c.milestone ? 0x81 : 0x41) : 0x01);
       EXPECT_EQ(gh_peek16(0x7E0059), c.milestone ? 0x0500 : 0x04FF) << "word increment";
@@ -167,7 +180,9 @@ TEST_F(StatusCellsTest, BestTimeFromTheRecordsWorkingCopy) {
   gh_poke(0x7E0EED, {0x42, 0x01});
   gh_poke(0x7F4800 + 0x0142, {0x85, 0x42, 0x07});
   gh_poke(0x7F4800, {0x11, 0x22, 0x33});
+  GhStateGuard g;
   run(bank_00_AB4A_M1X1, 1, 1, false);
+  g.expect_only({gh_wram(0x0A42), gh_wram(0x0A44, 0x0A45), gh_wram(0x0A47, 0x0A48)});
   EXPECT_EQ(cell(0x0A42), 5) << "the flag bits dropped";
   EXPECT_EQ(cell(0x0A41), 0x5A);
   EXPECT_EQ(cell(0x0A43), 0x5A) << "the separator is the set-up's";
@@ -186,7 +201,11 @@ TEST_F(StatusCellsTest, TwoDigitWriterForms) {
   g_cpu.flag_x = 0;
   g_cpu.y = 0x0030;
   g_cpu.a = 0x97;
-  ASSERT_EQ(jsr_call(bank_00_AB70_M1X0), 0);
+  {
+    GhStateGuard g;
+    ASSERT_EQ(jsr_call(bank_00_AB70_M1X0), 0);
+    g.expect_only({gh_wram(0x0A30, 0x0A31)});
+  }
   EXPECT_EQ(cell(0x0A30), 9);
   EXPECT_EQ(cell(0x0A31), 7);
   EXPECT_EQ(g_cpu.a & 0xFF, 7);
@@ -206,12 +225,43 @@ TEST_F(StatusCellsTest, TwoDigitWriterForms) {
   g_cpu.x = 0x02;
   gh_poke(0x7E000C, {0x00, 0x12});
   gh_poke(0x7E1200, {0x30, 0x40});
+  GhStateGuard g;
   ASSERT_EQ(jsr_call(bank_00_AB70_M0X1), 0);
+  g.expect_only({gh_wram(0x0A40, 0x0A41)});
   EXPECT_EQ(cell(0x0A40), 0xBC);
   EXPECT_EQ(cell(0x0A41), 0x0A);
   EXPECT_EQ(cell(0x0A42), 0x5A);
   EXPECT_EQ(g_cpu.a, (0xABCD & 0x990F) | 0x4030);
   EXPECT_EQ(g_cpu.s, 0x01FF);
+}
+
+// The exact writers, summed by hand: the two-digit writer PHA LSR x4 STA PLA 20 and the units
+// cell AND STA RTS 13 (33; with a 16-bit accumulator PHA 4, LSR x4 8, STA 6, PLA 5, AND# 3,
+// ORA (dp,X) 7, RTS 6 = 39); the best time 22 + 13, 14 + 33, 14 + 33, SEP RTS 9.
+TEST_F(StatusCellsTest, ExactWriterCycles) {
+  const struct {
+    const char *name;
+    ZevazeFn *fn;
+    uint8_t m, x;
+    uint64_t cycles;
+  } rows[] = {
+      {"two digits, 8-bit index", bank_00_AB70_M1X1, 1, 1, 33},
+      {"two digits, 16-bit index", bank_00_AB70_M1X0, 1, 0, 33},
+      {"two digits, 16-bit accumulator", bank_00_AB70_M0X1, 0, 1, 39},
+      {"units cell", bank_00_AB79_M1X1, 1, 1, 13},
+      {"units cell, 16-bit index", bank_00_AB79_M1X0, 1, 0, 13},
+      {"best time", bank_00_AB4A_M1X1, 1, 1, 22 + 13 + 14 + 33 + 14 + 33 + 9},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    handler_state();
+    g_cpu.flag_m = r.m;
+    g_cpu.flag_x = r.x;
+    g_cpu.a = 0x0097;
+    g_cpu.x = 0x02;
+    g_cpu.y = 0x0030;
+    EXPECT_EQ(cycles_of(r.fn), r.cycles);
+  }
 }
 
 }  // namespace

@@ -43,7 +43,10 @@ TEST_F(StatusDigitsTest, ClockWritesSpriteDigitTiles) {
     gh_poke(0x7E00C0, {c.time[0], c.time[1], c.time[2]});
     // LDX (2) LDA (3) JSR (6) + $A8A3 (18 + RTS 6) + LDX (2) LDA (3) JSR (6) + $A892 (28 + 18 +
     // 6) + LDX (2) LDA (3) + 28 + 18 + RTS (6) = 155
+    GhStateGuard g;
     EXPECT_EQ(run(bank_00_A880_M1X1), 155u);
+    g.expect_only({gh_wram(0x0282), gh_wram(0x0286), gh_wram(0x028E), gh_wram(0x0292), gh_wram(0x0296), gh_wram(0x029A),
+                   gh_wram(0x02A2), gh_wram(0x02A6), gh_wram(0x02AA), gh_wram(0x02AE)});
     for (int k = 0; k < 10; k++) EXPECT_EQ(tile(entries[k]), c.tiles[k]) << entries[k];
     EXPECT_EQ(tile(34), 0x33);
     EXPECT_EQ(tile(39), 0x33);
@@ -59,14 +62,22 @@ TEST_F(StatusDigitsTest, ClockWritesSpriteDigitTiles) {
 TEST_F(StatusDigitsTest, DigitWritersReturnValues) {
   g_cpu.a = 0x47;
   g_cpu.x = 0x10;
-  run(bank_00_A8A3_M1X1);
+  {
+    GhStateGuard g;
+    EXPECT_EQ(run(bank_00_A8A3_M1X1), 18u + 6);
+    g.expect_only({gh_wram(0x0218), gh_wram(0x021C)});
+  }
   EXPECT_EQ(gh_peek(0x7E0218), 0x87);
   EXPECT_EQ(gh_peek(0x7E021C), 0x97);
   EXPECT_EQ(g_cpu.a & 0xFF, 0x97);
   EXPECT_EQ(g_cpu.flag_c, 0);
   g_cpu.a = 0x62;
   g_cpu.x = 0x00;
-  run(bank_00_A892_M1X1);
+  {
+    GhStateGuard g;
+    EXPECT_EQ(run(bank_00_A892_M1X1), 28u + 18 + 6);
+    g.expect_only({gh_wram(0x0200), gh_wram(0x0204), gh_wram(0x0208), gh_wram(0x020C)});
+  }
   EXPECT_EQ(gh_peek(0x7E0200), 0x86);
   EXPECT_EQ(gh_peek(0x7E0204), 0x96);
   EXPECT_EQ(gh_peek(0x7E0208), 0x82);
@@ -129,7 +140,13 @@ TEST_F(RaceNumberTest, RedrawWritesDigitsAndTheLeadingZeroMask) {
     number(c.value, 0);  // y >= L for y >= 3: the blink; the digits do not depend on it
     gh_poke(0x7E0AD1, {0x01});
     gh_poke(0x7E00D2, {0x77});
+    GhStateGuard g;
     run(bank_00_A8B1_M1X1);
+    // The digits and colours of entries 48-51, their high bits, the mask, the redraw, blink and
+    // sound cells, the flipped cell attribute and the divider's registers.
+    g.expect_only({gh_wram(0x02C2, 0x02CF), gh_wram(0x040C), gh_wram(0x00D2), gh_wram(0x0DC9), gh_wram(0x0CF9),
+                   gh_wram(0x0AD1), gh_wram(0x00B8), gh_wram(0x0AD5), gh_regs(0x4204, 0x4206)});
+    for (int e = 48; e < 52; e++) EXPECT_EQ(g.find_store(0x7E0200 + 4 * e), -1) << "X bytes not stored";
     EXPECT_EQ(tile(48), c.tens_upper);
     EXPECT_EQ(tile(49), c.tens_lower);
     EXPECT_EQ(tile(50), c.units_upper);
@@ -245,7 +262,11 @@ TEST_F(StatusDigitsTest, PaletteFlipEveryThirtyTwoFrames) {
   for (const Case &c : cases) {
     gh_poke(0x7E0051, {c.frame});
     gh_poke(0x7E0AD5, {c.before});
-    run(bank_00_A97B_M1X1);
+    GhStateGuard g;
+    // LDA AND BNE 7; the BNE taken (1) or LDA EOR STA 10; RTS 6.
+    EXPECT_EQ(run(bank_00_A97B_M1X1), (c.frame & 0x1F) ? 7u + 1 + 6 : 7u + 10 + 6);
+    g.expect_only({gh_wram(0x0AD5)});
+    if (c.frame & 0x1F) EXPECT_EQ(g.find_store(0x7E0AD5), -1);
     EXPECT_EQ(gh_peek(0x7E0AD5), c.after) << (int)c.frame;
   }
 }

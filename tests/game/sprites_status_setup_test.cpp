@@ -202,3 +202,72 @@ TEST_F(StatusTest, SetUpAndDriverWithTheRealStatusRoutines) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cycles of each path, summed by hand from the lists, every stand-in 6 (its RTS):
+// the set-up 22 + 6 + 6 + 16 + 19 + 20 + 10 = 99 plus six stand-ins (its five and the fixed
+// block load's $BF83, the load itself being real); the load REP LDX# 5, 64 word passes of 18
+// with 63 taken BPLs, SEP LDX# 5, 13 byte passes of 14 with 12 taken, 11 + $BF83, 11, then
+// race type 0: 17; other types: the BNE taken, 18, and with a second machine 8 + RTS 6, without
+// one the BMI taken + RTS 6. The driver: 11, the BMI taken + PLP RTS 10; or 3 x (JSR + 6), 6,
+// then the $0F50 BNE taken, or 7 and the bit-4 BNE taken, or 4 and the $EC BNE taken, or
+// 2 x (JSR + 6); JSR $A880 + 6; PLP RTS 10.
+TEST_F(StatusTest, CyclesOfEachPath) {
+  gh_stub(0x00BF83, kGhRts);
+  const uint64_t load = 5 + 64 * 18 + 63 + 5 + 13 * 14 + 12 + 11 + 6 + 11;
+  const uint64_t driver = 11 + 3 * 12 + 6;
+  const struct {
+    const char *name;
+    ZevazeFn *fn;
+    uint8_t m, race_type, second, mode, demo, status;
+    uint64_t cycles;
+  } rows[] = {
+      {"set-up", bank_00_A7C7_M1X1, 1, 0, 0x01, 0, 0, 0, 99 + 5 * 6 + load + 17},
+      {"load, race type 0", bank_00_A807_M1X1, 1, 0, 0x01, 0, 0, 0, load + 17},
+      {"load, race type 0, 16-bit entry", bank_00_A807_M0X1, 0, 0, 0x01, 0, 0, 0, load + 17},
+      {"load, second machine", bank_00_A807_M1X1, 1, 1, 0x01, 0, 0, 0, load + 1 + 18 + 8 + 6},
+      {"load, no second machine", bank_00_A807_M1X1, 1, 2, 0x80, 0, 0, 0, load + 1 + 18 + 1 + 6},
+      {"driver, layer mode bit 7", bank_00_A856_M1X1, 1, 0, 0, 0x80, 0, 0, 11 + 1 + 10},
+      {"driver, demo race", bank_00_A856_M1X1, 1, 0, 0, 0, 1, 0, driver + 1 + 10},
+      {"driver, race_status bit 4", bank_00_A856_M1X1, 1, 0, 0, 0, 0, 0x10, driver + 7 + 1 + 10},
+      {"driver, race_status & $EC", bank_00_A856_M1X1, 1, 0, 0, 0, 0, 0x04, driver + 7 + 4 + 1 + 12 + 10},
+      {"driver, everything", bank_00_A856_M1X1, 1, 0, 0, 0, 0, 0x03, driver + 7 + 4 + 24 + 12 + 10},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    gh_poke(0x7E0052, {0x01});
+    gh_poke(0x7E0058, {r.race_type});
+    gh_poke(0x7E0CF2, {r.second});
+    gh_poke(0x7E005F, {r.mode});
+    gh_poke(0x7E0F50, {r.demo});
+    gh_poke(0x7E00C3, {r.status});
+    handler_state();
+    g_cpu.flag_m = r.m;
+    EXPECT_EQ(cycles_of(r.fn), r.cycles);
+  }
+}
+
+// The load and the set-up change the block, its high-table bytes, $0410 and DP $E9 and the
+// set-up's own cells, nothing else ($BF83 a stand-in here).
+TEST_F(StatusTest, SetUpAndLoadWriteOnlyTheirCells) {
+  gh_stub(0x00BF83, kGhRts);
+  for (uint8_t race_type : {0, 1}) {
+    SCOPED_TRACE(race_type);
+    gh_poke(0x7E0058, {race_type});
+    gh_poke(0x7E0CF2, {0x01});
+    {
+      GhStateGuard g;
+      run(bank_00_A807_M1X1);
+      g.expect_only({gh_wram(0x0250, 0x02CF), gh_wram(0x0400, 0x040C), gh_wram(0x0410), gh_wram(0x00E9)});
+      g.expect_store_order({0x7E02CF, 0x7E0250, 0x7E040C, 0x7E0400, 0x7E00E9, 0x7E0410});
+    }
+    GhStateGuard g;
+    run(bank_00_A7C7_M1X1);
+    g.expect_only({gh_wram(0x0250, 0x02CF), gh_wram(0x0400, 0x040C), gh_wram(0x0410), gh_wram(0x00E9),
+                   gh_wram(0x00BC, 0x00BD), gh_wram(0x0DC9), gh_wram(0x0CF9)});
+    g.expect_store_order({0x7E00BC, 0x7E00BD, 0x7E0250, 0x7E0410, 0x7E0DC9, 0x7E0CF9});
+  }
+}
+
+}  // namespace

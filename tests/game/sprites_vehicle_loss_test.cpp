@@ -215,7 +215,12 @@ struct LossPictureTest : VehicleLossTest {
   static void animate(uint8_t counter) {
     handler_state();
     g_cpu.a = counter;
+    GhStateGuard g;
     run(bank_00_ED61_M1X1);
+    // Entries 48-127, the hidden high bytes of entries 20-31, the picture's high table, the step
+    // timer and the direct-page cells of the picture writers.
+    g.expect_only({gh_wram(0x02C0, 0x03FF), gh_wram(0x0405, 0x0407), gh_wram(0x040C, 0x041F), gh_wram(0x10DE, 0x10DF),
+                   gh_wram(0x0000, 0x0003), gh_wram(0x0018, 0x001D), gh_wram(0x0028, 0x002E)});
     EXPECT_EQ(gh_peek(0x7E0420), 0x99) << "nothing past the high table";
     EXPECT_EQ(gh_peek(0x7E02BF), 0x11) << "nothing before entry 48";
   }
@@ -370,7 +375,13 @@ TEST_F(VehicleLossTest, ParticlesMoveRestartAndDraw) {
   gh_poke(0x7E10DE, {0x1F, 0x07});  // counter 31 becomes 32: bit 5 set, $10DF cleared
   gh_poke(0x7E0051, {0x06});        // phase 3
   gh_poke(0x7E107E, {0x00});
-  run(bank_00_EF28_M1X1);
+  {
+    GhStateGuard g;
+    run(bank_00_EF28_M1X1);
+    // The particle tables, entries 56-119 and their high bytes, the counter and the scratch.
+    g.expect_only({gh_wram(0x1500, 0x1A7F), gh_wram(0x02E0, 0x03DF), gh_wram(0x040E, 0x041D), gh_wram(0x10DE, 0x10DF),
+                   gh_wram(0x0000, 0x0003), gh_wram(0x001A, 0x001D)});
+  }
   EXPECT_EQ(g_cpu.flag_m, 1);
   EXPECT_EQ(gh_peek16(0x7E10DE), 0x0020);
   EXPECT_EQ(gh_peek16(0x7E1500), 0x1180);
@@ -441,7 +452,13 @@ TEST_F(OtherVehicleSpritesTest, EvenAndOddFramesFillGroupsByParity) {
     handler_state();
     g_cpu.db = 0x7E;
     gh_poke(0x7E0051, {fc});
+    GhStateGuard g;
     run(bank_00_C339_M1X1);
+    // Entries 116-127 and their high bytes, the slot scratch in the direct page; the hidden
+    // entries keep their tiles.
+    g.expect_only({gh_wram(0x03D0, 0x03FF), gh_wram(0x041D, 0x041F), gh_wram(0x0000, 0x0001), gh_wram(0x0010, 0x0016)});
+    if (fc == 0x02)
+      for (int en = 120; en < 128; en++) EXPECT_EQ(g.find_store(0x7E0202u + 4 * en), -1) << en;
     EXPECT_EQ(g_cpu.flag_m, 1);
     if (fc == 0x02) {
       // Slot 1, kind 2: Y $05 - $12 = $F3; X $0008 + $FFF0 = $FFF8 (bit 8 set).

@@ -167,6 +167,29 @@ TEST_F(VehicleOamTest, SlotDrawerTakesTheSlotsCells) {
   EXPECT_EQ(gh_peek(0x7E11D6), 2);
 }
 
+// The slot drawer's own list (six LDA abs,X at 4, seven STA dp at 3, two STA abs,X at 5: 59)
+// comes on top of the block writer it falls into, whatever the pieces.
+TEST_F(VehicleOamTest, SlotDrawerCostsItsListOnTopOfTheWriter) {
+  for (int n : {0, 2, 8}) {
+    SCOPED_TRACE(n);
+    std::vector<Piece> pieces;
+    for (int k = 0; k < n; k++) pieces.push_back({(uint16_t)(0x10 * k), (uint8_t)(0x08 * k), (uint16_t)(0x0100 + k)});
+    put_list(0x0010, pieces);
+    gh_poke(0x7E0CB6, {(uint8_t)kList, (uint8_t)(kList >> 8)});
+    gh_poke(0x7E0C76, {0x40, 0x00});
+    gh_poke(0x7E0C86, {0x30});
+    gh_poke(0x7E0C46, {0x00, 0x00});
+    handler_state();
+    g_cpu.x = kSlotX;
+    uint64_t drawer = cycles_of(bank_00_F43F_M1X1);
+    params(0x0040, 0x30, 0x0000);
+    handler_state();
+    g_cpu.x = kSlotX;
+    uint64_t writer = cycles_of(bank_00_F468_M1X1);
+    EXPECT_EQ(drawer, writer + 59);
+  }
+}
+
 TEST_F(VehicleOamTest, MoverShiftsTheFilledEntriesOnly) {
   struct Case {
     uint8_t count;

@@ -181,3 +181,23 @@ TEST_F(WarningTest, FigurePositionsAndMirroredTiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// The colour write and the figure each run one path: 39 and 139 cycles, their lists' sums.
+TEST_F(WarningTest, ColourWriteAndFigureCycles) {
+  for (uint8_t sel : {0x00, 0x0E}) {
+    SCOPED_TRACE(sel);
+    gh_poke(0x7E0C41, {sel});
+    handler_state();
+    EXPECT_EQ(cycles_of(bank_00_C87E_M1X1), 39u);
+  }
+  for (uint8_t d0 : {0x00, 0x0F}) {
+    SCOPED_TRACE(d0);
+    gh_poke(0x7E00D0, {d0});
+    handler_state();
+    EXPECT_EQ(cycles_of(bank_00_C891_M1X1), 139u);
+  }
+}
+
+}  // namespace

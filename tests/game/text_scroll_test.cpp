@@ -323,7 +323,13 @@ TEST_F(SubMode6Test, CharacterWriterKeepsXAndWrapsAt128Sprites) {
     set_mx(1, 0);
     g_cpu.x = 0x1234;
     g_cpu.a = c.code;
+    GhStateGuard g;
     call_jsr(bank_03_9C87);
+    // The entry's X, Y and tile bytes when drawn, the text X and the OAM cursor.
+    if (c.code != 0xFF)
+      g.expect_only({gh_wram(0x0200u + c.cursor, 0x0202u + c.cursor), gh_wram(0x0977), gh_wram(0x004B, 0x004C)});
+    else
+      g.expect_only({gh_wram(0x0977)});
     EXPECT_EQ(g_cpu.x, 0x1234);
     EXPECT_EQ(g_cpu.flag_m, 1);
     EXPECT_EQ(g_cpu.s, 0x01FF);

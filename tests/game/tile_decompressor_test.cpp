@@ -45,7 +45,12 @@ TEST_F(DecompressorTest, EachKindWritesItsDocumentedWords) {
   put_stream(0x0010, s);
   gh_vram_fill(0x4000, 0x100, 0xAAAA);
   gh_record(true);
+  GhStateGuard g;
   run(0x4000, 0x0010);
+  // The blocks' VRAM words, the decompressor's direct-page cells, the kind-3 row masks at
+  // $0480-$0487 and the VRAM port only.
+  g.expect_only({gh_vram_words(0x4020, 0x405F), gh_wram(0x0000, 0x00FF), gh_wram(0x0480, 0x0487),
+                 gh_regs(0x2115, 0x2119)});
   EXPECT_EQ(g_cpu.y, 0x0010 + s.size() - 1) << "Y on the $00 header";
   for (int r = 0; r < 8; r++) {
     EXPECT_EQ(gh_vram(0x4020 + r), k0[2 * r] | k0[2 * r + 1] << 8) << "kind 0, row " << r;

@@ -60,7 +60,11 @@ TEST_F(ServiceTest, TransferQueueRunsTheLastEntryFirstAndClears) {
   gh_poke(0x7E009F, {2});
   gh_stub(0x0083B5, kGhRts);  // marks the service just before the queue
   gh_record(true);
+  GhStateGuard g;
   nmi();
+  // Whatever else the frame does, VRAM changes in the two entries' words only.
+  g.expect_only({gh_wram(0x000000, 0x7FFFFF), gh_regs(0x0000, 0xFFFF), gh_oam_bytes(0, 543), gh_cgram_colours(0, 255),
+                 gh_vram_words(0x3000, 0x3001)});
   EXPECT_EQ(gh_vram(0x3000), 0x1110) << "the first entry, sent last, wins";
   EXPECT_EQ(gh_vram(0x3001), 0x1312);
   int first = gh_find_write(0x4302, gh_find_stub("bank_00_83B5", 0));
@@ -73,7 +77,10 @@ TEST_F(ServiceTest, FillQueueWritesHighBytesOnly) {
   gh_vram_fill(0x0FFF, 0x22, 0x0055);
   gh_poke(0x7E0420, {0x00, 0x10, 32, 0x20});
   gh_poke(0x7E009F, {0x81});
+  GhStateGuard g;
   nmi();
+  g.expect_only({gh_wram(0x000000, 0x7FFFFF), gh_regs(0x0000, 0xFFFF), gh_oam_bytes(0, 543), gh_cgram_colours(0, 255),
+                 gh_vram_words(0x1000, 0x101F)});
   EXPECT_EQ(gh_vram(0x0FFF), 0x0055);
   for (int w = 0; w < 32; w++) ASSERT_EQ(gh_vram(0x1000 + w), 0x2055) << w;
   EXPECT_EQ(gh_vram(0x1020), 0x0055);
