@@ -21,7 +21,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "runtime/snapshot_serializer.h"
+#include "base/snapshot_serializer.h"
 
 typedef struct SuperFx SuperFx;
 typedef struct Cx4 Cx4;

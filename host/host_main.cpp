@@ -7,15 +7,15 @@
 
 #include <SDL3/SDL.h>
 
+#include "base/fileio.h"
+#include "base/ini.h"
+#include "base/keynames.h"
 #include "game/game_info.h"
 #include "host/audio_out.h"
 #include "host/crash_report.h"
-#include "host/fileio.h"
 #include "host/frame_entries.h"
 #include "host/host_app.h"
-#include "host/ini.h"
 #include "host/keybinds.h"
-#include "host/keynames.h"
 #include "host/records_book.h"
 #include "host/records_legacy.h"
 #include "host/rom_resolve.h"

@@ -7,17 +7,11 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "host/fileio.h"
-#include "host/ini.h"
-#include "host/keynames.h"
+#include "base/fileio.h"
+#include "base/ini.h"
+#include "base/keynames.h"
 
 HovraKeyBindTable g_hovra_key_bind_table;
-
-const HovraKeyBindButton kHovraKeyBindButtons[kHovraKeyBindButtonCount] = {
-    {"a", 0x100, 27},     {"b", 0x001, 29},     {"x", 0x200, 22},    {"y", 0x002, 4},
-    {"l", 0x400, 20},     {"r", 0x800, 8},      {"start", 0x008, 40}, {"select", 0x004, 42},
-    {"up", 0x010, 82},    {"down", 0x020, 81},  {"left", 0x040, 80}, {"right", 0x080, 79},
-};
 
 static const size_t kMaxBindLine = 255;
 static const size_t kMaxFileBytes = 64u << 20;

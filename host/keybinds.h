@@ -1,24 +1,16 @@
 // Player 1's keyboard bindings (keybinds.ini) and the FPS-readout hotkey (config.ini, section
 // KeyMap, key DisplayPerf). Key names are resolved through g_hovra_key_names
-// (host/keynames.h). Main thread only.
+// (base/keynames.h). Main thread only.
 #pragma once
 #include <stdint.h>
+
+#include "base/keybind_buttons.h"
 
 enum { kHovraKeyBindTableSize = 512 };
 
 // Indexed by SDL scancode: the OR of the SnesPadBits bound to that key for player 1.
 typedef int32_t HovraKeyBindTable[kHovraKeyBindTableSize];
 extern HovraKeyBindTable g_hovra_key_bind_table;
-
-// One button of keybinds.ini, in file order.
-typedef struct HovraKeyBindButton {
-  const char *name;  // "a", "b", "x", "y", "l", "r", "start", "select", "up", "down", "left", "right"
-  int32_t bit;       // its SnesPadBits value
-  int default_scancode;
-} HovraKeyBindButton;
-
-enum { kHovraKeyBindButtonCount = 12 };
-extern const HovraKeyBindButton kHovraKeyBindButtons[kHovraKeyBindButtonCount];
 
 // FPS hotkey modifier bits (SDL key-modifier bits).
 enum {

@@ -6,11 +6,13 @@
 #include "host/launcher_handoff.h"
 #include "host/save_file.h"
 #include "launcher/app/launcher_app.h"
-#include "launcher/model/hovra_host_config.h"
+#include "host/launcher_host_config.h"
 
-static HovraExtraSettings s_extra;
 
-HovraExtraSettings *HovraLauncherExtraSettings(void) { return &s_extra; }
+const LauncherSaveOps kHovraLauncherSaveOps = {
+    HovraImportSave,    HovraClearSave,     HovraSaveLocationSelect,
+    HovraSaveDirectory, HovraSaveIsDefault, HovraSaveDirectoryAvailable,
+};
 
 void HovraLauncherSettingsBegin(const HovraSettings *s, launcher_settings *b) {
   memset(b, 0, sizeof *b);
@@ -20,7 +22,7 @@ void HovraLauncherSettingsBegin(const HovraSettings *s, launcher_settings *b) {
   b->stretch = s->IgnoreAspect;
   b->linear_filter = s->LinearFilter;
   b->widescreen = s->Widescreen != 0 ? 1 : 0;
-  s_extra.widescreen = s->Widescreen;
+  HovraLauncherExtraSettings()->widescreen = s->Widescreen;
   b->audio_enabled = s->EnableAudio;
   b->audio_rate = s->AudioFreq;
   b->volume = s->Volume;
@@ -29,8 +31,8 @@ void HovraLauncherSettingsBegin(const HovraSettings *s, launcher_settings *b) {
   b->deadzone_pct[0] = s->Deadzone1;
   b->deadzone_pct[1] = s->Deadzone2;
   b->skip_launcher = s->SkipLauncher;
-  s_extra.visual_style = s->VisualStyle;
-  s_extra.show_fps = s->ShowFPS;
+  HovraLauncherExtraSettings()->visual_style = s->VisualStyle;
+  HovraLauncherExtraSettings()->show_fps = s->ShowFPS;
 }
 
 void HovraLauncherSettingsAccept(HovraSettings *s, const launcher_settings *b) {
@@ -41,9 +43,9 @@ void HovraLauncherSettingsAccept(HovraSettings *s, const launcher_settings *b) {
   s->LinearFilter = b->linear_filter != 0;
   s->EnableAudio = b->audio_enabled != 0;
   s->SkipLauncher = b->skip_launcher != 0;
-  s->Widescreen = b->widescreen != 0 ? s_extra.widescreen : 0;
-  s->VisualStyle = s_extra.visual_style;
-  s->ShowFPS = s_extra.show_fps != 0;
+  s->Widescreen = b->widescreen != 0 ? HovraLauncherExtraSettings()->widescreen : 0;
+  s->VisualStyle = HovraLauncherExtraSettings()->visual_style;
+  s->ShowFPS = HovraLauncherExtraSettings()->show_fps != 0;
   s->AudioFreq = b->audio_rate;
   s->Volume = b->volume;
   s->Player1Source = b->player_source[0];
@@ -66,6 +68,7 @@ int HovraRunLauncher(HovraSettings *settings, const char *preset_rom, char *out,
     host.sha1_hex_list = NULL;
     host.sha1_count = 0;
   }
+  g_launcher_save_ops = &kHovraLauncherSaveOps;
   zevaze_launcher_set_preserve_sdl(1);
   const int action = zevaze_launcher_run_window("Hovra Launcher", block, &host, ".", preset_rom, out, out_size);
   if (action == LAUNCHER_ACTION_PLAY) HovraLauncherSettingsAccept(settings, block);

@@ -11,8 +11,8 @@
 
 #include <SDL3/SDL.h>
 
-#include "host/ini.h"
-#include "launcher/patch/rom_hash.h"
+#include "base/ini.h"
+#include "base/rom_hash.h"
 
 uint32_t crc32_compute(const void *data, size_t length) { return panekit_crc32_compute(data, length); }
 uint32_t crc32_update(uint32_t crc, const void *data, size_t length) {

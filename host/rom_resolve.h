@@ -2,7 +2,7 @@
 // cache kept beside it (rom.cfg), the external file choosers, whole-file reads that drop a
 // 512-byte copier header, CRC-32 and SHA-256 checks and the resolver that combines them
 // (command line, cache, chooser, until a file passes). The digests come from
-// launcher/patch/rom_hash. Main thread only; messages go to standard error.
+// base/rom_hash. Main thread only; messages go to standard error.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>

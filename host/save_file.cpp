@@ -6,8 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "host/fileio.h"
-#include "host/ini.h"
+#include "base/fileio.h"
+#include "base/ini.h"
 #include "host/records_book.h"
 #include "host/records_codec.h"
 #include "host/records_legacy.h"

@@ -6,8 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "host/fileio.h"
-#include "host/ini.h"
+#include "base/fileio.h"
+#include "base/ini.h"
 
 const HovraSettings kHovraSettingsDefaults = {
     0, 3, 1, 1, 0, 1, 1, 0, 1, 48000, 100, 1, 0, 50, 50, 0,

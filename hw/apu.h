@@ -13,7 +13,7 @@
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
-#include "runtime/snapshot_serializer.h"
+#include "base/snapshot_serializer.h"
 
 typedef struct Spc Spc;
 typedef struct Dsp Dsp;

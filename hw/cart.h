@@ -5,8 +5,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "base/snapshot_serializer.h"
 #include "coproc/coproc.h"
-#include "runtime/snapshot_serializer.h"
 
 struct Snes;
 

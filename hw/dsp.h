@@ -10,7 +10,7 @@
 // host's APU lock for every call, so the ring cursors need no atomics.
 #pragma once
 #include <stdint.h>
-#include "runtime/snapshot_serializer.h"
+#include "base/snapshot_serializer.h"
 
 typedef struct ShadowVerifier ShadowVerifier;
 

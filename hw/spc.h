@@ -7,7 +7,7 @@
 // instruction in a ring of 65,536; the ring is printed when the processor halts.
 #pragma once
 #include <stdint.h>
-#include "runtime/snapshot_serializer.h"
+#include "base/snapshot_serializer.h"
 
 typedef struct Apu Apu;
 

@@ -6,29 +6,14 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "base/rom_hash.h"
 #include "hw/snes.h"
 #include "runtime/frame_driver.h"
 
 enum { kWramBytes = 131072 };
 
-static uint32_t s_crc_table[256];
-static uint8_t s_crc_ready;
-
-static void build_crc_table(void) {
-  for (uint32_t i = 0; i < 256; i++) {
-    uint32_t c = i;
-    for (int k = 0; k < 8; k++) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    s_crc_table[i] = c;
-  }
-  s_crc_ready = 1;
-}
-
 uint32_t rtl_crc32(uint32_t crc, const void *data, size_t length) {
-  if (!s_crc_ready) build_crc_table();
-  const uint8_t *p = (const uint8_t *)data;
-  crc = ~crc;
-  for (size_t i = 0; i < length; i++) crc = s_crc_table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
+  return panekit_crc32_update(crc, data, length);
 }
 
 // ---- frame dump ----

@@ -18,7 +18,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "runtime/snapshot_serializer.h"
+#include "base/snapshot_serializer.h"
 
 // Byte read of a 24-bit address.
 typedef uint8_t Interp816Read8Fn(void *host, uint32_t addr);

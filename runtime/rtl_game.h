@@ -7,7 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "runtime/snapshot_serializer.h"
+#include "base/snapshot_serializer.h"
 
 struct Snes;
 struct Ppu;

@@ -13,8 +13,8 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "base/fileio.h"
 #include "coproc/coproc.h"
-#include "host/fileio.h"
 #include "hw/apu.h"
 #include "hw/cart.h"
 #include "hw/dma.h"

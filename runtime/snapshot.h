@@ -22,7 +22,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "runtime/snapshot_serializer.h"
+#include "base/snapshot_serializer.h"
 
 enum {
   kSnapshotMagic = 0x52544C53,         // "SLTR"

@@ -6,7 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "host/fileio.h"
+#include "base/fileio.h"
 #include "runtime/rtl_game.h"
 
 enum { kSaveRootMax = 95 };

@@ -8,7 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "host/fileio.h"
+#include "base/fileio.h"
 #include "runtime/interp_tier.h"
 
 enum { kTier2PathMax = 512, kTier2IdMax = 128 };

@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include "base/fileio.h"
 #include "host/features/osd.h"
 #include "host/features/overlay_canvas.h"
-#include "host/fileio.h"
 #include "runtime/snapshot.h"
 
 namespace {

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "base/rom_hash.h"
+
 // The host defines Die; this stand-in serves programs and tests linked without the host's
 // start-up.
 __attribute__((weak)) void Die(const char *message) {
@@ -248,15 +250,7 @@ const uint8_t *FindAddrInMemblk(const uint8_t *block, size_t size, uint32_t addr
 }
 
 // ---- BPS ----
-uint32_t crc32_buffer(const uint8_t *bytes, size_t length) {
-  if (length == 0) return 0;
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < length; i++) {
-    crc ^= bytes[i];
-    for (int b = 0; b < 8; b++) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-  }
-  return ~crc;
-}
+uint32_t crc32_buffer(const uint8_t *bytes, size_t length) { return panekit_crc32_compute(bytes, length); }
 
 enum { kBpsMaxTarget = 16 * 1024 * 1024 };
 

@@ -10,11 +10,11 @@
 
 #include <initializer_list>
 
-#include "host/save_file.h"
 #include "launcher/app/launcher_app.h"
 #include "launcher/app/launcher_cards.h"
 #include "launcher/app/launcher_services.h"
 #include "launcher/extras/launcher_extras.h"
+#include "launcher/launcher_host.h"
 #include "launcher/platform/launcher_platform.h"
 
 #if defined(HOVRA_HAVE_SDL3)
@@ -81,7 +81,7 @@ const char *launcher_path_file_name(const char *path) {
 namespace {
 void import_save(const char *path) {
   char msg[1024];
-  if (!HovraImportSave(path, msg, sizeof msg))
+  if (!g_launcher_save_ops->import_save(path, msg, sizeof msg))
     launcher_show_message_box(LAUNCHER_BOX_ERROR, "Save import failed", msg);
   else
     launcher_show_message_box(LAUNCHER_BOX_INFO, "Save imported",
@@ -90,7 +90,7 @@ void import_save(const char *path) {
 
 void select_save_folder(const char *folder) {
   char msg[1024];
-  if (!HovraSaveLocationSelect(folder, msg, sizeof msg))
+  if (!g_launcher_save_ops->select_folder(folder, msg, sizeof msg))
     launcher_show_message_box(LAUNCHER_BOX_ERROR, "Cannot select save folder", msg);
 }
 
@@ -136,8 +136,8 @@ void open_browser(launcher_model *m, int kind, const char *title, const char *co
     launcher_copy_text(s.picker_selected, sizeof s.picker_selected, file);
     launcher_copy_text(candidate, sizeof candidate, file);
     folder_of(candidate);
-  } else if ((kind == 4 || kind == 5) && HovraSaveDirectoryAvailable() && directory(HovraSaveDirectory())) {
-    launcher_copy_text(candidate, sizeof candidate, HovraSaveDirectory());
+  } else if ((kind == 4 || kind == 5) && g_launcher_save_ops->folder_available() && directory(g_launcher_save_ops->folder())) {
+    launcher_copy_text(candidate, sizeof candidate, g_launcher_save_ops->folder());
   } else {
     const char *appimage = getenv("ZEVAZE_APPIMAGE_PATH");
     if (appimage && appimage[0]) {
@@ -563,7 +563,7 @@ void launcher_save_section(launcher_model *m, const launcher_theme *th) {
   ImGui::SameLine(0.0f, gap);
   ImGui::BeginDisabled(!exists);
   if (ImGui::Button("Clear", ImVec2(bw, 30))) {
-    if (!HovraClearSave(msg, sizeof msg))
+    if (!g_launcher_save_ops->clear_save(msg, sizeof msg))
       launcher_show_message_box(LAUNCHER_BOX_ERROR, "Cannot clear save", msg);
   }
   ImGui::EndDisabled();
@@ -576,11 +576,11 @@ void launcher_save_section(launcher_model *m, const launcher_theme *th) {
   ImGui::BeginChild("save_folder_label", ImVec2(lw > 1 ? lw : 1, 30), ImGuiChildFlags_None,
                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
   ImGui::AlignTextToFramePadding();
-  if (HovraSaveDirectoryAvailable()) {
+  if (g_launcher_save_ops->folder_available()) {
     // A long folder keeps its end, the part that names it.
     const char *label = "Folder: ";
     char shown[4200];
-    launcher_ellipsize(HovraSaveIsDefault() ? "Default" : HovraSaveDirectory(), shown, sizeof shown,
+    launcher_ellipsize(g_launcher_save_ops->folder_is_default() ? "Default" : g_launcher_save_ops->folder(), shown, sizeof shown,
                        ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize(label).x);
     ImGui::TextDisabled("%s%s", label, shown);
   } else {
@@ -590,14 +590,14 @@ void launcher_save_section(launcher_model *m, const launcher_theme *th) {
     ImGui::TextColored(v4(th->warn), "%s", shown);
   }
   ImGui::EndChild();
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", HovraSaveDirectory());
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", g_launcher_save_ops->folder());
   ImGui::SameLine(0.0f, gap);
   if (ImGui::Button("Browse##savefolder", ImVec2(bw, 30)))
     launcher_request_folder(m, 5, "Select Hovra save folder");
   ImGui::SameLine(0.0f, gap);
-  ImGui::BeginDisabled(HovraSaveIsDefault() != 0);
+  ImGui::BeginDisabled(g_launcher_save_ops->folder_is_default() != 0);
   if (ImGui::Button("Default##savefolder", ImVec2(bw, 30))) {
-    if (!HovraSaveLocationSelect("", msg, sizeof msg))
+    if (!g_launcher_save_ops->select_folder("", msg, sizeof msg))
       launcher_show_message_box(LAUNCHER_BOX_ERROR, "Cannot reset save folder", msg);
   }
   ImGui::EndDisabled();

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "host/fileio.h"
+#include "base/fileio.h"
 #include "launcher/net/launcher_udp.h"
 
 const launcher_netplay_udp_ops kLauncherNetplayUdp = {

@@ -5,11 +5,11 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "host/launcher_handoff.h"
 #include "launcher/app/launcher_app.h"
 #include "launcher/app/launcher_cards.h"
 #include "launcher/app/launcher_services.h"
 #include "launcher/extras/launcher_extras.h"
+#include "launcher/launcher_host.h"
 #include "launcher/platform/launcher_platform.h"
 
 #if defined(HOVRA_HAVE_IMGUI)

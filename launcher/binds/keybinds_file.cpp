@@ -8,10 +8,9 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "host/ini.h"
-#include "host/keybinds.h"
-#include "host/keynames.h"
-#include "hw/snes.h"
+#include "base/ini.h"
+#include "base/keybind_buttons.h"
+#include "base/keynames.h"
 
 static_assert((int)kHovraKeyBindButtonCount == (int)kKeybindsPadButtons,
               "the game's buttons are the pad's twelve, in the stores' order");
@@ -117,7 +116,7 @@ int alias_scancode(HovraIniSpan value) {
   return 0;
 }
 
-// The game's line rules (host/keybinds.cpp): a leading byte-order mark is skipped, lines over
+// The game's line rules (the host's keybinds.ini reader): a leading byte-order mark is skipped, lines over
 // 255 characters and lines holding a NUL byte are skipped whole, '#' and ';' start comments,
 // section names compare without regard to case (blanks inside the brackets count), "None"
 // unbinds and a key name that is not known keeps the button's binding.
@@ -283,8 +282,16 @@ unsigned keybinds_pad_word(const int32_t *scancodes, const uint8_t *keyboard_sta
   return word;
 }
 
+// The joypad registers hold the pad's bits in reverse order: bit 15 is the pad word's bit 0.
+static uint16_t reverse16(uint16_t word) {
+  uint16_t out = 0;
+  for (int i = 0; i < 16; i++)
+    if (word & (1u << i)) out |= (uint16_t)(0x8000u >> i);
+  return out;
+}
+
 unsigned keybinds_pad_word_register_order(const int32_t *scancodes, const uint8_t *keyboard_state) {
-  return SwapInputBits((uint16_t)keybinds_pad_word(scancodes, keyboard_state)) >> 4;
+  return reverse16((uint16_t)keybinds_pad_word(scancodes, keyboard_state)) >> 4;
 }
 
 void keybinds_trim(char *text) {

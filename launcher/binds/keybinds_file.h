@@ -1,7 +1,7 @@
 // What the two keyboard binding stores kept in keybinds.ini share: the launcher's sixteen-button
 // store (snes_keybinds.h) and the twelve-button store for hosts (runtime_keybinds.h) settle the
-// file's path the same way, read its lines by the same rules (those of the game's reader,
-// host/keybinds.h), write it whole through the host's file writer and make pad words from the
+// file's path the same way, read its lines by the same rules (those of the game's own
+// keybinds.ini reader), write it whole through the shared file writer and make pad words from the
 // keyboard state. A store describes itself in a KeybindsStore; everything else is here.
 // Main thread only.
 #pragma once
@@ -9,7 +9,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include "host/fileio.h"
+#include "base/fileio.h"
 
 enum {
   kKeybindsPathSize = 512,

@@ -10,7 +10,7 @@
 // "l2", "r2", "l3" and "r3" lines are ignored without a word. The file itself is only ever
 // changed by init (when it is missing) and save.
 //
-// This game's host reads keybinds.ini with its own reader (host/keybinds.h) and does not call
+// This game's host reads keybinds.ini with its own reader and does not call
 // this store. Main thread only: the records and the path are unguarded process-wide state.
 #pragma once
 #include <stdint.h>

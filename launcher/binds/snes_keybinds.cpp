@@ -1,6 +1,6 @@
 #include "launcher/binds/snes_keybinds.h"
 
-#include "host/keybinds.h"
+#include "base/keybind_buttons.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // with an SDL scancode (0 = unbound) for 16 buttons, kept in keybinds.ini. The game host reads
 // the same file at start (player 1's twelve SNES buttons); this store adds "l2", "r2", "l3" and
 // "r3", which the host ignores. The store reads a line exactly as the game's reader
-// (host/keybinds.h) does, and player 1's twelve SNES buttons default to the game's keys.
+// does, and player 1's twelve SNES buttons default to the game's keys (base/keybind_buttons.h).
 //
-// The file holds SDL scancode names, resolved through the host's key-name lookups
-// (host/keynames.h): SDL's own in a build with SDL3, which panekit_keybinds_init installs, the
+// The file holds SDL scancode names, resolved through the shared key-name lookups
+// (base/keynames.h): SDL's own in a build with SDL3, which panekit_keybinds_init installs, the
 // host's built-in table of standard keys otherwise.
 //
 // Main thread only: the records and the path are unguarded process-wide state that lives for

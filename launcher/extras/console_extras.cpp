@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "host/fileio.h"
+#include "base/fileio.h"
 #include "launcher/extras/launcher_extras.h"
 #include "launcher/input/launcher_binds.h"
 #include "launcher/stores/memcard.h"

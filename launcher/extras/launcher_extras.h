@@ -6,7 +6,7 @@
 // Each operation takes the model first, does nothing (or answers 0 or 1 as its line says) for a
 // NULL model, and is guarded by the host's capability flag for its feature. Window thread only.
 // Every file these operations write goes through the program's one atomic writer
-// (host/fileio.h): a failure leaves the old file as it was.
+// (base/fileio.h): a failure leaves the old file as it was.
 #pragma once
 #include <stdint.h>
 

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "host/fileio.h"
+#include "base/fileio.h"
+#include "base/rom_hash.h"
 #include "launcher/extras/launcher_extras.h"
-#include "launcher/patch/rom_hash.h"
 #include "launcher/patch/rom_patch.h"
 
 namespace {

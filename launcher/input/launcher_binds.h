@@ -6,7 +6,7 @@
 // disk never leaves a half-written file; a write that fails leaves the file as it was, puts the
 // reason in the model's `message` and leaves the label unchanged.
 //
-// config.ini is read and written by the host's INI grammar (host/ini.h): ';' and '#' start
+// config.ini is read and written by the host's INI grammar (base/ini.h): ';' and '#' start
 // comments, section names compare without regard to case and blanks inside the brackets, a
 // "[" line without "]" ends a section without starting one.
 //

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/fileio.h"
-#include "host/ini.h"
+#include "base/fileio.h"
+#include "base/ini.h"
 #include "launcher/input/launcher_binds.h"
 
 #if defined(HOVRA_HAVE_SDL3)

@@ -9,8 +9,8 @@
 
 #include <string>
 
+#include "base/rom_hash.h"
 #include "launcher/model/launcher_model.h"
-#include "launcher/patch/rom_hash.h"
 
 namespace {
 

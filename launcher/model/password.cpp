@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "host/fileio.h"
+#include "base/fileio.h"
 #include "launcher/model/launcher_model.h"
 
 namespace {

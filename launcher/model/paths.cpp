@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "host/fileio.h"
+#include "base/fileio.h"
 #include "launcher/model/launcher_model.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "launcher/patch/rom_hash.h"
+#include "base/rom_hash.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "host/fileio.h"
+#include "base/fileio.h"
 #include "launcher/platform/launcher_platform.h"
 
 #if defined(HOVRA_HAVE_SDL3)

@@ -3,7 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "host/fileio.h"
+#include "base/fileio.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/keynames.h"
+#include "base/keynames.h"
 #include "launcher/stores/store_text.h"
 
 using namespace pnk_store;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/keynames.h"
+#include "base/keynames.h"
 #include "launcher/input/launcher_binds.h"
 #include "launcher/stores/store_text.h"
 

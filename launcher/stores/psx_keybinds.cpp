@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/keynames.h"
+#include "base/keynames.h"
 #include "launcher/stores/psx_binds.h"
 #include "launcher/stores/store_text.h"
 

@@ -5,8 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "host/fileio.h"
-#include "host/keynames.h"
+#include "base/fileio.h"
+#include "base/keynames.h"
 
 namespace pnk_store {
 

@@ -1,6 +1,6 @@
 // Shared pieces of the launcher's binding stores for the other consoles: reading a file as
 // lines, trimming, case folding and writing a file whole through the program's one atomic
-// writer (host/fileio.h), so a failed write leaves the old file byte for byte as it was.
+// writer (base/fileio.h), so a failed write leaves the old file byte for byte as it was.
 // Main thread only.
 #pragma once
 #include <stddef.h>

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "runtime/snapshot_serializer.h"
+#include "base/snapshot_serializer.h"
 
 struct VecSerializer {
   SnapshotSerializer base;

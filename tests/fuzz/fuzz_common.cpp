@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/fileio.h"
+#include "base/fileio.h"
 
 static char g_scratch[256];
 

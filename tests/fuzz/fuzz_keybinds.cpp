@@ -12,8 +12,8 @@
 #include <string>
 
 #include "fuzz_common.h"
+#include "base/keynames.h"
 #include "host/keybinds.h"
-#include "host/keynames.h"
 #include "launcher/binds/runtime_keybinds.h"
 #include "launcher/binds/snes_keybinds.h"
 

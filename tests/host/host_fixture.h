@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "host/fileio.h"
+#include "base/fileio.h"
 #include "support/file_faults.h"
 
 std::string ReadText(const std::string &path);  // "" when missing

@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
+#include "base/keynames.h"
 #include "host/keybinds.h"
-#include "host/keynames.h"
 #include "host_fixture.h"
 
 namespace {

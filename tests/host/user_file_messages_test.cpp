@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/ini.h"
+#include "base/ini.h"
 #include "host/keybinds.h"
 #include "host/save_file.h"
 #include "host/settings.h"

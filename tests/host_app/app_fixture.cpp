@@ -11,10 +11,10 @@
 
 #include <SDL3/SDL.h>
 
+#include "base/rom_hash.h"
 #include "host/frame_entries.h"
 #include "host/host_app.h"
 #include "host/rom_resolve.h"
-#include "launcher/patch/rom_hash.h"
 #include "runtime/bridge_bus.h"
 
 

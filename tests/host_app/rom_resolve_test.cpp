@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/fileio.h"
+#include "base/fileio.h"
 #include "host/host_app.h"
 #include "host/rom_resolve.h"
 #include "tests/host_app/app_fixture.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/rom_hash.h"
 #include "host/features/text_util.h"
-#include "launcher/patch/rom_hash.h"
 #include "launcher/patch/rom_patch.h"
 
 namespace {

@@ -6,10 +6,10 @@
 
 #include <vector>
 
+#include "base/snapshot_serializer.h"
 #include "hw/apu.h"
 #include "hw/dsp.h"
 #include "hw/spc.h"
-#include "runtime/snapshot_serializer.h"
 
 struct ApuTest : ::testing::Test {
   Apu *apu = nullptr;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/keynames.h"
 #include "host/keybinds.h"
-#include "host/keynames.h"
 #include "launcher/binds/snes_keybinds.h"
 #include "launcher/input/launcher_binds.h"
 #include "launcher_file_faults.h"

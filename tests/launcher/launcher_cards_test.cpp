@@ -23,7 +23,7 @@
 #include "launcher/extras/launcher_extras.h"
 #include "launcher/input/launcher_binds.h"
 #include "launcher/input/launcher_console_binds.h"
-#include "launcher/model/hovra_host_config.h"
+#include "host/launcher_host_config.h"
 #include "launcher/platform/launcher_platform.h"
 #include "tests/launcher/launcher_model_fixture.h"
 #include "tests/launcher/launcher_page_context.h"
@@ -79,11 +79,13 @@ struct Cards : lmtest::TempDir {
     g_answer = nullptr;
     g_launcher_message_box = record_box;
     g_launcher_dialog_ops = &kAnswerOps;
+    g_launcher_save_ops = &kHovraLauncherSaveOps;
     launcher_picker_reset();
     memset(g_launcher_textures, 0, sizeof g_launcher_textures);
   }
   void TearDown() override {
     g_launcher_dialog_ops = &kLauncherSdlDialogs;
+    g_launcher_save_ops = &kLauncherNoSaveOps;
     g_th = nullptr;
     ImGui::DestroyContext(ctx);
     char msg[256];

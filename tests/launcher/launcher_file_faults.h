@@ -4,7 +4,7 @@
 #include <errno.h>
 #include <string.h>
 
-#include "host/fileio.h"
+#include "base/fileio.h"
 
 namespace lmtest {
 

@@ -10,8 +10,8 @@
 
 #include <string>
 
+#include "base/keynames.h"
 #include "host/keybinds.h"
-#include "host/keynames.h"
 #include "launcher/input/launcher_binds.h"
 #include "launcher_file_faults.h"
 #include "launcher_model_fixture.h"

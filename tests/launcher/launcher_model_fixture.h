@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "base/rom_hash.h"
+#include "host/launcher_host_config.h"
 #include "launcher/input/launcher_binds.h"
-#include "launcher/model/hovra_host_config.h"
 #include "launcher/model/launcher_model.h"
-#include "launcher/patch/rom_hash.h"
 
 namespace lmtest {
 

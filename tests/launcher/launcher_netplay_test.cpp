@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/fileio.h"
+#include "base/fileio.h"
 #include "imgui.h"
 #include "imgui_internal.h"
 #include "launcher/app/launcher_app.h"

@@ -10,7 +10,7 @@
 #include <limits.h>
 
 #include "launcher/app/launcher_app.h"
-#include "launcher/model/hovra_host_config.h"
+#include "host/launcher_host_config.h"
 #include "tests/launcher/launcher_model_fixture.h"
 
 namespace {

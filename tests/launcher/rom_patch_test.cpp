@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/patch/rom_hash.h"
+#include "base/rom_hash.h"
 #include "launcher/patch/rom_patch.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // A file-operations table that makes one chosen step of the shared writer fail, for the tests
 // that show a failed write loses nothing already stored. Every file the program keeps goes
-// through g_hovra_file_ops (host/fileio.h), so any test area can use it.
+// through g_hovra_file_ops (base/fileio.h), so any test area can use it.
 #pragma once
 #include <string>
 
-#include "host/fileio.h"
+#include "base/fileio.h"
 
 // Which call of the file table fails.
 enum FaultOp { kFaultNone, kFaultOpen, kFaultRead, kFaultWrite, kFaultShortWrite, kFaultFsync,

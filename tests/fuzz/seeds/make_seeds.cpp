@@ -12,20 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "base/rom_hash.h"
 #include "game/game_info.h"
 #include "host/keybinds.h"
 #include "host/records_book.h"
 #include "host/records_codec.h"
+#include "host/records_fixture.h"
 #include "host/save_file.h"
 #include "host/settings.h"
 #include "hw/rom_fixture.h"
 #include "hw/snes.h"
 #include "launcher/binds/snes_keybinds.h"
-#include "launcher/patch/rom_hash.h"
 #include "runtime/cpu_context.h"
 #include "runtime/rtl_game.h"
 #include "runtime/snapshot.h"
-#include "host/records_fixture.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Host file operations: the POSIX table and the helpers built on it.
-#include "host/fileio.h"
+#include "base/fileio.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -8,6 +8,8 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+
+#include "base/rom_hash.h"
 
 static int posix_open(const char *path, int flags, int mode) { return open(path, flags, mode); }
 static int posix_mkdir(const char *path, int mode) { return mkdir(path, (mode_t)mode); }
@@ -317,22 +319,7 @@ int HovraFileMakeDir(const char *path, int mode) {
   return 0;
 }
 
-uint32_t HovraFileCrc32(const void *data, size_t size) {
-  static const struct Table {
-    uint32_t v[256];
-    Table() {
-      for (uint32_t i = 0; i < 256; i++) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; k++) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        v[i] = c;
-      }
-    }
-  } table;
-  const uint8_t *p = (const uint8_t *)data;
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; i++) crc = table.v[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
+uint32_t HovraFileCrc32(const void *data, size_t size) { return panekit_crc32_compute(data, size); }
 
 void HovraFileSyncParent(const char *path) {
   char dir[4200];

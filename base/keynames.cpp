@@ -1,5 +1,5 @@
 // Built-in key names: USB HID usage numbers as scancodes, SDL's key names and key codes.
-#include "host/keynames.h"
+#include "base/keynames.h"
 
 #include <stdio.h>
 #include <string.h>

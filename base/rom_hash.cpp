@@ -1,4 +1,4 @@
-#include "launcher/patch/rom_hash.h"
+#include "base/rom_hash.h"
 
 #include <string.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/patch/rom_hash.h"
+#include "base/rom_hash.h"
 
 namespace {
 

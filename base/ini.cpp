@@ -1,5 +1,5 @@
 // INI line grammar helpers.
-#include "host/ini.h"
+#include "base/ini.h"
 
 #include <stdarg.h>
 #include <stdio.h>

@@ -1,4 +1,4 @@
-#include "launcher/model/hovra_host_config.h"
+#include "host/launcher_host_config.h"
 
 #include <string.h>
 

@@ -1,0 +1,15 @@
+// The twelve buttons of the game's pad as keybinds.ini names them, with their pad bits and the
+// keys they default to. The game's key bindings and the launcher's binding page both start from
+// this table, so a fresh install binds the same keys in both.
+#pragma once
+#include <stdint.h>
+
+// One button of keybinds.ini, in file order.
+typedef struct HovraKeyBindButton {
+  const char *name;  // "a", "b", "x", "y", "l", "r", "start", "select", "up", "down", "left", "right"
+  int32_t bit;       // its SnesPadBits value
+  int default_scancode;
+} HovraKeyBindButton;
+
+enum { kHovraKeyBindButtonCount = 12 };
+extern const HovraKeyBindButton kHovraKeyBindButtons[kHovraKeyBindButtonCount];

@@ -1,0 +1,38 @@
+// What a game host gives the launcher besides its descriptor (launcher_host_config): the
+// settings the launcher's block has no room for, and the battery-save operations of the
+// dashboard's save card. The launcher owns both records; the host fills them before it runs the
+// launcher window and reads the extra settings back after PLAY. Main thread only.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+// What the launcher's settings block has no room for; its video card edits it in place.
+typedef struct HovraExtraSettings {
+  int32_t widescreen;    // 0 "Original", 1 "16:9", 2 "32:9"
+  int32_t visual_style;  // 0 "Original", 1 "Enhanced", 2 "Vivid", 3 "Black & White"
+  int32_t show_fps;      // 0/1
+} HovraExtraSettings;
+
+// The one record the video card edits.
+HovraExtraSettings *HovraLauncherExtraSettings(void);
+
+// The save card's operations, the host's own save code behind them. Each returns 1 on success,
+// else 0 with a message for the player in msg (cut to cap - 1).
+typedef struct LauncherSaveOps {
+  // Replaces the battery save with the bytes of the file at source.
+  int (*import_save)(const char *source, char *msg, size_t cap);
+  // Backs up and removes the battery save.
+  int (*clear_save)(char *msg, size_t cap);
+  // Selects the save folder ("" = the default one).
+  int (*select_folder)(const char *folder, char *msg, size_t cap);
+  // The folder text in use; whether it is the default one; whether it is there.
+  const char *(*folder)(void);
+  int (*folder_is_default)(void);
+  int (*folder_available)(void);
+} LauncherSaveOps;
+
+// Stand-ins that change nothing: import, clear and select fail with "No save service.", the
+// folder is the default one and available.
+extern const LauncherSaveOps kLauncherNoSaveOps;
+// The table the save card calls; points at kLauncherNoSaveOps until the host sets it.
+extern const LauncherSaveOps *g_launcher_save_ops;
