@@ -309,7 +309,7 @@ void PpuWsCaptureSpriteRange(const Ppu *ppu, int line, int first, int count, uin
     const int s = (start + i) & 127;
     if (s >= first && s < first + count) order[candidates++] = (uint8_t)s;
   }
-  const int es = ppu->extra_space > kPpuMaxExtraSpace ? kPpuMaxExtraSpace : ppu->extra_space;
+  const int es = ppu->extra_space > (int)kPpuMaxExtraSpace ? (int)kPpuMaxExtraSpace : (int)ppu->extra_space;
   SpriteLineTarget t;
   t.obj = NULL;
   t.objcap = out;

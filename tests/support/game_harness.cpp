@@ -356,8 +356,9 @@ void GhStateGuard::expect_store_order(std::initializer_list<uint32_t> cells) con
   for (uint32_t c : cells) {
     int at = find_store(c);
     EXPECT_GE(at, 0) << "no store to $" << std::hex << c;
-    if (at >= 0 && last >= 0)
+    if (at >= 0 && last >= 0) {
       EXPECT_GT(at, last) << "$" << std::hex << c << " stored before $" << last_cell;
+    }
     if (at >= 0) {
       last = at;
       last_cell = c;
