@@ -10,7 +10,6 @@
 #include <string.h>
 
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -42,20 +41,32 @@ const Layer *layer_of(const std::string &folder) {
   return nullptr;
 }
 
+// The top folder of a quoted include on this line ("" when the line is no such include):
+// optional blanks, '#', optional blanks, "include", optional blanks, '"', the folder, '/'.
+std::string included_folder(const std::string &line) {
+  size_t i = line.find_first_not_of(" \t");
+  if (i == std::string::npos || line[i] != '#') return "";
+  i = line.find_first_not_of(" \t", i + 1);
+  if (i == std::string::npos || line.compare(i, 7, "include") != 0) return "";
+  i = line.find_first_not_of(" \t", i + 7);
+  if (i == std::string::npos || line[i] != '"') return "";
+  const size_t slash = line.find('/', i + 1);
+  const size_t quote = line.find('"', i + 1);
+  if (slash == std::string::npos || (quote != std::string::npos && quote < slash)) return "";
+  return line.substr(i + 1, slash - i - 1);
+}
+
 // Each include of a project header in `text` (a file of `folder`) that the folder's layer may
-// not include, as "file:line: folder/...".
+// not include, as "file:line: text".
 std::vector<std::string> upward_includes(const std::string &folder, const std::string &file,
                                          const std::string &text) {
-  static const std::regex include(R"(^\s*#\s*include\s*"([A-Za-z0-9_]+)/)");
   std::vector<std::string> faults;
   const Layer *layer = layer_of(folder);
   if (!layer) return faults;
   std::istringstream in(text);
   std::string line;
   for (int n = 1; std::getline(in, line); n++) {
-    std::smatch m;
-    if (!std::regex_search(line, m, include)) continue;
-    const std::string target = m[1];
+    const std::string target = included_folder(line);
     if (layer_of(target) && !layer->may_include.count(target))
       faults.push_back(file + ":" + std::to_string(n) + ": " + line);
   }

@@ -266,7 +266,9 @@ TEST_F(StatusDigitsTest, PaletteFlipEveryThirtyTwoFrames) {
     // LDA AND BNE 7; the BNE taken (1) or LDA EOR STA 10; RTS 6.
     EXPECT_EQ(run(bank_00_A97B_M1X1), (c.frame & 0x1F) ? 7u + 1 + 6 : 7u + 10 + 6);
     g.expect_only({gh_wram(0x0AD5)});
-    if (c.frame & 0x1F) EXPECT_EQ(g.find_store(0x7E0AD5), -1);
+    if (c.frame & 0x1F) {
+      EXPECT_EQ(g.find_store(0x7E0AD5), -1);
+    }
     EXPECT_EQ(gh_peek(0x7E0AD5), c.after) << (int)c.frame;
   }
 }

@@ -457,8 +457,11 @@ TEST_F(OtherVehicleSpritesTest, EvenAndOddFramesFillGroupsByParity) {
     // Entries 116-127 and their high bytes, the slot scratch in the direct page; the hidden
     // entries keep their tiles.
     g.expect_only({gh_wram(0x03D0, 0x03FF), gh_wram(0x041D, 0x041F), gh_wram(0x0000, 0x0001), gh_wram(0x0010, 0x0016)});
-    if (fc == 0x02)
-      for (int en = 120; en < 128; en++) EXPECT_EQ(g.find_store(0x7E0202u + 4 * en), -1) << en;
+    if (fc == 0x02) {
+      for (int en = 120; en < 128; en++) {
+        EXPECT_EQ(g.find_store(0x7E0202u + 4 * en), -1) << en;
+      }
+    }
     EXPECT_EQ(g_cpu.flag_m, 1);
     if (fc == 0x02) {
       // Slot 1, kind 2: Y $05 - $12 = $F3; X $0008 + $FFF0 = $FFF8 (bit 8 set).

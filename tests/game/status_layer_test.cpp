@@ -63,7 +63,9 @@ TEST_F(StatusLayerTest, StatusLayerByRaceType) {
     // port registers (the transfers themselves stand in).
     g.expect_only({gh_wram(0x0A00, 0x0A80), gh_wram(0x0000, 0x0001), gh_wram(0x0E22, 0x0E23), gh_wram(0x0AD4, 0x0AD5),
                    gh_wram(0x0405), gh_regs(0x2109), gh_regs(0x210C), gh_regs(0x2111, 0x2112), gh_regs(0x2115, 0x2117)});
-    if (race_type == 0) EXPECT_EQ(g.find_store(0x7E0405), -1);
+    if (race_type == 0) {
+      EXPECT_EQ(g.find_store(0x7E0405), -1);
+    }
     EXPECT_EQ(interp_tier_hit_count(), hits);
     EXPECT_EQ(g_cpu.s, 0x01FF);
     EXPECT_EQ(g_cpu.db, 0x00);
