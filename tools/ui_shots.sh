@@ -10,7 +10,7 @@
 # or written.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build/test}
+build=$(cd "${1:-$root/build/test}" && pwd)
 out=${2:-$build/ui-shots}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
