@@ -16,6 +16,8 @@
 // pages, so the run-time extras are taken branches and the block move's bytes. Named block
 // heads yield there; other branch targets and loop heads only check the watchdog. In ROM address order: $C152, $C163, $C185, $C249, $C28E, $C2A8,
 // $C61C.
+// Listings marked est. hold a call or block head at an address the steps do not give: it
+// only watches the deadline (no yield there), and the listing is worked out, not known.
 #include "game/cpu_ops.h"
 #include "game/display/display_ops.h"
 #include "game/routines.h"
@@ -266,12 +268,12 @@ first_run_loop:
 // places on; a slot that does not glow keeps its colour.
 ZevazeResult bank_00_C249_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00C249);
-  // [$C249] LDA $51 (3) AND #$03 (2) PHA (3) JSR $C28E (6) = 14
+  // est. [$C249] LDA $51 (3) AND #$03 (2) PHA (3) JSR $C28E (6) = 14
   ZV_CHARGE(14);
   op_lda(ctx, dp8(ctx, kFrameCounterDp));
   op_and(ctx, 0x03);
   op_pha(ctx);
-  ZV_JSR(0x00C24E, 0x00C28E, bank_00_C28E);
+  ZV_JSR_WATCH(0x00C24E, 0x00C28E, bank_00_C28E);
   ZV_CHARGE(2);  // [$C251] BCS (2)
   OP_BRANCH(ctx->flag_c, black_out);
   // [$C253] REP #$20 (3) LDA $0B20,X (5) CMP #$08FF (3) BCS (2) = 13
@@ -310,11 +312,11 @@ black_out:
   ZV_BLOCK(0x00C27B, 3);  // [$C27B] SEP #$20 (3)
 pull_slot:
   op_sep(ctx, 0x20);
-  // [$C27D] PLA (4) EOR #$02 (2) JSR $C28E (6) = 12
+  // est. [$C27D] PLA (4) EOR #$02 (2) JSR $C28E (6) = 12
   ZV_BLOCK(0x00C27D, 12);
   op_pla(ctx);
   op_eor(ctx, 0x02);
-  ZV_JSR(0x00C280, 0x00C28E, bank_00_C28E);
+  ZV_JSR_WATCH(0x00C280, 0x00C28E, bank_00_C28E);
   ZV_CHARGE(2);  // [$C283] BCS (2)
   OP_BRANCH(ctx->flag_c, done);
   // [$C285] LDA #$00 (2) STA $060E,Y (5) STA $060F,Y (5) = 12

@@ -10,6 +10,8 @@
 // $C095-$C0AB exactly, and each block is charged the sum of its list at the widths the steps
 // give. D = 0 and every indexed address stays inside its page, so there are no run-time extras
 // beyond taken branches. In ROM address order: $BE45, $BE89, $BE9E, $BF5F, $C057, $C07E, $C095.
+// Listings marked est. hold a call or block head at an address the steps do not give: it
+// only watches the deadline (no yield there), and the listing is worked out, not known.
 #include "game/cpu_ops.h"
 #include "game/display/display_ops.h"
 #include "game/routines.h"
@@ -165,11 +167,11 @@ ZevazeResult bank_00_BF5F_M1X1(CpuContext *ctx) {
   op_sep(ctx, 0x30);
   op_lda(ctx, dp8(ctx, kColourFadeCounterDp));
   OP_BRANCH(ctx->flag_z, dim_test);
-  // [$BF66] DEC A (2) STA $E8 (3) JSR $C057 (6) = 11
+  // est. [$BF66] DEC A (2) STA $E8 (3) JSR $C057 (6) = 11
   ZV_BLOCK(0x00BF66, 11);
   op_dec_a(ctx);
   dp8w(ctx, kColourFadeCounterDp, (uint8_t)ctx->a);
-  ZV_JSR(0x00BF69, 0x00C057, bank_00_C057);
+  ZV_JSR_WATCH(0x00BF69, 0x00C057, bank_00_C057);
   ZV_CHARGE(5);
   goto dim_test_body;
 dim_test:

@@ -14,6 +14,8 @@
 // $0A in the slot tables; an 8-bit X in the row areas), so the only run-time extras are taken
 // branches. Block heads at the addresses the steps name yield there; the other branch
 // targets only check the watchdog. In ROM address order: $C0AC, $C101, $C116, $C12B.
+// Listings marked est. hold a call or block head at an address the steps do not give: it
+// only watches the deadline (no yield there), and the listing is worked out, not known.
 #include "game/cpu_ops.h"
 #include "game/display/display_ops.h"
 #include "game/routines.h"
@@ -140,8 +142,8 @@ normal_copy_call:
   goto next_slot;
 
 alternate_copy:
-  ZV_BLOCK_WATCH(6);  // [$C0FC] JSR $C101 (6)
-  ZV_JSR(0x00C0FC, 0x00C101, bank_00_C101);
+  ZV_BLOCK_WATCH(6);  // est. [$C0FC] JSR $C101 (6)
+  ZV_JSR_WATCH(0x00C0FC, 0x00C101, bank_00_C101);
   ZV_CHARGE(3);  // [$C0FF] BRA (3)
   goto next_slot;
 }

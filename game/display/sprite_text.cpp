@@ -7,9 +7,11 @@
 // Y is $F8 or more.
 //
 // Cycle charges: the instructions fill $D0F5-$D192 exactly with the block heads at the
-// addresses the routines resume at, so every block is the exact base-cycle sum of its list.
+// addresses the routines resume at, and each block is charged the base-cycle sum of its list.
 // D = 0 (the callers' convention): no direct-page extra; the (dp),Y reads add their page
 // crossing. In ROM address order: $D0F5, $D107, $D146.
+// Listings marked est. hold a call or block head at an address the steps do not give: it
+// only watches the deadline (no yield there), and the listing is worked out, not known.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 #include "game/routines.h"
@@ -114,10 +116,10 @@ next_string:
   ZV_BLOCK(0x00D0F9, 8);
   lda_dp_ind_y(ctx, kTextListDp);
   OP_BRANCH(ctx->flag_z, done);
-  // [$D0FD] PHY (3) JSR $D107 (6) = 9
+  // est. [$D0FD] PHY (3) JSR $D107 (6) = 9
   ZV_BLOCK(0x00D0FD, 9);
   op_phy(ctx);
-  ZV_JSR(0x00D0FE, 0x00D107, bank_00_D107);
+  ZV_JSR_WATCH(0x00D0FE, 0x00D107, bank_00_D107);
   // [$D101] PLY (4) INY (2) INY (2) BRA (3) = 11
   ZV_CHARGE(11);
   op_ply(ctx);
@@ -158,10 +160,10 @@ ZevazeResult bank_00_D146_M1X1(CpuContext *ctx) {
   ZV_BLOCK(0x00D154, 4);
   op_cmp(ctx, 0xAB);
   OP_BRANCH(ctx->flag_z, lower_tile);
-  // [$D158] PHX (3) JSR $D193 (6) = 9
+  // est. [$D158] PHX (3) JSR $D193 (6) = 9
   ZV_BLOCK(0x00D158, 9);
   op_phx(ctx);
-  ZV_JSR(0x00D159, 0x00D193, bank_00_D193);
+  ZV_JSR_WATCH(0x00D159, 0x00D193, bank_00_D193);
   // [$D15C] PLX (4) CPX #$AA (2) BEQ (2) = 8
   ZV_CHARGE(8);
   op_plx(ctx);
@@ -173,7 +175,7 @@ ZevazeResult bank_00_D146_M1X1(CpuContext *ctx) {
   OP_BRANCH(!ctx->flag_z, done);
 flipped_half:
   // The same tile below, vertically flipped.
-  // [$D165] XBA (3) EOR #$80 (2) XBA (3) LDA $3D (3) PHA (3) CLC (2) ADC #$08 (2) STA $3D (3)
+  // est. [$D165] XBA (3) EOR #$80 (2) XBA (3) LDA $3D (3) PHA (3) CLC (2) ADC #$08 (2) STA $3D (3)
   //         TXA (2) JSR $D193 (6) = 29
   ZV_BLOCK(0x00D165, 29);
   op_xba(ctx);
@@ -181,7 +183,7 @@ flipped_half:
   op_xba(ctx);
   lower_row(ctx);
   op_txa(ctx);
-  ZV_JSR(0x00D172, 0x00D193, bank_00_D193);
+  ZV_JSR_WATCH(0x00D172, 0x00D193, bank_00_D193);
   // [$D175] XBA (3) EOR #$80 (2) XBA (3) BRA (3) = 11
   ZV_CHARGE(11);
   op_xba(ctx);
@@ -189,22 +191,22 @@ flipped_half:
   op_xba(ctx);
   goto restore_y;
 two_rows:
-  // [$D17B] PHA (3) JSR $D193 (6) = 9
+  // est. [$D17B] PHA (3) JSR $D193 (6) = 9
   ZV_BLOCK(0x00D17B, 9);
   op_pha(ctx);
-  ZV_JSR(0x00D17C, 0x00D193, bank_00_D193);
+  ZV_JSR_WATCH(0x00D17C, 0x00D193, bank_00_D193);
   // [$D17F] PLX (4)
   ZV_CHARGE(4);
   op_plx(ctx);
 lower_tile:
   // Tile X + $10 plus the carry of Y + 8.
-  // [$D180] LDA $3D (3) PHA (3) CLC (2) ADC #$08 (2) STA $3D (3) TXA (2) ADC #$10 (2)
+  // est. [$D180] LDA $3D (3) PHA (3) CLC (2) ADC #$08 (2) STA $3D (3) TXA (2) ADC #$10 (2)
   //         JSR $D193 (6) = 23
   ZV_BLOCK(0x00D180, 23);
   lower_row(ctx);
   op_txa(ctx);
   op_adc(ctx, 0x10);
-  ZV_JSR(0x00D18B, 0x00D193, bank_00_D193);
+  ZV_JSR_WATCH(0x00D18B, 0x00D193, bank_00_D193);
 restore_y:
   // [$D18E] PLA (4) STA $3D (3) = 7
   ZV_BLOCK(0x00D18E, 7);

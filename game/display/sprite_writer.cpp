@@ -7,10 +7,12 @@
 // transfer queue behind the buffer; the cursor still moves and the registers end the same.
 //
 // Cycle charges: the instructions fill $D193-$D1EF exactly with the block heads at the
-// addresses the routines resume at, so every block is the exact base-cycle sum of its list.
+// addresses the routines resume at, and each block is charged the base-cycle sum of its list.
 // D = 0 (the callers' convention): no direct-page extra. The only run-time extra is the
 // page crossing of the high-table reads with an 8-bit index. In ROM address order: $D193,
 // $D1BD, $D1D5.
+// Listings marked est. hold a call or block head at an address the steps do not give: it
+// only watches the deadline (no yield there), and the listing is worked out, not known.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 #include "game/routines.h"
@@ -114,7 +116,7 @@ ZevazeResult bank_00_D193_M1X1(CpuContext *ctx) { return sprite_writer(ctx, __fu
 // Returns A's low byte = the updated high-table byte, X = its index.
 ZevazeResult bank_00_D1BD_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00D1BD);
-  // [$D1BD] PHP (3) SEP #$30 (3) LDX $4D (3) PHX (3) LDX $4E (3) PHX (3) JSR $D193 (6) = 24
+  // est. [$D1BD] PHP (3) SEP #$30 (3) LDX $4D (3) PHX (3) LDX $4E (3) PHX (3) JSR $D193 (6) = 24
   ZV_CHARGE(24);
   op_php(ctx);
   op_sep(ctx, 0x30);
@@ -122,7 +124,7 @@ ZevazeResult bank_00_D1BD_M1X1(CpuContext *ctx) {
   op_phx(ctx);
   op_ldx(ctx, dp8(ctx, kOamCursorMaskDp));
   op_phx(ctx);
-  ZV_JSR(0x00D1C6, 0x00D193, bank_00_D193);
+  ZV_JSR_WATCH(0x00D1C6, 0x00D193, bank_00_D193);
   // [$D1C9] PLA (4) PLX (4) AND #$AA (2) ORA $0400,X (4) STA $0400,X (5) PLP (4) RTS (6) = 29
   ZV_CHARGE(29);
   op_pla(ctx);

@@ -18,6 +18,8 @@
 // addresses the steps name, and each block is charged the sum of its list, plus the page
 // crossings of the reads indexed by ROM values. D = 0: no direct-page extra. In ROM address
 // order: $B074, $B0A6, $B0B6, $C2ED.
+// Listings marked est. hold a call or block head at an address the steps do not give: it
+// only watches the deadline (no yield there), and the listing is worked out, not known.
 #include "game/cpu_ops.h"
 #include "game/display/display_ops.h"
 #include "game/routines.h"
@@ -134,11 +136,11 @@ run_copy:
   op_dex(ctx);
   op_dey(ctx);
   OP_BRANCH(!ctx->flag_n, run_copy);
-  // [$B096] LDA #$31 (2) STA $9D (3) JSR $B0A6 (6) = 11
+  // est. [$B096] LDA #$31 (2) STA $9D (3) JSR $B0A6 (6) = 11
   ZV_BLOCK(0x00B096, 11);
   op_lda(ctx, 0x31);
   dp8w(ctx, kCgadsubLowDp, (uint8_t)ctx->a);
-  ZV_JSR(0x00B09A, 0x00B0A6, bank_00_B0A6);
+  ZV_JSR_WATCH(0x00B09A, 0x00B0A6, bank_00_B0A6);
   // [$B09D] REP #$20 (3) LDA #$0DF0 (3) STA $6C (4) PLP (4) RTS (6) = 20
   ZV_CHARGE(20);
   op_rep(ctx, 0x20);

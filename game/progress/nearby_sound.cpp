@@ -5,6 +5,8 @@
 // Cycle charges: the instruction sequences are worked out from the step addresses of the
 // routines (every label falls on its instruction boundary); the sums in the block comments
 // are those instructions' base cycles with their width extras.
+// Listings marked est. hold a call or block head at an address the steps do not give: it
+// only watches the deadline (no yield there), and the listing is worked out, not known.
 #include "game/cells.h"
 #include "game/progress/progress_ops.h"
 #include "game/routines.h"
@@ -143,8 +145,8 @@ search:
       sta_dp(ctx, kNearestDistanceDp);
       stx_dp(ctx, kNearestSlotDp);
     }
-    // [$D9BC] INX (2) INX (2) CPX #$0C (2) BNE (2) = 8
-    ZV_BLOCK(0x00D9BC, 8);
+    // est. [$D9BC] INX (2) INX (2) CPX #$0C (2) BNE (2) = 8
+    ZV_BLOCK_WATCH(8);
     op_inx(ctx);
     op_inx(ctx);
     op_cpx(ctx, 0x0C);

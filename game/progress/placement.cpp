@@ -13,6 +13,8 @@
 // label falls on its instruction boundary, except one byte before $E0B9, charged as nothing,
 // so the block at $E0B9 is an estimate).
 // The sums in the block comments are those instructions' base cycles with their width extras.
+// Listings marked est. hold a call or block head at an address the steps do not give: it
+// only watches the deadline (no yield there), and the listing is worked out, not known.
 #include "game/cells.h"
 #include "game/progress/progress_ops.h"
 #include "game/routines.h"
@@ -926,8 +928,8 @@ ZevazeResult bank_00_E2C6_M1X1(CpuContext *ctx) {
   op_lda(ctx, 0x00);
   goto start_value;
 start_8:
-  // [$E2E7] LDA #$08 (2) = 2
-  ZV_BLOCK(0x00E2E7, 2);
+  // est. [$E2E7] LDA #$08 (2) = 2
+  ZV_BLOCK_WATCH(2);
   op_lda(ctx, 0x08);
 start_value:
   // [$E2E9] STA $00 (3) = 3

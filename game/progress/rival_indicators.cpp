@@ -6,6 +6,8 @@
 // Cycle charges: the instruction sequences are worked out from the step addresses (every
 // label falls on its instruction boundary); the gate's two loads are taken as absolute loads,
 // which is what its addresses allow. The sums are the base cycles with their width extras.
+// Listings marked est. hold a call or block head at an address the steps do not give: it
+// only watches the deadline (no yield there), and the listing is worked out, not known.
 #include "game/cells.h"
 #include "game/progress/progress_ops.h"
 #include "game/routines.h"
@@ -267,8 +269,8 @@ rear:
   op_cmp(ctx, 0xF0);
   if (!ctx->flag_c) {
     zv_cycle(ctx);
-    // [$EAC4] CMP #$10 (2) BCS (2) = 4
-    ZV_BLOCK(0x00EAC4, 4);
+    // est. [$EAC4] CMP #$10 (2) BCS (2) = 4
+    ZV_BLOCK_WATCH(4);
     op_cmp(ctx, 0x10);
     OP_BRANCH(ctx->flag_c, rear_draw);
     // [$EAC8] LDA #$10 (2) = 2
@@ -279,8 +281,8 @@ rear:
     ZV_CHARGE(5);
     op_lda(ctx, 0xF0);
   }
-  // [$EACA] STA $10D3 (4) = 4
-  ZV_BLOCK(0x00EACA, 4);
+  // est. [$EACA] STA $10D3 (4) = 4
+  ZV_BLOCK_WATCH(4);
   sta(ctx, kRearPixel);
 rear_draw:
   // [$EACD] STA $02D8 (4) SEC (2) SBC #$10 (2) STA $02DC (4) LDA #$C2 (2) STA $02D9 (4)
@@ -380,8 +382,8 @@ marker_draw:
   goto rear;
 
 gate_closed:
-  // [$E9AF] RTS (6) = 6
-  ZV_BLOCK(0x00E9AF, 6);
+  // est. [$E9AF] RTS (6) = 6
+  ZV_BLOCK_WATCH(6);
   ZV_RTS(0x00E9AF);
 }
 

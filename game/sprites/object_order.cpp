@@ -5,8 +5,10 @@
 // puts the vehicle blocks into OAM.
 //
 // D = 0 and DB = $00 by the callers' contract. The routines of $F043-$F127 are laid out
-// instruction by instruction (their code fills the span exactly), so the charges are exact
-// base-cycle sums; block heads inside a routine check the watchdog only.
+// instruction by instruction (their code fills the span exactly), so the charges are the
+// base-cycle sums of those lists; block heads inside a routine check the watchdog only.
+// Listings marked est. hold a call or block head at an address the steps do not give: it
+// only watches the deadline (no yield there), and the listing is worked out, not known.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 #include "game/routines.h"
@@ -153,12 +155,12 @@ static ZevazeResult object_order(CpuContext *ctx, const char *name) {
     ZV_CHARGE(4);
     op_bit_imm(ctx, 0x04);
     OP_BRANCH(!ctx->flag_z, LF0E7);
-    // [$F0DE] INC $1054 (6) LDA $0C60,X (4) JSR $F101 (6) = 16
+    // est. [$F0DE] INC $1054 (6) LDA $0C60,X (4) JSR $F101 (6) = 16
     ZV_CHARGE(16);
     op_inc_abs(ctx, kListedCount);
     zv_index_cycle(ctx, kProjectedY, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kProjectedY)));
-    ZV_JSR(0x00F0E4, 0x00F101, bank_00_F101);
+    ZV_JSR_WATCH(0x00F0E4, 0x00F101, bank_00_F101);
   LF0E7:
     // [$F0E7] INX (2) INX (2) CPX #$0C (2) BNE $F0D1 (2) = 8
     ZV_BLOCK_WATCH(8);
@@ -180,10 +182,10 @@ static ZevazeResult object_order(CpuContext *ctx, const char *name) {
   ZV_CHARGE(4);
   op_ldx(ctx, abs8(ctx, kObjectOrderList + 2));
 LF0FA:
-  // [$F0FA] STX $10DC (4) JSR $D952 (6) = 10
+  // est. [$F0FA] STX $10DC (4) JSR $D952 (6) = 10
   ZV_BLOCK_WATCH(10);
   wr8(ctx, ea_abs(ctx, kSoundSlot), (uint8_t)ctx->x);
-  ZV_JSR(0x00F0FD, 0x00D952, bank_00_D952);
+  ZV_JSR_WATCH(0x00F0FD, 0x00D952, bank_00_D952);
   // [$F100] RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x00F100);

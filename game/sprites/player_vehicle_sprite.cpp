@@ -15,6 +15,8 @@
 // estimates in line with that sequence, and the call, jump and return sites are placed in code
 // order within $F4E9-$F679, clear of the tables at $F584 and $F610 (the exact layout inside
 // that span is not known).
+// Listings marked est. hold a call or block head at an address the steps do not give: it
+// only watches the deadline (no yield there), and the listing is worked out, not known.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 #include "game/routines.h"
@@ -359,13 +361,13 @@ Lform80:
   sta_dp(ctx, kRecordCountDp);
   lda(ctx, kFormLatch);
   OP_BRANCH(ctx->flag_n, Lcont80);
-  // LDA #$80 (2) STA $10F0 (4) LDA $DD (3) STA $10F2 (4) JSR $F70D (6) = 19
+  // est. LDA #$80 (2) STA $10F0 (4) LDA $DD (3) STA $10F2 (4) JSR $F70D (6) = 19
   ZV_CHARGE(19);
   op_lda(ctx, 0x80);
   sta(ctx, kFormLatch);
   lda_dp(ctx, kPoseADp);
   sta(ctx, kLastPoseA);
-  ZV_JSR(0x00F620, 0x00F70D, bank_00_F70D);
+  ZV_JSR_WATCH(0x00F620, 0x00F70D, bank_00_F70D);
   // LDA $52 (3) LSR A (2) BCC (2) = 7
   ZV_CHARGE(7);
   lda_dp(ctx, kVehicleChoiceDp);
@@ -403,19 +405,19 @@ Lcomposite:
   lda(ctx, kFormLatch);
   OP_BRANCH(ctx->flag_z, Lcontinue);
   // Entering: the three groups' tiles, the positions and the high bits $AA/$5A.
-  // STZ $10F0 (4) JSR $F6FB (6) = 10
+  // est. STZ $10F0 (4) JSR $F6FB (6) = 10
   ZV_CHARGE(10);
   wr8(ctx, ea_abs(ctx, kFormLatch), 0x00);
-  ZV_JSR(0x00F64E, 0x00F6FB, bank_00_F6FB);
-  // JSR $F6DC (6) = 6
+  ZV_JSR_WATCH(0x00F64E, 0x00F6FB, bank_00_F6FB);
+  // est. JSR $F6DC (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00F651, 0x00F6DC, bank_00_F6DC);
-  // JSR $F6BA (6) = 6
+  ZV_JSR_WATCH(0x00F651, 0x00F6DC, bank_00_F6DC);
+  // est. JSR $F6BA (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00F654, 0x00F6BA, bank_00_F6BA);
-  // JSR $F753 (6) = 6
+  ZV_JSR_WATCH(0x00F654, 0x00F6BA, bank_00_F6BA);
+  // est. JSR $F753 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x00F657, 0x00F753, bank_00_F753);
+  ZV_JSR_WATCH(0x00F657, 0x00F753, bank_00_F753);
   // JMP $F67A (3) = 3
   ZV_CHARGE(3);
   ZV_JMP(0x00F65A, 0x00F67A, bank_00_F67A);
@@ -425,20 +427,20 @@ Lcontinue:
   lda_dp(ctx, kPoseADp);
   op_cmp(ctx, abs8(ctx, kLastPoseA));
   OP_BRANCH(ctx->flag_z, Lpose_b);
-  // STA $10F2 (4) JSR $F6DC (6) = 10
+  // est. STA $10F2 (4) JSR $F6DC (6) = 10
   ZV_CHARGE(10);
   sta(ctx, kLastPoseA);
-  ZV_JSR(0x00F667, 0x00F6DC, bank_00_F6DC);
+  ZV_JSR_WATCH(0x00F667, 0x00F6DC, bank_00_F6DC);
 Lpose_b:
   // LDA $DE (3) CMP $10F3 (4) BEQ (2) = 9
   ZV_BLOCK_WATCH(9);
   lda_dp(ctx, kPoseBDp);
   op_cmp(ctx, abs8(ctx, kLastPoseB));
   OP_BRANCH(ctx->flag_z, Lfollow);
-  // STA $10F3 (4) JSR $F6BA (6) = 10
+  // est. STA $10F3 (4) JSR $F6BA (6) = 10
   ZV_CHARGE(10);
   sta(ctx, kLastPoseB);
-  ZV_JSR(0x00F674, 0x00F6BA, bank_00_F6BA);
+  ZV_JSR_WATCH(0x00F674, 0x00F6BA, bank_00_F6BA);
 Lfollow:
   // JMP $F778 (3) = 3
   ZV_BLOCK_WATCH(3);

@@ -8,6 +8,8 @@
 // routine's steps: block heads past the entry check the watchdog only and the charges are
 // estimates in line with that sequence; call and return sites lie in code order within
 // $F338-$F414.
+// Listings marked est. hold a call or block head at an address the steps do not give: it
+// only watches the deadline (no yield there), and the listing is worked out, not known.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 #include "game/routines.h"
@@ -38,18 +40,18 @@ enum { kMoveLow = 0x18, kMoveHigh = 0xE8, kSlotEnd = 0x0C };
 static ZevazeResult vehicle_sprite_pass(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00F338, 0));
-  // SEP #$30 (3) LDX #$00 (2) JSR $9D42 (6) = 11
+  // est. SEP #$30 (3) LDX #$00 (2) JSR $9D42 (6) = 11
   ZV_CHARGE(11);
   op_sep(ctx, 0x30);
   op_ldx(ctx, 0x00);
-  ZV_JSR(0x00F33C, 0x009D42, bank_00_9D42);
-  // LDA $0C70 (4) STA $1A (3) LDA $0C80 (4) STA $1C (3) JSR $F4E9 (6) = 20
+  ZV_JSR_WATCH(0x00F33C, 0x009D42, bank_00_9D42);
+  // est. LDA $0C70 (4) STA $1A (3) LDA $0C80 (4) STA $1C (3) JSR $F4E9 (6) = 20
   ZV_CHARGE(20);
   lda(ctx, kSlotDrawX);
   sta_dp(ctx, kDrawXDp);
   lda(ctx, kSlotDrawY);
   sta_dp(ctx, kDrawYDp);
-  ZV_JSR(0x00F349, 0x00F4E9, bank_00_F4E9);
+  ZV_JSR_WATCH(0x00F349, 0x00F4E9, bank_00_F4E9);
   // SEP #$30 (3) LDA $1C (3) STA $10F1 (4) LDX #$02 (2) = 12
   ZV_CHARGE(12);
   op_sep(ctx, 0x30);
