@@ -27,8 +27,8 @@ ZevazeResult bank_00_8058_M1X1(CpuContext *ctx) {
   OP_BRANCH(!ctx->flag_z, done);
 
 step:
-  // [$8061] CMP #$01 (2) BNE (2) = 4
-  ZV_BLOCK(0x008061, 4);
+  // est. [$8061] CMP #$01 (2) BNE (2) = 4
+  ZV_BLOCK_WATCH(4);
   op_cmp(ctx, 0x01);
   OP_BRANCH(!ctx->flag_z, fade_out);
   // [$8065] LDA $5D (3) AND #$0F (2) INC A (2) STA $5D (3) CMP #$0F (2) BEQ (2) = 14
@@ -43,21 +43,21 @@ step:
   OP_BRANCH(ctx->flag_z, end_fade);
 
 reload:
-  // [$8070] LDA $61 (3) STA $62 (3) = 6
-  ZV_BLOCK(0x008070, 6);
+  // est. [$8070] LDA $61 (3) STA $62 (3) = 6
+  ZV_BLOCK_WATCH(6);
   zv_dp_cycle(ctx);
   zv_dp_cycle(ctx);
   op_lda(ctx, dp8(ctx, kFadeDelayDp));
   dp8w(ctx, kFadeCountdownDp, (uint8_t)ctx->a);
 
 done:
-  // [$8074] RTS (6) = 6
-  ZV_BLOCK(0x008074, 6);
+  // est. [$8074] RTS (6) = 6
+  ZV_BLOCK_WATCH(6);
   ZV_RTS(0x008074);
 
 fade_out:
-  // [$8075] DEC $5D (5) BNE (2) = 7
-  ZV_BLOCK(0x008075, 7);
+  // est. [$8075] DEC $5D (5) BNE (2) = 7
+  ZV_BLOCK_WATCH(7);
   zv_dp_cycle(ctx);
   {
     uint8_t v = (uint8_t)(dp8(ctx, kInidispShadowDp) - 1);

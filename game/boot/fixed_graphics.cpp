@@ -30,10 +30,10 @@ static ZevazeResult fixed_graphics_upload(CpuContext *ctx, const char *name) {
   op_ldx(ctx, 0x5A);
   op_ldy(ctx, 0x01);
   for (;;) {
-    // [$9943] LDA $039965,X (6) STA $2116 (5) LDA $039967,X (6) STA $4302 (5)
+    // est. [$9943] LDA $039965,X (6) STA $2116 (5) LDA $039967,X (6) STA $4302 (5)
     //         LDA $039969,X (6) STA $4305 (5) STY $420B (4) TXA (2) SEC (2) SBC #$0006 (3)
     //         TAX (2) BCS (2) = 48
-    ZV_BLOCK(0x039943, 48);
+    ZV_BLOCK_WATCH(48);
     op_lda(ctx, rd16(ctx, ea_longx(ctx, kFixedGraphicsList)));
     abs16w(ctx, 0x2116, ctx->a);
     op_lda(ctx, rd16(ctx, ea_longx(ctx, kFixedGraphicsList + 2)));

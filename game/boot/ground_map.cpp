@@ -81,8 +81,8 @@ static ZevazeResult ground_map_upload(CpuContext *ctx, const char *name) {
   start_channel0(ctx);
 
 done:
-  // [$82FE] STZ $93 (3) PLP (4) RTL (6) = 13
-  ZV_BLOCK(0x0082FE, 13);
+  // est. [$82FE] STZ $93 (3) PLP (4) RTL (6) = 13
+  ZV_BLOCK_WATCH(13);
   zv_dp_cycle(ctx);
   dp8w(ctx, kGroundMapRequestDp, 0x00);
   op_plp(ctx);

@@ -39,9 +39,9 @@ static ZevazeResult tile_decompressor(CpuContext *ctx, const char *name) {
   abs8w(ctx, 0x2115, 0x80);
   dp16w(ctx, kDecompVramBaseDp, ctx->x);
   for (;;) {
-    // [$9727] TDC (2) LDA $8000,Y (5) BEQ (2) = 9; TDC (D = 0) clears the hidden accumulator
+    // est. [$9727] TDC (2) LDA $8000,Y (5) BEQ (2) = 9; TDC (D = 0) clears the hidden accumulator
     // byte, which TAX carries into the 16-bit index.
-    ZV_BLOCK(0x039727, 9);
+    ZV_BLOCK_WATCH(9);
     op_tdc(ctx);
     op_lda(ctx, stream8(ctx, 0));
     OP_BRANCH(ctx->flag_z, done);
@@ -65,17 +65,18 @@ static ZevazeResult tile_decompressor(CpuContext *ctx, const char *name) {
     op_iny(ctx);
     op_iny(ctx);
     do {
-      // [$974F] JSR ($975C,X) (8) = 8; the table's four entries are fixed.
-      ZV_BLOCK(0x03974F, 8);
+      // est. [$974F] JSR ($975C,X) (8) = 8; the table's four entries are fixed.
+      ZV_BLOCK_WATCH(8);
       switch (ctx->x) {
-        case 0: ZV_JSR(0x03974F, 0x039764, bank_03_9764); break;
-        case 2: ZV_JSR(0x03974F, 0x039779, bank_03_9779); break;
-        case 4: ZV_JSR(0x03974F, 0x039799, bank_03_9799); break;
-        case 6: ZV_JSR(0x03974F, 0x0397B7, bank_03_97B7); break;
+        case 0: ZV_JSR_WATCH(0x03974F, 0x039764, bank_03_9764); break;
+        case 2: ZV_JSR_WATCH(0x03974F, 0x039779, bank_03_9779); break;
+        case 4: ZV_JSR_WATCH(0x03974F, 0x039799, bank_03_9799); break;
+        case 6: ZV_JSR_WATCH(0x03974F, 0x0397B7, bank_03_97B7); break;
         default: {  // cannot arise (the index is masked): the table word, interpreted
           uint16_t entry = (uint16_t)(cpu_read8(ctx, 0x03, (uint16_t)(0x975C + ctx->x)) |
                                       cpu_read8(ctx, 0x03, (uint16_t)(0x975D + ctx->x)) << 8);
-          ZV_JSR_INTERPRETED(0x03974F, a24(0x03, entry));
+          // interpreted like ZV_JSR_INTERPRETED, without the post-call yield point
+          ZV_TRY(zv_jsr_watch(ctx, 0x03974F, a24(0x03, entry), NULL));
           break;
         }
       }
@@ -92,8 +93,8 @@ static ZevazeResult tile_decompressor(CpuContext *ctx, const char *name) {
     ZV_CHARGE(3);
   }
 done:
-  // [$9758] PLB (4) PLP (4) RTL (6) = 14
-  ZV_BLOCK(0x039758, 14);
+  // est. [$9758] PLB (4) PLP (4) RTL (6) = 14
+  ZV_BLOCK_WATCH(14);
   op_plb(ctx);
   op_plp(ctx);
   ZV_RTL(0x03975A);
@@ -111,8 +112,8 @@ ZevazeResult bank_03_9764_M1X0(CpuContext *ctx) {
   op_rep(ctx, 0x20);
   op_ldx(ctx, 0x0010);
   do {
-    // [$976A] LDA $8000,Y (4+1) STA $2118 (4+1) INY (2) INY (2) DEX (2) BNE (2) = 18
-    ZV_BLOCK(0x03976A, 18);
+    // est. [$976A] LDA $8000,Y (4+1) STA $2118 (4+1) INY (2) INY (2) DEX (2) BNE (2) = 18
+    ZV_BLOCK_WATCH(18);
     op_lda(ctx, stream16(ctx));
     vmdata16(ctx, ctx->a);
     op_iny(ctx);
@@ -136,8 +137,8 @@ ZevazeResult bank_03_9779_M1X0(CpuContext *ctx) {
   op_rep(ctx, 0x20);
   op_ldx(ctx, 0x0008);
   do {
-    // [$977F] STZ $2118 (4+1) DEX (2) BNE (2) = 9
-    ZV_BLOCK(0x03977F, 9);
+    // est. [$977F] STZ $2118 (4+1) DEX (2) BNE (2) = 9
+    ZV_BLOCK_WATCH(9);
     vmdata16(ctx, 0x0000);
     op_dex(ctx);
     if (!ctx->flag_z) zv_cycle(ctx);
@@ -146,9 +147,9 @@ ZevazeResult bank_03_9779_M1X0(CpuContext *ctx) {
   ZV_CHARGE(3);
   op_ldx(ctx, 0x0008);
   do {
-    // [$9788] LDA $7FFF,Y (4+1) AND #$FF00 (2+1) STA $2118 (4+1) INY (2) DEX (2) BNE (2) = 19
+    // est. [$9788] LDA $7FFF,Y (4+1) AND #$FF00 (2+1) STA $2118 (4+1) INY (2) DEX (2) BNE (2) = 19
     // (the word below the byte: its high byte is the stream byte, so A = byte x 256)
-    ZV_BLOCK(0x039788, 19);
+    ZV_BLOCK_WATCH(19);
     op_lda(ctx, rd16(ctx, ea_absy(ctx, 0x7FFF)));
     op_and(ctx, 0xFF00);
     vmdata16(ctx, ctx->a);
@@ -172,8 +173,8 @@ ZevazeResult bank_03_9799_M1X0(CpuContext *ctx) {
   op_rep(ctx, 0x20);
   op_ldx(ctx, 0x0008);
   do {
-    // [$979F] LDA $8000,Y (4+1) STA $2118 (4+1) INY (2) INY (2) DEX (2) BNE (2) = 18
-    ZV_BLOCK(0x03979F, 18);
+    // est. [$979F] LDA $8000,Y (4+1) STA $2118 (4+1) INY (2) INY (2) DEX (2) BNE (2) = 18
+    ZV_BLOCK_WATCH(18);
     op_lda(ctx, stream16(ctx));
     vmdata16(ctx, ctx->a);
     op_iny(ctx);
@@ -185,8 +186,8 @@ ZevazeResult bank_03_9799_M1X0(CpuContext *ctx) {
   ZV_CHARGE(3);
   op_ldx(ctx, 0x0008);
   do {
-    // [$97AD] STZ $2118 (4+1) DEX (2) BNE (2) = 9
-    ZV_BLOCK(0x0397AD, 9);
+    // est. [$97AD] STZ $2118 (4+1) DEX (2) BNE (2) = 9
+    ZV_BLOCK_WATCH(9);
     vmdata16(ctx, 0x0000);
     op_dex(ctx);
     if (!ctx->flag_z) zv_cycle(ctx);
@@ -208,9 +209,9 @@ ZevazeResult bank_03_97B7_M1X0(CpuContext *ctx) {
   op_phx(ctx);
   op_ldx(ctx, 0x0007);
   do {
-    // [$97BB] LDA $8000,Y (4) STA $2118 (4) STA $0480,X (5) INY (2) LDA $8000,Y (4)
+    // est. [$97BB] LDA $8000,Y (4) STA $2118 (4) STA $0480,X (5) INY (2) LDA $8000,Y (4)
     //         STA $2119 (4) ORA $0480,X (4) STA $0480,X (5) INY (2) DEX (2) BPL (2) = 38
-    ZV_BLOCK(0x0397BB, 38);
+    ZV_BLOCK_WATCH(38);
     op_lda(ctx, stream8(ctx, 0));
     abs8w(ctx, 0x2118, (uint8_t)ctx->a);
     wr8(ctx, ea_absx(ctx, kTileRowMask), (uint8_t)ctx->a);
@@ -227,9 +228,9 @@ ZevazeResult bank_03_97B7_M1X0(CpuContext *ctx) {
   ZV_CHARGE(3);
   op_ldx(ctx, 0x0007);
   do {
-    // [$97D8] LDA $8000,Y (4) STA $2118 (4) ORA $0480,X (4) STA $2119 (4) INY (2) DEX (2)
+    // est. [$97D8] LDA $8000,Y (4) STA $2118 (4) ORA $0480,X (4) STA $2119 (4) INY (2) DEX (2)
     //         BPL (2) = 22
-    ZV_BLOCK(0x0397D8, 22);
+    ZV_BLOCK_WATCH(22);
     op_lda(ctx, stream8(ctx, 0));
     abs8w(ctx, 0x2118, (uint8_t)ctx->a);
     op_ora(ctx, rd8(ctx, ea_absx(ctx, kTileRowMask)));

@@ -21,8 +21,8 @@ static ZevazeResult tile_expand_list(CpuContext *ctx, const char *name) {
   op_sep(ctx, 0x10);
   op_ldx(ctx, 0x00);
   for (;;) {
-    // [$9687] LDA $0396DC,X (5+1) BEQ (2) = 8
-    ZV_BLOCK(0x039687, 8);
+    // est. [$9687] LDA $0396DC,X (5+1) BEQ (2) = 8
+    ZV_BLOCK_WATCH(8);
     op_lda(ctx, rd16(ctx, ea_longx(ctx, 0x0396DC)));
     OP_BRANCH(ctx->flag_z, done);
     // [$968D] TAY (2); 4 x (LDA $0396DD..,X (6) STA dp (4)) = 40; INX x 7 (14) PHX (3) = 59
@@ -36,8 +36,8 @@ static ZevazeResult tile_expand_list(CpuContext *ctx, const char *name) {
     for (int i = 0; i < 7; i++) op_inx(ctx);
     op_phx(ctx);
     do {
-      // [$96AE] PHY (3) LDX #$08 (2) = 5
-      ZV_BLOCK(0x0396AE, 5);
+      // est. [$96AE] PHY (3) LDX #$08 (2) = 5
+      ZV_BLOCK_WATCH(5);
       op_phy(ctx);
       op_ldx(ctx, 0x08);
       do {
@@ -54,9 +54,9 @@ static ZevazeResult tile_expand_list(CpuContext *ctx, const char *name) {
       ZV_CHARGE(2);
       op_ldx(ctx, 0x08);
       do {
-        // [$96C2] LDA [$04] (7) AND #$00FF (3) STA [$07] (7) INC $04 (7) INC $07 x 2 (14)
+        // est. [$96C2] LDA [$04] (7) AND #$00FF (3) STA [$07] (7) INC $04 (7) INC $07 x 2 (14)
         //         DEX (2) BNE (2) = 42
-        ZV_BLOCK(0x0396C2, 42);
+        ZV_BLOCK_WATCH(42);
         op_lda(ctx, rd16(ctx, ea_dp_long(ctx, kExpandSrcPtrDp)));
         op_and(ctx, 0x00FF);
         wr16(ctx, ea_dp_long(ctx, kExpandDstPtrDp), ctx->a);
@@ -74,8 +74,8 @@ static ZevazeResult tile_expand_list(CpuContext *ctx, const char *name) {
     op_plx(ctx);
   }
 done:
-  // [$96DA] PLP (4) RTL (6) = 10
-  ZV_BLOCK(0x0396DA, 10);
+  // est. [$96DA] PLP (4) RTL (6) = 10
+  ZV_BLOCK_WATCH(10);
   op_plp(ctx);
   ZV_RTL(0x0396DB);
 }
@@ -97,9 +97,9 @@ static ZevazeResult negated_word_table(CpuContext *ctx, const char *name) {
   op_plb(ctx);
   op_ldx(ctx, 0x5D9E);
   do {
-    // [$97F4] LDA #$0000 (3) SEC (2) SBC $8000,X (6) STA $7E8000,X (6) DEX (2) DEX (2)
+    // est. [$97F4] LDA #$0000 (3) SEC (2) SBC $8000,X (6) STA $7E8000,X (6) DEX (2) DEX (2)
     //         BPL (2) = 23
-    ZV_BLOCK(0x0397F4, 23);
+    ZV_BLOCK_WATCH(23);
     op_lda(ctx, 0x0000);
     op_sec(ctx);
     op_sbc(ctx, rd16(ctx, ea_absx(ctx, 0x8000)));
@@ -136,12 +136,12 @@ static ZevazeResult fixed_tiles_to_vram(CpuContext *ctx, const char *name) {
   op_rep(ctx, 0x20);
   op_ldx(ctx, 0x0000);
   do {
-    // [$9904] LDY #$0008 (3) = 3
-    ZV_BLOCK(0x039904, 3);
+    // est. [$9904] LDY #$0008 (3) = 3
+    ZV_BLOCK_WATCH(3);
     op_ldy(ctx, 0x0008);
     do {
-      // [$9907] LDA $E800,X (6) STA $2118 (5) INX (2) INX (2) DEY (2) BNE (2) = 19
-      ZV_BLOCK(0x039907, 19);
+      // est. [$9907] LDA $E800,X (6) STA $2118 (5) INX (2) INX (2) DEY (2) BNE (2) = 19
+      ZV_BLOCK_WATCH(19);
       op_lda(ctx, rd16(ctx, ea_absx(ctx, 0xE800)));
       abs16w(ctx, 0x2118, ctx->a);
       op_inx(ctx);
@@ -152,8 +152,8 @@ static ZevazeResult fixed_tiles_to_vram(CpuContext *ctx, const char *name) {
     ZV_CHARGE(3);
     op_ldy(ctx, 0x0008);
     do {
-      // [$9915] LDA $E800,X (6) AND #$00FF (3) STA $2118 (5) INX (2) DEY (2) BNE (2) = 20
-      ZV_BLOCK(0x039915, 20);
+      // est. [$9915] LDA $E800,X (6) AND #$00FF (3) STA $2118 (5) INX (2) DEY (2) BNE (2) = 20
+      ZV_BLOCK_WATCH(20);
       op_lda(ctx, rd16(ctx, ea_absx(ctx, 0xE800)));
       op_and(ctx, 0x00FF);
       abs16w(ctx, 0x2118, ctx->a);

@@ -19,8 +19,8 @@ static ZevazeResult write_run(CpuContext *ctx, ZvFrame &zv_frame) {
   op_tay(ctx);
   op_lda(ctx, dp16(ctx, kTilemapRunWordDp));
   do {
-    // [$9866] STA $7F0000,X (6) INX (2) INX (2) DEY (2) BPL (2) = 14
-    ZV_BLOCK(0x039866, 14);
+    // est. [$9866] STA $7F0000,X (6) INX (2) INX (2) DEY (2) BPL (2) = 14
+    ZV_BLOCK_WATCH(14);
     wr16(ctx, ea_longx(ctx, 0x7F0000), ctx->a);
     op_inx(ctx);
     op_inx(ctx);
@@ -48,8 +48,8 @@ static ZevazeResult tilemap_decompress(CpuContext *ctx, const char *name) {
   op_plb(ctx);
   op_ldx(ctx, 0x3000);
   for (;;) {
-    // [$9812] LDA $8000,Y (5) CMP #$FC (2) BEQ (2) = 9
-    ZV_BLOCK(0x039812, 9);
+    // est. [$9812] LDA $8000,Y (5) CMP #$FC (2) BEQ (2) = 9
+    ZV_BLOCK_WATCH(9);
     op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x8000)));
     op_cmp(ctx, 0xFC);
     OP_BRANCH(ctx->flag_z, done);
@@ -78,8 +78,8 @@ static ZevazeResult tilemap_decompress(CpuContext *ctx, const char *name) {
       case 1: {
         ZV_CHARGE(8);
         zv_cycle(ctx);
-        // [$984B] JSR $9881 (6) = 6; then LDA $7FFE,Y (5) LSR x 3 (6) AND #$07 (2) BRA (3) = 16
-        ZV_BLOCK(0x03984B, 6);
+        // est. [$984B] JSR $9881 (6) = 6; then LDA $7FFE,Y (5) LSR x 3 (6) AND #$07 (2) BRA (3) = 16
+        ZV_BLOCK_WATCH(6);
         ZV_JSR_WATCH(0x03984B, 0x039881, bank_03_9881);
         ZV_CHARGE(16);
         op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x7FFE)));
@@ -92,8 +92,8 @@ static ZevazeResult tilemap_decompress(CpuContext *ctx, const char *name) {
       case 2: {
         ZV_CHARGE(12);
         zv_cycle(ctx);
-        // [$9858] JSR $9881 (6) = 6; then LDA $8000,Y (5) INY (2) = 7
-        ZV_BLOCK(0x039858, 6);
+        // est. [$9858] JSR $9881 (6) = 6; then LDA $8000,Y (5) INY (2) = 7
+        ZV_BLOCK_WATCH(6);
         ZV_JSR_WATCH(0x039858, 0x039881, bank_03_9881);
         ZV_CHARGE(7);
         op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x8000)));
@@ -118,8 +118,8 @@ static ZevazeResult tilemap_decompress(CpuContext *ctx, const char *name) {
     ZV_TRY(write_run(ctx, zv_frame));
   }
 done:
-  // [$987E] PLB (4) PLP (4) RTL (6) = 14
-  ZV_BLOCK(0x03987E, 14);
+  // est. [$987E] PLB (4) PLP (4) RTL (6) = 14
+  ZV_BLOCK_WATCH(14);
   op_plb(ctx);
   op_plp(ctx);
   ZV_RTL(0x039880);

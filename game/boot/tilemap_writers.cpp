@@ -32,8 +32,8 @@ ZevazeResult bank_03_9052_M0X1(CpuContext *ctx) {
   op_xba(ctx);
   op_iny(ctx);
   for (;;) {
-    // [$906B] LDA ($12),Y (5) CMP #$FF (2) BEQ (2) = 9
-    ZV_BLOCK(0x03906B, 9);
+    // est. [$906B] LDA ($12),Y (5) CMP #$FF (2) BEQ (2) = 9
+    ZV_BLOCK_WATCH(9);
     op_lda(ctx, rd8(ctx, ea_dp_ind_y(ctx, kTextRecordPtrDp)));
     op_cmp(ctx, 0xFF);
     OP_BRANCH(ctx->flag_z, done);
@@ -47,8 +47,8 @@ ZevazeResult bank_03_9052_M0X1(CpuContext *ctx) {
     op_xba(ctx);
   }
 done:
-  // [$907D] PLP (4) RTS (6) = 10
-  ZV_BLOCK(0x03907D, 10);
+  // est. [$907D] PLP (4) RTS (6) = 10
+  ZV_BLOCK_WATCH(10);
   op_plp(ctx);
   ZV_RTS(0x03907E);
 }
@@ -70,8 +70,8 @@ ZevazeResult bank_03_96F3_M1X1(CpuContext *ctx) {
   op_ldy(ctx, 0x0140);
   op_ldx(ctx, 0x0000);
   do {
-    // [$9709] LDA $02CB80,X (6) STA $2118 (5) INX (2) INX (2) DEY (2) BNE (2) = 19
-    ZV_BLOCK(0x039709, 19);
+    // est. [$9709] LDA $02CB80,X (6) STA $2118 (5) INX (2) INX (2) DEY (2) BNE (2) = 19
+    ZV_BLOCK_WATCH(19);
     op_lda(ctx, rd16(ctx, ea_longx(ctx, 0x02CB80)));
     wr16(ctx, ea_abs(ctx, 0x2118), ctx->a);
     op_inx(ctx);
@@ -103,8 +103,8 @@ ZevazeResult bank_03_9892_M0X0(CpuContext *ctx) {
   wr8(ctx, ea_abs(ctx, 0x2115), 0x80);
   wr16(ctx, ea_abs(ctx, 0x2116), ctx->y);
   for (;;) {
-    // [$98A1] LDA #$20 (2) BIT $8000,X (5) BNE (2) = 9
-    ZV_BLOCK(0x0398A1, 9);
+    // est. [$98A1] LDA #$20 (2) BIT $8000,X (5) BNE (2) = 9
+    ZV_BLOCK_WATCH(9);
     op_lda(ctx, 0x20);
     op_bit(ctx, rd8(ctx, ea_absx(ctx, 0x8000)));
     if (ctx->flag_z) {
@@ -124,8 +124,8 @@ ZevazeResult bank_03_9892_M0X0(CpuContext *ctx) {
       continue;
     }
     zv_cycle(ctx);
-    // [$98BC] BPL (2) = 2
-    ZV_BLOCK(0x0398BC, 2);
+    // est. [$98BC] BPL (2) = 2
+    ZV_BLOCK_WATCH(2);
     if (ctx->flag_n) {
       // [$98BE] REP #$20 (3) LDA $8000,X (6) AND #$001F (3) TAY (2) SEP #$20 (3) INX (2) = 19
       ZV_CHARGE(19);
@@ -136,9 +136,9 @@ ZevazeResult bank_03_9892_M0X0(CpuContext *ctx) {
       op_sep(ctx, 0x20);
       op_inx(ctx);
       do {
-        // [$98CA] LDA $8000,X (5) STA $2118 (4) LDA $0B (3) STA $2119 (4) INX (2) DEY (2)
+        // est. [$98CA] LDA $8000,X (5) STA $2118 (4) LDA $0B (3) STA $2119 (4) INX (2) DEY (2)
         //         BPL (2) = 22
-        ZV_BLOCK(0x0398CA, 22);
+        ZV_BLOCK_WATCH(22);
         zv_dp_cycle(ctx);
         op_lda(ctx, rd8(ctx, ea_absx(ctx, 0x8000)));
         wr8(ctx, ea_abs(ctx, 0x2118), (uint8_t)ctx->a);
@@ -151,8 +151,8 @@ ZevazeResult bank_03_9892_M0X0(CpuContext *ctx) {
       continue;
     }
     zv_cycle(ctx);
-    // [$98DB] BVS (2) = 2
-    ZV_BLOCK(0x0398DB, 2);
+    // est. [$98DB] BVS (2) = 2
+    ZV_BLOCK_WATCH(2);
     if (ctx->flag_v) break;
     // [$98DD] REP #$20 (3) LDA $8000,X (6) AND #$001F (3) TAY (2) INX (2) LDA $0A (4) = 20
     ZV_CHARGE(20);
@@ -164,8 +164,8 @@ ZevazeResult bank_03_9892_M0X0(CpuContext *ctx) {
     op_inx(ctx);
     op_lda(ctx, dp16(ctx, kTilemapRunWordDp));
     do {
-      // [$98E3] STA $2118 (5) DEY (2) BPL (2) = 9
-      ZV_BLOCK(0x0398E3, 9);
+      // est. [$98E3] STA $2118 (5) DEY (2) BPL (2) = 9
+      ZV_BLOCK_WATCH(9);
       wr16(ctx, ea_abs(ctx, 0x2118), ctx->a);
       op_dey(ctx);
     } while (!ctx->flag_n && (zv_cycle(ctx), true));
@@ -174,8 +174,8 @@ ZevazeResult bank_03_9892_M0X0(CpuContext *ctx) {
     op_sep(ctx, 0x20);
   }
   zv_cycle(ctx);
-  // [$98EB] PLB (4) PLP (4) RTL (6) = 14
-  ZV_BLOCK(0x0398EB, 14);
+  // est. [$98EB] PLB (4) PLP (4) RTL (6) = 14
+  ZV_BLOCK_WATCH(14);
   op_plb(ctx);
   op_plp(ctx);
   ZV_RTL(0x0398ED);

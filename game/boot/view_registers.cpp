@@ -44,9 +44,9 @@ ZevazeResult bank_00_815A_M1X1(CpuContext *ctx) {
   ZV_RTS(0x00819A);
 
 split:
-  // [$819B] LDY $74 (3) LDA $0EA0,Y (4) STA $43 (3) STZ $44 (3) TYA (2) CLC (2) ADC #$A0 (2)
+  // est. [$819B] LDY $74 (3) LDA $0EA0,Y (4) STA $43 (3) STZ $44 (3) TYA (2) CLC (2) ADC #$A0 (2)
   //         STA $4312 (4) RTS (6) = 29
-  ZV_BLOCK(0x00819B, 29);
+  ZV_BLOCK_WATCH(29);
   for (int i = 0; i < 3; i++) zv_dp_cycle(ctx);
   op_ldy(ctx, dp8(ctx, kViewOffsetDp));
   zv_index_cycle(ctx, kViewHdmaTables, ctx->y);
@@ -110,8 +110,8 @@ direct:
   copy_twice(ctx, kMode7MatrixDp + 4, 0x211D);
 
 channels_off:
-  // [$8359] LDA $6B (3) CMP #$02 (2) BEQ (2) = 7
-  ZV_BLOCK(0x008359, 7);
+  // est. [$8359] LDA $6B (3) CMP #$02 (2) BEQ (2) = 7
+  ZV_BLOCK_WATCH(7);
   zv_dp_cycle(ctx);
   op_lda(ctx, dp8(ctx, kWindowModeDp));
   op_cmp(ctx, 0x02);
@@ -123,8 +123,8 @@ channels_off:
   dp8w(ctx, kHdmaEnableShadowDp, (uint8_t)op_trb(ctx, dp8(ctx, kHdmaEnableShadowDp)));
 
 leave:
-  // [$8363] RTS (6) = 6
-  ZV_BLOCK(0x008363, 6);
+  // est. [$8363] RTS (6) = 6
+  ZV_BLOCK_WATCH(6);
   ZV_RTS(0x008363);
 }
 
@@ -157,8 +157,8 @@ static ZevazeResult window_registers(CpuContext *ctx, const char *name) {
   ZV_RTS(0x0083C9);
 
 window_on:
-  // [$83CA] DEX (2) BNE (2) = 4
-  ZV_BLOCK(0x0083CA, 4);
+  // est. [$83CA] DEX (2) BNE (2) = 4
+  ZV_BLOCK_WATCH(4);
   op_dex(ctx);
   OP_BRANCH(!ctx->flag_z, registers_only);
   // [$83CD] LDA $6C (4) STA $4322 (5) LDA $0E20 (5) STA $0DE3 (5) LDA $6E (4) STA $212E (5)
@@ -184,9 +184,9 @@ window_on:
   ZV_RTS(0x0083F2);
 
 registers_only:
-  // [$83F3] LDA $6E (4) STA $212E (5) LDX $70 (3) STX $2130 (4) LDA $71 (4) STA $2123 (5)
+  // est. [$83F3] LDA $6E (4) STA $212E (5) LDX $70 (3) STX $2130 (4) LDA $71 (4) STA $2123 (5)
   //         LDX $73 (3) STX $2125 (4) SEP #$30 (3) RTS (6) = 41
-  ZV_BLOCK(0x0083F3, 41);
+  ZV_BLOCK_WATCH(41);
   for (int i = 0; i < 4; i++) zv_dp_cycle(ctx);
   op_lda(ctx, dp16(ctx, kWindowTmwDp));
   abs16w(ctx, 0x212E, ctx->a);

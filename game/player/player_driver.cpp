@@ -152,8 +152,8 @@ handler_80:
   ZV_BLOCK(0x00B2EF, 6);
   ZV_JSR(0x00B2EF, 0x00B3B6, bank_00_B3B6);
 done:
-  // [$B2F2] PLP (4) RTS (6) = 10
-  ZV_BLOCK(0x00B2F2, 10);
+  // est. [$B2F2] PLP (4) RTS (6) = 10
+  ZV_BLOCK_WATCH(10);
   op_plp(ctx);
   ZV_RTS(0x00B2F3);
 }

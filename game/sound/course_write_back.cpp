@@ -74,8 +74,8 @@ copy:
   op_inx(ctx);
   op_dey(ctx);
   OP_BRANCH(!ctx->flag_z, copy);
-  ZV_CHARGE(6);  // [$C5D8] JSR $C617 (6)
-  ZV_JSR(0x02C5D8, 0x02C617, bank_02_C617);
+  ZV_CHARGE(6);  // est. [$C5D8] JSR $C617 (6)
+  ZV_JSR_WATCH(0x02C5D8, 0x02C617, bank_02_C617);
   ZV_CHARGE(8);  // [$C5DB] LDY #$00A5 (3) LDA #$00 (2) STZ $F8 (3) = 8
   op_ldy(ctx, kGroupBlockBytes);
   op_lda(ctx, 0x00);

@@ -63,23 +63,23 @@ loader_ready:
   op_lda(ctx, 0xCC);
 block:
   // The kick waits on the stack while the header is fetched: length into X, then the address.
-  // [$F81F] PHA (3) JSR $F878 (6) = 9
+  // est. [$F81F] PHA (3) JSR $F878 (6) = 9
   ZV_BLOCK_WATCH(9);
   op_pha(ctx);
-  ZV_JSR(0x00F820, 0x00F878, bank_00_F878);
-  // [$F823] XBA (3) JSR $F878 (6) = 9
+  ZV_JSR_WATCH(0x00F820, 0x00F878, bank_00_F878);
+  // est. [$F823] XBA (3) JSR $F878 (6) = 9
   ZV_CHARGE(9);
   op_xba(ctx);
-  ZV_JSR(0x00F824, 0x00F878, bank_00_F878);
-  // [$F827] XBA (3) TAX (2) JSR $F878 (6) = 11
+  ZV_JSR_WATCH(0x00F824, 0x00F878, bank_00_F878);
+  // est. [$F827] XBA (3) TAX (2) JSR $F878 (6) = 11
   ZV_CHARGE(11);
   op_xba(ctx);
   op_tax(ctx);
-  ZV_JSR(0x00F829, 0x00F878, bank_00_F878);
-  // [$F82C] XBA (3) JSR $F878 (6) = 9
+  ZV_JSR_WATCH(0x00F829, 0x00F878, bank_00_F878);
+  // est. [$F82C] XBA (3) JSR $F878 (6) = 9
   ZV_CHARGE(9);
   op_xba(ctx);
-  ZV_JSR(0x00F82D, 0x00F878, bank_00_F878);
+  ZV_JSR_WATCH(0x00F82D, 0x00F878, bank_00_F878);
   // Port 1 := 1 when data follows (CPX #1 sets the carry, ROL takes it and clears it), and
   // V := that fact (0 or 1 + $7F), kept across the kick and its echo.
   // [$F830] XBA (3) REP #$20 (3) STA $2142 (5) SEP #$20 (3) CPX #$0001 (3) LDA #$00 (2)
@@ -102,9 +102,9 @@ kick_echo:
   // [$F84C] BVC (2)
   ZV_CHARGE(2);
   OP_BRANCH(!ctx->flag_v, started);
-  // [$F84E] JSR $F878 (6)
+  // est. [$F84E] JSR $F878 (6)
   ZV_CHARGE(6);
-  ZV_JSR(0x00F84E, 0x00F878, bank_00_F878);
+  ZV_JSR_WATCH(0x00F84E, 0x00F878, bank_00_F878);
   // The byte goes to B, the index (from 0) stays in the low byte.
   // [$F851] XBA (3) LDA #$00 (2) = 5
   ZV_CHARGE(5);
@@ -116,10 +116,10 @@ pair:
   write_port_pair(ctx, kApuPort0);
   op_dex(ctx);
   OP_BRANCH(ctx->flag_z, last_echo);
-  // [$F85E] XBA (3) JSR $F878 (6) = 9
+  // est. [$F85E] XBA (3) JSR $F878 (6) = 9
   ZV_CHARGE(9);
   op_xba(ctx);
-  ZV_JSR(0x00F85F, 0x00F878, bank_00_F878);
+  ZV_JSR_WATCH(0x00F85F, 0x00F878, bank_00_F878);
   // [$F862] XBA (3)
   ZV_CHARGE(3);
   op_xba(ctx);

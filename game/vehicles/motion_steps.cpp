@@ -59,8 +59,8 @@ ZevazeResult bank_00_9377_M1X1(CpuContext *ctx) {
   ZV_CHARGE(2);
   op_adc(ctx, 0xC0);
 L9382:
-  // [$9382] CMP #$60 (2) BCC (2) = 4
-  ZV_BLOCK(0x009382, 4);
+  // est. [$9382] CMP #$60 (2) BCC (2) = 4
+  ZV_BLOCK_WATCH(4);
   op_cmp(ctx, 0x60);
   OP_BRANCH(!ctx->flag_c, L938A);
   // [$9386] EOR #$FF (2) ADC #$C0 (2) = 4
@@ -68,8 +68,8 @@ L9382:
   op_eor(ctx, 0xFF);
   op_adc(ctx, 0xC0);
 L938A:
-  // [$938A] STA $1D (3) RTS (6) = 9
-  ZV_BLOCK(0x00938A, 9);
+  // est. [$938A] STA $1D (3) RTS (6) = 9
+  ZV_BLOCK_WATCH(9);
   sta_dp(ctx, kHeadingGapDp);
   ZV_RTS(0x00938C);
 }
@@ -268,8 +268,8 @@ ZevazeResult bank_00_95D9_M0X1(CpuContext *ctx) {
   ZV_CHARGE(3);
   op_adc(ctx, kFullTurn);
 L95E3:
-  // [$95E3] CMP #$6000 (3) RTS (6) = 9
-  ZV_BLOCK(0x0095E3, 9);
+  // est. [$95E3] CMP #$6000 (3) RTS (6) = 9
+  ZV_BLOCK_WATCH(9);
   op_cmp(ctx, kHalfTurn);
   ZV_RTS(0x0095E6);
 }

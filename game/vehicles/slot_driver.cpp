@@ -86,8 +86,8 @@ L916B:
   ZV_CHARGE(7);
   wr8(ctx, ea_absx(ctx, kDirectionHold), (uint8_t)op_dec(ctx, rd8(ctx, ea_absx(ctx, kDirectionHold))));
 L91A6:
-  // [$91A6] DEX (2) DEX (2) BPL (2) = 6
-  ZV_BLOCK(0x0091A6, 6);
+  // est. [$91A6] DEX (2) DEX (2) BPL (2) = 6
+  ZV_BLOCK_WATCH(6);
   op_dex(ctx);
   op_dex(ctx);
   OP_BRANCH(!ctx->flag_n, L915D);
@@ -107,8 +107,8 @@ L91A6:
   ZV_CHARGE(6);
   ZV_JSR(0x0091B7, 0x00A38B, bank_00_A38B);
 L91BA:
-  // [$91BA] PLP (4) RTS (6) = 10
-  ZV_BLOCK(0x0091BA, 10);
+  // est. [$91BA] PLP (4) RTS (6) = 10
+  ZV_BLOCK_WATCH(10);
   op_plp(ctx);
   ZV_RTS(0x0091BB);
 }

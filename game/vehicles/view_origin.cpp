@@ -66,8 +66,8 @@ ZevazeResult bank_00_980E_M1X1(CpuContext *ctx) {
   op_sec(ctx);
   op_sbc(ctx, abs8(ctx, kHeadingHigh));
 L9819:
-  // [$9819] STA $AC (3) RTS (6) = 9
-  ZV_BLOCK(0x009819, 9);
+  // est. [$9819] STA $AC (3) RTS (6) = 9
+  ZV_BLOCK_WATCH(9);
   sta_dp(ctx, kGroundViewAngleDp);
   ZV_RTS(0x00981B);
 }
