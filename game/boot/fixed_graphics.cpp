@@ -5,6 +5,9 @@
 //
 // Cycle charges are the 65816 base cycles of the instructions of each block with the width
 // extras of the 16-bit accumulator.
+// Listings marked est. are sequences worked out from the steps, not known instruction by
+// instruction: their addresses and cycle charges are estimates, and the calls, block moves
+// and block heads inside them do not yield.
 #include "game/cpu_ops.h"
 #include "game/routines.h"
 
@@ -48,7 +51,7 @@ static ZevazeResult fixed_graphics_upload(CpuContext *ctx, const char *name) {
     if (!ctx->flag_c) break;
     zv_cycle(ctx);  // the taken BCS
   }
-  // [$9963] PLP (4) RTL (6) = 10
+  // est. [$9963] PLP (4) RTL (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
   ZV_RTL(0x039964);

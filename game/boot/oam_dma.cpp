@@ -3,6 +3,9 @@
 // routines is known, so each block is charged its exact sum (base cycles, 16-bit extras, the
 // call or return that ends it; a taken branch adds 1 through OP_BRANCH). In ROM address order:
 // $86A9, $86DF, $86FB.
+// Listings marked est. are sequences worked out from the steps, not known instruction by
+// instruction: their addresses and cycle charges are estimates, and the calls, block moves
+// and block heads inside them do not yield.
 #include "game/cpu_ops.h"
 #include "game/routines.h"
 
@@ -16,9 +19,9 @@ static ZevazeResult oam_buffer_reset(CpuContext *ctx, const char *name) {
   // One block (the block moves repeat themselves; each byte after the first costs 7 more):
   // est. [$86A9] PHP (3) REP #$30 (3) LDA #$8080 (3) STA $0200 (5) STZ $0202 (5) LDA #$01FB (3)
   //         LDX #$0200 (3) LDY #$0204 (3) MVN $00,$00 (7)
-  // [$86C1] LDA #$FFFF (3) STA $0400 (5) LDA #$001D (3) LDX #$0400 (3) LDY #$0402 (3)
+  // est. [$86C1] LDA #$FFFF (3) STA $0400 (5) LDA #$001D (3) LDX #$0400 (3) LDY #$0402 (3)
   //         MVN $00,$00 (7)
-  // [$86D3] STZ $4B (4) SEP #$20 (3) STZ $4D (3) LDA #$03 (2) STA $4E (3) PLP (4) RTS (6) = 84
+  // est. [$86D3] STZ $4B (4) SEP #$20 (3) STZ $4D (3) LDA #$03 (2) STA $4E (3) PLP (4) RTS (6) = 84
   ZV_CHARGE(84);
   op_php(ctx);
   op_rep(ctx, 0x30);
@@ -76,7 +79,7 @@ copy:
   abs8w(ctx, (uint16_t)(0x4300 + ctx->y), (uint8_t)ctx->a);
   op_dey(ctx);
   OP_BRANCH(!ctx->flag_n, copy);
-  // [$86F1] LDA #$01 (2) STA $420B (4) REP #$10 (3) PLY (5) PLP (4) RTS (6) = 24
+  // est. [$86F1] LDA #$01 (2) STA $420B (4) REP #$10 (3) PLY (5) PLP (4) RTS (6) = 24
   ZV_CHARGE(24);
   op_lda(ctx, 0x01);
   abs8w(ctx, 0x420B, (uint8_t)ctx->a);

@@ -5,6 +5,9 @@
 // with absolute indexed reads in data bank $0F, so an offset of $8000 or more reads bank $10.
 // D = 0 by the callers' contract (no direct-page extra cycles). In ROM address order: $9717,
 // $9764, $9779, $9799, $97B7.
+// Listings marked est. are sequences worked out from the steps, not known instruction by
+// instruction: their addresses and cycle charges are estimates, and the calls, block moves
+// and block heads inside them do not yield.
 #include "game/cpu_ops.h"
 #include "game/routines.h"
 
@@ -45,7 +48,7 @@ static ZevazeResult tile_decompressor(CpuContext *ctx, const char *name) {
     op_tdc(ctx);
     op_lda(ctx, stream8(ctx, 0));
     OP_BRANCH(ctx->flag_z, done);
-    // [$972D] AND #$3F (2) STA $F8 (3) LDA $8000,Y (5) LSR A x5 (10) AND #$06 (2) TAX (2)
+    // est. [$972D] AND #$3F (2) STA $F8 (3) LDA $8000,Y (5) LSR A x5 (10) AND #$06 (2) TAX (2)
     //         LDA $8001,Y (5) REP #$20 (3) ASL A x4 (8) CLC (2) ADC $F9 (3+1) STA $2116 (4+1)
     //         SEP #$20 (3) INY (2) INY (2) = 58
     ZV_CHARGE(58);
@@ -80,7 +83,7 @@ static ZevazeResult tile_decompressor(CpuContext *ctx, const char *name) {
           break;
         }
       }
-      // [$9752] DEC $F8 (5) BNE (2) = 7
+      // est. [$9752] DEC $F8 (5) BNE (2) = 7
       ZV_CHARGE(7);
       {
         uint8_t n = (uint8_t)(dp8(ctx, kDecompBlockCountDp) - 1);
@@ -89,7 +92,7 @@ static ZevazeResult tile_decompressor(CpuContext *ctx, const char *name) {
       }
       if (!ctx->flag_z) zv_cycle(ctx);  // the taken BNE
     } while (!ctx->flag_z);
-    // [$9756] BRA $9727 (3) = 3
+    // est. [$9756] BRA $9727 (3) = 3
     ZV_CHARGE(3);
   }
 done:
@@ -121,7 +124,7 @@ ZevazeResult bank_03_9764_M1X0(CpuContext *ctx) {
     op_dex(ctx);
     if (!ctx->flag_z) zv_cycle(ctx);
   } while (!ctx->flag_z);
-  // [$9775] SEP #$20 (3) PLX (4+1) RTS (6) = 14
+  // est. [$9775] SEP #$20 (3) PLX (4+1) RTS (6) = 14
   ZV_CHARGE(14);
   op_sep(ctx, 0x20);
   op_plx(ctx);
@@ -143,7 +146,7 @@ ZevazeResult bank_03_9779_M1X0(CpuContext *ctx) {
     op_dex(ctx);
     if (!ctx->flag_z) zv_cycle(ctx);
   } while (!ctx->flag_z);
-  // [$9785] LDX #$0008 (2+1) = 3
+  // est. [$9785] LDX #$0008 (2+1) = 3
   ZV_CHARGE(3);
   op_ldx(ctx, 0x0008);
   do {
@@ -157,7 +160,7 @@ ZevazeResult bank_03_9779_M1X0(CpuContext *ctx) {
     op_dex(ctx);
     if (!ctx->flag_z) zv_cycle(ctx);
   } while (!ctx->flag_z);
-  // [$9795] SEP #$20 (3) PLX (4+1) RTS (6) = 14
+  // est. [$9795] SEP #$20 (3) PLX (4+1) RTS (6) = 14
   ZV_CHARGE(14);
   op_sep(ctx, 0x20);
   op_plx(ctx);
@@ -182,7 +185,7 @@ ZevazeResult bank_03_9799_M1X0(CpuContext *ctx) {
     op_dex(ctx);
     if (!ctx->flag_z) zv_cycle(ctx);
   } while (!ctx->flag_z);
-  // [$97AA] LDX #$0008 (2+1) = 3
+  // est. [$97AA] LDX #$0008 (2+1) = 3
   ZV_CHARGE(3);
   op_ldx(ctx, 0x0008);
   do {
@@ -192,7 +195,7 @@ ZevazeResult bank_03_9799_M1X0(CpuContext *ctx) {
     op_dex(ctx);
     if (!ctx->flag_z) zv_cycle(ctx);
   } while (!ctx->flag_z);
-  // [$97B3] SEP #$20 (3) PLX (4+1) RTS (6) = 14
+  // est. [$97B3] SEP #$20 (3) PLX (4+1) RTS (6) = 14
   ZV_CHARGE(14);
   op_sep(ctx, 0x20);
   op_plx(ctx);
@@ -224,7 +227,7 @@ ZevazeResult bank_03_97B7_M1X0(CpuContext *ctx) {
     op_dex(ctx);
     if (!ctx->flag_n) zv_cycle(ctx);
   } while (!ctx->flag_n);
-  // [$97D5] LDX #$0007 (2+1) = 3
+  // est. [$97D5] LDX #$0007 (2+1) = 3
   ZV_CHARGE(3);
   op_ldx(ctx, 0x0007);
   do {
@@ -239,7 +242,7 @@ ZevazeResult bank_03_97B7_M1X0(CpuContext *ctx) {
     op_dex(ctx);
     if (!ctx->flag_n) zv_cycle(ctx);
   } while (!ctx->flag_n);
-  // [$97E8] PLX (4+1) RTS (6) = 11
+  // est. [$97E8] PLX (4+1) RTS (6) = 11
   ZV_CHARGE(11);
   op_plx(ctx);
   ZV_RTS(0x0397E9);

@@ -2,6 +2,9 @@
 // expansion into memory ($9680), the negated copy of bank $0E's word tables ($97EA) and the
 // expansion of the 256 fixed tiles of $0E:E800 into VRAM ($98EE). Cycle sums are those of the
 // instructions in the block comments.
+// Listings marked est. are sequences worked out from the steps, not known instruction by
+// instruction: their addresses and cycle charges are estimates, and the calls, block moves
+// and block heads inside them do not yield.
 #include "game/cpu_ops.h"
 #include "game/routines.h"
 
@@ -25,7 +28,7 @@ static ZevazeResult tile_expand_list(CpuContext *ctx, const char *name) {
     ZV_BLOCK_WATCH(8);
     op_lda(ctx, rd16(ctx, ea_longx(ctx, 0x0396DC)));
     OP_BRANCH(ctx->flag_z, done);
-    // [$968D] TAY (2); 4 x (LDA $0396DD..,X (6) STA dp (4)) = 40; INX x 7 (14) PHX (3) = 59
+    // est. [$968D] TAY (2); 4 x (LDA $0396DD..,X (6) STA dp (4)) = 40; INX x 7 (14) PHX (3) = 59
     ZV_CHARGE(59);
     op_tay(ctx);
     dp16w(ctx, kExpandDstPtrDp, rd16(ctx, ea_longx(ctx, 0x0396DD)));
@@ -41,7 +44,7 @@ static ZevazeResult tile_expand_list(CpuContext *ctx, const char *name) {
       op_phy(ctx);
       op_ldx(ctx, 0x08);
       do {
-        // [$96B1] LDA [$04] (6+1) STA [$07] (6+1) INC $04 x 2, INC $07 x 2 (7 each) DEX (2)
+        // est. [$96B1] LDA [$04] (6+1) STA [$07] (6+1) INC $04 x 2, INC $07 x 2 (7 each) DEX (2)
         //         BNE (2) = 46
         ZV_BLOCK_WATCH(46);
         op_lda(ctx, rd16(ctx, ea_dp_long(ctx, kExpandSrcPtrDp)));
@@ -50,7 +53,7 @@ static ZevazeResult tile_expand_list(CpuContext *ctx, const char *name) {
         op_inc16_dp(ctx, kExpandDstPtrDp, 2);
         op_dex(ctx);
       } while (!ctx->flag_z && (zv_cycle(ctx), true));
-      // [$96C0] LDX #$08 (2) = 2
+      // est. [$96C0] LDX #$08 (2) = 2
       ZV_CHARGE(2);
       op_ldx(ctx, 0x08);
       do {
@@ -64,12 +67,12 @@ static ZevazeResult tile_expand_list(CpuContext *ctx, const char *name) {
         op_inc16_dp(ctx, kExpandDstPtrDp, 2);
         op_dex(ctx);
       } while (!ctx->flag_z && (zv_cycle(ctx), true));
-      // [$96D2] PLY (4) DEY (2) BNE (2) = 8
+      // est. [$96D2] PLY (4) DEY (2) BNE (2) = 8
       ZV_CHARGE(8);
       op_ply(ctx);
       op_dey(ctx);
     } while (!ctx->flag_z && (zv_cycle(ctx), true));
-    // [$96D6] PLX (4) BRA (3) = 7
+    // est. [$96D6] PLX (4) BRA (3) = 7
     ZV_CHARGE(7);
     op_plx(ctx);
   }
@@ -107,7 +110,7 @@ static ZevazeResult negated_word_table(CpuContext *ctx, const char *name) {
     op_dex(ctx);
     op_dex(ctx);
   } while (!ctx->flag_n && (zv_cycle(ctx), true));
-  // [$9803] PLB (4) PLP (4) RTL (6) = 14
+  // est. [$9803] PLB (4) PLP (4) RTL (6) = 14
   ZV_CHARGE(14);
   op_plb(ctx);
   op_plp(ctx);
@@ -148,7 +151,7 @@ static ZevazeResult fixed_tiles_to_vram(CpuContext *ctx, const char *name) {
       op_inx(ctx);
       op_dey(ctx);
     } while (!ctx->flag_z && (zv_cycle(ctx), true));
-    // [$9912] LDY #$0008 (3) = 3
+    // est. [$9912] LDY #$0008 (3) = 3
     ZV_CHARGE(3);
     op_ldy(ctx, 0x0008);
     do {
@@ -160,11 +163,11 @@ static ZevazeResult fixed_tiles_to_vram(CpuContext *ctx, const char *name) {
       op_inx(ctx);
       op_dey(ctx);
     } while (!ctx->flag_z && (zv_cycle(ctx), true));
-    // [$9922] CPX #$1800 (3) BNE (2) = 5
+    // est. [$9922] CPX #$1800 (3) BNE (2) = 5
     ZV_CHARGE(5);
     op_cpx(ctx, 0x1800);
   } while (!ctx->flag_z && (zv_cycle(ctx), true));
-  // [$9927] PLB (4) PLP (4) RTL (6) = 14
+  // est. [$9927] PLB (4) PLP (4) RTL (6) = 14
   ZV_CHARGE(14);
   op_plb(ctx);
   op_plp(ctx);

@@ -9,6 +9,9 @@
 // label falls on an instruction boundary); the sums in the block comments are those
 // instructions' base cycles with their width extras.
 // In ROM address order: $D9C8, $DA0B, $DA25, $DA3A, $DA58, $DA80, $DA8C (with the reset $DA8D).
+// Listings marked est. are sequences worked out from the steps, not known instruction by
+// instruction: their addresses and cycle charges are estimates, and the calls, block moves
+// and block heads inside them do not yield.
 #include "game/player/view_ops.h"
 
 using namespace pview;
@@ -149,7 +152,7 @@ ZevazeResult bank_00_DA0B_M0X1(CpuContext *ctx) {
     zv_cycle(ctx);
     NO_RESET(0x00DA8C);
   }
-  // [$DA10] LDA $106D (5) CMP #$1300 (3) BCC (2) = 10
+  // est. [$DA10] LDA $106D (5) CMP #$1300 (3) BCC (2) = 10
   ZV_CHARGE(10);
   lda(ctx, kTakeOffX);
   op_cmp(ctx, 0x1300);
@@ -190,7 +193,7 @@ ZevazeResult bank_00_DA25_M0X1(CpuContext *ctx) {
     }
   }
   zv_cycle(ctx);
-  // [$DA39] RTS (6) = 6
+  // est. [$DA39] RTS (6) = 6
   ZV_BLOCK(0x00DA39, 6);
   ZV_RTS(0x00DA39);
 }
@@ -223,7 +226,7 @@ ZevazeResult bank_00_DA3A_M0X1(CpuContext *ctx) {
     }
   }
   zv_cycle(ctx);
-  // [$DA56] BRA $DA25 (3) = 3
+  // est. [$DA56] BRA $DA25 (3) = 3
   ZV_BLOCK(0x00DA56, 3);
   ZV_JMP(0x00DA56, 0x00DA25, bank_00_DA25);
 }

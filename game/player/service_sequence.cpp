@@ -9,6 +9,9 @@
 // labels do not pin a block's instructions the sum is an estimate of the same form (base
 // cycles with width extras).
 // In ROM address order: $B61B, $C3FF, $C428, $C43E, $C476.
+// Listings marked est. are sequences worked out from the steps, not known instruction by
+// instruction: their addresses and cycle charges are estimates, and the calls, block moves
+// and block heads inside them do not yield.
 #include "game/player/view_ops.h"
 
 using namespace pview;
@@ -473,7 +476,7 @@ ZevazeResult bank_00_C43E_M1X1(CpuContext *ctx) {
   op_adc(ctx, 0x10);
   op_cmp(ctx, 0xB0);
   if (ctx->flag_z) {
-    // [$C447] LDA #$00 (2) = 2
+    // est. [$C447] LDA #$00 (2) = 2
     ZV_BLOCK(0x00C447, 2);
     op_lda(ctx, 0x00);
   } else {
@@ -483,7 +486,7 @@ ZevazeResult bank_00_C43E_M1X1(CpuContext *ctx) {
   ZV_BLOCK_WATCH(19);
   sta_dp(ctx, kStreamYDp);
   for (int i = 0; i < 4; i++) sta(ctx, (uint16_t)(kStreamOam + 1 + 4 * i));
-  // [$C457] LDA $EC (3) CLC (2) ADC #$10 (2) CMP #$B0 (2) BNE (2) = 11
+  // est. [$C457] LDA $EC (3) CLC (2) ADC #$10 (2) CMP #$B0 (2) BNE (2) = 11
   ZV_BLOCK(0x00C457, 11);
   lda_dp(ctx, kStreamY2Dp);
   op_clc(ctx);
@@ -500,7 +503,7 @@ ZevazeResult bank_00_C43E_M1X1(CpuContext *ctx) {
   ZV_BLOCK_WATCH(19);
   sta_dp(ctx, kStreamY2Dp);
   for (int i = 0; i < 4; i++) sta(ctx, (uint16_t)(kStreamOam + 0x11 + 4 * i));
-  // [$C470] LDA #$AA (2) STA $040D (4) RTS (6) = 12
+  // est. [$C470] LDA #$AA (2) STA $040D (4) RTS (6) = 12
   ZV_CHARGE(12);
   op_lda(ctx, 0xAA);
   sta(ctx, kStreamHigh);

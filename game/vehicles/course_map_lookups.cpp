@@ -10,6 +10,9 @@
 // the contact tile update is a per-block estimate (its inner call sites and its return site,
 // the last byte before $A48C, are estimated).
 // In ROM address order: $A1C0, $A1E5, $A23D, $A38B.
+// Listings marked est. are sequences worked out from the steps, not known instruction by
+// instruction: their addresses and cycle charges are estimates, and the calls, block moves
+// and block heads inside them do not yield.
 #include "game/vehicles/vehicle_ops.h"
 
 using namespace vehicles;
@@ -88,7 +91,7 @@ void metatile_offset(CpuContext *ctx) {
 
 // ---- $A1C0: the map tile byte under every active slot ----
 static ZevazeResult slot_tiles(CpuContext *ctx, ZvFrame &zv_frame) {
-  // [$A1C0] PHP (3) REP #$20 (3) SEP #$10 (3) LDX #$0A (2) = 11
+  // est. [$A1C0] PHP (3) REP #$20 (3) SEP #$10 (3) LDX #$0A (2) = 11
   ZV_CHARGE(11);
   op_php(ctx);
   op_rep(ctx, 0x20);
@@ -107,7 +110,7 @@ LA1C7:
   lda_x(ctx, kPosY);
   sta_dp(ctx, kProbeYDp);
   ZV_JSR_WATCH(0x00A1D6, 0x00A1E5, bank_00_A1E5);
-  // [$A1D9] AND #$00FF (3) STA $0CD0,X (6) = 9
+  // est. [$A1D9] AND #$00FF (3) STA $0CD0,X (6) = 9
   ZV_CHARGE(9);
   op_and(ctx, 0x00FF);
   sta_x(ctx, kSlotMapTile);
@@ -117,7 +120,7 @@ LA1DF:
   op_dex(ctx);
   op_dex(ctx);
   OP_BRANCH(!ctx->flag_n, LA1C7);
-  // [$A1E3] PLP (4) RTS (6) = 10
+  // est. [$A1E3] PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
   return kZvGoOn;

@@ -4,6 +4,9 @@
 // and angle, and the contact tile update when a wall contact of the frame asked for one.
 //
 // Cycle charges: base-cycle sums of the instruction sequence that fills $9144-$91BB exactly.
+// Listings marked est. are sequences worked out from the steps, not known instruction by
+// instruction: their addresses and cycle charges are estimates, and the calls, block moves
+// and block heads inside them do not yield.
 #include "game/vehicles/vehicle_ops.h"
 
 using namespace vehicles;
@@ -107,7 +110,7 @@ L91A6:
   ZV_CHARGE(6);
   ZV_JSR(0x0091B7, 0x00A38B, bank_00_A38B);
 L91BA:
-  // est. [$91BA] PLP (4) RTS (6) = 10
+  // [$91BA] PLP (4) RTS (6) = 10
   ZV_BLOCK_WATCH(10);
   op_plp(ctx);
   ZV_RTS(0x0091BB);
