@@ -5,6 +5,9 @@
 //
 // Cycle charges are the 65816 base cycles of the instructions of each block with the width
 // extras of the 16-bit accumulator.
+// Listings marked est. are sequences worked out from the steps, not known instruction by
+// instruction: their addresses and cycle charges are estimates, and the calls, block moves
+// and block heads inside them do not yield.
 #include "game/cpu_ops.h"
 #include "game/routines.h"
 
@@ -30,10 +33,10 @@ static ZevazeResult fixed_graphics_upload(CpuContext *ctx, const char *name) {
   op_ldx(ctx, 0x5A);
   op_ldy(ctx, 0x01);
   for (;;) {
-    // [$9943] LDA $039965,X (6) STA $2116 (5) LDA $039967,X (6) STA $4302 (5)
+    // est. [$9943] LDA $039965,X (6) STA $2116 (5) LDA $039967,X (6) STA $4302 (5)
     //         LDA $039969,X (6) STA $4305 (5) STY $420B (4) TXA (2) SEC (2) SBC #$0006 (3)
     //         TAX (2) BCS (2) = 48
-    ZV_BLOCK(0x039943, 48);
+    ZV_BLOCK_WATCH(48);
     op_lda(ctx, rd16(ctx, ea_longx(ctx, kFixedGraphicsList)));
     abs16w(ctx, 0x2116, ctx->a);
     op_lda(ctx, rd16(ctx, ea_longx(ctx, kFixedGraphicsList + 2)));
@@ -48,7 +51,7 @@ static ZevazeResult fixed_graphics_upload(CpuContext *ctx, const char *name) {
     if (!ctx->flag_c) break;
     zv_cycle(ctx);  // the taken BCS
   }
-  // [$9963] PLP (4) RTL (6) = 10
+  // est. [$9963] PLP (4) RTL (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
   ZV_RTL(0x039964);

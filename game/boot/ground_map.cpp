@@ -5,6 +5,9 @@
 //
 // Cycle charges are the 65816 base cycles of the instructions of each block with the 16-bit
 // index extras and the run-time direct-page extra.
+// Listings marked est. are sequences worked out from the steps, not known instruction by
+// instruction: their addresses and cycle charges are estimates, and the calls, block moves
+// and block heads inside them do not yield.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 #include "game/routines.h"
@@ -31,7 +34,7 @@ static ZevazeResult ground_map_upload(CpuContext *ctx, const char *name) {
   op_rep(ctx, 0x10);
   op_lda(ctx, dp8(ctx, kGroundMapRequestDp));
   OP_BRANCH(ctx->flag_z, done);
-  // [$82A4] LDX #$1800 (3) STX $4300 (5) LDA #$7F (2) STA $4304 (4) STZ $2115 (4) LDX $94 (4)
+  // est. [$82A4] LDX #$1800 (3) STX $4300 (5) LDA #$7F (2) STA $4304 (4) STZ $2115 (4) LDX $94 (4)
   //         STX $2116 (5) LDX #$4A00 (3) STX $4302 (5) LDX #$0100 (3) STX $4305 (5)
   //         LDA #$01 (2) STA $420B (4) DEC $93 (5) BEQ (2) = 56
   ZV_CHARGE(56);
@@ -55,7 +58,7 @@ static ZevazeResult ground_map_upload(CpuContext *ctx, const char *name) {
     op_nz8(ctx, n);
   }
   OP_BRANCH(ctx->flag_z, done);
-  // [$82CC] LDA #$03 (2) STA $2115 (4) LDX $96 (4) STX $2116 (5) LDX #$4B00 (3) STX $4302 (5)
+  // est. [$82CC] LDA #$03 (2) STA $2115 (4) LDX $96 (4) STX $2116 (5) LDX #$4B00 (3) STX $4302 (5)
   //         LDX #$0080 (3) STX $4305 (5) LDA #$01 (2) STA $420B (4) LDX $96 (4) INX (2)
   //         STX $2116 (5) LDX #$4B80 (3) STX $4302 (5) LDX #$0080 (3) STX $4305 (5)
   //         LDA #$01 (2) STA $420B (4) = 70
@@ -81,8 +84,8 @@ static ZevazeResult ground_map_upload(CpuContext *ctx, const char *name) {
   start_channel0(ctx);
 
 done:
-  // [$82FE] STZ $93 (3) PLP (4) RTL (6) = 13
-  ZV_BLOCK(0x0082FE, 13);
+  // est. [$82FE] STZ $93 (3) PLP (4) RTL (6) = 13
+  ZV_BLOCK_WATCH(13);
   zv_dp_cycle(ctx);
   dp8w(ctx, kGroundMapRequestDp, 0x00);
   op_plp(ctx);

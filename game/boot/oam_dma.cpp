@@ -3,6 +3,9 @@
 // routines is known, so each block is charged its exact sum (base cycles, 16-bit extras, the
 // call or return that ends it; a taken branch adds 1 through OP_BRANCH). In ROM address order:
 // $86A9, $86DF, $86FB.
+// Listings marked est. are sequences worked out from the steps, not known instruction by
+// instruction: their addresses and cycle charges are estimates, and the calls, block moves
+// and block heads inside them do not yield.
 #include "game/cpu_ops.h"
 #include "game/routines.h"
 
@@ -14,11 +17,11 @@ static ZevazeResult oam_buffer_reset(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x0086A9, 0));
   // One block (the block moves repeat themselves; each byte after the first costs 7 more):
-  // [$86A9] PHP (3) REP #$30 (3) LDA #$8080 (3) STA $0200 (5) STZ $0202 (5) LDA #$01FB (3)
+  // est. [$86A9] PHP (3) REP #$30 (3) LDA #$8080 (3) STA $0200 (5) STZ $0202 (5) LDA #$01FB (3)
   //         LDX #$0200 (3) LDY #$0204 (3) MVN $00,$00 (7)
-  // [$86C1] LDA #$FFFF (3) STA $0400 (5) LDA #$001D (3) LDX #$0400 (3) LDY #$0402 (3)
+  // est. [$86C1] LDA #$FFFF (3) STA $0400 (5) LDA #$001D (3) LDX #$0400 (3) LDY #$0402 (3)
   //         MVN $00,$00 (7)
-  // [$86D3] STZ $4B (4) SEP #$20 (3) STZ $4D (3) LDA #$03 (2) STA $4E (3) PLP (4) RTS (6) = 84
+  // est. [$86D3] STZ $4B (4) SEP #$20 (3) STZ $4D (3) LDA #$03 (2) STA $4E (3) PLP (4) RTS (6) = 84
   ZV_CHARGE(84);
   op_php(ctx);
   op_rep(ctx, 0x30);
@@ -28,13 +31,13 @@ static ZevazeResult oam_buffer_reset(CpuContext *ctx, const char *name) {
   op_lda(ctx, 0x01FB);
   op_ldx(ctx, 0x0200);
   op_ldy(ctx, 0x0204);
-  ZV_MVN(0x0086BE, 0x00, 0x00);
+  ZV_MVN_WATCH(0x0086BE, 0x00, 0x00);
   op_lda(ctx, 0xFFFF);
   abs16w(ctx, 0x0400, ctx->a);
   op_lda(ctx, 0x001D);
   op_ldx(ctx, 0x0400);
   op_ldy(ctx, 0x0402);
-  ZV_MVN(0x0086D0, 0x00, 0x00);
+  ZV_MVN_WATCH(0x0086D0, 0x00, 0x00);
   dp16w(ctx, 0x4B, 0x0000);
   op_sep(ctx, 0x20);
   dp8w(ctx, 0x4D, 0x00);
@@ -64,8 +67,8 @@ static ZevazeResult dma_from_block(CpuContext *ctx, const char *name) {
   op_sep(ctx, 0x30);
   op_ldy(ctx, 0x06);
 copy:
-  // [$86E9] LDA ($FE),Y (5) STA $4300,Y (5) DEY (2) BPL (2) = 14
-  ZV_BLOCK(0x0086E9, 14);
+  // est. [$86E9] LDA ($FE),Y (5) STA $4300,Y (5) DEY (2) BPL (2) = 14
+  ZV_BLOCK_WATCH(14);
   zv_dp_cycle(ctx);
   {
     uint16_t ptr = dp16(ctx, 0xFE);
@@ -76,7 +79,7 @@ copy:
   abs8w(ctx, (uint16_t)(0x4300 + ctx->y), (uint8_t)ctx->a);
   op_dey(ctx);
   OP_BRANCH(!ctx->flag_n, copy);
-  // [$86F1] LDA #$01 (2) STA $420B (4) REP #$10 (3) PLY (5) PLP (4) RTS (6) = 24
+  // est. [$86F1] LDA #$01 (2) STA $420B (4) REP #$10 (3) PLY (5) PLP (4) RTS (6) = 24
   ZV_CHARGE(24);
   op_lda(ctx, 0x01);
   abs8w(ctx, 0x420B, (uint8_t)ctx->a);

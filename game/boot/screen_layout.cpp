@@ -6,6 +6,9 @@
 // Cycle charges are the 65816 base cycles of the instructions of each block, with the width
 // extras of the variant and the run-time direct-page extra. The colour-math tail ($85A1) is
 // known by its steps only, so its charge is an estimate (marked "est.").
+// Listings marked est. are sequences worked out from the steps, not known instruction by
+// instruction: their addresses and cycle charges are estimates, and the calls, block moves
+// and block heads inside them do not yield.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 #include "game/routines.h"
@@ -22,7 +25,7 @@ ZevazeResult bank_00_8566_M1X1(CpuContext *ctx) {
   zv_dp_cycle(ctx);
   op_lda(ctx, dp8(ctx, kScreenLayoutDp));
   OP_BRANCH(!ctx->flag_z, not_zero);
-  // [$856A] LDA #$0A (2) TRB $5E (5) BRA (3) = 10
+  // est. [$856A] LDA #$0A (2) TRB $5E (5) BRA (3) = 10
   ZV_CHARGE(10);
   zv_dp_cycle(ctx);
   op_lda(ctx, 0x0A);
@@ -30,11 +33,11 @@ ZevazeResult bank_00_8566_M1X1(CpuContext *ctx) {
   goto colour_math;
 
 not_zero:
-  // [$8570] DEC A (2) BNE (2) = 4
-  ZV_BLOCK(0x008570, 4);
+  // est. [$8570] DEC A (2) BNE (2) = 4
+  ZV_BLOCK_WATCH(4);
   op_dec_a(ctx);
   OP_BRANCH(!ctx->flag_z, split_layout);
-  // [$8573] LDA #$09 (2) STA $2105 (4) LDA #$13 (2) EOR $5F (3) STA $212C (4) LDA $0E25 (4)
+  // est. [$8573] LDA #$09 (2) STA $2105 (4) LDA #$13 (2) EOR $5F (3) STA $212C (4) LDA $0E25 (4)
   //         STA $2131 (4) LDA #$E0 (2) STA $2132 (4) LDA #$0A (2) TSB $5E (5) RTS (6) = 42
   ZV_CHARGE(42);
   zv_dp_cycle(ctx);
@@ -53,9 +56,9 @@ not_zero:
   ZV_RTS(0x00858E);
 
 split_layout:
-  // [$858F] LDA #$09 (2) STA $2105 (4) LDA #$13 (2) STA $212C (4) LDA #$02 (2) TSB $5E (5)
+  // est. [$858F] LDA #$09 (2) STA $2105 (4) LDA #$13 (2) STA $212C (4) LDA #$02 (2) TSB $5E (5)
   //         LDA #$08 (2) TRB $5E (5) = 26
-  ZV_BLOCK(0x00858F, 26);
+  ZV_BLOCK_WATCH(26);
   zv_dp_cycle(ctx);
   zv_dp_cycle(ctx);
   op_lda(ctx, 0x09);
@@ -93,18 +96,18 @@ ZevazeResult bank_00_85BF_M1X1(CpuContext *ctx) {
   zv_dp_cycle(ctx);
   op_lda(ctx, dp8(ctx, kScreenLayoutDp));
   OP_BRANCH(!ctx->flag_z, not_zero);
-  // [$85C3] LDA #$81 (2) STA $4200 (4) RTS (6) = 12
+  // est. [$85C3] LDA #$81 (2) STA $4200 (4) RTS (6) = 12
   ZV_CHARGE(12);
   op_lda(ctx, 0x81);
   abs8w(ctx, 0x4200, (uint8_t)ctx->a);
   ZV_RTS(0x0085C8);
 
 not_zero:
-  // [$85C9] DEC A (2) BNE (2) = 4
-  ZV_BLOCK(0x0085C9, 4);
+  // est. [$85C9] DEC A (2) BNE (2) = 4
+  ZV_BLOCK_WATCH(4);
   op_dec_a(ctx);
   OP_BRANCH(!ctx->flag_z, split_layout);
-  // [$85CC] REP #$20 (3) LDA #$00B0 (3) STA $4207 (5) LDA #$0012 (3) STA $4209 (5)
+  // est. [$85CC] REP #$20 (3) LDA #$00B0 (3) STA $4207 (5) LDA #$0012 (3) STA $4209 (5)
   //         LDX #$B1 (2) STX $4200 (4) LDA #$8616 (3) STA $41 (4) SEP #$20 (3) RTS (6) = 41
   ZV_CHARGE(41);
   zv_dp_cycle(ctx);
@@ -121,9 +124,9 @@ not_zero:
   ZV_RTS(0x0085E6);
 
 split_layout:
-  // [$85E7] REP #$20 (3) LDA #$00C0 (3) STA $4207 (5) LDA $43 (4) STA $4209 (5) LDX #$B1 (2)
+  // est. [$85E7] REP #$20 (3) LDA #$00C0 (3) STA $4207 (5) LDA $43 (4) STA $4209 (5) LDX #$B1 (2)
   //         STX $4200 (4) LDA #$8691 (3) STA $41 (4) SEP #$20 (3) RTS (6) = 42
-  ZV_BLOCK(0x0085E7, 42);
+  ZV_BLOCK_WATCH(42);
   zv_dp_cycle(ctx);
   zv_dp_cycle(ctx);
   op_rep(ctx, 0x20);

@@ -5,6 +5,9 @@
 // with absolute indexed reads in data bank $0F, so an offset of $8000 or more reads bank $10.
 // D = 0 by the callers' contract (no direct-page extra cycles). In ROM address order: $9717,
 // $9764, $9779, $9799, $97B7.
+// Listings marked est. are sequences worked out from the steps, not known instruction by
+// instruction: their addresses and cycle charges are estimates, and the calls, block moves
+// and block heads inside them do not yield.
 #include "game/cpu_ops.h"
 #include "game/routines.h"
 
@@ -39,13 +42,13 @@ static ZevazeResult tile_decompressor(CpuContext *ctx, const char *name) {
   abs8w(ctx, 0x2115, 0x80);
   dp16w(ctx, kDecompVramBaseDp, ctx->x);
   for (;;) {
-    // [$9727] TDC (2) LDA $8000,Y (5) BEQ (2) = 9; TDC (D = 0) clears the hidden accumulator
+    // est. [$9727] TDC (2) LDA $8000,Y (5) BEQ (2) = 9; TDC (D = 0) clears the hidden accumulator
     // byte, which TAX carries into the 16-bit index.
-    ZV_BLOCK(0x039727, 9);
+    ZV_BLOCK_WATCH(9);
     op_tdc(ctx);
     op_lda(ctx, stream8(ctx, 0));
     OP_BRANCH(ctx->flag_z, done);
-    // [$972D] AND #$3F (2) STA $F8 (3) LDA $8000,Y (5) LSR A x5 (10) AND #$06 (2) TAX (2)
+    // est. [$972D] AND #$3F (2) STA $F8 (3) LDA $8000,Y (5) LSR A x5 (10) AND #$06 (2) TAX (2)
     //         LDA $8001,Y (5) REP #$20 (3) ASL A x4 (8) CLC (2) ADC $F9 (3+1) STA $2116 (4+1)
     //         SEP #$20 (3) INY (2) INY (2) = 58
     ZV_CHARGE(58);
@@ -65,21 +68,22 @@ static ZevazeResult tile_decompressor(CpuContext *ctx, const char *name) {
     op_iny(ctx);
     op_iny(ctx);
     do {
-      // [$974F] JSR ($975C,X) (8) = 8; the table's four entries are fixed.
-      ZV_BLOCK(0x03974F, 8);
+      // est. [$974F] JSR ($975C,X) (8) = 8; the table's four entries are fixed.
+      ZV_BLOCK_WATCH(8);
       switch (ctx->x) {
-        case 0: ZV_JSR(0x03974F, 0x039764, bank_03_9764); break;
-        case 2: ZV_JSR(0x03974F, 0x039779, bank_03_9779); break;
-        case 4: ZV_JSR(0x03974F, 0x039799, bank_03_9799); break;
-        case 6: ZV_JSR(0x03974F, 0x0397B7, bank_03_97B7); break;
+        case 0: ZV_JSR_WATCH(0x03974F, 0x039764, bank_03_9764); break;
+        case 2: ZV_JSR_WATCH(0x03974F, 0x039779, bank_03_9779); break;
+        case 4: ZV_JSR_WATCH(0x03974F, 0x039799, bank_03_9799); break;
+        case 6: ZV_JSR_WATCH(0x03974F, 0x0397B7, bank_03_97B7); break;
         default: {  // cannot arise (the index is masked): the table word, interpreted
           uint16_t entry = (uint16_t)(cpu_read8(ctx, 0x03, (uint16_t)(0x975C + ctx->x)) |
                                       cpu_read8(ctx, 0x03, (uint16_t)(0x975D + ctx->x)) << 8);
-          ZV_JSR_INTERPRETED(0x03974F, a24(0x03, entry));
+          // interpreted like ZV_JSR_INTERPRETED, without the post-call yield point
+          ZV_TRY(zv_jsr_watch(ctx, 0x03974F, a24(0x03, entry), NULL));
           break;
         }
       }
-      // [$9752] DEC $F8 (5) BNE (2) = 7
+      // est. [$9752] DEC $F8 (5) BNE (2) = 7
       ZV_CHARGE(7);
       {
         uint8_t n = (uint8_t)(dp8(ctx, kDecompBlockCountDp) - 1);
@@ -88,12 +92,12 @@ static ZevazeResult tile_decompressor(CpuContext *ctx, const char *name) {
       }
       if (!ctx->flag_z) zv_cycle(ctx);  // the taken BNE
     } while (!ctx->flag_z);
-    // [$9756] BRA $9727 (3) = 3
+    // est. [$9756] BRA $9727 (3) = 3
     ZV_CHARGE(3);
   }
 done:
-  // [$9758] PLB (4) PLP (4) RTL (6) = 14
-  ZV_BLOCK(0x039758, 14);
+  // est. [$9758] PLB (4) PLP (4) RTL (6) = 14
+  ZV_BLOCK_WATCH(14);
   op_plb(ctx);
   op_plp(ctx);
   ZV_RTL(0x03975A);
@@ -111,8 +115,8 @@ ZevazeResult bank_03_9764_M1X0(CpuContext *ctx) {
   op_rep(ctx, 0x20);
   op_ldx(ctx, 0x0010);
   do {
-    // [$976A] LDA $8000,Y (4+1) STA $2118 (4+1) INY (2) INY (2) DEX (2) BNE (2) = 18
-    ZV_BLOCK(0x03976A, 18);
+    // est. [$976A] LDA $8000,Y (4+1) STA $2118 (4+1) INY (2) INY (2) DEX (2) BNE (2) = 18
+    ZV_BLOCK_WATCH(18);
     op_lda(ctx, stream16(ctx));
     vmdata16(ctx, ctx->a);
     op_iny(ctx);
@@ -120,7 +124,7 @@ ZevazeResult bank_03_9764_M1X0(CpuContext *ctx) {
     op_dex(ctx);
     if (!ctx->flag_z) zv_cycle(ctx);
   } while (!ctx->flag_z);
-  // [$9775] SEP #$20 (3) PLX (4+1) RTS (6) = 14
+  // est. [$9775] SEP #$20 (3) PLX (4+1) RTS (6) = 14
   ZV_CHARGE(14);
   op_sep(ctx, 0x20);
   op_plx(ctx);
@@ -136,19 +140,19 @@ ZevazeResult bank_03_9779_M1X0(CpuContext *ctx) {
   op_rep(ctx, 0x20);
   op_ldx(ctx, 0x0008);
   do {
-    // [$977F] STZ $2118 (4+1) DEX (2) BNE (2) = 9
-    ZV_BLOCK(0x03977F, 9);
+    // est. [$977F] STZ $2118 (4+1) DEX (2) BNE (2) = 9
+    ZV_BLOCK_WATCH(9);
     vmdata16(ctx, 0x0000);
     op_dex(ctx);
     if (!ctx->flag_z) zv_cycle(ctx);
   } while (!ctx->flag_z);
-  // [$9785] LDX #$0008 (2+1) = 3
+  // est. [$9785] LDX #$0008 (2+1) = 3
   ZV_CHARGE(3);
   op_ldx(ctx, 0x0008);
   do {
-    // [$9788] LDA $7FFF,Y (4+1) AND #$FF00 (2+1) STA $2118 (4+1) INY (2) DEX (2) BNE (2) = 19
+    // est. [$9788] LDA $7FFF,Y (4+1) AND #$FF00 (2+1) STA $2118 (4+1) INY (2) DEX (2) BNE (2) = 19
     // (the word below the byte: its high byte is the stream byte, so A = byte x 256)
-    ZV_BLOCK(0x039788, 19);
+    ZV_BLOCK_WATCH(19);
     op_lda(ctx, rd16(ctx, ea_absy(ctx, 0x7FFF)));
     op_and(ctx, 0xFF00);
     vmdata16(ctx, ctx->a);
@@ -156,7 +160,7 @@ ZevazeResult bank_03_9779_M1X0(CpuContext *ctx) {
     op_dex(ctx);
     if (!ctx->flag_z) zv_cycle(ctx);
   } while (!ctx->flag_z);
-  // [$9795] SEP #$20 (3) PLX (4+1) RTS (6) = 14
+  // est. [$9795] SEP #$20 (3) PLX (4+1) RTS (6) = 14
   ZV_CHARGE(14);
   op_sep(ctx, 0x20);
   op_plx(ctx);
@@ -172,8 +176,8 @@ ZevazeResult bank_03_9799_M1X0(CpuContext *ctx) {
   op_rep(ctx, 0x20);
   op_ldx(ctx, 0x0008);
   do {
-    // [$979F] LDA $8000,Y (4+1) STA $2118 (4+1) INY (2) INY (2) DEX (2) BNE (2) = 18
-    ZV_BLOCK(0x03979F, 18);
+    // est. [$979F] LDA $8000,Y (4+1) STA $2118 (4+1) INY (2) INY (2) DEX (2) BNE (2) = 18
+    ZV_BLOCK_WATCH(18);
     op_lda(ctx, stream16(ctx));
     vmdata16(ctx, ctx->a);
     op_iny(ctx);
@@ -181,17 +185,17 @@ ZevazeResult bank_03_9799_M1X0(CpuContext *ctx) {
     op_dex(ctx);
     if (!ctx->flag_z) zv_cycle(ctx);
   } while (!ctx->flag_z);
-  // [$97AA] LDX #$0008 (2+1) = 3
+  // est. [$97AA] LDX #$0008 (2+1) = 3
   ZV_CHARGE(3);
   op_ldx(ctx, 0x0008);
   do {
-    // [$97AD] STZ $2118 (4+1) DEX (2) BNE (2) = 9
-    ZV_BLOCK(0x0397AD, 9);
+    // est. [$97AD] STZ $2118 (4+1) DEX (2) BNE (2) = 9
+    ZV_BLOCK_WATCH(9);
     vmdata16(ctx, 0x0000);
     op_dex(ctx);
     if (!ctx->flag_z) zv_cycle(ctx);
   } while (!ctx->flag_z);
-  // [$97B3] SEP #$20 (3) PLX (4+1) RTS (6) = 14
+  // est. [$97B3] SEP #$20 (3) PLX (4+1) RTS (6) = 14
   ZV_CHARGE(14);
   op_sep(ctx, 0x20);
   op_plx(ctx);
@@ -208,9 +212,9 @@ ZevazeResult bank_03_97B7_M1X0(CpuContext *ctx) {
   op_phx(ctx);
   op_ldx(ctx, 0x0007);
   do {
-    // [$97BB] LDA $8000,Y (4) STA $2118 (4) STA $0480,X (5) INY (2) LDA $8000,Y (4)
+    // est. [$97BB] LDA $8000,Y (4) STA $2118 (4) STA $0480,X (5) INY (2) LDA $8000,Y (4)
     //         STA $2119 (4) ORA $0480,X (4) STA $0480,X (5) INY (2) DEX (2) BPL (2) = 38
-    ZV_BLOCK(0x0397BB, 38);
+    ZV_BLOCK_WATCH(38);
     op_lda(ctx, stream8(ctx, 0));
     abs8w(ctx, 0x2118, (uint8_t)ctx->a);
     wr8(ctx, ea_absx(ctx, kTileRowMask), (uint8_t)ctx->a);
@@ -223,13 +227,13 @@ ZevazeResult bank_03_97B7_M1X0(CpuContext *ctx) {
     op_dex(ctx);
     if (!ctx->flag_n) zv_cycle(ctx);
   } while (!ctx->flag_n);
-  // [$97D5] LDX #$0007 (2+1) = 3
+  // est. [$97D5] LDX #$0007 (2+1) = 3
   ZV_CHARGE(3);
   op_ldx(ctx, 0x0007);
   do {
-    // [$97D8] LDA $8000,Y (4) STA $2118 (4) ORA $0480,X (4) STA $2119 (4) INY (2) DEX (2)
+    // est. [$97D8] LDA $8000,Y (4) STA $2118 (4) ORA $0480,X (4) STA $2119 (4) INY (2) DEX (2)
     //         BPL (2) = 22
-    ZV_BLOCK(0x0397D8, 22);
+    ZV_BLOCK_WATCH(22);
     op_lda(ctx, stream8(ctx, 0));
     abs8w(ctx, 0x2118, (uint8_t)ctx->a);
     op_ora(ctx, rd8(ctx, ea_absx(ctx, kTileRowMask)));
@@ -238,7 +242,7 @@ ZevazeResult bank_03_97B7_M1X0(CpuContext *ctx) {
     op_dex(ctx);
     if (!ctx->flag_n) zv_cycle(ctx);
   } while (!ctx->flag_n);
-  // [$97E8] PLX (4+1) RTS (6) = 11
+  // est. [$97E8] PLX (4+1) RTS (6) = 11
   ZV_CHARGE(11);
   op_plx(ctx);
   ZV_RTS(0x0397E9);

@@ -2,6 +2,9 @@
 // expansion into memory ($9680), the negated copy of bank $0E's word tables ($97EA) and the
 // expansion of the 256 fixed tiles of $0E:E800 into VRAM ($98EE). Cycle sums are those of the
 // instructions in the block comments.
+// Listings marked est. are sequences worked out from the steps, not known instruction by
+// instruction: their addresses and cycle charges are estimates, and the calls, block moves
+// and block heads inside them do not yield.
 #include "game/cpu_ops.h"
 #include "game/routines.h"
 
@@ -21,11 +24,11 @@ static ZevazeResult tile_expand_list(CpuContext *ctx, const char *name) {
   op_sep(ctx, 0x10);
   op_ldx(ctx, 0x00);
   for (;;) {
-    // [$9687] LDA $0396DC,X (5+1) BEQ (2) = 8
-    ZV_BLOCK(0x039687, 8);
+    // est. [$9687] LDA $0396DC,X (5+1) BEQ (2) = 8
+    ZV_BLOCK_WATCH(8);
     op_lda(ctx, rd16(ctx, ea_longx(ctx, 0x0396DC)));
     OP_BRANCH(ctx->flag_z, done);
-    // [$968D] TAY (2); 4 x (LDA $0396DD..,X (6) STA dp (4)) = 40; INX x 7 (14) PHX (3) = 59
+    // est. [$968D] TAY (2); 4 x (LDA $0396DD..,X (6) STA dp (4)) = 40; INX x 7 (14) PHX (3) = 59
     ZV_CHARGE(59);
     op_tay(ctx);
     dp16w(ctx, kExpandDstPtrDp, rd16(ctx, ea_longx(ctx, 0x0396DD)));
@@ -36,12 +39,12 @@ static ZevazeResult tile_expand_list(CpuContext *ctx, const char *name) {
     for (int i = 0; i < 7; i++) op_inx(ctx);
     op_phx(ctx);
     do {
-      // [$96AE] PHY (3) LDX #$08 (2) = 5
-      ZV_BLOCK(0x0396AE, 5);
+      // est. [$96AE] PHY (3) LDX #$08 (2) = 5
+      ZV_BLOCK_WATCH(5);
       op_phy(ctx);
       op_ldx(ctx, 0x08);
       do {
-        // [$96B1] LDA [$04] (6+1) STA [$07] (6+1) INC $04 x 2, INC $07 x 2 (7 each) DEX (2)
+        // est. [$96B1] LDA [$04] (6+1) STA [$07] (6+1) INC $04 x 2, INC $07 x 2 (7 each) DEX (2)
         //         BNE (2) = 46
         ZV_BLOCK_WATCH(46);
         op_lda(ctx, rd16(ctx, ea_dp_long(ctx, kExpandSrcPtrDp)));
@@ -50,13 +53,13 @@ static ZevazeResult tile_expand_list(CpuContext *ctx, const char *name) {
         op_inc16_dp(ctx, kExpandDstPtrDp, 2);
         op_dex(ctx);
       } while (!ctx->flag_z && (zv_cycle(ctx), true));
-      // [$96C0] LDX #$08 (2) = 2
+      // est. [$96C0] LDX #$08 (2) = 2
       ZV_CHARGE(2);
       op_ldx(ctx, 0x08);
       do {
-        // [$96C2] LDA [$04] (7) AND #$00FF (3) STA [$07] (7) INC $04 (7) INC $07 x 2 (14)
+        // est. [$96C2] LDA [$04] (7) AND #$00FF (3) STA [$07] (7) INC $04 (7) INC $07 x 2 (14)
         //         DEX (2) BNE (2) = 42
-        ZV_BLOCK(0x0396C2, 42);
+        ZV_BLOCK_WATCH(42);
         op_lda(ctx, rd16(ctx, ea_dp_long(ctx, kExpandSrcPtrDp)));
         op_and(ctx, 0x00FF);
         wr16(ctx, ea_dp_long(ctx, kExpandDstPtrDp), ctx->a);
@@ -64,18 +67,18 @@ static ZevazeResult tile_expand_list(CpuContext *ctx, const char *name) {
         op_inc16_dp(ctx, kExpandDstPtrDp, 2);
         op_dex(ctx);
       } while (!ctx->flag_z && (zv_cycle(ctx), true));
-      // [$96D2] PLY (4) DEY (2) BNE (2) = 8
+      // est. [$96D2] PLY (4) DEY (2) BNE (2) = 8
       ZV_CHARGE(8);
       op_ply(ctx);
       op_dey(ctx);
     } while (!ctx->flag_z && (zv_cycle(ctx), true));
-    // [$96D6] PLX (4) BRA (3) = 7
+    // est. [$96D6] PLX (4) BRA (3) = 7
     ZV_CHARGE(7);
     op_plx(ctx);
   }
 done:
-  // [$96DA] PLP (4) RTL (6) = 10
-  ZV_BLOCK(0x0396DA, 10);
+  // est. [$96DA] PLP (4) RTL (6) = 10
+  ZV_BLOCK_WATCH(10);
   op_plp(ctx);
   ZV_RTL(0x0396DB);
 }
@@ -97,9 +100,9 @@ static ZevazeResult negated_word_table(CpuContext *ctx, const char *name) {
   op_plb(ctx);
   op_ldx(ctx, 0x5D9E);
   do {
-    // [$97F4] LDA #$0000 (3) SEC (2) SBC $8000,X (6) STA $7E8000,X (6) DEX (2) DEX (2)
+    // est. [$97F4] LDA #$0000 (3) SEC (2) SBC $8000,X (6) STA $7E8000,X (6) DEX (2) DEX (2)
     //         BPL (2) = 23
-    ZV_BLOCK(0x0397F4, 23);
+    ZV_BLOCK_WATCH(23);
     op_lda(ctx, 0x0000);
     op_sec(ctx);
     op_sbc(ctx, rd16(ctx, ea_absx(ctx, 0x8000)));
@@ -107,7 +110,7 @@ static ZevazeResult negated_word_table(CpuContext *ctx, const char *name) {
     op_dex(ctx);
     op_dex(ctx);
   } while (!ctx->flag_n && (zv_cycle(ctx), true));
-  // [$9803] PLB (4) PLP (4) RTL (6) = 14
+  // est. [$9803] PLB (4) PLP (4) RTL (6) = 14
   ZV_CHARGE(14);
   op_plb(ctx);
   op_plp(ctx);
@@ -136,35 +139,35 @@ static ZevazeResult fixed_tiles_to_vram(CpuContext *ctx, const char *name) {
   op_rep(ctx, 0x20);
   op_ldx(ctx, 0x0000);
   do {
-    // [$9904] LDY #$0008 (3) = 3
-    ZV_BLOCK(0x039904, 3);
+    // est. [$9904] LDY #$0008 (3) = 3
+    ZV_BLOCK_WATCH(3);
     op_ldy(ctx, 0x0008);
     do {
-      // [$9907] LDA $E800,X (6) STA $2118 (5) INX (2) INX (2) DEY (2) BNE (2) = 19
-      ZV_BLOCK(0x039907, 19);
+      // est. [$9907] LDA $E800,X (6) STA $2118 (5) INX (2) INX (2) DEY (2) BNE (2) = 19
+      ZV_BLOCK_WATCH(19);
       op_lda(ctx, rd16(ctx, ea_absx(ctx, 0xE800)));
       abs16w(ctx, 0x2118, ctx->a);
       op_inx(ctx);
       op_inx(ctx);
       op_dey(ctx);
     } while (!ctx->flag_z && (zv_cycle(ctx), true));
-    // [$9912] LDY #$0008 (3) = 3
+    // est. [$9912] LDY #$0008 (3) = 3
     ZV_CHARGE(3);
     op_ldy(ctx, 0x0008);
     do {
-      // [$9915] LDA $E800,X (6) AND #$00FF (3) STA $2118 (5) INX (2) DEY (2) BNE (2) = 20
-      ZV_BLOCK(0x039915, 20);
+      // est. [$9915] LDA $E800,X (6) AND #$00FF (3) STA $2118 (5) INX (2) DEY (2) BNE (2) = 20
+      ZV_BLOCK_WATCH(20);
       op_lda(ctx, rd16(ctx, ea_absx(ctx, 0xE800)));
       op_and(ctx, 0x00FF);
       abs16w(ctx, 0x2118, ctx->a);
       op_inx(ctx);
       op_dey(ctx);
     } while (!ctx->flag_z && (zv_cycle(ctx), true));
-    // [$9922] CPX #$1800 (3) BNE (2) = 5
+    // est. [$9922] CPX #$1800 (3) BNE (2) = 5
     ZV_CHARGE(5);
     op_cpx(ctx, 0x1800);
   } while (!ctx->flag_z && (zv_cycle(ctx), true));
-  // [$9927] PLB (4) PLP (4) RTL (6) = 14
+  // est. [$9927] PLB (4) PLP (4) RTL (6) = 14
   ZV_CHARGE(14);
   op_plb(ctx);
   op_plp(ctx);

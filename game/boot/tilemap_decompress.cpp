@@ -3,6 +3,9 @@
 // start with a code byte c: $FC ends; low bits 00 a literal word, 01 a short run (1-8), 10 a
 // long run (1-256), 11 a blank run (1-64) of $1D80. Cycle sums are those of the instructions
 // in the block comments.
+// Listings marked est. are sequences worked out from the steps, not known instruction by
+// instruction: their addresses and cycle charges are estimates, and the calls, block moves
+// and block heads inside them do not yield.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 #include "game/routines.h"
@@ -10,7 +13,7 @@
 // A (8 bits) = count: stores tilemap_run_word count + 1 times from $7F:0000 + X upward, X advancing by 2 (the
 // 16-bit accumulator holds the word; 16-bit X wraps within bank $7F).
 static ZevazeResult write_run(CpuContext *ctx, ZvFrame &zv_frame) {
-  // [$985F] PHY (4) REP #$20 (3) AND #$00FF (3) TAY (2) LDA $0A (4) = 16
+  // est. [$985F] PHY (4) REP #$20 (3) AND #$00FF (3) TAY (2) LDA $0A (4) = 16
   ZV_CHARGE(16);
   zv_dp_cycle(ctx);
   op_phy(ctx);
@@ -19,14 +22,14 @@ static ZevazeResult write_run(CpuContext *ctx, ZvFrame &zv_frame) {
   op_tay(ctx);
   op_lda(ctx, dp16(ctx, kTilemapRunWordDp));
   do {
-    // [$9866] STA $7F0000,X (6) INX (2) INX (2) DEY (2) BPL (2) = 14
-    ZV_BLOCK(0x039866, 14);
+    // est. [$9866] STA $7F0000,X (6) INX (2) INX (2) DEY (2) BPL (2) = 14
+    ZV_BLOCK_WATCH(14);
     wr16(ctx, ea_longx(ctx, 0x7F0000), ctx->a);
     op_inx(ctx);
     op_inx(ctx);
     op_dey(ctx);
   } while (!ctx->flag_n && (zv_cycle(ctx), true));
-  // [$9873] SEP #$20 (3) PLY (5) BRA (3) = 11
+  // est. [$9873] SEP #$20 (3) PLY (5) BRA (3) = 11
   ZV_CHARGE(11);
   op_sep(ctx, 0x20);
   op_ply(ctx);
@@ -48,20 +51,20 @@ static ZevazeResult tilemap_decompress(CpuContext *ctx, const char *name) {
   op_plb(ctx);
   op_ldx(ctx, 0x3000);
   for (;;) {
-    // [$9812] LDA $8000,Y (5) CMP #$FC (2) BEQ (2) = 9
-    ZV_BLOCK(0x039812, 9);
+    // est. [$9812] LDA $8000,Y (5) CMP #$FC (2) BEQ (2) = 9
+    ZV_BLOCK_WATCH(9);
     op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x8000)));
     op_cmp(ctx, 0xFC);
     OP_BRANCH(ctx->flag_z, done);
     uint8_t c = (uint8_t)ctx->a;
-    // [$9819] AND #$03 (2) BEQ (2) CMP #$01 (2) BEQ (2) CMP #$02 (2) BEQ (2) = 12 (less the
+    // est. [$9819] AND #$03 (2) BEQ (2) CMP #$01 (2) BEQ (2) CMP #$02 (2) BEQ (2) = 12 (less the
     // compares a taken branch skips)
     op_and(ctx, 0x03);
     switch (c & 3) {
       case 0: {
         ZV_CHARGE(4);
         zv_cycle(ctx);
-        // [$9835] LDA $8000,Y (5) ORA #$18 (2) STA $7F0001,X (5) LDA $8001,Y (5)
+        // est. [$9835] LDA $8000,Y (5) ORA #$18 (2) STA $7F0001,X (5) LDA $8001,Y (5)
         //         STA $7F0000,X (5) INY INY INX INX (8) BRA (3) = 33
         ZV_BLOCK_WATCH(33);
         op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x8000)));
@@ -78,8 +81,8 @@ static ZevazeResult tilemap_decompress(CpuContext *ctx, const char *name) {
       case 1: {
         ZV_CHARGE(8);
         zv_cycle(ctx);
-        // [$984B] JSR $9881 (6) = 6; then LDA $7FFE,Y (5) LSR x 3 (6) AND #$07 (2) BRA (3) = 16
-        ZV_BLOCK(0x03984B, 6);
+        // est. [$984B] JSR $9881 (6) = 6; then LDA $7FFE,Y (5) LSR x 3 (6) AND #$07 (2) BRA (3) = 16
+        ZV_BLOCK_WATCH(6);
         ZV_JSR_WATCH(0x03984B, 0x039881, bank_03_9881);
         ZV_CHARGE(16);
         op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x7FFE)));
@@ -92,8 +95,8 @@ static ZevazeResult tilemap_decompress(CpuContext *ctx, const char *name) {
       case 2: {
         ZV_CHARGE(12);
         zv_cycle(ctx);
-        // [$9858] JSR $9881 (6) = 6; then LDA $8000,Y (5) INY (2) = 7
-        ZV_BLOCK(0x039858, 6);
+        // est. [$9858] JSR $9881 (6) = 6; then LDA $8000,Y (5) INY (2) = 7
+        ZV_BLOCK_WATCH(6);
         ZV_JSR_WATCH(0x039858, 0x039881, bank_03_9881);
         ZV_CHARGE(7);
         op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x8000)));
@@ -101,7 +104,7 @@ static ZevazeResult tilemap_decompress(CpuContext *ctx, const char *name) {
         break;
       }
       default: {
-        // [$9825] LDA #$1D (2) STA $0B (3) LDA #$80 (2) STA $0A (3) LDA $8000,Y (5)
+        // est. [$9825] LDA #$1D (2) STA $0B (3) LDA #$80 (2) STA $0A (3) LDA $8000,Y (5)
         //         LSR (2) LSR (2) INY (2) BRA (3) = 24
         ZV_CHARGE(12 + 24);
         op_lda(ctx, 0x1D);
@@ -118,8 +121,8 @@ static ZevazeResult tilemap_decompress(CpuContext *ctx, const char *name) {
     ZV_TRY(write_run(ctx, zv_frame));
   }
 done:
-  // [$987E] PLB (4) PLP (4) RTL (6) = 14
-  ZV_BLOCK(0x03987E, 14);
+  // est. [$987E] PLB (4) PLP (4) RTL (6) = 14
+  ZV_BLOCK_WATCH(14);
   op_plb(ctx);
   op_plp(ctx);
   ZV_RTL(0x039880);

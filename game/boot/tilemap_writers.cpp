@@ -2,6 +2,9 @@
 // fixed block writer ($96F3) and the tile-map stream writer ($9892). All write through the
 // VRAM port with VMAIN $80 (the word address advances after each high-byte write). Cycle
 // sums are those of the instructions in the block comments.
+// Listings marked est. are sequences worked out from the steps, not known instruction by
+// instruction: their addresses and cycle charges are estimates, and the calls, block moves
+// and block heads inside them do not yield.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 #include "game/routines.h"
@@ -32,12 +35,12 @@ ZevazeResult bank_03_9052_M0X1(CpuContext *ctx) {
   op_xba(ctx);
   op_iny(ctx);
   for (;;) {
-    // [$906B] LDA ($12),Y (5) CMP #$FF (2) BEQ (2) = 9
-    ZV_BLOCK(0x03906B, 9);
+    // est. [$906B] LDA ($12),Y (5) CMP #$FF (2) BEQ (2) = 9
+    ZV_BLOCK_WATCH(9);
     op_lda(ctx, rd8(ctx, ea_dp_ind_y(ctx, kTextRecordPtrDp)));
     op_cmp(ctx, 0xFF);
     OP_BRANCH(ctx->flag_z, done);
-    // [$9071] INY (2) INX (2) STA $2118 (4) XBA (3) STA $2119 (4) XBA (3) BRA (3) = 21
+    // est. [$9071] INY (2) INX (2) STA $2118 (4) XBA (3) STA $2119 (4) XBA (3) BRA (3) = 21
     ZV_CHARGE(21);
     op_iny(ctx);
     op_inx(ctx);
@@ -47,8 +50,8 @@ ZevazeResult bank_03_9052_M0X1(CpuContext *ctx) {
     op_xba(ctx);
   }
 done:
-  // [$907D] PLP (4) RTS (6) = 10
-  ZV_BLOCK(0x03907D, 10);
+  // est. [$907D] PLP (4) RTS (6) = 10
+  ZV_BLOCK_WATCH(10);
   op_plp(ctx);
   ZV_RTS(0x03907E);
 }
@@ -70,15 +73,15 @@ ZevazeResult bank_03_96F3_M1X1(CpuContext *ctx) {
   op_ldy(ctx, 0x0140);
   op_ldx(ctx, 0x0000);
   do {
-    // [$9709] LDA $02CB80,X (6) STA $2118 (5) INX (2) INX (2) DEY (2) BNE (2) = 19
-    ZV_BLOCK(0x039709, 19);
+    // est. [$9709] LDA $02CB80,X (6) STA $2118 (5) INX (2) INX (2) DEY (2) BNE (2) = 19
+    ZV_BLOCK_WATCH(19);
     op_lda(ctx, rd16(ctx, ea_longx(ctx, 0x02CB80)));
     wr16(ctx, ea_abs(ctx, 0x2118), ctx->a);
     op_inx(ctx);
     op_inx(ctx);
     op_dey(ctx);
   } while (!ctx->flag_z && (zv_cycle(ctx), true));
-  // [$9715] PLP (4) RTS (6) = 10
+  // est. [$9715] PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
   ZV_RTS(0x039716);
@@ -103,12 +106,12 @@ ZevazeResult bank_03_9892_M0X0(CpuContext *ctx) {
   wr8(ctx, ea_abs(ctx, 0x2115), 0x80);
   wr16(ctx, ea_abs(ctx, 0x2116), ctx->y);
   for (;;) {
-    // [$98A1] LDA #$20 (2) BIT $8000,X (5) BNE (2) = 9
-    ZV_BLOCK(0x0398A1, 9);
+    // est. [$98A1] LDA #$20 (2) BIT $8000,X (5) BNE (2) = 9
+    ZV_BLOCK_WATCH(9);
     op_lda(ctx, 0x20);
     op_bit(ctx, rd8(ctx, ea_absx(ctx, 0x8000)));
     if (ctx->flag_z) {
-      // [$98A8] LDA $8001,X (5) STA $0A (3) STA $2118 (4) LDA $8000,X (5) STA $0B (3)
+      // est. [$98A8] LDA $8001,X (5) STA $0A (3) STA $2118 (4) LDA $8000,X (5) STA $0B (3)
       //         STA $2119 (4) INX (2) INX (2) BRA (3) = 31
       ZV_CHARGE(31);
       zv_dp_cycle(ctx);
@@ -124,10 +127,10 @@ ZevazeResult bank_03_9892_M0X0(CpuContext *ctx) {
       continue;
     }
     zv_cycle(ctx);
-    // [$98BC] BPL (2) = 2
-    ZV_BLOCK(0x0398BC, 2);
+    // est. [$98BC] BPL (2) = 2
+    ZV_BLOCK_WATCH(2);
     if (ctx->flag_n) {
-      // [$98BE] REP #$20 (3) LDA $8000,X (6) AND #$001F (3) TAY (2) SEP #$20 (3) INX (2) = 19
+      // est. [$98BE] REP #$20 (3) LDA $8000,X (6) AND #$001F (3) TAY (2) SEP #$20 (3) INX (2) = 19
       ZV_CHARGE(19);
       op_rep(ctx, 0x20);
       op_lda(ctx, rd16(ctx, ea_absx(ctx, 0x8000)));
@@ -136,9 +139,9 @@ ZevazeResult bank_03_9892_M0X0(CpuContext *ctx) {
       op_sep(ctx, 0x20);
       op_inx(ctx);
       do {
-        // [$98CA] LDA $8000,X (5) STA $2118 (4) LDA $0B (3) STA $2119 (4) INX (2) DEY (2)
+        // est. [$98CA] LDA $8000,X (5) STA $2118 (4) LDA $0B (3) STA $2119 (4) INX (2) DEY (2)
         //         BPL (2) = 22
-        ZV_BLOCK(0x0398CA, 22);
+        ZV_BLOCK_WATCH(22);
         zv_dp_cycle(ctx);
         op_lda(ctx, rd8(ctx, ea_absx(ctx, 0x8000)));
         wr8(ctx, ea_abs(ctx, 0x2118), (uint8_t)ctx->a);
@@ -147,14 +150,14 @@ ZevazeResult bank_03_9892_M0X0(CpuContext *ctx) {
         op_inx(ctx);
         op_dey(ctx);
       } while (!ctx->flag_n && (zv_cycle(ctx), true));
-      ZV_CHARGE(3);  // [$98D9] BRA (3)
+      ZV_CHARGE(3);  // est. [$98D9] BRA (3)
       continue;
     }
     zv_cycle(ctx);
-    // [$98DB] BVS (2) = 2
-    ZV_BLOCK(0x0398DB, 2);
+    // est. [$98DB] BVS (2) = 2
+    ZV_BLOCK_WATCH(2);
     if (ctx->flag_v) break;
-    // [$98DD] REP #$20 (3) LDA $8000,X (6) AND #$001F (3) TAY (2) INX (2) LDA $0A (4) = 20
+    // est. [$98DD] REP #$20 (3) LDA $8000,X (6) AND #$001F (3) TAY (2) INX (2) LDA $0A (4) = 20
     ZV_CHARGE(20);
     zv_dp_cycle(ctx);
     op_rep(ctx, 0x20);
@@ -164,18 +167,18 @@ ZevazeResult bank_03_9892_M0X0(CpuContext *ctx) {
     op_inx(ctx);
     op_lda(ctx, dp16(ctx, kTilemapRunWordDp));
     do {
-      // [$98E3] STA $2118 (5) DEY (2) BPL (2) = 9
-      ZV_BLOCK(0x0398E3, 9);
+      // est. [$98E3] STA $2118 (5) DEY (2) BPL (2) = 9
+      ZV_BLOCK_WATCH(9);
       wr16(ctx, ea_abs(ctx, 0x2118), ctx->a);
       op_dey(ctx);
     } while (!ctx->flag_n && (zv_cycle(ctx), true));
-    // [$98E7] SEP #$20 (3) BRA (3) = 6
+    // est. [$98E7] SEP #$20 (3) BRA (3) = 6
     ZV_CHARGE(6);
     op_sep(ctx, 0x20);
   }
   zv_cycle(ctx);
-  // [$98EB] PLB (4) PLP (4) RTL (6) = 14
-  ZV_BLOCK(0x0398EB, 14);
+  // est. [$98EB] PLB (4) PLP (4) RTL (6) = 14
+  ZV_BLOCK_WATCH(14);
   op_plb(ctx);
   op_plp(ctx);
   ZV_RTL(0x0398ED);

@@ -6,6 +6,9 @@
 //
 // Cycle charges are the 65816 base cycles of the instructions of each block with the width
 // extras of the variant and the run-time direct-page and page-crossing extras.
+// Listings marked est. are sequences worked out from the steps, not known instruction by
+// instruction: their addresses and cycle charges are estimates, and the calls, block moves
+// and block heads inside them do not yield.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 #include "game/routines.h"
@@ -36,7 +39,7 @@ ZevazeResult bank_00_815A_M1X1(CpuContext *ctx) {
   copy_twice(ctx, kMode7CentreDp + 2, 0x2120);
   op_lda(ctx, dp8(ctx, kScreenLayoutDp));
   OP_BRANCH(!ctx->flag_z, split);
-  // [$8186] 4 x (LDA dp (3) STA abs (4)) RTS (6) = 34
+  // est. [$8186] 4 x (LDA dp (3) STA abs (4)) RTS (6) = 34
   ZV_CHARGE(34);
   for (int i = 0; i < 4; i++) zv_dp_cycle(ctx);
   copy_twice(ctx, kBg1ScrollDp, 0x210D);
@@ -44,9 +47,9 @@ ZevazeResult bank_00_815A_M1X1(CpuContext *ctx) {
   ZV_RTS(0x00819A);
 
 split:
-  // [$819B] LDY $74 (3) LDA $0EA0,Y (4) STA $43 (3) STZ $44 (3) TYA (2) CLC (2) ADC #$A0 (2)
+  // est. [$819B] LDY $74 (3) LDA $0EA0,Y (4) STA $43 (3) STZ $44 (3) TYA (2) CLC (2) ADC #$A0 (2)
   //         STA $4312 (4) RTS (6) = 29
-  ZV_BLOCK(0x00819B, 29);
+  ZV_BLOCK_WATCH(29);
   for (int i = 0; i < 3; i++) zv_dp_cycle(ctx);
   op_ldy(ctx, dp8(ctx, kViewOffsetDp));
   zv_index_cycle(ctx, kViewHdmaTables, ctx->y);
@@ -72,11 +75,11 @@ ZevazeResult bank_00_8302_M1X1(CpuContext *ctx) {
   zv_dp_cycle(ctx);
   op_lda(ctx, dp8(ctx, kMode7ViewFlagDp));
   OP_BRANCH(ctx->flag_z, channels_off);
-  // [$8306] DEC A (2) BNE (2) = 4
+  // est. [$8306] DEC A (2) BNE (2) = 4
   ZV_CHARGE(4);
   op_dec_a(ctx);
   OP_BRANCH(!ctx->flag_z, direct);
-  // [$8309] LDA $82 (3) CLC (2) ADC #$80 (2) STA $4342 (4) STA $4372 (4) ADC #$20 (2)
+  // est. [$8309] LDA $82 (3) CLC (2) ADC #$80 (2) STA $4342 (4) STA $4372 (4) ADC #$20 (2)
   //         STA $4352 (4) STA $4362 (4) 4 x (LDA dp (3) STA abs (4)) LDA #$F0 (2) TSB $5E (5)
   //         RTS (6) = 66
   ZV_CHARGE(66);
@@ -96,7 +99,7 @@ ZevazeResult bank_00_8302_M1X1(CpuContext *ctx) {
   ZV_RTS(0x008334);
 
 direct:
-  // [$8335] LDX $88 (3) LDY $89 (3) STX $211B (4) STY $211B (4) STX $211E (4) STY $211E (4)
+  // est. [$8335] LDX $88 (3) LDY $89 (3) STX $211B (4) STY $211B (4) STX $211E (4) STY $211E (4)
   //         4 x (LDA dp (3) STA abs (4)) = 50
   ZV_BLOCK_WATCH(50);
   for (int i = 0; i < 6; i++) zv_dp_cycle(ctx);
@@ -110,21 +113,21 @@ direct:
   copy_twice(ctx, kMode7MatrixDp + 4, 0x211D);
 
 channels_off:
-  // [$8359] LDA $6B (3) CMP #$02 (2) BEQ (2) = 7
-  ZV_BLOCK(0x008359, 7);
+  // est. [$8359] LDA $6B (3) CMP #$02 (2) BEQ (2) = 7
+  ZV_BLOCK_WATCH(7);
   zv_dp_cycle(ctx);
   op_lda(ctx, dp8(ctx, kWindowModeDp));
   op_cmp(ctx, 0x02);
   OP_BRANCH(ctx->flag_z, leave);
-  // [$835F] LDA #$F0 (2) TRB $5E (5) = 7
+  // est. [$835F] LDA #$F0 (2) TRB $5E (5) = 7
   ZV_CHARGE(7);
   zv_dp_cycle(ctx);
   op_lda(ctx, 0xF0);
   dp8w(ctx, kHdmaEnableShadowDp, (uint8_t)op_trb(ctx, dp8(ctx, kHdmaEnableShadowDp)));
 
 leave:
-  // [$8363] RTS (6) = 6
-  ZV_BLOCK(0x008363, 6);
+  // est. [$8363] RTS (6) = 6
+  ZV_BLOCK_WATCH(6);
   ZV_RTS(0x008363);
 }
 
@@ -143,7 +146,7 @@ static ZevazeResult window_registers(CpuContext *ctx, const char *name) {
   op_rep(ctx, 0x20);
   op_ldx(ctx, dp8(ctx, kWindowModeDp));
   OP_BRANCH(!ctx->flag_z, window_on);
-  // [$83BB] STZ $212E (5) LDX $70 (3) STX $2130 (4) SEP #$30 (3) LDA #$04 (2) TRB $5E (5)
+  // est. [$83BB] STZ $212E (5) LDX $70 (3) STX $2130 (4) SEP #$30 (3) LDA #$04 (2) TRB $5E (5)
   //         RTS (6) = 28
   ZV_CHARGE(28);
   zv_dp_cycle(ctx);
@@ -157,11 +160,11 @@ static ZevazeResult window_registers(CpuContext *ctx, const char *name) {
   ZV_RTS(0x0083C9);
 
 window_on:
-  // [$83CA] DEX (2) BNE (2) = 4
-  ZV_BLOCK(0x0083CA, 4);
+  // est. [$83CA] DEX (2) BNE (2) = 4
+  ZV_BLOCK_WATCH(4);
   op_dex(ctx);
   OP_BRANCH(!ctx->flag_z, registers_only);
-  // [$83CD] LDA $6C (4) STA $4322 (5) LDA $0E20 (5) STA $0DE3 (5) LDA $6E (4) STA $212E (5)
+  // est. [$83CD] LDA $6C (4) STA $4322 (5) LDA $0E20 (5) STA $0DE3 (5) LDA $6E (4) STA $212E (5)
   //         LDX $70 (3) STX $2130 (4) LDA $71 (4) STA $2123 (5) LDX $73 (3) STX $2125 (4)
   //         SEP #$30 (3) LDA #$04 (2) TSB $5E (5) RTS (6) = 67
   ZV_CHARGE(67);
@@ -184,9 +187,9 @@ window_on:
   ZV_RTS(0x0083F2);
 
 registers_only:
-  // [$83F3] LDA $6E (4) STA $212E (5) LDX $70 (3) STX $2130 (4) LDA $71 (4) STA $2123 (5)
+  // est. [$83F3] LDA $6E (4) STA $212E (5) LDX $70 (3) STX $2130 (4) LDA $71 (4) STA $2123 (5)
   //         LDX $73 (3) STX $2125 (4) SEP #$30 (3) RTS (6) = 41
-  ZV_BLOCK(0x0083F3, 41);
+  ZV_BLOCK_WATCH(41);
   for (int i = 0; i < 4; i++) zv_dp_cycle(ctx);
   op_lda(ctx, dp16(ctx, kWindowTmwDp));
   abs16w(ctx, 0x212E, ctx->a);

@@ -11,6 +11,9 @@
 // Cycle charges: the instruction sequences are worked out from the step addresses; where the
 // bytes between two named addresses do not settle the instructions, the block's charge is an
 // estimate of the described instructions' base cycles (marked "est.").
+// Listings marked est. are sequences worked out from the steps, not known instruction by
+// instruction: their addresses and cycle charges are estimates, and the calls, block moves
+// and block heads inside them do not yield.
 #include "game/player/player_ops.h"
 
 using namespace player;
@@ -153,7 +156,7 @@ handler_80:
   ZV_JSR(0x00B2EF, 0x00B3B6, bank_00_B3B6);
 done:
   // [$B2F2] PLP (4) RTS (6) = 10
-  ZV_BLOCK(0x00B2F2, 10);
+  ZV_BLOCK_WATCH(10);
   op_plp(ctx);
   ZV_RTS(0x00B2F3);
 }

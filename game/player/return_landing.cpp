@@ -9,6 +9,9 @@
 // label falls on an instruction boundary); the sums in the block comments are those
 // instructions' base cycles with their width extras.
 // In ROM address order: $D9C8, $DA0B, $DA25, $DA3A, $DA58, $DA80, $DA8C (with the reset $DA8D).
+// Listings marked est. are sequences worked out from the steps, not known instruction by
+// instruction: their addresses and cycle charges are estimates, and the calls, block moves
+// and block heads inside them do not yield.
 #include "game/player/view_ops.h"
 
 using namespace pview;
@@ -149,7 +152,7 @@ ZevazeResult bank_00_DA0B_M0X1(CpuContext *ctx) {
     zv_cycle(ctx);
     NO_RESET(0x00DA8C);
   }
-  // [$DA10] LDA $106D (5) CMP #$1300 (3) BCC (2) = 10
+  // est. [$DA10] LDA $106D (5) CMP #$1300 (3) BCC (2) = 10
   ZV_CHARGE(10);
   lda(ctx, kTakeOffX);
   op_cmp(ctx, 0x1300);
@@ -165,8 +168,8 @@ ZevazeResult bank_00_DA0B_M0X1(CpuContext *ctx) {
     }
   }
   zv_cycle(ctx);
-  // [$DA21] LDY #$14 (2) BRA (3) = 5
-  ZV_BLOCK(0x00DA21, 5);
+  // est. [$DA21] LDY #$14 (2) BRA (3) = 5
+  ZV_BLOCK_WATCH(5);
   op_ldy(ctx, 0x14);
   return landing_reset(ctx, zv_frame);
 }
@@ -183,14 +186,14 @@ ZevazeResult bank_00_DA25_M0X1(CpuContext *ctx) {
     lda(ctx, kLandingY);
     op_cmp(ctx, 0x0A00);
     if (!ctx->flag_c) {
-      // [$DA35] LDY #$1A (2) BRA (3) = 5
-      ZV_BLOCK(0x00DA35, 5);
+      // est. [$DA35] LDY #$1A (2) BRA (3) = 5
+      ZV_BLOCK_WATCH(5);
       op_ldy(ctx, 0x1A);
       return landing_reset(ctx, zv_frame);
     }
   }
   zv_cycle(ctx);
-  // [$DA39] RTS (6) = 6
+  // est. [$DA39] RTS (6) = 6
   ZV_BLOCK(0x00DA39, 6);
   ZV_RTS(0x00DA39);
 }
@@ -208,22 +211,22 @@ ZevazeResult bank_00_DA3A_M0X1(CpuContext *ctx) {
     zv_cycle(ctx);
     ZV_JMP(0x00DA40, 0x00DA25, bank_00_DA25);
   }
-  // [$DA42] LDA $1073 (5) CMP #$09F8 (3) BCS (2) LDA $1071 (5) CMP #$0B00 (3) BCC (2) = 20
-  ZV_BLOCK(0x00DA42, 20);
+  // est. [$DA42] LDA $1073 (5) CMP #$09F8 (3) BCS (2) LDA $1071 (5) CMP #$0B00 (3) BCC (2) = 20
+  ZV_BLOCK_WATCH(20);
   lda(ctx, kLandingY);
   op_cmp(ctx, 0x09F8);
   if (!ctx->flag_c) {
     lda(ctx, kLandingX);
     op_cmp(ctx, 0x0B00);
     if (ctx->flag_c) {
-      // [$DA52] LDY #$2E (2) BRA (3) = 5
-      ZV_BLOCK(0x00DA52, 5);
+      // est. [$DA52] LDY #$2E (2) BRA (3) = 5
+      ZV_BLOCK_WATCH(5);
       op_ldy(ctx, 0x2E);
       return landing_reset(ctx, zv_frame);
     }
   }
   zv_cycle(ctx);
-  // [$DA56] BRA $DA25 (3) = 3
+  // est. [$DA56] BRA $DA25 (3) = 3
   ZV_BLOCK(0x00DA56, 3);
   ZV_JMP(0x00DA56, 0x00DA25, bank_00_DA25);
 }
@@ -241,23 +244,23 @@ ZevazeResult bank_00_DA58_M0X1(CpuContext *ctx) {
     lda(ctx, kLandingY);
     op_cmp(ctx, 0x0400);
     if (ctx->flag_c) {
-      // [$DA68] LDY #$1C (2) BRA (3) = 5
-      ZV_BLOCK(0x00DA68, 5);
+      // est. [$DA68] LDY #$1C (2) BRA (3) = 5
+      ZV_BLOCK_WATCH(5);
       op_ldy(ctx, 0x1C);
       return landing_reset(ctx, zv_frame);
     }
   }
   zv_cycle(ctx);
-  // [$DA6C] LDA $1071 (5) CMP #$1400 (3) BCC (2) LDA $1073 (5) CMP #$0600 (3) BCC (2) = 20
-  ZV_BLOCK(0x00DA6C, 20);
+  // est. [$DA6C] LDA $1071 (5) CMP #$1400 (3) BCC (2) LDA $1073 (5) CMP #$0600 (3) BCC (2) = 20
+  ZV_BLOCK_WATCH(20);
   lda(ctx, kLandingX);
   op_cmp(ctx, 0x1400);
   if (ctx->flag_c) {
     lda(ctx, kLandingY);
     op_cmp(ctx, 0x0600);
     if (ctx->flag_c) {
-      // [$DA7C] LDY #$37 (2) BRA (3) = 5
-      ZV_BLOCK(0x00DA7C, 5);
+      // est. [$DA7C] LDY #$37 (2) BRA (3) = 5
+      ZV_BLOCK_WATCH(5);
       op_ldy(ctx, 0x37);
       return landing_reset(ctx, zv_frame);
     }

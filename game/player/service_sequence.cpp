@@ -9,6 +9,9 @@
 // labels do not pin a block's instructions the sum is an estimate of the same form (base
 // cycles with width extras).
 // In ROM address order: $B61B, $C3FF, $C428, $C43E, $C476.
+// Listings marked est. are sequences worked out from the steps, not known instruction by
+// instruction: their addresses and cycle charges are estimates, and the calls, block moves
+// and block heads inside them do not yield.
 #include "game/player/view_ops.h"
 
 using namespace pview;
@@ -473,34 +476,34 @@ ZevazeResult bank_00_C43E_M1X1(CpuContext *ctx) {
   op_adc(ctx, 0x10);
   op_cmp(ctx, 0xB0);
   if (ctx->flag_z) {
-    // [$C447] LDA #$00 (2) = 2
+    // est. [$C447] LDA #$00 (2) = 2
     ZV_BLOCK(0x00C447, 2);
     op_lda(ctx, 0x00);
   } else {
     zv_cycle(ctx);
   }
-  // [$C449] STA $EB (3) STA $02D1 (4) STA $02D5 (4) STA $02D9 (4) STA $02DD (4) = 19
-  ZV_BLOCK(0x00C449, 19);
+  // est. [$C449] STA $EB (3) STA $02D1 (4) STA $02D5 (4) STA $02D9 (4) STA $02DD (4) = 19
+  ZV_BLOCK_WATCH(19);
   sta_dp(ctx, kStreamYDp);
   for (int i = 0; i < 4; i++) sta(ctx, (uint16_t)(kStreamOam + 1 + 4 * i));
-  // [$C457] LDA $EC (3) CLC (2) ADC #$10 (2) CMP #$B0 (2) BNE (2) = 11
+  // est. [$C457] LDA $EC (3) CLC (2) ADC #$10 (2) CMP #$B0 (2) BNE (2) = 11
   ZV_BLOCK(0x00C457, 11);
   lda_dp(ctx, kStreamY2Dp);
   op_clc(ctx);
   op_adc(ctx, 0x10);
   op_cmp(ctx, 0xB0);
   if (ctx->flag_z) {
-    // [$C460] LDA #$00 (2) = 2
-    ZV_BLOCK(0x00C460, 2);
+    // est. [$C460] LDA #$00 (2) = 2
+    ZV_BLOCK_WATCH(2);
     op_lda(ctx, 0x00);
   } else {
     zv_cycle(ctx);
   }
-  // [$C462] STA $EC (3) STA $02E1 (4) STA $02E5 (4) STA $02E9 (4) STA $02ED (4) = 19
-  ZV_BLOCK(0x00C462, 19);
+  // est. [$C462] STA $EC (3) STA $02E1 (4) STA $02E5 (4) STA $02E9 (4) STA $02ED (4) = 19
+  ZV_BLOCK_WATCH(19);
   sta_dp(ctx, kStreamY2Dp);
   for (int i = 0; i < 4; i++) sta(ctx, (uint16_t)(kStreamOam + 0x11 + 4 * i));
-  // [$C470] LDA #$AA (2) STA $040D (4) RTS (6) = 12
+  // est. [$C470] LDA #$AA (2) STA $040D (4) RTS (6) = 12
   ZV_CHARGE(12);
   op_lda(ctx, 0xAA);
   sta(ctx, kStreamHigh);

@@ -18,6 +18,9 @@
 // yield (ZV_BLOCK_WATCH), since only the routines' entries are known resume points. D = 0 and
 // DB = $00 on entry. In ROM address order: $C4B1, $C4D8, $C4E9, $C508, $C51B, $C541, $C569,
 // $C588.
+// Listings marked est. are sequences worked out from the steps, not known instruction by
+// instruction: their addresses and cycle charges are estimates, and the calls, block moves
+// and block heads inside them do not yield.
 #include "game/routines.h"
 #include "game/sound/records_ops.h"
 
@@ -43,29 +46,29 @@ static ZevazeResult battery_ram_check(CpuContext *ctx, const char *name) {
   op_sep(ctx, 0x20);
   op_rep(ctx, 0x10);
   ZV_JSR(0x02C4B6, 0x02C4D8, bank_02_C4D8);
-  ZV_CHARGE(5);  // [$C4B9] LDA $F8 (3) BEQ (2) = 5
+  ZV_CHARGE(5);  // est. [$C4B9] LDA $F8 (3) BEQ (2) = 5
   rec_lda_dp(ctx, kScratchDp);
   OP_BRANCH(ctx->flag_z, reset);
-  ZV_CHARGE(6);  // [$C4BD] JSR $C508 (6)
-  ZV_JSR(0x02C4BD, 0x02C508, bank_02_C508);
-  ZV_CHARGE(6);  // [$C4C0] JSR $C569 (6)
-  ZV_JSR(0x02C4C0, 0x02C569, bank_02_C569);
-  ZV_CHARGE(3);  // [$C4C3] BRA (3)
+  ZV_CHARGE(6);  // est. [$C4BD] JSR $C508 (6)
+  ZV_JSR_WATCH(0x02C4BD, 0x02C508, bank_02_C508);
+  ZV_CHARGE(6);  // est. [$C4C0] JSR $C569 (6)
+  ZV_JSR_WATCH(0x02C4C0, 0x02C569, bank_02_C569);
+  ZV_CHARGE(3);  // est. [$C4C3] BRA (3)
   goto copy;
 reset:
-  ZV_BLOCK_WATCH(6);  // [$C4C5] JSR $C588 (6)
-  ZV_JSR(0x02C4C5, 0x02C588, bank_02_C588);
+  ZV_BLOCK_WATCH(6);  // est. [$C4C5] JSR $C588 (6)
+  ZV_JSR_WATCH(0x02C4C5, 0x02C588, bank_02_C588);
 copy:
-  ZV_BLOCK_WATCH(3);  // [$C4C8] LDX #$01FF (3)
+  ZV_BLOCK_WATCH(3);  // est. [$C4C8] LDX #$01FF (3)
   op_ldx(ctx, 0x01FF);
 copy_byte:
-  // [$C4CB] LDA $700000,X (5) STA $7F4800,X (5) DEX (2) BPL (2) = 14
+  // est. [$C4CB] LDA $700000,X (5) STA $7F4800,X (5) DEX (2) BPL (2) = 14
   ZV_BLOCK_WATCH(14);
   op_lda(ctx, rec_long_x(ctx, kBatteryRamLong));
   rec_long_x_w(ctx, kSramCopyLong, ctx->a);
   op_dex(ctx);
   OP_BRANCH(!ctx->flag_n, copy_byte);
-  ZV_CHARGE(10);  // [$C4D6] PLP (4) RTL (6) = 10
+  ZV_CHARGE(10);  // est. [$C4D6] PLP (4) RTL (6) = 10
   op_plp(ctx);
   ZV_RTL(0x02C4D7);
 }
@@ -76,14 +79,14 @@ ZevazeResult bank_02_C4B1_M1X1(CpuContext *ctx) { return battery_ram_check(ctx, 
 // DP $F8 := 0, then the copy ending at $004 and the one ending at $1FF; A := the count.
 ZevazeResult bank_02_C4D8_M1X0(CpuContext *ctx) {
   ZV_ENTER(0x02C4D8);
-  ZV_CHARGE(12);  // [$C4D8] STZ $F8 (3) LDX #$0004 (3) JSR $C4E9 (6) = 12
+  ZV_CHARGE(12);  // est. [$C4D8] STZ $F8 (3) LDX #$0004 (3) JSR $C4E9 (6) = 12
   rec_stz_dp(ctx, kScratchDp);
   op_ldx(ctx, 0x0004);
-  ZV_JSR(0x02C4DD, 0x02C4E9, bank_02_C4E9);
-  ZV_CHARGE(9);  // [$C4E0] LDX #$01FF (3) JSR $C4E9 (6) = 9
+  ZV_JSR_WATCH(0x02C4DD, 0x02C4E9, bank_02_C4E9);
+  ZV_CHARGE(9);  // est. [$C4E0] LDX #$01FF (3) JSR $C4E9 (6) = 9
   op_ldx(ctx, 0x01FF);
-  ZV_JSR(0x02C4E3, 0x02C4E9, bank_02_C4E9);
-  ZV_CHARGE(9);  // [$C4E6] LDA $F8 (3) RTS (6) = 9
+  ZV_JSR_WATCH(0x02C4E3, 0x02C4E9, bank_02_C4E9);
+  ZV_CHARGE(9);  // est. [$C4E6] LDA $F8 (3) RTS (6) = 9
   rec_lda_dp(ctx, kScratchDp);
   ZV_RTS(0x02C4E8);
 }
@@ -123,16 +126,16 @@ repair:
 // ---- $C508: the three blocks ----
 ZevazeResult bank_02_C508_M1X0(CpuContext *ctx) {
   ZV_ENTER(0x02C508);
-  ZV_CHARGE(9);  // [$C508] LDX #$0005 (3) JSR $C51B (6) = 9
+  ZV_CHARGE(9);  // est. [$C508] LDX #$0005 (3) JSR $C51B (6) = 9
   op_ldx(ctx, 0x0005);
-  ZV_JSR(0x02C50B, 0x02C51B, bank_02_C51B);
-  ZV_CHARGE(9);  // [$C50E] LDX #$00AC (3) JSR $C51B (6) = 9
+  ZV_JSR_WATCH(0x02C50B, 0x02C51B, bank_02_C51B);
+  ZV_CHARGE(9);  // est. [$C50E] LDX #$00AC (3) JSR $C51B (6) = 9
   op_ldx(ctx, 0x00AC);
-  ZV_JSR(0x02C511, 0x02C51B, bank_02_C51B);
-  ZV_CHARGE(9);  // [$C514] LDX #$0153 (3) JSR $C51B (6) = 9
+  ZV_JSR_WATCH(0x02C511, 0x02C51B, bank_02_C51B);
+  ZV_CHARGE(9);  // est. [$C514] LDX #$0153 (3) JSR $C51B (6) = 9
   op_ldx(ctx, 0x0153);
-  ZV_JSR(0x02C517, 0x02C51B, bank_02_C51B);
-  ZV_CHARGE(6);  // [$C51A] RTS (6)
+  ZV_JSR_WATCH(0x02C517, 0x02C51B, bank_02_C51B);
+  ZV_CHARGE(6);  // est. [$C51A] RTS (6)
   ZV_RTS(0x02C51A);
 }
 
@@ -237,17 +240,17 @@ done:
 // returns for it.
 ZevazeResult bank_02_C588_M1X0(CpuContext *ctx) {
   ZV_ENTER(0x02C588);
-  ZV_CHARGE(9);  // [$C588] LDX #$0005 (3) JSR $C541 (6) = 9
+  ZV_CHARGE(9);  // est. [$C588] LDX #$0005 (3) JSR $C541 (6) = 9
   op_ldx(ctx, 0x0005);
-  ZV_JSR(0x02C58B, 0x02C541, bank_02_C541);
-  ZV_CHARGE(9);  // [$C58E] LDX #$00AC (3) JSR $C541 (6) = 9
+  ZV_JSR_WATCH(0x02C58B, 0x02C541, bank_02_C541);
+  ZV_CHARGE(9);  // est. [$C58E] LDX #$00AC (3) JSR $C541 (6) = 9
   op_ldx(ctx, 0x00AC);
-  ZV_JSR(0x02C591, 0x02C541, bank_02_C541);
-  ZV_CHARGE(9);  // [$C594] LDX #$0153 (3) JSR $C541 (6) = 9
+  ZV_JSR_WATCH(0x02C591, 0x02C541, bank_02_C541);
+  ZV_CHARGE(9);  // est. [$C594] LDX #$0153 (3) JSR $C541 (6) = 9
   op_ldx(ctx, 0x0153);
-  ZV_JSR(0x02C597, 0x02C541, bank_02_C541);
-  ZV_CHARGE(3);  // [$C59A] BRA $C581 (3)
-  ZV_BLOCK_WATCH(13);  // [$C581] LDA #$00 (2) STA $7001FA (5) RTS (6) = 13
+  ZV_JSR_WATCH(0x02C597, 0x02C541, bank_02_C541);
+  ZV_CHARGE(3);  // est. [$C59A] BRA $C581 (3)
+  ZV_BLOCK_WATCH(13);  // est. [$C581] LDA #$00 (2) STA $7001FA (5) RTS (6) = 13
   op_lda(ctx, 0x00);
   wr8(ctx, kSettingByteLong, (uint8_t)ctx->a);
   ZV_RTS(0x02C587);

@@ -9,6 +9,9 @@
 // ROM extent exactly; each block is charged the sum of its list, written next to it. Blocks
 // inside a routine check the watchdog without a deadline yield (ZV_BLOCK_WATCH). D = 0 and
 // DB = $00 on entry. In ROM address order: $C59C, $C5C1.
+// Listings marked est. are sequences worked out from the steps, not known instruction by
+// instruction: their addresses and cycle charges are estimates, and the calls, block moves
+// and block heads inside them do not yield.
 #include "game/routines.h"
 #include "game/sound/records_ops.h"
 
@@ -64,35 +67,35 @@ static ZevazeResult course_write_back(CpuContext *ctx, const char *name) {
   op_sep(ctx, 0x20);
   op_rep(ctx, 0x10);
   ZV_JSR(0x02C5C6, 0x02C603, bank_02_C603);
-  ZV_CHARGE(3);  // [$C5C9] LDY #$0021 (3)
+  ZV_CHARGE(3);  // est. [$C5C9] LDY #$0021 (3)
   op_ldy(ctx, kCourseBytes);
 copy:
-  // [$C5CC] LDA $7F4800,X (5) STA $700000,X (5) INX (2) DEY (2) BNE (2) = 16
+  // est. [$C5CC] LDA $7F4800,X (5) STA $700000,X (5) INX (2) DEY (2) BNE (2) = 16
   ZV_BLOCK_WATCH(16);
   op_lda(ctx, rec_long_x(ctx, kSramCopyLong));
   rec_long_x_w(ctx, kBatteryRamLong, ctx->a);
   op_inx(ctx);
   op_dey(ctx);
   OP_BRANCH(!ctx->flag_z, copy);
-  ZV_CHARGE(6);  // [$C5D8] JSR $C617 (6)
-  ZV_JSR(0x02C5D8, 0x02C617, bank_02_C617);
-  ZV_CHARGE(8);  // [$C5DB] LDY #$00A5 (3) LDA #$00 (2) STZ $F8 (3) = 8
+  ZV_CHARGE(6);  // est. [$C5D8] JSR $C617 (6)
+  ZV_JSR_WATCH(0x02C5D8, 0x02C617, bank_02_C617);
+  ZV_CHARGE(8);  // est. [$C5DB] LDY #$00A5 (3) LDA #$00 (2) STZ $F8 (3) = 8
   op_ldy(ctx, kGroupBlockBytes);
   op_lda(ctx, 0x00);
   rec_stz_dp(ctx, kSumHighDp);
 sum:
-  ZV_BLOCK_WATCH(9);  // [$C5E2] CLC (2) ADC $700000,X (5) BCC (2) = 9
+  ZV_BLOCK_WATCH(9);  // est. [$C5E2] CLC (2) ADC $700000,X (5) BCC (2) = 9
   op_clc(ctx);
   op_adc(ctx, rec_long_x(ctx, kBatteryRamLong));
   OP_BRANCH(!ctx->flag_c, next);
-  ZV_CHARGE(5);  // [$C5E9] INC $F8 (5)
+  ZV_CHARGE(5);  // est. [$C5E9] INC $F8 (5)
   rec_inc_dp(ctx, kSumHighDp);
 next:
-  ZV_BLOCK_WATCH(6);  // [$C5EB] INX (2) DEY (2) BNE (2) = 6
+  ZV_BLOCK_WATCH(6);  // est. [$C5EB] INX (2) DEY (2) BNE (2) = 6
   op_inx(ctx);
   op_dey(ctx);
   OP_BRANCH(!ctx->flag_z, sum);
-  // [$C5EF] STA $7F4800,X (5) STA $700000,X (5) LDA $F8 (3) STA $7F4801,X (5)
+  // est. [$C5EF] STA $7F4800,X (5) STA $700000,X (5) LDA $F8 (3) STA $7F4801,X (5)
   //         STA $700001,X (5) PLP (4) RTS (6) = 33
   ZV_CHARGE(33);
   rec_long_x_w(ctx, kSramCopyLong, ctx->a);

@@ -22,6 +22,9 @@
 // pointer set-up): no direct-page extra. Block heads check the watchdog without a deadline
 // yield (ZV_BLOCK_WATCH): their addresses come from the worked-out lists, and outside the
 // scheduler the deadline never asks for one anyway. In ROM address order: $F7E0, $F806, $F878.
+// Listings marked est. are sequences worked out from the steps, not known instruction by
+// instruction: their addresses and cycle charges are estimates, and the calls, block moves
+// and block heads inside them do not yield.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 #include "game/routines.h"
@@ -48,41 +51,41 @@ void write_port_pair(CpuContext *ctx, uint16_t port) {
 
 // From $F810 to the end: the loader handshake, then block after block up to the start block.
 ZevazeResult upload_stream(CpuContext *ctx, ZvFrame &zv_frame) {
-  // [$F810] LDY #$8000 (3) LDA #$BBAA (3) = 6
+  // est. [$F810] LDY #$8000 (3) LDA #$BBAA (3) = 6
   ZV_BLOCK_WATCH(6);
   op_ldy(ctx, 0x8000);
   op_lda(ctx, 0xBBAA);
 loader_ready:
-  // [$F816] CMP $2140 (5) BNE (2) = 7
+  // est. [$F816] CMP $2140 (5) BNE (2) = 7
   ZV_BLOCK_WATCH(7);
   cmp_port0(ctx);
   OP_BRANCH(!ctx->flag_z, loader_ready);
-  // [$F81B] SEP #$20 (3) LDA #$CC (2) = 5
+  // est. [$F81B] SEP #$20 (3) LDA #$CC (2) = 5
   ZV_CHARGE(5);
   op_sep(ctx, 0x20);
   op_lda(ctx, 0xCC);
 block:
   // The kick waits on the stack while the header is fetched: length into X, then the address.
-  // [$F81F] PHA (3) JSR $F878 (6) = 9
+  // est. [$F81F] PHA (3) JSR $F878 (6) = 9
   ZV_BLOCK_WATCH(9);
   op_pha(ctx);
-  ZV_JSR(0x00F820, 0x00F878, bank_00_F878);
-  // [$F823] XBA (3) JSR $F878 (6) = 9
+  ZV_JSR_WATCH(0x00F820, 0x00F878, bank_00_F878);
+  // est. [$F823] XBA (3) JSR $F878 (6) = 9
   ZV_CHARGE(9);
   op_xba(ctx);
-  ZV_JSR(0x00F824, 0x00F878, bank_00_F878);
-  // [$F827] XBA (3) TAX (2) JSR $F878 (6) = 11
+  ZV_JSR_WATCH(0x00F824, 0x00F878, bank_00_F878);
+  // est. [$F827] XBA (3) TAX (2) JSR $F878 (6) = 11
   ZV_CHARGE(11);
   op_xba(ctx);
   op_tax(ctx);
-  ZV_JSR(0x00F829, 0x00F878, bank_00_F878);
-  // [$F82C] XBA (3) JSR $F878 (6) = 9
+  ZV_JSR_WATCH(0x00F829, 0x00F878, bank_00_F878);
+  // est. [$F82C] XBA (3) JSR $F878 (6) = 9
   ZV_CHARGE(9);
   op_xba(ctx);
-  ZV_JSR(0x00F82D, 0x00F878, bank_00_F878);
+  ZV_JSR_WATCH(0x00F82D, 0x00F878, bank_00_F878);
   // Port 1 := 1 when data follows (CPX #1 sets the carry, ROL takes it and clears it), and
   // V := that fact (0 or 1 + $7F), kept across the kick and its echo.
-  // [$F830] XBA (3) REP #$20 (3) STA $2142 (5) SEP #$20 (3) CPX #$0001 (3) LDA #$00 (2)
+  // est. [$F830] XBA (3) REP #$20 (3) STA $2142 (5) SEP #$20 (3) CPX #$0001 (3) LDA #$00 (2)
   //         ROL A (2) STA $2141 (4) ADC #$7F (2) PLA (4) STA $2140 (4) = 35
   ZV_CHARGE(35);
   op_xba(ctx);
@@ -95,59 +98,59 @@ block:
   op_pla(ctx);
   abs8w(ctx, kApuPort0, (uint8_t)ctx->a);
 kick_echo:
-  // [$F847] CMP $2140 (4) BNE (2) = 6
+  // est. [$F847] CMP $2140 (4) BNE (2) = 6
   ZV_BLOCK_WATCH(6);
   cmp_port0(ctx);
   OP_BRANCH(!ctx->flag_z, kick_echo);
-  // [$F84C] BVC (2)
+  // est. [$F84C] BVC (2)
   ZV_CHARGE(2);
   OP_BRANCH(!ctx->flag_v, started);
-  // [$F84E] JSR $F878 (6)
+  // est. [$F84E] JSR $F878 (6)
   ZV_CHARGE(6);
-  ZV_JSR(0x00F84E, 0x00F878, bank_00_F878);
+  ZV_JSR_WATCH(0x00F84E, 0x00F878, bank_00_F878);
   // The byte goes to B, the index (from 0) stays in the low byte.
-  // [$F851] XBA (3) LDA #$00 (2) = 5
+  // est. [$F851] XBA (3) LDA #$00 (2) = 5
   ZV_CHARGE(5);
   op_xba(ctx);
   op_lda(ctx, 0x00);
 pair:
-  // [$F854] REP #$20 (3) STA $2140 (5) SEP #$20 (3) DEX (2) BEQ (2) = 15
+  // est. [$F854] REP #$20 (3) STA $2140 (5) SEP #$20 (3) DEX (2) BEQ (2) = 15
   ZV_BLOCK_WATCH(15);
   write_port_pair(ctx, kApuPort0);
   op_dex(ctx);
   OP_BRANCH(ctx->flag_z, last_echo);
-  // [$F85E] XBA (3) JSR $F878 (6) = 9
+  // est. [$F85E] XBA (3) JSR $F878 (6) = 9
   ZV_CHARGE(9);
   op_xba(ctx);
-  ZV_JSR(0x00F85F, 0x00F878, bank_00_F878);
-  // [$F862] XBA (3)
+  ZV_JSR_WATCH(0x00F85F, 0x00F878, bank_00_F878);
+  // est. [$F862] XBA (3)
   ZV_CHARGE(3);
   op_xba(ctx);
 byte_echo:
-  // [$F863] CMP $2140 (4) BNE (2) = 6
+  // est. [$F863] CMP $2140 (4) BNE (2) = 6
   ZV_BLOCK_WATCH(6);
   cmp_port0(ctx);
   OP_BRANCH(!ctx->flag_z, byte_echo);
-  // [$F868] INC A (2) BRA (3) = 5
+  // est. [$F868] INC A (2) BRA (3) = 5
   ZV_CHARGE(5);
   op_inc_a(ctx);
   goto pair;
 last_echo:
-  // [$F86B] CMP $2140 (4) BNE (2) = 6
+  // est. [$F86B] CMP $2140 (4) BNE (2) = 6
   ZV_BLOCK_WATCH(6);
   cmp_port0(ctx);
   OP_BRANCH(!ctx->flag_z, last_echo);
 next_kick:
   // Last index + 3 + the carry of the equal compare; a kick of 0 becomes 4.
-  // [$F870] ADC #$03 (2) BEQ (2) = 4
+  // est. [$F870] ADC #$03 (2) BEQ (2) = 4
   ZV_BLOCK_WATCH(4);
   op_adc(ctx, 0x03);
   OP_BRANCH(ctx->flag_z, next_kick);
-  // [$F874] BRA (3)
+  // est. [$F874] BRA (3)
   ZV_CHARGE(3);
   goto block;
 started:
-  // [$F876] PLP (4) RTS (6) = 10
+  // est. [$F876] PLP (4) RTS (6) = 10
   ZV_BLOCK_WATCH(10);
   op_plp(ctx);
   ZV_RTS(0x00F877);

@@ -10,6 +10,9 @@
 // the contact tile update is a per-block estimate (its inner call sites and its return site,
 // the last byte before $A48C, are estimated).
 // In ROM address order: $A1C0, $A1E5, $A23D, $A38B.
+// Listings marked est. are sequences worked out from the steps, not known instruction by
+// instruction: their addresses and cycle charges are estimates, and the calls, block moves
+// and block heads inside them do not yield.
 #include "game/vehicles/vehicle_ops.h"
 
 using namespace vehicles;
@@ -88,36 +91,36 @@ void metatile_offset(CpuContext *ctx) {
 
 // ---- $A1C0: the map tile byte under every active slot ----
 static ZevazeResult slot_tiles(CpuContext *ctx, ZvFrame &zv_frame) {
-  // [$A1C0] PHP (3) REP #$20 (3) SEP #$10 (3) LDX #$0A (2) = 11
+  // est. [$A1C0] PHP (3) REP #$20 (3) SEP #$10 (3) LDX #$0A (2) = 11
   ZV_CHARGE(11);
   op_php(ctx);
   op_rep(ctx, 0x20);
   op_sep(ctx, 0x10);
   op_ldx(ctx, 0x0A);
 LA1C7:
-  // [$A1C7] LDY $0B00,X (4) BPL (2) = 6
-  ZV_BLOCK(0x00A1C7, 6);
+  // est. [$A1C7] LDY $0B00,X (4) BPL (2) = 6
+  ZV_BLOCK_WATCH(6);
   zv_index_cycle(ctx, kSlotStatus, ctx->x);
   op_ldy(ctx, rd8(ctx, ea_absx(ctx, kSlotStatus)));
   OP_BRANCH(!ctx->flag_n, LA1DF);
-  // [$A1CC] LDA $0B70,X (5) STA $12 (4) LDA $0B90,X (5) STA $14 (4) JSR $A1E5 (6) = 24
+  // est. [$A1CC] LDA $0B70,X (5) STA $12 (4) LDA $0B90,X (5) STA $14 (4) JSR $A1E5 (6) = 24
   ZV_CHARGE(24);
   lda_x(ctx, kPosX);
   sta_dp(ctx, kProbeXDp);
   lda_x(ctx, kPosY);
   sta_dp(ctx, kProbeYDp);
-  ZV_JSR(0x00A1D6, 0x00A1E5, bank_00_A1E5);
-  // [$A1D9] AND #$00FF (3) STA $0CD0,X (6) = 9
+  ZV_JSR_WATCH(0x00A1D6, 0x00A1E5, bank_00_A1E5);
+  // est. [$A1D9] AND #$00FF (3) STA $0CD0,X (6) = 9
   ZV_CHARGE(9);
   op_and(ctx, 0x00FF);
   sta_x(ctx, kSlotMapTile);
 LA1DF:
-  // [$A1DF] DEX (2) DEX (2) BPL (2) = 6
-  ZV_BLOCK(0x00A1DF, 6);
+  // est. [$A1DF] DEX (2) DEX (2) BPL (2) = 6
+  ZV_BLOCK_WATCH(6);
   op_dex(ctx);
   op_dex(ctx);
   OP_BRANCH(!ctx->flag_n, LA1C7);
-  // [$A1E3] PLP (4) RTS (6) = 10
+  // est. [$A1E3] PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
   return kZvGoOn;

@@ -7,10 +7,11 @@
 // Angles are words of 192 steps to the turn ($C000); every change is brought back into
 // 0..$BFFF by one add or subtract of $C000.
 //
-// Cycle charges: base-cycle sums of the instruction sequences that fill $9377-$938C,
-// $95D9-$95E6 and $9753-$977E exactly; elsewhere per-block estimates of the sequences worked
-// out from the steps (inner block heads check the watchdog only; their return sites and inner
-// call sites are estimated).
+// Cycle charges: base-cycle sums of the instruction sequence that fills $9753-$977E exactly;
+// elsewhere per-block estimates of the sequences worked out from the steps, marked est. (inner
+// block heads check the watchdog only; their return sites and inner call sites are estimated).
+// $9377-$938C and $95D9-$95E6 are filled by their sequences too, but the steps do not fix the
+// instructions, so their inner addresses are estimates as well.
 // In ROM address order: $9377, $9503, $953A, $9589, $95D9, $95E7, $96F2, $9753, $9EAB.
 #include "game/vehicles/vehicle_ops.h"
 
@@ -55,21 +56,21 @@ ZevazeResult bank_00_9377_M1X1(CpuContext *ctx) {
   op_sec(ctx);
   sbc_x(ctx, kDirectionHigh);
   OP_BRANCH(ctx->flag_c, L9382);
-  // [$9380] ADC #$C0 (2) = 2
+  // est. [$9380] ADC #$C0 (2) = 2
   ZV_CHARGE(2);
   op_adc(ctx, 0xC0);
 L9382:
-  // [$9382] CMP #$60 (2) BCC (2) = 4
-  ZV_BLOCK(0x009382, 4);
+  // est. [$9382] CMP #$60 (2) BCC (2) = 4
+  ZV_BLOCK_WATCH(4);
   op_cmp(ctx, 0x60);
   OP_BRANCH(!ctx->flag_c, L938A);
-  // [$9386] EOR #$FF (2) ADC #$C0 (2) = 4
+  // est. [$9386] EOR #$FF (2) ADC #$C0 (2) = 4
   ZV_CHARGE(4);
   op_eor(ctx, 0xFF);
   op_adc(ctx, 0xC0);
 L938A:
-  // [$938A] STA $1D (3) RTS (6) = 9
-  ZV_BLOCK(0x00938A, 9);
+  // est. [$938A] STA $1D (3) RTS (6) = 9
+  ZV_BLOCK_WATCH(9);
   sta_dp(ctx, kHeadingGapDp);
   ZV_RTS(0x00938C);
 }
@@ -264,12 +265,12 @@ ZevazeResult bank_00_95D9_M0X1(CpuContext *ctx) {
   op_sec(ctx);
   sbc_dp(ctx, kMoveDirectionDp);
   OP_BRANCH(ctx->flag_c, L95E3);
-  // [$95E0] ADC #$C000 (3) = 3
+  // est. [$95E0] ADC #$C000 (3) = 3
   ZV_CHARGE(3);
   op_adc(ctx, kFullTurn);
 L95E3:
-  // [$95E3] CMP #$6000 (3) RTS (6) = 9
-  ZV_BLOCK(0x0095E3, 9);
+  // est. [$95E3] CMP #$6000 (3) RTS (6) = 9
+  ZV_BLOCK_WATCH(9);
   op_cmp(ctx, kHalfTurn);
   ZV_RTS(0x0095E6);
 }
@@ -428,7 +429,7 @@ ZevazeResult bank_00_9753_M1X1(CpuContext *ctx) {
 
 // ---- $9EAB: the player's extra move from its stored speed and travel direction ----
 static ZevazeResult extra_move(CpuContext *ctx, ZvFrame &zv_frame) {
-  // [$9EAB] PHP (3) REP #$20 (3) LDA $0BE0 (5) STA $10 (4) LDA $0B20 (5) STA $0E (4)
+  // est. [$9EAB] PHP (3) REP #$20 (3) LDA $0BE0 (5) STA $10 (4) LDA $0B20 (5) STA $0E (4)
   // SEP #$20 (3) LDX #$00 (2) JSR $95E7 (6) = 35
   ZV_CHARGE(35);
   op_php(ctx);
@@ -439,11 +440,11 @@ static ZevazeResult extra_move(CpuContext *ctx, ZvFrame &zv_frame) {
   sta_dp(ctx, kMoveSpeedDp);
   op_sep(ctx, 0x20);
   op_ldx(ctx, 0x00);
-  ZV_JSR(0x009EBC, 0x0095E7, bank_00_95E7);
-  // [$9EBF] JSR $9753 (6) = 6
+  ZV_JSR_WATCH(0x009EBC, 0x0095E7, bank_00_95E7);
+  // est. [$9EBF] JSR $9753 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR(0x009EBF, 0x009753, bank_00_9753);
-  // [$9EC2] PLP (4) RTS (6) = 10
+  ZV_JSR_WATCH(0x009EBF, 0x009753, bank_00_9753);
+  // est. [$9EC2] PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
   return kZvGoOn;

@@ -4,6 +4,9 @@
 // and angle, and the contact tile update when a wall contact of the frame asked for one.
 //
 // Cycle charges: base-cycle sums of the instruction sequence that fills $9144-$91BB exactly.
+// Listings marked est. are sequences worked out from the steps, not known instruction by
+// instruction: their addresses and cycle charges are estimates, and the calls, block moves
+// and block heads inside them do not yield.
 #include "game/vehicles/vehicle_ops.h"
 
 using namespace vehicles;
@@ -86,8 +89,8 @@ L916B:
   ZV_CHARGE(7);
   wr8(ctx, ea_absx(ctx, kDirectionHold), (uint8_t)op_dec(ctx, rd8(ctx, ea_absx(ctx, kDirectionHold))));
 L91A6:
-  // [$91A6] DEX (2) DEX (2) BPL (2) = 6
-  ZV_BLOCK(0x0091A6, 6);
+  // est. [$91A6] DEX (2) DEX (2) BPL (2) = 6
+  ZV_BLOCK_WATCH(6);
   op_dex(ctx);
   op_dex(ctx);
   OP_BRANCH(!ctx->flag_n, L915D);
@@ -108,7 +111,7 @@ L91A6:
   ZV_JSR(0x0091B7, 0x00A38B, bank_00_A38B);
 L91BA:
   // [$91BA] PLP (4) RTS (6) = 10
-  ZV_BLOCK(0x0091BA, 10);
+  ZV_BLOCK_WATCH(10);
   op_plp(ctx);
   ZV_RTS(0x0091BB);
 }

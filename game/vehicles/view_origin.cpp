@@ -4,6 +4,9 @@
 //
 // Cycle charges: base-cycle sums of the instruction sequences that fill $97BC-$97E2 and
 // $980E-$981B exactly. In ROM address order: $97BC, $980E.
+// Listings marked est. are sequences worked out from the steps, not known instruction by
+// instruction: their addresses and cycle charges are estimates, and the calls, block moves
+// and block heads inside them do not yield.
 #include "game/vehicles/vehicle_ops.h"
 
 using namespace vehicles;
@@ -60,14 +63,14 @@ ZevazeResult bank_00_980E_M1X1(CpuContext *ctx) {
   ZV_CHARGE(6);
   lda_abs(ctx, kHeadingHigh);
   OP_BRANCH(ctx->flag_z, L9819);
-  // [$9813] LDA #$C0 (2) SEC (2) SBC $0BD1 (4) = 8
+  // est. [$9813] LDA #$C0 (2) SEC (2) SBC $0BD1 (4) = 8
   ZV_CHARGE(8);
   op_lda(ctx, 0xC0);
   op_sec(ctx);
   op_sbc(ctx, abs8(ctx, kHeadingHigh));
 L9819:
-  // [$9819] STA $AC (3) RTS (6) = 9
-  ZV_BLOCK(0x009819, 9);
+  // est. [$9819] STA $AC (3) RTS (6) = 9
+  ZV_BLOCK_WATCH(9);
   sta_dp(ctx, kGroundViewAngleDp);
   ZV_RTS(0x00981B);
 }
