@@ -284,6 +284,12 @@ static inline ZevazeResult zv_jsl_watch(CpuContext *ctx, uint32_t site, uint32_t
     (void)zv_frame;                                         \
     ZV_TRY(zv_jsl(ctx, (site), (target), NULL));            \
   } while (0)
+// The same interpreted call without the post-call yield point (a return site not known exactly).
+#define ZV_JSR_INTERPRETED_WATCH(site, target)              \
+  do {                                                      \
+    (void)zv_frame;                                         \
+    ZV_TRY(zv_jsr_watch(ctx, (site), (target), NULL));      \
+  } while (0)
 
 // ---- tail jumps ----
 // A jump from site to a known target: with a variant for the current M/X this routine's

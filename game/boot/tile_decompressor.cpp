@@ -78,8 +78,7 @@ static ZevazeResult tile_decompressor(CpuContext *ctx, const char *name) {
         default: {  // cannot arise (the index is masked): the table word, interpreted
           uint16_t entry = (uint16_t)(cpu_read8(ctx, 0x03, (uint16_t)(0x975C + ctx->x)) |
                                       cpu_read8(ctx, 0x03, (uint16_t)(0x975D + ctx->x)) << 8);
-          // interpreted like ZV_JSR_INTERPRETED, without the post-call yield point
-          ZV_TRY(zv_jsr_watch(ctx, 0x03974F, a24(0x03, entry), NULL));
+          ZV_JSR_INTERPRETED_WATCH(0x03974F, a24(0x03, entry));
           break;
         }
       }

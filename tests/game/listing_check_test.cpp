@@ -426,6 +426,7 @@ const MacroForm kForms[] = {
     {"ZV_BLOCK", Site::kBlockHead, 0, true},
     {"ZV_JSR_WATCH", Site::kJsr, 0, false},
     {"ZV_JSL_WATCH", Site::kJsl, 0, false},
+    {"ZV_JSR_INTERPRETED_WATCH", Site::kJsr, 0, false},
     {"ZV_JSR_INTERPRETED", Site::kJsr, 0, true},
     {"ZV_JSL_INTERPRETED", Site::kJsl, 0, true},
     {"ZV_JSR", Site::kJsr, 0, true},
