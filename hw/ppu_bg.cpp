@@ -798,8 +798,17 @@ void ppu_renderLine(Ppu *ppu, int line, int screen) {
       break;
     default:
       if (en & 1) {
-        layer_plan(ppu, &sp, 0, line, screen);
-        draw_captured(ppu, dst, line, screen, 0, 0, 0x5000, 0x5000, &sp);
+        if (screen == 0 && ppu->bg_words_from && ppu->extra_space == 0) {
+          memcpy(dst + kPpuLineOrigin, ppu->bg_words_from, sizeof ppu->bg_words);
+        } else {
+          layer_plan(ppu, &sp, 0, line, screen);
+          draw_captured(ppu, dst, line, screen, 0, 0, 0x5000, 0x5000, &sp);
+          if (screen == 0 && (ppu->render_flags & kPpuKeepBgWords) && ppu->extra_space == 0 &&
+              !ppu_overlaySlotActive(ppu, 0, line)) {
+            memcpy(ppu->bg_words, dst + kPpuLineOrigin, sizeof ppu->bg_words);
+            ppu->bg_words_line = line;
+          }
+        }
       }
       ppu_mergeSpriteLine(ppu, line, screen, 0);
       break;

@@ -455,6 +455,7 @@ void ppu_runLine(Ppu *ppu, int line) {
   if (line < 0 || line > 224) return;
   if (ppu->hist_last_line < 0 || ppu->hist_last_line >= line) ppu_updateOamHistory(ppu);
   ppu->hist_last_line = (int16_t)line;
+  if (ppu->render_flags & kPpuKeepBgWords) ppu->bg_words_line = 0;
   if (ppu->mosaic_key == 0) build_mosaic(ppu);
   if (line == 0) {
     build_mosaic(ppu);
