@@ -299,6 +299,8 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
       begin_writable(L, 0, c, ppu);
       c->pixels = target;
       c->pitch = width * 4;
+      // The centre comes from the unit's own line.
+      c->render_flags |= kPpuMarginsOnly;
       PpuClearOverlayBindings(c);
       PpuSetExtraSpace(c, (unsigned)m);
       PpuSetWidescreenLayerClamp(c, line <= 48 ? 4 : 0);

@@ -90,7 +90,7 @@ typedef struct HovraLayers {
   uint32_t scratch_256[kHovraPlaneRows * kHovraWidth256];
   uint32_t scene_398[kHovraPlaneRows * kHovraWidth398];
   uint32_t hud_398[kHovraPlaneRows * kHovraWidth398];
-  uint32_t wide_398[kHovraPlaneRows * kHovraWidth398];
+  uint32_t wide_398[kHovraPlaneRows * kHovraWidth398];  // the wide targets: margins only
   uint32_t scene_796[kHovraPlaneRows * kHovraWidth796];
   uint32_t hud_796[kHovraPlaneRows * kHovraWidth796];
   uint32_t wide_796[kHovraPlaneRows * kHovraWidth796];

@@ -562,6 +562,7 @@ void ppu_runLine(Ppu *ppu, int line) {
     const uint16_t *mainl = ppu->main_line + kPpuLineOrigin, *subl = ppu->sub_line + kPpuLineOrigin;
     uint32_t *out = row + es;
     const int clip_mode = r->cgwsel >> 6, math_mode = (r->cgwsel >> 4) & 3;
+    const int margins_only = (ppu->render_flags & kPpuMarginsOnly) && es;
     for (int i = 0; i < cw.count; i++) {
       int x0 = cw.edges[i], x1 = cw.edges[i + 1];
       if (x0 < -es) x0 = -es;
@@ -576,7 +577,12 @@ void ppu_runLine(Ppu *ppu, int line) {
       const int a = full_row ? (x1 < xl ? x1 : xl < x0 ? x0 : xl) : x0;
       const int b = full_row ? (x1 < xr ? x1 : xr < a ? a : xr) : x1;
       compose_part<true>(&k, do_math, out, mainl, subl, x0, a);
-      compose_part<false>(&k, do_math, out, mainl, subl, a, b);
+      if (margins_only) {
+        compose_part<false>(&k, do_math, out, mainl, subl, a, b < 0 ? b : 0);
+        compose_part<false>(&k, do_math, out, mainl, subl, a > 256 ? a : 256, b);
+      } else {
+        compose_part<false>(&k, do_math, out, mainl, subl, a, b);
+      }
       compose_part<true>(&k, do_math, out, mainl, subl, b, x1);
     }
   }
