@@ -440,9 +440,11 @@ static void compose_math(const ComposeLine *k, uint32_t *out, const uint16_t *ma
   }
 }
 
+// Inlined at every call: the middle part is composed in two places.
 template <bool MARGIN>
-static void compose_part(const ComposeLine *k, int math, uint32_t *out, const uint16_t *mainl, const uint16_t *subl,
-                         int x0, int x1) {
+static inline __attribute__((always_inline)) void compose_part(const ComposeLine *k, int math, uint32_t *out,
+                                                               const uint16_t *mainl, const uint16_t *subl, int x0,
+                                                               int x1) {
   if (x0 >= x1) return;
   if (!math) compose_plain<MARGIN>(k, out, mainl, x0, x1);
   else if (k->use_sub && k->subtract) compose_math<MARGIN, true, true>(k, out, mainl, subl, x0, x1);
@@ -577,7 +579,7 @@ void ppu_runLine(Ppu *ppu, int line) {
       const int a = full_row ? (x1 < xl ? x1 : xl < x0 ? x0 : xl) : x0;
       const int b = full_row ? (x1 < xr ? x1 : xr < a ? a : xr) : x1;
       compose_part<true>(&k, do_math, out, mainl, subl, x0, a);
-      if (margins_only) {
+      if (__builtin_expect(margins_only, 0)) {
         compose_part<false>(&k, do_math, out, mainl, subl, a, b < 0 ? b : 0);
         compose_part<false>(&k, do_math, out, mainl, subl, a > 256 ? a : 256, b);
       } else {
