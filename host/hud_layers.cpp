@@ -59,6 +59,7 @@ void copy_state(Ppu *dst, const Ppu *src) {
   span(offsetof(Ppu, bg1_palette) + sizeof src->bg1_palette, lists);
   span(lists + sizeof src->cache.obj_lines, offsetof(Ppu, main_line));
   span(offsetof(Ppu, obj_capture) + sizeof src->obj_capture, offsetof(Ppu, vram));
+  dst->render_flags &= ~(uint32_t)kPpuKeepBgWords;
 }
 
 // A copy renders only the line it was made for: its sprite list of that line alone is brought
@@ -298,6 +299,8 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
       begin_writable(L, 0, c, ppu);
       c->pixels = target;
       c->pitch = width * 4;
+      // The centre comes from the unit's own line.
+      c->render_flags |= kPpuMarginsOnly;
       PpuClearOverlayBindings(c);
       PpuSetExtraSpace(c, (unsigned)m);
       PpuSetWidescreenLayerClamp(c, line <= 48 ? 4 : 0);
@@ -429,6 +432,9 @@ void anchor_hud(HovraLayers *L, const Ppu *ppu, int line, int by_oam) {
   // No margins on this line (the unit's extra space is 0), so the sprite history, which only
   // decides sprites in a left margin, would change nothing here: left as the unit's.
   c->hist_last_line = (int16_t)(line - 1);
+  // Only OAM (and in Mode 1 BG3 and colour math) differ from the unit: a line of modes 4-7
+  // takes the background words the unit drew.
+  if (mode >= 4 && ppu->bg_words_line == line) c->bg_words_from = ppu->bg_words;
   render(c, line);
   const int row = line - 1;
   const uint32_t *scratch = L->scratch_256 + row * kHovraWidth256;
@@ -633,7 +639,11 @@ void HovraLayersProcessLine(HovraLayers *L, Ppu *ppu, int line, int hud_active, 
   wide_line(L, ppu, line, eligible, kHovraWidth796, by_oam);
   // The anchoring writes only the wide planes.
   const bool any_wide = (L->skip_wide & (kHovraSkip398 | kHovraSkip796)) != (kHovraSkip398 | kHovraSkip796);
-  if (eligible && f.anchor_hud && any_wide) anchor_hud(L, ppu, line, by_oam);
+  if (eligible && f.anchor_hud && any_wide) {
+    anchor_hud(L, ppu, line, by_oam);
+    // The anchoring of the next lines reuses the unit's background words.
+    ppu->render_flags |= kPpuKeepBgWords;
+  }
 
   L->capture_cache.active = 0;
 

@@ -90,7 +90,7 @@ typedef struct HovraLayers {
   uint32_t scratch_256[kHovraPlaneRows * kHovraWidth256];
   uint32_t scene_398[kHovraPlaneRows * kHovraWidth398];
   uint32_t hud_398[kHovraPlaneRows * kHovraWidth398];
-  uint32_t wide_398[kHovraPlaneRows * kHovraWidth398];
+  uint32_t wide_398[kHovraPlaneRows * kHovraWidth398];  // the wide targets: margins only
   uint32_t scene_796[kHovraPlaneRows * kHovraWidth796];
   uint32_t hud_796[kHovraPlaneRows * kHovraWidth796];
   uint32_t wide_796[kHovraPlaneRows * kHovraWidth796];
@@ -138,7 +138,8 @@ typedef struct HovraLayers {
 uint8_t HovraLayersSkipFor(int widescreen);
 // Splits line `line` (1-224) of the picture unit's finished render into the scene and HUD planes
 // of the three widths and builds the 398- and 796-wide lines (host/hud_layers.cpp). The unit
-// is only read; every re-render happens on the copies inside `layers`. Lines outside 1-224 are
+// is only read, but for kPpuKeepBgWords, set when the HUD is anchored so that the next lines'
+// anchoring reuses its background words; every re-render happens on the copies inside `layers`. Lines outside 1-224 are
 // ignored. Widths named in layers->skip_wide are left out.
 void HovraLayersProcessLine(HovraLayers *layers, Ppu *ppu, int line, int hud_active, int hud_by_oam_ranges);
 // mask[x] := 1 for every column whose main-screen pixel comes from a sprite of OAM range

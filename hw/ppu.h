@@ -114,6 +114,10 @@ enum {
   kPpuLineOrigin = 272,
   kPpuMaxExtraSpace = 272,
   kPpuOverlaySlots = 5,
+  kPpuKeepBgWords = 16,  // render_flags: keep bg_words
+  // render_flags: a line with margins is wanted in its margins only. Mode 7 without mosaic
+  // leaves columns 0-255 of the line buffers as they were, and the row is not composed there.
+  kPpuMarginsOnly = 32,
 };
 
 struct Ppu {
@@ -194,7 +198,7 @@ struct Ppu {
   uint8_t mosaic_key;
   uint8_t bright_key;
   uint8_t line_has_sprites;
-  uint32_t render_flags;      // bit 0 line renderer, bit 3 no sprite limits
+  uint32_t render_flags;      // bit 0 line renderer, bit 3 no sprite limits, bits 4-5 kPpuKeepBgWords, kPpuMarginsOnly
 
   // 7b. Caches the renderer rebuilds when what they were made from changes (it compares the
   // copy kept here, so direct writes into the memories are noticed too; a zeroed or copied
@@ -205,6 +209,11 @@ struct Ppu {
   uint16_t main_line[kPpuLineBufferSize];
   uint16_t sub_line[kPpuLineBufferSize];
   uint16_t obj_line[kPpuLineBufferSize];
+  // With kPpuKeepBgWords, a line of modes 4-7 keeps its main screen's background words of
+  // columns 0-255 (drawn without overlay slots, before the sprites): bg_words_line is that
+  // line, or 0 when the line left none.
+  int32_t bg_words_line;
+  uint16_t bg_words[256];
   uint16_t bg_capture[4][kPpuLineBufferSize];
   uint16_t obj_capture[kPpuLineBufferSize];
 
@@ -215,6 +224,9 @@ struct Ppu {
   int32_t pitch;
   uint32_t *pixels;
   const uint16_t *vram_override;  // NULL = own VRAM
+  // Not NULL: a line of modes 4-7 without margins takes its main screen's background words from
+  // here (another unit's bg_words of the same line and state) instead of drawing them.
+  const uint16_t *bg_words_from;
   uint32_t overlay_pitch[kPpuOverlaySlots];
   uint32_t *overlay_pixels[kPpuOverlaySlots];
 

@@ -593,6 +593,7 @@ static void draw_mode7(Ppu *ppu, uint16_t *dst, int line, const PpuLineSpans *sp
   const int flip = r->m7sel & 1;
   const int outside = r->m7sel >> 6;  // 2: transparent, 3: tile 0
   const int msize = (r->mosaic & 1) ? (r->mosaic >> 4) + 1 : 1;
+  const int margins_only = (ppu->render_flags & kPpuMarginsOnly) && ppu->extra_space;
   for (int i = 0; i < sp->count; i++) {
     if ((sp->mask >> i) & 1) continue;
     int x0 = sp->edges[i], x1 = sp->edges[i + 1];
@@ -604,9 +605,21 @@ static void draw_mode7(Ppu *ppu, uint16_t *dst, int line, const PpuLineSpans *sp
     int stepx = flip ? -A : A, stepy = flip ? -C : C;
     int x = x0;
     if (msize == 1) {
-      uint16_t *d = dst + kPpuLineOrigin;
-      if (outside >= 2) mode7_run<true>(vram, d, x0, x1, cx, cy, stepx, stepy, outside == 3);
-      else mode7_run<false>(vram, d, x0, x1, cx, cy, stepx, stepy, false);
+      // Every column from its own position: a run may start anywhere.
+      auto run = [&](int a, int b) {
+        if (a >= b) return;
+        const int ua = flip ? 255 - a : a;
+        uint16_t *d = dst + kPpuLineOrigin;
+        const int ax = sx + ua * A, ay = sy + ua * C;
+        if (outside >= 2) mode7_run<true>(vram, d, a, b, ax, ay, stepx, stepy, outside == 3);
+        else mode7_run<false>(vram, d, a, b, ax, ay, stepx, stepy, false);
+      };
+      if (margins_only) {
+        run(x0, x1 < 0 ? x1 : 0);
+        run(x0 > 256 ? x0 : 256, x1);
+      } else {
+        run(x0, x1);
+      }
       continue;
     }
     while (x < x1) {
@@ -798,8 +811,17 @@ void ppu_renderLine(Ppu *ppu, int line, int screen) {
       break;
     default:
       if (en & 1) {
-        layer_plan(ppu, &sp, 0, line, screen);
-        draw_captured(ppu, dst, line, screen, 0, 0, 0x5000, 0x5000, &sp);
+        if (screen == 0 && ppu->bg_words_from && ppu->extra_space == 0) {
+          memcpy(dst + kPpuLineOrigin, ppu->bg_words_from, sizeof ppu->bg_words);
+        } else {
+          layer_plan(ppu, &sp, 0, line, screen);
+          draw_captured(ppu, dst, line, screen, 0, 0, 0x5000, 0x5000, &sp);
+          if (screen == 0 && (ppu->render_flags & kPpuKeepBgWords) && ppu->extra_space == 0 &&
+              !ppu_overlaySlotActive(ppu, 0, line)) {
+            memcpy(ppu->bg_words, dst + kPpuLineOrigin, sizeof ppu->bg_words);
+            ppu->bg_words_line = line;
+          }
+        }
       }
       ppu_mergeSpriteLine(ppu, line, screen, 0);
       break;

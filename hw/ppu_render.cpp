@@ -440,9 +440,11 @@ static void compose_math(const ComposeLine *k, uint32_t *out, const uint16_t *ma
   }
 }
 
+// Inlined at every call: the middle part is composed in two places.
 template <bool MARGIN>
-static void compose_part(const ComposeLine *k, int math, uint32_t *out, const uint16_t *mainl, const uint16_t *subl,
-                         int x0, int x1) {
+static inline __attribute__((always_inline)) void compose_part(const ComposeLine *k, int math, uint32_t *out,
+                                                               const uint16_t *mainl, const uint16_t *subl, int x0,
+                                                               int x1) {
   if (x0 >= x1) return;
   if (!math) compose_plain<MARGIN>(k, out, mainl, x0, x1);
   else if (k->use_sub && k->subtract) compose_math<MARGIN, true, true>(k, out, mainl, subl, x0, x1);
@@ -455,6 +457,7 @@ void ppu_runLine(Ppu *ppu, int line) {
   if (line < 0 || line > 224) return;
   if (ppu->hist_last_line < 0 || ppu->hist_last_line >= line) ppu_updateOamHistory(ppu);
   ppu->hist_last_line = (int16_t)line;
+  if (ppu->render_flags & kPpuKeepBgWords) ppu->bg_words_line = 0;
   if (ppu->mosaic_key == 0) build_mosaic(ppu);
   if (line == 0) {
     build_mosaic(ppu);
@@ -561,6 +564,7 @@ void ppu_runLine(Ppu *ppu, int line) {
     const uint16_t *mainl = ppu->main_line + kPpuLineOrigin, *subl = ppu->sub_line + kPpuLineOrigin;
     uint32_t *out = row + es;
     const int clip_mode = r->cgwsel >> 6, math_mode = (r->cgwsel >> 4) & 3;
+    const int margins_only = (ppu->render_flags & kPpuMarginsOnly) && es;
     for (int i = 0; i < cw.count; i++) {
       int x0 = cw.edges[i], x1 = cw.edges[i + 1];
       if (x0 < -es) x0 = -es;
@@ -575,7 +579,12 @@ void ppu_runLine(Ppu *ppu, int line) {
       const int a = full_row ? (x1 < xl ? x1 : xl < x0 ? x0 : xl) : x0;
       const int b = full_row ? (x1 < xr ? x1 : xr < a ? a : xr) : x1;
       compose_part<true>(&k, do_math, out, mainl, subl, x0, a);
-      compose_part<false>(&k, do_math, out, mainl, subl, a, b);
+      if (__builtin_expect(margins_only, 0)) {
+        compose_part<false>(&k, do_math, out, mainl, subl, a, b < 0 ? b : 0);
+        compose_part<false>(&k, do_math, out, mainl, subl, a > 256 ? a : 256, b);
+      } else {
+        compose_part<false>(&k, do_math, out, mainl, subl, a, b);
+      }
       compose_part<true>(&k, do_math, out, mainl, subl, b, x1);
     }
   }

@@ -291,4 +291,89 @@ TEST(PpuWidescreen, WorldMirrorReflectsAtBothEdges) {
   EXPECT_EQ(s.main_at(100), s.src(100));
 }
 
+// A Mode 7 line with margins, sprites and colour math with the sub screen, drawn whole and with
+// kPpuMarginsOnly: the margins of the row and of the main line buffer agree, the centre of the
+// row is left as it was (with mosaic the line buffer is still drawn whole). Without margins, kPpuKeepBgWords keeps the
+// background words before the sprites, and a second unit given them by bg_words_from draws the
+// same line without sprites of its own.
+TEST(PpuWidescreen, Mode7MarginsOnlyAndKeptBackgroundWords) {
+  struct Case {
+    const char *name;
+    uint8_t mosaic, m7sel, window;
+  };
+  const Case cases[] = {
+      {"plain", 0x00, 0x00, 0}, {"flipped, outside transparent", 0x00, 0x81, 0},
+      {"windowed", 0x00, 0xC0, 1}, {"mosaic", 0x31, 0x00, 0},
+  };
+  auto setup = [](PpuScene &s, const Case &c) {
+    s.p->regs.bgmode = 7;
+    s.p->regs.m7sel = c.m7sel;
+    s.p->regs.mosaic = c.mosaic;
+    s.p->regs.m7a = 0x0130;
+    s.p->regs.m7b = 0x0021;
+    s.p->regs.m7c = (uint16_t)-0x0040;
+    s.p->regs.m7d = 0x00F0;
+    s.p->regs.m7x = 0x0080;
+    s.p->regs.m7y = 0x0070;
+    s.p->regs.m7hofs = 0x1F05;
+    s.p->regs.m7vofs = 0x0011;
+    for (int i = 0; i < 0x4000; i++) s.p->vram[i] = (uint16_t)((i * 7 + (i >> 7) * 3) & 0xFF);
+    for (int i = 0; i < 0x4000; i++) s.p->vram[i] |= (uint16_t)(((i * 13 + (i >> 6)) & 0xFF) << 8);
+    for (int i = 0; i < 256; i++) s.color(i, i & 31, (i * 3) & 31, (i * 7) & 31);
+    s.p->regs.tm = 0x11;
+    s.p->regs.ts = 0x01;
+    s.p->regs.cgwsel = 0x02;
+    s.p->regs.cgadsub = 0x41;
+    if (c.window) {
+      s.p->regs.w12sel = 0x03;
+      s.p->regs.wh[0] = 40;
+      s.p->regs.wh[1] = 200;
+      s.p->regs.tmw = 0x01;
+    }
+    s.p->regs.obsel = 0x03;
+    s.hide_sprites();
+    s.tile(0x6000 + 16, 4, 5);
+    for (int k = 0; k < 6; k++) s.sprite(k, k * 50 - 20, 0, 0x3001);
+  };
+  for (const Case &c : cases) {
+    PpuScene whole(71), part(71);
+    setup(whole, c);
+    setup(part, c);
+    part.p->render_flags |= kPpuMarginsOnly;
+    whole.line(0), part.line(0);
+    whole.line(3), part.line(3);
+    for (int x = -71; x < 0; x++) ASSERT_EQ(part.main_at(x), whole.main_at(x)) << c.name << " " << x;
+    for (int x = 256; x < 256 + 71; x++) ASSERT_EQ(part.main_at(x), whole.main_at(x)) << c.name << " " << x;
+    for (int x = 0; x < 398; x++) {
+      if (x < 71 || x >= 71 + 256) {
+        ASSERT_EQ(part.frame[2 * 398 + x], whole.frame[2 * 398 + x]) << c.name << " " << x;
+      } else {
+        ASSERT_EQ(part.frame[2 * 398 + x], 0xDEADBEEFu) << c.name << " " << x;
+      }
+    }
+    for (int x = 0; x < 256 && c.mosaic; x++) ASSERT_EQ(part.main_at(x), whole.main_at(x)) << c.name << " " << x;
+
+    PpuScene keep(0), take(0), plain(0);
+    setup(keep, c), setup(take, c), setup(plain, c);
+    keep.p->render_flags |= kPpuKeepBgWords;
+    plain.hide_sprites();
+    take.hide_sprites();
+    keep.line(0), take.line(0), plain.line(0);
+    keep.line(3);
+    ASSERT_EQ(keep.p->bg_words_line, 3) << c.name;
+    take.p->bg_words_from = keep.p->bg_words;
+    take.line(3), plain.line(3);
+    int sprite_columns = 0;
+    for (int x = 0; x < 256; x++) sprite_columns += keep.main_at(x) != plain.main_at(x);
+    ASSERT_GT(sprite_columns, 0) << c.name << ": the sprites show on the line";
+    for (int x = 0; x < 256; x++) {
+      ASSERT_EQ(take.main_at(x), plain.main_at(x)) << c.name << " " << x;
+      ASSERT_EQ(take.px(2, x), plain.px(2, x)) << c.name << " " << x;
+    }
+    keep.p->regs.bgmode = 1;
+    keep.line(4);
+    EXPECT_EQ(keep.p->bg_words_line, 0) << c.name << ": a Mode 1 line keeps none";
+  }
+}
+
 }  // namespace
