@@ -13,3 +13,7 @@ typedef struct HovraKeyBindButton {
 
 enum { kHovraKeyBindButtonCount = 12 };
 extern const HovraKeyBindButton kHovraKeyBindButtons[kHovraKeyBindButtonCount];
+
+// The 16 bits of a pad word in reverse order: the bit order of the joypad registers, where bit 15
+// holds the pad word's bit 0.
+uint16_t HovraPadWordReversed(uint16_t word);

@@ -2,6 +2,7 @@
 // file.
 #include <stdlib.h>
 
+#include "base/keybind_buttons.h"
 #include "hw/snes.h"
 
 Snes *g_snes;
@@ -55,9 +56,4 @@ void cpu_setFlags(Cpu *cpu, uint8_t p) {
   }
 }
 
-uint16_t SwapInputBits(uint16_t word) {
-  uint16_t r = 0;
-  for (int i = 0; i < 16; i++)
-    if (word & (1u << i)) r |= (uint16_t)(0x8000u >> i);
-  return r;
-}
+uint16_t SwapInputBits(uint16_t word) { return HovraPadWordReversed(word); }

@@ -282,16 +282,8 @@ unsigned keybinds_pad_word(const int32_t *scancodes, const uint8_t *keyboard_sta
   return word;
 }
 
-// The joypad registers hold the pad's bits in reverse order: bit 15 is the pad word's bit 0.
-static uint16_t reverse16(uint16_t word) {
-  uint16_t out = 0;
-  for (int i = 0; i < 16; i++)
-    if (word & (1u << i)) out |= (uint16_t)(0x8000u >> i);
-  return out;
-}
-
 unsigned keybinds_pad_word_register_order(const int32_t *scancodes, const uint8_t *keyboard_state) {
-  return reverse16((uint16_t)keybinds_pad_word(scancodes, keyboard_state)) >> 4;
+  return HovraPadWordReversed((uint16_t)keybinds_pad_word(scancodes, keyboard_state)) >> 4;
 }
 
 void keybinds_trim(char *text) {
