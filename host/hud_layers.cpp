@@ -7,7 +7,7 @@
 //
 // A copy takes the unit's registers, OAM, CGRAM and caches (of the sprite line lists only the
 // one of its line, made after the pass has changed OAM); it reads the unit's VRAM in place
-// unless a pass changes VRAM (panorama map words, rebuilt vehicle graphics, ground patches).
+// unless a pass changes VRAM (panorama map words, rebuilt vehicle graphics).
 // Such a pass runs on ppu_copy_a or ppu_copy_b with VRAM of their own, refreshed from the unit
 // at the first line of each frame (or when the unit's VRAM address moved) and otherwise put
 // back word by word from the log of what the previous pass changed. The OAM-range captures need
@@ -331,10 +331,7 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
         c->render_flags |= 8;
       }
       prepare(c, line);
-      const bool ground = HovraGroundRenderLine(&L->ground, c, line);
-      for (uint32_t i = 0; i < L->ground.patched_count; i++) log_vram(L, 0, L->ground.patched_cells[i], 1);
-      L->ground.patched_count = 0;
-      if (!ground) ppu_runLine(c, line);
+      if (!HovraGroundRenderLine(&L->ground, c, line)) ppu_runLine(c, line);
       if (passes == 1) {
         split_margin(L, c, trow, scene, hud, m, 0, m, by_oam);
         split_margin(L, c, trow, scene, hud, m, m + 256, width, by_oam);

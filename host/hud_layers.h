@@ -59,13 +59,11 @@ typedef struct HovraGround {
   uint16_t view_x, view_y;
   uint8_t valid;
   int32_t stamps[16384];  // per Mode 7 map cell: the render pass that last patched it
+  uint8_t stamp_tiles[16384];  // and the tile it set then
   int32_t pass_counter;
   uint64_t course_lines;
   uint64_t corrected_samples;
   uint64_t split_passes;
-  // The map cells the last HovraGroundRenderLine patched (the caller restores them).
-  uint16_t patched_cells[kHovraGroundMaxSamples];
-  uint32_t patched_count;
 } HovraGround;
 
 // The frame's eight flags, each 0 or 1, derived from game work RAM before the NMI.
@@ -169,6 +167,8 @@ bool HovraVehicleProject(int lateral, int depth, const uint8_t *y_table, const u
 void HovraGroundPrepare(HovraGround *ground, const uint8_t *wram);
 bool HovraGroundTile(const HovraGround *ground, int x, int y, uint8_t *out_tile);
 // Renders a 398- or 796-wide Mode 7 line into the copy's output with the margins showing the
-// true course (patching the copy's Mode 7 map, in as many passes as conflicting cells need).
-// False when it declined: the caller renders the line itself.
+// true course: the picture of patching the copy's Mode 7 map in as many passes as conflicting
+// cells need, drawn in one render from the margin tiles (Ppu.m7_margin_tiles) with the copy's
+// VRAM left as it was; the passes are counted. False when it declined: the caller renders the
+// line itself.
 bool HovraGroundRenderLine(HovraGround *ground, Ppu *copy, int line);

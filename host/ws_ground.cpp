@@ -1,8 +1,8 @@
 // Widescreen ground: the picture unit's VRAM holds only a 1,024-pixel window of the Mode 7
 // course, which wraps, so widened lines would show the wrong ground in the margins. The course
 // map in work RAM bank $7F is copied once per frame; a wide line's margin samples are looked up
-// there and the copy's Mode 7 map is patched so that the hardware renderer draws the true tiles,
-// in one render per set of patches that do not contradict each other.
+// there and the renderer draws the true tiles in the margins, as if the copy's Mode 7 map were
+// patched (the passes such patches would need are counted).
 #include <stddef.h>
 #include <string.h>
 
@@ -66,7 +66,6 @@ bool HovraGroundTile(const HovraGround *g, int x, int y, uint8_t *out_tile) {
 
 bool HovraGroundRenderLine(HovraGround *g, Ppu *copy, int line) {
   if (!g || !copy) return false;
-  g->patched_count = 0;
   const PpuRegs *r = &copy->regs;
   const int m = copy->extra_space;
   // 1. Only a plain Mode 7 line of a wide copy over a map window that sits on a 1,024 grid.
@@ -107,39 +106,27 @@ bool HovraGroundRenderLine(HovraGround *g, Ppu *copy, int line) {
     tiles[i] = (uint8_t)tile;
     differing += (vram_now[cell] & 0xFF) != tile;
   }
-  if (copy->vram_override) {  // patches need VRAM of the copy's own
-    memcpy(copy->vram, copy->vram_override, sizeof copy->vram);
-    copy->vram_override = NULL;
-  }
-  // 4. Patch in passes; a sample whose cell this pass already set to another tile starts a new one.
-  uint32_t *row = copy->pixels ? (uint32_t *)((uint8_t *)copy->pixels + (ptrdiff_t)(line - 1) * copy->pitch) : NULL;
-  uint32_t saved[kHovraGroundMaxSamples];
+  // 4. The passes a render that patches the map would need: a sample whose cell this pass
+  // already set to another tile starts a new one. The renderer takes every margin sample's tile
+  // from the list instead, which is the same picture as patching in passes (each sample's pixel
+  // reads only its own cell), in one render and with the copy's VRAM untouched.
   int32_t H = next_pass(g);
-  int from = 0;
-  for (int j = 0; j <= n; j++) {
-    const bool last = j == n;
-    if (!last) {
-      const uint16_t cell = cells[j];
-      if (!(g->stamps[cell] == H && (copy->vram[cell] & 0xFF) != tiles[j])) {
-        g->stamps[cell] = H;
-        copy->vram[cell] = (uint16_t)((copy->vram[cell] & 0xFF00) | tiles[j]);
-        g->patched_cells[g->patched_count++] = cell;
-        continue;
-      }
+  int last_cell = -1, last_tile = -1;
+  for (int j = 0; j < n; j++) {
+    const int cell = cells[j];
+    if (cell == last_cell && tiles[j] == last_tile) continue;  // stamped so just now
+    if (g->stamps[cell] == H && g->stamp_tiles[cell] != tiles[j]) {
+      g->split_passes++;
+      H = next_pass(g);
     }
-    ppu_runLine(copy, line);
-    if (row)
-      for (int k = from; k < j; k++) saved[k] = row[k < m ? k : k + 256];
-    from = j;
-    if (last) break;
-    g->split_passes++;
-    H = next_pass(g);
-    g->stamps[cells[j]] = H;
-    copy->vram[cells[j]] = (uint16_t)((copy->vram[cells[j]] & 0xFF00) | tiles[j]);
+    g->stamps[cell] = H;
+    g->stamp_tiles[cell] = tiles[j];
+    last_cell = cell;
+    last_tile = tiles[j];
   }
-  // 5. The margins of every pass into the row; the centre is the last render's.
-  if (row)
-    for (int k = 0; k < n; k++) row[k < m ? k : k + 256] = saved[k];
+  copy->m7_margin_tiles = tiles;
+  ppu_runLine(copy, line);
+  copy->m7_margin_tiles = NULL;
   g->course_lines++;
   g->corrected_samples += differing;
   return true;

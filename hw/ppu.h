@@ -227,6 +227,10 @@ struct Ppu {
   // Not NULL: a line of modes 4-7 without margins takes its main screen's background words from
   // here (another unit's bg_words of the same line and state) instead of drawing them.
   const uint16_t *bg_words_from;
+  // Not NULL: on a line with margins in Mode 7 without mosaic and with the plane wrapping
+  // (M7SEL bits 6-7 clear), the tile numbers of the margin columns, taken instead of the map
+  // cells: entry x + extra_space for a left column x, x - 256 + extra_space for a right one.
+  const uint8_t *m7_margin_tiles;
   uint32_t overlay_pitch[kPpuOverlaySlots];
   uint32_t *overlay_pixels[kPpuOverlaySlots];
 

@@ -580,6 +580,16 @@ static inline void mode7_run(const uint16_t *vram, uint16_t *d, int x0, int x1, 
   }
 }
 
+// The same span with the tile of every column given (the map cells are not read): column x
+// takes tiles[x - first].
+static inline void mode7_run_tiles(const uint16_t *vram, uint16_t *d, int x0, int x1, int cx, int cy, int stepx,
+                                   int stepy, const uint8_t *tiles, int first) {
+  for (int x = x0; x < x1; x++, cx += stepx, cy += stepy) {
+    const int colour = vram[tiles[x - first] * 64u | (((unsigned)cy >> 5) & 56u) | (((unsigned)cx >> 8) & 7u)] >> 8;
+    if (colour) d[x] = (uint16_t)(0x5000 | colour);
+  }
+}
+
 static void draw_mode7(Ppu *ppu, uint16_t *dst, int line, const PpuLineSpans *sp) {
   const PpuRegs *r = &ppu->regs;
   const uint16_t *vram = ppu_vram_src(ppu);
@@ -606,20 +616,24 @@ static void draw_mode7(Ppu *ppu, uint16_t *dst, int line, const PpuLineSpans *sp
     int x = x0;
     if (msize == 1) {
       // Every column from its own position: a run may start anywhere.
-      auto run = [&](int a, int b) {
+      auto run = [&](int a, int b, const uint8_t *tiles, int first) {
         if (a >= b) return;
         const int ua = flip ? 255 - a : a;
         uint16_t *d = dst + kPpuLineOrigin;
         const int ax = sx + ua * A, ay = sy + ua * C;
-        if (outside >= 2) mode7_run<true>(vram, d, a, b, ax, ay, stepx, stepy, outside == 3);
+        if (tiles) mode7_run_tiles(vram, d, a, b, ax, ay, stepx, stepy, tiles, first);
+        else if (outside >= 2) mode7_run<true>(vram, d, a, b, ax, ay, stepx, stepy, outside == 3);
         else mode7_run<false>(vram, d, a, b, ax, ay, stepx, stepy, false);
       };
-      if (margins_only) {
-        run(x0, x1 < 0 ? x1 : 0);
-        run(x0 > 256 ? x0 : 256, x1);
-      } else {
-        run(x0, x1);
-      }
+      // Given margin tiles, indexed by column (left margin from -es, right margin from 256).
+      const int es = ppu->extra_space;
+      const uint8_t *given = ppu->m7_margin_tiles && es && outside < 2 ? ppu->m7_margin_tiles : NULL;
+      const int left_end = given ? -es : 0, right_start = given ? 256 + es : 256;
+      run(x0, x1 < left_end ? x1 : left_end, NULL, 0);
+      if (given) run(x0 > -es ? x0 : -es, x1 < 0 ? x1 : 0, given, -es);
+      if (!margins_only) run(x0 > 0 ? x0 : 0, x1 < 256 ? x1 : 256, NULL, 0);
+      if (given) run(x0 > 256 ? x0 : 256, x1 < 256 + es ? x1 : 256 + es, given, 256 - es);
+      run(x0 > right_start ? x0 : right_start, x1, NULL, 0);
       continue;
     }
     while (x < x1) {

@@ -310,9 +310,10 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
         PpuWsSetOamRightHints(c, keep);
         c->render_flags |= 8;
       }
-      const bool ground = HovraGroundRenderLine(&L->ground, c, line);
-      for (uint32_t i = 0; i < L->ground.patched_count; i++) log_vram(L, 0, L->ground.patched_cells[i], 1);
-      L->ground.patched_count = 0;
+      uint16_t patched[kHovraGroundMaxSamples];
+      uint32_t patched_count = 0;
+      const bool ground = ground_render_line(&L->ground, c, line, patched, &patched_count);
+      for (uint32_t i = 0; i < patched_count; i++) log_vram(L, 0, patched[i], 1);
       if (!ground) ppu_runLine(c, line);
       if (passes == 1) {
         split_margin(L, c, trow, scene, hud, m, 0, m, by_oam);

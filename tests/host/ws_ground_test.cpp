@@ -1,5 +1,5 @@
-// Widescreen ground: the course map copy, the world lookup, the margin patches of a wide Mode 7
-// line in as many passes as aliasing cells need, and every way the line is declined.
+// Widescreen ground: the course map copy, the world lookup, the true tiles of a wide Mode 7
+// line's margins (and the passes aliasing cells would need), and every way the line is declined.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -61,6 +61,7 @@ TEST_F(GroundTest, PrepareCopiesTheCourseOnlyOnQualifyingFrames) {
 TEST_F(GroundTest, MarginsShowTheTrueCourseInOnePass) {
   HovraGroundPrepare(ground, wram.data());
   wide_copy(398, 1);
+  const std::vector<uint16_t> vram(copy->vram, copy->vram + 0x8000);
   ASSERT_TRUE(HovraGroundRenderLine(ground, copy, 100));
   const uint32_t *row = &out[99 * 398];
   for (int col = 0; col < 398; col++) {
@@ -71,7 +72,9 @@ TEST_F(GroundTest, MarginsShowTheTrueCourseInOnePass) {
   EXPECT_EQ(ground->course_lines, 1u);
   EXPECT_EQ(ground->corrected_samples, 142u);  // tiles 2 and 4 where the hardware has 1
   EXPECT_EQ(ground->split_passes, 0u);
-  EXPECT_EQ(ground->patched_count, 142u);
+  // The true tiles went to the renderer: the copy's map is as it was.
+  EXPECT_TRUE(std::equal(vram.begin(), vram.end(), copy->vram));
+  EXPECT_EQ(copy->m7_margin_tiles, nullptr);
 }
 
 // Zoomed out twice the 796 line spans more than the 1,024-pixel map window: left and right
