@@ -399,11 +399,16 @@ void anchor_hud(HovraLayers *L, const Ppu *ppu, int line, int by_oam) {
   const bool F = (mode == 1 && u) ? (f.screen_hud_tags && line <= 32) : (mode == 1 && line <= 48);
   const bool g = F && !u && line >= 19 && line <= 30;
   const bool fade = g && line < 29;
-  bool any = false;
-  for (int x = 0; x < 256; x++) {
-    if (F && is_bg3(main_word(ppu, x)) && (!u || x <= 63)) A[x] = 1;
-    if (N[x]) A[x] = 0;
-    any |= A[x] != 0;
+  unsigned any = 0;
+  {
+    const uint16_t *words = ppu->main_line + kOrigin;
+    const int bg3_end = !F ? 0 : u ? 64 : 256;  // the columns where BG3 moves out
+    for (int x = 0; x < 256; x++) {
+      const unsigned bg3 = x < bg3_end && is_bg3(words[x]);
+      const unsigned a = (A[x] | bg3) & (N[x] ^ 1u);
+      A[x] = (uint8_t)a;
+      any |= a;
+    }
   }
   if (!g && !any) return;
   // The centre without the HUD that moves out.
@@ -442,22 +447,35 @@ void anchor_hud(HovraLayers *L, const Ppu *ppu, int line, int by_oam) {
     const int width = wi == 0 ? kHovraWidth398 : kHovraWidth796, m = wi == 0 ? kHovraMargin398 : kHovraMargin796;
     uint32_t *scene = (wi == 0 ? L->scene_398 : L->scene_796) + row * width;
     uint32_t *hud = (wi == 0 ? L->hud_398 : L->hud_796) + row * width;
-    for (int x = 0; x < 256; x++) {
-      bool redo;
-      if (x >= 174 && x <= 241 && g) {
-        redo = !(N[x] && !A[x]);
+    // Which columns are drawn again: A, but in the status box (174-241 on the lines of g) every
+    // column but the plain OAM-range ones, where a fade adds the window's columns to A.
+    uint8_t redo[256];
+    for (int x = 0; x < 256; x++) redo[x] = A[x];
+    if (g)
+      for (int x = 174; x <= 241; x++) {
+        redo[x] = (uint8_t)!(N[x] && !A[x]);
         if (fade && !N[x] && x >= wh0 && x <= wh1) A[x] = 1;
-      } else {
-        redo = A[x] != 0;
       }
-      if (!redo) continue;
-      const uint16_t w = main_word(c, x);
-      const bool to_hud = u ? (is_bg3(w) || is_sprite(w)) : !(by_oam || tags);
-      hud[m + x] = to_hud ? scratch[x] | 0xFF000000u : 0;
-      scene[m + x] = to_hud ? 0 : scratch[x];
+    const uint16_t *cw = c->main_line + kOrigin;
+    const uint32_t fixed_hud = (!u && !(by_oam || tags)) ? ~0u : 0u;
+    uint32_t *__restrict s_mid = scene + m, *__restrict h_mid = hud + m;
+    for (int x = 0; x < 256; x++) {
+      const uint32_t keep = 0u - (uint32_t)redo[x];
+      const uint16_t w = cw[x];
+      const uint32_t to_hud = u ? 0u - (uint32_t)(is_bg3(w) || is_sprite(w)) : fixed_hud;
+      const uint32_t p = scratch[x];
+      h_mid[x] = (h_mid[x] & ~keep) | ((p | 0xFF000000u) & to_hud & keep);
+      s_mid[x] = (s_mid[x] & ~keep) | (p & ~to_hud & keep);
     }
-    for (int x = 0; x < 256; x++)
-      if (A[x]) hud[x < 128 ? x : x + (width - 256)] = real[x] | 0xFF000000u;
+    uint32_t *__restrict h_left = hud, *__restrict h_right = hud + (width - 256);
+    for (int x = 0; x < 128; x++) {
+      const uint32_t keep = 0u - (uint32_t)A[x];
+      h_left[x] = (h_left[x] & ~keep) | ((real[x] | 0xFF000000u) & keep);
+    }
+    for (int x = 128; x < 256; x++) {
+      const uint32_t keep = 0u - (uint32_t)A[x];
+      h_right[x] = (h_right[x] & ~keep) | ((real[x] | 0xFF000000u) & keep);
+    }
   }
   L->blank_rows[row] = 0;
 }
