@@ -4,6 +4,7 @@
 // there and the renderer draws the true tiles in the margins, as if the copy's Mode 7 map were
 // patched (the passes such patches would need are counted).
 #include <stddef.h>
+#include <stdint.h>
 #include <string.h>
 
 #include "host/frame_entries.h"
@@ -81,48 +82,55 @@ bool HovraGroundRenderLine(HovraGround *g, Ppu *copy, int line) {
   const int u = clip10(sext13(r->m7hofs) - m7x), v = clip10(sext13(r->m7vofs) - m7y);
   const int X0 = ((t * B) & ~63) + 256 * m7x + ((A * u) & ~63) + ((B * v) & ~63);
   const int Y0 = ((t * D) & ~63) + 256 * m7y + ((C * u) & ~63) + ((D * v) & ~63);
-  // 3. Every margin sample: its hardware map cell and the true tile there.
+  // 3. Every margin sample: its hardware map cell and the true tile there. Samples walk each
+  // margin in steps of (A, C); a run of samples in one 8 x 8 tile of the plane shares its cell
+  // and its world tile (the world position is the plane position plus a multiple of 1,024).
   uint16_t cells[kHovraGroundMaxSamples];
   uint8_t tiles[kHovraGroundMaxSamples];
+  uint16_t run_start[kHovraGroundMaxSamples];
+  int runs = 0;
   const int n = 2 * m;
   const uint16_t *vram_now = copy->vram_override ? copy->vram_override : copy->vram;
   uint64_t differing = 0;
   const int flip = r->m7sel & 1;
-  uint32_t last_key = 0xFFFFFFFFu;  // neighbouring samples mostly share a world tile
-  int tile = -1;
-  for (int i = 0; i < n; i++) {
-    int e = i < m ? i - m : i - m + 256;
-    if (flip) e = 255 - e;
-    const int X = X0 + A * e, Y = Y0 + C * e;
-    const uint16_t cell = (uint16_t)(((X >> 11) & 0x7F) + 128 * ((Y >> 11) & 0x7F));
-    const uint32_t wx = (uint32_t)(cx + (X >> 8)) & 0xFFFF, wy = (uint32_t)(cy + (Y >> 8)) & 0xFFFF;
-    const uint32_t key = (wx >> 3) | (wy >> 3) << 13;
-    if (key != last_key) {
-      tile = world_tile(g, wx, wy);
-      last_key = key;
+  int last_kx = INT32_MIN, last_ky = INT32_MIN, tile = 0, diff = 0;
+  uint16_t cell = 0;
+  for (int side = 0, i = 0; side < 2; side++) {
+    const int first = side == 0 ? -m : 256;  // screen x of the side's first sample
+    const int e = flip ? 255 - first : first, de = flip ? -1 : 1;
+    int X = X0 + A * e, Y = Y0 + C * e;
+    const int dX = A * de, dY = C * de;
+    for (int k = 0; k < m; k++, i++, X += dX, Y += dY) {
+      const int kx = X >> 11, ky = Y >> 11;
+      if (kx != last_kx || ky != last_ky) {
+        last_kx = kx;
+        last_ky = ky;
+        tile = world_tile(g, (uint32_t)(cx + (X >> 8)), (uint32_t)(cy + (Y >> 8)));
+        if (tile < 0) return false;
+        cell = (uint16_t)((kx & 0x7F) + 128 * (ky & 0x7F));
+        diff = (vram_now[cell] & 0xFF) != tile;
+        run_start[runs++] = (uint16_t)i;
+      }
+      cells[i] = cell;
+      tiles[i] = (uint8_t)tile;
+      differing += (uint64_t)diff;
     }
-    if (tile < 0) return false;
-    cells[i] = cell;
-    tiles[i] = (uint8_t)tile;
-    differing += (vram_now[cell] & 0xFF) != tile;
   }
   // 4. The passes a render that patches the map would need: a sample whose cell this pass
-  // already set to another tile starts a new one. The renderer takes every margin sample's tile
-  // from the list instead, which is the same picture as patching in passes (each sample's pixel
-  // reads only its own cell), in one render and with the copy's VRAM untouched.
+  // already set to another tile starts a new one (within a run nothing changes). The renderer
+  // takes every margin sample's tile from the list instead, which is the same picture as
+  // patching in passes (each sample's pixel reads only its own cell), in one render and with
+  // the copy's VRAM untouched.
   int32_t H = next_pass(g);
-  int last_cell = -1, last_tile = -1;
-  for (int j = 0; j < n; j++) {
-    const int cell = cells[j];
-    if (cell == last_cell && tiles[j] == last_tile) continue;  // stamped so just now
-    if (g->stamps[cell] == H && g->stamp_tiles[cell] != tiles[j]) {
+  for (int q = 0; q < runs; q++) {
+    const int j = run_start[q];
+    const uint16_t c = cells[j];
+    if (g->stamps[c] == H && g->stamp_tiles[c] != tiles[j]) {
       g->split_passes++;
       H = next_pass(g);
     }
-    g->stamps[cell] = H;
-    g->stamp_tiles[cell] = tiles[j];
-    last_cell = cell;
-    last_tile = tiles[j];
+    g->stamps[c] = H;
+    g->stamp_tiles[c] = tiles[j];
   }
   copy->m7_margin_tiles = tiles;
   ppu_runLine(copy, line);

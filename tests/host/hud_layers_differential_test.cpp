@@ -230,3 +230,31 @@ TEST(HudLayersDifferential, RandomStatesFlagsAndOamRanges) {
 }
 
 }  // namespace
+
+// The ground zoomed out along X only, so that margin samples alias the same hardware cells with
+// other tiles (the passes a patched map would need are counted), plain and flipped either way.
+TEST(HudLayersDifferential, TheGroundZoomedOutAndFlipped) {
+  for (int flip = 0; flip < 4; flip++) {
+    SCOPED_TRACE(testing::Message() << "M7SEL " << flip);
+    RaceScene race;
+    Blocks b;
+    b.set_up(*race.layers, 0);
+    std::vector<int> lines;
+    for (int line = 1; line <= 224; line++) lines.push_back(line);
+    ppu_runLine(race.ppu, 0);
+    for (int line : lines) {
+      race.before_line(line);
+      if (line > 48) {
+        Ppu *p = race.ppu;
+        p->regs.m7sel = (uint8_t)flip;
+        p->regs.m7a = (int16_t)(0x200 + 4 * line), p->regs.m7b = 0;
+        p->regs.m7c = 0, p->regs.m7d = (int16_t)(0x100 + line);
+      }
+      ppu_runLine(race.ppu, line);
+      b.line(race.ppu, line);
+    }
+    expect_same_planes(b.ref, b.all, 0, lines);
+    EXPECT_GT(b.ref->ground.split_passes, 0u);
+    EXPECT_GT(b.ref->ground.course_lines, 100u);
+  }
+}
