@@ -547,7 +547,11 @@ void HovraLayersLineEnhancer(Ppu *copy, int line, int screen, void *context) {
   HovraLayers *L = (HovraLayers *)context;
   if (!L || !copy || (screen != 0 && screen != 1)) return;
   Ppu *c = &L->ppu_copy_c;
-  if (screen == 0) {
+  // The enhancer keeps only the tile layers' BG1 out of the margins: a Mode 7 line without
+  // sprites on it is already the line without the enhancer.
+  bool drawn_plain = (copy->regs.bgmode & 7) == 7;
+  for (int s = 0; s < 128 && drawn_plain; s++) drawn_plain = !sprite_covers(copy, s, line);
+  if (screen == 0 && !drawn_plain) {
     // The same line without the enhancer: its margins hold every layer.
     begin_shared(c, copy);
     PpuSetWidescreenLineEnhancer(c, NULL, NULL);
@@ -557,7 +561,7 @@ void HovraLayersLineEnhancer(Ppu *copy, int line, int screen, void *context) {
   }
   const PpuRegs *r = &copy->regs;
   uint16_t *dst = (screen ? copy->sub_line : copy->main_line) + kOrigin;
-  const uint16_t *plain = (screen ? c->sub_line : c->main_line) + kOrigin;
+  const uint16_t *plain = drawn_plain ? dst : (screen ? c->sub_line : c->main_line) + kOrigin;
   const int designation = screen ? r->ts : r->tm, window = screen ? r->tsw : r->tmw;
   const uint16_t *tags = L->margin_sprite_tags + kHovraMargin796;  // indexed by column
   for (int side = 0; side < 2; side++) {
@@ -566,7 +570,7 @@ void HovraLayersLineEnhancer(Ppu *copy, int line, int screen, void *context) {
     const bool may = (g_snes_ppu_dbg_layer_mask & 0x10) && (designation & 0x10) &&
                      !((window & 0x10) && sprite_window_covers(r, left));
     if (!may) {
-      memcpy(dst + x0, plain + x0, (size_t)(x1 - x0) * 2);
+      if (plain != dst) memcpy(dst + x0, plain + x0, (size_t)(x1 - x0) * 2);
       continue;
     }
     for (int x = x0; x < x1; x++) {
