@@ -194,8 +194,10 @@ bool margin_sprite_prepass(HovraLayers *L, const Ppu *ppu, int line) {
     if (!covering) continue;
     c->regs.tm = c->regs.ts = c->regs.cgadsub = 0;
     c->render_flags |= 8;
-    c->pixels = NULL;  // only the sprite line buffer is wanted
-    render(c, line);
+    c->pixels = NULL;
+    // Only the sprite line buffer is wanted.
+    prepare(c, line);
+    PpuWsRunSpriteLine(c, line);
     // Copy entry index = column + 272 of the copy, whose picture is shifted by `shift`.
     if (side == 0)
       memcpy(L->margin_sprite_tags, c->obj_line + (-kHovraMargin796 + 471), kHovraMargin796 * 2);

@@ -403,6 +403,9 @@ void PpuWsPrepareLineSprites(Ppu *ppu, int line);
 // unit with every other sprite off the line and overlay slot 4 capturing columns 0-255 of that
 // line would make it: out[x] is the capture word of column x (0 = none). The unit is only read.
 void PpuWsCaptureSpriteRange(const Ppu *ppu, int line, int first, int count, uint16_t out[256]);
+// Only the sprite line buffer of `line` (1-224) and what making it changes (the OAM history,
+// the sprite flags), as ppu_runLine would leave them; nothing is drawn or composed.
+void PpuWsRunSpriteLine(Ppu *ppu, int line);
 // Installs (or with NULL removes) the line enhancer; the context is kept only with a callback.
 void PpuSetWidescreenLineEnhancer(Ppu *ppu, PpuLineEnhancerFn *callback, void *context);
 

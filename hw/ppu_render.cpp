@@ -453,10 +453,37 @@ static inline __attribute__((always_inline)) void compose_part(const ComposeLine
   else compose_math<MARGIN, false, false>(k, out, mainl, subl, x0, x1);
 }
 
-void ppu_runLine(Ppu *ppu, int line) {
-  if (line < 0 || line > 224) return;
+static inline void begin_line(Ppu *ppu, int line) {
   if (ppu->hist_last_line < 0 || ppu->hist_last_line >= line) ppu_updateOamHistory(ppu);
   ppu->hist_last_line = (int16_t)line;
+}
+
+// The sprite line buffer of line 1-224, as ppu_runLine leaves it.
+static inline void sprite_line(Ppu *ppu, int line) {
+  const int es = ppu->extra_space;
+  ppu_fill_words(ppu->obj_line, -es, 256 + es, kPpuBackdropWord);
+  if (ppu->overlay_pixels[4]) memset(ppu->obj_capture, 0, sizeof(ppu->obj_capture));
+  if (!(ppu->regs.inidisp & 0x80)) ppu_evaluateSprites(ppu, line);
+  else ppu->line_has_sprites = 0;
+}
+
+static inline void clamp_extra_space(Ppu *ppu) {
+  if (ppu->extra_space > kPpuMaxExtraSpace) ppu->extra_space = kPpuMaxExtraSpace;
+  const int es = ppu->extra_space;
+  if (ppu->extra_left > es) ppu->extra_left = (uint16_t)es;
+  if (ppu->extra_right > es) ppu->extra_right = (uint16_t)es;
+}
+
+void PpuWsRunSpriteLine(Ppu *ppu, int line) {
+  if (line < 1 || line > 224) return;
+  begin_line(ppu, line);
+  clamp_extra_space(ppu);
+  sprite_line(ppu, line);
+}
+
+void ppu_runLine(Ppu *ppu, int line) {
+  if (line < 0 || line > 224) return;
+  begin_line(ppu, line);
   if (ppu->render_flags & kPpuKeepBgWords) ppu->bg_words_line = 0;
   if (ppu->mosaic_key == 0) build_mosaic(ppu);
   if (line == 0) {
@@ -468,16 +495,11 @@ void ppu_runLine(Ppu *ppu, int line) {
   }
   build_brightness(ppu);
   const PpuRegs *r = &ppu->regs;
-  if (ppu->extra_space > kPpuMaxExtraSpace) ppu->extra_space = kPpuMaxExtraSpace;
+  clamp_extra_space(ppu);
   const int es = ppu->extra_space;
-  if (ppu->extra_left > es) ppu->extra_left = (uint16_t)es;
-  if (ppu->extra_right > es) ppu->extra_right = (uint16_t)es;
   const int xl = -(int)ppu->extra_left, xr = 256 + ppu->extra_right;
 
-  ppu_fill_words(ppu->obj_line, -es, 256 + es, kPpuBackdropWord);
-  if (ppu->overlay_pixels[4]) memset(ppu->obj_capture, 0, sizeof(ppu->obj_capture));
-  if (!(r->inidisp & 0x80)) ppu_evaluateSprites(ppu, line);
-  else ppu->line_has_sprites = 0;
+  sprite_line(ppu, line);
 
   if (!(ppu->render_flags & 1) && ppu_draw_whole_line_legacy(ppu, line)) return;
 
