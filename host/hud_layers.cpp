@@ -436,9 +436,13 @@ void anchor_hud(HovraLayers *L, const Ppu *ppu, int line, int by_oam) {
   // No margins on this line (the unit's extra space is 0), so the sprite history, which only
   // decides sprites in a left margin, would change nothing here: left as the unit's.
   c->hist_last_line = (int16_t)(line - 1);
-  // Only OAM (and in Mode 1 BG3 and colour math) differ from the unit: a line of modes 4-7
-  // takes the background words the unit drew.
-  if (mode >= 4 && ppu->bg_words_line == line) c->bg_words_from = ppu->bg_words;
+  // Only OAM (and in Mode 1 BG3 and colour math) differ from the unit: the line takes the
+  // background words the unit kept while it drew this line (in Mode 1 without BG3 when it goes).
+  const bool kept = (ppu->render_flags & kPpuKeepBgWords) != 0;
+  if (kept && mode >= 4 && ppu->bg_words_line == line) c->bg_words_from = ppu->bg_words;
+  if (kept && mode == 1 && ppu->bg_words_line == line) c->bg_words_from = F ? ppu->bg_words_no_bg3 : ppu->bg_words;
+  if (kept && mode == 1 && ppu->bg_sub_words_line == line)
+    c->bg_sub_words_from = F ? ppu->bg_sub_words_no_bg3 : ppu->bg_sub_words;
   render(c, line);
   const int row = line - 1;
   const uint32_t *scratch = L->scratch_256 + row * kHovraWidth256;

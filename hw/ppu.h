@@ -209,11 +209,17 @@ struct Ppu {
   uint16_t main_line[kPpuLineBufferSize];
   uint16_t sub_line[kPpuLineBufferSize];
   uint16_t obj_line[kPpuLineBufferSize];
-  // With kPpuKeepBgWords, a line of modes 4-7 keeps its main screen's background words of
-  // columns 0-255 (drawn without overlay slots, before the sprites): bg_words_line is that
-  // line, or 0 when the line left none.
+  // With kPpuKeepBgWords, a line without margins or active background overlay slots in modes
+  // 4-7 keeps its main screen's background words of columns 0-255 (drawn before the sprites):
+  // bg_words_line is that line, or 0 when the line left none. In Mode 1 both screens keep them,
+  // and also the words before BG3 (bg_*_no_bg3); the sprites are then merged after the
+  // backgrounds, which gives the same words (every merge keeps the higher rank).
   int32_t bg_words_line;
   uint16_t bg_words[256];
+  uint16_t bg_words_no_bg3[256];
+  int32_t bg_sub_words_line;
+  uint16_t bg_sub_words[256];
+  uint16_t bg_sub_words_no_bg3[256];
   uint16_t bg_capture[4][kPpuLineBufferSize];
   uint16_t obj_capture[kPpuLineBufferSize];
 
@@ -224,9 +230,11 @@ struct Ppu {
   int32_t pitch;
   uint32_t *pixels;
   const uint16_t *vram_override;  // NULL = own VRAM
-  // Not NULL: a line of modes 4-7 without margins takes its main screen's background words from
-  // here (another unit's bg_words of the same line and state) instead of drawing them.
+  // Not NULL: a line of modes 4-7 (main screen) or Mode 1 (either screen) without margins takes
+  // that screen's background words from here (another unit's kept words of the same line and
+  // state for the layers this one shows) instead of drawing them.
   const uint16_t *bg_words_from;
+  const uint16_t *bg_sub_words_from;
   // Not NULL: on a line with margins in Mode 7 without mosaic and with the plane wrapping
   // (M7SEL bits 6-7 clear), the tile numbers of the margin columns, taken instead of the map
   // cells: entry x + extra_space for a left column x, x - 256 + extra_space for a right one.

@@ -780,7 +780,7 @@ void ppu_renderLine(Ppu *ppu, int line, int screen) {
   const int en = (screen ? r->ts : r->tm) & (int)g_snes_ppu_dbg_layer_mask;
   const int mode = r->bgmode & 7;
   PpuLineSpans sp;
-  if (mode <= 3) ppu_mergeSpriteLine(ppu, line, screen, 1);
+  if (mode <= 3 && mode != 1) ppu_mergeSpriteLine(ppu, line, screen, 1);
   switch (mode) {
     case 0: {
       static const uint16_t kHi[4] = {0xC000, 0xB120, 0x3240, 0x3160};
@@ -793,14 +793,33 @@ void ppu_renderLine(Ppu *ppu, int line, int screen) {
       break;
     }
     case 1: {
+      const uint16_t *given = screen ? ppu->bg_sub_words_from : ppu->bg_words_from;
+      if (given && ppu->extra_space == 0) {
+        memcpy(dst + kPpuLineOrigin, given, sizeof ppu->bg_words);
+        ppu_mergeSpriteLine(ppu, line, screen, 0);
+        break;
+      }
       if (screen == 0 && ppu->layer_capture_sel) ppu_captureLayerLine(ppu, line);
+      const int keep = (ppu->render_flags & kPpuKeepBgWords) && ppu->extra_space == 0 &&
+                       !ppu_overlaySlotActive(ppu, 0, line) && !ppu_overlaySlotActive(ppu, 1, line) &&
+                       !ppu_overlaySlotActive(ppu, 2, line);
+      // Kept words need the backgrounds alone: the sprites come after them.
+      if (!keep) ppu_mergeSpriteLine(ppu, line, screen, 1);
       const uint16_t hi3 = (r->bgmode & 8) ? 0xF200 : 0x3200;
       const uint16_t kHi[3] = {0xC000, 0xB100, hi3};
       const uint16_t kLo[3] = {0x8000, 0x7100, 0x1200};
       for (int l = 0; l < 3; l++) {
+        if (l == 2 && keep)
+          memcpy(screen ? ppu->bg_sub_words_no_bg3 : ppu->bg_words_no_bg3, dst + kPpuLineOrigin, sizeof ppu->bg_words);
         if (!((en >> l) & 1)) continue;
         layer_plan(ppu, &sp, l, line, screen);
         draw_captured(ppu, dst, line, screen, l, l == 2 ? 2 : 4, kHi[l], kLo[l], &sp);
+      }
+      if (keep) {
+        memcpy(screen ? ppu->bg_sub_words : ppu->bg_words, dst + kPpuLineOrigin, sizeof ppu->bg_words);
+        if (screen) ppu->bg_sub_words_line = line;
+        else ppu->bg_words_line = line;
+        ppu_mergeSpriteLine(ppu, line, screen, 0);
       }
       break;
     }

@@ -484,7 +484,7 @@ void PpuWsRunSpriteLine(Ppu *ppu, int line) {
 void ppu_runLine(Ppu *ppu, int line) {
   if (line < 0 || line > 224) return;
   begin_line(ppu, line);
-  if (ppu->render_flags & kPpuKeepBgWords) ppu->bg_words_line = 0;
+  if (ppu->render_flags & kPpuKeepBgWords) ppu->bg_words_line = ppu->bg_sub_words_line = 0;
   if (ppu->mosaic_key == 0) build_mosaic(ppu);
   if (line == 0) {
     build_mosaic(ppu);

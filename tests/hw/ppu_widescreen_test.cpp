@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "bench/ppu_scene.h"
 #include "ppu_fixture.h"
 
 namespace {
@@ -370,10 +371,70 @@ TEST(PpuWidescreen, Mode7MarginsOnlyAndKeptBackgroundWords) {
       ASSERT_EQ(take.main_at(x), plain.main_at(x)) << c.name << " " << x;
       ASSERT_EQ(take.px(2, x), plain.px(2, x)) << c.name << " " << x;
     }
-    keep.p->regs.bgmode = 1;
+    keep.p->regs.bgmode = 0;
     keep.line(4);
-    EXPECT_EQ(keep.p->bg_words_line, 0) << c.name << ": a Mode 1 line keeps none";
+    EXPECT_EQ(keep.p->bg_words_line, 0) << c.name << ": a Mode 0 line keeps none";
   }
 }
 
 }  // namespace
+
+// Mode 1 lines that keep their background words draw the same picture as without (the sprites
+// merged after the backgrounds), and a unit given those words, with or without BG3 and with some
+// sprites gone, draws what it would have drawn itself, on both screens.
+TEST(PpuWidescreen, Mode1KeptBackgroundWords) {
+  struct Case {
+    const char *name;
+    uint32_t seed;
+    uint8_t bgmode, cgwsel, cgadsub;
+  };
+  const Case cases[] = {
+      {"BG3 on top, sub screen", 0x1234567u, 0x09, 0x12, 0x43},
+      {"BG3 below, sub screen", 0x7654321u, 0x01, 0x02, 0x87},
+      {"fixed colour only", 0x0BADF00Du, 0x09, 0x00, 0x15},
+  };
+  for (const Case &c : cases) {
+    PpuScene keep(0), plain(0);
+    for (PpuScene *s : {&keep, &plain}) {
+      scene_mode1(s->p, c.seed);
+      s->p->regs.bgmode = c.bgmode;
+      s->p->regs.cgwsel = c.cgwsel;
+      s->p->regs.cgadsub = c.cgadsub;
+      s->p->regs.ts = 0x17;
+    }
+    keep.p->render_flags |= kPpuKeepBgWords;
+    keep.line(0), plain.line(0);
+    for (int line = 1; line <= 40; line++) {
+      SCOPED_TRACE(testing::Message() << c.name << " line " << line);
+      keep.line(line), plain.line(line);
+      ASSERT_EQ(keep.p->bg_words_line, line);
+      ASSERT_EQ(keep.p->bg_sub_words_line, (c.cgwsel & 2) ? line : 0);
+      for (int x = 0; x < 256; x++) {
+        ASSERT_EQ(keep.main_at(x), plain.main_at(x)) << x;
+        ASSERT_EQ(keep.px(line - 1, x), plain.px(line - 1, x)) << x;
+      }
+      // Units that differ from the keeper in their sprites and (with `no_bg3`) without BG3.
+      for (int no_bg3 = 0; no_bg3 < 2; no_bg3++) {
+        PpuScene take(0), whole(0);
+        for (PpuScene *s : {&take, &whole}) {
+          memcpy(&s->p->regs, &keep.p->regs, sizeof s->p->regs);
+          memcpy(s->p->vram, keep.p->vram, sizeof s->p->vram);
+          memcpy(s->p->cgram, keep.p->cgram, sizeof s->p->cgram);
+          memcpy(s->p->oam, keep.p->oam, sizeof s->p->oam);
+          memcpy(s->p->oam_high, keep.p->oam_high, sizeof s->p->oam_high);
+          for (int k = 0; k < 128; k += 3) s->sprite(k, 256, 240, 0);
+          if (no_bg3) s->p->regs.tm &= (uint8_t)~4, s->p->regs.ts &= (uint8_t)~4;
+          s->line(0);
+        }
+        take.p->bg_words_from = no_bg3 ? keep.p->bg_words_no_bg3 : keep.p->bg_words;
+        if (keep.p->bg_sub_words_line == line)
+          take.p->bg_sub_words_from = no_bg3 ? keep.p->bg_sub_words_no_bg3 : keep.p->bg_sub_words;
+        take.line(line), whole.line(line);
+        for (int x = 0; x < 256; x++) {
+          ASSERT_EQ(take.main_at(x), whole.main_at(x)) << "without BG3 " << no_bg3 << " column " << x;
+          ASSERT_EQ(take.px(line - 1, x), whole.px(line - 1, x)) << "without BG3 " << no_bg3 << " column " << x;
+        }
+      }
+    }
+  }
+}
