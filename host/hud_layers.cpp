@@ -204,9 +204,9 @@ bool margin_sprite_prepass(HovraLayers *L, const Ppu *ppu, int line) {
     else
       memcpy(L->margin_sprite_tags + kHovraMargin796 + 256, c->obj_line + (256 + 73), kHovraMargin796 * 2);
   }
-  for (uint16_t w : L->margin_sprite_tags)
-    if (w & 0xFF) return true;
-  return false;
+  unsigned colours = 0;
+  for (uint16_t w : L->margin_sprite_tags) colours |= w & 0xFFu;
+  return colours != 0;
 }
 
 // ---- the panorama above the horizon ----

@@ -85,16 +85,15 @@ bool HovraGroundRenderLine(HovraGround *g, Ppu *copy, int line) {
   // 3. Every margin sample: its hardware map cell and the true tile there. Samples walk each
   // margin in steps of (A, C); a run of samples in one 8 x 8 tile of the plane shares its cell
   // and its world tile (the world position is the plane position plus a multiple of 1,024).
-  uint16_t cells[kHovraGroundMaxSamples];
   uint8_t tiles[kHovraGroundMaxSamples];
-  uint16_t run_start[kHovraGroundMaxSamples];
+  uint16_t run_cell[kHovraGroundMaxSamples];
+  uint8_t run_tile[kHovraGroundMaxSamples];
   int runs = 0;
   const int n = 2 * m;
   const uint16_t *vram_now = copy->vram_override ? copy->vram_override : copy->vram;
   uint64_t differing = 0;
   const int flip = r->m7sel & 1;
   int last_kx = INT32_MIN, last_ky = INT32_MIN, tile = 0, diff = 0;
-  uint16_t cell = 0;
   for (int side = 0, i = 0; side < 2; side++) {
     const int first = side == 0 ? -m : 256;  // screen x of the side's first sample
     const int e = flip ? 255 - first : first, de = flip ? -1 : 1;
@@ -107,11 +106,11 @@ bool HovraGroundRenderLine(HovraGround *g, Ppu *copy, int line) {
         last_ky = ky;
         tile = world_tile(g, (uint32_t)(cx + (X >> 8)), (uint32_t)(cy + (Y >> 8)));
         if (tile < 0) return false;
-        cell = (uint16_t)((kx & 0x7F) + 128 * (ky & 0x7F));
+        const uint16_t cell = (uint16_t)((kx & 0x7F) + 128 * (ky & 0x7F));
         diff = (vram_now[cell] & 0xFF) != tile;
-        run_start[runs++] = (uint16_t)i;
+        run_cell[runs] = cell;
+        run_tile[runs++] = (uint8_t)tile;
       }
-      cells[i] = cell;
       tiles[i] = (uint8_t)tile;
       differing += (uint64_t)diff;
     }
@@ -123,14 +122,13 @@ bool HovraGroundRenderLine(HovraGround *g, Ppu *copy, int line) {
   // the copy's VRAM untouched.
   int32_t H = next_pass(g);
   for (int q = 0; q < runs; q++) {
-    const int j = run_start[q];
-    const uint16_t c = cells[j];
-    if (g->stamps[c] == H && g->stamp_tiles[c] != tiles[j]) {
+    const uint16_t c = run_cell[q];
+    if (g->stamps[c] == H && g->stamp_tiles[c] != run_tile[q]) {
       g->split_passes++;
       H = next_pass(g);
     }
     g->stamps[c] = H;
-    g->stamp_tiles[c] = tiles[j];
+    g->stamp_tiles[c] = run_tile[q];
   }
   copy->m7_margin_tiles = tiles;
   ppu_runLine(copy, line);
