@@ -190,35 +190,39 @@ bool offsets(const uint32_t *src, uint32_t *off, int width) {
   return (odd & 0x070707) == 0;
 }
 
-// Work rows, grown to the widest plane seen and kept (main thread only): the table offsets of
-// a row, and in four lanes a pixel the glow sources of the row being read, the horizontal tents
-// of the last five rows, the graded colours (pos then neg, eight lanes a pixel) of the last
-// three, and a row of zeros.
-uint32_t *g_offsets;
+// Work rows, grown to the widest plane seen and kept (main thread only): for each of the last
+// three rows read, the byte offsets of its pixels' colours from a base (the table, or for a row
+// with other colours a copy of its colours); in four lanes a pixel, the glow sources of the row
+// being read, their boxes, the horizontal tents of the last five rows and a row of zeros.
+struct ReadRow {
+  const char *base;
+  uint32_t *offsets;
+  Colour *copies;
+};
+ReadRow g_read[3];
 uint16_t *g_glow;
+uint16_t *g_box;
 uint16_t *g_tent[5];
-uint16_t *g_graded[3];
 uint16_t *g_zero;
 int g_work_width;
 
 bool grow(int width) {
   if (g_work_width >= width) return true;
   const size_t lanes = 4 * (size_t)width + 8;
-  uint16_t **rows[] = {&g_glow, &g_tent[0], &g_tent[1], &g_tent[2], &g_tent[3], &g_tent[4], &g_zero};
+  uint16_t **rows[] = {&g_glow, &g_box, &g_tent[0], &g_tent[1], &g_tent[2], &g_tent[3], &g_tent[4], &g_zero};
   bool ok = true;
   for (uint16_t **r : rows) {
     free(*r);
     *r = (uint16_t *)calloc(lanes, sizeof(uint16_t));
     ok = ok && *r;
   }
-  for (uint16_t *&r : g_graded) {
-    free(r);
-    r = (uint16_t *)malloc(sizeof(uint16_t) * 2 * lanes);
-    ok = ok && r;
+  for (ReadRow &r : g_read) {
+    free(r.offsets);
+    free(r.copies);
+    r.offsets = (uint32_t *)malloc(sizeof(uint32_t) * (size_t)width);
+    r.copies = (Colour *)malloc(sizeof(Colour) * (size_t)width);
+    ok = ok && r.offsets && r.copies;
   }
-  free(g_offsets);
-  g_offsets = (uint32_t *)malloc(sizeof(uint32_t) * (size_t)width);
-  ok = ok && g_offsets;
   g_work_width = ok ? width : 0;
   return ok;
 }
@@ -236,23 +240,21 @@ void plain_row(int style, const uint32_t *src, uint32_t *dst, int width, uint32_
   }
 }
 
-// The row's glow sources and graded colours; returns whether any pixel is a glow source.
-bool read_row(const uint32_t *src, uint16_t *glow, uint16_t *graded, int width) {
-  const char *table = (const char *)g_enhanced;
-  if (offsets(src, g_offsets, width)) {
-    for (int x = 0; x < width; x++) {
-      const char *e = table + g_offsets[x];
-      memcpy(glow + 4 * x, e, 8);
-      memcpy(graded + 8 * x, e + 8, 16);
-    }
+// Reads a row's colours into *row and its glow sources; returns whether any pixel is a glow source.
+bool read_row(const uint32_t *src, ReadRow *row, uint16_t *glow, int width) {
+  if (offsets(src, row->offsets, width)) {
+    row->base = (const char *)g_enhanced;
   } else {
     for (int x = 0; x < width; x++) {
       const uint32_t p = src[x];
-      const Colour &e = widened(p) ? g_enhanced[colour_offset(p) / 32] : cached(1, p);
-      memcpy(glow + 4 * x, e.glow, 8);
-      memcpy(graded + 8 * x, e.pos, 16);
+      row->copies[x] = widened(p) ? g_enhanced[colour_offset(p) / 32] : cached(1, p);
+      row->offsets[x] = (uint32_t)(sizeof(Colour) * x);
     }
+    row->base = (const char *)row->copies;
   }
+  const char *base = row->base;
+  const uint32_t *off = row->offsets;
+  for (int x = 0; x < width; x++) memcpy(glow + 4 * x, base + off[x], 8);
   int i = 0;
   uint32_t any = 0;
 #if defined(__SSE2__)
@@ -264,8 +266,22 @@ bool read_row(const uint32_t *src, uint16_t *glow, uint16_t *graded, int width) 
   return any != 0;
 }
 
-// The horizontal tent 1 2 3 2 1 of one row's lanes at columns [x0, x1], its taps clamped to [lo, hi].
-void tent_span(const uint16_t *in, uint16_t *out, int x0, int x1, int lo, int hi) {
+// Three-tap sums of a row's lanes, out[i] = in[i - 4] + in[i] + in[i + 4] for lanes [i0, i1).
+inline void box_lanes(const uint16_t *in, uint16_t *out, int i0, int i1) {
+  int i = i0;
+#if defined(__SSE2__)
+  for (; i + 8 <= i1; i += 8) {
+    const __m128i l = _mm_loadu_si128((const __m128i *)(in + i - 4)), c = _mm_loadu_si128((const __m128i *)(in + i));
+    const __m128i r = _mm_loadu_si128((const __m128i *)(in + i + 4));
+    _mm_storeu_si128((__m128i *)(out + i), _mm_add_epi16(_mm_add_epi16(l, r), c));
+  }
+#endif
+  for (; i < i1; i++) out[i] = (uint16_t)(in[i - 4] + in[i] + in[i + 4]);
+}
+
+// The horizontal tent 1 2 3 2 1 of one row's lanes at columns [x0, x1], its taps clamped to
+// [lo, hi]: away from the ends, the three-tap sum of the row's three-tap sums (box).
+void tent_span(const uint16_t *in, const uint16_t *box, uint16_t *out, int x0, int x1, int lo, int hi) {
   auto edge = [&](int x) {
     const uint16_t *t[5];
     for (int d = -2; d <= 2; d++) t[d + 2] = in + 4 * std::min(hi, std::max(lo, x + d));
@@ -273,31 +289,21 @@ void tent_span(const uint16_t *in, uint16_t *out, int x0, int x1, int lo, int hi
   };
   const int a = std::max(x0, lo + 2), b = std::min(x1, hi - 2);  // no clamping within [a, b]
   for (int x = x0; x <= x1 && x < a; x++) edge(x);
-  int i = 4 * a;
-  const int end = 4 * (b + 1);
-#if defined(__SSE2__)
-  for (; i + 8 <= end; i += 8) {
-    const __m128i l2 = _mm_loadu_si128((const __m128i *)(in + i - 8)), l1 = _mm_loadu_si128((const __m128i *)(in + i - 4));
-    const __m128i c = _mm_loadu_si128((const __m128i *)(in + i)), r1 = _mm_loadu_si128((const __m128i *)(in + i + 4));
-    const __m128i r2 = _mm_loadu_si128((const __m128i *)(in + i + 8));
-    const __m128i s = _mm_add_epi16(_mm_add_epi16(l2, r2), _mm_slli_epi16(_mm_add_epi16(l1, r1), 1));
-    _mm_storeu_si128((__m128i *)(out + i), _mm_add_epi16(s, _mm_add_epi16(c, _mm_add_epi16(c, c))));
-  }
-#endif
-  for (; i < end; i++) out[i] = (uint16_t)(in[i - 8] + 2 * in[i - 4] + 3 * in[i] + 2 * in[i + 4] + in[i + 8]);
+  if (a <= b) box_lanes(box, out, 4 * a, 4 * (b + 1));
   for (int x = std::max(a, b + 1); x <= x1; x++) edge(x);
 }
 
 // A row's tent, clamped to the pixel's own region: the central 256 columns of a wide picture,
 // each margin, or the whole row.
-void tent_row(const uint16_t *in, uint16_t *out, int width, int margin) {
+void tent_row(const uint16_t *in, uint16_t *box, uint16_t *out, int width, int margin) {
+  if (width >= 3) box_lanes(in, box, 4, 4 * (width - 1));
   if (margin > 0) {
     // A margin pixel's taps clamp to the whole row, a central pixel's to the centre.
-    tent_span(in, out, 0, margin - 1, 0, width - 1);
-    tent_span(in, out, margin + 256, width - 1, 0, width - 1);
-    tent_span(in, out, margin, margin + 255, margin, margin + 255);
+    tent_span(in, box, out, 0, margin - 1, 0, width - 1);
+    tent_span(in, box, out, margin + 256, width - 1, 0, width - 1);
+    tent_span(in, box, out, margin, margin + 255, margin, margin + 255);
   } else {
-    tent_span(in, out, 0, width - 1, 0, width - 1);
+    tent_span(in, box, out, 0, width - 1, 0, width - 1);
   }
 }
 
@@ -311,31 +317,35 @@ inline uint32_t glow_lane(uint32_t v, uint32_t pos, uint32_t neg) {
 }
 
 // Row y's finished pixels from the tents of the five rows around it (t[0..4], clamped to the
-// plane) and its graded colours.
-void finish_row(const uint16_t *const t[5], const uint16_t *graded, uint32_t *out, int width) {
+// plane) and its colours.
+void finish_row(const uint16_t *const t[5], const ReadRow &row, uint32_t *out, int width) {
+  const char *base = row.base;
+  const uint32_t *off = row.offsets;
   int x = 0;
 #if defined(__SSE2__)
-  const __m128i factor = _mm_set1_epi16((short)kGlowFactor), k255 = _mm_set1_epi16(255);
+  const __m128i factor = _mm_set1_epi16((short)kGlowFactor), k65280 = _mm_set1_epi16((short)65280), k128 = _mm_set1_epi16(128);
   auto two = [&](int x) {  // two pixels' lanes
     const int i = 4 * x;
     const __m128i h0 = _mm_loadu_si128((const __m128i *)(t[0] + i)), h1 = _mm_loadu_si128((const __m128i *)(t[1] + i));
     const __m128i h2 = _mm_loadu_si128((const __m128i *)(t[2] + i)), h3 = _mm_loadu_si128((const __m128i *)(t[3] + i));
     const __m128i h4 = _mm_loadu_si128((const __m128i *)(t[4] + i));
-    const __m128i s = _mm_add_epi16(_mm_add_epi16(h0, h4), _mm_slli_epi16(_mm_add_epi16(h1, h3), 1));
-    const __m128i v = _mm_add_epi16(s, _mm_add_epi16(h2, _mm_add_epi16(h2, h2)));
-    const __m128i a = _mm_loadu_si128((const __m128i *)(graded + 2 * i)), b = _mm_loadu_si128((const __m128i *)(graded + 2 * i + 8));
+    const __m128i c = _mm_add_epi16(_mm_add_epi16(h1, h3), h2);
+    const __m128i v = _mm_add_epi16(_mm_slli_epi16(c, 1), _mm_add_epi16(_mm_add_epi16(h0, h4), h2));
+    const __m128i a = _mm_loadu_si128((const __m128i *)(base + off[x] + 8)), b = _mm_loadu_si128((const __m128i *)(base + off[x + 1] + 8));
     const __m128i pos = _mm_unpacklo_epi64(a, b), neg = _mm_unpackhi_epi64(a, b);
     const __m128i u = _mm_adds_epu16(_mm_subs_epu16(_mm_mulhi_epu16(v, factor), neg), pos);
-    return _mm_add_epi16(_mm_mulhi_epu16(u, k255), _mm_srli_epi16(_mm_mullo_epi16(u, k255), 15));
+    // (u x 255 + 32,768) >> 16 as ((u x 65,280) >> 16 + 128) >> 8.
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(u, k65280), k128), 8);
   };
   for (; x + 4 <= width; x += 4) _mm_storeu_si128((__m128i *)(out + x), _mm_packus_epi16(two(x), two(x + 2)));
 #endif
   for (; x < width; x++) {
+    const Colour *e = (const Colour *)(base + off[x]);
     uint32_t p = 0;
     for (int k = 0; k < 4; k++) {
       const int i = 4 * x + k;
       const uint32_t v = t[0][i] + 2u * t[1][i] + 3u * t[2][i] + 2u * t[3][i] + t[4][i];
-      p |= glow_lane(v, graded[8 * x + k], graded[8 * x + 4 + k]) << (8 * k);
+      p |= glow_lane(v, e->pos[k], e->neg[k]) << (8 * k);
     }
     out[x] = p;
   }
@@ -349,8 +359,8 @@ void enhanced(const uint32_t *src, uint32_t *dst, int width, int rows, int margi
   bool bright[5] = {};  // by row % 5: the row's tent is not all zero
   for (int r = 0; r < rows + 2; r++) {
     if (r < rows) {  // read row r
-      bright[r % 5] = read_row(src + r * width, g_glow, g_graded[r % 3], width);
-      if (bright[r % 5]) tent_row(g_glow, g_tent[r % 5], width, margin);
+      bright[r % 5] = read_row(src + r * width, &g_read[r % 3], g_glow, width);
+      if (bright[r % 5]) tent_row(g_glow, g_box, g_tent[r % 5], width, margin);
     }
     const int y = r - 2;  // finish row y
     if (y < 0) continue;
@@ -359,7 +369,7 @@ void enhanced(const uint32_t *src, uint32_t *dst, int width, int rows, int margi
       const int yy = std::min(rows - 1, std::max(0, y + dy));
       t[dy + 2] = bright[yy % 5] ? g_tent[yy % 5] : g_zero;
     }
-    finish_row(t, g_graded[y % 3], dst + y * width, width);
+    finish_row(t, g_read[y % 3], dst + y * width, width);
   }
 }
 
@@ -384,6 +394,6 @@ void HovraStyleApply(int style, const uint32_t *src, uint32_t *dst, int width, i
     enhanced(src, dst, width, rows, margin);
     return;
   }
-  uint32_t *off = grow(width) ? g_offsets : nullptr;
+  uint32_t *off = grow(width) ? g_read[0].offsets : nullptr;
   for (int y = 0; y < rows; y++) plain_row(style, src + y * width, dst + y * width, width, off);
 }
