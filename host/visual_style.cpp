@@ -66,8 +66,11 @@ Colour g_cache[1 << 12];
 int g_cache_style = -1;
 
 // The table offset of a pixel's five-bit channels (a Colour is 32 bytes, a packed pixel 4).
-inline uint32_t colour_offset(uint32_t p) { return ((p >> 4) & 0xF8000) | ((p >> 1) & 0x7C00) | ((p << 2) & 0x3E0); }
-inline bool widened(uint32_t p) { return ((p ^ p >> 5) & 0x070707) == 0; }
+// The byte offset of a widened colour's Colour in its table: on widened colours, the top five
+// bits of each channel, folded so that they take 15 bits at a cost of four steps.
+inline uint32_t colour_offset(uint32_t p) { return ((p << 5) ^ ((p & 0xFFFFFF) >> 6)) & 0xFFFE0; }
+// A widened colour (the top byte is not part of the colour).
+inline bool widened(uint32_t p) { return (((p & 0xFFFFFF) ^ (p & 0xFFFFFF) >> 5) & 0x070707) == 0; }
 inline uint32_t widen(uint32_t i) {
   const uint32_t r = (i >> 10) & 31, g = (i >> 5) & 31, b = i & 31;
   return (r << 3 | r >> 2) << 16 | (g << 3 | g >> 2) << 8 | (b << 3 | b >> 2);
@@ -146,10 +149,11 @@ void compute(int style, uint32_t p, Colour *e) {
 void fill(int style) {
   if (g_filled[style]) return;
   for (uint32_t i = 0; i < (1u << 15); i++) {
-    Colour *e = &g_enhanced[i];
+    const uint32_t p = widen(i), slot = colour_offset(p) / sizeof(Colour);  // one colour a slot
+    Colour *e = &g_enhanced[slot];
     Colour c;
-    compute(style, widen(i), style == 1 ? e : &c);
-    g_packed[style][i] = style == 1 ? e->packed : c.packed;
+    compute(style, p, style == 1 ? e : &c);
+    g_packed[style][slot] = style == 1 ? e->packed : c.packed;
   }
   g_filled[style] = true;
 }
@@ -165,28 +169,49 @@ const Colour &cached(int style, uint32_t p) {
   return e;
 }
 
-// The table offsets of a row's pixels; returns whether they are all widened colours.
-bool offsets(const uint32_t *src, uint32_t *off, int width) {
+// The table offsets of a row's pixels; for "Enhanced" (glow set) also their glow sources from
+// the table and in *any whether one is not zero. Returns whether the pixels are all widened
+// colours (else neither is of use).
+bool offsets(const uint32_t *src, uint32_t *off, uint16_t *glow, int width, bool *any) {
   int x = 0;
   uint32_t odd = 0;
+  uint64_t lit = 0;
+  const char *table = (const char *)g_enhanced;
 #if defined(__SSE2__)
-  const __m128i r = _mm_set1_epi32(0xF8000), g = _mm_set1_epi32(0x7C00), b = _mm_set1_epi32(0x3E0);
-  __m128i bad = _mm_setzero_si128();
+  const __m128i colour = _mm_set1_epi32(0xFFFFFF), mask = _mm_set1_epi32(0xFFFE0);
+  __m128i bad = _mm_setzero_si128(), on = _mm_setzero_si128();
   for (; x + 4 <= width; x += 4) {
-    const __m128i p = _mm_loadu_si128((const __m128i *)(src + x));
-    const __m128i o = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(p, 4), r), _mm_and_si128(_mm_srli_epi32(p, 1), g)),
-                                   _mm_and_si128(_mm_slli_epi32(p, 2), b));
-    _mm_storeu_si128((__m128i *)(off + x), o);
+    const __m128i p = _mm_and_si128(_mm_loadu_si128((const __m128i *)(src + x)), colour);
+    _mm_storeu_si128((__m128i *)(off + x), _mm_and_si128(_mm_xor_si128(_mm_slli_epi32(p, 5), _mm_srli_epi32(p, 6)), mask));
     bad = _mm_or_si128(bad, _mm_xor_si128(p, _mm_srli_epi32(p, 5)));
+    if (glow) {  // two pixels' sources a store
+      const __m128i a = _mm_castps_si128(_mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64((const __m128i *)(table + off[x]))),
+                                                      (const __m64 *)(table + off[x + 1])));
+      const __m128i b = _mm_castps_si128(_mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64((const __m128i *)(table + off[x + 2]))),
+                                                      (const __m64 *)(table + off[x + 3])));
+      _mm_storeu_si128((__m128i *)(glow + 4 * x), a);
+      _mm_storeu_si128((__m128i *)(glow + 4 * x + 8), b);
+      on = _mm_or_si128(on, _mm_or_si128(a, b));
+    }
   }
   uint32_t lanes[4];
   _mm_storeu_si128((__m128i *)lanes, bad);
   odd = lanes[0] | lanes[1] | lanes[2] | lanes[3];
+  _mm_storeu_si128((__m128i *)lanes, on);
+  lit = lanes[0] | lanes[1] | lanes[2] | lanes[3];
 #endif
   for (; x < width; x++) {
-    off[x] = colour_offset(src[x]);
-    odd |= src[x] ^ src[x] >> 5;
+    const uint32_t p = src[x] & 0xFFFFFF;
+    off[x] = colour_offset(p);
+    odd |= p ^ p >> 5;
+    if (glow) {
+      uint64_t g;
+      memcpy(&g, table + off[x], 8);
+      memcpy(glow + 4 * x, &g, 8);
+      lit |= g;
+    }
   }
+  if (any) *any = lit != 0;
   return (odd & 0x070707) == 0;
 }
 
@@ -229,7 +254,7 @@ bool grow(int width) {
 
 // One row of finished pixels without glow.
 void plain_row(int style, const uint32_t *src, uint32_t *dst, int width, uint32_t *off) {
-  if (off && offsets(src, off, width)) {
+  if (off && offsets(src, off, nullptr, width, nullptr)) {
     const char *table = (const char *)g_packed[style];
     for (int x = 0; x < width; x++) memcpy(&dst[x], table + off[x] / 8, 4);
     return;
@@ -242,28 +267,24 @@ void plain_row(int style, const uint32_t *src, uint32_t *dst, int width, uint32_
 
 // Reads a row's colours into *row and its glow sources; returns whether any pixel is a glow source.
 bool read_row(const uint32_t *src, ReadRow *row, uint16_t *glow, int width) {
-  if (offsets(src, row->offsets, width)) {
+  bool any = false;
+  if (offsets(src, row->offsets, glow, width, &any)) {
     row->base = (const char *)g_enhanced;
-  } else {
-    for (int x = 0; x < width; x++) {
-      const uint32_t p = src[x];
-      row->copies[x] = widened(p) ? g_enhanced[colour_offset(p) / 32] : cached(1, p);
-      row->offsets[x] = (uint32_t)(sizeof(Colour) * x);
-    }
-    row->base = (const char *)row->copies;
+    return any;
   }
-  const char *base = row->base;
-  const uint32_t *off = row->offsets;
-  for (int x = 0; x < width; x++) memcpy(glow + 4 * x, base + off[x], 8);
-  int i = 0;
-  uint32_t any = 0;
-#if defined(__SSE2__)
-  __m128i acc = _mm_setzero_si128();
-  for (; i + 8 <= 4 * width; i += 8) acc = _mm_or_si128(acc, _mm_loadu_si128((const __m128i *)(glow + i)));
-  any = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(acc, _mm_setzero_si128())) ^ 0xFFFF;
-#endif
-  for (; i < 4 * width; i++) any |= glow[i];
-  return any != 0;
+  uint64_t lit = 0;
+  for (int x = 0; x < width; x++) {
+    const uint32_t p = src[x];
+    Colour *e = &row->copies[x];
+    *e = widened(p) ? g_enhanced[colour_offset(p) / 32] : cached(1, p);
+    row->offsets[x] = (uint32_t)(sizeof(Colour) * x);
+    uint64_t g;
+    memcpy(&g, e->glow, 8);
+    memcpy(glow + 4 * x, &g, 8);
+    lit |= g;
+  }
+  row->base = (const char *)row->copies;
+  return lit != 0;
 }
 
 // Three-tap sums of a row's lanes, out[i] = in[i - 4] + in[i] + in[i + 4] for lanes [i0, i1).
