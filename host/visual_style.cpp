@@ -10,6 +10,7 @@
 // vertical tent of the ring added to the graded colour of the row two behind.
 #include "host/visual_style.h"
 
+#include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -48,14 +49,15 @@ constexpr int32_t kOne = 65536, kGlowScale = 512;
 const uint32_t kGlowFactor = 18641;
 
 // One colour's values. The lanes of glow, pos and neg are blue, green, red and alpha.
-struct Colour {
-  uint16_t glow[4];  // "Enhanced": the glow source, colour x weight x 512 (alpha 0)
+struct alignas(32) Colour {
   uint16_t pos[4];   // the graded colour in 16.16 clamped to 0..65,535 (alpha 65,535)
   uint16_t neg[4];   // minus the graded colour clamped to 0..65,535 (alpha 0)
+  uint16_t glow[4];  // "Enhanced": the glow source, colour x weight x 512 (alpha 0)
   uint32_t packed;   // the finished pixel when there is no glow to add
   uint32_t key;      // in the cache: pixel << 8 | 1 (0 = empty)
 };
 static_assert(sizeof(Colour) == 32, "a colour is half a cache line");
+constexpr size_t kGlowAt = offsetof(Colour, glow);
 
 // The widened colours by their five-bit channels: "Enhanced" in full, the other styles' pixels.
 Colour g_enhanced[1 << 15];
@@ -185,10 +187,11 @@ bool offsets(const uint32_t *src, uint32_t *off, uint16_t *glow, int width, bool
     _mm_storeu_si128((__m128i *)(off + x), _mm_and_si128(_mm_xor_si128(_mm_slli_epi32(p, 5), _mm_srli_epi32(p, 6)), mask));
     bad = _mm_or_si128(bad, _mm_xor_si128(p, _mm_srli_epi32(p, 5)));
     if (glow) {  // two pixels' sources a store
-      const __m128i a = _mm_castps_si128(_mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64((const __m128i *)(table + off[x]))),
-                                                      (const __m64 *)(table + off[x + 1])));
-      const __m128i b = _mm_castps_si128(_mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64((const __m128i *)(table + off[x + 2]))),
-                                                      (const __m64 *)(table + off[x + 3])));
+      const char *g = table + kGlowAt;
+      const __m128i a = _mm_castps_si128(
+          _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64((const __m128i *)(g + off[x]))), (const __m64 *)(g + off[x + 1])));
+      const __m128i b = _mm_castps_si128(
+          _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64((const __m128i *)(g + off[x + 2]))), (const __m64 *)(g + off[x + 3])));
       _mm_storeu_si128((__m128i *)(glow + 4 * x), a);
       _mm_storeu_si128((__m128i *)(glow + 4 * x + 8), b);
       on = _mm_or_si128(on, _mm_or_si128(a, b));
@@ -206,7 +209,7 @@ bool offsets(const uint32_t *src, uint32_t *off, uint16_t *glow, int width, bool
     odd |= p ^ p >> 5;
     if (glow) {
       uint64_t g;
-      memcpy(&g, table + off[x], 8);
+      memcpy(&g, table + off[x] + kGlowAt, 8);
       memcpy(glow + 4 * x, &g, 8);
       lit |= g;
     }
@@ -231,21 +234,38 @@ uint16_t *g_tent[5];
 uint16_t *g_zero;
 int g_work_width;
 
+// Rows start on a 16-byte boundary, so that two pixels' lanes at an even column are aligned.
+void *row_alloc(size_t bytes) {
+#if defined(__SSE2__)
+  return _mm_malloc(bytes, 64);
+#else
+  return malloc(bytes);
+#endif
+}
+void row_free(void *p) {
+#if defined(__SSE2__)
+  _mm_free(p);
+#else
+  free(p);
+#endif
+}
+
 bool grow(int width) {
   if (g_work_width >= width) return true;
   const size_t lanes = 4 * (size_t)width + 8;
   uint16_t **rows[] = {&g_glow, &g_box, &g_tent[0], &g_tent[1], &g_tent[2], &g_tent[3], &g_tent[4], &g_zero};
   bool ok = true;
   for (uint16_t **r : rows) {
-    free(*r);
-    *r = (uint16_t *)calloc(lanes, sizeof(uint16_t));
+    row_free(*r);
+    *r = (uint16_t *)row_alloc(lanes * sizeof(uint16_t));
+    if (*r) memset(*r, 0, lanes * sizeof(uint16_t));
     ok = ok && *r;
   }
   for (ReadRow &r : g_read) {
-    free(r.offsets);
-    free(r.copies);
-    r.offsets = (uint32_t *)malloc(sizeof(uint32_t) * (size_t)width);
-    r.copies = (Colour *)malloc(sizeof(Colour) * (size_t)width);
+    row_free(r.offsets);
+    row_free(r.copies);
+    r.offsets = (uint32_t *)row_alloc(sizeof(uint32_t) * (size_t)width);
+    r.copies = (Colour *)row_alloc(sizeof(Colour) * (size_t)width);
     ok = ok && r.offsets && r.copies;
   }
   g_work_width = ok ? width : 0;
@@ -347,12 +367,12 @@ void finish_row(const uint16_t *const t[5], const ReadRow &row, uint32_t *out, i
   const __m128i factor = _mm_set1_epi16((short)kGlowFactor), k65280 = _mm_set1_epi16((short)65280), k128 = _mm_set1_epi16(128);
   auto two = [&](int x) {  // two pixels' lanes
     const int i = 4 * x;
-    const __m128i h0 = _mm_loadu_si128((const __m128i *)(t[0] + i)), h1 = _mm_loadu_si128((const __m128i *)(t[1] + i));
-    const __m128i h2 = _mm_loadu_si128((const __m128i *)(t[2] + i)), h3 = _mm_loadu_si128((const __m128i *)(t[3] + i));
-    const __m128i h4 = _mm_loadu_si128((const __m128i *)(t[4] + i));
+    const __m128i h0 = _mm_load_si128((const __m128i *)(t[0] + i)), h1 = _mm_load_si128((const __m128i *)(t[1] + i));
+    const __m128i h2 = _mm_load_si128((const __m128i *)(t[2] + i)), h3 = _mm_load_si128((const __m128i *)(t[3] + i));
+    const __m128i h4 = _mm_load_si128((const __m128i *)(t[4] + i));
     const __m128i c = _mm_add_epi16(_mm_add_epi16(h1, h3), h2);
     const __m128i v = _mm_add_epi16(_mm_slli_epi16(c, 1), _mm_add_epi16(_mm_add_epi16(h0, h4), h2));
-    const __m128i a = _mm_loadu_si128((const __m128i *)(base + off[x] + 8)), b = _mm_loadu_si128((const __m128i *)(base + off[x + 1] + 8));
+    const __m128i a = _mm_load_si128((const __m128i *)(base + off[x])), b = _mm_load_si128((const __m128i *)(base + off[x + 1]));
     const __m128i pos = _mm_unpacklo_epi64(a, b), neg = _mm_unpackhi_epi64(a, b);
     const __m128i u = _mm_adds_epu16(_mm_subs_epu16(_mm_mulhi_epu16(v, factor), neg), pos);
     // (u x 255 + 32,768) >> 16 as ((u x 65,280) >> 16 + 128) >> 8.
