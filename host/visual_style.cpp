@@ -1,16 +1,24 @@
 // The visual styles over a scene plane. See host/visual_style.h.
 //
 // Every style is a function of the pixel's own colour, plus (for "Enhanced") a 5 x 5 tent of
-// the bright pixels around it. A game frame holds few distinct colours, so the per-colour part
-// is computed once per colour in a small cache, and a run of one colour looks it up once. The
-// glow runs in fixed point as two separable passes, only on rows that have a bright pixel within
-// reach; the colours of a plane keep their cache slots until the glow is added.
+// the bright pixels around it. The picture unit's colours are its five-bit channels widened to
+// eight bits (the low three bits repeat the top three), so each style keeps a table of all 32,768
+// of them, filled once, and a row of such pixels needs no check; other colours go through a small
+// cache checked against the whole pixel. "Enhanced" runs row by row in 16-bit fixed point, each
+// pixel's channels side by side in four lanes (blue, green, red, alpha, the order of the output's
+// bytes): the glow sources of a row, their horizontal tent into a ring of five rows, and the
+// vertical tent of the ring added to the graded colour of the row two behind.
 #include "host/visual_style.h"
 
+#include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -40,18 +48,36 @@ constexpr int32_t kOne = 65536, kGlowScale = 512;
 // 0.18 / 81 of a tap sum whose unit is 1 / 512, in 16.16 units, scaled by 2^16.
 const uint32_t kGlowFactor = 18641;
 
-struct Entry {
-  uint32_t key;       // pixel | 1 << 24 (0 = empty)
-  uint32_t packed;    // the finished pixel when there is no glow to add
-  int32_t graded[3];  // Enhanced before the glow, 16.16
-  uint16_t glow[3];   // the pixel's glow source, colour x weight x 512
-  uint16_t bright;    // any glow source at all
-  uint32_t stamp;     // the call that pinned the slot (see pin)
+// One colour's values. The lanes of glow, pos and neg are blue, green, red and alpha.
+struct alignas(32) Colour {
+  uint16_t pos[4];   // the graded colour in 16.16 clamped to 0..65,535 (alpha 65,535)
+  uint16_t neg[4];   // minus the graded colour clamped to 0..65,535 (alpha 0)
+  uint16_t glow[4];  // "Enhanced": the glow source, colour x weight x 512 (alpha 0)
+  uint32_t packed;   // the finished pixel when there is no glow to add
+  uint32_t key;      // in the cache: pixel << 8 | 1 (0 = empty)
 };
+static_assert(sizeof(Colour) == 32, "a colour is half a cache line");
+constexpr size_t kGlowAt = offsetof(Colour, glow);
 
-enum { kCacheBits = 13, kMaxProbes = 32 };
-Entry g_cache[1 << kCacheBits];
+// The widened colours by their five-bit channels: "Enhanced" in full, the other styles' pixels.
+Colour g_enhanced[1 << 15];
+uint32_t g_packed[kHovraStyleCount][1 << 15];
+bool g_filled[kHovraStyleCount];
+// Any other colour (say, of a picture dimmed by the brightness) for the style last used.
+Colour g_cache[1 << 12];
 int g_cache_style = -1;
+
+// The table offset of a pixel's five-bit channels (a Colour is 32 bytes, a packed pixel 4).
+// The byte offset of a widened colour's Colour in its table: on widened colours, the top five
+// bits of each channel, folded so that they take 15 bits at a cost of four steps.
+inline uint32_t colour_offset(uint32_t p) { return ((p << 5) ^ ((p & 0xFFFFFF) >> 6)) & 0xFFFE0; }
+// A widened colour (the top byte is not part of the colour).
+inline bool widened(uint32_t p) { return (((p & 0xFFFFFF) ^ (p & 0xFFFFFF) >> 5) & 0x070707) == 0; }
+inline uint32_t widen(uint32_t i) {
+  const uint32_t r = (i >> 10) & 31, g = (i >> 5) & 31, b = i & 31;
+  return (r << 3 | r >> 2) << 16 | (g << 3 | g >> 2) << 8 | (b << 3 | b >> 2);
+}
+inline uint32_t key_of(uint32_t p) { return p << 8 | 1; }
 
 // "Enhanced" per colour in 16.16 fixed point: graded = l + 1.10 (c - l), then the contrast
 // (graded - 0.5) x 0.055 x min(4 l, 1) and the tint (-0.010, +0.003, +0.018) x l (1 - l); the glow
@@ -75,9 +101,12 @@ void init_fixed() {
   g_fixed_ready = true;
 }
 
-inline uint8_t to_byte(int64_t v);
+inline uint8_t to_byte(int32_t v) {
+  const int32_t c = std::min(std::max(v, 0), kOne);
+  return (uint8_t)((c * 255 + kOne / 2) >> 16);
+}
 
-void enhanced_entry(uint32_t p, Entry *e) {
+void enhanced_colour(uint32_t p, Colour *e) {
   const int rgb[3] = {(int)((p >> 16) & 255), (int)((p >> 8) & 255), (int)(p & 255)};
   const int32_t c16[3] = {g_c16[rgb[0]], g_c16[rgb[1]], g_c16[rgb[2]]};
   const int32_t l = (int32_t)(((int64_t)13933 * c16[0] + (int64_t)46871 * c16[1] + (int64_t)4732 * c16[2] + 32768) >> 16);
@@ -88,20 +117,18 @@ void enhanced_entry(uint32_t p, Entry *e) {
     const int32_t c = c16[k];
     const int32_t g = c + ((6554 * (c - l)) >> 16);
     const int32_t v = g + (int32_t)(((int64_t)(g - kOne / 2) * g_contrast[li]) >> 16) + g_tint[k][li];
-    e->graded[k] = v;
     packed |= (uint32_t)to_byte(v) << (16 - 8 * k);
-    e->glow[k] = (uint16_t)((c * w + kOne / 2) >> 16);
+    e->pos[2 - k] = (uint16_t)std::min(std::max(v, 0), 65535);
+    e->neg[2 - k] = (uint16_t)std::min(std::max(-v, 0), 65535);
+    e->glow[2 - k] = (uint16_t)((c * w + kOne / 2) >> 16);
   }
+  e->pos[3] = 65535, e->neg[3] = 0, e->glow[3] = 0;
   e->packed = packed;
-  e->bright = (uint16_t)(e->glow[0] | e->glow[1] | e->glow[2]);
 }
 
-void compute(int style, uint32_t p, Entry *e) {
+void compute(int style, uint32_t p, Colour *e) {
   const float c[3] = {g_unit[(p >> 16) & 255], g_unit[(p >> 8) & 255], g_unit[p & 255]};
   const float l = luma(c[0], c[1], c[2]);
-  e->key = (p & 0xFFFFFF) | 0x1000000u;
-  memset(e->glow, 0, sizeof e->glow);
-  e->bright = 0;
   if (style == 3 || style == 4) {
     e->packed = pack(l, l, l);
   } else if (style == 2) {
@@ -115,287 +142,276 @@ void compute(int style, uint32_t p, Entry *e) {
     }
     e->packed = pack(v[0], v[1], v[2]);
   } else if (style == 1) {
-    enhanced_entry(p, e);
+    enhanced_colour(p, e);
   } else {
     e->packed = p | 0xFF000000u;
   }
 }
 
-// The entry stays valid only until the next lookup, which may take its slot for another colour.
-inline const Entry &lookup(int style, uint32_t p) {
-  const uint32_t key = (p & 0xFFFFFF) | 0x1000000u;
-  Entry &e = g_cache[((key * 2654435761u) >> (32 - kCacheBits))];
-  if (e.key != key) compute(style, p, &e);
+void fill(int style) {
+  if (g_filled[style]) return;
+  for (uint32_t i = 0; i < (1u << 15); i++) {
+    const uint32_t p = widen(i), slot = colour_offset(p) / sizeof(Colour);  // one colour a slot
+    Colour *e = &g_enhanced[slot];
+    Colour c;
+    compute(style, p, style == 1 ? e : &c);
+    g_packed[style][slot] = style == 1 ? e->packed : c.packed;
+  }
+  g_filled[style] = true;
+}
+
+// A colour that is not a widened one, through the cache.
+const Colour &cached(int style, uint32_t p) {
+  const uint32_t key = key_of(p);
+  Colour &e = g_cache[(key * 2654435761u) >> (32 - 12)];
+  if (e.key != key) {
+    compute(style, p, &e);
+    e.key = key;
+  }
   return e;
 }
 
-// The end of the run of p = src[x]: the first column after x that differs, or width. Long runs
-// go 32 columns at a time, each block compared with the block one column before it.
-inline int run_end(const uint32_t *src, int x, int width, uint32_t p) {
-  x++;
-  if (x < width && src[x] != p) return x;
-  while (x + 32 <= width && memcmp(src + x, src + x - 1, 32 * sizeof *src) == 0) x += 32;
-  while (x < width && src[x] == p) x++;
-  return x;
-}
-
-// One row of finished pixels without glow; returns whether any pixel is a glow source.
-bool plain_row(int style, const uint32_t *src, uint32_t *dst, int width) {
-  unsigned bright = 0;
-  for (int x = 0; x < width;) {
-    const uint32_t p = src[x];
-    const Entry &e = lookup(style, p);
-    const uint32_t packed = e.packed;
-    bright |= e.bright;
-    const int end = run_end(src, x, width, p);
-    for (; x < end; x++) dst[x] = packed;
+// The table offsets of a row's pixels; for "Enhanced" (glow set) also their glow sources from
+// the table and in *any whether one is not zero. Returns whether the pixels are all widened
+// colours (else neither is of use).
+bool offsets(const uint32_t *src, uint32_t *off, uint16_t *glow, int width, bool *any) {
+  int x = 0;
+  uint32_t odd = 0;
+  uint64_t lit = 0;
+  const char *table = (const char *)g_enhanced;
+#if defined(__SSE2__)
+  const __m128i colour = _mm_set1_epi32(0xFFFFFF), mask = _mm_set1_epi32(0xFFFE0);
+  __m128i bad = _mm_setzero_si128(), on = _mm_setzero_si128();
+  for (; x + 4 <= width; x += 4) {
+    const __m128i p = _mm_and_si128(_mm_loadu_si128((const __m128i *)(src + x)), colour);
+    _mm_storeu_si128((__m128i *)(off + x), _mm_and_si128(_mm_xor_si128(_mm_slli_epi32(p, 5), _mm_srli_epi32(p, 6)), mask));
+    bad = _mm_or_si128(bad, _mm_xor_si128(p, _mm_srli_epi32(p, 5)));
+    if (glow) {  // two pixels' sources a store
+      const char *g = table + kGlowAt;
+      const __m128i a = _mm_castps_si128(
+          _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64((const __m128i *)(g + off[x]))), (const __m64 *)(g + off[x + 1])));
+      const __m128i b = _mm_castps_si128(
+          _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64((const __m128i *)(g + off[x + 2]))), (const __m64 *)(g + off[x + 3])));
+      _mm_storeu_si128((__m128i *)(glow + 4 * x), a);
+      _mm_storeu_si128((__m128i *)(glow + 4 * x + 8), b);
+      on = _mm_or_si128(on, _mm_or_si128(a, b));
+    }
   }
-  return bright != 0;
+  uint32_t lanes[4];
+  _mm_storeu_si128((__m128i *)lanes, bad);
+  odd = lanes[0] | lanes[1] | lanes[2] | lanes[3];
+  _mm_storeu_si128((__m128i *)lanes, on);
+  lit = lanes[0] | lanes[1] | lanes[2] | lanes[3];
+#endif
+  for (; x < width; x++) {
+    const uint32_t p = src[x] & 0xFFFFFF;
+    off[x] = colour_offset(p);
+    odd |= p ^ p >> 5;
+    if (glow) {
+      uint64_t g;
+      memcpy(&g, table + off[x] + kGlowAt, 8);
+      memcpy(glow + 4 * x, &g, 8);
+      lit |= g;
+    }
+  }
+  if (any) *any = lit != 0;
+  return (odd & 0x070707) == 0;
 }
 
-inline uint8_t to_byte(int64_t v) {
-  const int32_t c = (int32_t)std::min<int64_t>(std::max<int64_t>(v, 0), kOne);
-  return (uint8_t)((c * 255 + kOne / 2) >> 16);
-}
-
-// A graded channel plus its glow (a tap sum), as a byte. Plain 32-bit steps: the graded
-// values stay within +-2^17 and the glow within 2^14.
-inline uint32_t glow_byte(int32_t graded, uint16_t sum) {
-  int32_t v = graded + (int32_t)(((uint32_t)sum * kGlowFactor) >> 16);
-  v = v < 0 ? 0 : v;
-  v = v > kOne ? kOne : v;
-  return (uint32_t)(v * 255 + kOne / 2) >> 16;
-}
-
-// Work planes, grown to the largest plane seen and kept (main thread only). The glow source
-// and the row sums are planes of 16-bit words per channel (at most 81 x 512 after both passes),
-// so the tent loops vectorise; only rows with a bright pixel fill them.
-uint16_t *g_src[3];
-uint16_t *g_hsum[3];
-uint16_t *g_vsum[3];
-int32_t *g_graded[3];  // one row
+// Work rows, grown to the widest plane seen and kept (main thread only): for each of the last
+// three rows read, the byte offsets of its pixels' colours from a base (the table, or for a row
+// with other colours a copy of its colours); in four lanes a pixel, the glow sources of the row
+// being read, their boxes, the horizontal tents of the last five rows and a row of zeros.
+struct ReadRow {
+  const char *base;
+  uint32_t *offsets;
+  Colour *copies;
+};
+ReadRow g_read[3];
+uint16_t *g_glow;
+uint16_t *g_box;
+uint16_t *g_tent[5];
 uint16_t *g_zero;
-uint8_t *g_row_bright;
-uint16_t *g_index;  // the pinned slot of each pixel
-int *g_row_slot;    // the pinned slot of a row of one colour, or -1
-int g_work_pixels, g_work_rows, g_work_width;
+int g_work_width;
 
-bool grow(int n, int rows, int width) {
-  if (g_work_pixels >= n && g_work_rows >= rows && g_work_width >= width) return true;
+// Rows start on a 16-byte boundary, so that two pixels' lanes at an even column are aligned.
+void *row_alloc(size_t bytes) {
+#if defined(__SSE2__)
+  return _mm_malloc(bytes, 64);
+#else
+  return malloc(bytes);
+#endif
+}
+void row_free(void *p) {
+#if defined(__SSE2__)
+  _mm_free(p);
+#else
+  free(p);
+#endif
+}
+
+bool grow(int width) {
+  if (g_work_width >= width) return true;
+  const size_t lanes = 4 * (size_t)width + 8;
+  uint16_t **rows[] = {&g_glow, &g_box, &g_tent[0], &g_tent[1], &g_tent[2], &g_tent[3], &g_tent[4], &g_zero};
   bool ok = true;
-  for (int k = 0; k < 3; k++) {
-    uint16_t *a = (uint16_t *)realloc(g_src[k], sizeof(uint16_t) * (size_t)n);
-    if (a) g_src[k] = a;
-    uint16_t *b = (uint16_t *)realloc(g_hsum[k], sizeof(uint16_t) * (size_t)n);
-    if (b) g_hsum[k] = b;
-    uint16_t *c = (uint16_t *)realloc(g_vsum[k], sizeof(uint16_t) * (size_t)width);
-    if (c) g_vsum[k] = c;
-    int32_t *d = (int32_t *)realloc(g_graded[k], sizeof(int32_t) * (size_t)width);
-    if (d) g_graded[k] = d;
-    ok = ok && a && b && c && d;
+  for (uint16_t **r : rows) {
+    row_free(*r);
+    *r = (uint16_t *)row_alloc(lanes * sizeof(uint16_t));
+    if (*r) memset(*r, 0, lanes * sizeof(uint16_t));
+    ok = ok && *r;
   }
-  uint16_t *z = (uint16_t *)realloc(g_zero, sizeof(uint16_t) * (size_t)width);
-  if (z) g_zero = z;
-  uint8_t *r = (uint8_t *)realloc(g_row_bright, (size_t)rows);
-  if (r) g_row_bright = r;
-  uint16_t *ix = (uint16_t *)realloc(g_index, sizeof(uint16_t) * (size_t)n);
-  if (ix) g_index = ix;
-  int *rs = (int *)realloc(g_row_slot, sizeof(int) * (size_t)rows);
-  if (rs) g_row_slot = rs;
-  if (!ok || !z || !r || !ix || !rs) return false;
-  memset(g_zero, 0, sizeof(uint16_t) * (size_t)width);
-  g_work_pixels = n;
-  g_work_rows = rows;
-  g_work_width = width;
-  return true;
+  for (ReadRow &r : g_read) {
+    row_free(r.offsets);
+    row_free(r.copies);
+    r.offsets = (uint32_t *)row_alloc(sizeof(uint32_t) * (size_t)width);
+    r.copies = (Colour *)row_alloc(sizeof(Colour) * (size_t)width);
+    ok = ok && r.offsets && r.copies;
+  }
+  g_work_width = ok ? width : 0;
+  return ok;
 }
 
-// The horizontal tent 1 2 3 2 1 of one row at columns [x0, x1], its taps clamped to [lo, hi].
-void tent_span(const uint16_t *in, uint16_t *out, int x0, int x1, int lo, int hi) {
-  auto at = [&](int x) { return (uint32_t)in[x < lo ? lo : (x > hi ? hi : x)]; };
-  const int a = std::max(x0, lo + 2), b = std::min(x1, hi - 2);  // no clamping within [a, b]
-  for (int x = x0; x <= x1 && x < a; x++)
-    out[x] = (uint16_t)(at(x - 2) + 2 * at(x - 1) + 3 * at(x) + 2 * at(x + 1) + at(x + 2));
-  for (int x = a; x <= b; x++)
-    out[x] = (uint16_t)(in[x - 2] + 2 * in[x - 1] + 3 * in[x] + 2 * in[x + 1] + in[x + 2]);
-  for (int x = std::max(a, b + 1); x <= x1; x++)
-    out[x] = (uint16_t)(at(x - 2) + 2 * at(x - 1) + 3 * at(x) + 2 * at(x + 1) + at(x + 2));
-}
-
-// Slots pinned for one plane: a slot taken in this call keeps its colour to the end of the call,
-// so a plane of slot numbers can stand for the pixels. Linear probing past the pinned slots; a
-// colour that finds no slot within a few probes (a plane of very many colours) is refused (-1).
-uint32_t g_stamp;
-
-inline int pin(uint32_t p) {
-  const uint32_t key = (p & 0xFFFFFF) | 0x1000000u;
-  uint32_t h = (key * 2654435761u) >> (32 - kCacheBits);
-  for (int probe = 0; probe < kMaxProbes; probe++) {
-    Entry &e = g_cache[h];
-    if (e.key == key) {
-      e.stamp = g_stamp;
-      return (int)h;
-    }
-    if (e.stamp != g_stamp) {
-      compute(1, p, &e);
-      e.stamp = g_stamp;
-      return (int)h;
-    }
-    h = (h + 1) & ((1u << kCacheBits) - 1);
+// One row of finished pixels without glow.
+void plain_row(int style, const uint32_t *src, uint32_t *dst, int width, uint32_t *off) {
+  if (off && offsets(src, off, nullptr, width, nullptr)) {
+    const char *table = (const char *)g_packed[style];
+    for (int x = 0; x < width; x++) memcpy(&dst[x], table + off[x] / 8, 4);
+    return;
   }
-  return -1;
-}
-
-// One row by pinned slots: the finished pixels without glow, the slot numbers (or for a row of
-// one colour, *row_slot) and the glow sources. False when the cache cannot pin every colour;
-// *bright: any glow source.
-bool pinned_row(const uint32_t *src, uint32_t *dst, uint16_t *index, uint16_t *const glow[3], int width,
-                bool *bright, int *row_slot) {
-  uint16_t *s0 = glow[0], *s1 = glow[1], *s2 = glow[2];
-  const uint32_t first = src[0];
-  *row_slot = -1;
-  if (run_end(src, 0, width, first) == width) {  // a row of one colour: its slot stands for it
-    const int slot = pin(first);
-    if (slot < 0) return false;
-    const Entry &e = g_cache[slot];
-    const uint32_t packed = e.packed;
-    const uint16_t g0 = e.glow[0], g1 = e.glow[1], g2 = e.glow[2];
-    *bright = e.bright != 0;
-    *row_slot = slot;
-    for (int x = 0; x < width; x++) dst[x] = packed;
-    if (*bright)
-      for (int x = 0; x < width; x++) s0[x] = g0, s1[x] = g1, s2[x] = g2;
-    return true;
-  }
-  unsigned any = 0;
   for (int x = 0; x < width; x++) {
-    const int slot = pin(src[x]);
-    if (slot < 0) return false;
-    const Entry &e = g_cache[slot];
-    const uint32_t packed = e.packed;
-    const uint16_t g0 = e.glow[0], g1 = e.glow[1], g2 = e.glow[2], b = e.bright;
-    dst[x] = packed;
-    index[x] = (uint16_t)slot;
-    s0[x] = g0, s1[x] = g1, s2[x] = g2;
-    any |= b;
+    const uint32_t p = src[x];
+    dst[x] = widened(p) ? g_packed[style][colour_offset(p) / 32] : cached(style, p).packed;
   }
-  *bright = any != 0;
-  return true;
 }
 
-// The colour entries of one row, in order: by the plane of pinned slots, or by looking each run
-// of one colour up again (never holding an entry across a lookup).
-struct PinnedRow {
-  const uint16_t *index;
-  int slot;  // a row of one colour, or -1
-  const Entry &at(int x) { return g_cache[slot >= 0 ? slot : index[x]]; }
-};
-struct LookupRow {
-  const uint32_t *src;
-  uint32_t last;
-  const Entry *e;
-  explicit LookupRow(const uint32_t *row) : src(row), last(row[0]), e(&lookup(1, row[0])) {}
-  const Entry &at(int x) {
-    if (src[x] != last) {
-      last = src[x];
-      e = &lookup(1, last);
-    }
-    return *e;
+// Reads a row's colours into *row and its glow sources; returns whether any pixel is a glow source.
+bool read_row(const uint32_t *src, ReadRow *row, uint16_t *glow, int width) {
+  bool any = false;
+  if (offsets(src, row->offsets, glow, width, &any)) {
+    row->base = (const char *)g_enhanced;
+    return any;
   }
-};
+  uint64_t lit = 0;
+  for (int x = 0; x < width; x++) {
+    const uint32_t p = src[x];
+    Colour *e = &row->copies[x];
+    *e = widened(p) ? g_enhanced[colour_offset(p) / 32] : cached(1, p);
+    row->offsets[x] = (uint32_t)(sizeof(Colour) * x);
+    uint64_t g;
+    memcpy(&g, e->glow, 8);
+    memcpy(glow + 4 * x, &g, 8);
+    lit |= g;
+  }
+  row->base = (const char *)row->copies;
+  return lit != 0;
+}
 
-// The glow over a plane whose plain pixels are in dst and whose bright rows are marked; `row(y)`
-// gives the colour entries of row y. have_sources: the bright rows' glow sources are filled in.
-template <class RowOf>
-void add_glow(RowOf row, bool have_sources, uint32_t *dst, int width, int rows, int margin) {
-  // The glow sources of the bright rows.
-  for (int y = 0; y < rows && !have_sources; y++) {
-    if (!g_row_bright[y]) continue;
-    uint16_t *s0 = g_src[0] + y * width, *s1 = g_src[1] + y * width, *s2 = g_src[2] + y * width;
-    auto entries = row(y);
-    for (int x = 0; x < width; x++) {
-      const Entry &e = entries.at(x);
-      s0[x] = e.glow[0], s1[x] = e.glow[1], s2[x] = e.glow[2];
-    }
+// Three-tap sums of a row's lanes, out[i] = in[i - 4] + in[i] + in[i + 4] for lanes [i0, i1).
+inline void box_lanes(const uint16_t *in, uint16_t *out, int i0, int i1) {
+  int i = i0;
+#if defined(__SSE2__)
+  for (; i + 8 <= i1; i += 8) {
+    const __m128i l = _mm_loadu_si128((const __m128i *)(in + i - 4)), c = _mm_loadu_si128((const __m128i *)(in + i));
+    const __m128i r = _mm_loadu_si128((const __m128i *)(in + i + 4));
+    _mm_storeu_si128((__m128i *)(out + i), _mm_add_epi16(_mm_add_epi16(l, r), c));
   }
-  // Rows, clamped to the pixel's own region: the central 256 columns of a wide picture, each
-  // margin, or the whole row.
-  for (int y = 0; y < rows; y++) {
-    if (!g_row_bright[y]) continue;
-    for (int k = 0; k < 3; k++) {
-      const uint16_t *in = g_src[k] + y * width;
-      uint16_t *out = g_hsum[k] + y * width;
-      if (margin > 0) {
-        // A margin pixel's taps clamp to the whole row, a central pixel's to the centre.
-        tent_span(in, out, 0, margin - 1, 0, width - 1);
-        tent_span(in, out, margin + 256, width - 1, 0, width - 1);
-        tent_span(in, out, margin, margin + 255, margin, margin + 255);
-      } else {
-        tent_span(in, out, 0, width - 1, 0, width - 1);
-      }
-    }
+#endif
+  for (; i < i1; i++) out[i] = (uint16_t)(in[i - 4] + in[i] + in[i + 4]);
+}
+
+// The horizontal tent 1 2 3 2 1 of one row's lanes at columns [x0, x1], its taps clamped to
+// [lo, hi]: away from the ends, the three-tap sum of the row's three-tap sums (box).
+void tent_span(const uint16_t *in, const uint16_t *box, uint16_t *out, int x0, int x1, int lo, int hi) {
+  auto edge = [&](int x) {
+    const uint16_t *t[5];
+    for (int d = -2; d <= 2; d++) t[d + 2] = in + 4 * std::min(hi, std::max(lo, x + d));
+    for (int k = 0; k < 4; k++) out[4 * x + k] = (uint16_t)(t[0][k] + 2 * t[1][k] + 3 * t[2][k] + 2 * t[3][k] + t[4][k]);
+  };
+  const int a = std::max(x0, lo + 2), b = std::min(x1, hi - 2);  // no clamping within [a, b]
+  for (int x = x0; x <= x1 && x < a; x++) edge(x);
+  if (a <= b) box_lanes(box, out, 4 * a, 4 * (b + 1));
+  for (int x = std::max(a, b + 1); x <= x1; x++) edge(x);
+}
+
+// A row's tent, clamped to the pixel's own region: the central 256 columns of a wide picture,
+// each margin, or the whole row.
+void tent_row(const uint16_t *in, uint16_t *box, uint16_t *out, int width, int margin) {
+  if (width >= 3) box_lanes(in, box, 4, 4 * (width - 1));
+  if (margin > 0) {
+    // A margin pixel's taps clamp to the whole row, a central pixel's to the centre.
+    tent_span(in, box, out, 0, margin - 1, 0, width - 1);
+    tent_span(in, box, out, margin + 256, width - 1, 0, width - 1);
+    tent_span(in, box, out, margin, margin + 255, margin, margin + 255);
+  } else {
+    tent_span(in, box, out, 0, width - 1, 0, width - 1);
   }
-  // Columns, clamped to the plane, then the glow added to the graded colour.
-  for (int y = 0; y < rows; y++) {
-    bool near = false;
-    for (int dy = -2; dy <= 2; dy++) {
-      const int yy = y + dy;
-      if (yy >= 0 && yy < rows && g_row_bright[yy]) near = true;
+}
+
+// One output channel: the graded value (pos, neg) plus the glow of a tap sum v, as a byte.
+inline uint32_t glow_lane(uint32_t v, uint32_t pos, uint32_t neg) {
+  int32_t u = (int32_t)((v * kGlowFactor) >> 16) - (int32_t)neg;
+  u = u < 0 ? 0 : u;
+  u += (int32_t)pos;
+  u = u > 65535 ? 65535 : u;
+  return (uint32_t)(u * 255 + kOne / 2) >> 16;
+}
+
+// Row y's finished pixels from the tents of the five rows around it (t[0..4], clamped to the
+// plane) and its colours.
+void finish_row(const uint16_t *const t[5], const ReadRow &row, uint32_t *out, int width) {
+  const char *base = row.base;
+  const uint32_t *off = row.offsets;
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i factor = _mm_set1_epi16((short)kGlowFactor), k65280 = _mm_set1_epi16((short)65280), k128 = _mm_set1_epi16(128);
+  auto two = [&](int x) {  // two pixels' lanes
+    const int i = 4 * x;
+    const __m128i h0 = _mm_load_si128((const __m128i *)(t[0] + i)), h1 = _mm_load_si128((const __m128i *)(t[1] + i));
+    const __m128i h2 = _mm_load_si128((const __m128i *)(t[2] + i)), h3 = _mm_load_si128((const __m128i *)(t[3] + i));
+    const __m128i h4 = _mm_load_si128((const __m128i *)(t[4] + i));
+    const __m128i c = _mm_add_epi16(_mm_add_epi16(h1, h3), h2);
+    const __m128i v = _mm_add_epi16(_mm_slli_epi16(c, 1), _mm_add_epi16(_mm_add_epi16(h0, h4), h2));
+    const __m128i a = _mm_load_si128((const __m128i *)(base + off[x])), b = _mm_load_si128((const __m128i *)(base + off[x + 1]));
+    const __m128i pos = _mm_unpacklo_epi64(a, b), neg = _mm_unpackhi_epi64(a, b);
+    const __m128i u = _mm_adds_epu16(_mm_subs_epu16(_mm_mulhi_epu16(v, factor), neg), pos);
+    // (u x 255 + 32,768) >> 16 as ((u x 65,280) >> 16 + 128) >> 8.
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(u, k65280), k128), 8);
+  };
+  for (; x + 4 <= width; x += 4) _mm_storeu_si128((__m128i *)(out + x), _mm_packus_epi16(two(x), two(x + 2)));
+#endif
+  for (; x < width; x++) {
+    const Colour *e = (const Colour *)(base + off[x]);
+    uint32_t p = 0;
+    for (int k = 0; k < 4; k++) {
+      const int i = 4 * x + k;
+      const uint32_t v = t[0][i] + 2u * t[1][i] + 3u * t[2][i] + 2u * t[3][i] + t[4][i];
+      p |= glow_lane(v, e->pos[k], e->neg[k]) << (8 * k);
     }
-    if (!near) continue;
-    uint32_t *row_out = dst + y * width;
-    for (int k = 0; k < 3; k++) {
-      const uint16_t *t[5];
-      for (int dy = -2; dy <= 2; dy++) {
-        const int yy = std::min(rows - 1, std::max(0, y + dy));
-        t[dy + 2] = g_row_bright[yy] ? g_hsum[k] + yy * width : g_zero;
-      }
-      uint16_t *v = g_vsum[k];
-      for (int x = 0; x < width; x++)
-        v[x] = (uint16_t)(t[0][x] + 2 * t[1][x] + 3 * t[2][x] + 2 * t[3][x] + t[4][x]);
-    }
-    // The graded colours of the row, then the sums in plain loops the compiler vectorises.
-    int32_t *c0 = g_graded[0], *c1 = g_graded[1], *c2 = g_graded[2];
-    auto entries = row(y);
-    for (int x = 0; x < width; x++) {
-      const Entry &e = entries.at(x);
-      c0[x] = e.graded[0], c1[x] = e.graded[1], c2[x] = e.graded[2];
-    }
-    const uint16_t *v0 = g_vsum[0], *v1 = g_vsum[1], *v2 = g_vsum[2];
-    for (int x = 0; x < width; x++)
-      row_out[x] = 0xFF000000u | glow_byte(c0[x], v0[x]) << 16 | glow_byte(c1[x], v1[x]) << 8 | glow_byte(c2[x], v2[x]);
+    out[x] = p;
   }
 }
 
 void enhanced(const uint32_t *src, uint32_t *dst, int width, int rows, int margin) {
-  const bool work = grow(width * rows, rows, width);
-  if (work) {
-    if (++g_stamp == 0) {
-      for (Entry &e : g_cache) e.stamp = 0;
-      g_stamp = 1;
-    }
-    bool any = false, pinned = true;
-    for (int y = 0; y < rows && pinned; y++) {
-      bool bright = false;
-      uint16_t *const glow[3] = {g_src[0] + y * width, g_src[1] + y * width, g_src[2] + y * width};
-      pinned = pinned_row(src + y * width, dst + y * width, g_index + y * width, glow, width, &bright, &g_row_slot[y]);
-      g_row_bright[y] = bright;
-      any |= bright;
-    }
-    if (pinned) {
-      if (any) add_glow([&](int y) { return PinnedRow{g_index + y * width, g_row_slot[y]}; }, true, dst, width, rows, margin);
-      return;
-    }
+  if (!grow(width)) {  // no work rows: the pixels without their glow
+    for (int y = 0; y < rows; y++) plain_row(1, src + y * width, dst + y * width, width, nullptr);
+    return;
   }
-  // Too many colours to pin (or no work planes): every pixel without its glow first, then the
-  // glow from looking the colours up again.
-  bool any = false;
-  for (int y = 0; y < rows; y++) {
-    const bool bright = plain_row(1, src + y * width, dst + y * width, width);
-    if (work) g_row_bright[y] = bright;
-    any |= bright;
+  bool bright[5] = {};  // by row % 5: the row's tent is not all zero
+  for (int r = 0; r < rows + 2; r++) {
+    if (r < rows) {  // read row r
+      bright[r % 5] = read_row(src + r * width, &g_read[r % 3], g_glow, width);
+      if (bright[r % 5]) tent_row(g_glow, g_box, g_tent[r % 5], width, margin);
+    }
+    const int y = r - 2;  // finish row y
+    if (y < 0) continue;
+    const uint16_t *t[5];
+    for (int dy = -2; dy <= 2; dy++) {
+      const int yy = std::min(rows - 1, std::max(0, y + dy));
+      t[dy + 2] = bright[yy % 5] ? g_tent[yy % 5] : g_zero;
+    }
+    finish_row(t, g_read[y % 3], dst + y * width, width);
   }
-  if (work && any) add_glow([&](int y) { return LookupRow(src + y * width); }, false, dst, width, rows, margin);
 }
 
 }  // namespace
@@ -410,6 +426,7 @@ void HovraStyleApply(int style, const uint32_t *src, uint32_t *dst, int width, i
     for (int i = 0; i < n; i++) dst[i] = src[i] | 0xFF000000u;
     return;
   }
+  fill(style);
   if (g_cache_style != style) {
     memset(g_cache, 0, sizeof g_cache);
     g_cache_style = style;
@@ -418,5 +435,6 @@ void HovraStyleApply(int style, const uint32_t *src, uint32_t *dst, int width, i
     enhanced(src, dst, width, rows, margin);
     return;
   }
-  for (int y = 0; y < rows; y++) plain_row(style, src + y * width, dst + y * width, width);
+  uint32_t *off = grow(width) ? g_read[0].offsets : nullptr;
+  for (int y = 0; y < rows; y++) plain_row(style, src + y * width, dst + y * width, width, off);
 }
