@@ -48,6 +48,13 @@ inline uint16_t hide_word(int line) { return (uint16_t)((line + 64) * 256); }
 inline void set_bit(uint8_t *map, int s) { map[s >> 3] |= (uint8_t)(1 << (s & 7)); }
 inline bool bit_of(const uint8_t *map, int s) { return (map[s >> 3] >> (s & 7)) & 1; }
 
+// The bits of sprites first .. end - 1 in the 64-sprite word of sprites lo .. lo + 63.
+inline uint64_t range_bits(int first, int end, int lo) {
+  const int a = first < lo ? 0 : first - lo, b = end > lo + 64 ? 64 : end - lo;
+  if (b <= a) return 0;
+  return (b - a == 64 ? ~0ull : (1ull << (b - a)) - 1) << a;
+}
+
 inline const uint16_t *vram_of(const Ppu *p) { return p->vram_override ? p->vram_override : p->vram; }
 
 // Everything of the unit but the frame's layer captures, the sprite line lists (render() makes
@@ -486,11 +493,19 @@ bool sprite_window_covers(const PpuRegs *r, bool left) {
 
 void HovraLayersCaptureOam(HovraLayers *L, const Ppu *ppu, int line, int first, int count, uint8_t *mask) {
   if (!L || !ppu || !mask || !(ppu->regs.tm & 0x10) || count < 1 || first < 0 || first + count > 128) return;
-  int s = first;
-  while (s < first + count && !sprite_covers(ppu, s, line)) s++;
-  if (s == first + count) return;
-  // A range captured before on this line (the anchoring asks again for the HUD ranges).
+  // The line's sprites, evaluated once for every range of the line.
   auto &cache = L->capture_cache;
+  PpuWsSpriteLine *sl = &cache.sprites;
+  if (!cache.active || !cache.sprites_ready || cache.sprites_unit != ppu || cache.sprites_line != line) {
+    PpuWsBeginSpriteLine(ppu, line, sl);
+    cache.sprites_ready = cache.active;
+    cache.sprites_unit = ppu;
+    cache.sprites_line = (int16_t)line;
+  }
+  // Nothing to capture when no sprite of the range reaches the line.
+  if (!(sl->on_line[0] & range_bits(first, first + count, 0)) && !(sl->on_line[1] & range_bits(first, first + count, 64)))
+    return;
+  // A range captured before on this line (the anchoring asks again for the HUD ranges).
   if (cache.active) {
     for (int i = 0; i < cache.count; i++) {
       if (cache.entry[i].first != first || cache.entry[i].count != count) continue;
@@ -501,7 +516,7 @@ void HovraLayersCaptureOam(HovraLayers *L, const Ppu *ppu, int line, int first, 
   // Only the captured sprites matter: the comparison with the real line rejects anything the
   // real unit's sprite limits dropped.
   uint16_t cap[256];
-  PpuWsCaptureSpriteRange(ppu, line, first, count, cap);
+  PpuWsCaptureSpriteLineRange(ppu, sl, first, count, cap);
   const uint16_t *real = ppu->main_line + kOrigin;
   uint8_t got[256];
   for (int x = 0; x < 256; x++) {
@@ -570,6 +585,7 @@ void HovraLayersProcessLine(HovraLayers *L, Ppu *ppu, int line, int hud_active, 
   if (line == 1) L->vram_state[0].source = L->vram_state[1].source = NULL;  // a new frame
   L->capture_cache.active = 1;
   L->capture_cache.count = 0;
+  L->capture_cache.sprites_ready = 0;
   const HovraLayerFlags &f = L->flags;
   const PpuRegs *r = &ppu->regs;
   const int mode = r->bgmode & 7;
