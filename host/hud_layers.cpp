@@ -136,9 +136,12 @@ void log_vehicle_graphics(HovraLayers *L, int slot) {
 // and the $8080 placeholders with X bit 8. `keep` receives the others.
 void park_hud_sprites(Ppu *c, uint8_t keep[16]) {
   memset(keep, 0, 16);
-  for (int s = 0; s < 128; s++) {
+  // Sprites 0-67 whole high-table bytes at a time (X bit 8 is bit 2k of each byte).
+  for (int s = 0; s < 68; s++) c->oam[2 * s] &= 0xFF00;
+  for (int g = 0; g < 17; g++) c->oam_high[g] |= 0x55;
+  for (int s = 68; s < 128; s++) {
     const uint16_t w = c->oam[2 * s];
-    const bool hud = s <= 67 || (s <= 115 && (w >> 8) == 0) || (w == 0x8080 && (sprite_x9(c, s) & 0x100));
+    const bool hud = (s <= 115 && (w >> 8) == 0) || (w == 0x8080 && (sprite_x9(c, s) & 0x100));
     if (hud) park(c, s);
     else set_bit(keep, s);
   }
@@ -509,24 +512,26 @@ void HovraLayersCaptureOam(HovraLayers *L, const Ppu *ppu, int line, int first, 
   if (cache.active) {
     for (int i = 0; i < cache.count; i++) {
       if (cache.entry[i].first != first || cache.entry[i].count != count) continue;
-      for (int x = 0; x < 256; x++) mask[x] |= cache.entry[i].mask[x];
+      for (int x = cache.entry[i].x0; x < cache.entry[i].x1; x++) mask[x] |= cache.entry[i].mask[x];
       return;
     }
   }
   // Only the captured sprites matter: the comparison with the real line rejects anything the
   // real unit's sprite limits dropped.
   uint16_t cap[256];
-  PpuWsCaptureSpriteLineRange(ppu, sl, first, count, cap);
+  int x1;
+  const int x0 = PpuWsCaptureSpriteLineRange(ppu, sl, first, count, cap, &x1);
   const uint16_t *real = ppu->main_line + kOrigin;
   uint8_t got[256];
-  for (int x = 0; x < 256; x++) {
-    got[x] = (cap[x] & 0xFF) && cap[x] == real[x];
-    mask[x] |= got[x];
-  }
+  memset(got, 0, sizeof got);
+  for (int x = x0; x < x1; x++) got[x] = (uint8_t)(((cap[x] & 0xFF) != 0) & (cap[x] == real[x]));
+  for (int x = x0; x < x1; x++) mask[x] |= got[x];
   if (cache.active && cache.count < 8) {
     auto &e = cache.entry[cache.count++];
     e.first = (uint8_t)first;
     e.count = (uint8_t)count;
+    e.x0 = (uint16_t)x0;
+    e.x1 = (uint16_t)x1;
     memcpy(e.mask, got, sizeof got);
   }
 }

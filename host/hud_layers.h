@@ -129,6 +129,7 @@ typedef struct HovraLayers {
     uint8_t count;
     struct {
       uint8_t first, count;
+      uint16_t x0, x1;  // mask is 0 outside columns x0 .. x1 - 1
       uint8_t mask[256];
     } entry[8];
   } capture_cache;

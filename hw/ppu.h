@@ -418,7 +418,10 @@ typedef struct PpuWsSpriteLine {
   uint64_t sliver_cols[1024];
 } PpuWsSpriteLine;
 void PpuWsBeginSpriteLine(const Ppu *ppu, int line, PpuWsSpriteLine *sl);
-void PpuWsCaptureSpriteLineRange(const Ppu *ppu, PpuWsSpriteLine *sl, int first, int count, uint16_t out[256]);
+// Returns the first column any sprite pixel of the range may lie in and puts the end of that
+// span in *end (when not null); out is 0 outside it.
+int PpuWsCaptureSpriteLineRange(const Ppu *ppu, PpuWsSpriteLine *sl, int first, int count, uint16_t out[256],
+                                int *end);
 // Installs (or with NULL removes) the line enhancer; the context is kept only with a callback.
 void PpuSetWidescreenLineEnhancer(Ppu *ppu, PpuLineEnhancerFn *callback, void *context);
 

@@ -4,6 +4,10 @@
 // sprite capture of overlay slot 4.
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "hw/ppu_internal.h"
 
 static const uint8_t kSpriteSizes[8][2] = {{8, 16},  {8, 32},  {8, 64},  {16, 32},
@@ -91,6 +95,53 @@ void ppu_updateOamHistory(Ppu *ppu) {
     }
     ppu->hist_known[g] = (uint8_t)known;
   }
+}
+
+void ppu_spritesOnLine(const Ppu *ppu, int line, uint64_t bits[2]) {
+  const int interlace = (ppu->regs.setini >> 1) & 1;
+  const int rows_small = kSpriteSizes[ppu->regs.obsel >> 5][0] >> interlace;
+  const int rows_large = kSpriteSizes[ppu->regs.obsel >> 5][1] >> interlace;
+#if defined(__SSE2__)
+  // 16 sprites at a time: (line - 1 - Y) & 255 <= rows - 1, in bytes.
+  const __m128i line1 = _mm_set1_epi8((char)(line - 1));
+  const __m128i small1 = _mm_set1_epi8((char)(rows_small - 1));
+  const __m128i large1 = _mm_set1_epi8((char)(rows_large - 1));
+  const __m128i size_bits = _mm_set1_epi32((int)0x80200802u);  // bit 2j + 1 of byte j of 4
+  const __m128i low = _mm_set1_epi32(0xFF);
+  const uint8_t *oam = (const uint8_t *)ppu->oam;
+  uint32_t found[8];
+  for (int g = 0; g < 8; g++) {
+    __m128i y[4];
+    for (int q = 0; q < 4; q++) {
+      const __m128i w = _mm_loadu_si128((const __m128i *)(oam + 64 * g + 16 * q));
+      y[q] = _mm_and_si128(_mm_srli_epi32(w, 8), low);
+    }
+    const __m128i ys = _mm_packus_epi16(_mm_packs_epi32(y[0], y[1]), _mm_packs_epi32(y[2], y[3]));
+    uint32_t high;
+    memcpy(&high, ppu->oam_high + 4 * g, 4);
+    __m128i h = _mm_cvtsi32_si128((int)high);
+    h = _mm_unpacklo_epi8(h, h);
+    h = _mm_unpacklo_epi16(h, h);  // byte j: the high-table byte of sprite 16g + j
+    const __m128i large = _mm_cmpeq_epi8(_mm_and_si128(h, size_bits), size_bits);
+    const __m128i rows1 = _mm_or_si128(_mm_and_si128(large, large1), _mm_andnot_si128(large, small1));
+    const __m128i d = _mm_sub_epi8(line1, ys);
+    found[g] = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(d, rows1), rows1));
+  }
+  for (int k = 0; k < 2; k++)
+    bits[k] = (uint64_t)found[4 * k] | (uint64_t)found[4 * k + 1] << 16 | (uint64_t)found[4 * k + 2] << 32 |
+              (uint64_t)found[4 * k + 3] << 48;
+#else
+  for (int k = 0; k < 2; k++) {
+    uint64_t b = 0;
+    for (int j = 0; j < 64; j++) {
+      const int s = k * 64 + j;
+      const int y = ppu->oam[s * 2] >> 8;
+      const int large = (ppu->oam_high[s >> 2] >> ((s & 3) * 2 + 1)) & 1;
+      b |= (uint64_t)(((line - 1 - y) & 255) < (large ? rows_large : rows_small)) << j;
+    }
+    bits[k] = b;
+  }
+#endif
 }
 
 typedef struct AcceptedSprite {
@@ -340,19 +391,7 @@ void PpuWsBeginSpriteLine(const Ppu *ppu, int line, PpuWsSpriteLine *sl) {
   sl->no_limits = (uint8_t)((ppu->render_flags >> 3) & 1);
   sl->empty = line < 1 || line > 224 || (ppu->regs.inidisp & 0x80);
   if (sl->empty) return;
-  const int interlace = (ppu->regs.setini >> 1) & 1;
-  const int rows_small = kSpriteSizes[ppu->regs.obsel >> 5][0] >> interlace;
-  const int rows_large = kSpriteSizes[ppu->regs.obsel >> 5][1] >> interlace;
-  for (int g = 0; g < 2; g++) {
-    uint64_t bits = 0;
-    for (int j = 0; j < 64; j++) {
-      const int s = g * 64 + j;
-      const int y = ppu->oam[s * 2] >> 8;
-      const int large = (ppu->oam_high[s >> 2] >> ((s & 3) * 2 + 1)) & 1;
-      bits |= (uint64_t)(((line - 1 - y) & 255) < (large ? rows_large : rows_small)) << j;
-    }
-    sl->on_line[g] = bits;
-  }
+  ppu_spritesOnLine(ppu, line, sl->on_line);
   uint8_t order[128];
   const int candidates = ordered_sprites(sl->on_line, rotation_start(ppu), order);
   const int es = capture_space(ppu);
@@ -401,10 +440,13 @@ static void fetch_slivers(const Ppu *ppu, PpuWsSpriteLine *sl, int n) {
 
 // The range's sprites as the evaluation takes them: the first 32 of the line's in the range, the
 // last of them drawn first, and no sliver after the 34th.
-void PpuWsCaptureSpriteLineRange(const Ppu *ppu, PpuWsSpriteLine *sl, int first, int count, uint16_t out[256]) {
+int PpuWsCaptureSpriteLineRange(const Ppu *ppu, PpuWsSpriteLine *sl, int first, int count, uint16_t out[256],
+                                int *end) {
+  int x0 = 256, x1 = 0;
   if (sl->empty || first < 0 || count < 1 || first + count > 128) {
     memset(out, 0, 256 * sizeof *out);
-    return;
+    if (end) *end = 0;
+    return 0;
   }
   uint8_t acc[128];
   int n = 0;
@@ -428,16 +470,25 @@ void PpuWsCaptureSpriteLineRange(const Ppu *ppu, PpuWsSpriteLine *sl, int first,
     for (int k = sl->first_sliver[i], e = k + take; k < e; k++) {
       const int sx = sl->sliver_x[k];
       const uint64_t cols = sl->sliver_cols[k];
-      if (cols && sx > -8 && sx < 256) ppu_put8_opaque(pad + 8 + sx, cols, word);
+      if (cols && sx > -8 && sx < 256) {
+        ppu_put8_opaque(pad + 8 + sx, cols, word);
+        if (sx < x0) x0 = sx;
+        if (sx + 8 > x1) x1 = sx + 8;
+      }
     }
     if (take < ns) break;
     left -= take;
   }
   memcpy(out, pad + 8, 256 * sizeof *out);
+  if (x0 < 0) x0 = 0;
+  if (x1 > 256) x1 = 256;
+  if (x0 >= x1) x0 = x1 = 0;
+  if (end) *end = x1;
+  return x0;
 }
 
 void PpuWsCaptureSpriteRange(const Ppu *ppu, int line, int first, int count, uint16_t out[256]) {
   PpuWsSpriteLine sl;
   PpuWsBeginSpriteLine(ppu, line, &sl);
-  PpuWsCaptureSpriteLineRange(ppu, &sl, first, count, out);
+  PpuWsCaptureSpriteLineRange(ppu, &sl, first, count, out, NULL);
 }

@@ -424,7 +424,9 @@ TEST(PpuWidescreen, SpriteRangeCaptureIsTheRangeAlone) {
     for (int k = 0; k < 8; k++) {
       const int first = pick(128), count = 1 + pick(128 - first);
       uint16_t got[256], alone[256];
-      PpuWsCaptureSpriteLineRange(p, &sl, first, count, got);
+      int end = -1;
+      const int begin = PpuWsCaptureSpriteLineRange(p, &sl, first, count, got, &end);
+      ASSERT_TRUE(0 <= begin && begin <= end && end <= 256);
       PpuWsCaptureSpriteRange(p, line, first, count, alone);
       Ppu *copy = ppu_init();
       memcpy(copy, p, sizeof *copy);
@@ -438,6 +440,7 @@ TEST(PpuWidescreen, SpriteRangeCaptureIsTheRangeAlone) {
       for (int x = 0; x < 256; x++) {
         ASSERT_EQ(got[x], copy->obj_capture[kPpuLineOrigin + x]) << "range " << first << "+" << count << " x " << x;
         ASSERT_EQ(alone[x], got[x]) << "range " << first << "+" << count << " x " << x;
+        if (x < begin || x >= end) ASSERT_EQ(got[x], 0) << "outside the span, x " << x;
       }
       ppu_free(copy);
     }
