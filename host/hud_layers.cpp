@@ -55,6 +55,20 @@ inline uint64_t range_bits(int first, int end, int lo) {
   return (b - a == 64 ? ~0ull : (1ull << (b - a)) - 1) << a;
 }
 
+typedef uint16_t Words8 __attribute__((vector_size(16)));
+typedef uint8_t Bytes8 __attribute__((vector_size(8)));
+
+// dst[x] |= src[x] for x in x0 .. x1 - 1, both multiples of 8.
+inline void or_bytes(uint8_t *dst, const uint8_t *src, int x0, int x1) {
+  for (int x = x0; x < x1; x += 8) {
+    uint64_t d, v;
+    memcpy(&d, dst + x, 8);
+    memcpy(&v, src + x, 8);
+    d |= v;
+    memcpy(dst + x, &d, 8);
+  }
+}
+
 inline const uint16_t *vram_of(const Ppu *p) { return p->vram_override ? p->vram_override : p->vram; }
 
 // Everything of the unit but the frame's layer captures, the sprite line lists (render() makes
@@ -512,7 +526,7 @@ void HovraLayersCaptureOam(HovraLayers *L, const Ppu *ppu, int line, int first, 
   if (cache.active) {
     for (int i = 0; i < cache.count; i++) {
       if (cache.entry[i].first != first || cache.entry[i].count != count) continue;
-      for (int x = cache.entry[i].x0; x < cache.entry[i].x1; x++) mask[x] |= cache.entry[i].mask[x];
+      or_bytes(mask, cache.entry[i].mask, cache.entry[i].x0, cache.entry[i].x1);
       return;
     }
   }
@@ -520,12 +534,21 @@ void HovraLayersCaptureOam(HovraLayers *L, const Ppu *ppu, int line, int first, 
   // real unit's sprite limits dropped.
   uint16_t cap[256];
   int x1;
-  const int x0 = PpuWsCaptureSpriteLineRange(ppu, sl, first, count, cap, &x1);
+  // The span in whole groups of 8 columns (cap is 0 outside the span).
+  const int x0 = PpuWsCaptureSpriteLineRange(ppu, sl, first, count, cap, &x1) & ~7;
+  x1 = (x1 + 7) & ~7;
   const uint16_t *real = ppu->main_line + kOrigin;
   uint8_t got[256];
   memset(got, 0, sizeof got);
-  for (int x = x0; x < x1; x++) got[x] = (uint8_t)(((cap[x] & 0xFF) != 0) & (cap[x] == real[x]));
-  for (int x = x0; x < x1; x++) mask[x] |= got[x];
+  for (int x = x0; x < x1; x += 8) {
+    Words8 c, r;
+    memcpy(&c, cap + x, 16);
+    memcpy(&r, real + x, 16);
+    const Words8 hit = (Words8)((c & 0xFF) != 0) & (Words8)(c == r) & 1;
+    const Bytes8 b = __builtin_convertvector(hit, Bytes8);
+    memcpy(got + x, &b, 8);
+  }
+  or_bytes(mask, got, x0, x1);
   if (cache.active && cache.count < 8) {
     auto &e = cache.entry[cache.count++];
     e.first = (uint8_t)first;
@@ -544,8 +567,16 @@ void HovraLayersCaptureHudOam(HovraLayers *L, const Ppu *ppu, int line, int firs
   HovraLayersCaptureOam(L, ppu, line, 47, 1, s47);
   HovraLayersCaptureOam(L, ppu, line, 48, 4, s48);
   if (L->flags.oam_whole_upload) HovraLayersCaptureOam(L, ppu, line, 126, 2, s48);
-  for (int x = 0; x < 256; x++)
-    if (s48[x] && !s47[x]) mask[x] = 1;
+  // mask[x] := 1 where s48[x] and not s47[x] (both 0 or 1), 8 columns at a time.
+  for (int x = 0; x < 256; x += 8) {
+    uint64_t m, a, b;
+    memcpy(&m, mask + x, 8);
+    memcpy(&a, s48 + x, 8);
+    memcpy(&b, s47 + x, 8);
+    const uint64_t set = a & ~b;
+    m = (m & ~(set * 0xFF)) | set;
+    memcpy(mask + x, &m, 8);
+  }
 }
 
 void HovraLayersLineEnhancer(Ppu *copy, int line, int screen, void *context) {
