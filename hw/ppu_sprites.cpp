@@ -66,10 +66,62 @@ int ppu_spriteEffectiveX(const Ppu *ppu, int s) {
 }
 
 // Eight sprites at a time, so that their byte of hist_known and of the right hints stays in a
-// register; X as ppu_spriteEffectiveX gives it.
+// register; X as ppu_spriteEffectiveX gives it. Every sprite is known afterwards.
 void ppu_updateOamHistory(Ppu *ppu) {
   const int wrap = 256 + ppu->extra_right;
   const int hints = ppu->right_hints_valid;
+#if defined(__SSE2__) && defined(__x86_64__)
+  // Lane j of 8 (16 bits) or of 4 (32 bits, two halves) is sprite 8g + j.
+  const __m128i lane_bit = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
+  const __m128i xhi_bit = _mm_setr_epi16(1, 4, 16, 64, 256, 1024, 4096, 16384);
+  const __m128i large_bit = _mm_slli_epi16(xhi_bit, 1);
+  const __m128i wrap1 = _mm_set1_epi16((short)(wrap - 1)), low8 = _mm_set1_epi16(0xFF);
+  const __m128i x512 = _mm_set1_epi16(512), four = _mm_set1_epi16(4), one = _mm_set1_epi16(1);
+  const __m128i zero = _mm_setzero_si128();
+  for (int g = 0; g < 16; g++) {
+    const __m128i v0 = _mm_loadu_si128((const __m128i *)(ppu->oam + 16 * g));  // X/Y word | attributes << 16
+    const __m128i v1 = _mm_loadu_si128((const __m128i *)(ppu->oam + 16 * g + 8));
+    const __m128i w = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(v0, 16), 16),
+                                      _mm_srai_epi32(_mm_slli_epi32(v1, 16), 16));
+    uint16_t high2;
+    memcpy(&high2, ppu->oam_high + 2 * g, 2);
+    const __m128i high = _mm_set1_epi16((short)high2);
+    const __m128i xhi = _mm_cmpeq_epi16(_mm_and_si128(high, xhi_bit), xhi_bit);
+    const __m128i large = _mm_cmpeq_epi16(_mm_and_si128(high, large_bit), large_bit);
+    const __m128i right = _mm_set1_epi16((short)(hints ? ppu->right_hints[g] : 0xFF));
+    const __m128i no_hint = _mm_cmpeq_epi16(_mm_and_si128(right, lane_bit), zero);
+    __m128i x = _mm_or_si128(_mm_and_si128(w, low8), _mm_and_si128(xhi, _mm_set1_epi16(0x100)));
+    const __m128i wraps = _mm_or_si128(_mm_cmpgt_epi16(x, wrap1), _mm_and_si128(xhi, no_hint));
+    x = _mm_sub_epi16(x, _mm_and_si128(wraps, x512));
+    // sig = attributes << 8 | Y | size bit << 24, four sprites a half.
+    const __m128i large32_0 = _mm_and_si128(_mm_unpacklo_epi16(large, large), _mm_set1_epi32(1 << 24));
+    const __m128i large32_1 = _mm_and_si128(_mm_unpackhi_epi16(large, large), _mm_set1_epi32(1 << 24));
+    const __m128i sig0 = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(v0, 16), 8),
+                                                   _mm_and_si128(_mm_srli_epi32(v0, 8), _mm_set1_epi32(0xFF))),
+                                      large32_0);
+    const __m128i sig1 = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(v1, 16), 8),
+                                                   _mm_and_si128(_mm_srli_epi32(v1, 8), _mm_set1_epi32(0xFF))),
+                                      large32_1);
+    const __m128i old0 = _mm_loadu_si128((const __m128i *)(ppu->hist_sig + 8 * g));
+    const __m128i old1 = _mm_loadu_si128((const __m128i *)(ppu->hist_sig + 8 * g + 4));
+    const __m128i same_sig = _mm_packs_epi32(_mm_cmpeq_epi32(old0, sig0), _mm_cmpeq_epi32(old1, sig1));
+    const __m128i known = _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(ppu->hist_known[g]), lane_bit), lane_bit);
+    const __m128i same = _mm_and_si128(known, same_sig);
+    const __m128i old_x = _mm_loadu_si128((const __m128i *)(ppu->hist_x + 8 * g));
+    const __m128i still = _mm_cmpeq_epi16(old_x, x);
+    uint64_t slide8;
+    memcpy(&slide8, ppu->hist_slide + 8 * g, 8);
+    const __m128i slide = _mm_unpacklo_epi8(_mm_cvtsi64_si128((long long)slide8), zero);
+    const __m128i moved = _mm_or_si128(_mm_and_si128(still, _mm_subs_epu16(slide, one)), _mm_andnot_si128(still, four));
+    const __m128i next = _mm_and_si128(same, moved);
+    slide8 = (uint64_t)_mm_cvtsi128_si64(_mm_packus_epi16(next, zero));
+    memcpy(ppu->hist_slide + 8 * g, &slide8, 8);
+    _mm_storeu_si128((__m128i *)(ppu->hist_x + 8 * g), x);
+    _mm_storeu_si128((__m128i *)(ppu->hist_sig + 8 * g), sig0);
+    _mm_storeu_si128((__m128i *)(ppu->hist_sig + 8 * g + 4), sig1);
+    ppu->hist_known[g] = 0xFF;
+  }
+#else
   for (int g = 0; g < 16; g++) {
     unsigned known = ppu->hist_known[g];
     const unsigned right = hints ? ppu->right_hints[g] : 0xFFu;
@@ -95,6 +147,7 @@ void ppu_updateOamHistory(Ppu *ppu) {
     }
     ppu->hist_known[g] = (uint8_t)known;
   }
+#endif
 }
 
 void ppu_spritesOnLine(const Ppu *ppu, int line, uint64_t bits[2]) {
