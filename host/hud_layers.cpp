@@ -48,6 +48,27 @@ inline uint16_t hide_word(int line) { return (uint16_t)((line + 64) * 256); }
 inline void set_bit(uint8_t *map, int s) { map[s >> 3] |= (uint8_t)(1 << (s & 7)); }
 inline bool bit_of(const uint8_t *map, int s) { return (map[s >> 3] >> (s & 7)) & 1; }
 
+// The bits of sprites first .. end - 1 in the 64-sprite word of sprites lo .. lo + 63.
+inline uint64_t range_bits(int first, int end, int lo) {
+  const int a = first < lo ? 0 : first - lo, b = end > lo + 64 ? 64 : end - lo;
+  if (b <= a) return 0;
+  return (b - a == 64 ? ~0ull : (1ull << (b - a)) - 1) << a;
+}
+
+typedef uint16_t Words8 __attribute__((vector_size(16)));
+typedef uint8_t Bytes8 __attribute__((vector_size(8)));
+
+// dst[x] |= src[x] for x in x0 .. x1 - 1, both multiples of 8.
+inline void or_bytes(uint8_t *dst, const uint8_t *src, int x0, int x1) {
+  for (int x = x0; x < x1; x += 8) {
+    uint64_t d, v;
+    memcpy(&d, dst + x, 8);
+    memcpy(&v, src + x, 8);
+    d |= v;
+    memcpy(dst + x, &d, 8);
+  }
+}
+
 inline const uint16_t *vram_of(const Ppu *p) { return p->vram_override ? p->vram_override : p->vram; }
 
 // Everything of the unit but the frame's layer captures, the sprite line lists (render() makes
@@ -129,9 +150,12 @@ void log_vehicle_graphics(HovraLayers *L, int slot) {
 // and the $8080 placeholders with X bit 8. `keep` receives the others.
 void park_hud_sprites(Ppu *c, uint8_t keep[16]) {
   memset(keep, 0, 16);
-  for (int s = 0; s < 128; s++) {
+  // Sprites 0-67 whole high-table bytes at a time (X bit 8 is bit 2k of each byte).
+  for (int s = 0; s < 68; s++) c->oam[2 * s] &= 0xFF00;
+  for (int g = 0; g < 17; g++) c->oam_high[g] |= 0x55;
+  for (int s = 68; s < 128; s++) {
     const uint16_t w = c->oam[2 * s];
-    const bool hud = s <= 67 || (s <= 115 && (w >> 8) == 0) || (w == 0x8080 && (sprite_x9(c, s) & 0x100));
+    const bool hud = (s <= 115 && (w >> 8) == 0) || (w == 0x8080 && (sprite_x9(c, s) & 0x100));
     if (hud) park(c, s);
     else set_bit(keep, s);
   }
@@ -507,32 +531,51 @@ bool sprite_window_covers(const PpuRegs *r, bool left) {
 
 void HovraLayersCaptureOam(HovraLayers *L, const Ppu *ppu, int line, int first, int count, uint8_t *mask) {
   if (!L || !ppu || !mask || !(ppu->regs.tm & 0x10) || count < 1 || first < 0 || first + count > 128) return;
-  int s = first;
-  while (s < first + count && !sprite_covers(ppu, s, line)) s++;
-  if (s == first + count) return;
-  // A range captured before on this line (the anchoring asks again for the HUD ranges).
+  // The line's sprites, evaluated once for every range of the line.
   auto &cache = L->capture_cache;
+  PpuWsSpriteLine *sl = &cache.sprites;
+  if (!cache.active || !cache.sprites_ready || cache.sprites_unit != ppu || cache.sprites_line != line) {
+    PpuWsBeginSpriteLine(ppu, line, sl);
+    cache.sprites_ready = cache.active;
+    cache.sprites_unit = ppu;
+    cache.sprites_line = (int16_t)line;
+  }
+  // Nothing to capture when no sprite of the range reaches the line.
+  if (!(sl->on_line[0] & range_bits(first, first + count, 0)) && !(sl->on_line[1] & range_bits(first, first + count, 64)))
+    return;
+  // A range captured before on this line (the anchoring asks again for the HUD ranges).
   if (cache.active) {
     for (int i = 0; i < cache.count; i++) {
       if (cache.entry[i].first != first || cache.entry[i].count != count) continue;
-      for (int x = 0; x < 256; x++) mask[x] |= cache.entry[i].mask[x];
+      or_bytes(mask, cache.entry[i].mask, cache.entry[i].x0, cache.entry[i].x1);
       return;
     }
   }
   // Only the captured sprites matter: the comparison with the real line rejects anything the
   // real unit's sprite limits dropped.
   uint16_t cap[256];
-  PpuWsCaptureSpriteRange(ppu, line, first, count, cap);
+  int x1;
+  // The span in whole groups of 8 columns (cap is 0 outside the span).
+  const int x0 = PpuWsCaptureSpriteLineRange(ppu, sl, first, count, cap, &x1) & ~7;
+  x1 = (x1 + 7) & ~7;
   const uint16_t *real = ppu->main_line + kOrigin;
   uint8_t got[256];
-  for (int x = 0; x < 256; x++) {
-    got[x] = (cap[x] & 0xFF) && cap[x] == real[x];
-    mask[x] |= got[x];
+  memset(got, 0, sizeof got);
+  for (int x = x0; x < x1; x += 8) {
+    Words8 c, r;
+    memcpy(&c, cap + x, 16);
+    memcpy(&r, real + x, 16);
+    const Words8 hit = (Words8)((c & 0xFF) != 0) & (Words8)(c == r) & 1;
+    const Bytes8 b = __builtin_convertvector(hit, Bytes8);
+    memcpy(got + x, &b, 8);
   }
+  or_bytes(mask, got, x0, x1);
   if (cache.active && cache.count < 8) {
     auto &e = cache.entry[cache.count++];
     e.first = (uint8_t)first;
     e.count = (uint8_t)count;
+    e.x0 = (uint16_t)x0;
+    e.x1 = (uint16_t)x1;
     memcpy(e.mask, got, sizeof got);
   }
 }
@@ -545,8 +588,16 @@ void HovraLayersCaptureHudOam(HovraLayers *L, const Ppu *ppu, int line, int firs
   HovraLayersCaptureOam(L, ppu, line, 47, 1, s47);
   HovraLayersCaptureOam(L, ppu, line, 48, 4, s48);
   if (L->flags.oam_whole_upload) HovraLayersCaptureOam(L, ppu, line, 126, 2, s48);
-  for (int x = 0; x < 256; x++)
-    if (s48[x] && !s47[x]) mask[x] = 1;
+  // mask[x] := 1 where s48[x] and not s47[x] (both 0 or 1), 8 columns at a time.
+  for (int x = 0; x < 256; x += 8) {
+    uint64_t m, a, b;
+    memcpy(&m, mask + x, 8);
+    memcpy(&a, s48 + x, 8);
+    memcpy(&b, s47 + x, 8);
+    const uint64_t set = a & ~b;
+    m = (m & ~(set * 0xFF)) | set;
+    memcpy(mask + x, &m, 8);
+  }
 }
 
 void HovraLayersLineEnhancer(Ppu *copy, int line, int screen, void *context) {
@@ -595,6 +646,7 @@ void HovraLayersProcessLine(HovraLayers *L, Ppu *ppu, int line, int hud_active, 
   if (line == 1) L->vram_state[0].source = L->vram_state[1].source = NULL;  // a new frame
   L->capture_cache.active = 1;
   L->capture_cache.count = 0;
+  L->capture_cache.sprites_ready = 0;
   const HovraLayerFlags &f = L->flags;
   const PpuRegs *r = &ppu->regs;
   const int mode = r->bgmode & 7;

@@ -116,12 +116,18 @@ typedef struct HovraLayers {
     uint32_t count;
     uint16_t start[2048], length[2048];
   } vram_state[2];  // ppu_copy_a, ppu_copy_b
-  // OAM-range captures already made for the line HovraLayersProcessLine is working on.
+  // OAM-range captures already made for the line HovraLayersProcessLine is working on, and the
+  // line's sprites they are made from (for sprites_unit's line sprites_line while sprites_ready).
   struct {
     uint8_t active;  // only inside HovraLayersProcessLine
+    uint8_t sprites_ready;
+    int16_t sprites_line;
+    const Ppu *sprites_unit;
+    PpuWsSpriteLine sprites;
     uint8_t count;
     struct {
       uint8_t first, count;
+      uint16_t x0, x1;  // mask is 0 outside columns x0 .. x1 - 1
       uint8_t mask[256];
     } entry[8];
   } capture_cache;

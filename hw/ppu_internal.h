@@ -81,6 +81,8 @@ void ppu_layerExtent(const Ppu *ppu, int layer, int line, int offered_left, int 
 void ppu_evaluateSprites(Ppu *ppu, int line);
 void ppu_updateOamHistory(Ppu *ppu);
 int ppu_spriteEffectiveX(const Ppu *ppu, int s);
+// bits[s >> 6] bit s & 63: sprite s reaches `line` (its rows as OBSEL and interlace give them).
+void ppu_spritesOnLine(const Ppu *ppu, int line, uint64_t bits[2]);
 
 // The background layers and sprites of the current mode into one screen's line buffer.
 void ppu_renderLine(Ppu *ppu, int line, int screen);

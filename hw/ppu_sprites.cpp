@@ -4,6 +4,10 @@
 // sprite capture of overlay slot 4.
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "hw/ppu_internal.h"
 
 static const uint8_t kSpriteSizes[8][2] = {{8, 16},  {8, 32},  {8, 64},  {16, 32},
@@ -62,10 +66,62 @@ int ppu_spriteEffectiveX(const Ppu *ppu, int s) {
 }
 
 // Eight sprites at a time, so that their byte of hist_known and of the right hints stays in a
-// register; X as ppu_spriteEffectiveX gives it.
+// register; X as ppu_spriteEffectiveX gives it. Every sprite is known afterwards.
 void ppu_updateOamHistory(Ppu *ppu) {
   const int wrap = 256 + ppu->extra_right;
   const int hints = ppu->right_hints_valid;
+#if defined(__SSE2__) && defined(__x86_64__)
+  // Lane j of 8 (16 bits) or of 4 (32 bits, two halves) is sprite 8g + j.
+  const __m128i lane_bit = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
+  const __m128i xhi_bit = _mm_setr_epi16(1, 4, 16, 64, 256, 1024, 4096, 16384);
+  const __m128i large_bit = _mm_slli_epi16(xhi_bit, 1);
+  const __m128i wrap1 = _mm_set1_epi16((short)(wrap - 1)), low8 = _mm_set1_epi16(0xFF);
+  const __m128i x512 = _mm_set1_epi16(512), four = _mm_set1_epi16(4), one = _mm_set1_epi16(1);
+  const __m128i zero = _mm_setzero_si128();
+  for (int g = 0; g < 16; g++) {
+    const __m128i v0 = _mm_loadu_si128((const __m128i *)(ppu->oam + 16 * g));  // X/Y word | attributes << 16
+    const __m128i v1 = _mm_loadu_si128((const __m128i *)(ppu->oam + 16 * g + 8));
+    const __m128i w = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(v0, 16), 16),
+                                      _mm_srai_epi32(_mm_slli_epi32(v1, 16), 16));
+    uint16_t high2;
+    memcpy(&high2, ppu->oam_high + 2 * g, 2);
+    const __m128i high = _mm_set1_epi16((short)high2);
+    const __m128i xhi = _mm_cmpeq_epi16(_mm_and_si128(high, xhi_bit), xhi_bit);
+    const __m128i large = _mm_cmpeq_epi16(_mm_and_si128(high, large_bit), large_bit);
+    const __m128i right = _mm_set1_epi16((short)(hints ? ppu->right_hints[g] : 0xFF));
+    const __m128i no_hint = _mm_cmpeq_epi16(_mm_and_si128(right, lane_bit), zero);
+    __m128i x = _mm_or_si128(_mm_and_si128(w, low8), _mm_and_si128(xhi, _mm_set1_epi16(0x100)));
+    const __m128i wraps = _mm_or_si128(_mm_cmpgt_epi16(x, wrap1), _mm_and_si128(xhi, no_hint));
+    x = _mm_sub_epi16(x, _mm_and_si128(wraps, x512));
+    // sig = attributes << 8 | Y | size bit << 24, four sprites a half.
+    const __m128i large32_0 = _mm_and_si128(_mm_unpacklo_epi16(large, large), _mm_set1_epi32(1 << 24));
+    const __m128i large32_1 = _mm_and_si128(_mm_unpackhi_epi16(large, large), _mm_set1_epi32(1 << 24));
+    const __m128i sig0 = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(v0, 16), 8),
+                                                   _mm_and_si128(_mm_srli_epi32(v0, 8), _mm_set1_epi32(0xFF))),
+                                      large32_0);
+    const __m128i sig1 = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(v1, 16), 8),
+                                                   _mm_and_si128(_mm_srli_epi32(v1, 8), _mm_set1_epi32(0xFF))),
+                                      large32_1);
+    const __m128i old0 = _mm_loadu_si128((const __m128i *)(ppu->hist_sig + 8 * g));
+    const __m128i old1 = _mm_loadu_si128((const __m128i *)(ppu->hist_sig + 8 * g + 4));
+    const __m128i same_sig = _mm_packs_epi32(_mm_cmpeq_epi32(old0, sig0), _mm_cmpeq_epi32(old1, sig1));
+    const __m128i known = _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(ppu->hist_known[g]), lane_bit), lane_bit);
+    const __m128i same = _mm_and_si128(known, same_sig);
+    const __m128i old_x = _mm_loadu_si128((const __m128i *)(ppu->hist_x + 8 * g));
+    const __m128i still = _mm_cmpeq_epi16(old_x, x);
+    uint64_t slide8;
+    memcpy(&slide8, ppu->hist_slide + 8 * g, 8);
+    const __m128i slide = _mm_unpacklo_epi8(_mm_cvtsi64_si128((long long)slide8), zero);
+    const __m128i moved = _mm_or_si128(_mm_and_si128(still, _mm_subs_epu16(slide, one)), _mm_andnot_si128(still, four));
+    const __m128i next = _mm_and_si128(same, moved);
+    slide8 = (uint64_t)_mm_cvtsi128_si64(_mm_packus_epi16(next, zero));
+    memcpy(ppu->hist_slide + 8 * g, &slide8, 8);
+    _mm_storeu_si128((__m128i *)(ppu->hist_x + 8 * g), x);
+    _mm_storeu_si128((__m128i *)(ppu->hist_sig + 8 * g), sig0);
+    _mm_storeu_si128((__m128i *)(ppu->hist_sig + 8 * g + 4), sig1);
+    ppu->hist_known[g] = 0xFF;
+  }
+#else
   for (int g = 0; g < 16; g++) {
     unsigned known = ppu->hist_known[g];
     const unsigned right = hints ? ppu->right_hints[g] : 0xFFu;
@@ -91,6 +147,54 @@ void ppu_updateOamHistory(Ppu *ppu) {
     }
     ppu->hist_known[g] = (uint8_t)known;
   }
+#endif
+}
+
+void ppu_spritesOnLine(const Ppu *ppu, int line, uint64_t bits[2]) {
+  const int interlace = (ppu->regs.setini >> 1) & 1;
+  const int rows_small = kSpriteSizes[ppu->regs.obsel >> 5][0] >> interlace;
+  const int rows_large = kSpriteSizes[ppu->regs.obsel >> 5][1] >> interlace;
+#if defined(__SSE2__)
+  // 16 sprites at a time: (line - 1 - Y) & 255 <= rows - 1, in bytes.
+  const __m128i line1 = _mm_set1_epi8((char)(line - 1));
+  const __m128i small1 = _mm_set1_epi8((char)(rows_small - 1));
+  const __m128i large1 = _mm_set1_epi8((char)(rows_large - 1));
+  const __m128i size_bits = _mm_set1_epi32((int)0x80200802u);  // bit 2j + 1 of byte j of 4
+  const __m128i low = _mm_set1_epi32(0xFF);
+  const uint8_t *oam = (const uint8_t *)ppu->oam;
+  uint32_t found[8];
+  for (int g = 0; g < 8; g++) {
+    __m128i y[4];
+    for (int q = 0; q < 4; q++) {
+      const __m128i w = _mm_loadu_si128((const __m128i *)(oam + 64 * g + 16 * q));
+      y[q] = _mm_and_si128(_mm_srli_epi32(w, 8), low);
+    }
+    const __m128i ys = _mm_packus_epi16(_mm_packs_epi32(y[0], y[1]), _mm_packs_epi32(y[2], y[3]));
+    uint32_t high;
+    memcpy(&high, ppu->oam_high + 4 * g, 4);
+    __m128i h = _mm_cvtsi32_si128((int)high);
+    h = _mm_unpacklo_epi8(h, h);
+    h = _mm_unpacklo_epi16(h, h);  // byte j: the high-table byte of sprite 16g + j
+    const __m128i large = _mm_cmpeq_epi8(_mm_and_si128(h, size_bits), size_bits);
+    const __m128i rows1 = _mm_or_si128(_mm_and_si128(large, large1), _mm_andnot_si128(large, small1));
+    const __m128i d = _mm_sub_epi8(line1, ys);
+    found[g] = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(d, rows1), rows1));
+  }
+  for (int k = 0; k < 2; k++)
+    bits[k] = (uint64_t)found[4 * k] | (uint64_t)found[4 * k + 1] << 16 | (uint64_t)found[4 * k + 2] << 32 |
+              (uint64_t)found[4 * k + 3] << 48;
+#else
+  for (int k = 0; k < 2; k++) {
+    uint64_t b = 0;
+    for (int j = 0; j < 64; j++) {
+      const int s = k * 64 + j;
+      const int y = ppu->oam[s * 2] >> 8;
+      const int large = (ppu->oam_high[s >> 2] >> ((s & 3) * 2 + 1)) & 1;
+      b |= (uint64_t)(((line - 1 - y) & 255) < (large ? rows_large : rows_small)) << j;
+    }
+    bits[k] = b;
+  }
+#endif
 }
 
 typedef struct AcceptedSprite {
@@ -129,17 +233,10 @@ static void refresh_line_lists(Ppu *ppu) {
   }
 }
 
-// The sprites reaching `line`, as OAM indices in evaluation order (from the first sprite of the
-// priority rotation on). Returns their number.
-static int line_candidates(Ppu *ppu, int line, int start, uint8_t *out) {
+// The sprites marked in `m` (bit s of m[s >> 6]) as OAM indices in evaluation order, from
+// sprite `start` on: indices start..127 first, then 0..start-1. Returns their number.
+static int ordered_sprites(const uint64_t m[2], int start, uint8_t *out) {
   int n = 0;
-  if (line < 1 || line > 224) {
-    for (int i = 0; i < 128; i++) out[n++] = (uint8_t)((start + i) & 127);
-    return n;
-  }
-  refresh_line_lists(ppu);
-  const uint64_t *m = ppu->cache.obj_lines[line];
-  // Indices start..127 first, then 0..start-1.
   for (int pass = 0; pass < 2; pass++) {
     const int from = pass ? 0 : start, to = pass ? start : 128;
     for (int w = from >> 6; w <= (to - 1) >> 6 && from < to; w++) {
@@ -154,6 +251,72 @@ static int line_candidates(Ppu *ppu, int line, int start, uint8_t *out) {
     }
   }
   return n;
+}
+
+// The sprites reaching `line`, as OAM indices in evaluation order (from the first sprite of the
+// priority rotation on). Returns their number.
+static int line_candidates(Ppu *ppu, int line, int start, uint8_t *out) {
+  if (line < 1 || line > 224) {
+    for (int i = 0; i < 128; i++) out[i] = (uint8_t)((start + i) & 127);
+    return 128;
+  }
+  refresh_line_lists(ppu);
+  return ordered_sprites(ppu->cache.obj_lines[line], start, out);
+}
+
+// Where sprite s (`size` pixels, on the line) lies under the widescreen placement rules with
+// margins of es (the HUD band's shifted sprites while always visible), el and er pixels: its X
+// and the margins its slivers may reach. 0 when it takes no part in the line.
+static inline int place_sprite(const Ppu *ppu, int s, int size, int es, int el0, int er0, int av, int band,
+                               AcceptedSprite *a) {
+  const int y = ppu->oam[s * 2] >> 8;
+  int x = ppu_spriteEffectiveX(ppu, s);
+  const int hud = band && (y < band || y >= 0xE0);
+  const int in_range = hud && in_shift_range(ppu, s);
+  const int el = (in_range && av) ? es : el0;
+  const int er = (in_range && av) ? es : er0;
+  if (ppu->left_hints_valid && x < 0 && x + size <= 0 && x + size > -el) {
+    if (!bit_of(ppu->left_hints, s) && !ppu->hist_slide[s]) return 0;
+  }
+  if (in_range) {
+    if (x >= 0 && x < ppu->hud_left_end) x -= av ? es : el0;
+    else if (x >= ppu->hud_right_start && x <= 255) x += av ? es : er0;
+  }
+  if (x + size <= -el) return 0;
+  a->x = (int16_t)x;
+  a->left_extent = (int16_t)el;
+  a->right_extent = (int16_t)er;
+  return 1;
+}
+
+// The tile row an accepted sprite shows on the line: sliver k (k = 0 at the left) reads tile
+// column (col0 + k * dcol) & 15 of the row, counted from the right edge when flipped.
+typedef struct SpriteRow {
+  int row_tiles, row_base, col0, dcol, hflip;
+  uint16_t word;
+} SpriteRow;
+
+static inline SpriteRow sprite_row(const Ppu *ppu, int s, int size, int r, int interlace) {
+  const uint16_t attr = ppu->oam[s * 2 + 1];
+  const int obsel = ppu->regs.obsel;
+  int row = interlace ? ((r * 2 + (ppu->field & 1)) ^ 1) : r;
+  if (attr & 0x8000) row = size - 1 - row;
+  SpriteRow w;
+  w.hflip = (attr >> 14) & 1;
+  w.word = kSpriteWords.w[(attr >> 9) & 31];
+  const int base = ((obsel & 3) << 13) + ((attr & 0x100) ? ((obsel >> 3) & 3) * 4096 + 4096 : 0);
+  const int tile0 = attr & 0xFF;
+  w.row_tiles = (tile0 & 0xF0) + 16 * (row >> 3);
+  w.row_base = base + (row & 7);
+  w.col0 = tile0 + (w.hflip ? size / 8 - 1 : 0);
+  w.dcol = w.hflip ? -1 : 1;
+  return w;
+}
+
+static inline uint64_t row_sliver(const uint16_t *vram, const SpriteRow *w, int col) {
+  const int tile = w->row_tiles | (col & 0x0F);
+  const int addr = (w->row_base + 16 * tile) & 0x7FFF;
+  return decode_sliver(vram[addr], vram[(addr + 8) & 0x7FFF], w->hflip);
 }
 
 // Where one evaluation's pixels go: obj (null: nowhere) and, for the sprites of the capture's
@@ -181,37 +344,20 @@ static void evaluate_line(const Ppu *ppu, int line, const uint8_t *order, int ca
     int size = sprite_size(ppu, s);
     int r = (line - 1 - y) & 255;
     if (r >= (size >> interlace)) continue;
-    int x = ppu_spriteEffectiveX(ppu, s);
-    int hud = band && (y < band || y >= 0xE0);
-    int in_range = hud && in_shift_range(ppu, s);
-    int el = (in_range && av) ? t->extra_space : t->extra_left;
-    int er = (in_range && av) ? t->extra_space : t->extra_right;
-    if (ppu->left_hints_valid && x < 0 && x + size <= 0 && x + size > -el) {
-      if (!bit_of(ppu->left_hints, s) && !ppu->hist_slide[s]) continue;
-    }
-    if (in_range) {
-      if (x >= 0 && x < ppu->hud_left_end) x -= av ? t->extra_space : t->extra_left;
-      else if (x >= ppu->hud_right_start && x <= 255) x += av ? t->extra_space : t->extra_right;
-    }
-    if (x + size <= -el) continue;
+    AcceptedSprite a;
+    if (!place_sprite(ppu, s, size, t->extra_space, t->extra_left, t->extra_right, av, band, &a)) continue;
     if (n == 32 && !no_limits) {
       t->range_over = 1;
       break;
     }
-    acc[n].x = (int16_t)x;
-    acc[n].index = (uint8_t)s;
-    acc[n].size = (uint8_t)size;
-    acc[n].row = (uint8_t)r;
-    acc[n].left_extent = (int16_t)el;
-    acc[n].right_extent = (int16_t)er;
-    n++;
+    a.index = (uint8_t)s;
+    a.size = (uint8_t)size;
+    a.row = (uint8_t)r;
+    acc[n++] = a;
   }
 
   const int capture = t->capture;
   const uint16_t *vram = ppu_vram_src(ppu);
-  const int obsel = ppu->regs.obsel;
-  const int table = (obsel & 3) << 13;
-  const int name_offset = ((obsel >> 3) & 3) * 4096 + 4096;
   uint16_t *obj = t->obj;
   uint16_t *objcap = t->objcap;
   int slivers = 0;
@@ -219,25 +365,15 @@ static void evaluate_line(const Ppu *ppu, int line, const uint8_t *order, int ca
   for (int a = n - 1; a >= 0; a--) {
     const AcceptedSprite *sp = &acc[a];
     int s = sp->index;
-    uint16_t attr = ppu->oam[s * 2 + 1];
-    int size = sp->size;
-    int row = interlace ? ((sp->row * 2 + (ppu->field & 1)) ^ 1) : sp->row;
-    if (attr & 0x8000) row = size - 1 - row;
-    int hflip = (attr >> 14) & 1;
-    const uint16_t word = kSpriteWords.w[(attr >> 9) & 31];
-    int base = table + ((attr & 0x100) ? name_offset : 0);
-    int tile0 = attr & 0xFF;
+    const SpriteRow w = sprite_row(ppu, s, sp->size, sp->row, interlace);
+    const uint16_t word = w.word;
     int in_cap_range = capture && s >= t->cap_first && s < t->cap_first + t->cap_count;
     int exclusive = in_cap_range && t->exclusive;
-    // The slivers that reach the line's extent, left to right; column c of the tile row reads
-    // tile column (tile0 + c) & 15, counted from the right edge when flipped.
+    // The slivers that reach the line's extent, left to right.
     const int sx_lo = -sp->left_extent - 8, sx_hi = 256 + sp->right_extent;
-    const int x0 = sp->x, columns = size / 8;
-    const int row_tiles = (tile0 & 0xF0) + 16 * (row >> 3), row_base = base + (row & 7);
-    // Tile column of k = 0 and its step (counted from the right edge when flipped).
-    int col = tile0 + (hflip ? columns - 1 : 0);
-    const int dcol = hflip ? -1 : 1;
-    for (int k = 0; k < columns; k++, col += dcol) {
+    const int x0 = sp->x, columns = sp->size / 8;
+    int col = w.col0;
+    for (int k = 0; k < columns; k++, col += w.dcol) {
       const int sx = x0 + 8 * k;
       if (!(sx_lo < sx && sx < sx_hi)) continue;
       if (slivers == sliver_limit) {
@@ -245,9 +381,7 @@ static void evaluate_line(const Ppu *ppu, int line, const uint8_t *order, int ca
         goto done;
       }
       slivers++;
-      const int tile = row_tiles | (col & 0x0F);
-      const int addr = (row_base + 16 * tile) & 0x7FFF;
-      uint64_t cols = decode_sliver(vram[addr], vram[(addr + 8) & 0x7FFF], hflip);
+      uint64_t cols = row_sliver(vram, &w, col);
       if (!cols) continue;
       if (!in_cap_range && sx >= -kPpuLineOrigin && sx + 8 <= kPpuLineBufferSize - kPpuLineOrigin) {
         if (obj) ppu_put8_opaque(obj + sx, cols, word);
@@ -298,30 +432,116 @@ void ppu_evaluateSprites(Ppu *ppu, int line) {
   ppu->line_has_sprites = t.slivers > 0;
 }
 
-void PpuWsCaptureSpriteRange(const Ppu *ppu, int line, int first, int count, uint16_t out[256]) {
-  memset(out, 0, 256 * sizeof *out);
-  if (line < 1 || line > 224 || first < 0 || count < 1 || first + count > 128 || (ppu->regs.inidisp & 0x80)) return;
-  // The range's sprites in evaluation order: the others take no part, as if off the line.
+// The capture's margins: the unit's, within the line buffers.
+static inline int capture_space(const Ppu *ppu) {
+  return ppu->extra_space > (int)kPpuMaxExtraSpace ? (int)kPpuMaxExtraSpace : (int)ppu->extra_space;
+}
+
+void PpuWsBeginSpriteLine(const Ppu *ppu, int line, PpuWsSpriteLine *sl) {
+  sl->count = 0;
+  sl->sliver_count = 0;
+  sl->on_line[0] = sl->on_line[1] = 0;
+  sl->no_limits = (uint8_t)((ppu->render_flags >> 3) & 1);
+  sl->empty = line < 1 || line > 224 || (ppu->regs.inidisp & 0x80);
+  if (sl->empty) return;
+  ppu_spritesOnLine(ppu, line, sl->on_line);
   uint8_t order[128];
-  int candidates = 0;
-  const int start = rotation_start(ppu);
-  for (int i = 0; i < 128; i++) {
-    const int s = (start + i) & 127;
-    if (s >= first && s < first + count) order[candidates++] = (uint8_t)s;
+  const int candidates = ordered_sprites(sl->on_line, rotation_start(ppu), order);
+  const int es = capture_space(ppu);
+  const int el0 = ppu->extra_left > es ? es : ppu->extra_left;
+  const int er0 = ppu->extra_right > es ? es : ppu->extra_right;
+  const int av = ppu->hud_split >> 7;
+  const int band = ppu->hud_oam_band_line;
+  for (int i = 0; i < candidates; i++) {
+    const int s = order[i];
+    const int size = sprite_size(ppu, s);
+    AcceptedSprite a;
+    if (!place_sprite(ppu, s, size, es, el0, er0, av, band, &a)) continue;
+    const int n = sl->count++;
+    sl->index[n] = (uint8_t)s;
+    sl->size[n] = (uint8_t)size;
+    sl->row[n] = (uint8_t)((line - 1 - (ppu->oam[s * 2] >> 8)) & 255);
+    sl->x[n] = a.x;
+    sl->left_extent[n] = a.left_extent;
+    sl->right_extent[n] = a.right_extent;
+    int slivers = 0;
+    for (int k = 0; k < size / 8; k++) {
+      const int sx = a.x + 8 * k;
+      slivers += -a.left_extent - 8 < sx && sx < 256 + a.right_extent;
+    }
+    sl->slivers[n] = (uint8_t)slivers;
+    sl->first_sliver[n] = 0xFFFF;
   }
-  const int es = ppu->extra_space > (int)kPpuMaxExtraSpace ? (int)kPpuMaxExtraSpace : (int)ppu->extra_space;
-  SpriteLineTarget t;
-  t.obj = NULL;
-  t.objcap = out;
-  t.capture = 1;
-  t.cap_left = 0;
-  t.cap_right = 256;
-  t.cap_first = first;
-  t.cap_count = count;
-  t.exclusive = 0;
-  t.extra_space = es;
-  t.extra_left = ppu->extra_left > es ? es : ppu->extra_left;
-  t.extra_right = ppu->extra_right > es ? es : ppu->extra_right;
-  t.range_over = t.time_over = 0;
-  evaluate_line(ppu, line, order, candidates, &t);
+}
+
+// The slivers of sprite n of the line that reach the line's extent, left to right.
+static void fetch_slivers(const Ppu *ppu, PpuWsSpriteLine *sl, int n) {
+  const SpriteRow w = sprite_row(ppu, sl->index[n], sl->size[n], sl->row[n], (ppu->regs.setini >> 1) & 1);
+  const uint16_t *vram = ppu_vram_src(ppu);
+  const int sx_lo = -sl->left_extent[n] - 8, sx_hi = 256 + sl->right_extent[n];
+  int f = sl->sliver_count;
+  sl->first_sliver[n] = (uint16_t)f;
+  int col = w.col0;
+  for (int k = 0; k < sl->size[n] / 8; k++, col += w.dcol) {
+    const int sx = sl->x[n] + 8 * k;
+    if (!(sx_lo < sx && sx < sx_hi)) continue;
+    sl->sliver_x[f] = (int16_t)sx;
+    sl->sliver_cols[f++] = row_sliver(vram, &w, col);
+  }
+  sl->sliver_count = (uint16_t)f;
+}
+
+// The range's sprites as the evaluation takes them: the first 32 of the line's in the range, the
+// last of them drawn first, and no sliver after the 34th.
+int PpuWsCaptureSpriteLineRange(const Ppu *ppu, PpuWsSpriteLine *sl, int first, int count, uint16_t out[256],
+                                int *end) {
+  int x0 = 256, x1 = 0;
+  if (sl->empty || first < 0 || count < 1 || first + count > 128) {
+    memset(out, 0, 256 * sizeof *out);
+    if (end) *end = 0;
+    return 0;
+  }
+  uint8_t acc[128];
+  int n = 0;
+  for (int i = 0; i < sl->count; i++) {
+    const int s = sl->index[i];
+    if (s < first || s >= first + count) continue;
+    if (n == 32 && !sl->no_limits) break;
+    acc[n++] = (uint8_t)i;
+  }
+  // Columns -8 to 263: a sliver that reaches 0-255 is drawn whole.
+  uint16_t pad[8 + 256 + 8];
+  memset(pad, 0, sizeof pad);
+  int left = sl->no_limits ? 128 * 8 : 34;
+  for (int a = n - 1; a >= 0; a--) {
+    const int i = acc[a];
+    const int ns = sl->slivers[i];
+    if (!ns) continue;
+    if (sl->first_sliver[i] == 0xFFFF) fetch_slivers(ppu, sl, i);
+    const int take = ns < left ? ns : left;
+    const uint16_t word = kSpriteWords.w[(ppu->oam[sl->index[i] * 2 + 1] >> 9) & 31];
+    for (int k = sl->first_sliver[i], e = k + take; k < e; k++) {
+      const int sx = sl->sliver_x[k];
+      const uint64_t cols = sl->sliver_cols[k];
+      if (cols && sx > -8 && sx < 256) {
+        ppu_put8_opaque(pad + 8 + sx, cols, word);
+        if (sx < x0) x0 = sx;
+        if (sx + 8 > x1) x1 = sx + 8;
+      }
+    }
+    if (take < ns) break;
+    left -= take;
+  }
+  memcpy(out, pad + 8, 256 * sizeof *out);
+  if (x0 < 0) x0 = 0;
+  if (x1 > 256) x1 = 256;
+  if (x0 >= x1) x0 = x1 = 0;
+  if (end) *end = x1;
+  return x0;
+}
+
+void PpuWsCaptureSpriteRange(const Ppu *ppu, int line, int first, int count, uint16_t out[256]) {
+  PpuWsSpriteLine sl;
+  PpuWsBeginSpriteLine(ppu, line, &sl);
+  PpuWsCaptureSpriteLineRange(ppu, &sl, first, count, out, NULL);
 }

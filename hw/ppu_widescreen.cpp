@@ -239,7 +239,6 @@ void PpuSetWidescreenWindowExpansion(Ppu *ppu, int mask, int mode) {
 }
 
 void PpuWsPrepareLineSprites(Ppu *ppu, int line) {
-  static const uint8_t kSizes[8][2] = {{8, 16}, {8, 32}, {8, 64}, {16, 32}, {16, 64}, {32, 64}, {16, 32}, {16, 32}};
   PpuRenderCache *c = &ppu->cache;
   const int interlace = (ppu->regs.setini >> 1) & 1;
   memcpy(c->obj_oam, ppu->oam, sizeof(c->obj_oam));
@@ -247,15 +246,7 @@ void PpuWsPrepareLineSprites(Ppu *ppu, int line) {
   c->obj_key = (uint8_t)((ppu->regs.obsel >> 5) | interlace << 3);
   c->obj_valid = 1;
   if (line < 1 || line > 224) return;
-  uint64_t bits[2] = {0, 0};
-  for (int s = 0; s < 128; s++) {
-    const int y = ppu->oam[s * 2] >> 8;
-    const int large = (ppu->oam_high[s >> 2] >> ((s & 3) * 2 + 1)) & 1;
-    const int rows = kSizes[ppu->regs.obsel >> 5][large] >> interlace;
-    if (((line - 1 - y) & 255) < rows) bits[s >> 6] |= 1ull << (s & 63);
-  }
-  c->obj_lines[line][0] = bits[0];
-  c->obj_lines[line][1] = bits[1];
+  ppu_spritesOnLine(ppu, line, c->obj_lines[line]);
 }
 
 void PpuSetWidescreenLineEnhancer(Ppu *ppu, PpuLineEnhancerFn *callback, void *context) {

@@ -316,4 +316,42 @@ TEST(PpuDifferential, FullBrightnessColourMathAsTheReference) {
   }
 }
 
+// The OAM history kept from frame to frame: every sprite known or new, with the signature and
+// X it had or others, slides of any value, the right-margin width and hints.
+TEST(PpuDifferential, OamHistoryAsTheReference) {
+  Rng r{0x4157u};
+  Ppu *fast = ppu_init(), *ref = ppu_init();
+  for (int round = 0; round < 300; round++) {
+    PpuSetExtraSpace(fast, (unsigned)r.range(0, 272));
+    PpuSetExtraSideSpace(fast, r.range(0, 272), r.range(0, 272), 0);
+    for (uint16_t &v : fast->oam) v = (uint16_t)r.next();
+    for (uint8_t &v : fast->oam_high) v = (uint8_t)r.next();
+    uint8_t hints[16];
+    for (uint8_t &h : hints) h = (uint8_t)r.next();
+    PpuWsSetOamRightHints(fast, r.one_in(2) ? hints : nullptr);
+    // The history as the last frame left it, then partly changed.
+    ref_ppu_updateOamHistory(fast);
+    for (int s = 0; s < 128; s++) {
+      if (r.one_in(4)) fast->hist_sig[s] = r.one_in(2) ? r.next() : fast->hist_sig[s] ^ (1u << r.range(0, 24));
+      if (r.one_in(4)) fast->hist_x[s] = (int16_t)(fast->hist_x[s] + r.range(-2, 2));
+      fast->hist_slide[s] = (uint8_t)(r.one_in(8) ? r.next() : r.range(0, 4));
+    }
+    for (uint8_t &k : fast->hist_known) k = (uint8_t)(r.next() | r.next());
+    if (r.one_in(4)) {  // sprites moved since
+      for (int k = 0; k < 8; k++) fast->oam[2 * r.range(0, 127)] ^= (uint16_t)r.range(1, 255);
+    }
+    memcpy(ref, fast, sizeof *ref);
+    ppu_updateOamHistory(fast);
+    ref_ppu_updateOamHistory(ref);
+    for (int s = 0; s < 128; s++) {
+      ASSERT_EQ(fast->hist_x[s], ref->hist_x[s]) << "round " << round << " sprite " << s;
+      ASSERT_EQ(fast->hist_sig[s], ref->hist_sig[s]) << "round " << round << " sprite " << s;
+      ASSERT_EQ(fast->hist_slide[s], ref->hist_slide[s]) << "round " << round << " sprite " << s;
+    }
+    ASSERT_EQ(memcmp(fast->hist_known, ref->hist_known, 16), 0) << "round " << round;
+  }
+  ppu_free(fast);
+  ppu_free(ref);
+}
+
 }  // namespace

@@ -377,6 +377,78 @@ TEST(PpuWidescreen, Mode7MarginsOnlyAndKeptBackgroundWords) {
   }
 }
 
+// A range capture is what a copy of the unit with every other sprite off the line captures in
+// overlay slot 4 over columns 0-255: on crowded lines (the 32-sprite and 34-sliver limits bite
+// inside a range), with the widescreen placement rules, rotation, interlace and no limits, and
+// with one evaluation of the line serving a row of ranges.
+TEST(PpuWidescreen, SpriteRangeCaptureIsTheRangeAlone) {
+  uint32_t rng = 0x5EED1234u;
+  auto next = [&rng]() {
+    rng ^= rng << 13;
+    rng ^= rng >> 17;
+    rng ^= rng << 5;
+    return rng;
+  };
+  auto pick = [&next](int n) { return (int)(next() % (uint32_t)n); };
+  std::vector<uint32_t> surf(256 * 224);
+  int limited = 0;
+  for (int c = 0; c < 60; c++) {
+    SCOPED_TRACE(testing::Message() << "case " << c);
+    PpuScene s(pick(3) == 0 ? 0 : pick(100));
+    Ppu *p = s.p;
+    for (int i = 0; i < 0x8000; i++) p->vram[i] = (uint16_t)(pick(4) ? next() : 0);
+    p->regs.obsel = (uint8_t)next();
+    p->regs.tm = 0x10;
+    p->regs.setini = (uint8_t)(pick(5) == 0 ? 2 : 0);
+    p->field = (uint8_t)pick(2);
+    if (pick(3) == 0) p->regs.oamaddh = 0x80, p->regs.oamaddl = (uint8_t)next();
+    if (pick(4) == 0) p->render_flags |= 8;
+    if (pick(2)) {
+      PpuSetExtraSideSpace(p, pick(p->extra_space + 1), pick(p->extra_space + 1), 0);
+      PpuSetWsHudOamBand(p, pick(120), 1 + pick(100), 150 + pick(100));
+      PpuSetWsHudOamShiftRange(p, pick(128), 1 + pick(60));
+      PpuSetWidescreenHudAlwaysVisible(p, pick(2));
+      uint8_t hints[16];
+      for (uint8_t &h : hints) h = (uint8_t)next();
+      PpuWsSetOamLeftHints(p, hints);
+      for (uint8_t &h : hints) h = (uint8_t)next();
+      PpuWsSetOamRightHints(p, pick(2) ? hints : nullptr);
+    }
+    const int line = 1 + pick(224);
+    for (int sp = 0; sp < 128; sp++) {
+      const int y = pick(4) ? (line - 1 - pick(32)) & 255 : (int)(next() & 255);
+      s.sprite(sp, (int)(next() & 0x1FF), y, (uint16_t)next(), pick(2));
+    }
+    for (int l = 0; l < line; l++) ppu_runLine(p, l);  // the history of the frame so far
+    PpuWsSpriteLine sl;
+    PpuWsBeginSpriteLine(p, line, &sl);
+    for (int k = 0; k < 8; k++) {
+      const int first = pick(128), count = 1 + pick(128 - first);
+      uint16_t got[256], alone[256];
+      int end = -1;
+      const int begin = PpuWsCaptureSpriteLineRange(p, &sl, first, count, got, &end);
+      ASSERT_TRUE(0 <= begin && begin <= end && end <= 256);
+      PpuWsCaptureSpriteRange(p, line, first, count, alone);
+      Ppu *copy = ppu_init();
+      memcpy(copy, p, sizeof *copy);
+      for (int sp = 0; sp < 128; sp++)
+        if (sp < first || sp >= first + count) copy->oam[2 * sp] = (uint16_t)(((line + 64) & 255) << 8);
+      ASSERT_EQ(PpuBindOverlaySurface(copy, 4, surf.data(), 1024), 1);
+      ASSERT_EQ(PpuSetOverlayCapture(copy, 4, 0, 0, 256, 224, 0), 1);
+      copy->hist_last_line = (int16_t)(line - 1);
+      ppu_runLine(copy, line);
+      limited += copy->range_over || copy->time_over;
+      for (int x = 0; x < 256; x++) {
+        ASSERT_EQ(got[x], copy->obj_capture[kPpuLineOrigin + x]) << "range " << first << "+" << count << " x " << x;
+        ASSERT_EQ(alone[x], got[x]) << "range " << first << "+" << count << " x " << x;
+        if (x < begin || x >= end) ASSERT_EQ(got[x], 0) << "outside the span, x " << x;
+      }
+      ppu_free(copy);
+    }
+  }
+  EXPECT_GT(limited, 20);  // the limits bit often enough to be tested
+}
+
 }  // namespace
 
 // Mode 1 lines that keep their background words draw the same picture as without (the sprites
