@@ -83,17 +83,19 @@ bool HovraGroundRenderLine(HovraGround *g, Ppu *copy, int line) {
   const int X0 = ((t * B) & ~63) + 256 * m7x + ((A * u) & ~63) + ((B * v) & ~63);
   const int Y0 = ((t * D) & ~63) + 256 * m7y + ((C * u) & ~63) + ((D * v) & ~63);
   // 3. Every margin sample: its hardware map cell and the true tile there. Samples walk each
-  // margin in steps of (A, C); a run of samples in one 8 x 8 tile of the plane shares its cell
-  // and its world tile (the world position is the plane position plus a multiple of 1,024).
+  // margin in steps of (A, C); a run of samples in one 8 x 8 tile of the plane (the same X / 2048
+  // and Y / 2048) shares its cell and its world tile (the world position is the plane position
+  // plus a multiple of 1,024, and the lookup reads only bits 3 and up). The runs are found
+  // without a branch per sample, then looked up once each.
+  const int n = 2 * m;
   uint8_t tiles[kHovraGroundMaxSamples];
+  uint16_t run_of[kHovraGroundMaxSamples];  // each sample's run
+  int32_t run_kx[kHovraGroundMaxSamples + 1], run_ky[kHovraGroundMaxSamples + 1];
+  int16_t run_last[kHovraGroundMaxSamples + 1];  // the run's last sample
   uint16_t run_cell[kHovraGroundMaxSamples];
   uint8_t run_tile[kHovraGroundMaxSamples];
-  int runs = 0;
-  const int n = 2 * m;
-  const uint16_t *vram_now = copy->vram_override ? copy->vram_override : copy->vram;
-  uint64_t differing = 0;
   const int flip = r->m7sel & 1;
-  int last_kx = INT32_MIN, last_ky = INT32_MIN, tile = 0, diff = 0;
+  int run = -1, last_kx = INT32_MIN, last_ky = INT32_MIN;
   for (int side = 0, i = 0; side < 2; side++) {
     const int first = side == 0 ? -m : 256;  // screen x of the side's first sample
     const int e = flip ? 255 - first : first, de = flip ? -1 : 1;
@@ -101,20 +103,27 @@ bool HovraGroundRenderLine(HovraGround *g, Ppu *copy, int line) {
     const int dX = A * de, dY = C * de;
     for (int k = 0; k < m; k++, i++, X += dX, Y += dY) {
       const int kx = X >> 11, ky = Y >> 11;
-      if (kx != last_kx || ky != last_ky) {
-        last_kx = kx;
-        last_ky = ky;
-        tile = world_tile(g, (uint32_t)(cx + (X >> 8)), (uint32_t)(cy + (Y >> 8)));
-        if (tile < 0) return false;
-        const uint16_t cell = (uint16_t)((kx & 0x7F) + 128 * (ky & 0x7F));
-        diff = (vram_now[cell] & 0xFF) != tile;
-        run_cell[runs] = cell;
-        run_tile[runs++] = (uint8_t)tile;
-      }
-      tiles[i] = (uint8_t)tile;
-      differing += (uint64_t)diff;
+      run += (kx != last_kx) | (ky != last_ky);
+      last_kx = kx, last_ky = ky;
+      run_kx[run] = kx, run_ky[run] = ky;
+      run_last[run] = (int16_t)i;
+      run_of[i] = (uint16_t)run;
     }
   }
+  const int runs = run + 1;
+  const uint16_t *vram_now = copy->vram_override ? copy->vram_override : copy->vram;
+  uint64_t differing = 0;
+  for (int q = 0; q < runs; q++) {
+    const int kx = run_kx[q], ky = run_ky[q];
+    const int tile = world_tile(g, (uint32_t)(cx + kx * 8), (uint32_t)(cy + ky * 8));
+    if (tile < 0) return false;
+    const uint16_t cell = (uint16_t)((kx & 0x7F) + 128 * (ky & 0x7F));
+    run_cell[q] = cell;
+    run_tile[q] = (uint8_t)tile;
+    const int length = run_last[q] - (q ? run_last[q - 1] : -1);
+    if ((vram_now[cell] & 0xFF) != tile) differing += (uint64_t)length;
+  }
+  for (int i = 0; i < n; i++) tiles[i] = run_tile[run_of[i]];
   // 4. The passes a render that patches the map would need: a sample whose cell this pass
   // already set to another tile starts a new one (within a run nothing changes). The renderer
   // takes every margin sample's tile from the list instead, which is the same picture as
