@@ -301,6 +301,7 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
       c->pitch = width * 4;
       // The centre comes from the unit's own line.
       c->render_flags |= kPpuMarginsOnly;
+      if (passes == 2) c->render_flags |= pass == 0 ? kPpuMarginsLeftOnly : kPpuMarginsRightOnly;
       PpuClearOverlayBindings(c);
       PpuSetExtraSpace(c, (unsigned)m);
       PpuSetWidescreenLayerClamp(c, line <= 48 ? 4 : 0);
