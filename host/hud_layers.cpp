@@ -192,6 +192,8 @@ bool margin_sprite_prepass(HovraLayers *L, const Ppu *ppu, int line) {
       PpuWsSetOamRightHints(c, right);
     }
     if (!covering) continue;
+    // The history decides nothing: every sprite left on the line is in the left hints.
+    if (!vehicles) c->hist_last_line = (int16_t)(line - 1);
     c->regs.tm = c->regs.ts = c->regs.cgadsub = 0;
     c->render_flags |= 8;
     c->pixels = NULL;  // only the sprite line buffer is wanted
@@ -331,6 +333,9 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
         PpuWsSetOamRightHints(c, keep);
         c->render_flags |= 8;
       }
+      // Every sprite that may reach this line is in the left hints (or none does): the sprite
+      // history, which only lets sprites outside the hints into the left margin, decides nothing.
+      if (!w398 || (!f.oam_whole_upload && !L->vehicles.active)) c->hist_last_line = (int16_t)(line - 1);
       prepare(c, line);
       const bool ground = HovraGroundRenderLine(&L->ground, c, line);
       for (uint32_t i = 0; i < L->ground.patched_count; i++) log_vram(L, 0, L->ground.patched_cells[i], 1);
