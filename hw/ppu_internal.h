@@ -40,7 +40,7 @@ template <bool BUFFERS = true>
 static inline int ppu_wanted_margins(const Ppu *ppu, int *left_end, int *right_start) {
   const uint32_t f = ppu->render_flags;
   if (!(f & kPpuMarginsOnly) || !ppu->extra_space) return 0;
-  if (BUFFERS && (ppu->regs.bgmode & 7) >= 4 && (ppu->regs.mosaic & 1)) return 0;
+  if (BUFFERS && (ppu->regs.bgmode & 7) >= 4 && (ppu->regs.mosaic & 1) && (ppu->regs.mosaic >> 4)) return 0;
   *left_end = (f & kPpuMarginsRightOnly) ? -kPpuLineOrigin : 0;
   *right_start = (f & kPpuMarginsLeftOnly) ? kPpuLineBufferSize - kPpuLineOrigin : 256;
   return 1;

@@ -470,6 +470,8 @@ TEST(PpuWidescreen, TileLayersMarginsOnly) {
       for (uint32_t side : sides) {
         SCOPED_TRACE(testing::Message() << c.name << ", extra " << extra << ", sides " << side);
         WsShadowClearForTests();
+        for (auto &scene_surfaces : surfaces)
+          for (std::vector<uint32_t> &surface : scene_surfaces) surface.clear();
         PpuScene whole(extra), part(extra);
         building = 0;
         build(whole, c);
@@ -490,8 +492,7 @@ TEST(PpuWidescreen, TileLayersMarginsOnly) {
           ASSERT_EQ(part.p->sub_line[x + kPpuLineOrigin], whole.p->sub_line[x + kPpuLineOrigin]) << x;
           ASSERT_EQ(got, whole.frame[4 * w + extra + x]) << x;
         }
-        if (c.setup == cases[7].setup)
-          for (int i = 0; i < 2; i++) ASSERT_EQ(surfaces[1][i], surfaces[0][i]) << "overlay " << i;
+        for (int i = 0; i < 2; i++) ASSERT_EQ(surfaces[1][i], surfaces[0][i]) << "overlay " << i;
       }
     }
   }
