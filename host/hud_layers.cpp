@@ -544,7 +544,10 @@ void HovraLayersLineEnhancer(Ppu *copy, int line, int screen, void *context) {
     PpuSetWidescreenLineEnhancer(c, NULL, NULL);
     PpuClearOverlayBindings(c);
     c->pixels = NULL;  // only the line buffers are wanted
-    render(c, line);
+    prepare(c, line);
+    // No sprite reaches the line: the sprite history decides nothing.
+    if (!(c->cache.obj_lines[line][0] | c->cache.obj_lines[line][1])) c->hist_last_line = (int16_t)(line - 1);
+    ppu_runLine(c, line);
   }
   const PpuRegs *r = &copy->regs;
   uint16_t *dst = (screen ? copy->sub_line : copy->main_line) + kOrigin;
