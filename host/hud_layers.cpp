@@ -216,6 +216,8 @@ bool margin_sprite_prepass(HovraLayers *L, const Ppu *ppu, int line) {
       PpuWsSetOamRightHints(c, right);
     }
     if (!covering) continue;
+    // The history decides nothing: every sprite left on the line is in the left hints.
+    if (!vehicles) c->hist_last_line = (int16_t)(line - 1);
     c->regs.tm = c->regs.ts = c->regs.cgadsub = 0;
     c->render_flags |= 8;
     c->pixels = NULL;
@@ -327,6 +329,7 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
       c->pitch = width * 4;
       // The centre comes from the unit's own line.
       c->render_flags |= kPpuMarginsOnly;
+      if (passes == 2) c->render_flags |= pass == 0 ? kPpuMarginsLeftOnly : kPpuMarginsRightOnly;
       PpuClearOverlayBindings(c);
       PpuSetExtraSpace(c, (unsigned)m);
       PpuSetWidescreenLayerClamp(c, line <= 48 ? 4 : 0);
@@ -356,6 +359,9 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
         PpuWsSetOamRightHints(c, keep);
         c->render_flags |= 8;
       }
+      // Every sprite that may reach this line is in the left hints (or none does): the sprite
+      // history, which only lets sprites outside the hints into the left margin, decides nothing.
+      if (!w398 || (!f.oam_whole_upload && !L->vehicles.active)) c->hist_last_line = (int16_t)(line - 1);
       prepare(c, line);
       if (!HovraGroundRenderLine(&L->ground, c, line)) ppu_runLine(c, line);
       if (passes == 1) {
@@ -614,7 +620,10 @@ void HovraLayersLineEnhancer(Ppu *copy, int line, int screen, void *context) {
     PpuSetWidescreenLineEnhancer(c, NULL, NULL);
     PpuClearOverlayBindings(c);
     c->pixels = NULL;  // only the line buffers are wanted
-    render(c, line);
+    prepare(c, line);
+    // No sprite reaches the line: the sprite history decides nothing.
+    if (!(c->cache.obj_lines[line][0] | c->cache.obj_lines[line][1])) c->hist_last_line = (int16_t)(line - 1);
+    ppu_runLine(c, line);
   }
   const PpuRegs *r = &copy->regs;
   uint16_t *dst = (screen ? copy->sub_line : copy->main_line) + kOrigin;

@@ -115,9 +115,14 @@ enum {
   kPpuMaxExtraSpace = 272,
   kPpuOverlaySlots = 5,
   kPpuKeepBgWords = 16,  // render_flags: keep bg_words
-  // render_flags: a line with margins is wanted in its margins only. Mode 7 without mosaic
-  // leaves columns 0-255 of the line buffers as they were, and the row is not composed there.
+  // render_flags: a line with margins is wanted in its margins only. Columns 0-255 of the line
+  // buffers may hold anything afterwards (a Mode 7 line with mosaic still draws them whole),
+  // and the row is not composed there.
   kPpuMarginsOnly = 32,
+  // With kPpuMarginsOnly: only the left (x < 0) or only the right (x >= 256) margin is wanted;
+  // the other may be left the same way.
+  kPpuMarginsLeftOnly = 64,
+  kPpuMarginsRightOnly = 128,
 };
 
 struct Ppu {
@@ -198,7 +203,7 @@ struct Ppu {
   uint8_t mosaic_key;
   uint8_t bright_key;
   uint8_t line_has_sprites;
-  uint32_t render_flags;      // bit 0 line renderer, bit 3 no sprite limits, bits 4-5 kPpuKeepBgWords, kPpuMarginsOnly
+  uint32_t render_flags;      // bit 0 line renderer, bit 3 no sprite limits, bits 4-7 kPpuKeepBgWords, kPpuMargins*
 
   // 7b. Caches the renderer rebuilds when what they were made from changes (it compares the
   // copy kept here, so direct writes into the memories are noticed too; a zeroed or copied

@@ -223,6 +223,7 @@ enum {
   kDrawViewport = 2,   // line-enhancer viewport test
   kDrawShadow = 4,     // shadow world map on every tile
   kDrawShadowOut = 8,  // shadow world map outside x 0-255 (16 x 16 family)
+  kDrawMargins = 16,   // only the columns ppu_wanted_margins names
 };
 
 static inline void put_pixel(uint16_t *dst, int x, int c, uint16_t base) {
@@ -295,12 +296,18 @@ static inline void tiled_span(const BgLayer *L, uint16_t *dst, int x, int x1, in
   }
 }
 
-// Draws the unmasked spans of a tiled layer; `ybg` is the background row to fetch.
+// Draws the unmasked spans of a tiled layer; `ybg` is the background row to fetch. With
+// kDrawMargins a span is drawn only in the pieces where it meets the wanted columns, each
+// starting where the whole span's walk has a step of its own (a mosaic block, or a tile, where
+// the shadow map is fetched at the tile's first column): every pixel comes out as over the
+// whole span.
 template <int BPP>
 static void draw_tiled_bpp(const Ppu *ppu, const BgLayer *L, uint16_t *dst, int ybg, uint16_t hi, uint16_t lo,
                        const PpuLineSpans *sp, int flags) {
   const int msize = (ppu->regs.mosaic >> 4) + 1;
   const int by = ybg & 0x3FF;
+  int left_end = 0, right_start = 0;
+  const int pieces = (flags & kDrawMargins) && ppu_wanted_margins(ppu, &left_end, &right_start);
   uint8_t px[8];
   for (int i = 0; i < sp->count; i++) {
     if ((sp->mask >> i) & 1) continue;
@@ -316,6 +323,24 @@ static void draw_tiled_bpp(const Ppu *ppu, const BgLayer *L, uint16_t *dst, int 
       }
     }
     if (x0 >= x1) continue;
+    if (pieces) {
+      // [x0, a) and [b, x1), with the unwanted columns between them masked.
+      int b = right_start;
+      if (!(L->big && (flags & (kDrawMosaic | kDrawShadowOut))))
+        b -= (flags & kDrawMosaic) ? b % msize : (b + shift + L->hofs) & 7;
+      int a = x1 < left_end ? x1 : left_end;
+      if (a < x0) a = x0;
+      if (b < a) b = a;
+      if (b > x1) b = x1;
+      PpuLineSpans part;
+      memset(&part, 0, sizeof part);
+      part.count = 3;
+      part.mask = 2;
+      part.edges[0] = (int16_t)x0, part.edges[1] = (int16_t)a, part.edges[2] = (int16_t)b, part.edges[3] = (int16_t)x1;
+      part.shift[0] = part.shift[1] = part.shift[2] = (int16_t)shift;
+      draw_tiled_bpp<BPP>(ppu, L, dst, ybg, hi, lo, &part, flags & ~kDrawMargins);
+      continue;
+    }
     if (L->big && (flags & (kDrawMosaic | kDrawShadowOut))) {
       // 16 x 16 tiles, pixel by pixel: mosaic through the table of x clamped to 0-255, and the
       // shadow world map's tile and world position for x outside 0-255.
@@ -373,14 +398,15 @@ static inline int layer_mosaic(const Ppu *ppu, int layer) {
   return (ppu->regs.mosaic >> 4) && ((ppu->regs.mosaic >> layer) & 1);
 }
 
-// One 2- or 4-bit layer of Modes 0 and 1 drawn straight into `dst` with the plan `sp`.
+// One 2- or 4-bit layer of Modes 0 and 1 drawn straight into `dst` with the plan `sp`; `wanted`
+// is kDrawMargins or 0.
 static void draw_bg_straight(Ppu *ppu, uint16_t *dst, int line, int layer, int bpp, uint16_t hi, uint16_t lo,
-                             PpuLineSpans *sp, int straight_into_screen) {
+                             PpuLineSpans *sp, int straight_into_screen, int wanted) {
   BgLayer L;
   bg_setup(&L, ppu, layer, bpp);
   int mosaic = layer_mosaic(ppu, layer);
   int ybg = mosaic ? L.vofs + ppu->mosaic_table[line & 255] : line + L.vofs;
-  int flags = mosaic ? kDrawMosaic : 0;
+  int flags = (mosaic ? kDrawMosaic : 0) | wanted;
   int shadow = layer < 2 && (bpp == 4 || L.big) && WsShadowLayerActive(layer);
   if (L.big) {
     if (shadow) flags |= kDrawShadowOut;
@@ -416,9 +442,10 @@ static int world_mirror_slot(const Ppu *ppu, int layer, int line) {
   return -1;
 }
 
-// A 2- or 4-bit layer of Modes 0 and 1, with the widescreen margin policies around it.
+// A 2- or 4-bit layer of Modes 0 and 1, with the widescreen margin policies around it; with
+// `wanted` (kDrawMargins) a layer drawn straight into `dst` leaves out the unwanted columns.
 static void draw_bg_layer(Ppu *ppu, uint16_t *dst, int line, int layer, int bpp, uint16_t hi, uint16_t lo,
-                          const PpuLineSpans *plan) {
+                          const PpuLineSpans *plan, int wanted) {
   PpuLineSpans sp = *plan;
   const int bit = 1 << layer;
   const int margins = layer_has_margins(ppu, layer, line) && (ppu->extra_left || ppu->extra_right);
@@ -428,12 +455,12 @@ static void draw_bg_layer(Ppu *ppu, uint16_t *dst, int line, int layer, int bpp,
   const int stretch_band = ppu_band_covers(ppu->stretch_band_first[layer], ppu->stretch_band_end[layer], line);
   const int mirror = ppu->mirror_mask & bit, repeat = (ppu->repeat_mask & bit) || repeat_band;
   if (!mirror && !repeat && !stretch_band && el < 0 && wm < 0) {
-    draw_bg_straight(ppu, dst, line, layer, bpp, hi, lo, &sp, 1);
+    draw_bg_straight(ppu, dst, line, layer, bpp, hi, lo, &sp, 1, wanted);
     return;
   }
   uint16_t priv[kPpuLineBufferSize];
   for (int i = 0; i < kPpuLineBufferSize; i++) priv[i] = kPpuBackdropWord;
-  draw_bg_straight(ppu, priv, line, layer, bpp, hi, lo, &sp, 0);
+  draw_bg_straight(ppu, priv, line, layer, bpp, hi, lo, &sp, 0, 0);
   const uint16_t *src = priv + kPpuLineOrigin;
   const int xl = -(int)ppu->extra_left, xr = 256 + ppu->extra_right;
   if (el >= 0) {
@@ -551,7 +578,7 @@ static void draw_bg8(Ppu *ppu, uint16_t *dst, int line, const PpuLineSpans *sp) 
   bg_setup(&L, ppu, 0, 8);
   PpuLineSpans plain = *sp;
   for (int i = 0; i < plain.count; i++) plain.shift[i] = 0;
-  draw_tiled(ppu, &L, dst, line + L.vofs, 0xC000, 0x8000, &plain, 0);
+  draw_tiled(ppu, &L, dst, line + L.vofs, 0xC000, 0x8000, &plain, kDrawMargins);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -714,13 +741,13 @@ static void layer_plan(const Ppu *ppu, PpuLineSpans *sp, int layer, int line, in
 static void draw_captured(Ppu *ppu, uint16_t *dst, int line, int screen, int layer, int bpp, uint16_t hi,
                           uint16_t lo, const PpuLineSpans *sp) {
   if (!ppu_overlaySlotActive(ppu, layer, line)) {
-    if (bpp) draw_bg_layer(ppu, dst, line, layer, bpp, hi, lo, sp);
+    if (bpp) draw_bg_layer(ppu, dst, line, layer, bpp, hi, lo, sp, kDrawMargins);
     else draw_mode7(ppu, dst, line, sp);
     return;
   }
   uint16_t *cap = ppu->bg_capture[layer];
   memset(cap, 0, sizeof(ppu->bg_capture[layer]));
-  if (bpp) draw_bg_layer(ppu, cap, line, layer, bpp, hi, lo, sp);
+  if (bpp) draw_bg_layer(ppu, cap, line, layer, bpp, hi, lo, sp, 0);
   else draw_mode7(ppu, cap, line, sp);
   if (screen == 0) ppu_copyLayerToOverlay(ppu, layer, line, cap);
   const PpuOverlaySlot *s = &ppu->overlay[layer];
@@ -751,11 +778,7 @@ void ppu_mergeSpriteLine(Ppu *ppu, int line, int screen, int first) {
     sp.edges[1] = (int16_t)(256 + ppu->extra_space);
   }
   uint16_t *dst = screen ? ppu->sub_line : ppu->main_line;
-  for (int i = 0; i < sp.count; i++) {
-    if ((sp.mask >> i) & 1) continue;
-    int a = sp.edges[i] + kPpuLineOrigin, b = sp.edges[i + 1] + kPpuLineOrigin;
-    if (a < 0) a = 0;
-    if (b > kPpuLineBufferSize) b = kPpuLineBufferSize;
+  auto merge = [&](int a, int b) {
     if (first) {
       if (b > a) memcpy(dst + a, ppu->obj_line + a, (size_t)(b - a) * 2);
     } else {
@@ -771,6 +794,22 @@ void ppu_mergeSpriteLine(Ppu *ppu, int line, int screen, int first) {
       for (; k < b; k++)
         if (ppu->obj_line[k] > dst[k]) dst[k] = ppu->obj_line[k];
     }
+  };
+  int left_end = 0, right_start = 0;
+  const int pieces = ppu_wanted_margins(ppu, &left_end, &right_start);
+  left_end += kPpuLineOrigin;
+  right_start += kPpuLineOrigin;
+  for (int i = 0; i < sp.count; i++) {
+    if ((sp.mask >> i) & 1) continue;
+    int a = sp.edges[i] + kPpuLineOrigin, b = sp.edges[i + 1] + kPpuLineOrigin;
+    if (a < 0) a = 0;
+    if (b > kPpuLineBufferSize) b = kPpuLineBufferSize;
+    if (!pieces) {
+      merge(a, b);
+      continue;
+    }
+    merge(a, b < left_end ? b : left_end);
+    merge(a > right_start ? a : right_start, b);
   }
 }
 
@@ -839,7 +878,7 @@ void ppu_renderLine(Ppu *ppu, int line, int screen) {
         layer_plan(ppu, &sp, 1, line, screen);
         BgLayer L;
         bg_setup(&L, ppu, 1, 4);
-        draw_tiled(ppu, &L, dst, line + L.vofs, 0xB100, 0x7100, &sp, 0);
+        draw_tiled(ppu, &L, dst, line + L.vofs, 0xB100, 0x7100, &sp, kDrawMargins);
       }
       break;
     default:

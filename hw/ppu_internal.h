@@ -32,6 +32,20 @@ static inline void ppu_fill_words(uint16_t *buf, int x0, int x1, uint16_t word) 
   for (; i < n; i++) d[i] = word;
 }
 
+// The columns a render needs of its row (BUFFERS 0) or of its line buffers (1, where a Mode 7
+// line with mosaic keeps them whole). Returns 0 when it needs every column; else 1 with the
+// wanted columns x < *left_end and x >= *right_start (kPpuMarginsOnly on a line with margins; an
+// unwanted side's bound lies beyond the buffer).
+template <bool BUFFERS = true>
+static inline int ppu_wanted_margins(const Ppu *ppu, int *left_end, int *right_start) {
+  const uint32_t f = ppu->render_flags;
+  if (!(f & kPpuMarginsOnly) || !ppu->extra_space) return 0;
+  if (BUFFERS && (ppu->regs.bgmode & 7) >= 4 && (ppu->regs.mosaic & 1) && (ppu->regs.mosaic >> 4)) return 0;
+  *left_end = (f & kPpuMarginsRightOnly) ? -kPpuLineOrigin : 0;
+  *right_start = (f & kPpuMarginsLeftOnly) ? kPpuLineBufferSize - kPpuLineOrigin : 256;
+  return 1;
+}
+
 // Eight pixel words at once. `cols` holds 8 colour numbers, byte lane k = pixel k.
 typedef uint16_t PpuWords8 __attribute__((vector_size(16)));
 typedef uint8_t PpuBytes16 __attribute__((vector_size(16)));

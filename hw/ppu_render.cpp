@@ -453,18 +453,25 @@ static inline __attribute__((always_inline)) void compose_part(const ComposeLine
   else compose_math<MARGIN, false, false>(k, out, mainl, subl, x0, x1);
 }
 
+// The parts x0..a (outside the extent), a..b and b..x1 (outside again) of one colour-window
+// span, composed only over the wanted columns x < left_end and x >= right_start.
+static __attribute__((noinline)) void compose_wanted(const ComposeLine *k, int math, uint32_t *out,
+                                                     const uint16_t *mainl, const uint16_t *subl, int x0, int a,
+                                                     int b, int x1, int left_end, int right_start) {
+  for (int side = 0; side < 2; side++) {
+    const int lo = side ? right_start : -kPpuLineOrigin, hi = side ? x1 : left_end;
+    const int p0 = x0 > lo ? x0 : lo, p1 = x1 < hi ? x1 : hi;
+    if (p0 >= p1) continue;
+    const int pa = a < p0 ? p0 : a > p1 ? p1 : a, pb = b < pa ? pa : b > p1 ? p1 : b;
+    compose_part<true>(k, math, out, mainl, subl, p0, pa);
+    compose_part<false>(k, math, out, mainl, subl, pa, pb);
+    compose_part<true>(k, math, out, mainl, subl, pb, p1);
+  }
+}
+
 static inline void begin_line(Ppu *ppu, int line) {
   if (ppu->hist_last_line < 0 || ppu->hist_last_line >= line) ppu_updateOamHistory(ppu);
   ppu->hist_last_line = (int16_t)line;
-}
-
-// The sprite line buffer of line 1-224, as ppu_runLine leaves it.
-static inline void sprite_line(Ppu *ppu, int line) {
-  const int es = ppu->extra_space;
-  ppu_fill_words(ppu->obj_line, -es, 256 + es, kPpuBackdropWord);
-  if (ppu->overlay_pixels[4]) memset(ppu->obj_capture, 0, sizeof(ppu->obj_capture));
-  if (!(ppu->regs.inidisp & 0x80)) ppu_evaluateSprites(ppu, line);
-  else ppu->line_has_sprites = 0;
 }
 
 static inline void clamp_extra_space(Ppu *ppu) {
@@ -474,11 +481,37 @@ static inline void clamp_extra_space(Ppu *ppu) {
   if (ppu->extra_right > es) ppu->extra_right = (uint16_t)es;
 }
 
+// The columns the line renderer fills and reads of the line buffers: [-es, want_l) and, on a
+// line wanted in part, [want_r, 256 + es).
+typedef struct LineWants {
+  int es, want_l, want_r, part;
+} LineWants;
+static inline LineWants line_wants(const Ppu *ppu) {
+  LineWants w;
+  w.es = ppu->extra_space;
+  w.want_l = w.want_r = 256 + w.es;
+  w.part = (ppu->render_flags & 1) && ppu_wanted_margins(ppu, &w.want_l, &w.want_r);
+  if (w.want_l > 256 + w.es) w.want_l = 256 + w.es;
+  return w;
+}
+static inline void fill_wanted(const LineWants &w, uint16_t *buf) {
+  ppu_fill_words(buf, -w.es, w.want_l, kPpuBackdropWord);
+  if (w.part) ppu_fill_words(buf, w.want_r, 256 + w.es, kPpuBackdropWord);
+}
+
+// The sprite line buffer of line 1-224, as ppu_runLine leaves it.
+static inline void sprite_line(Ppu *ppu, int line, const LineWants &w) {
+  fill_wanted(w, ppu->obj_line);
+  if (ppu->overlay_pixels[4]) memset(ppu->obj_capture, 0, sizeof(ppu->obj_capture));
+  if (!(ppu->regs.inidisp & 0x80)) ppu_evaluateSprites(ppu, line);
+  else ppu->line_has_sprites = 0;
+}
+
 void PpuWsRunSpriteLine(Ppu *ppu, int line) {
   if (line < 1 || line > 224) return;
   begin_line(ppu, line);
   clamp_extra_space(ppu);
-  sprite_line(ppu, line);
+  sprite_line(ppu, line, line_wants(ppu));
 }
 
 void ppu_runLine(Ppu *ppu, int line) {
@@ -498,8 +531,12 @@ void ppu_runLine(Ppu *ppu, int line) {
   clamp_extra_space(ppu);
   const int es = ppu->extra_space;
   const int xl = -(int)ppu->extra_left, xr = 256 + ppu->extra_right;
+  // The line renderer fills and reads only the wanted columns of the line buffers, and composes
+  // only those of the row.
+  const LineWants wants = line_wants(ppu);
+  auto fill = [&](uint16_t *buf) { fill_wanted(wants, buf); };
 
-  sprite_line(ppu, line);
+  sprite_line(ppu, line, wants);
 
   if (!(ppu->render_flags & 1) && ppu_draw_whole_line_legacy(ppu, line)) return;
 
@@ -513,13 +550,13 @@ void ppu_runLine(Ppu *ppu, int line) {
     return;
   }
 
-  ppu_fill_words(ppu->main_line, -es, 256 + es, kPpuBackdropWord);
+  fill(ppu->main_line);
   ppu_renderLine(ppu, line, 0);
   const int margins = ppu->extra_left || ppu->extra_right;
   if (ppu->line_enhancer && margins) ppu->line_enhancer(ppu, line, 0, ppu->line_enhancer_ctx);
   int sub_rendered = 0;
   if ((r->cgwsel & 0x30) != 0x30 && (r->cgwsel & 2) && (r->cgadsub & 0x3F)) {
-    ppu_fill_words(ppu->sub_line, -es, 256 + es, kPpuBackdropWord);
+    fill(ppu->sub_line);
     if (r->ts) {
       ppu_renderLine(ppu, line, 1);
       sub_rendered = 1;
@@ -558,6 +595,8 @@ void ppu_runLine(Ppu *ppu, int line) {
     full_row = 1;
   }
 
+  int row_l = 0, row_r = 0;
+  const int margins_only = ppu_wanted_margins<false>(ppu, &row_l, &row_r);
   if (row) {
     refresh_colours(ppu);
     const PpuRenderCache *cc = &ppu->cache;
@@ -586,7 +625,6 @@ void ppu_runLine(Ppu *ppu, int line) {
     const uint16_t *mainl = ppu->main_line + kPpuLineOrigin, *subl = ppu->sub_line + kPpuLineOrigin;
     uint32_t *out = row + es;
     const int clip_mode = r->cgwsel >> 6, math_mode = (r->cgwsel >> 4) & 3;
-    const int margins_only = (ppu->render_flags & kPpuMarginsOnly) && es;
     for (int i = 0; i < cw.count; i++) {
       int x0 = cw.edges[i], x1 = cw.edges[i + 1];
       if (x0 < -es) x0 = -es;
@@ -600,13 +638,12 @@ void ppu_runLine(Ppu *ppu, int line) {
       // On a full row the parts outside [xl, xr) hide some layers; the middle part never does.
       const int a = full_row ? (x1 < xl ? x1 : xl < x0 ? x0 : xl) : x0;
       const int b = full_row ? (x1 < xr ? x1 : xr < a ? a : xr) : x1;
-      compose_part<true>(&k, do_math, out, mainl, subl, x0, a);
       if (__builtin_expect(margins_only, 0)) {
-        compose_part<false>(&k, do_math, out, mainl, subl, a, b < 0 ? b : 0);
-        compose_part<false>(&k, do_math, out, mainl, subl, a > 256 ? a : 256, b);
-      } else {
-        compose_part<false>(&k, do_math, out, mainl, subl, a, b);
+        compose_wanted(&k, do_math, out, mainl, subl, x0, a, b, x1, row_l, row_r);
+        continue;
       }
+      compose_part<true>(&k, do_math, out, mainl, subl, x0, a);
+      compose_part<false>(&k, do_math, out, mainl, subl, a, b);
       compose_part<true>(&k, do_math, out, mainl, subl, b, x1);
     }
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "bench/ppu_scene.h"
+#include "hw/ws_shadow.h"
 #include "ppu_fixture.h"
 
 namespace {
@@ -447,6 +448,128 @@ TEST(PpuWidescreen, SpriteRangeCaptureIsTheRangeAlone) {
     }
   }
   EXPECT_GT(limited, 20);  // the limits bit often enough to be tested
+}
+
+// Tile-mode lines with margins drawn whole and with kPpuMarginsOnly (both margins, or one side
+// alone): over the wanted columns the main and sub line buffers and the row agree, and the rest
+// of the row is left as it was. The cases take every route the tile layers have into the
+// margins: mosaic blocks of 3 and 5 (not dividing 256), 16 x 16 tiles, Modes 0 and 3, windows
+// with sub-screen math, anchor bands, margin gaps, the policies drawn through a private line, an
+// overlay capture slot, the BG3 HUD split, the shadow world map and the enhancer's viewport.
+TEST(PpuWidescreen, TileLayersMarginsOnly) {
+  struct Case {
+    const char *name;
+    void (*setup)(PpuScene &s);
+  };
+  // Overlay surfaces of the scene being built (0 whole, 1 margins only).
+  static std::vector<uint32_t> surfaces[2][2];
+  static int building;
+  const Case cases[] = {
+      {"mode 1", [](PpuScene &) {}},
+      {"mode 1, mosaic 3", [](PpuScene &s) { s.p->regs.mosaic = 0x27; }},
+      {"16 x 16 tiles, mosaic 5", [](PpuScene &s) {
+         s.p->regs.bgmode |= 0x70;
+         s.p->regs.mosaic = 0x43;
+       }},
+      {"mode 0", [](PpuScene &s) {
+         s.p->regs.bgmode = 0;
+         s.p->regs.tm = 0x1F;
+         s.p->regs.ts = 0x0A;
+       }},
+      {"mode 3", [](PpuScene &s) {
+         s.p->regs.bgmode = 3;
+         s.p->regs.ts = 0x03;
+       }},
+      {"anchor band and margin gap", [](PpuScene &s) {
+         PpuSetWidescreenLayerAnchorBand(s.p, 0, 0, 100, 61, 183);
+         PpuSetWidescreenLayerMarginGap(s.p, 1, 13, 21);
+       }},
+      {"mirror, repeat and elastic", [](PpuScene &s) {
+         PpuSetWidescreenLayerMirror(s.p, 1);
+         PpuSetWidescreenLayerRepeatBand(s.p, 1, 0, 100);
+         PpuSetWidescreenLayerElasticSplitBandSlot(s.p, 0, 2, 0, 100, 40, 90, 150, 220);
+         PpuSetWidescreenBg3Widen(s.p, 1);
+       }},
+      {"overlay capture", [](PpuScene &s) {
+         for (int i = 0; i < 2; i++) {
+           std::vector<uint32_t> &surface = surfaces[building][i];
+           surface.assign((size_t)800 * 224, 0);
+           ASSERT_EQ(PpuBindOverlaySurface(s.p, i, surface.data(), 3200), 1);
+           ASSERT_EQ(PpuSetOverlayCapture(s.p, i, i ? -40 : 200, 0, 120, 100, i), 1);
+         }
+       }},
+      {"BG3 HUD split", [](PpuScene &s) {
+         PpuSetWidescreenHudSplit(s.p, 40, 70, 190);
+         PpuSetWidescreenHudAlwaysVisible(s.p, 1);
+       }},
+      {"shadow world map", [](PpuScene &s) {
+         WsShadowSetWorld(0, 4000, 64);
+         WsShadowFrame(s.p);
+         for (int c = 400; c < 700; c++)
+           for (int r = 0; r < 512; r++) WsShadowPrefillTile(0, c, r, (uint16_t)(c * 7 + r * 131));
+         WsShadowSetWorld(0, 4000, 64);
+         WsShadowFrame(s.p);
+       }},
+      {"viewport insets", [](PpuScene &s) {
+         PpuSetWidescreenLineEnhancer(s.p, [](Ppu *, int, int, void *) {}, nullptr);
+         PpuSetWidescreenLayerViewportInset(s.p, 1, 9, 22);
+       }},
+  };
+  auto build = [](PpuScene &s, const Case &c) {
+    uint32_t rng = 0x2F6B1D3u;
+    auto next = [&rng] {
+      rng ^= rng << 13, rng ^= rng >> 17, rng ^= rng << 5;
+      return rng;
+    };
+    for (uint16_t &v : s.p->vram) v = (uint16_t)next();
+    for (uint16_t &v : s.p->cgram) v = (uint16_t)(next() & 0x7FFF);
+    PpuRegs *r = &s.p->regs;
+    r->bgmode = 0x09;
+    r->bgsc[0] = 0x01, r->bgsc[1] = 0x09, r->bgsc[2] = 0x12, r->bgsc[3] = 0x1B;
+    r->bg12nba = 0x32, r->bg34nba = 0x05;
+    r->obsel = 0x63;
+    for (int l = 0; l < 4; l++) r->hofs[l] = (uint16_t)(next() & 0x3FF), r->vofs[l] = (uint16_t)(next() & 0x3FF);
+    r->tm = 0x17, r->ts = 0x12;
+    r->cgwsel = 0x12, r->cgadsub = 0x43;
+    r->w12sel = 0x23, r->w34sel = 0x02, r->wobjsel = 0x20;
+    r->wh[0] = 40, r->wh[1] = 200, r->wh[2] = 90, r->wh[3] = 170;
+    r->wbglog = 0x04, r->tmw = 0x02, r->tsw = 0x12;
+    for (int k = 0; k < 128; k++) s.sprite(k, (int)(next() % 512), (int)(next() % 8), (uint16_t)next(), (int)(next() & 1));
+    c.setup(s);
+  };
+  const uint32_t sides[3] = {0, kPpuMarginsLeftOnly, kPpuMarginsRightOnly};
+  for (const Case &c : cases) {
+    for (int extra : {71, 270}) {
+      for (uint32_t side : sides) {
+        SCOPED_TRACE(testing::Message() << c.name << ", extra " << extra << ", sides " << side);
+        WsShadowClearForTests();
+        for (auto &scene_surfaces : surfaces)
+          for (std::vector<uint32_t> &surface : scene_surfaces) surface.clear();
+        PpuScene whole(extra), part(extra);
+        building = 0;
+        build(whole, c);
+        building = 1;
+        build(part, c);
+        part.p->render_flags |= kPpuMarginsOnly | side;
+        whole.line(0), part.line(0);
+        whole.line(5), part.line(5);
+        const int w = 256 + 2 * extra;
+        for (int x = -extra; x < 256 + extra; x++) {
+          const bool wanted = x < 0 ? side != kPpuMarginsRightOnly : x >= 256 && side != kPpuMarginsLeftOnly;
+          const uint32_t got = part.frame[4 * w + extra + x];
+          if (!wanted) {
+            ASSERT_EQ(got, 0xDEADBEEFu) << x;
+            continue;
+          }
+          ASSERT_EQ(part.main_at(x), whole.main_at(x)) << x;
+          ASSERT_EQ(part.p->sub_line[x + kPpuLineOrigin], whole.p->sub_line[x + kPpuLineOrigin]) << x;
+          ASSERT_EQ(got, whole.frame[4 * w + extra + x]) << x;
+        }
+        for (int i = 0; i < 2; i++) ASSERT_EQ(surfaces[1][i], surfaces[0][i]) << "overlay " << i;
+      }
+    }
+  }
+  WsShadowClearForTests();
 }
 
 }  // namespace
