@@ -86,35 +86,37 @@ bool HovraGroundRenderLine(HovraGround *g, Ppu *copy, int line) {
   // margin in steps of (A, C); a run of samples in one 8 x 8 tile of the plane (the same X / 2048
   // and Y / 2048) shares its cell and its world tile (the world position is the plane position
   // plus a multiple of 1,024, and the lookup reads only bits 3 and up). The runs are found
-  // without a branch per sample, then looked up once each.
+  // in plain loops over the samples, then looked up once each.
   const int n = 2 * m;
   uint8_t tiles[kHovraGroundMaxSamples];
+  int32_t sample_kx[kHovraGroundMaxSamples], sample_ky[kHovraGroundMaxSamples];
+  uint8_t starts[kHovraGroundMaxSamples];  // the sample begins a run
   uint16_t run_of[kHovraGroundMaxSamples];  // each sample's run
-  int32_t run_kx[kHovraGroundMaxSamples + 1], run_ky[kHovraGroundMaxSamples + 1];
-  int16_t run_last[kHovraGroundMaxSamples + 1];  // the run's last sample
+  int16_t run_last[kHovraGroundMaxSamples];  // the run's last sample
   uint16_t run_cell[kHovraGroundMaxSamples];
   uint8_t run_tile[kHovraGroundMaxSamples];
   const int flip = r->m7sel & 1;
-  int run = -1, last_kx = INT32_MIN, last_ky = INT32_MIN;
-  for (int side = 0, i = 0; side < 2; side++) {
+  for (int side = 0; side < 2; side++) {
     const int first = side == 0 ? -m : 256;  // screen x of the side's first sample
     const int e = flip ? 255 - first : first, de = flip ? -1 : 1;
-    int X = X0 + A * e, Y = Y0 + C * e;
-    const int dX = A * de, dY = C * de;
-    for (int k = 0; k < m; k++, i++, X += dX, Y += dY) {
-      const int kx = X >> 11, ky = Y >> 11;
-      run += (kx != last_kx) | (ky != last_ky);
-      last_kx = kx, last_ky = ky;
-      run_kx[run] = kx, run_ky[run] = ky;
-      run_last[run] = (int16_t)i;
-      run_of[i] = (uint16_t)run;
-    }
+    const int X = X0 + A * e, Y = Y0 + C * e, dX = A * de, dY = C * de;
+    int32_t *kx = sample_kx + side * m, *ky = sample_ky + side * m;
+    for (int k = 0; k < m; k++) kx[k] = (X + k * dX) >> 11, ky[k] = (Y + k * dY) >> 11;
+  }
+  starts[0] = 1;
+  for (int i = 1; i < n; i++)
+    starts[i] = (uint8_t)((sample_kx[i] != sample_kx[i - 1]) | (sample_ky[i] != sample_ky[i - 1]));
+  int run = -1;
+  for (int i = 0; i < n; i++) {
+    run += starts[i];
+    run_of[i] = (uint16_t)run;
+    run_last[run] = (int16_t)i;
   }
   const int runs = run + 1;
   const uint16_t *vram_now = copy->vram_override ? copy->vram_override : copy->vram;
   uint64_t differing = 0;
   for (int q = 0; q < runs; q++) {
-    const int kx = run_kx[q], ky = run_ky[q];
+    const int kx = sample_kx[run_last[q]], ky = sample_ky[run_last[q]];
     const int tile = world_tile(g, (uint32_t)(cx + kx * 8), (uint32_t)(cy + ky * 8));
     if (tile < 0) return false;
     const uint16_t cell = (uint16_t)((kx & 0x7F) + 128 * (ky & 0x7F));
