@@ -338,7 +338,11 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
       if (!w398) {
         const uint16_t hide = hide_word(line);
         for (int s = 0; s < 128; s++) c->oam[2 * s] = hide;
-        if (margin_sprites) PpuSetWidescreenLineEnhancer(c, HovraLayersLineEnhancer, L);
+        if (margin_sprites) {
+          PpuSetWidescreenLineEnhancer(c, HovraLayersLineEnhancer, L);
+          // The copy draws BG1's margins itself, so its line buffers are the plain line.
+          c->render_flags |= kPpuEnhancerKeepsViewport;
+        }
       } else if (f.oam_whole_upload) {
         const uint8_t none[16] = {0};
         PpuWsSetOamLeftHints(c, none);
@@ -610,9 +614,9 @@ void HovraLayersLineEnhancer(Ppu *copy, int line, int screen, void *context) {
   HovraLayers *L = (HovraLayers *)context;
   if (!L || !copy || (screen != 0 && screen != 1)) return;
   Ppu *c = &L->ppu_copy_c;
-  // The enhancer keeps only the tile layers' BG1 out of the margins: a Mode 7 line without
-  // sprites on it is already the line without the enhancer.
-  bool drawn_plain = (copy->regs.bgmode & 7) == 7;
+  // The enhancer keeps only the tile layers' BG1 out of the margins: a Mode 7 line, or a copy
+  // that keeps the viewport, without sprites on it is already the line without the enhancer.
+  bool drawn_plain = (copy->regs.bgmode & 7) == 7 || (copy->render_flags & kPpuEnhancerKeepsViewport);
   for (int s = 0; s < 128 && drawn_plain; s++) drawn_plain = !sprite_covers(copy, s, line);
   if (screen == 0 && !drawn_plain) {
     // The same line without the enhancer: its margins hold every layer.

@@ -123,6 +123,9 @@ enum {
   // the other may be left the same way.
   kPpuMarginsLeftOnly = 64,
   kPpuMarginsRightOnly = 128,
+  // render_flags: an installed line enhancer leaves the layers' viewport as it is (the enhancer
+  // itself keeps the tile layers' BG1 in the margins).
+  kPpuEnhancerKeepsViewport = 256,
 };
 
 struct Ppu {
@@ -203,7 +206,7 @@ struct Ppu {
   uint8_t mosaic_key;
   uint8_t bright_key;
   uint8_t line_has_sprites;
-  uint32_t render_flags;      // bit 0 line renderer, bit 3 no sprite limits, bits 4-7 kPpuKeepBgWords, kPpuMargins*
+  uint32_t render_flags;      // bit 0 line renderer, bit 3 no sprite limits, bits 4-8 kPpuKeepBgWords, kPpuMargins*, kPpuEnhancerKeepsViewport
 
   // 7b. Caches the renderer rebuilds when what they were made from changes (it compares the
   // copy kept here, so direct writes into the memories are noticed too; a zeroed or copied

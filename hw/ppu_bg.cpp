@@ -199,10 +199,10 @@ static void apply_margin_gap(const Ppu *ppu, PpuLineSpans *sp, int layer) {
   *sp = out;
 }
 
-// The x range [lo, hi] a span may draw in while a line enhancer is installed; returns 0 when the
-// layer is not limited.
+// The x range [lo, hi] a span may draw in while a line enhancer is installed (and the render
+// flags do not keep the viewport); returns 0 when the layer is not limited.
 static int viewport_limits(const Ppu *ppu, int layer, int shift, int *lo, int *hi) {
-  if (!ppu->line_enhancer) return 0;
+  if (!ppu->line_enhancer || (ppu->render_flags & kPpuEnhancerKeepsViewport)) return 0;
   int il = ppu->inset_left[layer], ir = ppu->inset_right[layer];
   if (!il && !ir) {
     if (layer != 0) return 0;

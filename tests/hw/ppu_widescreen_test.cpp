@@ -281,6 +281,15 @@ TEST(PpuWidescreen, LineEnhancerAndViewportInsets) {
   EXPECT_EQ(s.main_at(16), s.src(16));
   EXPECT_EQ(s.main_at(247), s.src(247));
   EXPECT_EQ(s.main_at(248), 0x0500);
+  // Render flags that keep the viewport: the enhancer sees every layer in the margins and the
+  // insets, as drawn without it.
+  s.p->render_flags |= kPpuEnhancerKeepsViewport;
+  s.line(5);
+  EXPECT_EQ(calls[0], 3);
+  EXPECT_EQ(s.main_at(-1), 0x0777);
+  EXPECT_EQ(s.main_at(15), s.src(15));
+  EXPECT_EQ(s.main_at(248), s.src(248));
+  EXPECT_EQ(s.main_at(-2), s.src(-2));
 }
 
 TEST(PpuWidescreen, WorldMirrorReflectsAtBothEdges) {
