@@ -71,14 +71,14 @@ inline void or_bytes(uint8_t *dst, const uint8_t *src, int x0, int x1) {
 
 inline const uint16_t *vram_of(const Ppu *p) { return p->vram_override ? p->vram_override : p->vram; }
 
-// Everything of the unit but the frame's layer captures, the sprite line lists (render() makes
-// the one of its line), the line buffers (every render fills what it reads of them) and VRAM.
+// Everything of the unit but the frame's layer captures, the renderer caches, the line buffers
+// (every render fills what it reads of them) and VRAM. A copy keeps caches of its own: every
+// render of a copy first makes its sprite list of the line from its OAM (prepare()), and the
+// colour cache is checked against CGRAM and the brightness before every use.
 void copy_state(Ppu *dst, const Ppu *src) {
   auto span = [&](size_t from, size_t to) { memcpy((uint8_t *)dst + from, (const uint8_t *)src + from, to - from); };
-  const size_t lists = offsetof(Ppu, cache) + offsetof(PpuRenderCache, obj_lines);
   span(0, offsetof(Ppu, layer_capture));
-  span(offsetof(Ppu, bg1_palette) + sizeof src->bg1_palette, lists);
-  span(lists + sizeof src->cache.obj_lines, offsetof(Ppu, main_line));
+  span(offsetof(Ppu, bg1_palette) + sizeof src->bg1_palette, offsetof(Ppu, cache));
   span(offsetof(Ppu, obj_capture) + sizeof src->obj_capture, offsetof(Ppu, vram));
   dst->render_flags &= ~(uint32_t)kPpuKeepBgWords;
 }

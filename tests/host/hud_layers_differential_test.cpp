@@ -220,6 +220,10 @@ TEST(HudLayersDifferential, RandomStatesFlagsAndOamRanges) {
     ppu_runLine(ppu, 0);
     for (int line : lines) {
       if (line > 48 && (ppu->regs.bgmode & 7) == 7) scene_mode7_hdma_line(ppu, line);
+      if (pick(&rng, 3) == 0) {  // colours and brightness written between lines
+        for (int k = 0; k < 8; k++) ppu->cgram[pick(&rng, 256)] = (uint16_t)(next(&rng) & 0x7FFF);
+        if (!(ppu->regs.inidisp & 0x80)) ppu->regs.inidisp = (uint8_t)pick(&rng, 16);
+      }
       ppu_runLine(ppu, line);
       b.line(ppu, line);
     }
