@@ -282,12 +282,23 @@ void split_margin(const HovraLayers *L, const Ppu *c, const uint32_t *wide, uint
   const HovraLayerFlags &f = L->flags;
   const bool tags = f.race_hud_tags || f.screen_hud_tags;
   const uint16_t *words = c->main_line + kOrigin - m;  // indexed by wide column
+  if (by_oam || !tags) {  // the whole margin goes one way
+    if (by_oam) {
+      memcpy(scene + x0, wide + x0, (size_t)(x1 - x0) * 4);
+      memset(hud + x0, 0, (size_t)(x1 - x0) * 4);
+    } else {
+      for (int x = x0; x < x1; x++) hud[x] = wide[x] | 0xFF000000u;
+      memset(scene + x0, 0, (size_t)(x1 - x0) * 4);
+    }
+    return;
+  }
+  const uint32_t sprites = f.oam_whole_upload ? 1u : 0u;
   for (int x = x0; x < x1; x++) {
     const uint16_t w = words[x];
-    const bool to_hud = !by_oam && (!tags || is_bg3(w) || (f.oam_whole_upload && is_sprite(w)));
+    const uint32_t to_hud = 0u - ((uint32_t)is_bg3(w) | ((uint32_t)is_sprite(w) & sprites));
     const uint32_t p = wide[x];
-    hud[x] = to_hud ? p | 0xFF000000u : 0;
-    scene[x] = to_hud ? 0 : p;
+    hud[x] = (p | 0xFF000000u) & to_hud;
+    scene[x] = p & ~to_hud;
   }
 }
 
