@@ -532,14 +532,12 @@ void HovraLayersCaptureOam(HovraLayers *L, const Ppu *ppu, int line, int first, 
   }
   // Only the captured sprites matter: the comparison with the real line rejects anything the
   // real unit's sprite limits dropped.
+  // cap and got are written only over the span.
   uint16_t cap[256];
   int x1;
-  // The span in whole groups of 8 columns (cap is 0 outside the span).
-  const int x0 = PpuWsCaptureSpriteLineRange(ppu, sl, first, count, cap, &x1) & ~7;
-  x1 = (x1 + 7) & ~7;
+  const int x0 = PpuWsCaptureSpriteLineRange(ppu, sl, first, count, cap, &x1);
   const uint16_t *real = ppu->main_line + kOrigin;
   uint8_t got[256];
-  memset(got, 0, sizeof got);
   for (int x = x0; x < x1; x += 8) {
     Words8 c, r;
     memcpy(&c, cap + x, 16);
@@ -555,7 +553,7 @@ void HovraLayersCaptureOam(HovraLayers *L, const Ppu *ppu, int line, int first, 
     e.count = (uint8_t)count;
     e.x0 = (uint16_t)x0;
     e.x1 = (uint16_t)x1;
-    memcpy(e.mask, got, sizeof got);
+    memcpy(e.mask + x0, got + x0, (size_t)(x1 - x0));
   }
 }
 

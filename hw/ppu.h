@@ -418,8 +418,9 @@ typedef struct PpuWsSpriteLine {
   uint64_t sliver_cols[1024];
 } PpuWsSpriteLine;
 void PpuWsBeginSpriteLine(const Ppu *ppu, int line, PpuWsSpriteLine *sl);
-// Returns the first column any sprite pixel of the range may lie in and puts the end of that
-// span in *end (when not null); out is 0 outside it.
+// Writes out[x] for the columns x of a span that holds every pixel of the range (out is left
+// as it was elsewhere) and returns the span's first column, putting its end in *end when not
+// null; both are multiples of 8 (0 and 0: nothing to capture).
 int PpuWsCaptureSpriteLineRange(const Ppu *ppu, PpuWsSpriteLine *sl, int first, int count, uint16_t out[256],
                                 int *end);
 // Installs (or with NULL removes) the line enhancer; the context is kept only with a callback.

@@ -495,12 +495,8 @@ static void fetch_slivers(const Ppu *ppu, PpuWsSpriteLine *sl, int n) {
 // last of them drawn first, and no sliver after the 34th.
 int PpuWsCaptureSpriteLineRange(const Ppu *ppu, PpuWsSpriteLine *sl, int first, int count, uint16_t out[256],
                                 int *end) {
-  int x0 = 256, x1 = 0;
-  if (sl->empty || first < 0 || count < 1 || first + count > 128) {
-    memset(out, 0, 256 * sizeof *out);
-    if (end) *end = 0;
-    return 0;
-  }
+  if (end) *end = 0;
+  if (sl->empty || first < 0 || count < 1 || first + count > 128) return 0;
   uint8_t acc[128];
   int n = 0;
   for (int i = 0; i < sl->count; i++) {
@@ -512,6 +508,7 @@ int PpuWsCaptureSpriteLineRange(const Ppu *ppu, PpuWsSpriteLine *sl, int first, 
   // Columns -8 to 263: a sliver that reaches 0-255 is drawn whole.
   uint16_t pad[8 + 256 + 8];
   memset(pad, 0, sizeof pad);
+  int x0 = 256, x1 = 0;
   int left = sl->no_limits ? 128 * 8 : 34;
   for (int a = n - 1; a >= 0; a--) {
     const int i = acc[a];
@@ -523,19 +520,20 @@ int PpuWsCaptureSpriteLineRange(const Ppu *ppu, PpuWsSpriteLine *sl, int first, 
     for (int k = sl->first_sliver[i], e = k + take; k < e; k++) {
       const int sx = sl->sliver_x[k];
       const uint64_t cols = sl->sliver_cols[k];
-      if (cols && sx > -8 && sx < 256) {
-        ppu_put8_opaque(pad + 8 + sx, cols, word);
-        if (sx < x0) x0 = sx;
-        if (sx + 8 > x1) x1 = sx + 8;
-      }
+      if (!cols || sx <= -8 || sx >= 256) continue;
+      ppu_put8_opaque(pad + 8 + sx, cols, word);
+      if (sx < x0) x0 = sx;
+      if (sx + 8 > x1) x1 = sx + 8;
     }
     if (take < ns) break;
     left -= take;
   }
-  memcpy(out, pad + 8, 256 * sizeof *out);
   if (x0 < 0) x0 = 0;
   if (x1 > 256) x1 = 256;
-  if (x0 >= x1) x0 = x1 = 0;
+  if (x0 >= x1) return 0;
+  x0 &= ~7;
+  x1 = (x1 + 7) & ~7;
+  memcpy(out + x0, pad + 8 + x0, (size_t)(x1 - x0) * sizeof *out);
   if (end) *end = x1;
   return x0;
 }
@@ -543,5 +541,6 @@ int PpuWsCaptureSpriteLineRange(const Ppu *ppu, PpuWsSpriteLine *sl, int first, 
 void PpuWsCaptureSpriteRange(const Ppu *ppu, int line, int first, int count, uint16_t out[256]) {
   PpuWsSpriteLine sl;
   PpuWsBeginSpriteLine(ppu, line, &sl);
+  memset(out, 0, 256 * sizeof *out);
   PpuWsCaptureSpriteLineRange(ppu, &sl, first, count, out, NULL);
 }
