@@ -399,18 +399,20 @@ void PpuWsPrepareLineSprites(Ppu *ppu, int line);
 // unit with every other sprite off the line and overlay slot 4 capturing columns 0-255 of that
 // line would make it: out[x] is the capture word of column x (0 = none). The unit is only read.
 void PpuWsCaptureSpriteRange(const Ppu *ppu, int line, int first, int count, uint16_t out[256]);
-// One line's sprites as the range captures see them: the sprites that reach the line and pass
-// the placement rules, in evaluation order, each with its slivers (fetched when a range first
-// needs them). PpuWsBeginSpriteLine makes it from the unit; PpuWsCaptureSpriteLineRange then
+// One line's sprites as the range captures see them: the sprites that reach the line in
+// evaluation order, each placed by the widescreen rules and its slivers fetched when a range
+// first needs it. PpuWsBeginSpriteLine makes it from the unit; PpuWsCaptureSpriteLineRange then
 // gives what PpuWsCaptureSpriteRange gives for any range of that line, as long as the unit
 // does not change in between.
 typedef struct PpuWsSpriteLine {
   uint8_t empty;       // forced blank or a line outside 1-224: every capture is empty
   uint8_t no_limits;   // render_flags bit 3
   uint8_t count;       // sprites below, in evaluation order
+  int16_t line;
   uint16_t sliver_count;
   uint64_t on_line[2];  // bit s: sprite s reaches the line
   uint8_t index[128];
+  uint8_t state[128];   // 0 not placed yet, 1 takes part, 2 does not (off the extent, or a hint)
   uint8_t size[128], row[128], slivers[128];  // row as counted from the sprite's top line
   int16_t x[128], left_extent[128], right_extent[128];
   uint16_t first_sliver[128];  // 0xFFFF: not fetched yet
