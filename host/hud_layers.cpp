@@ -520,8 +520,8 @@ void HovraLayersCaptureOam(HovraLayers *L, const Ppu *ppu, int line, int first, 
     cache.sprites_line = (int16_t)line;
   }
   // Nothing to capture when no sprite of the range reaches the line.
-  if (!(sl->on_line[0] & range_bits(first, first + count, 0)) && !(sl->on_line[1] & range_bits(first, first + count, 64)))
-    return;
+  const int end = first + count;
+  if (!(sl->on_line[0] & range_bits(first, end, 0)) && !(sl->on_line[1] & range_bits(first, end, 64))) return;
   // A range captured before on this line (the anchoring asks again for the HUD ranges).
   if (cache.active) {
     for (int i = 0; i < cache.count; i++) {
@@ -531,8 +531,7 @@ void HovraLayersCaptureOam(HovraLayers *L, const Ppu *ppu, int line, int first, 
     }
   }
   // Only the captured sprites matter: the comparison with the real line rejects anything the
-  // real unit's sprite limits dropped.
-  // cap and got are written only over the span.
+  // real unit's sprite limits dropped. cap and got are written only over the range's span.
   uint16_t cap[256];
   int x1;
   const int x0 = PpuWsCaptureSpriteLineRange(ppu, sl, first, count, cap, &x1);
