@@ -562,8 +562,8 @@ void HovraLayersCaptureOam(HovraLayers *L, const Ppu *ppu, int line, int first, 
     cache.sprites_line = (int16_t)line;
   }
   // Nothing to capture when no sprite of the range reaches the line.
-  if (!(sl->on_line[0] & range_bits(first, first + count, 0)) && !(sl->on_line[1] & range_bits(first, first + count, 64)))
-    return;
+  const int end = first + count;
+  if (!(sl->on_line[0] & range_bits(first, end, 0)) && !(sl->on_line[1] & range_bits(first, end, 64))) return;
   // A range captured before on this line (the anchoring asks again for the HUD ranges).
   if (cache.active) {
     for (int i = 0; i < cache.count; i++) {
@@ -573,15 +573,12 @@ void HovraLayersCaptureOam(HovraLayers *L, const Ppu *ppu, int line, int first, 
     }
   }
   // Only the captured sprites matter: the comparison with the real line rejects anything the
-  // real unit's sprite limits dropped.
+  // real unit's sprite limits dropped. cap and got are written only over the range's span.
   uint16_t cap[256];
   int x1;
-  // The span in whole groups of 8 columns (cap is 0 outside the span).
-  const int x0 = PpuWsCaptureSpriteLineRange(ppu, sl, first, count, cap, &x1) & ~7;
-  x1 = (x1 + 7) & ~7;
+  const int x0 = PpuWsCaptureSpriteLineRange(ppu, sl, first, count, cap, &x1);
   const uint16_t *real = ppu->main_line + kOrigin;
   uint8_t got[256];
-  memset(got, 0, sizeof got);
   for (int x = x0; x < x1; x += 8) {
     Words8 c, r;
     memcpy(&c, cap + x, 16);
@@ -597,7 +594,7 @@ void HovraLayersCaptureOam(HovraLayers *L, const Ppu *ppu, int line, int first, 
     e.count = (uint8_t)count;
     e.x0 = (uint16_t)x0;
     e.x1 = (uint16_t)x1;
-    memcpy(e.mask, got, sizeof got);
+    memcpy(e.mask + x0, got + x0, (size_t)(x1 - x0));
   }
 }
 

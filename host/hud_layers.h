@@ -127,7 +127,7 @@ typedef struct HovraLayers {
     uint8_t count;
     struct {
       uint8_t first, count;
-      uint16_t x0, x1;  // mask is 0 outside columns x0 .. x1 - 1
+      uint16_t x0, x1;  // mask holds columns x0 .. x1 - 1 (multiples of 8); none is set elsewhere
       uint8_t mask[256];
     } entry[8];
   } capture_cache;

@@ -422,18 +422,20 @@ void PpuWsCaptureSpriteRange(const Ppu *ppu, int line, int first, int count, uin
 // Only the sprite line buffer of `line` (1-224) and what making it changes (the OAM history,
 // the sprite flags), as ppu_runLine would leave them; nothing is drawn or composed.
 void PpuWsRunSpriteLine(Ppu *ppu, int line);
-// One line's sprites as the range captures see them: the sprites that reach the line and pass
-// the placement rules, in evaluation order, each with its slivers (fetched when a range first
-// needs them). PpuWsBeginSpriteLine makes it from the unit; PpuWsCaptureSpriteLineRange then
+// One line's sprites as the range captures see them: the sprites that reach the line in
+// evaluation order, each placed by the widescreen rules and its slivers fetched when a range
+// first needs it. PpuWsBeginSpriteLine makes it from the unit; PpuWsCaptureSpriteLineRange then
 // gives what PpuWsCaptureSpriteRange gives for any range of that line, as long as the unit
 // does not change in between.
 typedef struct PpuWsSpriteLine {
   uint8_t empty;       // forced blank or a line outside 1-224: every capture is empty
   uint8_t no_limits;   // render_flags bit 3
   uint8_t count;       // sprites below, in evaluation order
+  int16_t line;
   uint16_t sliver_count;
   uint64_t on_line[2];  // bit s: sprite s reaches the line
   uint8_t index[128];
+  uint8_t state[128];   // 0 not placed yet, 1 takes part, 2 does not (off the extent, or a hint)
   uint8_t size[128], row[128], slivers[128];  // row as counted from the sprite's top line
   int16_t x[128], left_extent[128], right_extent[128];
   uint16_t first_sliver[128];  // 0xFFFF: not fetched yet
@@ -441,8 +443,9 @@ typedef struct PpuWsSpriteLine {
   uint64_t sliver_cols[1024];
 } PpuWsSpriteLine;
 void PpuWsBeginSpriteLine(const Ppu *ppu, int line, PpuWsSpriteLine *sl);
-// Returns the first column any sprite pixel of the range may lie in and puts the end of that
-// span in *end (when not null); out is 0 outside it.
+// Writes out[x] for the columns x of a span that holds every pixel of the range (out is left
+// as it was elsewhere) and returns the span's first column, putting its end in *end when not
+// null; both are multiples of 8 (0 and 0: nothing to capture).
 int PpuWsCaptureSpriteLineRange(const Ppu *ppu, PpuWsSpriteLine *sl, int first, int count, uint16_t out[256],
                                 int *end);
 // Installs (or with NULL removes) the line enhancer; the context is kept only with a callback.

@@ -441,37 +441,41 @@ void PpuWsBeginSpriteLine(const Ppu *ppu, int line, PpuWsSpriteLine *sl) {
   sl->count = 0;
   sl->sliver_count = 0;
   sl->on_line[0] = sl->on_line[1] = 0;
+  sl->line = (int16_t)line;
   sl->no_limits = (uint8_t)((ppu->render_flags >> 3) & 1);
   sl->empty = line < 1 || line > 224 || (ppu->regs.inidisp & 0x80);
   if (sl->empty) return;
   ppu_spritesOnLine(ppu, line, sl->on_line);
-  uint8_t order[128];
-  const int candidates = ordered_sprites(sl->on_line, rotation_start(ppu), order);
+  sl->count = (uint8_t)ordered_sprites(sl->on_line, rotation_start(ppu), sl->index);
+  memset(sl->state, 0, sl->count);
+}
+
+// Places sprite n of the line (state 1: it takes part, with its X, extent and sliver count;
+// state 2: it does not), the first time a range asks for it.
+static void place_line_sprite(const Ppu *ppu, PpuWsSpriteLine *sl, int n) {
+  const int s = sl->index[n];
+  const int size = sprite_size(ppu, s);
   const int es = capture_space(ppu);
   const int el0 = ppu->extra_left > es ? es : ppu->extra_left;
   const int er0 = ppu->extra_right > es ? es : ppu->extra_right;
-  const int av = ppu->hud_split >> 7;
-  const int band = ppu->hud_oam_band_line;
-  for (int i = 0; i < candidates; i++) {
-    const int s = order[i];
-    const int size = sprite_size(ppu, s);
-    AcceptedSprite a;
-    if (!place_sprite(ppu, s, size, es, el0, er0, av, band, &a)) continue;
-    const int n = sl->count++;
-    sl->index[n] = (uint8_t)s;
-    sl->size[n] = (uint8_t)size;
-    sl->row[n] = (uint8_t)((line - 1 - (ppu->oam[s * 2] >> 8)) & 255);
-    sl->x[n] = a.x;
-    sl->left_extent[n] = a.left_extent;
-    sl->right_extent[n] = a.right_extent;
-    int slivers = 0;
-    for (int k = 0; k < size / 8; k++) {
-      const int sx = a.x + 8 * k;
-      slivers += -a.left_extent - 8 < sx && sx < 256 + a.right_extent;
-    }
-    sl->slivers[n] = (uint8_t)slivers;
-    sl->first_sliver[n] = 0xFFFF;
+  AcceptedSprite a;
+  if (!place_sprite(ppu, s, size, es, el0, er0, ppu->hud_split >> 7, ppu->hud_oam_band_line, &a)) {
+    sl->state[n] = 2;
+    return;
   }
+  sl->state[n] = 1;
+  sl->size[n] = (uint8_t)size;
+  sl->row[n] = (uint8_t)((sl->line - 1 - (ppu->oam[s * 2] >> 8)) & 255);
+  sl->x[n] = a.x;
+  sl->left_extent[n] = a.left_extent;
+  sl->right_extent[n] = a.right_extent;
+  int slivers = 0;
+  for (int k = 0; k < size / 8; k++) {
+    const int sx = a.x + 8 * k;
+    slivers += -a.left_extent - 8 < sx && sx < 256 + a.right_extent;
+  }
+  sl->slivers[n] = (uint8_t)slivers;
+  sl->first_sliver[n] = 0xFFFF;
 }
 
 // The slivers of sprite n of the line that reach the line's extent, left to right.
@@ -495,23 +499,22 @@ static void fetch_slivers(const Ppu *ppu, PpuWsSpriteLine *sl, int n) {
 // last of them drawn first, and no sliver after the 34th.
 int PpuWsCaptureSpriteLineRange(const Ppu *ppu, PpuWsSpriteLine *sl, int first, int count, uint16_t out[256],
                                 int *end) {
-  int x0 = 256, x1 = 0;
-  if (sl->empty || first < 0 || count < 1 || first + count > 128) {
-    memset(out, 0, 256 * sizeof *out);
-    if (end) *end = 0;
-    return 0;
-  }
+  if (end) *end = 0;
+  if (sl->empty || first < 0 || count < 1 || first + count > 128) return 0;
   uint8_t acc[128];
   int n = 0;
   for (int i = 0; i < sl->count; i++) {
     const int s = sl->index[i];
     if (s < first || s >= first + count) continue;
+    if (!sl->state[i]) place_line_sprite(ppu, sl, i);
+    if (sl->state[i] == 2) continue;
     if (n == 32 && !sl->no_limits) break;
     acc[n++] = (uint8_t)i;
   }
   // Columns -8 to 263: a sliver that reaches 0-255 is drawn whole.
   uint16_t pad[8 + 256 + 8];
   memset(pad, 0, sizeof pad);
+  int x0 = 256, x1 = 0;
   int left = sl->no_limits ? 128 * 8 : 34;
   for (int a = n - 1; a >= 0; a--) {
     const int i = acc[a];
@@ -523,19 +526,20 @@ int PpuWsCaptureSpriteLineRange(const Ppu *ppu, PpuWsSpriteLine *sl, int first, 
     for (int k = sl->first_sliver[i], e = k + take; k < e; k++) {
       const int sx = sl->sliver_x[k];
       const uint64_t cols = sl->sliver_cols[k];
-      if (cols && sx > -8 && sx < 256) {
-        ppu_put8_opaque(pad + 8 + sx, cols, word);
-        if (sx < x0) x0 = sx;
-        if (sx + 8 > x1) x1 = sx + 8;
-      }
+      if (!cols || sx <= -8 || sx >= 256) continue;
+      ppu_put8_opaque(pad + 8 + sx, cols, word);
+      if (sx < x0) x0 = sx;
+      if (sx + 8 > x1) x1 = sx + 8;
     }
     if (take < ns) break;
     left -= take;
   }
-  memcpy(out, pad + 8, 256 * sizeof *out);
   if (x0 < 0) x0 = 0;
   if (x1 > 256) x1 = 256;
-  if (x0 >= x1) x0 = x1 = 0;
+  if (x0 >= x1) return 0;
+  x0 &= ~7;
+  x1 = (x1 + 7) & ~7;
+  memcpy(out + x0, pad + 8 + x0, (size_t)(x1 - x0) * sizeof *out);
   if (end) *end = x1;
   return x0;
 }
@@ -543,5 +547,6 @@ int PpuWsCaptureSpriteLineRange(const Ppu *ppu, PpuWsSpriteLine *sl, int first, 
 void PpuWsCaptureSpriteRange(const Ppu *ppu, int line, int first, int count, uint16_t out[256]) {
   PpuWsSpriteLine sl;
   PpuWsBeginSpriteLine(ppu, line, &sl);
+  memset(out, 0, 256 * sizeof *out);
   PpuWsCaptureSpriteLineRange(ppu, &sl, first, count, out, NULL);
 }

@@ -434,10 +434,17 @@ TEST(PpuWidescreen, SpriteRangeCaptureIsTheRangeAlone) {
     PpuWsBeginSpriteLine(p, line, &sl);
     for (int k = 0; k < 8; k++) {
       const int first = pick(128), count = 1 + pick(128 - first);
+      // got starts as a pattern that must survive outside the span.
       uint16_t got[256], alone[256];
+      for (int x = 0; x < 256; x++) got[x] = (uint16_t)(0xE000 + x);
       int end = -1;
       const int begin = PpuWsCaptureSpriteLineRange(p, &sl, first, count, got, &end);
-      ASSERT_TRUE(0 <= begin && begin <= end && end <= 256);
+      ASSERT_TRUE(0 <= begin && begin <= end && end <= 256 && begin % 8 == 0 && end % 8 == 0);
+      for (int x = 0; x < 256; x++) {
+        if (x >= begin && x < end) continue;
+        ASSERT_EQ(got[x], 0xE000 + x) << "outside the span, x " << x;
+        got[x] = 0;
+      }
       PpuWsCaptureSpriteRange(p, line, first, count, alone);
       Ppu *copy = ppu_init();
       memcpy(copy, p, sizeof *copy);
@@ -451,7 +458,6 @@ TEST(PpuWidescreen, SpriteRangeCaptureIsTheRangeAlone) {
       for (int x = 0; x < 256; x++) {
         ASSERT_EQ(got[x], copy->obj_capture[kPpuLineOrigin + x]) << "range " << first << "+" << count << " x " << x;
         ASSERT_EQ(alone[x], got[x]) << "range " << first << "+" << count << " x " << x;
-        if (x < begin || x >= end) ASSERT_EQ(got[x], 0) << "outside the span, x " << x;
       }
       ppu_free(copy);
     }
