@@ -311,11 +311,13 @@ bool read_row(const uint32_t *src, ReadRow *row, uint16_t *glow, int width) {
 inline void box_lanes(const uint16_t *in, uint16_t *out, int i0, int i1) {
   int i = i0;
 #if defined(__SSE2__)
-  for (; i + 8 <= i1; i += 8) {
+  auto box = [&](int i) {
     const __m128i l = _mm_loadu_si128((const __m128i *)(in + i - 4)), c = _mm_loadu_si128((const __m128i *)(in + i));
     const __m128i r = _mm_loadu_si128((const __m128i *)(in + i + 4));
     _mm_storeu_si128((__m128i *)(out + i), _mm_add_epi16(_mm_add_epi16(l, r), c));
-  }
+  };
+  for (; i + 16 <= i1; i += 16) box(i), box(i + 8);
+  for (; i + 8 <= i1; i += 8) box(i);
 #endif
   for (; i < i1; i++) out[i] = (uint16_t)(in[i - 4] + in[i] + in[i + 4]);
 }
@@ -326,7 +328,14 @@ void tent_span(const uint16_t *in, const uint16_t *box, uint16_t *out, int x0, i
   auto edge = [&](int x) {
     const uint16_t *t[5];
     for (int d = -2; d <= 2; d++) t[d + 2] = in + 4 * std::min(hi, std::max(lo, x + d));
+#if defined(__SSE2__)
+    __m128i v[5];
+    for (int d = 0; d < 5; d++) v[d] = _mm_loadl_epi64((const __m128i *)t[d]);
+    const __m128i c = _mm_add_epi16(_mm_add_epi16(v[1], v[3]), v[2]);
+    _mm_storel_epi64((__m128i *)(out + 4 * x), _mm_add_epi16(_mm_slli_epi16(c, 1), _mm_add_epi16(_mm_add_epi16(v[0], v[4]), v[2])));
+#else
     for (int k = 0; k < 4; k++) out[4 * x + k] = (uint16_t)(t[0][k] + 2 * t[1][k] + 3 * t[2][k] + 2 * t[3][k] + t[4][k]);
+#endif
   };
   const int a = std::max(x0, lo + 2), b = std::min(x1, hi - 2);  // no clamping within [a, b]
   for (int x = x0; x <= x1 && x < a; x++) edge(x);
@@ -372,13 +381,19 @@ void finish_row(const uint16_t *const t[5], const ReadRow &row, uint32_t *out, i
     const __m128i h4 = _mm_load_si128((const __m128i *)(t[4] + i));
     const __m128i c = _mm_add_epi16(_mm_add_epi16(h1, h3), h2);
     const __m128i v = _mm_add_epi16(_mm_slli_epi16(c, 1), _mm_add_epi16(_mm_add_epi16(h0, h4), h2));
-    const __m128i a = _mm_load_si128((const __m128i *)(base + off[x])), b = _mm_load_si128((const __m128i *)(base + off[x + 1]));
-    const __m128i pos = _mm_unpacklo_epi64(a, b), neg = _mm_unpackhi_epi64(a, b);
+    const char *e0 = base + off[x], *e1 = base + off[x + 1];
+    const __m128i pos = _mm_castps_si128(_mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64((const __m128i *)e0)), (const __m64 *)e1));
+    const __m128i neg =
+        _mm_castps_si128(_mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64((const __m128i *)(e0 + 8))), (const __m64 *)(e1 + 8)));
     const __m128i u = _mm_adds_epu16(_mm_subs_epu16(_mm_mulhi_epu16(v, factor), neg), pos);
     // (u x 255 + 32,768) >> 16 as ((u x 65,280) >> 16 + 128) >> 8.
     return _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(u, k65280), k128), 8);
   };
   for (; x + 4 <= width; x += 4) _mm_storeu_si128((__m128i *)(out + x), _mm_packus_epi16(two(x), two(x + 2)));
+  if (x + 2 <= width) {
+    _mm_storel_epi64((__m128i *)(out + x), _mm_packus_epi16(two(x), _mm_setzero_si128()));
+    x += 2;
+  }
 #endif
   for (; x < width; x++) {
     const Colour *e = (const Colour *)(base + off[x]);
