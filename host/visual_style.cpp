@@ -221,7 +221,7 @@ bool offsets(const uint32_t *src, uint32_t *off, uint16_t *glow, int width, bool
 // Work rows, grown to the widest plane seen and kept (main thread only): for each of the last
 // three rows read, the byte offsets of its pixels' colours from a base (the table, or for a row
 // with other colours a copy of its colours); in four lanes a pixel, the glow sources of the row
-// being read, their boxes, the horizontal tents of the last five rows and a row of zeros.
+// being read, the horizontal tents of the last five rows and a row of zeros.
 struct ReadRow {
   const char *base;
   uint32_t *offsets;
@@ -229,7 +229,6 @@ struct ReadRow {
 };
 ReadRow g_read[3];
 uint16_t *g_glow;
-uint16_t *g_box;
 uint16_t *g_tent[5];
 uint16_t *g_zero;
 int g_work_width;
@@ -253,7 +252,7 @@ void row_free(void *p) {
 bool grow(int width) {
   if (g_work_width >= width) return true;
   const size_t lanes = 4 * (size_t)width + 8;
-  uint16_t **rows[] = {&g_glow, &g_box, &g_tent[0], &g_tent[1], &g_tent[2], &g_tent[3], &g_tent[4], &g_zero};
+  uint16_t **rows[] = {&g_glow, &g_tent[0], &g_tent[1], &g_tent[2], &g_tent[3], &g_tent[4], &g_zero};
   bool ok = true;
   for (uint16_t **r : rows) {
     row_free(*r);
@@ -307,24 +306,8 @@ bool read_row(const uint32_t *src, ReadRow *row, uint16_t *glow, int width) {
   return lit != 0;
 }
 
-// Three-tap sums of a row's lanes, out[i] = in[i - 4] + in[i] + in[i + 4] for lanes [i0, i1).
-inline void box_lanes(const uint16_t *in, uint16_t *out, int i0, int i1) {
-  int i = i0;
-#if defined(__SSE2__)
-  auto box = [&](int i) {
-    const __m128i l = _mm_loadu_si128((const __m128i *)(in + i - 4)), c = _mm_loadu_si128((const __m128i *)(in + i));
-    const __m128i r = _mm_loadu_si128((const __m128i *)(in + i + 4));
-    _mm_storeu_si128((__m128i *)(out + i), _mm_add_epi16(_mm_add_epi16(l, r), c));
-  };
-  for (; i + 16 <= i1; i += 16) box(i), box(i + 8);
-  for (; i + 8 <= i1; i += 8) box(i);
-#endif
-  for (; i < i1; i++) out[i] = (uint16_t)(in[i - 4] + in[i] + in[i + 4]);
-}
-
-// The horizontal tent 1 2 3 2 1 of one row's lanes at columns [x0, x1], its taps clamped to
-// [lo, hi]: away from the ends, the three-tap sum of the row's three-tap sums (box).
-void tent_span(const uint16_t *in, const uint16_t *box, uint16_t *out, int x0, int x1, int lo, int hi) {
+// The horizontal tent 1 2 3 2 1 of one row's lanes at columns [x0, x1], its taps clamped to [lo, hi].
+void tent_span(const uint16_t *in, uint16_t *out, int x0, int x1, int lo, int hi) {
   auto edge = [&](int x) {
     const uint16_t *t[5];
     for (int d = -2; d <= 2; d++) t[d + 2] = in + 4 * std::min(hi, std::max(lo, x + d));
@@ -339,21 +322,33 @@ void tent_span(const uint16_t *in, const uint16_t *box, uint16_t *out, int x0, i
   };
   const int a = std::max(x0, lo + 2), b = std::min(x1, hi - 2);  // no clamping within [a, b]
   for (int x = x0; x <= x1 && x < a; x++) edge(x);
-  if (a <= b) box_lanes(box, out, 4 * a, 4 * (b + 1));
+  int i = 4 * a;
+  const int end = 4 * (b + 1);
+#if defined(__SSE2__)
+  auto tent = [&](int i) {
+    const __m128i l2 = _mm_loadu_si128((const __m128i *)(in + i - 8)), l1 = _mm_loadu_si128((const __m128i *)(in + i - 4));
+    const __m128i c = _mm_loadu_si128((const __m128i *)(in + i)), r1 = _mm_loadu_si128((const __m128i *)(in + i + 4));
+    const __m128i r2 = _mm_loadu_si128((const __m128i *)(in + i + 8));
+    const __m128i t = _mm_add_epi16(_mm_add_epi16(l1, r1), c);
+    _mm_storeu_si128((__m128i *)(out + i), _mm_add_epi16(_mm_slli_epi16(t, 1), _mm_add_epi16(_mm_add_epi16(l2, r2), c)));
+  };
+  for (; i + 16 <= end; i += 16) tent(i), tent(i + 8);
+  for (; i + 8 <= end; i += 8) tent(i);
+#endif
+  for (; i < end; i++) out[i] = (uint16_t)(in[i - 8] + 2 * in[i - 4] + 3 * in[i] + 2 * in[i + 4] + in[i + 8]);
   for (int x = std::max(a, b + 1); x <= x1; x++) edge(x);
 }
 
 // A row's tent, clamped to the pixel's own region: the central 256 columns of a wide picture,
 // each margin, or the whole row.
-void tent_row(const uint16_t *in, uint16_t *box, uint16_t *out, int width, int margin) {
-  if (width >= 3) box_lanes(in, box, 4, 4 * (width - 1));
+void tent_row(const uint16_t *in, uint16_t *out, int width, int margin) {
   if (margin > 0) {
     // A margin pixel's taps clamp to the whole row, a central pixel's to the centre.
-    tent_span(in, box, out, 0, margin - 1, 0, width - 1);
-    tent_span(in, box, out, margin + 256, width - 1, 0, width - 1);
-    tent_span(in, box, out, margin, margin + 255, margin, margin + 255);
+    tent_span(in, out, 0, margin - 1, 0, width - 1);
+    tent_span(in, out, margin + 256, width - 1, 0, width - 1);
+    tent_span(in, out, margin, margin + 255, margin, margin + 255);
   } else {
-    tent_span(in, box, out, 0, width - 1, 0, width - 1);
+    tent_span(in, out, 0, width - 1, 0, width - 1);
   }
 }
 
@@ -416,7 +411,7 @@ void enhanced(const uint32_t *src, uint32_t *dst, int width, int rows, int margi
   for (int r = 0; r < rows + 2; r++) {
     if (r < rows) {  // read row r
       bright[r % 5] = read_row(src + r * width, &g_read[r % 3], g_glow, width);
-      if (bright[r % 5]) tent_row(g_glow, g_box, g_tent[r % 5], width, margin);
+      if (bright[r % 5]) tent_row(g_glow, g_tent[r % 5], width, margin);
     }
     const int y = r - 2;  // finish row y
     if (y < 0) continue;
