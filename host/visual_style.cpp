@@ -376,10 +376,8 @@ void finish_row(const uint16_t *const t[5], const ReadRow &row, uint32_t *out, i
     const __m128i h4 = _mm_load_si128((const __m128i *)(t[4] + i));
     const __m128i c = _mm_add_epi16(_mm_add_epi16(h1, h3), h2);
     const __m128i v = _mm_add_epi16(_mm_slli_epi16(c, 1), _mm_add_epi16(_mm_add_epi16(h0, h4), h2));
-    const char *e0 = base + off[x], *e1 = base + off[x + 1];
-    const __m128i pos = _mm_castps_si128(_mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64((const __m128i *)e0)), (const __m64 *)e1));
-    const __m128i neg =
-        _mm_castps_si128(_mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64((const __m128i *)(e0 + 8))), (const __m64 *)(e1 + 8)));
+    const __m128i a = _mm_load_si128((const __m128i *)(base + off[x])), b = _mm_load_si128((const __m128i *)(base + off[x + 1]));
+    const __m128i pos = _mm_unpacklo_epi64(a, b), neg = _mm_unpackhi_epi64(a, b);
     const __m128i u = _mm_adds_epu16(_mm_subs_epu16(_mm_mulhi_epu16(v, factor), neg), pos);
     // (u x 255 + 32,768) >> 16 as ((u x 65,280) >> 16 + 128) >> 8.
     return _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(u, k65280), k128), 8);
