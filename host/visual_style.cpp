@@ -54,7 +54,7 @@ struct alignas(32) Colour {
   uint16_t neg[4];   // minus the graded colour clamped to 0..65,535 (alpha 0)
   uint16_t glow[4];  // "Enhanced": the glow source, colour x weight x 512 (alpha 0)
   uint32_t packed;   // the finished pixel when there is no glow to add
-  uint32_t key;      // in the cache: pixel << 8 | 1 (0 = empty)
+  uint32_t key;      // in the cache: the colour | 1 << 24 (0 = empty)
 };
 static_assert(sizeof(Colour) == 32, "a colour is half a cache line");
 constexpr size_t kGlowAt = offsetof(Colour, glow);
@@ -64,7 +64,8 @@ Colour g_enhanced[1 << 15];
 uint32_t g_packed[kHovraStyleCount][1 << 15];
 bool g_filled[kHovraStyleCount];
 // Any other colour (say, of a picture dimmed by the brightness) for the style last used.
-Colour g_cache[1 << 12];
+enum { kCacheBits = 13 };
+Colour g_cache[1 << kCacheBits];
 int g_cache_style = -1;
 
 // The table offset of a pixel's five-bit channels (a Colour is 32 bytes, a packed pixel 4).
@@ -77,7 +78,7 @@ inline uint32_t widen(uint32_t i) {
   const uint32_t r = (i >> 10) & 31, g = (i >> 5) & 31, b = i & 31;
   return (r << 3 | r >> 2) << 16 | (g << 3 | g >> 2) << 8 | (b << 3 | b >> 2);
 }
-inline uint32_t key_of(uint32_t p) { return p << 8 | 1; }
+inline uint32_t key_of(uint32_t p) { return (p & 0xFFFFFF) | 1u << 24; }
 
 // "Enhanced" per colour in 16.16 fixed point: graded = l + 1.10 (c - l), then the contrast
 // (graded - 0.5) x 0.055 x min(4 l, 1) and the tint (-0.010, +0.003, +0.018) x l (1 - l); the glow
@@ -163,7 +164,7 @@ void fill(int style) {
 // A colour that is not a widened one, through the cache.
 const Colour &cached(int style, uint32_t p) {
   const uint32_t key = key_of(p);
-  Colour &e = g_cache[(key * 2654435761u) >> (32 - 12)];
+  Colour &e = g_cache[(key * 2654435761u) >> (32 - kCacheBits)];
   if (e.key != key) {
     compute(style, p, &e);
     e.key = key;
@@ -175,6 +176,7 @@ const Colour &cached(int style, uint32_t p) {
 // the table and in *any whether one is not zero. Returns whether the pixels are all widened
 // colours (else neither is of use).
 bool offsets(const uint32_t *src, uint32_t *off, uint16_t *glow, int width, bool *any) {
+  if (!widened(src[0])) return false;  // a plane of other colours shows it at once
   int x = 0;
   uint32_t odd = 0;
   uint64_t lit = 0;
@@ -273,14 +275,15 @@ bool grow(int width) {
 
 // One row of finished pixels without glow.
 void plain_row(int style, const uint32_t *src, uint32_t *dst, int width, uint32_t *off) {
-  if (off && offsets(src, off, nullptr, width, nullptr)) {
+  if (off && width >= 16 && offsets(src, off, nullptr, width, nullptr)) {
     const char *table = (const char *)g_packed[style];
     for (int x = 0; x < width; x++) memcpy(&dst[x], table + off[x] / 8, 4);
     return;
   }
-  for (int x = 0; x < width; x++) {
+  for (int x = 0; x < width;) {  // a run of one colour looks it up once
     const uint32_t p = src[x];
-    dst[x] = widened(p) ? g_packed[style][colour_offset(p) / 32] : cached(style, p).packed;
+    const uint32_t packed = widened(p) ? g_packed[style][colour_offset(p) / 32] : cached(style, p).packed;
+    for (dst[x++] = packed; x < width && src[x] == p; x++) dst[x] = packed;
   }
 }
 
