@@ -68,9 +68,9 @@ enum { kCacheBits = 13 };
 Colour g_cache[1 << kCacheBits];
 int g_cache_style = -1;
 
-// The table offset of a pixel's five-bit channels (a Colour is 32 bytes, a packed pixel 4).
-// The byte offset of a widened colour's Colour in its table: on widened colours, the top five
-// bits of each channel, folded so that they take 15 bits at a cost of four steps.
+// The byte offset of a widened colour's Colour in its table (a packed pixel's is an eighth of
+// it): its top five bits of each channel, folded into 15 bits in four steps, one slot for each
+// of the 32,768 widened colours.
 inline uint32_t colour_offset(uint32_t p) { return ((p << 5) ^ ((p & 0xFFFFFF) >> 6)) & 0xFFFE0; }
 // A widened colour (the top byte is not part of the colour).
 inline bool widened(uint32_t p) { return (((p & 0xFFFFFF) ^ (p & 0xFFFFFF) >> 5) & 0x070707) == 0; }
@@ -235,7 +235,7 @@ uint16_t *g_tent[5];
 uint16_t *g_zero;
 int g_work_width;
 
-// Rows start on a 16-byte boundary, so that two pixels' lanes at an even column are aligned.
+// Rows start on a 64-byte boundary, so that two pixels' lanes at an even column are aligned.
 void *row_alloc(size_t bytes) {
 #if defined(__SSE2__)
   return _mm_malloc(bytes, 64);
