@@ -54,7 +54,7 @@ struct alignas(32) Colour {
   uint16_t neg[4];   // minus the graded colour clamped to 0..65,535 (alpha 0)
   uint16_t glow[4];  // "Enhanced": the glow source, colour x weight x 512 (alpha 0)
   uint32_t packed;   // the finished pixel when there is no glow to add
-  uint32_t key;      // in the cache: pixel << 8 | 1 (0 = empty)
+  uint32_t key;      // in the cache: the colour | 1 << 24 (0 = empty)
 };
 static_assert(sizeof(Colour) == 32, "a colour is half a cache line");
 constexpr size_t kGlowAt = offsetof(Colour, glow);
@@ -64,12 +64,13 @@ Colour g_enhanced[1 << 15];
 uint32_t g_packed[kHovraStyleCount][1 << 15];
 bool g_filled[kHovraStyleCount];
 // Any other colour (say, of a picture dimmed by the brightness) for the style last used.
-Colour g_cache[1 << 12];
+enum { kCacheBits = 13 };
+Colour g_cache[1 << kCacheBits];
 int g_cache_style = -1;
 
-// The table offset of a pixel's five-bit channels (a Colour is 32 bytes, a packed pixel 4).
-// The byte offset of a widened colour's Colour in its table: on widened colours, the top five
-// bits of each channel, folded so that they take 15 bits at a cost of four steps.
+// The byte offset of a widened colour's Colour in its table (a packed pixel's is an eighth of
+// it): its top five bits of each channel, folded into 15 bits in four steps, one slot for each
+// of the 32,768 widened colours.
 inline uint32_t colour_offset(uint32_t p) { return ((p << 5) ^ ((p & 0xFFFFFF) >> 6)) & 0xFFFE0; }
 // A widened colour (the top byte is not part of the colour).
 inline bool widened(uint32_t p) { return (((p & 0xFFFFFF) ^ (p & 0xFFFFFF) >> 5) & 0x070707) == 0; }
@@ -77,7 +78,7 @@ inline uint32_t widen(uint32_t i) {
   const uint32_t r = (i >> 10) & 31, g = (i >> 5) & 31, b = i & 31;
   return (r << 3 | r >> 2) << 16 | (g << 3 | g >> 2) << 8 | (b << 3 | b >> 2);
 }
-inline uint32_t key_of(uint32_t p) { return p << 8 | 1; }
+inline uint32_t key_of(uint32_t p) { return (p & 0xFFFFFF) | 1u << 24; }
 
 // "Enhanced" per colour in 16.16 fixed point: graded = l + 1.10 (c - l), then the contrast
 // (graded - 0.5) x 0.055 x min(4 l, 1) and the tint (-0.010, +0.003, +0.018) x l (1 - l); the glow
@@ -163,7 +164,7 @@ void fill(int style) {
 // A colour that is not a widened one, through the cache.
 const Colour &cached(int style, uint32_t p) {
   const uint32_t key = key_of(p);
-  Colour &e = g_cache[(key * 2654435761u) >> (32 - 12)];
+  Colour &e = g_cache[(key * 2654435761u) >> (32 - kCacheBits)];
   if (e.key != key) {
     compute(style, p, &e);
     e.key = key;
@@ -175,6 +176,7 @@ const Colour &cached(int style, uint32_t p) {
 // the table and in *any whether one is not zero. Returns whether the pixels are all widened
 // colours (else neither is of use).
 bool offsets(const uint32_t *src, uint32_t *off, uint16_t *glow, int width, bool *any) {
+  if (!widened(src[0])) return false;  // a plane of other colours shows it at once
   int x = 0;
   uint32_t odd = 0;
   uint64_t lit = 0;
@@ -221,7 +223,7 @@ bool offsets(const uint32_t *src, uint32_t *off, uint16_t *glow, int width, bool
 // Work rows, grown to the widest plane seen and kept (main thread only): for each of the last
 // three rows read, the byte offsets of its pixels' colours from a base (the table, or for a row
 // with other colours a copy of its colours); in four lanes a pixel, the glow sources of the row
-// being read, their boxes, the horizontal tents of the last five rows and a row of zeros.
+// being read, the horizontal tents of the last five rows and a row of zeros.
 struct ReadRow {
   const char *base;
   uint32_t *offsets;
@@ -229,12 +231,11 @@ struct ReadRow {
 };
 ReadRow g_read[3];
 uint16_t *g_glow;
-uint16_t *g_box;
 uint16_t *g_tent[5];
 uint16_t *g_zero;
 int g_work_width;
 
-// Rows start on a 16-byte boundary, so that two pixels' lanes at an even column are aligned.
+// Rows start on a 64-byte boundary, so that two pixels' lanes at an even column are aligned.
 void *row_alloc(size_t bytes) {
 #if defined(__SSE2__)
   return _mm_malloc(bytes, 64);
@@ -253,7 +254,7 @@ void row_free(void *p) {
 bool grow(int width) {
   if (g_work_width >= width) return true;
   const size_t lanes = 4 * (size_t)width + 8;
-  uint16_t **rows[] = {&g_glow, &g_box, &g_tent[0], &g_tent[1], &g_tent[2], &g_tent[3], &g_tent[4], &g_zero};
+  uint16_t **rows[] = {&g_glow, &g_tent[0], &g_tent[1], &g_tent[2], &g_tent[3], &g_tent[4], &g_zero};
   bool ok = true;
   for (uint16_t **r : rows) {
     row_free(*r);
@@ -274,14 +275,15 @@ bool grow(int width) {
 
 // One row of finished pixels without glow.
 void plain_row(int style, const uint32_t *src, uint32_t *dst, int width, uint32_t *off) {
-  if (off && offsets(src, off, nullptr, width, nullptr)) {
+  if (off && width >= 16 && offsets(src, off, nullptr, width, nullptr)) {
     const char *table = (const char *)g_packed[style];
     for (int x = 0; x < width; x++) memcpy(&dst[x], table + off[x] / 8, 4);
     return;
   }
-  for (int x = 0; x < width; x++) {
+  for (int x = 0; x < width;) {  // a run of one colour looks it up once
     const uint32_t p = src[x];
-    dst[x] = widened(p) ? g_packed[style][colour_offset(p) / 32] : cached(style, p).packed;
+    const uint32_t packed = widened(p) ? g_packed[style][colour_offset(p) / 32] : cached(style, p).packed;
+    for (dst[x++] = packed; x < width && src[x] == p; x++) dst[x] = packed;
   }
 }
 
@@ -307,44 +309,49 @@ bool read_row(const uint32_t *src, ReadRow *row, uint16_t *glow, int width) {
   return lit != 0;
 }
 
-// Three-tap sums of a row's lanes, out[i] = in[i - 4] + in[i] + in[i + 4] for lanes [i0, i1).
-inline void box_lanes(const uint16_t *in, uint16_t *out, int i0, int i1) {
-  int i = i0;
-#if defined(__SSE2__)
-  for (; i + 8 <= i1; i += 8) {
-    const __m128i l = _mm_loadu_si128((const __m128i *)(in + i - 4)), c = _mm_loadu_si128((const __m128i *)(in + i));
-    const __m128i r = _mm_loadu_si128((const __m128i *)(in + i + 4));
-    _mm_storeu_si128((__m128i *)(out + i), _mm_add_epi16(_mm_add_epi16(l, r), c));
-  }
-#endif
-  for (; i < i1; i++) out[i] = (uint16_t)(in[i - 4] + in[i] + in[i + 4]);
-}
-
-// The horizontal tent 1 2 3 2 1 of one row's lanes at columns [x0, x1], its taps clamped to
-// [lo, hi]: away from the ends, the three-tap sum of the row's three-tap sums (box).
-void tent_span(const uint16_t *in, const uint16_t *box, uint16_t *out, int x0, int x1, int lo, int hi) {
+// The horizontal tent 1 2 3 2 1 of one row's lanes at columns [x0, x1], its taps clamped to [lo, hi].
+void tent_span(const uint16_t *in, uint16_t *out, int x0, int x1, int lo, int hi) {
   auto edge = [&](int x) {
     const uint16_t *t[5];
     for (int d = -2; d <= 2; d++) t[d + 2] = in + 4 * std::min(hi, std::max(lo, x + d));
+#if defined(__SSE2__)
+    __m128i v[5];
+    for (int d = 0; d < 5; d++) v[d] = _mm_loadl_epi64((const __m128i *)t[d]);
+    const __m128i c = _mm_add_epi16(_mm_add_epi16(v[1], v[3]), v[2]);
+    _mm_storel_epi64((__m128i *)(out + 4 * x), _mm_add_epi16(_mm_slli_epi16(c, 1), _mm_add_epi16(_mm_add_epi16(v[0], v[4]), v[2])));
+#else
     for (int k = 0; k < 4; k++) out[4 * x + k] = (uint16_t)(t[0][k] + 2 * t[1][k] + 3 * t[2][k] + 2 * t[3][k] + t[4][k]);
+#endif
   };
   const int a = std::max(x0, lo + 2), b = std::min(x1, hi - 2);  // no clamping within [a, b]
   for (int x = x0; x <= x1 && x < a; x++) edge(x);
-  if (a <= b) box_lanes(box, out, 4 * a, 4 * (b + 1));
+  int i = 4 * a;
+  const int end = 4 * (b + 1);
+#if defined(__SSE2__)
+  auto tent = [&](int i) {
+    const __m128i l2 = _mm_loadu_si128((const __m128i *)(in + i - 8)), l1 = _mm_loadu_si128((const __m128i *)(in + i - 4));
+    const __m128i c = _mm_loadu_si128((const __m128i *)(in + i)), r1 = _mm_loadu_si128((const __m128i *)(in + i + 4));
+    const __m128i r2 = _mm_loadu_si128((const __m128i *)(in + i + 8));
+    const __m128i t = _mm_add_epi16(_mm_add_epi16(l1, r1), c);
+    _mm_storeu_si128((__m128i *)(out + i), _mm_add_epi16(_mm_slli_epi16(t, 1), _mm_add_epi16(_mm_add_epi16(l2, r2), c)));
+  };
+  for (; i + 16 <= end; i += 16) tent(i), tent(i + 8);
+  for (; i + 8 <= end; i += 8) tent(i);
+#endif
+  for (; i < end; i++) out[i] = (uint16_t)(in[i - 8] + 2 * in[i - 4] + 3 * in[i] + 2 * in[i + 4] + in[i + 8]);
   for (int x = std::max(a, b + 1); x <= x1; x++) edge(x);
 }
 
 // A row's tent, clamped to the pixel's own region: the central 256 columns of a wide picture,
 // each margin, or the whole row.
-void tent_row(const uint16_t *in, uint16_t *box, uint16_t *out, int width, int margin) {
-  if (width >= 3) box_lanes(in, box, 4, 4 * (width - 1));
+void tent_row(const uint16_t *in, uint16_t *out, int width, int margin) {
   if (margin > 0) {
     // A margin pixel's taps clamp to the whole row, a central pixel's to the centre.
-    tent_span(in, box, out, 0, margin - 1, 0, width - 1);
-    tent_span(in, box, out, margin + 256, width - 1, 0, width - 1);
-    tent_span(in, box, out, margin, margin + 255, margin, margin + 255);
+    tent_span(in, out, 0, margin - 1, 0, width - 1);
+    tent_span(in, out, margin + 256, width - 1, 0, width - 1);
+    tent_span(in, out, margin, margin + 255, margin, margin + 255);
   } else {
-    tent_span(in, box, out, 0, width - 1, 0, width - 1);
+    tent_span(in, out, 0, width - 1, 0, width - 1);
   }
 }
 
@@ -379,6 +386,10 @@ void finish_row(const uint16_t *const t[5], const ReadRow &row, uint32_t *out, i
     return _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(u, k65280), k128), 8);
   };
   for (; x + 4 <= width; x += 4) _mm_storeu_si128((__m128i *)(out + x), _mm_packus_epi16(two(x), two(x + 2)));
+  if (x + 2 <= width) {
+    _mm_storel_epi64((__m128i *)(out + x), _mm_packus_epi16(two(x), _mm_setzero_si128()));
+    x += 2;
+  }
 #endif
   for (; x < width; x++) {
     const Colour *e = (const Colour *)(base + off[x]);
@@ -401,7 +412,7 @@ void enhanced(const uint32_t *src, uint32_t *dst, int width, int rows, int margi
   for (int r = 0; r < rows + 2; r++) {
     if (r < rows) {  // read row r
       bright[r % 5] = read_row(src + r * width, &g_read[r % 3], g_glow, width);
-      if (bright[r % 5]) tent_row(g_glow, g_box, g_tent[r % 5], width, margin);
+      if (bright[r % 5]) tent_row(g_glow, g_tent[r % 5], width, margin);
     }
     const int y = r - 2;  // finish row y
     if (y < 0) continue;

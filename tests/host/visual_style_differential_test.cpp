@@ -1,12 +1,13 @@
 // The visual styles against their reference (tests/host/visual_style_reference.cpp): every
-// style byte for byte on the race frame's scene planes at 256, 398 and 796, and on seeded random
-// planes of runs, lone pixels, bright spots, uniform rows and more colours than the colour cache
-// holds, at every width and margin. Planes follow each other through both, as frames do, so the
+// style byte for byte on the race frame's scene planes at 256, 398 and 796, on a plane of every
+// colour the picture unit makes, and on seeded random planes of runs, lone pixels, bright spots,
+// uniform rows and more colours than the colour cache holds, at every width and margin. Planes follow each other through both, as frames do, so the
 // colour caches carry over.
 #include <gtest/gtest.h>
 #include <stdio.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/race_scene.h"
@@ -88,6 +89,19 @@ TEST(VisualStyleDifferential, TheRaceFrameInEveryWidth) {
         EXPECT_EQ(compare(style, src, p.width, kHovraPlaneRows, p.margin), "") << "frame " << frame;
       }
   }
+}
+
+// Every colour of five-bit channels widened to eight bits (the picture unit's colours), once
+// each in a shuffled plane, in every style.
+TEST(VisualStyleDifferential, EveryWidenedColour) {
+  std::vector<uint32_t> src(1 << 15);
+  for (uint32_t i = 0; i < src.size(); i++) {
+    const uint32_t r = i >> 10, g = (i >> 5) & 31, b = i & 31;
+    src[i] = (r << 3 | r >> 2) << 16 | (g << 3 | g >> 2) << 8 | (b << 3 | b >> 2);
+  }
+  uint32_t s = 0x6B43A9B5u;
+  for (size_t i = src.size() - 1; i > 0; i--) std::swap(src[i], src[next(&s) % (i + 1)]);
+  for (int style = 0; style < kHovraStyleCount; style++) EXPECT_EQ(compare(style, src, 256, 128, 0), "");
 }
 
 TEST(VisualStyleDifferential, RandomPlanes) {
