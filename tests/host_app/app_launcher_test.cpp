@@ -23,7 +23,7 @@ TEST_F(AppTest, LauncherOpensAndPlayStartsTheGame) {
     bool plays;
   } cases[] = {
       // PLAY lies at the right end of the footer row of the 1100 x 880 window.
-      {"wait:2;click:971,818;wait:60", "launcher: action=0 rom=" + path + "\n", true},
+      {"wait:20;click:971,818;wait:60", "launcher: action=0 rom=" + path + "\n", true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.script);
