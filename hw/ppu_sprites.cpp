@@ -545,3 +545,44 @@ void PpuWsCaptureSpriteRange(const Ppu *ppu, int line, int first, int count, uin
   PpuWsBeginSpriteLine(ppu, line, &sl);
   PpuWsCaptureSpriteLineRange(ppu, &sl, first, count, out, NULL);
 }
+
+void PpuWsSpritesOnLine(const Ppu *ppu, int line, uint64_t bits[2]) { ppu_spritesOnLine(ppu, line, bits); }
+
+// evaluate_line with no limits and no capture, over the sprites of `bits` at the given X, with
+// place_sprite's rules for margins of es pixels on both sides and every sprite in the left hints.
+void PpuWsMovedSpriteLine(const Ppu *ppu, int line, const uint64_t bits[2], const int16_t *xs, int es, int x0,
+                          int x1, uint16_t *out) {
+  uint16_t buf[kPpuLineBufferSize];
+  uint16_t *obj = buf + kPpuLineOrigin;
+  ppu_fill_words(buf, x0, x1, kPpuBackdropWord);
+  if (ppu->regs.inidisp & 0x80) {
+    memcpy(out, obj + x0, (size_t)(x1 - x0) * sizeof *out);
+    return;
+  }
+  uint8_t order[128];
+  const int n = ordered_sprites(bits, rotation_start(ppu), order);
+  const int interlace = (ppu->regs.setini >> 1) & 1;
+  const int band = ppu->hud_oam_band_line;
+  const uint16_t *vram = ppu_vram_src(ppu);
+  // The last sprite of the order first: the earlier ones are drawn over it.
+  for (int i = n - 1; i >= 0; i--) {
+    const int s = order[i];
+    const int y = ppu->oam[s * 2] >> 8;
+    const int size = sprite_size(ppu, s);
+    int x = xs[s];
+    if (band && (y < band || y >= 0xE0) && in_shift_range(ppu, s)) {
+      if (x >= 0 && x < ppu->hud_left_end) x -= es;
+      else if (x >= ppu->hud_right_start && x <= 255) x += es;
+    }
+    if (x + size <= -es) continue;
+    const SpriteRow w = sprite_row(ppu, s, size, (line - 1 - y) & 255, interlace);
+    int col = w.col0;
+    for (int k = 0; k < size / 8; k++, col += w.dcol) {
+      const int sx = x + 8 * k;
+      if (!(-es - 8 < sx && sx < 256 + es)) continue;
+      const uint64_t cols = row_sliver(vram, &w, col);
+      if (cols) ppu_put8_opaque(obj + sx, cols, w.word);
+    }
+  }
+  memcpy(out, obj + x0, (size_t)(x1 - x0) * sizeof *out);
+}
