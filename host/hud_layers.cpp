@@ -182,10 +182,12 @@ inline bool hud_sprite(const Ppu *p, int s) {
 // sprites that reach the line take part, and their Y and size stay as they are.
 bool margin_sprite_prepass(HovraLayers *L, const Ppu *ppu, int line) {
   const HovraLayerFlags &f = L->flags;
-  memset(L->margin_sprite_tags, 0, sizeof L->margin_sprite_tags);
-  if (!((ppu->regs.tm | ppu->regs.ts) & 0x10)) return false;
   const bool vehicles = !f.oam_whole_upload && L->vehicles.active;
-  if (vehicles || (ppu->render_flags & kPpuMarginsOnly)) return prepass_on_copy(L, ppu, line, vehicles);
+  if (!((ppu->regs.tm | ppu->regs.ts) & 0x10) || vehicles || (ppu->render_flags & kPpuMarginsOnly)) {
+    memset(L->margin_sprite_tags, 0, sizeof L->margin_sprite_tags);
+    if (!((ppu->regs.tm | ppu->regs.ts) & 0x10)) return false;
+    return prepass_on_copy(L, ppu, line, vehicles);
+  }
   uint64_t on[2];
   PpuWsSpritesOnLine(ppu, line, on);
   // The kept sprites of each side and their X there (what the copy's placement would give).
@@ -206,17 +208,22 @@ bool margin_sprite_prepass(HovraLayers *L, const Ppu *ppu, int line) {
         xs[side][s] = (int16_t)nx;
       }
     }
-  unsigned colours = 0;
+  bool drawn = false;
+  // The columns between the margins stay 0 (nothing writes them).
   for (int side = 0; side < 2; side++) {
-    if (!(kept[side][0] | kept[side][1])) continue;
+    uint16_t *tags = L->margin_sprite_tags + (side == 0 ? 0 : kHovraMargin796 + 256);
+    if (!(kept[side][0] | kept[side][1])) {
+      memset(tags, 0, kHovraMargin796 * 2);
+      continue;
+    }
     // Columns -71 .. 198 of the side's picture (shifted right by 199) are the left margin,
     // columns 57 .. 326 (shifted left) the right one.
-    uint16_t *tags = L->margin_sprite_tags + (side == 0 ? 0 : kHovraMargin796 + 256);
     const int x0 = side == 0 ? -kHovraMargin398 : 256 + kHovraMargin398 - kHovraMargin796;
-    PpuWsMovedSpriteLine(ppu, line, kept[side], xs[side], kHovraMargin398, x0, x0 + kHovraMargin796, tags);
-    for (int i = 0; i < kHovraMargin796; i++) colours |= tags[i] & 0xFFu;
+    // A sprite word's colour byte is never 0, the backdrop word's always.
+    if (PpuWsMovedSpriteLine(ppu, line, kept[side], xs[side], kHovraMargin398, x0, x0 + kHovraMargin796, tags))
+      drawn = true;
   }
-  return colours != 0;
+  return drawn;
 }
 
 bool prepass_on_copy(HovraLayers *L, const Ppu *ppu, int line, bool vehicles) {

@@ -425,9 +425,10 @@ void PpuWsSpritesOnLine(const Ppu *ppu, int line, uint64_t bits[2]);
 // PpuWsRunSpriteLine leaves for `line` (1-224) on a copy of the unit with margins of es pixels on
 // each side, no sprite limits, no sprite capture, and every sprite off the line but those of
 // `bits` (each of them reaching the line and in the left margin hints), sprite s with the X xs[s]
-// (as the placement takes it, before the HUD band's shift). The unit is only read.
-void PpuWsMovedSpriteLine(const Ppu *ppu, int line, const uint64_t bits[2], const int16_t *xs, int es, int x0,
-                          int x1, uint16_t *out);
+// (as the placement takes it, before the HUD band's shift). Returns 1 when a sprite pixel lies in
+// those columns, else 0. The unit is only read.
+int PpuWsMovedSpriteLine(const Ppu *ppu, int line, const uint64_t bits[2], const int16_t *xs, int es, int x0,
+                         int x1, uint16_t *out);
 // One line's sprites as the range captures see them: the sprites that reach the line and pass
 // the placement rules, in evaluation order, each with its slivers (fetched when a range first
 // needs them). PpuWsBeginSpriteLine makes it from the unit; PpuWsCaptureSpriteLineRange then
