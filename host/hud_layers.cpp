@@ -230,6 +230,8 @@ bool prepass_on_copy(HovraLayers *L, const Ppu *ppu, int line, bool vehicles) {
   const HovraLayerFlags &f = L->flags;
   for (int side = 0; side < 2; side++) {
     const int shift = side == 0 ? -kShiftPrepass : kShiftPrepass;
+    // A side none of whose sprites reaches the line needs no copy.
+    if (vehicles && !HovraVehiclesReachLine(&L->vehicles, shift, kHovraMargin398, &ppu->regs, line)) continue;
     Ppu *c = &L->ppu_copy_b;
     if (vehicles) begin_writable(L, 1, c, ppu);
     else begin_shared(c, ppu);
