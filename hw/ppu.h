@@ -419,16 +419,6 @@ void PpuWsCaptureSpriteRange(const Ppu *ppu, int line, int first, int count, uin
 // Only the sprite line buffer of `line` (1-224) and what making it changes (the OAM history,
 // the sprite flags), as ppu_runLine would leave them; nothing is drawn or composed.
 void PpuWsRunSpriteLine(Ppu *ppu, int line);
-// The sprites that reach `line` (1-224): bit s of bits[s >> 6] for sprite s. The unit is only read.
-void PpuWsSpritesOnLine(const Ppu *ppu, int line, uint64_t bits[2]);
-// out[i] := column x0 + i (-es <= x0 <= x1 <= 256 + es, es <= 256) of the sprite line buffer that
-// PpuWsRunSpriteLine leaves for `line` (1-224) on a copy of the unit with margins of es pixels on
-// each side, no sprite limits, no sprite capture, and every sprite off the line but those of
-// `bits` (each of them reaching the line and in the left margin hints), sprite s with the X xs[s]
-// (as the placement takes it, before the HUD band's shift). Returns 1 when a sprite pixel lies in
-// those columns, else 0. The unit is only read.
-int PpuWsMovedSpriteLine(const Ppu *ppu, int line, const uint64_t bits[2], const int16_t *xs, int es, int x0,
-                         int x1, uint16_t *out);
 // One line's sprites as the range captures see them: the sprites that reach the line and pass
 // the placement rules, in evaluation order, each with its slivers (fetched when a range first
 // needs them). PpuWsBeginSpriteLine makes it from the unit; PpuWsCaptureSpriteLineRange then
@@ -452,6 +442,16 @@ void PpuWsBeginSpriteLine(const Ppu *ppu, int line, PpuWsSpriteLine *sl);
 // span in *end (when not null); out is 0 outside it.
 int PpuWsCaptureSpriteLineRange(const Ppu *ppu, PpuWsSpriteLine *sl, int first, int count, uint16_t out[256],
                                 int *end);
+// The sprites that reach `line` (1-224): bit s of bits[s >> 6] for sprite s. The unit is only read.
+void PpuWsSpritesOnLine(const Ppu *ppu, int line, uint64_t bits[2]);
+// out[i] := column x0 + i (-es <= x0 <= x1 <= 256 + es, es <= 256) of the sprite line buffer that
+// PpuWsRunSpriteLine leaves for `line` (1-224) on a copy of the unit with margins of es pixels on
+// each side, no sprite limits, no sprite capture, and every sprite off the line but those of
+// `bits` (each of them reaching the line and in the left margin hints), sprite s with the X xs[s]
+// (as the placement takes it, before the HUD band's shift). Returns 1 when a sprite pixel lies in
+// those columns, else 0. The unit is only read.
+int PpuWsMovedSpriteLine(const Ppu *ppu, int line, const uint64_t bits[2], const int16_t *xs, int es, int x0,
+                         int x1, uint16_t *out);
 // Installs (or with NULL removes) the line enhancer; the context is kept only with a callback.
 void PpuSetWidescreenLineEnhancer(Ppu *ppu, PpuLineEnhancerFn *callback, void *context);
 
