@@ -163,13 +163,75 @@ void park_hud_sprites(Ppu *c, uint8_t keep[16]) {
 
 // ---- the 796 margin-sprite pre-pass ----
 
+// The pre-pass on a copy of the unit (below).
+bool prepass_on_copy(HovraLayers *L, const Ppu *ppu, int line, bool vehicles);
+
+// The sprites 68-127 the game's composition has for the HUD (park_hud_sprites parks them).
+inline bool hud_sprite(const Ppu *p, int s) {
+  const uint16_t w = p->oam[2 * s];
+  return (s <= 115 && (w >> 8) == 0) || (w == 0x8080 && (sprite_x9(p, s) & 0x100));
+}
+
+// The sprite words of the margins (0 where a side has no sprite of its own on the line, else
+// the backdrop word but for the sprites' pixels): per side, the sprites kept for the margins
+// moved by kShiftPrepass towards it and drawn 398 wide, as on a copy of the unit with every
+// other sprite off the line. True when a sprite pixel lands in a margin.
+//
+// With the vehicles' records (they write sprites and graphics of their own) or a unit that renders
+// its margins only, the sides are drawn on a copy; otherwise from the unit alone: only the
+// sprites that reach the line take part, and their Y and size stay as they are.
 bool margin_sprite_prepass(HovraLayers *L, const Ppu *ppu, int line) {
   const HovraLayerFlags &f = L->flags;
-  memset(L->margin_sprite_tags, 0, sizeof L->margin_sprite_tags);
-  if (!((ppu->regs.tm | ppu->regs.ts) & 0x10)) return false;
   const bool vehicles = !f.oam_whole_upload && L->vehicles.active;
+  if (!((ppu->regs.tm | ppu->regs.ts) & 0x10) || vehicles || (ppu->render_flags & kPpuMarginsOnly)) {
+    memset(L->margin_sprite_tags, 0, sizeof L->margin_sprite_tags);
+    if (!((ppu->regs.tm | ppu->regs.ts) & 0x10)) return false;
+    return prepass_on_copy(L, ppu, line, vehicles);
+  }
+  uint64_t on[2];
+  PpuWsSpritesOnLine(ppu, line, on);
+  // The kept sprites of each side and their X there (what the copy's placement would give).
+  uint64_t kept[2][2] = {{0, 0}, {0, 0}};
+  int16_t xs[2][128];
+  const int limit = f.oam_whole_upload ? 256 : 327;
+  for (int k = 0; k < 2; k++)
+    for (uint64_t bits = on[k]; bits; bits &= bits - 1) {
+      const int s = 64 * k + __builtin_ctzll(bits);
+      if (!f.oam_whole_upload && (s < 68 || hud_sprite(ppu, s))) continue;
+      const int x9 = sprite_x9(ppu, s);
+      const int x = x9 >= limit ? x9 - 512 : x9;
+      if (x == -256 || (f.hide_wrapped_sprites && (x9 & 0x100))) continue;
+      for (int side = 0; side < 2; side++) {
+        const int nx = x + (side == 0 ? kShiftPrepass : -kShiftPrepass);
+        if (nx < -134 || nx > 326) continue;
+        kept[side][k] |= 1ull << (s & 63);
+        xs[side][s] = (int16_t)nx;
+      }
+    }
+  bool drawn = false;
+  // The columns between the margins stay 0 (nothing writes them).
+  for (int side = 0; side < 2; side++) {
+    uint16_t *tags = L->margin_sprite_tags + (side == 0 ? 0 : kHovraMargin796 + 256);
+    if (!(kept[side][0] | kept[side][1])) {
+      memset(tags, 0, kHovraMargin796 * 2);
+      continue;
+    }
+    // Columns -71 .. 198 of the side's picture (shifted right by 199) are the left margin,
+    // columns 57 .. 326 (shifted left) the right one.
+    const int x0 = side == 0 ? -kHovraMargin398 : 256 + kHovraMargin398 - kHovraMargin796;
+    // A sprite word's colour byte is never 0, the backdrop word's always.
+    if (PpuWsMovedSpriteLine(ppu, line, kept[side], xs[side], kHovraMargin398, x0, x0 + kHovraMargin796, tags))
+      drawn = true;
+  }
+  return drawn;
+}
+
+bool prepass_on_copy(HovraLayers *L, const Ppu *ppu, int line, bool vehicles) {
+  const HovraLayerFlags &f = L->flags;
   for (int side = 0; side < 2; side++) {
     const int shift = side == 0 ? -kShiftPrepass : kShiftPrepass;
+    // A side none of whose sprites reaches the line needs no copy.
+    if (vehicles && !HovraVehiclesReachLine(&L->vehicles, shift, kHovraMargin398, &ppu->regs, line)) continue;
     Ppu *c = &L->ppu_copy_b;
     if (vehicles) begin_writable(L, 1, c, ppu);
     else begin_shared(c, ppu);

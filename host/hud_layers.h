@@ -165,6 +165,9 @@ bool HovraVehicleReconstruct(HovraVehicleRecord *record, int slot, const uint8_t
 // graphics into its VRAM) with margin hints. Apply is the same with shift 0.
 void HovraVehiclesApplyOffset(const HovraVehicles *vehicles, Ppu *copy, int shift);
 void HovraVehiclesApply(const HovraVehicles *vehicles, Ppu *copy);
+// Whether a sprite ApplyOffset would write with `shift`, on a copy with margins of extra_space
+// pixels and the registers `regs` (the sprite sizes), reaches `line`. Nothing is written.
+bool HovraVehiclesReachLine(const HovraVehicles *vehicles, int shift, int extra_space, const PpuRegs *regs, int line);
 // Screen position of a view-space position; false when depth + 639 lies outside 0-657.
 bool HovraVehicleProject(int lateral, int depth, const uint8_t *y_table, const uint8_t *scale_table, int *out_x,
                          int *out_y);

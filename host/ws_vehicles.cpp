@@ -294,37 +294,12 @@ void HovraVehiclesPrepare(HovraVehicles *vs, const uint8_t *wram, const uint8_t 
 
 namespace {
 
-struct Placer {
-  Ppu *copy;
-  int n;
-  uint8_t left[16], right[16];
-};
-
-void place(Placer *p, int X, uint16_t first, uint16_t second, int size) {
-  const int es = p->copy->extra_space;
-  if (p->n >= 128 || !(-es - 64 < X && X < es + 256)) return;
-  const int n = p->n++;
-  p->copy->oam[2 * n] = (uint16_t)((X & 0xFF) | (first & 0xFF00));
-  p->copy->oam[2 * n + 1] = second;
-  uint8_t *hb = &p->copy->oam_high[n >> 2];
-  const int sh = (n & 3) * 2;
-  *hb = (uint8_t)((*hb & ~(3 << sh)) | (((X >> 8) & 1) | (size & 1) << 1) << sh);
-  p->left[n >> 3] |= (uint8_t)(1 << (n & 7));
-  if (X > 255) p->right[n >> 3] |= (uint8_t)(1 << (n & 7));
-}
-
-}  // namespace
-
-void HovraVehiclesApplyOffset(const HovraVehicles *vs, Ppu *copy, int shift) {
-  if (!vs || !copy) return;
-  if (copy->vram_override) {  // the rebuilt graphics need VRAM of the copy's own
-    memcpy(copy->vram, copy->vram_override, sizeof copy->vram);
-    copy->vram_override = NULL;
-  }
-  // 1. Every sprite off the line.
-  memset(copy->oam, 0, sizeof copy->oam);
-  memset(copy->oam_high, 0x55, sizeof copy->oam_high);
-  // 2. Draw list by descending y; on equal y the later slot first.
+// The records' sprites moved left by `shift`, as they take OAM entries n = 0, 1, ... (at most
+// 128) on a copy with margins of es pixels: put(n, X, first word, second word, size bit) for
+// each. The records by descending y (on equal y the later slot first), record(rec) before the
+// pieces of each, then the extra sprites.
+template <class Record, class Put>
+void each_sprite(const HovraVehicles *vs, int shift, int es, Record &&record, Put &&put) {
   int order[6], count = 0;
   for (int s = 0; s < 6; s++) {
     if (!vs->records[s].valid) continue;
@@ -339,33 +314,78 @@ void HovraVehiclesApplyOffset(const HovraVehicles *vs, Ppu *copy, int shift) {
     order[at] = s;
     count++;
   }
-  Placer p = {copy, 0, {0}, {0}};
-  // 3. The records' pieces.
+  int n = 0;
+  auto place = [&](int X, uint16_t first, uint16_t second, int size) {
+    if (n >= 128 || !(-es - 64 < X && X < es + 256)) return;
+    put(n++, X, first, second, size);
+  };
   for (int i = 0; i < count; i++) {
     const int s = order[i];
     const HovraVehicleRecord *rec = &vs->records[s];
-    if (rec->reconstructed) {
-      const uint16_t *g = (const uint16_t *)rec->graphics;
-      for (int w = 0; w < 512; w++) copy->vram[(rec->graphics_vram + w) & 0x7FFF] = g[w];
-    }
+    record(rec);
     for (int k = 0; k < rec->piece_count && k < 8; k++) {
       const uint16_t first = rec->pieces[2 * k];
       const int xhi = (rec->piece_high >> (2 * k)) & 1;
       if (s == 0 && (xhi || first < 0x100)) continue;
       if (s != 0 && !rec->reconstructed && first == 0x8080 && xhi) continue;
       const int X = resolve_x(piece_x9(rec, k), rec->x) - shift;
-      place(&p, X, first, rec->pieces[2 * k + 1], piece_size(rec, k));
+      place(X, first, rec->pieces[2 * k + 1], piece_size(rec, k));
     }
   }
-  // 4. The extra sprites.
   for (uint32_t j = 0; j < vs->extra_count && j < 12; j++)
-    place(&p, vs->extra_x[j] - shift, vs->extra_words[2 * j], vs->extra_words[2 * j + 1], (vs->extra_high[j] >> 1) & 1);
-  // 5. Sprites from OAM index 0, allowed into the margins, no sprite limits.
+    place(vs->extra_x[j] - shift, vs->extra_words[2 * j], vs->extra_words[2 * j + 1], (vs->extra_high[j] >> 1) & 1);
+}
+
+const uint8_t kSpriteRows[8][2] = {{8, 16}, {8, 32}, {8, 64}, {16, 32}, {16, 64}, {32, 64}, {16, 32}, {16, 32}};
+
+}  // namespace
+
+void HovraVehiclesApplyOffset(const HovraVehicles *vs, Ppu *copy, int shift) {
+  if (!vs || !copy) return;
+  if (copy->vram_override) {  // the rebuilt graphics need VRAM of the copy's own
+    memcpy(copy->vram, copy->vram_override, sizeof copy->vram);
+    copy->vram_override = NULL;
+  }
+  // 1. Every sprite off the line.
+  memset(copy->oam, 0, sizeof copy->oam);
+  memset(copy->oam_high, 0x55, sizeof copy->oam_high);
+  // 2. The records' graphics and sprites, then the extra sprites.
+  uint8_t left[16] = {0}, right[16] = {0};
+  each_sprite(
+      vs, shift, copy->extra_space,
+      [&](const HovraVehicleRecord *rec) {
+        if (!rec->reconstructed) return;
+        const uint16_t *g = (const uint16_t *)rec->graphics;
+        for (int w = 0; w < 512; w++) copy->vram[(rec->graphics_vram + w) & 0x7FFF] = g[w];
+      },
+      [&](int n, int X, uint16_t first, uint16_t second, int size) {
+        copy->oam[2 * n] = (uint16_t)((X & 0xFF) | (first & 0xFF00));
+        copy->oam[2 * n + 1] = second;
+        uint8_t *hb = &copy->oam_high[n >> 2];
+        const int sh = (n & 3) * 2;
+        *hb = (uint8_t)((*hb & ~(3 << sh)) | (((X >> 8) & 1) | (size & 1) << 1) << sh);
+        left[n >> 3] |= (uint8_t)(1 << (n & 7));
+        if (X > 255) right[n >> 3] |= (uint8_t)(1 << (n & 7));
+      });
+  // 3. Sprites from OAM index 0, allowed into the margins, no sprite limits.
   copy->oam_addr = 0;
   copy->regs.oamaddl = copy->regs.oamaddh = 0;
-  PpuWsSetOamLeftHints(copy, p.left);
-  PpuWsSetOamRightHints(copy, p.right);
+  PpuWsSetOamLeftHints(copy, left);
+  PpuWsSetOamRightHints(copy, right);
   copy->render_flags |= 8;
+}
+
+bool HovraVehiclesReachLine(const HovraVehicles *vs, int shift, int extra_space, const PpuRegs *regs, int line) {
+  if (!vs) return false;
+  const int interlace = (regs->setini >> 1) & 1;
+  const uint8_t *rows = kSpriteRows[regs->obsel >> 5];
+  bool reach = false;
+  each_sprite(
+      vs, shift, extra_space, [](const HovraVehicleRecord *) {},
+      [&](int, int, uint16_t first, uint16_t, int size) {
+        if (((line - 1 - (first >> 8)) & 255) < (rows[size & 1] >> interlace)) reach = true;
+      });
+  return reach;
 }
 
 void HovraVehiclesApply(const HovraVehicles *vs, Ppu *copy) { HovraVehiclesApplyOffset(vs, copy, 0); }

@@ -448,6 +448,16 @@ void PpuWsBeginSpriteLine(const Ppu *ppu, int line, PpuWsSpriteLine *sl);
 // null; both are multiples of 8 (0 and 0: nothing to capture).
 int PpuWsCaptureSpriteLineRange(const Ppu *ppu, PpuWsSpriteLine *sl, int first, int count, uint16_t out[256],
                                 int *end);
+// The sprites that reach `line` (1-224): bit s of bits[s >> 6] for sprite s. The unit is only read.
+void PpuWsSpritesOnLine(const Ppu *ppu, int line, uint64_t bits[2]);
+// out[i] := column x0 + i (-es <= x0 <= x1 <= 256 + es, es <= 256) of the sprite line buffer that
+// PpuWsRunSpriteLine leaves for `line` (1-224) on a copy of the unit with margins of es pixels on
+// each side, no sprite limits, no sprite capture, and every sprite off the line but those of
+// `bits` (each of them reaching the line and in the left margin hints), sprite s with the X xs[s]
+// (as the placement takes it, before the HUD band's shift). Returns 1 when a sprite pixel lies in
+// those columns, else 0. The unit is only read.
+int PpuWsMovedSpriteLine(const Ppu *ppu, int line, const uint64_t bits[2], const int16_t *xs, int es, int x0,
+                         int x1, uint16_t *out);
 // Installs (or with NULL removes) the line enhancer; the context is kept only with a callback.
 void PpuSetWidescreenLineEnhancer(Ppu *ppu, PpuLineEnhancerFn *callback, void *context);
 

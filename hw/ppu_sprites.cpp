@@ -550,3 +550,57 @@ void PpuWsCaptureSpriteRange(const Ppu *ppu, int line, int first, int count, uin
   memset(out, 0, 256 * sizeof *out);
   PpuWsCaptureSpriteLineRange(ppu, &sl, first, count, out, NULL);
 }
+
+void PpuWsSpritesOnLine(const Ppu *ppu, int line, uint64_t bits[2]) { ppu_spritesOnLine(ppu, line, bits); }
+
+// evaluate_line with no limits and no capture, over the sprites of `bits` at the given X, with
+// place_sprite's rules for margins of es pixels on both sides and every sprite in the left hints.
+// Only the slivers that reach columns x0 .. x1 - 1 are fetched, and drawn there alone.
+int PpuWsMovedSpriteLine(const Ppu *ppu, int line, const uint64_t bits[2], const int16_t *xs, int es, int x0,
+                         int x1, uint16_t *out) {
+  const uint64_t backdrop4 = kPpuBackdropWord * 0x0001000100010001ull;
+  int i = 0;
+  for (; i + 4 <= x1 - x0; i += 4) memcpy(out + i, &backdrop4, 8);
+  for (; i < x1 - x0; i++) out[i] = kPpuBackdropWord;
+  if (ppu->regs.inidisp & 0x80) return 0;
+  uint8_t order[128];
+  const int n = ordered_sprites(bits, rotation_start(ppu), order);
+  const int interlace = (ppu->regs.setini >> 1) & 1;
+  const int band = ppu->hud_oam_band_line;
+  const uint16_t *vram = ppu_vram_src(ppu);
+  int drawn = 0;
+  // The last sprite of the order first: the earlier ones are drawn over it.
+  for (int j = n - 1; j >= 0; j--) {
+    const int s = order[j];
+    const int y = ppu->oam[s * 2] >> 8;
+    const int size = sprite_size(ppu, s);
+    int x = xs[s];
+    if (band && (y < band || y >= 0xE0) && in_shift_range(ppu, s)) {
+      if (x >= 0 && x < ppu->hud_left_end) x -= es;
+      else if (x >= ppu->hud_right_start && x <= 255) x += es;
+    }
+    // The columns lie within the extent, so that a sprite the placement drops (x + size <= -es)
+    // and every sliver outside the extent miss them.
+    if (x + size <= x0 || x >= x1) continue;
+    const SpriteRow w = sprite_row(ppu, s, size, (line - 1 - y) & 255, interlace);
+    int col = w.col0;
+    for (int k = 0; k < size / 8; k++, col += w.dcol) {
+      const int sx = x + 8 * k;
+      if (sx <= x0 - 8 || sx >= x1) continue;
+      const uint64_t cols = row_sliver(vram, &w, col);
+      if (!cols) continue;
+      if (sx >= x0 && sx + 8 <= x1) {
+        ppu_put8_opaque(out + (sx - x0), cols, w.word);
+        drawn = 1;
+        continue;
+      }
+      for (int p = 0; p < 8; p++) {
+        const int c = (int)(cols >> (8 * p)) & 0xFF;
+        if (!c || sx + p < x0 || sx + p >= x1) continue;
+        out[sx + p - x0] = (uint16_t)(w.word + c);
+        drawn = 1;
+      }
+    }
+  }
+  return drawn;
+}

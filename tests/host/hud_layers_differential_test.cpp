@@ -200,11 +200,12 @@ void random_frame(HovraLayers *l, uint32_t *rng) {
   }
 }
 
-TEST(HudLayersDifferential, RandomStatesFlagsAndOamRanges) {
+// `cases` random states from `seed`, each changed further by `extra` when given.
+void random_cases(uint32_t seed, int cases, void (*extra)(Ppu *, uint32_t *)) {
   RaceScene race;  // its course map serves the ground
-  uint32_t rng = 0xC0FFEE11u;
+  uint32_t rng = seed;
   const uint8_t skips[] = {kHovraSkip796, kHovraSkip398, kHovraSkip398 | kHovraSkip796};
-  for (int c = 0; c < 240; c++) {
+  for (int c = 0; c < cases; c++) {
     SCOPED_TRACE(testing::Message() << "case " << c);
     // A few lines of one frame: line 1, the anchored HUD's lines 19-30, the band to 48, below.
     std::vector<int> lines = {1};
@@ -214,6 +215,7 @@ TEST(HudLayersDifferential, RandomStatesFlagsAndOamRanges) {
     Ppu *ppu = race.ppu;
     random_unit(ppu, &rng, lines);
     random_frame(race.layers, &rng);
+    if (extra) extra(ppu, &rng);
     Blocks b;
     const uint8_t skip = skips[c % 3];
     b.set_up(*race.layers, skip);
@@ -229,8 +231,21 @@ TEST(HudLayersDifferential, RandomStatesFlagsAndOamRanges) {
     }
     expect_same_planes(b.ref, b.all, 0, lines);
     expect_same_planes(b.ref, b.some, skip, lines);
-    if (HasFailure()) break;
+    if (testing::Test::HasFailure()) break;
   }
+}
+
+TEST(HudLayersDifferential, RandomStatesFlagsAndOamRanges) { random_cases(0xC0FFEE11u, 240, NULL); }
+
+// The unit with a HUD sprite band whose shift ranges move sprites by the margins: the copies
+// of the 796 margin sprites move them too.
+TEST(HudLayersDifferential, RandomStatesWithAHudSpriteBand) {
+  random_cases(0x5EED0B17u, 120, [](Ppu *p, uint32_t *rng) {
+    PpuSetWsHudOamBand(p, 20 + pick(rng, 220), 1 + pick(rng, 128), 129 + pick(rng, 126));
+    PpuSetWsHudOamShiftRange(p, 68 + pick(rng, 40), 1 + pick(rng, 60));
+    PpuSetWsHudOamShiftRange2(p, pick(rng, 128), pick(rng, 3) ? 0 : 1 + pick(rng, 40));
+    PpuSetWidescreenHudAlwaysVisible(p, pick(rng, 2));
+  });
 }
 
 }  // namespace
