@@ -86,9 +86,16 @@ void copy_state(Ppu *dst, const Ppu *src) {
 // A copy renders only the line it was made for: its sprite list of that line alone is brought
 // up to its OAM, instead of the lists of all lines.
 void prepare(Ppu *c, int line) { PpuWsPrepareLineSprites(c, line); }
-void render(Ppu *c, int line) {
+// The same, with the parked sprites (bits clear in `keep`) left out of the line's list: parked at
+// X -256 they take no part in a line whose margins are at most 192 pixels wide (not even in the
+// sprite limits), so the copy's evaluation need not look at them.
+void prepare_kept(Ppu *c, int line, const uint8_t keep[16]) {
   prepare(c, line);
-  ppu_runLine(c, line);
+  if (line < 1 || line > 224 || c->extra_space > 192) return;
+  uint64_t k[2] = {0, 0};
+  for (int j = 0; j < 16; j++) k[j >> 3] |= (uint64_t)keep[j] << (8 * (j & 7));
+  c->cache.obj_lines[line][0] &= k[0];
+  c->cache.obj_lines[line][1] &= k[1];
 }
 
 // A copy that reads `src`'s VRAM in place.
@@ -429,8 +436,10 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
       } else if (L->vehicles.active) {
         HovraVehiclesApply(&L->vehicles, c);
         log_vehicle_graphics(L, 0);
-      } else {
-        uint8_t keep[16];
+      }
+      uint8_t keep[16];
+      const bool parking = w398 && !f.oam_whole_upload && !L->vehicles.active;
+      if (parking) {
         park_hud_sprites(c, keep);
         PpuWsSetOamLeftHints(c, keep);
         PpuWsSetOamRightHints(c, keep);
@@ -438,8 +447,9 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
       }
       // Every sprite that may reach this line is in the left hints (or none does): the sprite
       // history, which only lets sprites outside the hints into the left margin, decides nothing.
-      if (!w398 || (!f.oam_whole_upload && !L->vehicles.active)) c->hist_last_line = (int16_t)(line - 1);
-      prepare(c, line);
+      if (!w398 || parking) c->hist_last_line = (int16_t)(line - 1);
+      if (parking) prepare_kept(c, line, keep);
+      else prepare(c, line);
       if (!HovraGroundRenderLine(&L->ground, c, line)) ppu_runLine(c, line);
       if (passes == 1) {
         split_margin(L, c, trow, scene, hud, m, 0, m, by_oam);
@@ -526,11 +536,17 @@ void anchor_hud(HovraLayers *L, const Ppu *ppu, int line, int by_oam) {
   c->pixels = L->scratch_256;
   c->pitch = kHovraWidth256 * 4;
   PpuClearOverlayBindings(c);
+  uint8_t keep[16];
+  memset(keep, 0xFF, sizeof keep);
+  auto park_one = [&](int s) {
+    park(c, s);
+    keep[s >> 3] &= (uint8_t)~(1 << (s & 7));
+  };
   if (!u)
     for (int i = 0; i < 32; i++)
-      if (T[i]) park(c, 20 + i);
-  if (hide126) park(c, 126);
-  if (hide127) park(c, 127);
+      if (T[i]) park_one(20 + i);
+  if (hide126) park_one(126);
+  if (hide127) park_one(127);
   if (F) {
     c->regs.tm &= (uint8_t)~4;
     c->regs.ts &= (uint8_t)~4;
@@ -550,7 +566,8 @@ void anchor_hud(HovraLayers *L, const Ppu *ppu, int line, int by_oam) {
   if (kept && mode == 1 && ppu->bg_words_line == line) c->bg_words_from = F ? ppu->bg_words_no_bg3 : ppu->bg_words;
   if (kept && mode == 1 && ppu->bg_sub_words_line == line)
     c->bg_sub_words_from = F ? ppu->bg_sub_words_no_bg3 : ppu->bg_sub_words;
-  render(c, line);
+  prepare_kept(c, line, keep);
+  ppu_runLine(c, line);
   const int row = line - 1;
   const uint32_t *scratch = L->scratch_256 + row * kHovraWidth256;
   const uint32_t *real = (const uint32_t *)((const uint8_t *)ppu->pixels + (ptrdiff_t)row * ppu->pitch);
