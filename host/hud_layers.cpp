@@ -522,12 +522,11 @@ void anchor_hud(HovraLayers *L, const Ppu *ppu, int line, int by_oam) {
   {
     const uint16_t *words = ppu->main_line + kOrigin;
     const int bg3_end = !F ? 0 : u ? 64 : 256;  // the columns where BG3 moves out
-    for (int x = 0; x < 256; x++) {
-      const unsigned bg3 = x < bg3_end && is_bg3(words[x]);
-      const unsigned a = (A[x] | bg3) & (N[x] ^ 1u);
-      A[x] = (uint8_t)a;
-      any |= a;
-    }
+    uint8_t *__restrict a = A;
+    const uint8_t *__restrict n = N;
+    for (int x = 0; x < bg3_end; x++) a[x] = (uint8_t)((a[x] | ((words[x] & 0x0F00) == kWordBg3)) & (n[x] ^ 1u));
+    for (int x = bg3_end; x < 256; x++) a[x] = (uint8_t)(a[x] & (n[x] ^ 1u));
+    for (int x = 0; x < 256; x++) any |= a[x];
   }
   if (!g && !any) return;
   // The centre without the HUD that moves out.
