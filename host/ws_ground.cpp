@@ -6,6 +6,9 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "host/frame_entries.h"
 #include "host/hud_layers.h"
@@ -85,47 +88,69 @@ bool HovraGroundRenderLine(HovraGround *g, Ppu *copy, int line) {
   // 3. Every margin sample: its hardware map cell and the true tile there. Samples walk each
   // margin in steps of (A, C); a run of samples in one 8 x 8 tile of the plane (the same X / 2048
   // and Y / 2048) shares its cell and its world tile (the world position is the plane position
-  // plus a multiple of 1,024, and the lookup reads only bits 3 and up). The runs are found
-  // in plain loops over the samples, then looked up once each.
+  // plus a multiple of 1,024, and the lookup reads only bits 3 and up). The plane tiles of the
+  // samples and the run starts come four samples at a time, then each run is looked up once.
   const int n = 2 * m;
-  uint8_t tiles[kHovraGroundMaxSamples];
-  int32_t sample_kx[kHovraGroundMaxSamples], sample_ky[kHovraGroundMaxSamples];
-  uint8_t starts[kHovraGroundMaxSamples];  // the sample begins a run
-  uint16_t run_of[kHovraGroundMaxSamples];  // each sample's run
-  int16_t run_last[kHovraGroundMaxSamples];  // the run's last sample
+  uint8_t tiles[kHovraGroundMaxSamples + 8];  // a run writes 8 bytes at a time
+  // Entry i + 1 belongs to sample i; entry 0 matches no sample, so sample 0 starts a run.
+  alignas(16) int32_t sample_kx[kHovraGroundMaxSamples + 4], sample_ky[kHovraGroundMaxSamples + 4];
+  uint64_t starts[kHovraGroundMaxSamples / 64 + 1] = {0};  // bit i: sample i begins a run
+  uint16_t run_first[kHovraGroundMaxSamples + 1];
   uint16_t run_cell[kHovraGroundMaxSamples];
   uint8_t run_tile[kHovraGroundMaxSamples];
   const int flip = r->m7sel & 1;
+  sample_kx[0] = INT32_MIN, sample_ky[0] = INT32_MIN;
   for (int side = 0; side < 2; side++) {
     const int first = side == 0 ? -m : 256;  // screen x of the side's first sample
     const int e = flip ? 255 - first : first, de = flip ? -1 : 1;
     const int X = X0 + A * e, Y = Y0 + C * e, dX = A * de, dY = C * de;
-    int32_t *kx = sample_kx + side * m, *ky = sample_ky + side * m;
-    for (int k = 0; k < m; k++) kx[k] = (X + k * dX) >> 11, ky[k] = (Y + k * dY) >> 11;
+    int32_t *kx = sample_kx + 1 + side * m, *ky = sample_ky + 1 + side * m;
+    int k = 0;
+#if defined(__SSE2__)
+    __m128i x4 = _mm_setr_epi32(X, X + dX, X + 2 * dX, X + 3 * dX), y4 = _mm_setr_epi32(Y, Y + dY, Y + 2 * dY, Y + 3 * dY);
+    const __m128i dx4 = _mm_set1_epi32(4 * dX), dy4 = _mm_set1_epi32(4 * dY);
+    for (; k + 4 <= m; k += 4) {
+      _mm_storeu_si128((__m128i *)(kx + k), _mm_srai_epi32(x4, 11));
+      _mm_storeu_si128((__m128i *)(ky + k), _mm_srai_epi32(y4, 11));
+      x4 = _mm_add_epi32(x4, dx4);
+      y4 = _mm_add_epi32(y4, dy4);
+    }
+#endif
+    for (; k < m; k++) kx[k] = (X + k * dX) >> 11, ky[k] = (Y + k * dY) >> 11;
   }
-  starts[0] = 1;
-  for (int i = 1; i < n; i++)
-    starts[i] = (uint8_t)((sample_kx[i] != sample_kx[i - 1]) | (sample_ky[i] != sample_ky[i - 1]));
-  int run = -1;
-  for (int i = 0; i < n; i++) {
-    run += starts[i];
-    run_of[i] = (uint16_t)run;
-    run_last[run] = (int16_t)i;
+  {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4) {
+      const __m128i same = _mm_and_si128(
+          _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i *)(sample_kx + 1 + i)), _mm_loadu_si128((const __m128i *)(sample_kx + i))),
+          _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i *)(sample_ky + 1 + i)), _mm_loadu_si128((const __m128i *)(sample_ky + i))));
+      starts[i >> 6] |= (uint64_t)(~_mm_movemask_ps(_mm_castsi128_ps(same)) & 15) << (i & 63);
+    }
+#endif
+    for (; i < n; i++)
+      starts[i >> 6] |= (uint64_t)((sample_kx[i + 1] != sample_kx[i]) | (sample_ky[i + 1] != sample_ky[i])) << (i & 63);
   }
-  const int runs = run + 1;
+  int runs = 0;
+  for (int w = 0; w * 64 < n; w++)
+    for (uint64_t bits = starts[w]; bits; bits &= bits - 1) run_first[runs++] = (uint16_t)(w * 64 + __builtin_ctzll(bits));
+  run_first[runs] = (uint16_t)n;
   const uint16_t *vram_now = copy->vram_override ? copy->vram_override : copy->vram;
   uint64_t differing = 0;
   for (int q = 0; q < runs; q++) {
-    const int kx = sample_kx[run_last[q]], ky = sample_ky[run_last[q]];
+    const int i = run_first[q], length = run_first[q + 1] - i;
+    const int kx = sample_kx[i + 1], ky = sample_ky[i + 1];
     const int tile = world_tile(g, (uint32_t)(cx + kx * 8), (uint32_t)(cy + ky * 8));
     if (tile < 0) return false;
     const uint16_t cell = (uint16_t)((kx & 0x7F) + 128 * (ky & 0x7F));
     run_cell[q] = cell;
     run_tile[q] = (uint8_t)tile;
-    const int length = run_last[q] - (q ? run_last[q - 1] : -1);
     if ((vram_now[cell] & 0xFF) != tile) differing += (uint64_t)length;
+    // Runs go left to right: what one writes past its end the next writes again.
+    const uint64_t eight = 0x0101010101010101ull * (uint8_t)tile;
+    if (length <= 8) memcpy(tiles + i, &eight, 8);
+    else memset(tiles + i, tile, (size_t)length);
   }
-  for (int i = 0; i < n; i++) tiles[i] = run_tile[run_of[i]];
   // 4. The passes a render that patches the map would need: a sample whose cell this pass
   // already set to another tile starts a new one (within a run nothing changes). The renderer
   // takes every margin sample's tile from the list instead, which is the same picture as
