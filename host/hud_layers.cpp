@@ -703,7 +703,11 @@ void HovraLayersLineEnhancer(Ppu *copy, int line, int screen, void *context) {
   // The enhancer keeps only the tile layers' BG1 out of the margins: a Mode 7 line, or a copy
   // that keeps the viewport, without sprites on it is already the line without the enhancer.
   bool drawn_plain = (copy->regs.bgmode & 7) == 7 || (copy->render_flags & kPpuEnhancerKeepsViewport);
-  for (int s = 0; s < 128 && drawn_plain; s++) drawn_plain = !sprite_covers(copy, s, line);
+  if (drawn_plain) {
+    uint64_t on_line[2];
+    PpuWsSpritesOnLine(copy, line, on_line);
+    drawn_plain = !(on_line[0] | on_line[1]);
+  }
   if (screen == 0 && !drawn_plain) {
     // The same line without the enhancer: its margins hold every layer.
     begin_shared(c, copy);
@@ -727,6 +731,15 @@ void HovraLayersLineEnhancer(Ppu *copy, int line, int screen, void *context) {
                      !((window & 0x10) && sprite_window_covers(r, left));
     if (!may) {
       if (plain != dst) memcpy(dst + x0, plain + x0, (size_t)(x1 - x0) * 2);
+      continue;
+    }
+    if (plain == dst) {
+      uint16_t *__restrict d = dst;
+      const uint16_t *__restrict g = tags;
+      for (int x = x0; x < x1; x++) {
+        const uint16_t t = g[x], p = d[x];
+        d[x] = ((t & 0xFF) && t > p) ? t : p;
+      }
       continue;
     }
     for (int x = x0; x < x1; x++) {
