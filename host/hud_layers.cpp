@@ -168,6 +168,22 @@ void park_hud_sprites(Ppu *c, uint8_t keep[16]) {
   }
 }
 
+// A copy wanted in its margins only and without sprite limits needs no sprite that lies wholly
+// between the margins: such sprites leave the line's list (not while the HUD band shifts
+// sprites, which may move them out).
+void drop_centre_sprites(Ppu *c, int line) {
+  if (!(c->render_flags & 8) || !(c->render_flags & kPpuMarginsOnly) || c->hud_oam_band_line) return;
+  for (int w = 0; w < 2; w++) {
+    uint64_t &bits = c->cache.obj_lines[line][w];
+    for (uint64_t b = bits; b; b &= b - 1) {
+      const int s = w * 64 + __builtin_ctzll(b);
+      const int x9 = sprite_x9(c, s);
+      const int large = (c->oam_high[s >> 2] >> ((s & 3) * 2 + 1)) & 1;
+      if (x9 + kSpriteSizes[c->regs.obsel >> 5][large] <= 256) bits &= ~(1ull << (s & 63));
+    }
+  }
+}
+
 // ---- the 796 margin-sprite pre-pass ----
 
 // The pre-pass on a copy of the unit (below).
@@ -448,8 +464,12 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
       // Every sprite that may reach this line is in the left hints (or none does): the sprite
       // history, which only lets sprites outside the hints into the left margin, decides nothing.
       if (!w398 || parking) c->hist_last_line = (int16_t)(line - 1);
-      if (parking) prepare_kept(c, line, keep);
-      else prepare(c, line);
+      if (parking) {
+        prepare_kept(c, line, keep);
+        drop_centre_sprites(c, line);
+      } else {
+        prepare(c, line);
+      }
       if (!HovraGroundRenderLine(&L->ground, c, line)) ppu_runLine(c, line);
       if (passes == 1) {
         split_margin(L, c, trow, scene, hud, m, 0, m, by_oam);
