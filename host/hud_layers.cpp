@@ -21,7 +21,6 @@ namespace {
 
 enum { kOrigin = kPpuLineOrigin, kPitch796 = kHovraWidth796 * 4, kWordBg3 = 0x0200, kShiftPrepass = 199 };
 
-const uint8_t kSpriteSizes[8][2] = {{8, 16}, {8, 32}, {8, 64}, {16, 32}, {16, 64}, {32, 64}, {16, 32}, {16, 32}};
 
 inline bool is_bg3(uint16_t w) { return (w & 0x0F00) == kWordBg3; }
 inline bool is_sprite(uint16_t w) { return (w & 0x0D00) == 0x0400; }
@@ -38,7 +37,7 @@ inline void set_sprite_x9(Ppu *p, int s, int x9) {
 inline bool sprite_covers(const Ppu *p, int s, int line) {
   const int y = p->oam[2 * s] >> 8;
   const int large = (p->oam_high[s >> 2] >> ((s & 3) * 2 + 1)) & 1;
-  const int h = kSpriteSizes[p->regs.obsel >> 5][large] >> ((p->regs.setini >> 1) & 1);
+  const int h = PpuSpriteSize(p->regs.obsel, large) >> ((p->regs.setini >> 1) & 1);
   return ((line - 1 - y) & 255) < h;
 }
 // X = -256: off every line.
@@ -179,7 +178,7 @@ void drop_centre_sprites(Ppu *c, int line) {
       const int s = w * 64 + __builtin_ctzll(b);
       const int x9 = sprite_x9(c, s);
       const int large = (c->oam_high[s >> 2] >> ((s & 3) * 2 + 1)) & 1;
-      if (x9 + kSpriteSizes[c->regs.obsel >> 5][large] <= 256) bits &= ~(1ull << (s & 63));
+      if (x9 + PpuSpriteSize(c->regs.obsel, large) <= 256) bits &= ~(1ull << (s & 63));
     }
   }
 }

@@ -336,8 +336,6 @@ void each_sprite(const HovraVehicles *vs, int shift, int es, Record &&record, Pu
     place(vs->extra_x[j] - shift, vs->extra_words[2 * j], vs->extra_words[2 * j + 1], (vs->extra_high[j] >> 1) & 1);
 }
 
-const uint8_t kSpriteRows[8][2] = {{8, 16}, {8, 32}, {8, 64}, {16, 32}, {16, 64}, {32, 64}, {16, 32}, {16, 32}};
-
 }  // namespace
 
 void HovraVehiclesApplyOffset(const HovraVehicles *vs, Ppu *copy, int shift) {
@@ -378,12 +376,11 @@ void HovraVehiclesApplyOffset(const HovraVehicles *vs, Ppu *copy, int shift) {
 bool HovraVehiclesReachLine(const HovraVehicles *vs, int shift, int extra_space, const PpuRegs *regs, int line) {
   if (!vs) return false;
   const int interlace = (regs->setini >> 1) & 1;
-  const uint8_t *rows = kSpriteRows[regs->obsel >> 5];
   bool reach = false;
   each_sprite(
       vs, shift, extra_space, [](const HovraVehicleRecord *) {},
       [&](int, int, uint16_t first, uint16_t, int size) {
-        if (((line - 1 - (first >> 8)) & 255) < (rows[size & 1] >> interlace)) reach = true;
+        if (((line - 1 - (first >> 8)) & 255) < (PpuSpriteSize(regs->obsel, size & 1) >> interlace)) reach = true;
       });
   return reach;
 }

@@ -448,6 +448,8 @@ void PpuWsBeginSpriteLine(const Ppu *ppu, int line, PpuWsSpriteLine *sl);
 // null; both are multiples of 8 (0 and 0: nothing to capture).
 int PpuWsCaptureSpriteLineRange(const Ppu *ppu, PpuWsSpriteLine *sl, int first, int count, uint16_t out[256],
                                 int *end);
+// The width and height in pixels of a small (large 0) or large (1) sprite under OBSEL `obsel`.
+int PpuSpriteSize(uint8_t obsel, int large);
 // The sprites that reach `line` (1-224): bit s of bits[s >> 6] for sprite s. The unit is only read.
 void PpuWsSpritesOnLine(const Ppu *ppu, int line, uint64_t bits[2]);
 // out[i] := column x0 + i (-es <= x0 <= x1 <= 256 + es, es <= 256) of the sprite line buffer that

@@ -551,6 +551,8 @@ void PpuWsCaptureSpriteRange(const Ppu *ppu, int line, int first, int count, uin
   PpuWsCaptureSpriteLineRange(ppu, &sl, first, count, out, NULL);
 }
 
+int PpuSpriteSize(uint8_t obsel, int large) { return kSpriteSizes[obsel >> 5][large & 1]; }
+
 void PpuWsSpritesOnLine(const Ppu *ppu, int line, uint64_t bits[2]) { ppu_spritesOnLine(ppu, line, bits); }
 
 // evaluate_line with no limits and no capture, over the sprites of `bits` at the given X, with
