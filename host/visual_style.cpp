@@ -19,6 +19,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define HOVRA_STYLE_AVX2 1
+#define AVX2 __attribute__((target("avx2")))
+#endif
 
 namespace {
 
@@ -172,6 +177,66 @@ const Colour &cached(int style, uint32_t p) {
   return e;
 }
 
+// The widest vectors in use: 2 AVX2, 1 SSE2, 0 none (what the processor has, capped by
+// HovraStyleLimitSimd).
+int g_simd_cap = 2, g_simd;
+
+void set_simd() {
+  static int found = -1;
+  if (found < 0) {
+    found = 0;
+#if defined(__SSE2__)
+    found = 1;
+#endif
+#if defined(HOVRA_STYLE_AVX2)
+    if (__builtin_cpu_supports("avx2")) found = 2;
+#endif
+  }
+  g_simd = std::min(found, g_simd_cap);
+}
+
+#if defined(HOVRA_STYLE_AVX2)
+// Four pixels' glow sources (g is the table's glow words).
+AVX2 inline __m256i glow4(const char *g, const uint32_t *off) {
+  const __m128i lo = _mm_castps_si128(
+      _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64((const __m128i *)(g + off[0]))), (const __m64 *)(g + off[1])));
+  const __m128i hi = _mm_castps_si128(
+      _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64((const __m128i *)(g + off[2]))), (const __m64 *)(g + off[3])));
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+
+// offsets() eight pixels at a time; returns the columns done.
+AVX2 int offsets_avx2(const uint32_t *src, uint32_t *off, uint16_t *glow, int width, uint32_t *odd, uint64_t *lit) {
+  const char *g = (const char *)g_enhanced + kGlowAt;
+  const __m256i colour = _mm256_set1_epi32(0xFFFFFF), mask = _mm256_set1_epi32(0xFFFE0);
+  __m256i bad = _mm256_setzero_si256(), on = _mm256_setzero_si256();
+  int x = 0;
+  for (; x + 8 <= width; x += 8) {
+    const __m256i p = _mm256_and_si256(_mm256_loadu_si256((const __m256i *)(src + x)), colour);
+    const __m256i o = _mm256_and_si256(_mm256_xor_si256(_mm256_slli_epi32(p, 5), _mm256_srli_epi32(p, 6)), mask);
+    _mm256_storeu_si256((__m256i *)(off + x), o);
+    bad = _mm256_or_si256(bad, _mm256_xor_si256(p, _mm256_srli_epi32(p, 5)));
+    if (glow) {  // four pixels' sources a store
+#if HOVRA_STYLE_GATHER
+      const __m256i a = _mm256_i32gather_epi64((const long long *)g, _mm256_castsi256_si128(o), 1);
+      const __m256i b = _mm256_i32gather_epi64((const long long *)g, _mm256_extracti128_si256(o, 1), 1);
+#else
+      const __m256i a = glow4(g, off + x), b = glow4(g, off + x + 4);
+#endif
+      _mm256_storeu_si256((__m256i *)(glow + 4 * x), a);
+      _mm256_storeu_si256((__m256i *)(glow + 4 * x + 16), b);
+      on = _mm256_or_si256(on, _mm256_or_si256(a, b));
+    }
+  }
+  uint32_t lanes[8];
+  _mm256_storeu_si256((__m256i *)lanes, bad);
+  for (uint32_t v : lanes) *odd |= v;
+  _mm256_storeu_si256((__m256i *)lanes, on);
+  for (uint32_t v : lanes) *lit |= v;
+  return x;
+}
+#endif
+
 // The table offsets of a row's pixels; for "Enhanced" (glow set) also their glow sources from
 // the table and in *any whether one is not zero. Returns whether the pixels are all widened
 // colours (else neither is of use).
@@ -181,29 +246,34 @@ bool offsets(const uint32_t *src, uint32_t *off, uint16_t *glow, int width, bool
   uint32_t odd = 0;
   uint64_t lit = 0;
   const char *table = (const char *)g_enhanced;
+#if defined(HOVRA_STYLE_AVX2)
+  if (g_simd >= 2) x = offsets_avx2(src, off, glow, width, &odd, &lit);
+#endif
 #if defined(__SSE2__)
-  const __m128i colour = _mm_set1_epi32(0xFFFFFF), mask = _mm_set1_epi32(0xFFFE0);
-  __m128i bad = _mm_setzero_si128(), on = _mm_setzero_si128();
-  for (; x + 4 <= width; x += 4) {
-    const __m128i p = _mm_and_si128(_mm_loadu_si128((const __m128i *)(src + x)), colour);
-    _mm_storeu_si128((__m128i *)(off + x), _mm_and_si128(_mm_xor_si128(_mm_slli_epi32(p, 5), _mm_srli_epi32(p, 6)), mask));
-    bad = _mm_or_si128(bad, _mm_xor_si128(p, _mm_srli_epi32(p, 5)));
-    if (glow) {  // two pixels' sources a store
-      const char *g = table + kGlowAt;
-      const __m128i a = _mm_castps_si128(
-          _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64((const __m128i *)(g + off[x]))), (const __m64 *)(g + off[x + 1])));
-      const __m128i b = _mm_castps_si128(
-          _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64((const __m128i *)(g + off[x + 2]))), (const __m64 *)(g + off[x + 3])));
-      _mm_storeu_si128((__m128i *)(glow + 4 * x), a);
-      _mm_storeu_si128((__m128i *)(glow + 4 * x + 8), b);
-      on = _mm_or_si128(on, _mm_or_si128(a, b));
+  if (g_simd == 1) {
+    const __m128i colour = _mm_set1_epi32(0xFFFFFF), mask = _mm_set1_epi32(0xFFFE0);
+    __m128i bad = _mm_setzero_si128(), on = _mm_setzero_si128();
+    for (; x + 4 <= width; x += 4) {
+      const __m128i p = _mm_and_si128(_mm_loadu_si128((const __m128i *)(src + x)), colour);
+      _mm_storeu_si128((__m128i *)(off + x), _mm_and_si128(_mm_xor_si128(_mm_slli_epi32(p, 5), _mm_srli_epi32(p, 6)), mask));
+      bad = _mm_or_si128(bad, _mm_xor_si128(p, _mm_srli_epi32(p, 5)));
+      if (glow) {  // two pixels' sources a store
+        const char *g = table + kGlowAt;
+        const __m128i a = _mm_castps_si128(
+            _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64((const __m128i *)(g + off[x]))), (const __m64 *)(g + off[x + 1])));
+        const __m128i b = _mm_castps_si128(
+            _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64((const __m128i *)(g + off[x + 2]))), (const __m64 *)(g + off[x + 3])));
+        _mm_storeu_si128((__m128i *)(glow + 4 * x), a);
+        _mm_storeu_si128((__m128i *)(glow + 4 * x + 8), b);
+        on = _mm_or_si128(on, _mm_or_si128(a, b));
+      }
     }
+    uint32_t lanes[4];
+    _mm_storeu_si128((__m128i *)lanes, bad);
+    odd = lanes[0] | lanes[1] | lanes[2] | lanes[3];
+    _mm_storeu_si128((__m128i *)lanes, on);
+    lit = lanes[0] | lanes[1] | lanes[2] | lanes[3];
   }
-  uint32_t lanes[4];
-  _mm_storeu_si128((__m128i *)lanes, bad);
-  odd = lanes[0] | lanes[1] | lanes[2] | lanes[3];
-  _mm_storeu_si128((__m128i *)lanes, on);
-  lit = lanes[0] | lanes[1] | lanes[2] | lanes[3];
 #endif
   for (; x < width; x++) {
     const uint32_t p = src[x] & 0xFFFFFF;
@@ -309,37 +379,88 @@ bool read_row(const uint32_t *src, ReadRow *row, uint16_t *glow, int width) {
   return lit != 0;
 }
 
+#if defined(HOVRA_STYLE_AVX2)
+// The unclamped tent of lanes [i, end) four pixels at a time; returns the lane reached.
+AVX2 inline void tent4(const uint16_t *in, uint16_t *out, int i) {
+    const __m256i l2 = _mm256_loadu_si256((const __m256i *)(in + i - 8)), l1 = _mm256_loadu_si256((const __m256i *)(in + i - 4));
+    const __m256i c = _mm256_loadu_si256((const __m256i *)(in + i)), r1 = _mm256_loadu_si256((const __m256i *)(in + i + 4));
+    const __m256i r2 = _mm256_loadu_si256((const __m256i *)(in + i + 8));
+    const __m256i t = _mm256_add_epi16(_mm256_add_epi16(l1, r1), c);
+    _mm256_storeu_si256((__m256i *)(out + i), _mm256_add_epi16(_mm256_slli_epi16(t, 1), _mm256_add_epi16(_mm256_add_epi16(l2, r2), c)));
+}
+AVX2 int tent_avx2(const uint16_t *in, uint16_t *out, int i, int end) {
+  for (; i + 32 <= end; i += 32) tent4(in, out, i), tent4(in, out, i + 16);
+  for (; i + 16 <= end; i += 16) tent4(in, out, i);
+  return i;
+}
+#endif
+
+// The tent at the two columns of a region's left edge lo (left) or right edge hi, the region being
+// at least four columns wide: with a b c d from the edge inwards, 6a + 2b + c and 3a + 3b + 2c + d.
+void edge_pair(const uint16_t *in, uint16_t *out, int x, bool left) {
+  const int step = left ? 4 : -4;
+  const uint16_t *a = in + 4 * x, *b = a + step, *c = b + step, *d = c + step;
+  uint16_t *near = out + 4 * x, *far = near + step;
+#if defined(__SSE2__)
+  if (g_simd >= 1) {
+    const __m128i va = _mm_loadl_epi64((const __m128i *)a), vb = _mm_loadl_epi64((const __m128i *)b);
+    const __m128i vc = _mm_loadl_epi64((const __m128i *)c), vd = _mm_loadl_epi64((const __m128i *)d);
+    const __m128i ab = _mm_add_epi16(va, vb), abc = _mm_add_epi16(ab, vc);
+    const __m128i n = _mm_add_epi16(_mm_add_epi16(abc, ab), _mm_slli_epi16(va, 2));
+    const __m128i f = _mm_add_epi16(_mm_add_epi16(abc, abc), _mm_add_epi16(ab, vd));
+    _mm_storel_epi64((__m128i *)near, n);
+    _mm_storel_epi64((__m128i *)far, f);
+    return;
+  }
+#endif
+  for (int k = 0; k < 4; k++) {
+    near[k] = (uint16_t)(6 * a[k] + 2 * b[k] + c[k]);
+    far[k] = (uint16_t)(3 * a[k] + 3 * b[k] + 2 * c[k] + d[k]);
+  }
+}
+
 // The horizontal tent 1 2 3 2 1 of one row's lanes at columns [x0, x1], its taps clamped to [lo, hi].
 void tent_span(const uint16_t *in, uint16_t *out, int x0, int x1, int lo, int hi) {
   auto edge = [&](int x) {
     const uint16_t *t[5];
     for (int d = -2; d <= 2; d++) t[d + 2] = in + 4 * std::min(hi, std::max(lo, x + d));
 #if defined(__SSE2__)
-    __m128i v[5];
-    for (int d = 0; d < 5; d++) v[d] = _mm_loadl_epi64((const __m128i *)t[d]);
-    const __m128i c = _mm_add_epi16(_mm_add_epi16(v[1], v[3]), v[2]);
-    _mm_storel_epi64((__m128i *)(out + 4 * x), _mm_add_epi16(_mm_slli_epi16(c, 1), _mm_add_epi16(_mm_add_epi16(v[0], v[4]), v[2])));
-#else
-    for (int k = 0; k < 4; k++) out[4 * x + k] = (uint16_t)(t[0][k] + 2 * t[1][k] + 3 * t[2][k] + 2 * t[3][k] + t[4][k]);
+    if (g_simd >= 1) {
+      __m128i v[5];
+      for (int d = 0; d < 5; d++) v[d] = _mm_loadl_epi64((const __m128i *)t[d]);
+      const __m128i c = _mm_add_epi16(_mm_add_epi16(v[1], v[3]), v[2]);
+      _mm_storel_epi64((__m128i *)(out + 4 * x), _mm_add_epi16(_mm_slli_epi16(c, 1), _mm_add_epi16(_mm_add_epi16(v[0], v[4]), v[2])));
+      return;
+    }
 #endif
+    for (int k = 0; k < 4; k++) out[4 * x + k] = (uint16_t)(t[0][k] + 2 * t[1][k] + 3 * t[2][k] + 2 * t[3][k] + t[4][k]);
   };
   const int a = std::max(x0, lo + 2), b = std::min(x1, hi - 2);  // no clamping within [a, b]
-  for (int x = x0; x <= x1 && x < a; x++) edge(x);
+  const bool pairs = hi - lo >= 3;
+  int first = x0, last = x1;  // the columns left to edge()
+  if (pairs && x0 == lo) edge_pair(in, out, lo, true), first = lo + 2;
+  if (pairs && x1 == hi) edge_pair(in, out, hi, false), last = hi - 2;
+  for (int x = first; x <= x1 && x < a; x++) edge(x);
   int i = 4 * a;
   const int end = 4 * (b + 1);
+#if defined(HOVRA_STYLE_AVX2)
+  if (g_simd >= 2) i = tent_avx2(in, out, i, end);
+#endif
 #if defined(__SSE2__)
-  auto tent = [&](int i) {
-    const __m128i l2 = _mm_loadu_si128((const __m128i *)(in + i - 8)), l1 = _mm_loadu_si128((const __m128i *)(in + i - 4));
-    const __m128i c = _mm_loadu_si128((const __m128i *)(in + i)), r1 = _mm_loadu_si128((const __m128i *)(in + i + 4));
-    const __m128i r2 = _mm_loadu_si128((const __m128i *)(in + i + 8));
-    const __m128i t = _mm_add_epi16(_mm_add_epi16(l1, r1), c);
-    _mm_storeu_si128((__m128i *)(out + i), _mm_add_epi16(_mm_slli_epi16(t, 1), _mm_add_epi16(_mm_add_epi16(l2, r2), c)));
-  };
-  for (; i + 16 <= end; i += 16) tent(i), tent(i + 8);
-  for (; i + 8 <= end; i += 8) tent(i);
+  if (g_simd >= 1) {
+    auto tent = [&](int i) {
+      const __m128i l2 = _mm_loadu_si128((const __m128i *)(in + i - 8)), l1 = _mm_loadu_si128((const __m128i *)(in + i - 4));
+      const __m128i c = _mm_loadu_si128((const __m128i *)(in + i)), r1 = _mm_loadu_si128((const __m128i *)(in + i + 4));
+      const __m128i r2 = _mm_loadu_si128((const __m128i *)(in + i + 8));
+      const __m128i t = _mm_add_epi16(_mm_add_epi16(l1, r1), c);
+      _mm_storeu_si128((__m128i *)(out + i), _mm_add_epi16(_mm_slli_epi16(t, 1), _mm_add_epi16(_mm_add_epi16(l2, r2), c)));
+    };
+    for (; i + 16 <= end; i += 16) tent(i), tent(i + 8);
+    for (; i + 8 <= end; i += 8) tent(i);
+  }
 #endif
   for (; i < end; i++) out[i] = (uint16_t)(in[i - 8] + 2 * in[i - 4] + 3 * in[i] + 2 * in[i + 4] + in[i + 8]);
-  for (int x = std::max(a, b + 1); x <= x1; x++) edge(x);
+  for (int x = std::max(a, b + 1); x <= last; x++) edge(x);
 }
 
 // A row's tent, clamped to the pixel's own region: the central 256 columns of a wide picture,
@@ -364,31 +485,75 @@ inline uint32_t glow_lane(uint32_t v, uint32_t pos, uint32_t neg) {
   return (uint32_t)(u * 255 + kOne / 2) >> 16;
 }
 
+#if defined(HOVRA_STYLE_AVX2)
+// finish_row() eight pixels at a time; returns the columns done.
+// Four pixels' lanes of finish_row().
+AVX2 inline __m256i finish4(const uint16_t *const *t, const char *base, const uint32_t *off, int x) {
+  const __m256i factor = _mm256_set1_epi16((short)kGlowFactor), k65280 = _mm256_set1_epi16((short)65280);
+  const __m256i k128 = _mm256_set1_epi16(128);
+    const int i = 4 * x;
+    const __m256i h0 = _mm256_load_si256((const __m256i *)(t[0] + i)), h1 = _mm256_load_si256((const __m256i *)(t[1] + i));
+    const __m256i h2 = _mm256_load_si256((const __m256i *)(t[2] + i)), h3 = _mm256_load_si256((const __m256i *)(t[3] + i));
+    const __m256i h4 = _mm256_load_si256((const __m256i *)(t[4] + i));
+    const __m256i c = _mm256_add_epi16(_mm256_add_epi16(h1, h3), h2);
+    const __m256i v = _mm256_add_epi16(_mm256_slli_epi16(c, 1), _mm256_add_epi16(_mm256_add_epi16(h0, h4), h2));
+#if HOVRA_STYLE_GATHER
+    const __m128i o = _mm_loadu_si128((const __m128i *)(off + x));
+    const __m256i pos = _mm256_i32gather_epi64((const long long *)base, o, 1);
+    const __m256i neg = _mm256_i32gather_epi64((const long long *)(base + 8), o, 1);
+#else
+    // Pixels 0 and 2, 1 and 3 in the two halves, then their pos and neg words.
+    const __m256i ac = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_load_si128((const __m128i *)(base + off[x]))),
+                                               _mm_load_si128((const __m128i *)(base + off[x + 2])), 1);
+    const __m256i bd = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_load_si128((const __m128i *)(base + off[x + 1]))),
+                                               _mm_load_si128((const __m128i *)(base + off[x + 3])), 1);
+    const __m256i pos = _mm256_unpacklo_epi64(ac, bd), neg = _mm256_unpackhi_epi64(ac, bd);
+#endif
+    const __m256i u = _mm256_adds_epu16(_mm256_subs_epu16(_mm256_mulhi_epu16(v, factor), neg), pos);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(u, k65280), k128), 8);
+}
+AVX2 int finish_avx2(const uint16_t *const rows[5], const char *base, const uint32_t *off, uint32_t *out, int width) {
+  const uint16_t *const t[5] = {rows[0], rows[1], rows[2], rows[3], rows[4]};  // not reloaded after each store
+  int x = 0;
+  for (; x + 8 <= width; x += 8) {
+    // The pack interleaves the halves: pixels 0-1, 4-5, 2-3, 6-7.
+    const __m256i p = _mm256_packus_epi16(finish4(t, base, off, x), finish4(t, base, off, x + 4));
+    _mm256_storeu_si256((__m256i *)(out + x), _mm256_permute4x64_epi64(p, 0xD8));
+  }
+  return x;
+}
+#endif
+
 // Row y's finished pixels from the tents of the five rows around it (t[0..4], clamped to the
 // plane) and its colours.
 void finish_row(const uint16_t *const t[5], const ReadRow &row, uint32_t *out, int width) {
   const char *base = row.base;
   const uint32_t *off = row.offsets;
   int x = 0;
+#if defined(HOVRA_STYLE_AVX2)
+  if (g_simd >= 2) x = finish_avx2(t, base, off, out, width);
+#endif
 #if defined(__SSE2__)
-  const __m128i factor = _mm_set1_epi16((short)kGlowFactor), k65280 = _mm_set1_epi16((short)65280), k128 = _mm_set1_epi16(128);
-  auto two = [&](int x) {  // two pixels' lanes
-    const int i = 4 * x;
-    const __m128i h0 = _mm_load_si128((const __m128i *)(t[0] + i)), h1 = _mm_load_si128((const __m128i *)(t[1] + i));
-    const __m128i h2 = _mm_load_si128((const __m128i *)(t[2] + i)), h3 = _mm_load_si128((const __m128i *)(t[3] + i));
-    const __m128i h4 = _mm_load_si128((const __m128i *)(t[4] + i));
-    const __m128i c = _mm_add_epi16(_mm_add_epi16(h1, h3), h2);
-    const __m128i v = _mm_add_epi16(_mm_slli_epi16(c, 1), _mm_add_epi16(_mm_add_epi16(h0, h4), h2));
-    const __m128i a = _mm_load_si128((const __m128i *)(base + off[x])), b = _mm_load_si128((const __m128i *)(base + off[x + 1]));
-    const __m128i pos = _mm_unpacklo_epi64(a, b), neg = _mm_unpackhi_epi64(a, b);
-    const __m128i u = _mm_adds_epu16(_mm_subs_epu16(_mm_mulhi_epu16(v, factor), neg), pos);
-    // (u x 255 + 32,768) >> 16 as ((u x 65,280) >> 16 + 128) >> 8.
-    return _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(u, k65280), k128), 8);
-  };
-  for (; x + 4 <= width; x += 4) _mm_storeu_si128((__m128i *)(out + x), _mm_packus_epi16(two(x), two(x + 2)));
-  if (x + 2 <= width) {
-    _mm_storel_epi64((__m128i *)(out + x), _mm_packus_epi16(two(x), _mm_setzero_si128()));
-    x += 2;
+  if (g_simd >= 1) {
+    const __m128i factor = _mm_set1_epi16((short)kGlowFactor), k65280 = _mm_set1_epi16((short)65280), k128 = _mm_set1_epi16(128);
+    auto two = [&](int x) {  // two pixels' lanes
+      const int i = 4 * x;
+      const __m128i h0 = _mm_load_si128((const __m128i *)(t[0] + i)), h1 = _mm_load_si128((const __m128i *)(t[1] + i));
+      const __m128i h2 = _mm_load_si128((const __m128i *)(t[2] + i)), h3 = _mm_load_si128((const __m128i *)(t[3] + i));
+      const __m128i h4 = _mm_load_si128((const __m128i *)(t[4] + i));
+      const __m128i c = _mm_add_epi16(_mm_add_epi16(h1, h3), h2);
+      const __m128i v = _mm_add_epi16(_mm_slli_epi16(c, 1), _mm_add_epi16(_mm_add_epi16(h0, h4), h2));
+      const __m128i a = _mm_load_si128((const __m128i *)(base + off[x])), b = _mm_load_si128((const __m128i *)(base + off[x + 1]));
+      const __m128i pos = _mm_unpacklo_epi64(a, b), neg = _mm_unpackhi_epi64(a, b);
+      const __m128i u = _mm_adds_epu16(_mm_subs_epu16(_mm_mulhi_epu16(v, factor), neg), pos);
+      // (u x 255 + 32,768) >> 16 as ((u x 65,280) >> 16 + 128) >> 8.
+      return _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(u, k65280), k128), 8);
+    };
+    for (; x + 4 <= width; x += 4) _mm_storeu_si128((__m128i *)(out + x), _mm_packus_epi16(two(x), two(x + 2)));
+    if (x + 2 <= width) {
+      _mm_storel_epi64((__m128i *)(out + x), _mm_packus_epi16(two(x), _mm_setzero_si128()));
+      x += 2;
+    }
   }
 #endif
   for (; x < width; x++) {
@@ -430,6 +595,7 @@ void enhanced(const uint32_t *src, uint32_t *dst, int width, int rows, int margi
 void HovraStyleApply(int style, const uint32_t *src, uint32_t *dst, int width, int rows, int margin) {
   init_tables();
   init_fixed();
+  set_simd();
   if (style < 0 || style >= kHovraStyleCount) style = 0;
   if (width <= 0 || rows <= 0) return;
   const int n = width * rows;
@@ -449,3 +615,5 @@ void HovraStyleApply(int style, const uint32_t *src, uint32_t *dst, int width, i
   uint32_t *off = grow(width) ? g_read[0].offsets : nullptr;
   for (int y = 0; y < rows; y++) plain_row(style, src + y * width, dst + y * width, width, off);
 }
+
+void HovraStyleLimitSimd(int level) { g_simd_cap = level; }

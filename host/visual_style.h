@@ -11,3 +11,5 @@ enum { kHovraStyleCount = 5 };
 // Applies `style` to `rows` rows of `width` pixels (tight pitch) from src into dst (distinct
 // buffers). margin is 0 for the 256-wide picture, 71 for 398 and 270 for 796.
 void HovraStyleApply(int style, const uint32_t *src, uint32_t *dst, int width, int rows, int margin);
+// Tests: caps the vector width the styles use (2 AVX2, 1 SSE2, 0 none) to check each narrower path.
+void HovraStyleLimitSimd(int level);

@@ -2,7 +2,7 @@
 // style byte for byte on the race frame's scene planes at 256, 398 and 796, on a plane of every
 // colour the picture unit makes, and on seeded random planes of runs, lone pixels, bright spots,
 // uniform rows and more colours than the colour cache holds, at every width and margin. Planes follow each other through both, as frames do, so the
-// colour caches carry over.
+// colour caches carry over. The narrower vector paths (SSE2 and none) get the same planes.
 #include <gtest/gtest.h>
 #include <stdio.h>
 
@@ -116,6 +116,43 @@ TEST(VisualStyleDifferential, RandomPlanes) {
       for (int style : {1, 2, 3, (int)(seed % kHovraStyleCount), -1, (int)kHovraStyleCount})
         ASSERT_EQ(compare(style, src, shape.width, shape.rows, shape.margin), "") << "seed " << seed;
     }
+}
+
+// The paths a processor without AVX2, or without any vectors, takes: the race frame's planes,
+// every widened colour and random planes, in every style.
+TEST(VisualStyleDifferential, NarrowerVectorPaths) {
+  RaceScene race;
+  HovraLayers *l = race.layers;
+  ppu_runLine(race.ppu, 0);
+  for (int line = 1; line <= 224; line++) {
+    race.before_line(line);
+    ppu_runLine(race.ppu, line);
+    HovraLayersProcessLine(l, race.ppu, line, l->flags.hud_active, l->flags.hud_by_oam_ranges);
+  }
+  std::vector<uint32_t> colours(1 << 15);
+  for (uint32_t i = 0; i < colours.size(); i++) {
+    const uint32_t r = i >> 10, g = (i >> 5) & 31, b = i & 31;
+    colours[i] = (r << 3 | r >> 2) << 16 | (g << 3 | g >> 2) << 8 | (b << 3 | b >> 2);
+  }
+  const struct {
+    std::vector<uint32_t> plane;
+    int width, rows, margin;
+  } planes[] = {
+      {std::vector<uint32_t>(l->scene_398, l->scene_398 + 398 * kHovraPlaneRows), 398, kHovraPlaneRows, kHovraMargin398},
+      {std::vector<uint32_t>(l->scene_796, l->scene_796 + 796 * kHovraPlaneRows), 796, kHovraPlaneRows, kHovraMargin796},
+      {colours, 256, 128, 0},
+      {random_plane(3, 398, 224, false), 398, 224, kHovraMargin398},
+      {random_plane(6, 796, 224, true), 796, 224, kHovraMargin796},
+      {random_plane(7, 5, 3, false), 5, 3, 0},
+      {random_plane(8, 398, 7, false), 398, 7, kHovraMargin398},
+  };
+  for (int level : {1, 0}) {
+    HovraStyleLimitSimd(level);
+    for (const auto &p : planes)
+      for (int style = 0; style < kHovraStyleCount; style++)
+        EXPECT_EQ(compare(style, p.plane, p.width, p.rows, p.margin), "") << "vector level " << level;
+  }
+  HovraStyleLimitSimd(2);
 }
 
 }  // namespace
