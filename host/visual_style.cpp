@@ -300,6 +300,8 @@ struct ReadRow {
   Colour *copies;
 };
 ReadRow g_read[3];
+// Lanes past a row's end, which the tent's vector loops may read and write.
+constexpr int kSlack = 64;
 uint16_t *g_glow;
 uint16_t *g_tent[5];
 uint16_t *g_zero;
@@ -323,7 +325,7 @@ void row_free(void *p) {
 
 bool grow(int width) {
   if (g_work_width >= width) return true;
-  const size_t lanes = 4 * (size_t)width + 8;
+  const size_t lanes = 4 * (size_t)width + kSlack;
   uint16_t **rows[] = {&g_glow, &g_tent[0], &g_tent[1], &g_tent[2], &g_tent[3], &g_tent[4], &g_zero};
   bool ok = true;
   for (uint16_t **r : rows) {
@@ -393,6 +395,10 @@ AVX2 int tent_avx2(const uint16_t *in, uint16_t *out, int i, int end) {
   for (; i + 16 <= end; i += 16) tent4(in, out, i);
   return i;
 }
+// The same up to past end (at most 31 lanes more).
+AVX2 void tent_past_avx2(const uint16_t *in, uint16_t *out, int i, int end) {
+  for (; i < end; i += 32) tent4(in, out, i), tent4(in, out, i + 16);
+}
 #endif
 
 // The tent at the two columns of a region's left edge lo (left) or right edge hi, the region being
@@ -418,6 +424,17 @@ void edge_pair(const uint16_t *in, uint16_t *out, int x, bool left) {
     far[k] = (uint16_t)(3 * a[k] + 3 * b[k] + 2 * c[k] + d[k]);
   }
 }
+
+#if defined(__SSE2__)
+// The unclamped tent of two pixels' lanes from lane i.
+inline void tent2(const uint16_t *in, uint16_t *out, int i) {
+  const __m128i l2 = _mm_loadu_si128((const __m128i *)(in + i - 8)), l1 = _mm_loadu_si128((const __m128i *)(in + i - 4));
+  const __m128i c = _mm_loadu_si128((const __m128i *)(in + i)), r1 = _mm_loadu_si128((const __m128i *)(in + i + 4));
+  const __m128i r2 = _mm_loadu_si128((const __m128i *)(in + i + 8));
+  const __m128i t = _mm_add_epi16(_mm_add_epi16(l1, r1), c);
+  _mm_storeu_si128((__m128i *)(out + i), _mm_add_epi16(_mm_slli_epi16(t, 1), _mm_add_epi16(_mm_add_epi16(l2, r2), c)));
+}
+#endif
 
 // The horizontal tent 1 2 3 2 1 of one row's lanes at columns [x0, x1], its taps clamped to [lo, hi].
 void tent_span(const uint16_t *in, uint16_t *out, int x0, int x1, int lo, int hi) {
@@ -448,15 +465,8 @@ void tent_span(const uint16_t *in, uint16_t *out, int x0, int x1, int lo, int hi
 #endif
 #if defined(__SSE2__)
   if (g_simd >= 1) {
-    auto tent = [&](int i) {
-      const __m128i l2 = _mm_loadu_si128((const __m128i *)(in + i - 8)), l1 = _mm_loadu_si128((const __m128i *)(in + i - 4));
-      const __m128i c = _mm_loadu_si128((const __m128i *)(in + i)), r1 = _mm_loadu_si128((const __m128i *)(in + i + 4));
-      const __m128i r2 = _mm_loadu_si128((const __m128i *)(in + i + 8));
-      const __m128i t = _mm_add_epi16(_mm_add_epi16(l1, r1), c);
-      _mm_storeu_si128((__m128i *)(out + i), _mm_add_epi16(_mm_slli_epi16(t, 1), _mm_add_epi16(_mm_add_epi16(l2, r2), c)));
-    };
-    for (; i + 16 <= end; i += 16) tent(i), tent(i + 8);
-    for (; i + 8 <= end; i += 8) tent(i);
+    for (; i + 16 <= end; i += 16) tent2(in, out, i), tent2(in, out, i + 8);
+    for (; i + 8 <= end; i += 8) tent2(in, out, i);
   }
 #endif
   for (; i < end; i++) out[i] = (uint16_t)(in[i - 8] + 2 * in[i - 4] + 3 * in[i] + 2 * in[i + 4] + in[i + 8]);
@@ -466,7 +476,22 @@ void tent_span(const uint16_t *in, uint16_t *out, int x0, int x1, int lo, int hi
 // A row's tent, clamped to the pixel's own region: the central 256 columns of a wide picture,
 // each margin, or the whole row.
 void tent_row(const uint16_t *in, uint16_t *out, int width, int margin) {
-  if (margin > 0) {
+  if (width >= 8) {
+    // The unclamped tent of columns 2 to width - 3 (the vector loops go on into the row's
+    // slack), then the two columns by each edge of a region clamped to it.
+    int i = 8;
+    const int end = 4 * (width - 2);
+#if defined(HOVRA_STYLE_AVX2)
+    if (g_simd >= 2) tent_past_avx2(in, out, i, end), i = end;
+#endif
+#if defined(__SSE2__)
+    for (; g_simd >= 1 && i < end; i += 8) tent2(in, out, i);
+#endif
+    for (; i < end; i++) out[i] = (uint16_t)(in[i - 8] + 2 * in[i - 4] + 3 * in[i] + 2 * in[i + 4] + in[i + 8]);
+    edge_pair(in, out, 0, true);
+    edge_pair(in, out, width - 1, false);
+    if (margin > 0) edge_pair(in, out, margin, true), edge_pair(in, out, margin + 255, false);
+  } else if (margin > 0) {
     // A margin pixel's taps clamp to the whole row, a central pixel's to the centre.
     tent_span(in, out, 0, margin - 1, 0, width - 1);
     tent_span(in, out, margin + 256, width - 1, 0, width - 1);
