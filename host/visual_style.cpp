@@ -205,7 +205,8 @@ AVX2 inline __m256i glow4(const char *g, const uint32_t *off) {
   return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
 }
 
-// offsets() eight pixels at a time; returns the columns done.
+// offsets() eight pixels at a time, with the glow sources or without; returns the columns done.
+template <bool kGlow>
 AVX2 int offsets_avx2(const uint32_t *src, uint32_t *off, uint16_t *glow, int width, uint32_t *odd, uint64_t *lit) {
   const char *g = (const char *)g_enhanced + kGlowAt;
   const __m256i colour = _mm256_set1_epi32(0xFFFFFF), mask = _mm256_set1_epi32(0xFFFE0);
@@ -216,7 +217,7 @@ AVX2 int offsets_avx2(const uint32_t *src, uint32_t *off, uint16_t *glow, int wi
     const __m256i o = _mm256_and_si256(_mm256_xor_si256(_mm256_slli_epi32(p, 5), _mm256_srli_epi32(p, 6)), mask);
     _mm256_storeu_si256((__m256i *)(off + x), o);
     bad = _mm256_or_si256(bad, _mm256_xor_si256(p, _mm256_srli_epi32(p, 5)));
-    if (glow) {  // four pixels' sources a store
+    if (kGlow) {  // four pixels' sources a store
 #if HOVRA_STYLE_GATHER
       const __m256i a = _mm256_i32gather_epi64((const long long *)g, _mm256_castsi256_si128(o), 1);
       const __m256i b = _mm256_i32gather_epi64((const long long *)g, _mm256_extracti128_si256(o, 1), 1);
@@ -247,7 +248,7 @@ bool offsets(const uint32_t *src, uint32_t *off, uint16_t *glow, int width, bool
   uint64_t lit = 0;
   const char *table = (const char *)g_enhanced;
 #if defined(HOVRA_STYLE_AVX2)
-  if (g_simd >= 2) x = offsets_avx2(src, off, glow, width, &odd, &lit);
+  if (g_simd >= 2) x = glow ? offsets_avx2<true>(src, off, glow, width, &odd, &lit) : offsets_avx2<false>(src, off, glow, width, &odd, &lit);
 #endif
 #if defined(__SSE2__)
   if (g_simd == 1) {
@@ -383,7 +384,7 @@ bool read_row(const uint32_t *src, ReadRow *row, uint16_t *glow, int width) {
 
 #if defined(HOVRA_STYLE_AVX2)
 // The unclamped tent of lanes [i, end) four pixels at a time; returns the lane reached.
-AVX2 inline void tent4(const uint16_t *in, uint16_t *out, int i) {
+AVX2 inline void tent4(const uint16_t *__restrict in, uint16_t *__restrict out, int i) {
     const __m256i l2 = _mm256_loadu_si256((const __m256i *)(in + i - 8)), l1 = _mm256_loadu_si256((const __m256i *)(in + i - 4));
     const __m256i c = _mm256_loadu_si256((const __m256i *)(in + i)), r1 = _mm256_loadu_si256((const __m256i *)(in + i + 4));
     const __m256i r2 = _mm256_loadu_si256((const __m256i *)(in + i + 8));
@@ -396,7 +397,7 @@ AVX2 int tent_avx2(const uint16_t *in, uint16_t *out, int i, int end) {
   return i;
 }
 // The same up to past end (at most 31 lanes more).
-AVX2 void tent_past_avx2(const uint16_t *in, uint16_t *out, int i, int end) {
+AVX2 void tent_past_avx2(const uint16_t *__restrict in, uint16_t *__restrict out, int i, int end) {
   for (; i < end; i += 32) tent4(in, out, i), tent4(in, out, i + 16);
 }
 #endif
@@ -537,14 +538,16 @@ AVX2 inline __m256i finish4(const uint16_t *const *t, const char *base, const ui
     const __m256i u = _mm256_adds_epu16(_mm256_subs_epu16(_mm256_mulhi_epu16(v, factor), neg), pos);
     return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(u, k65280), k128), 8);
 }
+// Eight finished pixels from two fours (the pack interleaves the halves: pixels 0-1, 4-5, 2-3, 6-7).
+AVX2 inline __m256i eight(__m256i a, __m256i b) { return _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8); }
 AVX2 int finish_avx2(const uint16_t *const rows[5], const char *base, const uint32_t *off, uint32_t *out, int width) {
   const uint16_t *const t[5] = {rows[0], rows[1], rows[2], rows[3], rows[4]};  // not reloaded after each store
   int x = 0;
-  for (; x + 8 <= width; x += 8) {
-    // The pack interleaves the halves: pixels 0-1, 4-5, 2-3, 6-7.
-    const __m256i p = _mm256_packus_epi16(finish4(t, base, off, x), finish4(t, base, off, x + 4));
-    _mm256_storeu_si256((__m256i *)(out + x), _mm256_permute4x64_epi64(p, 0xD8));
+  for (; x + 16 <= width; x += 16) {
+    _mm256_storeu_si256((__m256i *)(out + x), eight(finish4(t, base, off, x), finish4(t, base, off, x + 4)));
+    _mm256_storeu_si256((__m256i *)(out + x + 8), eight(finish4(t, base, off, x + 8), finish4(t, base, off, x + 12)));
   }
+  for (; x + 8 <= width; x += 8) _mm256_storeu_si256((__m256i *)(out + x), eight(finish4(t, base, off, x), finish4(t, base, off, x + 4)));
   return x;
 }
 #endif
