@@ -169,11 +169,13 @@ void fill(int style) {
 // A colour that is not a widened one, through the cache.
 const Colour &cached(int style, uint32_t p) {
   const uint32_t key = key_of(p);
-  Colour &e = g_cache[(key * 2654435761u) >> (32 - kCacheBits)];
-  if (e.key != key) {
-    compute(style, p, &e);
-    e.key = key;
-  }
+  Colour *set = &g_cache[((key * 2654435761u) >> (32 - kCacheBits)) & ~1u];  // two places, the newer first
+  Colour &e = set[0], &other = set[1];
+  if (e.key == key) return e;
+  if (other.key == key) return other;
+  other = e;
+  compute(style, p, &e);
+  e.key = key;
   return e;
 }
 
@@ -297,10 +299,12 @@ bool offsets(const uint32_t *src, uint32_t *off, uint16_t *glow, int width, bool
 // being read, the horizontal tents of the last five rows and a row of zeros.
 struct ReadRow {
   const char *base;
-  uint32_t *offsets;
+  const uint32_t *offsets;  // own, or for copies g_copy_offsets
+  uint32_t *own;
   Colour *copies;
 };
 ReadRow g_read[3];
+uint32_t *g_copy_offsets;  // of copies[x]: 32 x
 // Lanes past a row's end, which the tent's vector loops may read and write.
 constexpr int kSlack = 64;
 uint16_t *g_glow;
@@ -336,12 +340,16 @@ bool grow(int width) {
     ok = ok && *r;
   }
   for (ReadRow &r : g_read) {
-    row_free(r.offsets);
+    row_free(r.own);
     row_free(r.copies);
-    r.offsets = (uint32_t *)row_alloc(sizeof(uint32_t) * (size_t)width);
+    r.own = (uint32_t *)row_alloc(sizeof(uint32_t) * (size_t)width);
     r.copies = (Colour *)row_alloc(sizeof(Colour) * (size_t)width);
-    ok = ok && r.offsets && r.copies;
+    ok = ok && r.own && r.copies;
   }
+  row_free(g_copy_offsets);
+  g_copy_offsets = (uint32_t *)row_alloc(sizeof(uint32_t) * (size_t)width);
+  ok = ok && g_copy_offsets;
+  for (int x = 0; ok && x < width; x++) g_copy_offsets[x] = (uint32_t)(sizeof(Colour) * x);
   g_work_width = ok ? width : 0;
   return ok;
 }
@@ -360,25 +368,68 @@ void plain_row(int style, const uint32_t *src, uint32_t *dst, int width, uint32_
   }
 }
 
+#if defined(HOVRA_STYLE_AVX2)
+// The copies of a row's colours and their glow sources (read_row() for a row with other colours)
+// eight pixels at a time; returns the columns done.
+AVX2 int copies_avx2(const uint32_t *src, Colour *copies, uint16_t *glow, int width, uint64_t *lit) {
+  const __m256i colour = _mm256_set1_epi32(0xFFFFFF), mask = _mm256_set1_epi32(0xFFFE0), low = _mm256_set1_epi32(0x070707);
+  const __m256i keyed = _mm256_set1_epi32(1 << 24), golden = _mm256_set1_epi32((int)2654435761u);
+  const __m256i set = _mm256_set1_epi32((int)(~1u << 5));
+  const char *table = (const char *)g_enhanced, *cache = (const char *)g_cache;
+  __m256i on = _mm256_setzero_si256();
+  int x = 0;
+  for (; x + 8 <= width; x += 8) {
+    const __m256i p = _mm256_and_si256(_mm256_loadu_si256((const __m256i *)(src + x)), colour);
+    const __m256i wide = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_xor_si256(p, _mm256_srli_epi32(p, 5)), low), _mm256_setzero_si256());
+    const __m256i key = _mm256_or_si256(p, keyed);
+    // A widened colour's place in the table, another's first place in the cache (as cached()).
+    const __m256i at = _mm256_blendv_epi8(
+        _mm256_and_si256(_mm256_srli_epi32(_mm256_mullo_epi32(key, golden), 32 - kCacheBits - 5), set),
+        _mm256_and_si256(_mm256_xor_si256(_mm256_slli_epi32(p, 5), _mm256_srli_epi32(p, 6)), mask), wide);
+    uint32_t keys[8], places[8];
+    _mm256_storeu_si256((__m256i *)keys, key);
+    _mm256_storeu_si256((__m256i *)places, at);
+    const int widened_lanes = _mm256_movemask_ps(_mm256_castsi256_ps(wide));
+    for (int k = 0; k < 8; k++) {
+      const Colour *e = (const Colour *)((widened_lanes >> k & 1 ? table : cache) + places[k]);
+      if (!(widened_lanes >> k & 1) && e->key != keys[k]) e = e[1].key == keys[k] ? e + 1 : &cached(1, src[x + k]);
+      const __m256i c = _mm256_load_si256((const __m256i *)e);
+      _mm256_store_si256((__m256i *)&copies[x + k], c);
+      const __m128i g = _mm_loadl_epi64((const __m128i *)e->glow);
+      _mm_storel_epi64((__m128i *)(glow + 4 * (x + k)), g);
+      on = _mm256_or_si256(on, _mm256_castsi128_si256(g));
+    }
+  }
+  uint64_t lanes[4];
+  _mm256_storeu_si256((__m256i *)lanes, on);
+  *lit |= lanes[0];
+  return x;
+}
+#endif
+
 // Reads a row's colours into *row and its glow sources; returns whether any pixel is a glow source.
 bool read_row(const uint32_t *src, ReadRow *row, uint16_t *glow, int width) {
   bool any = false;
-  if (offsets(src, row->offsets, glow, width, &any)) {
-    row->base = (const char *)g_enhanced;
+  if (offsets(src, row->own, glow, width, &any)) {
+    row->base = (const char *)g_enhanced, row->offsets = row->own;
     return any;
   }
   uint64_t lit = 0;
-  for (int x = 0; x < width; x++) {
+  Colour *copies = row->copies;
+  int x = 0;
+#if defined(HOVRA_STYLE_AVX2)
+  if (g_simd >= 2) x = copies_avx2(src, copies, glow, width, &lit);
+#endif
+  for (; x < width; x++) {
     const uint32_t p = src[x];
-    Colour *e = &row->copies[x];
-    *e = widened(p) ? g_enhanced[colour_offset(p) / 32] : cached(1, p);
-    row->offsets[x] = (uint32_t)(sizeof(Colour) * x);
+    const Colour &e = widened(p) ? g_enhanced[colour_offset(p) / 32] : cached(1, p);
+    copies[x] = e;
     uint64_t g;
-    memcpy(&g, e->glow, 8);
+    memcpy(&g, e.glow, 8);
     memcpy(glow + 4 * x, &g, 8);
     lit |= g;
   }
-  row->base = (const char *)row->copies;
+  row->base = (const char *)copies, row->offsets = g_copy_offsets;
   return lit != 0;
 }
 
@@ -640,7 +691,7 @@ void HovraStyleApply(int style, const uint32_t *src, uint32_t *dst, int width, i
     enhanced(src, dst, width, rows, margin);
     return;
   }
-  uint32_t *off = grow(width) ? g_read[0].offsets : nullptr;
+  uint32_t *off = grow(width) ? g_read[0].own : nullptr;
   for (int y = 0; y < rows; y++) plain_row(style, src + y * width, dst + y * width, width, off);
 }
 
