@@ -7,7 +7,9 @@
 // cache checked against the whole pixel. "Enhanced" runs row by row in 16-bit fixed point, each
 // pixel's channels side by side in four lanes (blue, green, red, alpha, the order of the output's
 // bytes): the glow sources of a row, their horizontal tent into a ring of five rows, and the
-// vertical tent of the ring added to the graded colour of the row two behind.
+// vertical tent of the ring added to the graded colour of the row two behind. The row loops take
+// eight pixels at a time with AVX2 where the processor has it (found at run time), else two or
+// four with SSE2, else one: the same bytes each way.
 #include "host/visual_style.h"
 
 #include <stddef.h>
@@ -68,7 +70,8 @@ constexpr size_t kGlowAt = offsetof(Colour, glow);
 Colour g_enhanced[1 << 15];
 uint32_t g_packed[kHovraStyleCount][1 << 15];
 bool g_filled[kHovraStyleCount];
-// Any other colour (say, of a picture dimmed by the brightness) for the style last used.
+// Any other colour (say, of a picture dimmed by the brightness) for the style last used, two
+// places for each hash.
 enum { kCacheBits = 13 };
 Colour g_cache[1 << kCacheBits];
 int g_cache_style = -1;
@@ -220,12 +223,7 @@ AVX2 int offsets_avx2(const uint32_t *src, uint32_t *off, uint16_t *glow, int wi
     _mm256_storeu_si256((__m256i *)(off + x), o);
     bad = _mm256_or_si256(bad, _mm256_xor_si256(p, _mm256_srli_epi32(p, 5)));
     if (kGlow) {  // four pixels' sources a store
-#if HOVRA_STYLE_GATHER
-      const __m256i a = _mm256_i32gather_epi64((const long long *)g, _mm256_castsi256_si128(o), 1);
-      const __m256i b = _mm256_i32gather_epi64((const long long *)g, _mm256_extracti128_si256(o, 1), 1);
-#else
       const __m256i a = glow4(g, off + x), b = glow4(g, off + x + 4);
-#endif
       _mm256_storeu_si256((__m256i *)(glow + 4 * x), a);
       _mm256_storeu_si256((__m256i *)(glow + 4 * x + 16), b);
       on = _mm256_or_si256(on, _mm256_or_si256(a, b));
@@ -434,20 +432,15 @@ bool read_row(const uint32_t *src, ReadRow *row, uint16_t *glow, int width) {
 }
 
 #if defined(HOVRA_STYLE_AVX2)
-// The unclamped tent of lanes [i, end) four pixels at a time; returns the lane reached.
+// The unclamped tent of four pixels' lanes from lane i.
 AVX2 inline void tent4(const uint16_t *__restrict in, uint16_t *__restrict out, int i) {
-    const __m256i l2 = _mm256_loadu_si256((const __m256i *)(in + i - 8)), l1 = _mm256_loadu_si256((const __m256i *)(in + i - 4));
-    const __m256i c = _mm256_loadu_si256((const __m256i *)(in + i)), r1 = _mm256_loadu_si256((const __m256i *)(in + i + 4));
-    const __m256i r2 = _mm256_loadu_si256((const __m256i *)(in + i + 8));
-    const __m256i t = _mm256_add_epi16(_mm256_add_epi16(l1, r1), c);
-    _mm256_storeu_si256((__m256i *)(out + i), _mm256_add_epi16(_mm256_slli_epi16(t, 1), _mm256_add_epi16(_mm256_add_epi16(l2, r2), c)));
+  const __m256i l2 = _mm256_loadu_si256((const __m256i *)(in + i - 8)), l1 = _mm256_loadu_si256((const __m256i *)(in + i - 4));
+  const __m256i c = _mm256_loadu_si256((const __m256i *)(in + i)), r1 = _mm256_loadu_si256((const __m256i *)(in + i + 4));
+  const __m256i r2 = _mm256_loadu_si256((const __m256i *)(in + i + 8));
+  const __m256i t = _mm256_add_epi16(_mm256_add_epi16(l1, r1), c);
+  _mm256_storeu_si256((__m256i *)(out + i), _mm256_add_epi16(_mm256_slli_epi16(t, 1), _mm256_add_epi16(_mm256_add_epi16(l2, r2), c)));
 }
-AVX2 int tent_avx2(const uint16_t *in, uint16_t *out, int i, int end) {
-  for (; i + 32 <= end; i += 32) tent4(in, out, i), tent4(in, out, i + 16);
-  for (; i + 16 <= end; i += 16) tent4(in, out, i);
-  return i;
-}
-// The same up to past end (at most 31 lanes more).
+// The unclamped tent of lanes [i, end) and on past end (at most 31 lanes more).
 AVX2 void tent_past_avx2(const uint16_t *__restrict in, uint16_t *__restrict out, int i, int end) {
   for (; i < end; i += 32) tent4(in, out, i), tent4(in, out, i + 16);
 }
@@ -505,16 +498,9 @@ void tent_span(const uint16_t *in, uint16_t *out, int x0, int x1, int lo, int hi
     for (int k = 0; k < 4; k++) out[4 * x + k] = (uint16_t)(t[0][k] + 2 * t[1][k] + 3 * t[2][k] + 2 * t[3][k] + t[4][k]);
   };
   const int a = std::max(x0, lo + 2), b = std::min(x1, hi - 2);  // no clamping within [a, b]
-  const bool pairs = hi - lo >= 3;
-  int first = x0, last = x1;  // the columns left to edge()
-  if (pairs && x0 == lo) edge_pair(in, out, lo, true), first = lo + 2;
-  if (pairs && x1 == hi) edge_pair(in, out, hi, false), last = hi - 2;
-  for (int x = first; x <= x1 && x < a; x++) edge(x);
+  for (int x = x0; x <= x1 && x < a; x++) edge(x);
   int i = 4 * a;
   const int end = 4 * (b + 1);
-#if defined(HOVRA_STYLE_AVX2)
-  if (g_simd >= 2) i = tent_avx2(in, out, i, end);
-#endif
 #if defined(__SSE2__)
   if (g_simd >= 1) {
     for (; i + 16 <= end; i += 16) tent2(in, out, i), tent2(in, out, i + 8);
@@ -522,7 +508,7 @@ void tent_span(const uint16_t *in, uint16_t *out, int x0, int x1, int lo, int hi
   }
 #endif
   for (; i < end; i++) out[i] = (uint16_t)(in[i - 8] + 2 * in[i - 4] + 3 * in[i] + 2 * in[i + 4] + in[i + 8]);
-  for (int x = std::max(a, b + 1); x <= last; x++) edge(x);
+  for (int x = std::max(a, b + 1); x <= x1; x++) edge(x);
 }
 
 // A row's tent, clamped to the pixel's own region: the central 256 columns of a wide picture,
@@ -574,18 +560,12 @@ AVX2 inline __m256i finish4(const uint16_t *const *t, const char *base, const ui
     const __m256i h4 = _mm256_load_si256((const __m256i *)(t[4] + i));
     const __m256i c = _mm256_add_epi16(_mm256_add_epi16(h1, h3), h2);
     const __m256i v = _mm256_add_epi16(_mm256_slli_epi16(c, 1), _mm256_add_epi16(_mm256_add_epi16(h0, h4), h2));
-#if HOVRA_STYLE_GATHER
-    const __m128i o = _mm_loadu_si128((const __m128i *)(off + x));
-    const __m256i pos = _mm256_i32gather_epi64((const long long *)base, o, 1);
-    const __m256i neg = _mm256_i32gather_epi64((const long long *)(base + 8), o, 1);
-#else
     // Pixels 0 and 2, 1 and 3 in the two halves, then their pos and neg words.
     const __m256i ac = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_load_si128((const __m128i *)(base + off[x]))),
                                                _mm_load_si128((const __m128i *)(base + off[x + 2])), 1);
     const __m256i bd = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_load_si128((const __m128i *)(base + off[x + 1]))),
                                                _mm_load_si128((const __m128i *)(base + off[x + 3])), 1);
     const __m256i pos = _mm256_unpacklo_epi64(ac, bd), neg = _mm256_unpackhi_epi64(ac, bd);
-#endif
     const __m256i u = _mm256_adds_epu16(_mm256_subs_epu16(_mm256_mulhi_epu16(v, factor), neg), pos);
     return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(u, k65280), k128), 8);
 }
