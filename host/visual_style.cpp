@@ -21,7 +21,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// The AVX2 paths are built beside SSE2 only: its work rows start on the 64-byte boundaries they
+// take for granted.
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
 #define HOVRA_STYLE_AVX2 1
 #define AVX2 __attribute__((target("avx2")))
@@ -431,18 +433,31 @@ bool read_row(const uint32_t *src, ReadRow *row, uint16_t *glow, int width) {
   return lit != 0;
 }
 
-#if defined(HOVRA_STYLE_AVX2)
-// The unclamped tent of four pixels' lanes from lane i.
-AVX2 inline void tent4(const uint16_t *__restrict in, uint16_t *__restrict out, int i) {
-  const __m256i l2 = _mm256_loadu_si256((const __m256i *)(in + i - 8)), l1 = _mm256_loadu_si256((const __m256i *)(in + i - 4));
-  const __m256i c = _mm256_loadu_si256((const __m256i *)(in + i)), r1 = _mm256_loadu_si256((const __m256i *)(in + i + 4));
-  const __m256i r2 = _mm256_loadu_si256((const __m256i *)(in + i + 8));
-  const __m256i t = _mm256_add_epi16(_mm256_add_epi16(l1, r1), c);
-  _mm256_storeu_si256((__m256i *)(out + i), _mm256_add_epi16(_mm256_slli_epi16(t, 1), _mm256_add_epi16(_mm256_add_epi16(l2, r2), c)));
+#if defined(__SSE2__)
+// The unclamped tent of two pixels' lanes from lane i.
+inline void tent2(const uint16_t *in, uint16_t *out, int i) {
+  const __m128i l2 = _mm_loadu_si128((const __m128i *)(in + i - 8)), l1 = _mm_loadu_si128((const __m128i *)(in + i - 4));
+  const __m128i c = _mm_loadu_si128((const __m128i *)(in + i)), r1 = _mm_loadu_si128((const __m128i *)(in + i + 4));
+  const __m128i r2 = _mm_loadu_si128((const __m128i *)(in + i + 8));
+  const __m128i t = _mm_add_epi16(_mm_add_epi16(l1, r1), c);
+  _mm_storeu_si128((__m128i *)(out + i), _mm_add_epi16(_mm_slli_epi16(t, 1), _mm_add_epi16(_mm_add_epi16(l2, r2), c)));
 }
-// The unclamped tent of lanes [i, end) and on past end (at most 31 lanes more).
-AVX2 void tent_past_avx2(const uint16_t *__restrict in, uint16_t *__restrict out, int i, int end) {
-  for (; i < end; i += 32) tent4(in, out, i), tent4(in, out, i + 16);
+#endif
+
+#if defined(HOVRA_STYLE_AVX2)
+// The unclamped tent of four pixels' lanes from lane i, a multiple of 16 (the row's lanes there
+// on a 32-byte boundary): the taps a pixel away come from the three loads of the rest.
+AVX2 inline void tent4_aligned(const uint16_t *__restrict in, uint16_t *__restrict out, int i) {
+  const __m256i c = _mm256_load_si256((const __m256i *)(in + i));
+  const __m256i l2 = _mm256_loadu_si256((const __m256i *)(in + i - 8)), r2 = _mm256_loadu_si256((const __m256i *)(in + i + 8));
+  const __m256i l1 = _mm256_alignr_epi8(c, l2, 8), r1 = _mm256_alignr_epi8(r2, c, 8);
+  const __m256i t = _mm256_add_epi16(_mm256_add_epi16(l1, r1), c);
+  _mm256_store_si256((__m256i *)(out + i), _mm256_add_epi16(_mm256_slli_epi16(t, 1), _mm256_add_epi16(_mm256_add_epi16(l2, r2), c)));
+}
+// The unclamped tent of lanes [8, end) and on past end (at most 31 lanes more).
+AVX2 void tent_past_avx2(const uint16_t *__restrict in, uint16_t *__restrict out, int end) {
+  tent2(in, out, 8);
+  for (int i = 16; i < end; i += 32) tent4_aligned(in, out, i), tent4_aligned(in, out, i + 16);
 }
 #endif
 
@@ -470,16 +485,6 @@ void edge_pair(const uint16_t *in, uint16_t *out, int x, bool left) {
   }
 }
 
-#if defined(__SSE2__)
-// The unclamped tent of two pixels' lanes from lane i.
-inline void tent2(const uint16_t *in, uint16_t *out, int i) {
-  const __m128i l2 = _mm_loadu_si128((const __m128i *)(in + i - 8)), l1 = _mm_loadu_si128((const __m128i *)(in + i - 4));
-  const __m128i c = _mm_loadu_si128((const __m128i *)(in + i)), r1 = _mm_loadu_si128((const __m128i *)(in + i + 4));
-  const __m128i r2 = _mm_loadu_si128((const __m128i *)(in + i + 8));
-  const __m128i t = _mm_add_epi16(_mm_add_epi16(l1, r1), c);
-  _mm_storeu_si128((__m128i *)(out + i), _mm_add_epi16(_mm_slli_epi16(t, 1), _mm_add_epi16(_mm_add_epi16(l2, r2), c)));
-}
-#endif
 
 // The horizontal tent 1 2 3 2 1 of one row's lanes at columns [x0, x1], its taps clamped to [lo, hi].
 void tent_span(const uint16_t *in, uint16_t *out, int x0, int x1, int lo, int hi) {
@@ -520,7 +525,7 @@ void tent_row(const uint16_t *in, uint16_t *out, int width, int margin) {
     int i = 8;
     const int end = 4 * (width - 2);
 #if defined(HOVRA_STYLE_AVX2)
-    if (g_simd >= 2) tent_past_avx2(in, out, i, end), i = end;
+    if (g_simd >= 2) tent_past_avx2(in, out, end), i = end;
 #endif
 #if defined(__SSE2__)
     for (; g_simd >= 1 && i < end; i += 8) tent2(in, out, i);
@@ -549,28 +554,28 @@ inline uint32_t glow_lane(uint32_t v, uint32_t pos, uint32_t neg) {
 }
 
 #if defined(HOVRA_STYLE_AVX2)
-// finish_row() eight pixels at a time; returns the columns done.
-// Four pixels' lanes of finish_row().
+// Four pixels' lanes of finish_row() from column x.
 AVX2 inline __m256i finish4(const uint16_t *const *t, const char *base, const uint32_t *off, int x) {
   const __m256i factor = _mm256_set1_epi16((short)kGlowFactor), k65280 = _mm256_set1_epi16((short)65280);
   const __m256i k128 = _mm256_set1_epi16(128);
-    const int i = 4 * x;
-    const __m256i h0 = _mm256_load_si256((const __m256i *)(t[0] + i)), h1 = _mm256_load_si256((const __m256i *)(t[1] + i));
-    const __m256i h2 = _mm256_load_si256((const __m256i *)(t[2] + i)), h3 = _mm256_load_si256((const __m256i *)(t[3] + i));
-    const __m256i h4 = _mm256_load_si256((const __m256i *)(t[4] + i));
-    const __m256i c = _mm256_add_epi16(_mm256_add_epi16(h1, h3), h2);
-    const __m256i v = _mm256_add_epi16(_mm256_slli_epi16(c, 1), _mm256_add_epi16(_mm256_add_epi16(h0, h4), h2));
-    // Pixels 0 and 2, 1 and 3 in the two halves, then their pos and neg words.
-    const __m256i ac = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_load_si128((const __m128i *)(base + off[x]))),
-                                               _mm_load_si128((const __m128i *)(base + off[x + 2])), 1);
-    const __m256i bd = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_load_si128((const __m128i *)(base + off[x + 1]))),
-                                               _mm_load_si128((const __m128i *)(base + off[x + 3])), 1);
-    const __m256i pos = _mm256_unpacklo_epi64(ac, bd), neg = _mm256_unpackhi_epi64(ac, bd);
-    const __m256i u = _mm256_adds_epu16(_mm256_subs_epu16(_mm256_mulhi_epu16(v, factor), neg), pos);
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(u, k65280), k128), 8);
+  const int i = 4 * x;
+  const __m256i h0 = _mm256_load_si256((const __m256i *)(t[0] + i)), h1 = _mm256_load_si256((const __m256i *)(t[1] + i));
+  const __m256i h2 = _mm256_load_si256((const __m256i *)(t[2] + i)), h3 = _mm256_load_si256((const __m256i *)(t[3] + i));
+  const __m256i h4 = _mm256_load_si256((const __m256i *)(t[4] + i));
+  const __m256i c = _mm256_add_epi16(_mm256_add_epi16(h1, h3), h2);
+  const __m256i v = _mm256_add_epi16(_mm256_slli_epi16(c, 1), _mm256_add_epi16(_mm256_add_epi16(h0, h4), h2));
+  // Pixels 0 and 2, 1 and 3 in the two halves, then their pos and neg words.
+  const __m256i ac = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_load_si128((const __m128i *)(base + off[x]))),
+                                             _mm_load_si128((const __m128i *)(base + off[x + 2])), 1);
+  const __m256i bd = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_load_si128((const __m128i *)(base + off[x + 1]))),
+                                             _mm_load_si128((const __m128i *)(base + off[x + 3])), 1);
+  const __m256i pos = _mm256_unpacklo_epi64(ac, bd), neg = _mm256_unpackhi_epi64(ac, bd);
+  const __m256i u = _mm256_adds_epu16(_mm256_subs_epu16(_mm256_mulhi_epu16(v, factor), neg), pos);
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(u, k65280), k128), 8);
 }
 // Eight finished pixels from two fours (the pack interleaves the halves: pixels 0-1, 4-5, 2-3, 6-7).
 AVX2 inline __m256i eight(__m256i a, __m256i b) { return _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8); }
+// finish_row() eight pixels at a time; returns the columns done.
 AVX2 int finish_avx2(const uint16_t *const rows[5], const char *base, const uint32_t *off, uint32_t *out, int width) {
   const uint16_t *const t[5] = {rows[0], rows[1], rows[2], rows[3], rows[4]};  // not reloaded after each store
   int x = 0;
