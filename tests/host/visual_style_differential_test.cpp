@@ -68,16 +68,32 @@ std::vector<uint32_t> random_plane(uint32_t seed, int width, int rows, bool many
   return p;
 }
 
+// One frame of the race scene through the separation, which builds its planes.
+void draw(RaceScene *race) {
+  HovraLayers *l = race->layers;
+  ppu_runLine(race->ppu, 0);
+  for (int line = 1; line <= 224; line++) {
+    race->before_line(line);
+    ppu_runLine(race->ppu, line);
+    HovraLayersProcessLine(l, race->ppu, line, l->flags.hud_active, l->flags.hud_by_oam_ranges);
+  }
+}
+
+// Every colour of five-bit channels widened to eight bits (the picture unit's colours), in order.
+std::vector<uint32_t> widened_colours() {
+  std::vector<uint32_t> src(1 << 15);
+  for (uint32_t i = 0; i < src.size(); i++) {
+    const uint32_t r = i >> 10, g = (i >> 5) & 31, b = i & 31;
+    src[i] = (r << 3 | r >> 2) << 16 | (g << 3 | g >> 2) << 8 | (b << 3 | b >> 2);
+  }
+  return src;
+}
+
 TEST(VisualStyleDifferential, TheRaceFrameInEveryWidth) {
   RaceScene race;
   HovraLayers *l = race.layers;
   for (int frame = 0; frame < 2; frame++) {
-    ppu_runLine(race.ppu, 0);
-    for (int line = 1; line <= 224; line++) {
-      race.before_line(line);
-      ppu_runLine(race.ppu, line);
-      HovraLayersProcessLine(l, race.ppu, line, l->flags.hud_active, l->flags.hud_by_oam_ranges);
-    }
+    draw(&race);
     const struct {
       const uint32_t *plane;
       int width, margin;
@@ -94,11 +110,7 @@ TEST(VisualStyleDifferential, TheRaceFrameInEveryWidth) {
 // Every colour of five-bit channels widened to eight bits (the picture unit's colours), once
 // each in a shuffled plane, in every style.
 TEST(VisualStyleDifferential, EveryWidenedColour) {
-  std::vector<uint32_t> src(1 << 15);
-  for (uint32_t i = 0; i < src.size(); i++) {
-    const uint32_t r = i >> 10, g = (i >> 5) & 31, b = i & 31;
-    src[i] = (r << 3 | r >> 2) << 16 | (g << 3 | g >> 2) << 8 | (b << 3 | b >> 2);
-  }
+  std::vector<uint32_t> src = widened_colours();
   uint32_t s = 0x6B43A9B5u;
   for (size_t i = src.size() - 1; i > 0; i--) std::swap(src[i], src[next(&s) % (i + 1)]);
   for (int style = 0; style < kHovraStyleCount; style++) EXPECT_EQ(compare(style, src, 256, 128, 0), "");
@@ -123,24 +135,14 @@ TEST(VisualStyleDifferential, RandomPlanes) {
 TEST(VisualStyleDifferential, NarrowerVectorPaths) {
   RaceScene race;
   HovraLayers *l = race.layers;
-  ppu_runLine(race.ppu, 0);
-  for (int line = 1; line <= 224; line++) {
-    race.before_line(line);
-    ppu_runLine(race.ppu, line);
-    HovraLayersProcessLine(l, race.ppu, line, l->flags.hud_active, l->flags.hud_by_oam_ranges);
-  }
-  std::vector<uint32_t> colours(1 << 15);
-  for (uint32_t i = 0; i < colours.size(); i++) {
-    const uint32_t r = i >> 10, g = (i >> 5) & 31, b = i & 31;
-    colours[i] = (r << 3 | r >> 2) << 16 | (g << 3 | g >> 2) << 8 | (b << 3 | b >> 2);
-  }
+  draw(&race);
   const struct {
     std::vector<uint32_t> plane;
     int width, rows, margin;
   } planes[] = {
       {std::vector<uint32_t>(l->scene_398, l->scene_398 + 398 * kHovraPlaneRows), 398, kHovraPlaneRows, kHovraMargin398},
       {std::vector<uint32_t>(l->scene_796, l->scene_796 + 796 * kHovraPlaneRows), 796, kHovraPlaneRows, kHovraMargin796},
-      {colours, 256, 128, 0},
+      {widened_colours(), 256, 128, 0},
       {random_plane(3, 398, 224, false), 398, 224, kHovraMargin398},
       {random_plane(6, 796, 224, true), 796, 224, kHovraMargin796},
       {random_plane(7, 5, 3, false), 5, 3, 0},
