@@ -61,11 +61,10 @@ typedef struct HovraGround {
   int32_t stamps[16384];  // per Mode 7 map cell: the render pass that last patched it
   uint8_t stamp_tiles[16384];  // and the tile it set then
   int32_t pass_counter;
-  // Course tiles already looked up this frame, per hardware map cell (the world tile's low 7
-  // bits of x and y): generation << 24 | the world tile's higher bits << 8 | tile. An entry of
-  // another generation is empty; HovraGroundPrepare starts a new one.
+  // Course tiles already looked up since HovraGroundPrepare (which empties it), per hardware map
+  // cell (the world tile's low 7 bits of x and y): 1 << 31 | the world tile's higher bits << 8 |
+  // tile, or 0.
   uint32_t tile_cache[16384];
-  uint32_t tile_cache_generation;
   uint64_t course_lines;
   uint64_t corrected_samples;
   uint64_t split_passes;

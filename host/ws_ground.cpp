@@ -30,23 +30,11 @@ int32_t next_pass(HovraGround *g) {
   return g->pass_counter;
 }
 
-// A new generation of the tile cache: every entry of an older one is empty (entries are zeroed
-// when the 8-bit generation would wrap, so generation 0 never holds an entry).
-void start_cache_generation(HovraGround *g) {
-  if (g->tile_cache_generation == 0 || g->tile_cache_generation >= 255) {
-    memset(g->tile_cache, 0, sizeof g->tile_cache);
-    g->tile_cache_generation = 1;
-  } else {
-    g->tile_cache_generation++;
-  }
-}
-
 }  // namespace
 
 void HovraGroundPrepare(HovraGround *g, const uint8_t *wram) {
   if (!g) return;
   g->valid = 0;
-  start_cache_generation(g);  // the course may have changed
   if (!wram) return;
   if (!HovraComputeLayerFlags(wram).hud_active) return;
   const uint16_t base = (uint16_t)(wram[0xB0] | wram[0xB1] << 8);
@@ -55,6 +43,7 @@ void HovraGroundPrepare(HovraGround *g, const uint8_t *wram) {
   g->view_x = (uint16_t)(wram[0xA2] | wram[0xA3] << 8);
   g->view_y = (uint16_t)(wram[0xA6] | wram[0xA7] << 8);
   memcpy(g->map_copy, wram + 0x10000, sizeof g->map_copy);
+  memset(g->tile_cache, 0, sizeof g->tile_cache);  // looked up in the last copy
   g->valid = 1;
 }
 
@@ -70,17 +59,6 @@ static inline int world_tile(const HovraGround *g, uint32_t x, uint32_t y) {
   const uint32_t metatile = m[mt_at] | (uint32_t)m[mt_at + 1] << 8;
   if (metatile > 0xFFFC) return -1;
   return m[metatile + 2u * ((ux >> 3) & 1) + ((uy >> 3) & 1)];
-}
-
-// Looks up the world tile of a sample key (see HovraGroundRenderLine) into its cache entry;
-// false when a pointer leaves the bank (nothing is cached then).
-static __attribute__((noinline)) bool cache_tile(HovraGround *g, uint32_t key, uint32_t want, uint32_t *entry) {
-  const uint32_t wx = (key & 0x7F) | ((key >> 7) & 0x1F80), wy = ((key >> 7) & 0x7F) | ((key >> 13) & 0x1F80);
-  const int tile = world_tile(g, wx << 3, wy << 3);
-  if (tile < 0) return false;
-  *entry = want | (uint32_t)tile;
-  g->tile_cache[key & 0x3FFF] = *entry;
-  return true;
 }
 
 bool HovraGroundTile(const HovraGround *g, int x, int y, uint8_t *out_tile) {
@@ -99,12 +77,12 @@ bool HovraGroundTile(const HovraGround *g, int x, int y, uint8_t *out_tile) {
 // wx and wy are those of X / 2048 and Y / 2048: the sample's hardware map cell. Each sample gets
 // the key cell | (wx / 128 % 64) << 14 | (wy / 128 % 64) << 20, which holds wx and wy modulo
 // 8,192 and so fixes both the cell and the tile; a run of samples with one key shares them and
-// is looked up once. Fills `tiles` (one per sample), each run's cell and tile, adds the samples
-// whose tile differs from the VRAM cell's low byte to `differing`, and gives the number of runs
-// (-1 when a pointer leaves the bank).
-static __attribute__((noinline)) int sample_runs(HovraGround *g, uint32_t W0, uint32_t H0, int A, int C, int m,
-                                                 int flip, const uint16_t *vram_now, uint8_t *tiles,
-                                                 uint16_t *run_cell, uint8_t *run_tile, uint64_t *differing) {
+// is looked up once. Fills `tiles` (one per sample), adds the samples whose tile differs from the
+// VRAM cell's low byte to `differing`, and counts the line's passes (walking the stamps only
+// with `count_passes`); false, with nothing changed but the cache, when a pointer leaves the bank.
+static __attribute__((noinline)) bool sample_runs(HovraGround *g, uint32_t W0, uint32_t H0, int A, int C, int m,
+                                                  int flip, bool count_passes, const uint16_t *vram_now,
+                                                  uint8_t *tiles, uint64_t *differing) {
   const int n = 2 * m;
   // Entry i + 1 belongs to sample i; entry 0 matches no key, so sample 0 starts a run.
   alignas(16) uint32_t sample_key[kHovraGroundMaxSamples + 4];
@@ -153,24 +131,25 @@ static __attribute__((noinline)) int sample_runs(HovraGround *g, uint32_t W0, ui
   for (; i < n; i++) starts[i >> 6] |= (uint64_t)(sample_key[i + 1] != sample_key[i]) << (i & 63);
   starts[n >> 6] |= 1ull << (n & 63);
   // Each run's tile: from the frame's cache when this cell last held the same world tile, else
-  // looked up (and cached). A cache entry is generation << 24 | key >> 14 << 8 | tile.
-  if (g->tile_cache_generation == 0) start_cache_generation(g);
-  const uint32_t generation = g->tile_cache_generation << 24;
-  const uint32_t *const cache = g->tile_cache;
+  // looked up (and cached). A cache entry is 1 << 31 | key >> 14 << 8 | tile.
   uint64_t count = 0;
-  int runs = 0, w = 0;
+  int base = 0;
   uint64_t bits = starts[0] & ~1ull;  // sample 0 begins the first run
-  for (int first = 0; first < n; runs++) {
-    while (!bits) bits = starts[++w];  // bit n stops this
-    const int next = w * 64 + __builtin_ctzll(bits), length = next - first;
+  for (int first = 0; first < n;) {
+    while (!bits) bits = starts[(base += 64) >> 6];  // bit n stops this
+    const int next = base + __builtin_ctzll(bits), length = next - first;
     bits &= bits - 1;
     const uint32_t key = sample_key[first + 1];
-    const uint32_t cell = key & 0x3FFF, want = generation | ((key >> 6) & 0xFFF00);
-    uint32_t entry = cache[cell];
-    if ((entry & ~0xFFu) != want && !cache_tile(g, key, want, &entry)) return -1;
+    const uint32_t cell = key & 0x3FFF, want = 0x80000000u | ((key >> 6) & 0xFFF00);
+    uint32_t entry = g->tile_cache[cell];
+    if ((entry & ~0xFFu) != want) {
+      const uint32_t wx = (key & 0x7F) | ((key >> 7) & 0x1F80), wy = ((key >> 7) & 0x7F) | ((key >> 13) & 0x1F80);
+      const int t = world_tile(g, wx << 3, wy << 3);
+      if (t < 0) return false;
+      entry = want | (uint32_t)t;
+      g->tile_cache[cell] = entry;
+    }
     const uint8_t tile = (uint8_t)entry;
-    run_cell[runs] = (uint16_t)cell;
-    run_tile[runs] = tile;
     count += (uint8_t)vram_now[cell] != tile ? (uint64_t)length : 0;
     // Runs go left to right: what one writes past its end the next writes again.
     const uint64_t eight = 0x0101010101010101ull * tile;
@@ -180,7 +159,23 @@ static __attribute__((noinline)) int sample_runs(HovraGround *g, uint32_t W0, ui
     first = next;
   }
   *differing += count;
-  return runs;
+  // The passes a render that patches the map would need: a sample whose cell this pass already
+  // set to another tile starts a new one (within a run nothing changes).
+  int32_t H = next_pass(g);
+  if (count_passes)
+    for (int w = 0; w * 64 < n; w++)
+      for (uint64_t b = starts[w]; b; b &= b - 1) {
+        const int first = w * 64 + __builtin_ctzll(b);
+        if (first == n) break;
+        const uint32_t c = sample_key[first + 1] & 0x3FFF;
+        if (g->stamps[c] == H && g->stamp_tiles[c] != tiles[first]) {
+          g->split_passes++;
+          H = next_pass(g);
+        }
+        g->stamps[c] = H;
+        g->stamp_tiles[c] = tiles[first];
+      }
+  return true;
 }
 
 bool HovraGroundRenderLine(HovraGround *g, Ppu *copy, int line) {
@@ -200,20 +195,10 @@ bool HovraGroundRenderLine(HovraGround *g, Ppu *copy, int line) {
   const int u = clip10(sext13(r->m7hofs) - m7x), v = clip10(sext13(r->m7vofs) - m7y);
   const int X0 = ((t * B) & ~63) + 256 * m7x + ((A * u) & ~63) + ((B * v) & ~63);
   const int Y0 = ((t * D) & ~63) + 256 * m7y + ((C * u) & ~63) + ((D * v) & ~63);
-  // 3. Every margin sample's true tile, by runs of samples that share a cell and a tile.
-  uint8_t tiles[kHovraGroundMaxSamples + 8];  // a run writes 8 bytes at a time
-  uint16_t run_cell[kHovraGroundMaxSamples];
-  uint8_t run_tile[kHovraGroundMaxSamples];
-  uint64_t differing = 0;
-  const uint32_t W0 = (uint32_t)X0 + ((uint32_t)cx << 8), H0 = (uint32_t)Y0 + ((uint32_t)cy << 8);
-  const uint16_t *vram_now = copy->vram_override ? copy->vram_override : copy->vram;
-  const int runs = sample_runs(g, W0, H0, A, C, m, r->m7sel & 1, vram_now, tiles, run_cell, run_tile, &differing);
-  if (runs < 0) return false;
-  // 4. The passes a render that patches the map would need: a sample whose cell this pass
-  // already set to another tile starts a new one (within a run nothing changes). The renderer
-  // takes every margin sample's tile from the list instead, which is the same picture as
-  // patching in passes (each sample's pixel reads only its own cell), in one render and with
-  // the copy's VRAM untouched.
+  // 3. Every margin sample's true tile, and the passes a render that patches the map would need.
+  // The renderer takes every margin sample's tile from the list instead, which is the same
+  // picture as patching in passes (each sample's pixel reads only its own cell), in one render
+  // and with the copy's VRAM untouched.
   //
   // Often no pass can split, and the stamp walk is skipped. A split needs two samples on one
   // cell with different tiles; their tile positions kx = X / 2048, ky = Y / 2048 then differ by
@@ -228,24 +213,17 @@ bool HovraGroundRenderLine(HovraGround *g, Ppu *copy, int line) {
   // The walk's stamps would only have been compared with pass numbers of later lines, which are
   // new numbers (a wrap through -1 clears every stamp), so leaving the older stamps in place
   // changes no later comparison. The pass number still advances, as the walk would advance it.
-  int32_t H = next_pass(g);
   const int e_lo = -m, e_hi = 255 + m;
   const int span_x = ((X0 + A * e_hi) >> 11) - ((X0 + A * e_lo) >> 11);
   const int span_y = ((Y0 + C * e_hi) >> 11) - ((Y0 + C * e_lo) >> 11);
   const bool narrow_x = span_x > -128 && span_x < 128, narrow_y = span_y > -128 && span_y < 128;
   const int abs_a = A < 0 ? -A : A, abs_c = C < 0 ? -C : C;
   const bool one_pass = (narrow_x && narrow_y) || (narrow_y && 127 * abs_c >= abs_a) || (narrow_x && 127 * abs_a >= abs_c);
-  if (!one_pass) {
-    for (int q = 0; q < runs; q++) {
-      const uint16_t c = run_cell[q];
-      if (g->stamps[c] == H && g->stamp_tiles[c] != run_tile[q]) {
-        g->split_passes++;
-        H = next_pass(g);
-      }
-      g->stamps[c] = H;
-      g->stamp_tiles[c] = run_tile[q];
-    }
-  }
+  uint8_t tiles[kHovraGroundMaxSamples + 8];  // a run writes 8 bytes at a time
+  uint64_t differing = 0;
+  const uint32_t W0 = (uint32_t)X0 + ((uint32_t)cx << 8), H0 = (uint32_t)Y0 + ((uint32_t)cy << 8);
+  const uint16_t *vram_now = copy->vram_override ? copy->vram_override : copy->vram;
+  if (!sample_runs(g, W0, H0, A, C, m, r->m7sel & 1, !one_pass, vram_now, tiles, &differing)) return false;
   copy->m7_margin_tiles = tiles;
   ppu_runLine(copy, line);
   copy->m7_margin_tiles = NULL;
