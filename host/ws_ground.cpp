@@ -47,8 +47,10 @@ void HovraGroundPrepare(HovraGround *g, const uint8_t *wram) {
   g->valid = 1;
 }
 
-// The course tile at world x, y (taken modulo 65,536); -1 when a pointer leaves the bank.
-static inline int world_tile(const HovraGround *g, uint32_t x, uint32_t y) {
+// The address of the course's 2 x 2 metatile holding world x, y (taken modulo 65,536) in the map
+// copy; -1 when a pointer leaves the bank. Tile x / 8 % 2, y / 8 % 2 of it is at 2 (x / 8 % 2) +
+// y / 8 % 2.
+static inline int metatile_at(const HovraGround *g, uint32_t x, uint32_t y) {
   const uint32_t ux = x & 0xFFFF, uy = y & 0xFFFF;
   const uint8_t *m = g->map_copy;
   const uint8_t block = m[(g->block_map_base + ((uy >> 8) & 15) * 32 + ((ux >> 8) & 31)) & 0xFFFF];
@@ -58,7 +60,28 @@ static inline int world_tile(const HovraGround *g, uint32_t x, uint32_t y) {
   if (mt_at > 0xFFFE) return -1;
   const uint32_t metatile = m[mt_at] | (uint32_t)m[mt_at + 1] << 8;
   if (metatile > 0xFFFC) return -1;
-  return m[metatile + 2u * ((ux >> 3) & 1) + ((uy >> 3) & 1)];
+  return (int)metatile;
+}
+
+// The course tile at world x, y (taken modulo 65,536); -1 when a pointer leaves the bank.
+static inline int world_tile(const HovraGround *g, uint32_t x, uint32_t y) {
+  const int metatile = metatile_at(g, x, y);
+  if (metatile < 0) return -1;
+  return g->map_copy[(uint32_t)metatile + 2u * ((x >> 3) & 1) + ((y >> 3) & 1)];
+}
+
+// A tile-cache miss for a sample key (see sample_runs): the four tiles of its metatile go into
+// the cache at once (they share the key's higher bits, their cells differ in the low bit of x and
+// y). Gives the key's own entry, or 0 when a pointer leaves the bank (nothing is cached then).
+static __attribute__((noinline)) uint32_t cache_metatile(HovraGround *g, uint32_t key, uint32_t want) {
+  const uint32_t wx = (key & 0x7F) | ((key >> 7) & 0x1F80), wy = ((key >> 7) & 0x7F) | ((key >> 13) & 0x1F80);
+  const int metatile = metatile_at(g, wx << 3, wy << 3);
+  if (metatile < 0) return 0;
+  const uint8_t *tiles = g->map_copy + metatile;
+  uint32_t *cells = g->tile_cache + (key & 0x3F7E);  // the metatile's top left cell
+  cells[0] = want | tiles[0], cells[128] = want | tiles[1];
+  cells[1] = want | tiles[2], cells[129] = want | tiles[3];
+  return want | tiles[2 * (wx & 1) + (wy & 1)];
 }
 
 bool HovraGroundTile(const HovraGround *g, int x, int y, uint8_t *out_tile) {
@@ -131,7 +154,7 @@ static __attribute__((noinline)) bool sample_runs(HovraGround *g, uint32_t W0, u
   for (; i < n; i++) starts[i >> 6] |= (uint64_t)(sample_key[i + 1] != sample_key[i]) << (i & 63);
   starts[n >> 6] |= 1ull << (n & 63);
   // Each run's tile: from the frame's cache when this cell last held the same world tile, else
-  // looked up (and cached). A cache entry is 1 << 31 | key >> 14 << 8 | tile.
+  // looked up (and cached with the rest of its metatile). A cache entry is 1 << 31 | key >> 14 << 8 | tile.
   uint64_t count = 0;
   int base = 0;
   uint64_t bits = starts[0] & ~1ull;  // sample 0 begins the first run
@@ -142,13 +165,7 @@ static __attribute__((noinline)) bool sample_runs(HovraGround *g, uint32_t W0, u
     const uint32_t key = sample_key[first + 1];
     const uint32_t cell = key & 0x3FFF, want = 0x80000000u | ((key >> 6) & 0xFFF00);
     uint32_t entry = g->tile_cache[cell];
-    if ((entry & ~0xFFu) != want) {
-      const uint32_t wx = (key & 0x7F) | ((key >> 7) & 0x1F80), wy = ((key >> 7) & 0x7F) | ((key >> 13) & 0x1F80);
-      const int t = world_tile(g, wx << 3, wy << 3);
-      if (t < 0) return false;
-      entry = want | (uint32_t)t;
-      g->tile_cache[cell] = entry;
-    }
+    if ((entry & ~0xFFu) != want && !(entry = cache_metatile(g, key, want))) return false;
     const uint8_t tile = (uint8_t)entry;
     count += (uint8_t)vram_now[cell] != tile ? (uint64_t)length : 0;
     // Runs go left to right: what one writes past its end the next writes again.
