@@ -156,24 +156,27 @@ static __attribute__((noinline)) bool sample_runs(HovraGround *g, uint32_t W0, u
   // Each run's tile: from the frame's cache when this cell last held the same world tile, else
   // looked up (and cached with the rest of its metatile). A cache entry is 1 << 31 | key >> 14 << 8 | tile.
   uint64_t count = 0;
-  int base = 0;
+  const uint32_t *const keys = sample_key + 1;
+  size_t base = 0, first = 0;
   uint64_t bits = starts[0] & ~1ull;  // sample 0 begins the first run
-  for (int first = 0; first < n;) {
+  for (;;) {
     while (!bits) bits = starts[(base += 64) >> 6];  // bit n stops this
-    const int next = base + __builtin_ctzll(bits), length = next - first;
+    const size_t next = base + (size_t)__builtin_ctzll(bits), length = next - first;
     bits &= bits - 1;
-    const uint32_t key = sample_key[first + 1];
+    const uint32_t key = keys[first];
     const uint32_t cell = key & 0x3FFF, want = 0x80000000u | ((key >> 6) & 0xFFF00);
     uint32_t entry = g->tile_cache[cell];
-    if ((entry & ~0xFFu) != want && !(entry = cache_metatile(g, key, want))) return false;
+    if (__builtin_expect((entry & ~0xFFu) != want, 0) && !(entry = cache_metatile(g, key, want))) return false;
     const uint8_t tile = (uint8_t)entry;
     count += (uint8_t)vram_now[cell] != tile ? (uint64_t)length : 0;
     // Runs go left to right: what one writes past its end the next writes again.
     const uint64_t eight = 0x0101010101010101ull * tile;
     uint8_t *to = tiles + first;
     memcpy(to, &eight, 8);
-    for (int k = 8; k < length; k += 8) memcpy(to + k, &eight, 8);
+    if (__builtin_expect(length > 8, 0))
+      for (size_t k = 8; k < length; k += 8) memcpy(to + k, &eight, 8);
     first = next;
+    if (next == (size_t)n) break;
   }
   *differing += count;
   // The passes a render that patches the map would need: a sample whose cell this pass already
