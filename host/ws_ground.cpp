@@ -6,7 +6,9 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
-#if defined(__SSE2__)
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -92,6 +94,98 @@ bool HovraGroundTile(const HovraGround *g, int x, int y, uint8_t *out_tile) {
   return true;
 }
 
+// A sample's key (see sample_runs) from its positions W and H (1/256 pixel, modulo 2^32).
+static inline uint32_t sample_key_at(uint32_t w, uint32_t h) {
+  return ((w >> 11) & 0x7F) | ((h >> 4) & 0x3F80) | ((w >> 4) & 0xFC000) | ((h << 2) & 0x3F00000);
+}
+
+// The run starts from `i` on: bit i of `starts` is set where sample i's key differs from sample
+// i - 1's (sample_key[i + 1] against sample_key[i]).
+static inline void starts_from(const uint32_t *sample_key, uint64_t *starts, int i, int n) {
+#if defined(__SSE2__)
+  // Sixteen samples at a time: the four compares packed to bytes, one bit each.
+  for (; i + 16 <= n; i += 16) {
+    const uint32_t *k = sample_key + i;
+    const __m128i s0 = _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i *)(k + 1)), _mm_loadu_si128((const __m128i *)k));
+    const __m128i s1 = _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i *)(k + 5)), _mm_loadu_si128((const __m128i *)(k + 4)));
+    const __m128i s2 = _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i *)(k + 9)), _mm_loadu_si128((const __m128i *)(k + 8)));
+    const __m128i s3 = _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i *)(k + 13)), _mm_loadu_si128((const __m128i *)(k + 12)));
+    const int same = _mm_movemask_epi8(_mm_packs_epi16(_mm_packs_epi32(s0, s1), _mm_packs_epi32(s2, s3)));
+    starts[i >> 6] |= (uint64_t)(~same & 0xFFFF) << (i & 63);
+  }
+#endif
+  for (; i < n; i++) starts[i >> 6] |= (uint64_t)(sample_key[i + 1] != sample_key[i]) << (i & 63);
+  starts[n >> 6] |= 1ull << (n & 63);
+}
+
+// Every sample's key and the run starts, both margins (side s from W[s], H[s], stepping by dW,
+// dH): four samples at a time where SSE2 is there.
+static void keys_and_starts(const uint32_t *W, const uint32_t *H, uint32_t dW, uint32_t dH, int m,
+                            uint32_t *sample_key, uint64_t *starts) {
+  sample_key[0] = 0xFFFFFFFFu;
+  for (int side = 0; side < 2; side++) {
+    uint32_t *key = sample_key + 1 + side * m;
+    int k = 0;
+#if defined(__SSE2__)
+    const uint32_t w = W[side], h = H[side];
+    __m128i w4 = _mm_setr_epi32((int)w, (int)(w + dW), (int)(w + 2 * dW), (int)(w + 3 * dW));
+    __m128i h4 = _mm_setr_epi32((int)h, (int)(h + dH), (int)(h + 2 * dH), (int)(h + 3 * dH));
+    const __m128i dw4 = _mm_set1_epi32((int)(4 * dW)), dh4 = _mm_set1_epi32((int)(4 * dH));
+    const __m128i m_cx = _mm_set1_epi32(0x7F), m_cy = _mm_set1_epi32(0x3F80);
+    const __m128i m_tx = _mm_set1_epi32(0xFC000), m_ty = _mm_set1_epi32(0x3F00000);
+    for (; k + 4 <= m; k += 4) {
+      const __m128i lo = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(w4, 11), m_cx), _mm_and_si128(_mm_srli_epi32(h4, 4), m_cy));
+      const __m128i hi = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(w4, 4), m_tx), _mm_and_si128(_mm_slli_epi32(h4, 2), m_ty));
+      _mm_storeu_si128((__m128i *)(key + k), _mm_or_si128(lo, hi));
+      w4 = _mm_add_epi32(w4, dw4);
+      h4 = _mm_add_epi32(h4, dh4);
+    }
+#endif
+    for (; k < m; k++) key[k] = sample_key_at(W[side] + (uint32_t)k * dW, H[side] + (uint32_t)k * dH);
+  }
+  starts_from(sample_key, starts, 0, 2 * m);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// keys_and_starts eight samples at a time (the rest as there).
+__attribute__((target("avx2"))) static void keys_and_starts_avx2(const uint32_t *W, const uint32_t *H, uint32_t dW,
+                                                                 uint32_t dH, int m, uint32_t *sample_key,
+                                                                 uint64_t *starts) {
+  sample_key[0] = 0xFFFFFFFFu;
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i dw8 = _mm256_set1_epi32((int)(8 * dW)), dh8 = _mm256_set1_epi32((int)(8 * dH));
+  const __m256i m_cx = _mm256_set1_epi32(0x7F), m_cy = _mm256_set1_epi32(0x3F80);
+  const __m256i m_tx = _mm256_set1_epi32(0xFC000), m_ty = _mm256_set1_epi32(0x3F00000);
+  for (int side = 0; side < 2; side++) {
+    uint32_t *key = sample_key + 1 + side * m;
+    __m256i w8 = _mm256_add_epi32(_mm256_set1_epi32((int)W[side]), _mm256_mullo_epi32(lanes, _mm256_set1_epi32((int)dW)));
+    __m256i h8 = _mm256_add_epi32(_mm256_set1_epi32((int)H[side]), _mm256_mullo_epi32(lanes, _mm256_set1_epi32((int)dH)));
+    int k = 0;
+    for (; k + 8 <= m; k += 8) {
+      const __m256i lo = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(w8, 11), m_cx), _mm256_and_si256(_mm256_srli_epi32(h8, 4), m_cy));
+      const __m256i hi = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(w8, 4), m_tx), _mm256_and_si256(_mm256_slli_epi32(h8, 2), m_ty));
+      _mm256_storeu_si256((__m256i *)(key + k), _mm256_or_si256(lo, hi));
+      w8 = _mm256_add_epi32(w8, dw8);
+      h8 = _mm256_add_epi32(h8, dh8);
+    }
+    for (; k < m; k++) key[k] = sample_key_at(W[side] + (uint32_t)k * dW, H[side] + (uint32_t)k * dH);
+  }
+  // Thirty-two samples at a time: a bit per compare.
+  const int n = 2 * m;
+  int i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const uint32_t *k = sample_key + i;
+    uint32_t same = 0;
+    for (int q = 0; q < 4; q++) {
+      const __m256i now = _mm256_loadu_si256((const __m256i *)(k + 1 + 8 * q)), before = _mm256_loadu_si256((const __m256i *)(k + 8 * q));
+      same |= (uint32_t)_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(now, before))) << (8 * q);
+    }
+    starts[i >> 6] |= (uint64_t)(~same) << (i & 63);
+  }
+  starts_from(sample_key, starts, i, n);
+}
+#endif
+
 // Step 3 of HovraGroundRenderLine: every margin sample's world tile. Samples walk each margin in
 // steps of (A, C) from the plane position (X, Y); the world position is that plus (cx, cy), and
 // the lookup reads only bits 3-15 of it, so a sample's tile depends only on its world tile
@@ -108,51 +202,22 @@ static __attribute__((noinline)) bool sample_runs(HovraGround *g, uint32_t W0, u
                                                   uint8_t *tiles, uint64_t *differing) {
   const int n = 2 * m;
   // Entry i + 1 belongs to sample i; entry 0 matches no key, so sample 0 starts a run.
-  alignas(16) uint32_t sample_key[kHovraGroundMaxSamples + 4];
+  alignas(32) uint32_t sample_key[kHovraGroundMaxSamples + 8];
   // Bit i: sample i begins a run; bit n ends the last one.
   uint64_t starts[kHovraGroundMaxSamples / 64 + 1] = {0};
-  sample_key[0] = 0xFFFFFFFFu;
+  uint32_t side_w[2], side_h[2];  // positions of each margin's first sample
   for (int side = 0; side < 2; side++) {
     const int first = side == 0 ? -m : 256;  // screen x of the side's first sample
-    const int e = flip ? 255 - first : first, de = flip ? -1 : 1;
-    const uint32_t W = W0 + (uint32_t)(A * e), H = H0 + (uint32_t)(C * e);
-    const uint32_t dW = (uint32_t)(A * de), dH = (uint32_t)(C * de);
-    uint32_t *key = sample_key + 1 + side * m;
-    int k = 0;
-#if defined(__SSE2__)
-    __m128i w4 = _mm_setr_epi32((int)W, (int)(W + dW), (int)(W + 2 * dW), (int)(W + 3 * dW));
-    __m128i h4 = _mm_setr_epi32((int)H, (int)(H + dH), (int)(H + 2 * dH), (int)(H + 3 * dH));
-    const __m128i dw4 = _mm_set1_epi32((int)(4 * dW)), dh4 = _mm_set1_epi32((int)(4 * dH));
-    const __m128i m_cx = _mm_set1_epi32(0x7F), m_cy = _mm_set1_epi32(0x3F80);
-    const __m128i m_tx = _mm_set1_epi32(0xFC000), m_ty = _mm_set1_epi32(0x3F00000);
-    for (; k + 4 <= m; k += 4) {
-      const __m128i lo = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(w4, 11), m_cx), _mm_and_si128(_mm_srli_epi32(h4, 4), m_cy));
-      const __m128i hi = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(w4, 4), m_tx), _mm_and_si128(_mm_slli_epi32(h4, 2), m_ty));
-      _mm_storeu_si128((__m128i *)(key + k), _mm_or_si128(lo, hi));
-      w4 = _mm_add_epi32(w4, dw4);
-      h4 = _mm_add_epi32(h4, dh4);
-    }
-#endif
-    for (; k < m; k++) {
-      const uint32_t w = W + (uint32_t)k * dW, h = H + (uint32_t)k * dH;
-      key[k] = ((w >> 11) & 0x7F) | ((h >> 4) & 0x3F80) | ((w >> 4) & 0xFC000) | ((h << 2) & 0x3F00000);
-    }
+    const int e = flip ? 255 - first : first;
+    side_w[side] = W0 + (uint32_t)(A * e), side_h[side] = H0 + (uint32_t)(C * e);
   }
-  int i = 0;
-#if defined(__SSE2__)
-  // Sixteen samples at a time: the four compares packed to bytes, one bit each.
-  for (; i + 16 <= n; i += 16) {
-    const uint32_t *k = sample_key + i;
-    const __m128i s0 = _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i *)(k + 1)), _mm_loadu_si128((const __m128i *)k));
-    const __m128i s1 = _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i *)(k + 5)), _mm_loadu_si128((const __m128i *)(k + 4)));
-    const __m128i s2 = _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i *)(k + 9)), _mm_loadu_si128((const __m128i *)(k + 8)));
-    const __m128i s3 = _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i *)(k + 13)), _mm_loadu_si128((const __m128i *)(k + 12)));
-    const int same = _mm_movemask_epi8(_mm_packs_epi16(_mm_packs_epi32(s0, s1), _mm_packs_epi32(s2, s3)));
-    starts[i >> 6] |= (uint64_t)(~same & 0xFFFF) << (i & 63);
-  }
+  const uint32_t dW = (uint32_t)(flip ? -A : A), dH = (uint32_t)(flip ? -C : C);
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2 && !g->narrow_sampling) keys_and_starts_avx2(side_w, side_h, dW, dH, m, sample_key, starts);
+  else
 #endif
-  for (; i < n; i++) starts[i >> 6] |= (uint64_t)(sample_key[i + 1] != sample_key[i]) << (i & 63);
-  starts[n >> 6] |= 1ull << (n & 63);
+    keys_and_starts(side_w, side_h, dW, dH, m, sample_key, starts);
   // Each run's tile: from the frame's cache when this cell last held the same world tile, else
   // looked up (and cached with the rest of its metatile). A cache entry is 1 << 31 | key >> 14 << 8 | tile.
   uint64_t count = 0;
