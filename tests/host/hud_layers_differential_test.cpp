@@ -277,3 +277,41 @@ TEST(HudLayersDifferential, TheGroundZoomedOutAndFlipped) {
     EXPECT_GT(b.ref->ground.course_lines, 100u);
   }
 }
+
+// Lines at the edge of aliasing, on the AVX2 and the SSE2 sampling: the ground's x tiles span 127
+// or 128 cells over a line (its first and last samples reach the same cell, or just miss it),
+// at 796 and at 398; and lines turned so little that samples 128 cells apart in x can share their
+// y (|A| from just below 127 |C| to 129 |C|). The passes are counted as the patched map needs.
+TEST(HudLayersDifferential, TheGroundAtTheEdgeOfAliasing) {
+  for (int narrow = 0; narrow < 2; narrow++) {
+    SCOPED_TRACE(narrow ? "SSE2 sampling" : "widest sampling");
+    RaceScene race;
+    Blocks b;
+    b.set_up(*race.layers, 0);
+    for (HovraLayers *l : {b.ref, b.all, b.some}) l->ground.narrow_sampling = (uint8_t)narrow;
+    std::vector<int> lines;
+    for (int line = 1; line <= 224; line++) lines.push_back(line);
+    ppu_runLine(race.ppu, 0);
+    for (int line : lines) {
+      race.before_line(line);
+      if (line > 48) {
+        PpuRegs *r = &race.ppu->regs;
+        const int j = line - 49;
+        r->m7sel = (uint8_t)(j / 3 % 4);
+        r->m7hofs = (uint16_t)((j * 37) & 0x3FF);  // moves the samples against the tile grid
+        r->m7b = 0, r->m7d = 0x100;
+        if (j % 4 == 0) r->m7a = (int16_t)(326 + j / 4 % 8), r->m7c = 0;       // 796 spans 126-129 cells
+        else if (j % 4 == 2) r->m7a = (int16_t)(655 + j / 4 % 8), r->m7c = 0;  // 398 spans 126-129 cells
+        else {
+          const int c = 40 + j % 9 * 23, a = 127 * c - 3 + (j * 13) % (2 * c + 4);
+          r->m7a = (int16_t)(j % 8 == 1 ? -a : a), r->m7c = (int16_t)(j % 16 < 8 ? c : -c);
+        }
+      }
+      ppu_runLine(race.ppu, line);
+      b.line(race.ppu, line);
+    }
+    expect_same_planes(b.ref, b.all, 0, lines);
+    EXPECT_GT(b.ref->ground.split_passes, 0u);
+    EXPECT_GT(b.ref->ground.course_lines, 300u);  // both widths
+  }
+}
