@@ -100,18 +100,21 @@ static inline uint32_t sample_key_at(uint32_t w, uint32_t h) {
 }
 
 // The run starts from `i` on: bit i of `starts` is set where sample i's key differs from sample
-// i - 1's (sample_key[i + 1] against sample_key[i]).
-static inline void starts_from(const uint32_t *sample_key, uint64_t *starts, int i, int n) {
+// i - 1's (sample_key[i + 1] against sample_key[i]); bit n ends the last run. The 16 entries
+// after sample n - 1's are read (and set to 0 first).
+static inline void starts_from(uint32_t *sample_key, uint64_t *starts, int i, int n) {
+  memset(sample_key + n + 1, 0, 16 * sizeof *sample_key);
 #if defined(__SSE2__)
-  // Sixteen samples at a time: the four compares packed to bytes, one bit each.
-  for (; i + 16 <= n; i += 16) {
+  // Sixteen samples at a time: the four compares packed to bytes, one bit each (none past n).
+  for (; i < n; i += 16) {
     const uint32_t *k = sample_key + i;
     const __m128i s0 = _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i *)(k + 1)), _mm_loadu_si128((const __m128i *)k));
     const __m128i s1 = _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i *)(k + 5)), _mm_loadu_si128((const __m128i *)(k + 4)));
     const __m128i s2 = _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i *)(k + 9)), _mm_loadu_si128((const __m128i *)(k + 8)));
     const __m128i s3 = _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i *)(k + 13)), _mm_loadu_si128((const __m128i *)(k + 12)));
-    const int same = _mm_movemask_epi8(_mm_packs_epi16(_mm_packs_epi32(s0, s1), _mm_packs_epi32(s2, s3)));
-    starts[i >> 6] |= (uint64_t)(~same & 0xFFFF) << (i & 63);
+    uint32_t set = ~(uint32_t)_mm_movemask_epi8(_mm_packs_epi16(_mm_packs_epi32(s0, s1), _mm_packs_epi32(s2, s3))) & 0xFFFF;
+    if (n - i < 16) set &= (1u << (n - i)) - 1;
+    starts[i >> 6] |= (uint64_t)set << (i & 63);
   }
 #endif
   for (; i < n; i++) starts[i >> 6] |= (uint64_t)(sample_key[i + 1] != sample_key[i]) << (i & 63);
@@ -119,7 +122,8 @@ static inline void starts_from(const uint32_t *sample_key, uint64_t *starts, int
 }
 
 // Every sample's key and the run starts, both margins (side s from W[s], H[s], stepping by dW,
-// dH): four samples at a time where SSE2 is there.
+// dH): four samples at a time where SSE2 is there. A margin's last set of four may run up to 3
+// entries past it (into the next margin's, written after, or the spare entries).
 static void keys_and_starts(const uint32_t *W, const uint32_t *H, uint32_t dW, uint32_t dH, int m,
                             uint32_t *sample_key, uint64_t *starts) {
   sample_key[0] = 0xFFFFFFFFu;
@@ -133,7 +137,7 @@ static void keys_and_starts(const uint32_t *W, const uint32_t *H, uint32_t dW, u
     const __m128i dw4 = _mm_set1_epi32((int)(4 * dW)), dh4 = _mm_set1_epi32((int)(4 * dH));
     const __m128i m_cx = _mm_set1_epi32(0x7F), m_cy = _mm_set1_epi32(0x3F80);
     const __m128i m_tx = _mm_set1_epi32(0xFC000), m_ty = _mm_set1_epi32(0x3F00000);
-    for (; k + 4 <= m; k += 4) {
+    for (; k < m; k += 4) {
       const __m128i lo = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(w4, 11), m_cx), _mm_and_si128(_mm_srli_epi32(h4, 4), m_cy));
       const __m128i hi = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(w4, 4), m_tx), _mm_and_si128(_mm_slli_epi32(h4, 2), m_ty));
       _mm_storeu_si128((__m128i *)(key + k), _mm_or_si128(lo, hi));
@@ -147,7 +151,8 @@ static void keys_and_starts(const uint32_t *W, const uint32_t *H, uint32_t dW, u
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// keys_and_starts eight samples at a time (the rest as there).
+// keys_and_starts eight samples at a time (a margin's last set of eight may run up to 7 entries
+// past it), the starts 32 at a time.
 __attribute__((target("avx2"))) static void keys_and_starts_avx2(const uint32_t *W, const uint32_t *H, uint32_t dW,
                                                                  uint32_t dH, int m, uint32_t *sample_key,
                                                                  uint64_t *starts) {
@@ -161,14 +166,13 @@ __attribute__((target("avx2"))) static void keys_and_starts_avx2(const uint32_t 
     __m256i w8 = _mm256_add_epi32(_mm256_set1_epi32((int)W[side]), _mm256_mullo_epi32(lanes, _mm256_set1_epi32((int)dW)));
     __m256i h8 = _mm256_add_epi32(_mm256_set1_epi32((int)H[side]), _mm256_mullo_epi32(lanes, _mm256_set1_epi32((int)dH)));
     int k = 0;
-    for (; k + 8 <= m; k += 8) {
+    for (; k < m; k += 8) {
       const __m256i lo = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(w8, 11), m_cx), _mm256_and_si256(_mm256_srli_epi32(h8, 4), m_cy));
       const __m256i hi = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(w8, 4), m_tx), _mm256_and_si256(_mm256_slli_epi32(h8, 2), m_ty));
       _mm256_storeu_si256((__m256i *)(key + k), _mm256_or_si256(lo, hi));
       w8 = _mm256_add_epi32(w8, dw8);
       h8 = _mm256_add_epi32(h8, dh8);
     }
-    for (; k < m; k++) key[k] = sample_key_at(W[side] + (uint32_t)k * dW, H[side] + (uint32_t)k * dH);
   }
   // Thirty-two samples at a time: a bit per compare.
   const int n = 2 * m;
@@ -202,7 +206,7 @@ static __attribute__((noinline)) bool sample_runs(HovraGround *g, uint32_t W0, u
                                                   uint8_t *tiles, uint64_t *differing) {
   const int n = 2 * m;
   // Entry i + 1 belongs to sample i; entry 0 matches no key, so sample 0 starts a run.
-  alignas(32) uint32_t sample_key[kHovraGroundMaxSamples + 8];
+  alignas(32) uint32_t sample_key[kHovraGroundMaxSamples + 17];  // and the spare entries
   // Bit i: sample i begins a run; bit n ends the last one.
   uint64_t starts[kHovraGroundMaxSamples / 64 + 1] = {0};
   uint32_t side_w[2], side_h[2];  // positions of each margin's first sample
