@@ -65,7 +65,7 @@ typedef struct HovraGround {
   // cell (the world tile's low 7 bits of x and y): 1 << 31 | the world tile's higher bits << 8 |
   // tile, or 0.
   uint32_t tile_cache[16384];
-  uint8_t narrow_sampling;  // tests: the SSE2 sampling even where AVX2 is there
+  uint8_t narrow_sampling;  // tests: 1 the SSE2 sampling even where AVX2 is there, 2 the plain one
   uint64_t course_lines;
   uint64_t corrected_samples;
   uint64_t split_passes;

@@ -102,11 +102,12 @@ static inline uint32_t sample_key_at(uint32_t w, uint32_t h) {
 // The run starts from `i` on: bit i of `starts` is set where sample i's key differs from sample
 // i - 1's (sample_key[i + 1] against sample_key[i]); bit n ends the last run. The 16 entries
 // after sample n - 1's are read (and set to 0 first).
-static inline void starts_from(uint32_t *sample_key, uint64_t *starts, int i, int n) {
+static inline void starts_from(uint32_t *sample_key, uint64_t *starts, int i, int n, bool plain) {
+  (void)plain;
   memset(sample_key + n + 1, 0, 16 * sizeof *sample_key);
 #if defined(__SSE2__)
   // Sixteen samples at a time: the four compares packed to bytes, one bit each (none past n).
-  for (; i < n; i += 16) {
+  for (; !plain && i < n; i += 16) {
     const uint32_t *k = sample_key + i;
     const __m128i s0 = _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i *)(k + 1)), _mm_loadu_si128((const __m128i *)k));
     const __m128i s1 = _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i *)(k + 5)), _mm_loadu_si128((const __m128i *)(k + 4)));
@@ -122,10 +123,11 @@ static inline void starts_from(uint32_t *sample_key, uint64_t *starts, int i, in
 }
 
 // Every sample's key and the run starts, both margins (side s from W[s], H[s], stepping by dW,
-// dH): four samples at a time where SSE2 is there. A margin's last set of four may run up to 3
-// entries past it (into the next margin's, written after, or the spare entries).
+// dH): four samples at a time where SSE2 is there and not `plain`. A margin's last set of four
+// may run up to 3 entries past it (into the next margin's, written after, or the spare entries).
 static void keys_and_starts(const uint32_t *W, const uint32_t *H, uint32_t dW, uint32_t dH, int m,
-                            uint32_t *sample_key, uint64_t *starts) {
+                            uint32_t *sample_key, uint64_t *starts, bool plain) {
+  (void)plain;
   sample_key[0] = 0xFFFFFFFFu;
   for (int side = 0; side < 2; side++) {
     uint32_t *key = sample_key + 1 + side * m;
@@ -137,7 +139,7 @@ static void keys_and_starts(const uint32_t *W, const uint32_t *H, uint32_t dW, u
     const __m128i dw4 = _mm_set1_epi32((int)(4 * dW)), dh4 = _mm_set1_epi32((int)(4 * dH));
     const __m128i m_cx = _mm_set1_epi32(0x7F), m_cy = _mm_set1_epi32(0x3F80);
     const __m128i m_tx = _mm_set1_epi32(0xFC000), m_ty = _mm_set1_epi32(0x3F00000);
-    for (; k < m; k += 4) {
+    for (; !plain && k < m; k += 4) {
       const __m128i lo = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(w4, 11), m_cx), _mm_and_si128(_mm_srli_epi32(h4, 4), m_cy));
       const __m128i hi = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(w4, 4), m_tx), _mm_and_si128(_mm_slli_epi32(h4, 2), m_ty));
       _mm_storeu_si128((__m128i *)(key + k), _mm_or_si128(lo, hi));
@@ -147,7 +149,7 @@ static void keys_and_starts(const uint32_t *W, const uint32_t *H, uint32_t dW, u
 #endif
     for (; k < m; k++) key[k] = sample_key_at(W[side] + (uint32_t)k * dW, H[side] + (uint32_t)k * dH);
   }
-  starts_from(sample_key, starts, 0, 2 * m);
+  starts_from(sample_key, starts, 0, 2 * m, plain);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -186,7 +188,7 @@ __attribute__((target("avx2"))) static void keys_and_starts_avx2(const uint32_t 
     }
     starts[i >> 6] |= (uint64_t)(~same) << (i & 63);
   }
-  starts_from(sample_key, starts, i, n);
+  starts_from(sample_key, starts, i, n, false);
 }
 #endif
 
@@ -221,7 +223,7 @@ static __attribute__((noinline)) bool sample_runs(HovraGround *g, uint32_t W0, u
   if (avx2 && !g->narrow_sampling) keys_and_starts_avx2(side_w, side_h, dW, dH, m, sample_key, starts);
   else
 #endif
-    keys_and_starts(side_w, side_h, dW, dH, m, sample_key, starts);
+    keys_and_starts(side_w, side_h, dW, dH, m, sample_key, starts, g->narrow_sampling >= 2);
   // Each run's tile: from the frame's cache when this cell last held the same world tile, else
   // looked up (and cached with the rest of its metatile). A cache entry is 1 << 31 | key >> 14 << 8 | tile.
   uint64_t count = 0;

@@ -250,7 +250,8 @@ TEST(HudLayersDifferential, RandomStatesWithAHudSpriteBand) {
 
 }  // namespace
 
-// Every line of a race frame through the three blocks (`narrow`: the SSE2 ground sampling),
+// Every line of a race frame through the three blocks (`narrow`: 1 the SSE2 ground sampling, 2 the
+// plain one),
 // `matrix` setting the ground's registers on each line below the HUD band; then the planes and
 // statistics compared, and the reference block for more checks.
 template <typename Matrix> void ground_frame(uint8_t narrow, Matrix matrix, void (*check)(const HovraLayers *ref)) {
@@ -290,13 +291,13 @@ TEST(HudLayersDifferential, TheGroundZoomedOutAndFlipped) {
   }
 }
 
-// Lines at the edge of aliasing, on the AVX2 and the SSE2 sampling: the ground's x tiles span 127
+// Lines at the edge of aliasing, on every sampling (AVX2, SSE2, plain): the ground's x tiles span 127
 // or 128 cells over a line (its first and last samples reach the same cell, or just miss it),
 // at 796 and at 398; and lines turned so little that samples 128 cells apart in x can share their
 // y (|A| from just below 127 |C| to 129 |C|). The passes are counted as the patched map needs.
 TEST(HudLayersDifferential, TheGroundAtTheEdgeOfAliasing) {
-  for (int narrow = 0; narrow < 2; narrow++) {
-    SCOPED_TRACE(narrow ? "SSE2 sampling" : "widest sampling");
+  for (int narrow = 0; narrow < 3; narrow++) {
+    SCOPED_TRACE(narrow == 2 ? "plain sampling" : narrow ? "SSE2 sampling" : "widest sampling");
     ground_frame(
         (uint8_t)narrow,
         [](PpuRegs *r, int line) {
