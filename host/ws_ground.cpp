@@ -6,7 +6,9 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
-#if defined(__SSE2__)
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -43,11 +45,14 @@ void HovraGroundPrepare(HovraGround *g, const uint8_t *wram) {
   g->view_x = (uint16_t)(wram[0xA2] | wram[0xA3] << 8);
   g->view_y = (uint16_t)(wram[0xA6] | wram[0xA7] << 8);
   memcpy(g->map_copy, wram + 0x10000, sizeof g->map_copy);
+  memset(g->tile_cache, 0, sizeof g->tile_cache);  // looked up in the last copy
   g->valid = 1;
 }
 
-// The course tile at world x, y (taken modulo 65,536); -1 when a pointer leaves the bank.
-static inline int world_tile(const HovraGround *g, uint32_t x, uint32_t y) {
+// The address of the course's 2 x 2 metatile holding world x, y (taken modulo 65,536) in the map
+// copy; -1 when a pointer leaves the bank. Tile x / 8 % 2, y / 8 % 2 of it is at 2 (x / 8 % 2) +
+// y / 8 % 2.
+static inline int metatile_at(const HovraGround *g, uint32_t x, uint32_t y) {
   const uint32_t ux = x & 0xFFFF, uy = y & 0xFFFF;
   const uint8_t *m = g->map_copy;
   const uint8_t block = m[(g->block_map_base + ((uy >> 8) & 15) * 32 + ((ux >> 8) & 31)) & 0xFFFF];
@@ -57,7 +62,28 @@ static inline int world_tile(const HovraGround *g, uint32_t x, uint32_t y) {
   if (mt_at > 0xFFFE) return -1;
   const uint32_t metatile = m[mt_at] | (uint32_t)m[mt_at + 1] << 8;
   if (metatile > 0xFFFC) return -1;
-  return m[metatile + 2u * ((ux >> 3) & 1) + ((uy >> 3) & 1)];
+  return (int)metatile;
+}
+
+// The course tile at world x, y (taken modulo 65,536); -1 when a pointer leaves the bank.
+static inline int world_tile(const HovraGround *g, uint32_t x, uint32_t y) {
+  const int metatile = metatile_at(g, x, y);
+  if (metatile < 0) return -1;
+  return g->map_copy[(uint32_t)metatile + 2u * ((x >> 3) & 1) + ((y >> 3) & 1)];
+}
+
+// A tile-cache miss for a sample key (see sample_runs): the four tiles of its metatile go into
+// the cache at once (they share the key's higher bits, their cells differ in the low bit of x and
+// y). Gives the key's own entry, or 0 when a pointer leaves the bank (nothing is cached then).
+static __attribute__((noinline)) uint32_t cache_metatile(HovraGround *g, uint32_t key, uint32_t want) {
+  const uint32_t wx = (key & 0x7F) | ((key >> 7) & 0x1F80), wy = ((key >> 7) & 0x7F) | ((key >> 13) & 0x1F80);
+  const int metatile = metatile_at(g, wx << 3, wy << 3);
+  if (metatile < 0) return 0;
+  const uint8_t *tiles = g->map_copy + metatile;
+  uint32_t *cells = g->tile_cache + (key & 0x3F7E);  // the metatile's top left cell
+  cells[0] = want | tiles[0], cells[128] = want | tiles[1];
+  cells[1] = want | tiles[2], cells[129] = want | tiles[3];
+  return want | tiles[2 * (wx & 1) + (wy & 1)];
 }
 
 bool HovraGroundTile(const HovraGround *g, int x, int y, uint8_t *out_tile) {
@@ -65,6 +91,181 @@ bool HovraGroundTile(const HovraGround *g, int x, int y, uint8_t *out_tile) {
   const int t = world_tile(g, (uint32_t)x, (uint32_t)y);
   if (t < 0) return false;
   if (out_tile) *out_tile = (uint8_t)t;
+  return true;
+}
+
+// A sample's key (see sample_runs) from its positions W and H (1/256 pixel, modulo 2^32).
+static inline uint32_t sample_key_at(uint32_t w, uint32_t h) {
+  return ((w >> 11) & 0x7F) | ((h >> 4) & 0x3F80) | ((w >> 4) & 0xFC000) | ((h << 2) & 0x3F00000);
+}
+
+// The run starts from `i` on: bit i of `starts` is set where sample i's key differs from sample
+// i - 1's (sample_key[i + 1] against sample_key[i]); bit n ends the last run. The 16 entries
+// after sample n - 1's are read (and set to 0 first).
+static inline void starts_from(uint32_t *sample_key, uint64_t *starts, int i, int n, bool plain) {
+  (void)plain;
+  memset(sample_key + n + 1, 0, 16 * sizeof *sample_key);
+#if defined(__SSE2__)
+  // Sixteen samples at a time: the four compares packed to bytes, one bit each (none past n).
+  for (; !plain && i < n; i += 16) {
+    const uint32_t *k = sample_key + i;
+    const __m128i s0 = _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i *)(k + 1)), _mm_loadu_si128((const __m128i *)k));
+    const __m128i s1 = _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i *)(k + 5)), _mm_loadu_si128((const __m128i *)(k + 4)));
+    const __m128i s2 = _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i *)(k + 9)), _mm_loadu_si128((const __m128i *)(k + 8)));
+    const __m128i s3 = _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i *)(k + 13)), _mm_loadu_si128((const __m128i *)(k + 12)));
+    uint32_t set = ~(uint32_t)_mm_movemask_epi8(_mm_packs_epi16(_mm_packs_epi32(s0, s1), _mm_packs_epi32(s2, s3))) & 0xFFFF;
+    if (n - i < 16) set &= (1u << (n - i)) - 1;
+    starts[i >> 6] |= (uint64_t)set << (i & 63);
+  }
+#endif
+  for (; i < n; i++) starts[i >> 6] |= (uint64_t)(sample_key[i + 1] != sample_key[i]) << (i & 63);
+  starts[n >> 6] |= 1ull << (n & 63);
+}
+
+// Every sample's key and the run starts, both margins (side s from W[s], H[s], stepping by dW,
+// dH): four samples at a time where SSE2 is there and not `plain`. A margin's last set of four
+// may run up to 3 entries past it (into the next margin's, written after, or the spare entries).
+static void keys_and_starts(const uint32_t *W, const uint32_t *H, uint32_t dW, uint32_t dH, int m,
+                            uint32_t *sample_key, uint64_t *starts, bool plain) {
+  (void)plain;
+  sample_key[0] = 0xFFFFFFFFu;
+  for (int side = 0; side < 2; side++) {
+    uint32_t *key = sample_key + 1 + side * m;
+    int k = 0;
+#if defined(__SSE2__)
+    const uint32_t w = W[side], h = H[side];
+    __m128i w4 = _mm_setr_epi32((int)w, (int)(w + dW), (int)(w + 2 * dW), (int)(w + 3 * dW));
+    __m128i h4 = _mm_setr_epi32((int)h, (int)(h + dH), (int)(h + 2 * dH), (int)(h + 3 * dH));
+    const __m128i dw4 = _mm_set1_epi32((int)(4 * dW)), dh4 = _mm_set1_epi32((int)(4 * dH));
+    const __m128i m_cx = _mm_set1_epi32(0x7F), m_cy = _mm_set1_epi32(0x3F80);
+    const __m128i m_tx = _mm_set1_epi32(0xFC000), m_ty = _mm_set1_epi32(0x3F00000);
+    for (; !plain && k < m; k += 4) {
+      const __m128i lo = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(w4, 11), m_cx), _mm_and_si128(_mm_srli_epi32(h4, 4), m_cy));
+      const __m128i hi = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(w4, 4), m_tx), _mm_and_si128(_mm_slli_epi32(h4, 2), m_ty));
+      _mm_storeu_si128((__m128i *)(key + k), _mm_or_si128(lo, hi));
+      w4 = _mm_add_epi32(w4, dw4);
+      h4 = _mm_add_epi32(h4, dh4);
+    }
+#endif
+    for (; k < m; k++) key[k] = sample_key_at(W[side] + (uint32_t)k * dW, H[side] + (uint32_t)k * dH);
+  }
+  starts_from(sample_key, starts, 0, 2 * m, plain);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// keys_and_starts eight samples at a time (a margin's last set of eight may run up to 7 entries
+// past it), the starts 32 at a time.
+__attribute__((target("avx2"))) static void keys_and_starts_avx2(const uint32_t *W, const uint32_t *H, uint32_t dW,
+                                                                 uint32_t dH, int m, uint32_t *sample_key,
+                                                                 uint64_t *starts) {
+  sample_key[0] = 0xFFFFFFFFu;
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i dw8 = _mm256_set1_epi32((int)(8 * dW)), dh8 = _mm256_set1_epi32((int)(8 * dH));
+  const __m256i m_cx = _mm256_set1_epi32(0x7F), m_cy = _mm256_set1_epi32(0x3F80);
+  const __m256i m_tx = _mm256_set1_epi32(0xFC000), m_ty = _mm256_set1_epi32(0x3F00000);
+  for (int side = 0; side < 2; side++) {
+    uint32_t *key = sample_key + 1 + side * m;
+    __m256i w8 = _mm256_add_epi32(_mm256_set1_epi32((int)W[side]), _mm256_mullo_epi32(lanes, _mm256_set1_epi32((int)dW)));
+    __m256i h8 = _mm256_add_epi32(_mm256_set1_epi32((int)H[side]), _mm256_mullo_epi32(lanes, _mm256_set1_epi32((int)dH)));
+    int k = 0;
+    for (; k < m; k += 8) {
+      const __m256i lo = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(w8, 11), m_cx), _mm256_and_si256(_mm256_srli_epi32(h8, 4), m_cy));
+      const __m256i hi = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(w8, 4), m_tx), _mm256_and_si256(_mm256_slli_epi32(h8, 2), m_ty));
+      _mm256_storeu_si256((__m256i *)(key + k), _mm256_or_si256(lo, hi));
+      w8 = _mm256_add_epi32(w8, dw8);
+      h8 = _mm256_add_epi32(h8, dh8);
+    }
+  }
+  // Thirty-two samples at a time: a bit per compare.
+  const int n = 2 * m;
+  int i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const uint32_t *k = sample_key + i;
+    uint32_t same = 0;
+    for (int q = 0; q < 4; q++) {
+      const __m256i now = _mm256_loadu_si256((const __m256i *)(k + 1 + 8 * q)), before = _mm256_loadu_si256((const __m256i *)(k + 8 * q));
+      same |= (uint32_t)_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(now, before))) << (8 * q);
+    }
+    starts[i >> 6] |= (uint64_t)(~same) << (i & 63);
+  }
+  starts_from(sample_key, starts, i, n, false);
+}
+#endif
+
+// Step 3 of HovraGroundRenderLine: every margin sample's world tile. Samples walk each margin in
+// steps of (A, C) from the plane position (X, Y); the world position is that plus (cx, cy), and
+// the lookup reads only bits 3-15 of it, so a sample's tile depends only on its world tile
+// coordinates wx = W / 2048 and wy = H / 2048 modulo 8,192, where W = X + 256 cx and
+// H = Y + 256 cy (W0, H0 at screen x 0). As cx and cy are multiples of 1,024, the low 7 bits of
+// wx and wy are those of X / 2048 and Y / 2048: the sample's hardware map cell. Each sample gets
+// the key cell | (wx / 128 % 64) << 14 | (wy / 128 % 64) << 20, which holds wx and wy modulo
+// 8,192 and so fixes both the cell and the tile; a run of samples with one key shares them and
+// is looked up once. Fills `tiles` (one per sample), adds the samples whose tile differs from the
+// VRAM cell's low byte to `differing`, and counts the line's passes (walking the stamps only
+// with `count_passes`); false, with nothing changed but the cache, when a pointer leaves the bank.
+static __attribute__((noinline)) bool sample_runs(HovraGround *g, uint32_t W0, uint32_t H0, int A, int C, int m,
+                                                  int flip, bool count_passes, const uint16_t *vram_now,
+                                                  uint8_t *tiles, uint64_t *differing) {
+  const int n = 2 * m;
+  // Entry i + 1 belongs to sample i; entry 0 matches no key, so sample 0 starts a run.
+  alignas(32) uint32_t sample_key[kHovraGroundMaxSamples + 17];  // and the spare entries
+  // Bit i: sample i begins a run; bit n ends the last one.
+  uint64_t starts[kHovraGroundMaxSamples / 64 + 1] = {0};
+  uint32_t side_w[2], side_h[2];  // positions of each margin's first sample
+  for (int side = 0; side < 2; side++) {
+    const int first = side == 0 ? -m : 256;  // screen x of the side's first sample
+    const int e = flip ? 255 - first : first;
+    side_w[side] = W0 + (uint32_t)(A * e), side_h[side] = H0 + (uint32_t)(C * e);
+  }
+  const uint32_t dW = (uint32_t)(flip ? -A : A), dH = (uint32_t)(flip ? -C : C);
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2 && !g->narrow_sampling) keys_and_starts_avx2(side_w, side_h, dW, dH, m, sample_key, starts);
+  else
+#endif
+    keys_and_starts(side_w, side_h, dW, dH, m, sample_key, starts, g->narrow_sampling >= 2);
+  // Each run's tile: from the frame's cache when this cell last held the same world tile, else
+  // looked up (and cached with the rest of its metatile). A cache entry is 1 << 31 | key >> 14 << 8 | tile.
+  uint64_t count = 0;
+  const uint32_t *const keys = sample_key + 1;
+  size_t base = 0, first = 0;
+  uint64_t bits = starts[0] & ~1ull;  // sample 0 begins the first run
+  for (;;) {
+    while (!bits) bits = starts[(base += 64) >> 6];  // bit n stops this
+    const size_t next = base + (size_t)__builtin_ctzll(bits), length = next - first;
+    bits &= bits - 1;
+    const uint32_t key = keys[first];
+    const uint32_t cell = key & 0x3FFF, want = 0x80000000u | ((key >> 6) & 0xFFF00);
+    uint32_t entry = g->tile_cache[cell];
+    if (__builtin_expect((entry & ~0xFFu) != want, 0) && !(entry = cache_metatile(g, key, want))) return false;
+    const uint8_t tile = (uint8_t)entry;
+    count += (uint8_t)vram_now[cell] != tile ? (uint64_t)length : 0;
+    // Runs go left to right: what one writes past its end the next writes again.
+    const uint64_t eight = 0x0101010101010101ull * tile;
+    uint8_t *to = tiles + first;
+    memcpy(to, &eight, 8);
+    if (__builtin_expect(length > 8, 0))
+      for (size_t k = 8; k < length; k += 8) memcpy(to + k, &eight, 8);
+    first = next;
+    if (next == (size_t)n) break;
+  }
+  *differing += count;
+  // The passes a render that patches the map would need: a sample whose cell this pass already
+  // set to another tile starts a new one (within a run nothing changes).
+  int32_t H = next_pass(g);
+  if (count_passes)
+    for (int w = 0; w * 64 < n; w++)
+      for (uint64_t b = starts[w]; b; b &= b - 1) {
+        const int first = w * 64 + __builtin_ctzll(b);
+        if (first == n) break;
+        const uint32_t c = sample_key[first + 1] & 0x3FFF;
+        if (g->stamps[c] == H && g->stamp_tiles[c] != tiles[first]) {
+          g->split_passes++;
+          H = next_pass(g);
+        }
+        g->stamps[c] = H;
+        g->stamp_tiles[c] = tiles[first];
+      }
   return true;
 }
 
@@ -85,87 +286,35 @@ bool HovraGroundRenderLine(HovraGround *g, Ppu *copy, int line) {
   const int u = clip10(sext13(r->m7hofs) - m7x), v = clip10(sext13(r->m7vofs) - m7y);
   const int X0 = ((t * B) & ~63) + 256 * m7x + ((A * u) & ~63) + ((B * v) & ~63);
   const int Y0 = ((t * D) & ~63) + 256 * m7y + ((C * u) & ~63) + ((D * v) & ~63);
-  // 3. Every margin sample: its hardware map cell and the true tile there. Samples walk each
-  // margin in steps of (A, C); a run of samples in one 8 x 8 tile of the plane (the same X / 2048
-  // and Y / 2048) shares its cell and its world tile (the world position is the plane position
-  // plus a multiple of 1,024, and the lookup reads only bits 3 and up). The plane tiles of the
-  // samples and the run starts come four samples at a time, then each run is looked up once.
-  const int n = 2 * m;
+  // 3. Every margin sample's true tile, and the passes a render that patches the map would need.
+  // The renderer takes every margin sample's tile from the list instead, which is the same
+  // picture as patching in passes (each sample's pixel reads only its own cell), in one render
+  // and with the copy's VRAM untouched.
+  //
+  // Often no pass can split, and the stamp walk is skipped. A split needs two samples on one
+  // cell with different tiles; their tile positions kx = X / 2048, ky = Y / 2048 then differ by
+  // multiples of 128, not both 0 (samples with the same pair share the key, hence the tile).
+  // The samples' screen positions run monotonically from -m to 255 + m (either way round with
+  // the flip), so X and Y are monotonic along the line, and no two samples' kx differ by more
+  // than the span of kx between the line's two ends (ky likewise).
+  // - Both spans below 128: no two samples' kx (ky) differ by a non-zero multiple of 128.
+  // - Only the ky span below 128: the pair has the same ky, so its screen distance d has
+  //   |C| d < 2,048, and kx differs by 128 or more, so |A| d > 127 * 2,048. With 127 |C| >= |A|
+  //   that would give |C| d > 2,048: no such pair. The same holds with the roles swapped.
+  // The walk's stamps would only have been compared with pass numbers of later lines, which are
+  // new numbers (a wrap through -1 clears every stamp), so leaving the older stamps in place
+  // changes no later comparison. The pass number still advances, as the walk would advance it.
+  const int e_lo = -m, e_hi = 255 + m;
+  const int span_x = ((X0 + A * e_hi) >> 11) - ((X0 + A * e_lo) >> 11);
+  const int span_y = ((Y0 + C * e_hi) >> 11) - ((Y0 + C * e_lo) >> 11);
+  const bool narrow_x = span_x > -128 && span_x < 128, narrow_y = span_y > -128 && span_y < 128;
+  const int abs_a = A < 0 ? -A : A, abs_c = C < 0 ? -C : C;
+  const bool one_pass = (narrow_x && narrow_y) || (narrow_y && 127 * abs_c >= abs_a) || (narrow_x && 127 * abs_a >= abs_c);
   uint8_t tiles[kHovraGroundMaxSamples + 8];  // a run writes 8 bytes at a time
-  // Entry i + 1 belongs to sample i; entry 0 matches no sample, so sample 0 starts a run.
-  alignas(16) int32_t sample_kx[kHovraGroundMaxSamples + 4], sample_ky[kHovraGroundMaxSamples + 4];
-  uint64_t starts[kHovraGroundMaxSamples / 64 + 1] = {0};  // bit i: sample i begins a run
-  uint16_t run_first[kHovraGroundMaxSamples + 1];
-  uint16_t run_cell[kHovraGroundMaxSamples];
-  uint8_t run_tile[kHovraGroundMaxSamples];
-  const int flip = r->m7sel & 1;
-  sample_kx[0] = INT32_MIN, sample_ky[0] = INT32_MIN;
-  for (int side = 0; side < 2; side++) {
-    const int first = side == 0 ? -m : 256;  // screen x of the side's first sample
-    const int e = flip ? 255 - first : first, de = flip ? -1 : 1;
-    const int X = X0 + A * e, Y = Y0 + C * e, dX = A * de, dY = C * de;
-    int32_t *kx = sample_kx + 1 + side * m, *ky = sample_ky + 1 + side * m;
-    int k = 0;
-#if defined(__SSE2__)
-    __m128i x4 = _mm_setr_epi32(X, X + dX, X + 2 * dX, X + 3 * dX), y4 = _mm_setr_epi32(Y, Y + dY, Y + 2 * dY, Y + 3 * dY);
-    const __m128i dx4 = _mm_set1_epi32(4 * dX), dy4 = _mm_set1_epi32(4 * dY);
-    for (; k + 4 <= m; k += 4) {
-      _mm_storeu_si128((__m128i *)(kx + k), _mm_srai_epi32(x4, 11));
-      _mm_storeu_si128((__m128i *)(ky + k), _mm_srai_epi32(y4, 11));
-      x4 = _mm_add_epi32(x4, dx4);
-      y4 = _mm_add_epi32(y4, dy4);
-    }
-#endif
-    for (; k < m; k++) kx[k] = (X + k * dX) >> 11, ky[k] = (Y + k * dY) >> 11;
-  }
-  {
-    int i = 0;
-#if defined(__SSE2__)
-    for (; i + 4 <= n; i += 4) {
-      const __m128i same = _mm_and_si128(
-          _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i *)(sample_kx + 1 + i)), _mm_loadu_si128((const __m128i *)(sample_kx + i))),
-          _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i *)(sample_ky + 1 + i)), _mm_loadu_si128((const __m128i *)(sample_ky + i))));
-      starts[i >> 6] |= (uint64_t)(~_mm_movemask_ps(_mm_castsi128_ps(same)) & 15) << (i & 63);
-    }
-#endif
-    for (; i < n; i++)
-      starts[i >> 6] |= (uint64_t)((sample_kx[i + 1] != sample_kx[i]) | (sample_ky[i + 1] != sample_ky[i])) << (i & 63);
-  }
-  int runs = 0;
-  for (int w = 0; w * 64 < n; w++)
-    for (uint64_t bits = starts[w]; bits; bits &= bits - 1) run_first[runs++] = (uint16_t)(w * 64 + __builtin_ctzll(bits));
-  run_first[runs] = (uint16_t)n;
-  const uint16_t *vram_now = copy->vram_override ? copy->vram_override : copy->vram;
   uint64_t differing = 0;
-  for (int q = 0; q < runs; q++) {
-    const int i = run_first[q], length = run_first[q + 1] - i;
-    const int kx = sample_kx[i + 1], ky = sample_ky[i + 1];
-    const int tile = world_tile(g, (uint32_t)(cx + kx * 8), (uint32_t)(cy + ky * 8));
-    if (tile < 0) return false;
-    const uint16_t cell = (uint16_t)((kx & 0x7F) + 128 * (ky & 0x7F));
-    run_cell[q] = cell;
-    run_tile[q] = (uint8_t)tile;
-    if ((vram_now[cell] & 0xFF) != tile) differing += (uint64_t)length;
-    // Runs go left to right: what one writes past its end the next writes again.
-    const uint64_t eight = 0x0101010101010101ull * (uint8_t)tile;
-    if (length <= 8) memcpy(tiles + i, &eight, 8);
-    else memset(tiles + i, tile, (size_t)length);
-  }
-  // 4. The passes a render that patches the map would need: a sample whose cell this pass
-  // already set to another tile starts a new one (within a run nothing changes). The renderer
-  // takes every margin sample's tile from the list instead, which is the same picture as
-  // patching in passes (each sample's pixel reads only its own cell), in one render and with
-  // the copy's VRAM untouched.
-  int32_t H = next_pass(g);
-  for (int q = 0; q < runs; q++) {
-    const uint16_t c = run_cell[q];
-    if (g->stamps[c] == H && g->stamp_tiles[c] != run_tile[q]) {
-      g->split_passes++;
-      H = next_pass(g);
-    }
-    g->stamps[c] = H;
-    g->stamp_tiles[c] = run_tile[q];
-  }
+  const uint32_t W0 = (uint32_t)X0 + ((uint32_t)cx << 8), H0 = (uint32_t)Y0 + ((uint32_t)cy << 8);
+  const uint16_t *vram_now = copy->vram_override ? copy->vram_override : copy->vram;
+  if (!sample_runs(g, W0, H0, A, C, m, r->m7sel & 1, !one_pass, vram_now, tiles, &differing)) return false;
   copy->m7_margin_tiles = tiles;
   ppu_runLine(copy, line);
   copy->m7_margin_tiles = NULL;

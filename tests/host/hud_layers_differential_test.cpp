@@ -250,30 +250,71 @@ TEST(HudLayersDifferential, RandomStatesWithAHudSpriteBand) {
 
 }  // namespace
 
+// Every line of a race frame through the three blocks (`narrow`: 1 the SSE2 ground sampling, 2 the
+// plain one),
+// `matrix` setting the ground's registers on each line below the HUD band; then the planes and
+// statistics compared, and the reference block for more checks.
+template <typename Matrix> void ground_frame(uint8_t narrow, Matrix matrix, void (*check)(const HovraLayers *ref)) {
+  RaceScene race;
+  Blocks b;
+  b.set_up(*race.layers, 0);
+  for (HovraLayers *l : {b.ref, b.all, b.some}) l->ground.narrow_sampling = narrow;
+  std::vector<int> lines;
+  for (int line = 1; line <= 224; line++) lines.push_back(line);
+  ppu_runLine(race.ppu, 0);
+  for (int line : lines) {
+    race.before_line(line);
+    if (line > 48) matrix(&race.ppu->regs, line);
+    ppu_runLine(race.ppu, line);
+    b.line(race.ppu, line);
+  }
+  expect_same_planes(b.ref, b.all, 0, lines);
+  check(b.ref);
+}
+
 // The ground zoomed out along X only, so that margin samples alias the same hardware cells with
 // other tiles (the passes a patched map would need are counted), plain and flipped either way.
 TEST(HudLayersDifferential, TheGroundZoomedOutAndFlipped) {
   for (int flip = 0; flip < 4; flip++) {
     SCOPED_TRACE(testing::Message() << "M7SEL " << flip);
-    RaceScene race;
-    Blocks b;
-    b.set_up(*race.layers, 0);
-    std::vector<int> lines;
-    for (int line = 1; line <= 224; line++) lines.push_back(line);
-    ppu_runLine(race.ppu, 0);
-    for (int line : lines) {
-      race.before_line(line);
-      if (line > 48) {
-        Ppu *p = race.ppu;
-        p->regs.m7sel = (uint8_t)flip;
-        p->regs.m7a = (int16_t)(0x200 + 4 * line), p->regs.m7b = 0;
-        p->regs.m7c = 0, p->regs.m7d = (int16_t)(0x100 + line);
-      }
-      ppu_runLine(race.ppu, line);
-      b.line(race.ppu, line);
-    }
-    expect_same_planes(b.ref, b.all, 0, lines);
-    EXPECT_GT(b.ref->ground.split_passes, 0u);
-    EXPECT_GT(b.ref->ground.course_lines, 100u);
+    ground_frame(
+        0,
+        [flip](PpuRegs *r, int line) {
+          r->m7sel = (uint8_t)flip;
+          r->m7a = (int16_t)(0x200 + 4 * line), r->m7b = 0;
+          r->m7c = 0, r->m7d = (int16_t)(0x100 + line);
+        },
+        [](const HovraLayers *ref) {
+          EXPECT_GT(ref->ground.split_passes, 0u);
+          EXPECT_GT(ref->ground.course_lines, 100u);
+        });
+  }
+}
+
+// Lines at the edge of aliasing, on every sampling (AVX2, SSE2, plain): the ground's x tiles span 127
+// or 128 cells over a line (its first and last samples reach the same cell, or just miss it),
+// at 796 and at 398; and lines turned so little that samples 128 cells apart in x can share their
+// y (|A| from just below 127 |C| to 129 |C|). The passes are counted as the patched map needs.
+TEST(HudLayersDifferential, TheGroundAtTheEdgeOfAliasing) {
+  for (int narrow = 0; narrow < 3; narrow++) {
+    SCOPED_TRACE(narrow == 2 ? "plain sampling" : narrow ? "SSE2 sampling" : "widest sampling");
+    ground_frame(
+        (uint8_t)narrow,
+        [](PpuRegs *r, int line) {
+          const int j = line - 49;
+          r->m7sel = (uint8_t)(j / 3 % 4);
+          r->m7hofs = (uint16_t)((j * 37) & 0x3FF);  // moves the samples against the tile grid
+          r->m7b = 0, r->m7d = 0x100;
+          if (j % 4 == 0) r->m7a = (int16_t)(326 + j / 4 % 8), r->m7c = 0;       // 796 spans 126-129 cells
+          else if (j % 4 == 2) r->m7a = (int16_t)(655 + j / 4 % 8), r->m7c = 0;  // 398 spans 126-129 cells
+          else {
+            const int c = 40 + j % 9 * 23, a = 127 * c - 3 + (j * 13) % (2 * c + 4);
+            r->m7a = (int16_t)(j % 8 == 1 ? -a : a), r->m7c = (int16_t)(j % 16 < 8 ? c : -c);
+          }
+        },
+        [](const HovraLayers *ref) {
+          EXPECT_GT(ref->ground.split_passes, 0u);
+          EXPECT_GT(ref->ground.course_lines, 300u);  // both widths
+        });
   }
 }
