@@ -608,10 +608,36 @@ static inline void mode7_run(const uint16_t *vram, uint16_t *d, int x0, int x1, 
 }
 
 // The same span with the tile of every column given (the map cells are not read): column x
-// takes tiles[x - first].
+// takes tiles[x - first]. A pixel's address needs only bits 8-10 of its position, which the low
+// 16 bits of the sums hold: eight columns step at once in 16-bit lanes, and their pixels are
+// read one by one into a vector stored where they are not transparent.
 static inline void mode7_run_tiles(const uint16_t *vram, uint16_t *d, int x0, int x1, int cx, int cy, int stepx,
                                    int stepy, const uint8_t *tiles, int first) {
-  for (int x = x0; x < x1; x++, cx += stepx, cy += stepy) {
+  int x = x0;
+  if (x1 - x0 >= 8) {
+    const PpuWords8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
+    PpuWords8 vx = (uint16_t)cx + lane * (uint16_t)stepx, vy = (uint16_t)cy + lane * (uint16_t)stepy;
+    const uint16_t step8x = (uint16_t)(stepx * 8), step8y = (uint16_t)(stepy * 8);
+    for (; x + 8 <= x1; x += 8) {
+      uint64_t t8;
+      memcpy(&t8, tiles + (x - first), 8);
+      const PpuWords8 at = (ppu_widen8(t8) << 6) | ((vy >> 5) & 56) | ((vx >> 8) & 7);
+      const PpuWords8 w = {vram[at[0]], vram[at[1]], vram[at[2]], vram[at[3]],
+                           vram[at[4]], vram[at[5]], vram[at[6]], vram[at[7]]};
+      const PpuWords8 c = w >> 8;
+      PpuWords8 old;
+      memcpy(&old, d + x, 16);
+      const PpuWords8 keep = (PpuWords8)(c == 0);
+      const PpuWords8 v = c | 0x5000;
+      old = v ^ ((v ^ old) & keep);
+      memcpy(d + x, &old, 16);
+      vx += step8x;
+      vy += step8y;
+    }
+    cx += (x - x0) * stepx;
+    cy += (x - x0) * stepy;
+  }
+  for (; x < x1; x++, cx += stepx, cy += stepy) {
     const int colour = vram[tiles[x - first] * 64u | (((unsigned)cy >> 5) & 56u) | (((unsigned)cx >> 8) & 7u)] >> 8;
     if (colour) d[x] = (uint16_t)(0x5000 | colour);
   }
