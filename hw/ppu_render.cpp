@@ -453,6 +453,27 @@ static inline __attribute__((always_inline)) void compose_part(const ComposeLine
   else compose_math<MARGIN, false, false>(k, out, mainl, subl, x0, x1);
 }
 
+// compose_plain<false> for a margin, four columns a step.
+static inline void compose_plain_wanted(const ComposeLine *k, uint32_t *out, const uint16_t *mainl, int x0,
+                                        int x1) {
+  if (x0 >= x1) return;
+  if (k->clip) {
+    memset(out + x0, 0, (size_t)(x1 - x0) * 4);
+    return;
+  }
+  const uint32_t *rgb = k->rgb;
+  int x = x0;
+  for (; x + 4 <= x1; x += 4) {
+    const uint32_t v0 = rgb[mainl[x] & 0xFF], v1 = rgb[mainl[x + 1] & 0xFF];
+    const uint32_t v2 = rgb[mainl[x + 2] & 0xFF], v3 = rgb[mainl[x + 3] & 0xFF];
+    out[x] = v0;
+    out[x + 1] = v1;
+    out[x + 2] = v2;
+    out[x + 3] = v3;
+  }
+  for (; x < x1; x++) out[x] = rgb[mainl[x] & 0xFF];
+}
+
 // The parts x0..a (outside the extent), a..b and b..x1 (outside again) of one colour-window
 // span, composed only over the wanted columns x < left_end and x >= right_start.
 static __attribute__((noinline)) void compose_wanted(const ComposeLine *k, int math, uint32_t *out,
@@ -464,7 +485,8 @@ static __attribute__((noinline)) void compose_wanted(const ComposeLine *k, int m
     if (p0 >= p1) continue;
     const int pa = a < p0 ? p0 : a > p1 ? p1 : a, pb = b < pa ? pa : b > p1 ? p1 : b;
     compose_part<true>(k, math, out, mainl, subl, p0, pa);
-    compose_part<false>(k, math, out, mainl, subl, pa, pb);
+    if (math) compose_part<false>(k, math, out, mainl, subl, pa, pb);
+    else compose_plain_wanted(k, out, mainl, pa, pb);
     compose_part<true>(k, math, out, mainl, subl, pb, p1);
   }
 }
