@@ -610,13 +610,9 @@ static inline void mode7_run(const uint16_t *vram, uint16_t *d, int x0, int x1, 
   }
 }
 
-// The same span with the tile of every column given (the map cells are not read): column x
-// takes tiles[x - first]. A pixel's address needs only bits 8-10 of its position, which the low
-// 16 bits of the sums hold: eight columns step at once in 16-bit lanes, and their pixels are
-// read one by one into a vector stored where they are not transparent.
 #if PPU_AVX2_FORMS
-// The eight-column steps of mode7_run_tiles with 32-bit lanes and the pixels gathered; returns
-// the first column not done.
+// The eight-column steps of mode7_run_tiles (below) in 32-bit lanes with the pixels gathered;
+// returns the first column not done.
 __attribute__((target("avx2"))) static int mode7_tiles_avx2(const uint16_t *vram, uint16_t *d, int x0, int x1,
                                                             int cx, int cy, int stepx, int stepy,
                                                             const uint8_t *tiles, int first) {
@@ -647,15 +643,16 @@ __attribute__((target("avx2"))) static int mode7_tiles_avx2(const uint16_t *vram
 }
 #endif
 
+// The same span with the tile of every column given (the map cells are not read): column x
+// takes tiles[x - first]. A pixel's address needs only bits 8-10 of its position, which the low
+// 16 bits of the sums hold: eight columns step at once in 16-bit lanes, and their pixels are
+// read one by one into a vector stored where they are not transparent.
 static inline void mode7_run_tiles(const uint16_t *vram, uint16_t *d, int x0, int x1, int cx, int cy, int stepx,
                                    int stepy, const uint8_t *tiles, int first) {
   int x = x0;
 #if PPU_AVX2_FORMS
-  if (x1 - x0 >= 8 && ppu_avx2()) {
-    x = mode7_tiles_avx2(vram, d, x0, x1, cx, cy, stepx, stepy, tiles, first);
-    cx += (x - x0) * stepx;
-    cy += (x - x0) * stepy;
-  } else
+  if (x1 - x0 >= 8 && ppu_avx2()) x = mode7_tiles_avx2(vram, d, x0, x1, cx, cy, stepx, stepy, tiles, first);
+  else
 #endif
   if (x1 - x0 >= 8) {
     const PpuWords8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
@@ -677,9 +674,9 @@ static inline void mode7_run_tiles(const uint16_t *vram, uint16_t *d, int x0, in
       vx += step8x;
       vy += step8y;
     }
-    cx += (x - x0) * stepx;
-    cy += (x - x0) * stepy;
   }
+  cx += (x - x0) * stepx;
+  cy += (x - x0) * stepy;
   for (; x < x1; x++, cx += stepx, cy += stepy) {
     const int colour = vram[tiles[x - first] * 64u | (((unsigned)cy >> 5) & 56u) | (((unsigned)cx >> 8) & 7u)] >> 8;
     if (colour) d[x] = (uint16_t)(0x5000 | colour);
