@@ -331,6 +331,11 @@ uint16_t ppu_remapVramAddress(uint16_t address, int mode);
 // Bits 0-3 enable BG1-BG4, bit 4 the sprites, ANDed with TM/TS. Initially 0xFF.
 extern uint32_t g_snes_ppu_dbg_layer_mask;
 
+// 0 keeps the renderer to its SSE2 (or plain) loops where it has AVX2 forms too, as on a
+// processor without AVX2; 1 (the default) uses the AVX2 forms when the processor has them. The
+// pictures are the same either way.
+void ppu_allowAvx2(int allowed);
+
 // Line 0 starts a frame; lines 1-224 draw row line - 1 of the render target. The caller
 // guarantees a render target of 224 rows of 256 + 2 x extra_space pixels (when one is set).
 void ppu_runLine(Ppu *ppu, int line);

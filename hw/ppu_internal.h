@@ -17,6 +17,18 @@ static inline int ppu_band_covers(int first, int end, int line) {
   return first < end && first <= line && line < end;
 }
 
+// The AVX2 forms of some loops: built on x86-64 with GCC or Clang (as functions with their own
+// target), taken when ppu_avx2() says the processor has AVX2 and ppu_allowAvx2 did not turn
+// them off.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PPU_AVX2_FORMS 1
+extern int g_ppu_avx2;  // -1 until probed
+int ppu_probeAvx2(void);
+static inline int ppu_avx2(void) { return g_ppu_avx2 >= 0 ? g_ppu_avx2 : ppu_probeAvx2(); }
+#else
+#define PPU_AVX2_FORMS 0
+#endif
+
 static inline const uint16_t *ppu_vram_src(const Ppu *ppu) {
   return ppu->vram_override ? ppu->vram_override : ppu->vram;
 }

@@ -10,6 +10,25 @@
 
 #include "hw/ppu_internal.h"
 
+#if PPU_AVX2_FORMS
+#include <immintrin.h>
+
+int g_ppu_avx2 = -1;
+static int g_ppu_avx2_allowed = 1;
+
+int ppu_probeAvx2(void) {
+  g_ppu_avx2 = g_ppu_avx2_allowed && __builtin_cpu_supports("avx2");
+  return g_ppu_avx2;
+}
+
+void ppu_allowAvx2(int allowed) {
+  g_ppu_avx2_allowed = allowed != 0;
+  g_ppu_avx2 = -1;
+}
+#else
+void ppu_allowAvx2(int allowed) { (void)allowed; }
+#endif
+
 // ---------------------------------------------------------------------------------------------
 // Extents and window plans
 
@@ -453,6 +472,46 @@ static inline __attribute__((always_inline)) void compose_part(const ComposeLine
   else compose_math<MARGIN, false, false>(k, out, mainl, subl, x0, x1);
 }
 
+#if PPU_AVX2_FORMS
+// Columns x0.. of compose_plain_wanted eight at a time, the colours gathered; returns the first
+// column not done (fewer than eight are left).
+__attribute__((target("avx2"))) static int compose_plain_avx2(const uint32_t *rgb, uint32_t *out,
+                                                              const uint16_t *mainl, int x0, int x1) {
+  const __m256i low = _mm256_set1_epi32(0xFF);
+  int x = x0;
+  for (; x + 8 <= x1; x += 8) {
+    const __m256i m = _mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i *)(mainl + x)));
+    const __m256i v = _mm256_i32gather_epi32((const int *)rgb, _mm256_and_si256(m, low), 4);
+    _mm256_storeu_si256((__m256i *)(out + x), v);
+  }
+  return x;
+}
+#endif
+
+// compose_plain<false> for a margin, four columns a step (eight with AVX2).
+static inline void compose_plain_wanted(const ComposeLine *k, uint32_t *out, const uint16_t *mainl, int x0,
+                                        int x1) {
+  if (x0 >= x1) return;
+  if (k->clip) {
+    memset(out + x0, 0, (size_t)(x1 - x0) * 4);
+    return;
+  }
+  const uint32_t *rgb = k->rgb;
+  int x = x0;
+#if PPU_AVX2_FORMS
+  if (x1 - x0 >= 8 && ppu_avx2()) x = compose_plain_avx2(rgb, out, mainl, x0, x1);
+#endif
+  for (; x + 4 <= x1; x += 4) {
+    const uint32_t v0 = rgb[mainl[x] & 0xFF], v1 = rgb[mainl[x + 1] & 0xFF];
+    const uint32_t v2 = rgb[mainl[x + 2] & 0xFF], v3 = rgb[mainl[x + 3] & 0xFF];
+    out[x] = v0;
+    out[x + 1] = v1;
+    out[x + 2] = v2;
+    out[x + 3] = v3;
+  }
+  for (; x < x1; x++) out[x] = rgb[mainl[x] & 0xFF];
+}
+
 // The parts x0..a (outside the extent), a..b and b..x1 (outside again) of one colour-window
 // span, composed only over the wanted columns x < left_end and x >= right_start.
 static __attribute__((noinline)) void compose_wanted(const ComposeLine *k, int math, uint32_t *out,
@@ -464,7 +523,8 @@ static __attribute__((noinline)) void compose_wanted(const ComposeLine *k, int m
     if (p0 >= p1) continue;
     const int pa = a < p0 ? p0 : a > p1 ? p1 : a, pb = b < pa ? pa : b > p1 ? p1 : b;
     compose_part<true>(k, math, out, mainl, subl, p0, pa);
-    compose_part<false>(k, math, out, mainl, subl, pa, pb);
+    if (math) compose_part<false>(k, math, out, mainl, subl, pa, pb);
+    else compose_plain_wanted(k, out, mainl, pa, pb);
     compose_part<true>(k, math, out, mainl, subl, pb, p1);
   }
 }

@@ -94,7 +94,7 @@ void expect_same_planes(const HovraLayers *want, const HovraLayers *got, uint8_t
   }
 }
 
-TEST(HudLayersDifferential, TheRaceFrameInEveryWidth) {
+void race_frame_in_every_width() {
   const uint8_t skips[] = {0, kHovraSkip796, kHovraSkip398, kHovraSkip398 | kHovraSkip796};
   for (uint8_t skip : skips) {
     SCOPED_TRACE(testing::Message() << "skip " << (int)skip);
@@ -120,6 +120,8 @@ TEST(HudLayersDifferential, TheRaceFrameInEveryWidth) {
     expect_same_planes(b.ref, b.some, 0, lines, false);
   }
 }
+
+TEST(HudLayersDifferential, TheRaceFrameInEveryWidth) { race_frame_in_every_width(); }
 
 uint32_t next(uint32_t *rng) { return scene_next(rng); }
 int pick(uint32_t *rng, int n) { return (int)(next(rng) % (uint32_t)n); }
@@ -248,8 +250,6 @@ TEST(HudLayersDifferential, RandomStatesWithAHudSpriteBand) {
   });
 }
 
-}  // namespace
-
 // Every line of a race frame through the three blocks (`narrow`: 1 the SSE2 ground sampling, 2 the
 // plain one),
 // `matrix` setting the ground's registers on each line below the HUD band; then the planes and
@@ -274,7 +274,7 @@ template <typename Matrix> void ground_frame(uint8_t narrow, Matrix matrix, void
 
 // The ground zoomed out along X only, so that margin samples alias the same hardware cells with
 // other tiles (the passes a patched map would need are counted), plain and flipped either way.
-TEST(HudLayersDifferential, TheGroundZoomedOutAndFlipped) {
+void ground_zoomed_out_and_flipped() {
   for (int flip = 0; flip < 4; flip++) {
     SCOPED_TRACE(testing::Message() << "M7SEL " << flip);
     ground_frame(
@@ -318,3 +318,18 @@ TEST(HudLayersDifferential, TheGroundAtTheEdgeOfAliasing) {
         });
   }
 }
+
+TEST(HudLayersDifferential, TheGroundZoomedOutAndFlipped) { ground_zoomed_out_and_flipped(); }
+
+// The same frames with the renderer kept to the loops it has for processors without AVX2.
+TEST(HudLayersDifferential, WithoutTheAvx2Forms) {
+  struct Narrow {
+    Narrow() { ppu_allowAvx2(0); }
+    ~Narrow() { ppu_allowAvx2(1); }
+  } narrow;
+  race_frame_in_every_width();
+  ground_zoomed_out_and_flipped();
+  random_cases(0xA5F00D17u, 80, NULL);
+}
+
+}  // namespace
