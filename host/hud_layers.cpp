@@ -79,7 +79,7 @@ void copy_state(Ppu *dst, const Ppu *src) {
   span(0, offsetof(Ppu, layer_capture));
   span(offsetof(Ppu, bg1_palette) + sizeof src->bg1_palette, offsetof(Ppu, cache));
   span(offsetof(Ppu, obj_capture) + sizeof src->obj_capture, offsetof(Ppu, vram));
-  dst->render_flags &= ~(uint32_t)kPpuKeepBgWords;
+  dst->render_flags &= ~(uint32_t)(kPpuKeepBgWords | kPpuNoLineSprites);
 }
 
 // A copy renders only the line it was made for: its sprite list of that line alone is brought
@@ -152,18 +152,54 @@ void log_vehicle_graphics(HovraLayers *L, int slot) {
     if (r.valid && r.reconstructed) log_vram(L, slot, (uint32_t)r.graphics_vram, 512);
 }
 
+typedef int16_t SWords8 __attribute__((vector_size(16)));
+
 // The HUD sprites of the game's composition go off the line: sprites 0-67, sprites 68-115 at Y 0
 // and the $8080 placeholders with X bit 8. `keep` receives the others.
+//
+// Four sprites at a time: their first words are lanes 0, 2, 4 and 6 of eight OAM words, and
+// their X bits 8 bits 0, 2, 4 and 6 of one high-table byte.
 void park_hud_sprites(Ppu *c, uint8_t keep[16]) {
   memset(keep, 0, 16);
-  // Sprites 0-67 whole high-table bytes at a time (X bit 8 is bit 2k of each byte).
-  for (int s = 0; s < 68; s++) c->oam[2 * s] &= 0xFF00;
-  for (int g = 0; g < 17; g++) c->oam_high[g] |= 0x55;
-  for (int s = 68; s < 128; s++) {
-    const uint16_t w = c->oam[2 * s];
-    const bool hud = (s <= 115 && (w >> 8) == 0) || (w == 0x8080 && (sprite_x9(c, s) & 0x100));
-    if (hud) park(c, s);
-    else set_bit(keep, s);
+  // Sprites 0-67 whole (X low byte 0, X bit 8 set).
+  for (int g = 0; g < 17; g++) {
+    Words8 v;
+    memcpy(&v, c->oam + 8 * g, 16);
+    v &= (Words8){0xFF00, 0xFFFF, 0xFF00, 0xFFFF, 0xFF00, 0xFFFF, 0xFF00, 0xFFFF};
+    memcpy(c->oam + 8 * g, &v, 16);
+    c->oam_high[g] |= 0x55;
+  }
+  const SWords8 first_words = {-1, 0, -1, 0, -1, 0, -1, 0};
+  const Words8 x8_shift = {0, 0, 2, 2, 4, 4, 6, 6};
+  const SWords8 x8_bit = {1, 0, 4, 0, 16, 0, 64, 0};
+  for (int g = 17; g < 32; g++) {  // sprites 4g .. 4g + 3
+    Words8 v;
+    memcpy(&v, c->oam + 8 * g, 16);
+    const uint8_t hb = c->oam_high[g];
+    const Words8 x8 = ((Words8){hb, hb, hb, hb, hb, hb, hb, hb} >> x8_shift) & 1;
+    SWords8 hud = (SWords8)(v == 0x8080) & (SWords8)(x8 == 1);
+    if (g < 29) hud |= (SWords8)((v >> 8) == 0);  // sprites up to 115
+    hud &= first_words;
+    v &= ~((Words8)hud & 0xFF);
+    memcpy(c->oam + 8 * g, &v, 16);
+    const SWords8 b = hud & x8_bit;
+    const unsigned spread = (unsigned)(b[0] | b[2] | b[4] | b[6]);  // bit 2k: sprite 4g + k parks
+    c->oam_high[g] = (uint8_t)(hb | spread);
+    const unsigned h = (spread & 1) | ((spread >> 1) & 2) | ((spread >> 2) & 4) | ((spread >> 3) & 8);
+    keep[g >> 1] |= (uint8_t)((~h & 15) << ((g & 1) * 4));
+  }
+}
+
+// Every sprite off the line: its first word becomes hide_word(line), four sprites at a time.
+void hide_all_sprites(Ppu *c, int line) {
+  const uint16_t hide = hide_word(line);
+  const Words8 h = {hide, 0, hide, 0, hide, 0, hide, 0};
+  const Words8 attributes = {0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF};
+  for (int g = 0; g < 32; g++) {
+    Words8 v;
+    memcpy(&v, c->oam + 8 * g, 16);
+    v = (v & attributes) | h;
+    memcpy(c->oam + 8 * g, &v, 16);
   }
 }
 
@@ -431,8 +467,7 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
       PpuSetWidescreenLineEnhancer(c, NULL, NULL);
       if (mode == 1 && line <= 47) panorama(L, ppu, c, line, m, passes == 2, pass);
       if (!w398) {
-        const uint16_t hide = hide_word(line);
-        for (int s = 0; s < 128; s++) c->oam[2 * s] = hide;
+        hide_all_sprites(c, line);
         if (margin_sprites) {
           PpuSetWidescreenLineEnhancer(c, HovraLayersLineEnhancer, L);
           // The copy draws BG1's margins itself, so its line buffers are the plain line.
@@ -463,11 +498,18 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
       // Every sprite that may reach this line is in the left hints (or none does): the sprite
       // history, which only lets sprites outside the hints into the left margin, decides nothing.
       if (!w398 || parking) c->hist_last_line = (int16_t)(line - 1);
-      if (parking) {
-        prepare_kept(c, line, keep);
-        drop_centre_sprites(c, line);
+      if (!w398) {
+        // No sprite is left on the line: nothing to evaluate (the margin sprites come from the
+        // pre-pass).
+        c->render_flags |= kPpuNoLineSprites;
       } else {
-        prepare(c, line);
+        if (parking) {
+          prepare_kept(c, line, keep);
+          drop_centre_sprites(c, line);
+        } else {
+          prepare(c, line);
+        }
+        if (!(c->cache.obj_lines[line][0] | c->cache.obj_lines[line][1])) c->render_flags |= kPpuNoLineSprites;
       }
       if (!HovraGroundRenderLine(&L->ground, c, line)) ppu_runLine(c, line);
       if (passes == 1) {
