@@ -14,6 +14,9 @@
 // no copy: the unit's sprites of the range alone are evaluated again, read-only.
 #include <stddef.h>
 #include <string.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "host/hud_layers.h"
 
@@ -56,6 +59,49 @@ inline uint64_t range_bits(int first, int end, int lo) {
 
 typedef uint16_t Words8 __attribute__((vector_size(16)));
 typedef uint8_t Bytes8 __attribute__((vector_size(8)));
+typedef uint32_t Pixels4 __attribute__((vector_size(16)));
+
+// The margin sprite tags laid over a line buffer's words `plain` into `dst` (the same or another
+// buffer) for columns x0 .. x1 - 1: a tag wins where it has a colour and outranks the word.
+void lay_tags(uint16_t *dst, const uint16_t *plain, const uint16_t *tags, int x0, int x1) {
+  int x = x0;
+  for (; x + 8 <= x1; x += 8) {
+    Words8 t, p;
+    memcpy(&t, tags + x, 16);
+    memcpy(&p, plain + x, 16);
+    const Words8 take = (Words8)((t & 0xFF) != 0) & (Words8)(t > p);
+    const Words8 v = (t & take) | (p & ~take);
+    memcpy(dst + x, &v, 16);
+  }
+  for (; x < x1; x++) {
+    const uint16_t t = tags[x], p = plain[x];
+    dst[x] = ((t & 0xFF) && t > p) ? t : p;
+  }
+}
+
+// The split of a line's 256 columns by `mask` (1: HUD) into `hud` and `scene` and, when given,
+// the middles of the wide planes; returns the number of HUD columns.
+template <bool W398, bool W796>
+int split_centre(const uint32_t *src, const uint8_t *mask, uint32_t *hud, uint32_t *scene, uint32_t *hud_398,
+                 uint32_t *scene_398, uint32_t *hud_796, uint32_t *scene_796) {
+  // Mask bytes are 0 or 1: a column's byte picks its lane of the four.
+  const Pixels4 lane_byte = {0xFFu, 0xFF00u, 0xFF0000u, 0xFF000000u};
+  Pixels4 counts = {0, 0, 0, 0};
+  for (int x = 0; x < 256; x += 4) {
+    uint32_t mb;
+    memcpy(&mb, mask + x, 4);
+    const Pixels4 keep = (Pixels4)(((Pixels4){mb, mb, mb, mb} & lane_byte) != 0);  // all ones for a HUD column
+    counts -= keep;
+    Pixels4 p;
+    memcpy(&p, src + x, 16);
+    const Pixels4 h = (p | 0xFF000000u) & keep, sc = p & ~keep;
+    memcpy(hud + x, &h, 16);
+    memcpy(scene + x, &sc, 16);
+    if (W398) memcpy(hud_398 + x, &h, 16), memcpy(scene_398 + x, &sc, 16);
+    if (W796) memcpy(hud_796 + x, &h, 16), memcpy(scene_796 + x, &sc, 16);
+  }
+  return (int)(counts[0] + counts[1] + counts[2] + counts[3]);
+}
 
 // dst[x] |= src[x] for x in x0 .. x1 - 1, both multiples of 8.
 inline void or_bytes(uint8_t *dst, const uint8_t *src, int x0, int x1) {
@@ -152,16 +198,11 @@ void log_vehicle_graphics(HovraLayers *L, int slot) {
     if (r.valid && r.reconstructed) log_vram(L, slot, (uint32_t)r.graphics_vram, 512);
 }
 
-typedef int16_t SWords8 __attribute__((vector_size(16)));
-
 // The HUD sprites of the game's composition go off the line: sprites 0-67, sprites 68-115 at Y 0
 // and the $8080 placeholders with X bit 8. `keep` receives the others.
-//
-// Four sprites at a time: their first words are lanes 0, 2, 4 and 6 of eight OAM words, and
-// their X bits 8 bits 0, 2, 4 and 6 of one high-table byte.
 void park_hud_sprites(Ppu *c, uint8_t keep[16]) {
   memset(keep, 0, 16);
-  // Sprites 0-67 whole (X low byte 0, X bit 8 set).
+  // Sprites 0-67 whole, four at a time (X low byte 0, X bits 8 set).
   for (int g = 0; g < 17; g++) {
     Words8 v;
     memcpy(&v, c->oam + 8 * g, 16);
@@ -169,25 +210,36 @@ void park_hud_sprites(Ppu *c, uint8_t keep[16]) {
     memcpy(c->oam + 8 * g, &v, 16);
     c->oam_high[g] |= 0x55;
   }
-  const SWords8 first_words = {-1, 0, -1, 0, -1, 0, -1, 0};
-  const Words8 x8_shift = {0, 0, 2, 2, 4, 4, 6, 6};
-  const SWords8 x8_bit = {1, 0, 4, 0, 16, 0, 64, 0};
-  for (int g = 17; g < 32; g++) {  // sprites 4g .. 4g + 3
-    Words8 v;
-    memcpy(&v, c->oam + 8 * g, 16);
+#if defined(__SSE2__)
+  // Sprites 4g .. 4g + 3: their first words are words 0, 2, 4 and 6 of eight OAM words, and
+  // their X bits 8 bits 0, 2, 4 and 6 of one high-table byte.
+  const __m128i first_words = _mm_set_epi16(0, -1, 0, -1, 0, -1, 0, -1);
+  const __m128i x8_bits = _mm_set_epi16(0, 64, 0, 16, 0, 4, 0, 1);
+  const __m128i placeholder = _mm_set1_epi16((short)0x8080), low_byte = _mm_set1_epi16(0x00FF);
+  for (int g = 17; g < 32; g++) {
+    __m128i v = _mm_loadu_si128((const __m128i *)(c->oam + 8 * g));
     const uint8_t hb = c->oam_high[g];
-    const Words8 x8 = ((Words8){hb, hb, hb, hb, hb, hb, hb, hb} >> x8_shift) & 1;
-    SWords8 hud = (SWords8)(v == 0x8080) & (SWords8)(x8 == 1);
-    if (g < 29) hud |= (SWords8)((v >> 8) == 0);  // sprites up to 115
-    hud &= first_words;
-    v &= ~((Words8)hud & 0xFF);
-    memcpy(c->oam + 8 * g, &v, 16);
-    const SWords8 b = hud & x8_bit;
-    const unsigned spread = (unsigned)(b[0] | b[2] | b[4] | b[6]);  // bit 2k: sprite 4g + k parks
-    c->oam_high[g] = (uint8_t)(hb | spread);
-    const unsigned h = (spread & 1) | ((spread >> 1) & 2) | ((spread >> 2) & 4) | ((spread >> 3) & 8);
+    const __m128i x8 = _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(hb), x8_bits), x8_bits);
+    __m128i hud = _mm_and_si128(_mm_cmpeq_epi16(v, placeholder), x8);
+    if (g < 29) hud = _mm_or_si128(hud, _mm_cmpeq_epi16(_mm_srli_epi16(v, 8), _mm_setzero_si128()));
+    hud = _mm_and_si128(hud, first_words);
+    v = _mm_andnot_si128(_mm_and_si128(hud, low_byte), v);
+    _mm_storeu_si128((__m128i *)(c->oam + 8 * g), v);
+    // Bytes 0, 2, 4 and 6 of the packed lanes: the parked sprites' X bits 8.
+    const unsigned parked = (unsigned)_mm_movemask_epi8(_mm_packs_epi16(hud, hud)) & 0x55;
+    c->oam_high[g] = (uint8_t)(hb | parked);
+    unsigned h = (parked | parked >> 1) & 0x33;
+    h = (h | h >> 2) & 0x0F;  // bit k: sprite 4g + k parks
     keep[g >> 1] |= (uint8_t)((~h & 15) << ((g & 1) * 4));
   }
+#else
+  for (int s = 68; s < 128; s++) {
+    const uint16_t w = c->oam[2 * s];
+    const bool hud = (s <= 115 && (w >> 8) == 0) || (w == 0x8080 && (sprite_x9(c, s) & 0x100));
+    if (hud) park(c, s);
+    else set_bit(keep, s);
+  }
+#endif
 }
 
 // Every sprite off the line: its first word becomes hide_word(line), four sprites at a time.
@@ -794,19 +846,7 @@ void HovraLayersLineEnhancer(Ppu *copy, int line, int screen, void *context) {
       if (plain != dst) memcpy(dst + x0, plain + x0, (size_t)(x1 - x0) * 2);
       continue;
     }
-    if (plain == dst) {
-      uint16_t *__restrict d = dst;
-      const uint16_t *__restrict g = tags;
-      for (int x = x0; x < x1; x++) {
-        const uint16_t t = g[x], p = d[x];
-        d[x] = ((t & 0xFF) && t > p) ? t : p;
-      }
-      continue;
-    }
-    for (int x = x0; x < x1; x++) {
-      const uint16_t t = tags[x], p = plain[x];
-      dst[x] = ((t & 0xFF) && t > p) ? t : p;
-    }
+    lay_tags(dst, plain, tags, x0, x1);
   }
 }
 
@@ -874,14 +914,9 @@ void HovraLayersProcessLine(HovraLayers *L, Ppu *ppu, int line, int hud_active, 
     count = 256;
   } else {
     L->blank_rows[row] &= (uint8_t)~kHovraBlankScene;
-    for (int x = 0; x < 256; x++) {
-      const uint32_t keep = 0u - (uint32_t)mask[x];  // all ones for a HUD column
-      hud[x] = (src[x] | 0xFF000000u) & keep;
-      scene[x] = src[x] & ~keep;
-      count += mask[x];
-    }
-    if (b398) memcpy(hud_398, hud, kHovraWidth256 * 4), memcpy(scene_398, scene, kHovraWidth256 * 4);
-    if (b796) memcpy(hud_796, hud, kHovraWidth256 * 4), memcpy(scene_796, scene, kHovraWidth256 * 4);
+    auto split = b398 ? (b796 ? split_centre<true, true> : split_centre<true, false>)
+                      : (b796 ? split_centre<false, true> : split_centre<false, false>);
+    count = split(src, mask, hud, scene, hud_398, scene_398, hud_796, scene_796);
   }
 
   // 4. The wide lines' margins, 6. the anchored HUD.
