@@ -120,12 +120,18 @@ inline const uint16_t *vram_of(const Ppu *p) { return p->vram_override ? p->vram
 // (every render fills what it reads of them) and VRAM. A copy keeps caches of its own: every
 // render of a copy first makes its sprite list of the line from its OAM (prepare()), and the
 // colour cache is checked against CGRAM and the brightness before every use.
-void copy_state(Ppu *dst, const Ppu *src) {
+//
+// With `margins` (not 0) the copy gets that much extra space and no margin policies instead of the
+// unit's (as PpuSetExtraSpace gives), which are then not copied.
+void copy_state(Ppu *dst, const Ppu *src, unsigned margins = 0) {
   auto span = [&](size_t from, size_t to) { memcpy((uint8_t *)dst + from, (const uint8_t *)src + from, to - from); };
   span(0, offsetof(Ppu, layer_capture));
-  span(offsetof(Ppu, bg1_palette) + sizeof src->bg1_palette, offsetof(Ppu, cache));
+  const size_t policies = offsetof(Ppu, bg1_palette) + sizeof src->bg1_palette;
+  const size_t policies_end = offsetof(Ppu, win_expand_mode) + sizeof src->win_expand_mode;
+  span(margins ? policies_end : policies, offsetof(Ppu, cache));
   span(offsetof(Ppu, obj_capture) + sizeof src->obj_capture, offsetof(Ppu, vram));
   dst->render_flags &= ~(uint32_t)(kPpuKeepBgWords | kPpuNoLineSprites);
+  if (margins) PpuSetExtraSpace(dst, margins);
 }
 
 // A copy renders only the line it was made for: its sprite list of that line alone is brought
@@ -143,17 +149,18 @@ void prepare_kept(Ppu *c, int line, const uint8_t keep[16]) {
   c->cache.obj_lines[line][1] &= k[1];
 }
 
-// A copy that reads `src`'s VRAM in place.
-void begin_shared(Ppu *dst, const Ppu *src) {
-  copy_state(dst, src);
+// A copy that reads `src`'s VRAM in place (with `margins`, see copy_state).
+void begin_shared(Ppu *dst, const Ppu *src, unsigned margins = 0) {
+  copy_state(dst, src, margins);
   dst->vram_override = vram_of(src);
 }
 
-// A copy with VRAM of its own equal to the unit's (slot 0 = ppu_copy_a, 1 = ppu_copy_b).
-void begin_writable(HovraLayers *L, int slot, Ppu *dst, const Ppu *src) {
+// A copy with VRAM of its own equal to the unit's (slot 0 = ppu_copy_a, 1 = ppu_copy_b), with
+// `margins` of extra space (see copy_state).
+void begin_writable(HovraLayers *L, int slot, Ppu *dst, const Ppu *src, unsigned margins) {
   auto &st = L->vram_state[slot];
   const uint16_t *v = vram_of(src);
-  copy_state(dst, src);
+  copy_state(dst, src, margins);
   if (st.source != src || st.source_vram_addr != src->vram_addr || st.overflow) {
     memcpy(dst->vram, v, sizeof dst->vram);
     st.source = src;
@@ -216,6 +223,7 @@ void park_hud_sprites(Ppu *c, uint8_t keep[16]) {
   const __m128i first_words = _mm_set_epi16(0, -1, 0, -1, 0, -1, 0, -1);
   const __m128i x8_bits = _mm_set_epi16(0, 64, 0, 16, 0, 4, 0, 1);
   const __m128i placeholder = _mm_set1_epi16((short)0x8080), low_byte = _mm_set1_epi16(0x00FF);
+  uint64_t kept = 0;  // bit s - 64: sprite s is kept
   for (int g = 17; g < 32; g++) {
     __m128i v = _mm_loadu_si128((const __m128i *)(c->oam + 8 * g));
     const uint8_t hb = c->oam_high[g];
@@ -230,8 +238,9 @@ void park_hud_sprites(Ppu *c, uint8_t keep[16]) {
     c->oam_high[g] = (uint8_t)(hb | parked);
     unsigned h = (parked | parked >> 1) & 0x33;
     h = (h | h >> 2) & 0x0F;  // bit k: sprite 4g + k parks
-    keep[g >> 1] |= (uint8_t)((~h & 15) << ((g & 1) * 4));
+    kept |= (uint64_t)(~h & 15) << (4 * g - 64);
   }
+  for (int j = 0; j < 8; j++) keep[8 + j] = (uint8_t)(kept >> (8 * j));
 #else
   for (int s = 68; s < 128; s++) {
     const uint16_t w = c->oam[2 * s];
@@ -343,11 +352,10 @@ bool prepass_on_copy(HovraLayers *L, const Ppu *ppu, int line, bool vehicles) {
     // A side none of whose sprites reaches the line needs no copy.
     if (vehicles && !HovraVehiclesReachLine(&L->vehicles, shift, kHovraMargin398, &ppu->regs, line)) continue;
     Ppu *c = &L->ppu_copy_b;
-    if (vehicles) begin_writable(L, 1, c, ppu);
-    else begin_shared(c, ppu);
+    if (vehicles) begin_writable(L, 1, c, ppu, kHovraMargin398);
+    else begin_shared(c, ppu, kHovraMargin398);
     PpuClearOverlayBindings(c);
     PpuSetWidescreenLineEnhancer(c, NULL, NULL);
-    PpuSetExtraSpace(c, kHovraMargin398);
     c->pixels = L->wide_796;
     c->pitch = kPitch796;
     bool covering = false;
@@ -507,14 +515,13 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
     uint32_t left_saved[kHovraMargin796];
     for (int pass = 0; pass < passes; pass++) {
       Ppu *c = &L->ppu_copy_a;
-      begin_writable(L, 0, c, ppu);
+      begin_writable(L, 0, c, ppu, (unsigned)m);
       c->pixels = target;
       c->pitch = width * 4;
       // The centre comes from the unit's own line.
       c->render_flags |= kPpuMarginsOnly;
       if (passes == 2) c->render_flags |= pass == 0 ? kPpuMarginsLeftOnly : kPpuMarginsRightOnly;
       PpuClearOverlayBindings(c);
-      PpuSetExtraSpace(c, (unsigned)m);
       PpuSetWidescreenLayerClamp(c, line <= 48 ? 4 : 0);
       PpuSetWidescreenLineEnhancer(c, NULL, NULL);
       if (mode == 1 && line <= 47) panorama(L, ppu, c, line, m, passes == 2, pass);
