@@ -65,14 +65,16 @@ typedef uint32_t Pixels4 __attribute__((vector_size(16)));
 // buffer) for columns x0 .. x1 - 1: a tag wins where it has a colour and outranks the word.
 void lay_tags(uint16_t *dst, const uint16_t *plain, const uint16_t *tags, int x0, int x1) {
   int x = x0;
+#if defined(__SSE2__)
+  // The larger of the word and the tag without colour (0): b + (a - b saturated) is max(a, b).
+  const __m128i colour = _mm_set1_epi16(0xFF), zero = _mm_setzero_si128();
   for (; x + 8 <= x1; x += 8) {
-    Words8 t, p;
-    memcpy(&t, tags + x, 16);
-    memcpy(&p, plain + x, 16);
-    const Words8 take = (Words8)((t & 0xFF) != 0) & (Words8)(t > p);
-    const Words8 v = (t & take) | (p & ~take);
-    memcpy(dst + x, &v, 16);
+    const __m128i t = _mm_loadu_si128((const __m128i *)(tags + x));
+    const __m128i p = _mm_loadu_si128((const __m128i *)(plain + x));
+    const __m128i tc = _mm_andnot_si128(_mm_cmpeq_epi16(_mm_and_si128(t, colour), zero), t);
+    _mm_storeu_si128((__m128i *)(dst + x), _mm_add_epi16(tc, _mm_subs_epu16(p, tc)));
   }
+#endif
   for (; x < x1; x++) {
     const uint16_t t = tags[x], p = plain[x];
     dst[x] = ((t & 0xFF) && t > p) ? t : p;
@@ -822,8 +824,9 @@ void HovraLayersLineEnhancer(Ppu *copy, int line, int screen, void *context) {
   Ppu *c = &L->ppu_copy_c;
   // The enhancer keeps only the tile layers' BG1 out of the margins: a Mode 7 line, or a copy
   // that keeps the viewport, without sprites on it is already the line without the enhancer.
+  // (The wide copies that install it and hide every sprite say so with kPpuNoLineSprites.)
   bool drawn_plain = (copy->regs.bgmode & 7) == 7 || (copy->render_flags & kPpuEnhancerKeepsViewport);
-  if (drawn_plain) {
+  if (drawn_plain && !(copy->render_flags & kPpuNoLineSprites)) {
     uint64_t on_line[2];
     PpuWsSpritesOnLine(copy, line, on_line);
     drawn_plain = !(on_line[0] | on_line[1]);
