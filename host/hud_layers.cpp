@@ -924,9 +924,22 @@ void HovraLayersProcessLine(HovraLayers *L, Ppu *ppu, int line, int hud_active, 
     count = 256;
   } else {
     L->blank_rows[row] &= (uint8_t)~kHovraBlankScene;
-    auto split = b398 ? (b796 ? split_centre<true, true> : split_centre<true, false>)
-                      : (b796 ? split_centre<false, true> : split_centre<false, false>);
-    count = split(src, mask, hud, scene, hud_398, scene_398, hud_796, scene_796);
+    uint64_t any_hud = 0;
+    for (int x = 0; x < 256; x += 8) {
+      uint64_t m;
+      memcpy(&m, mask + x, 8);
+      any_hud |= m;
+    }
+    if (!any_hud) {  // the whole line is scene
+      memcpy(scene, src, kHovraWidth256 * 4);
+      memset(hud, 0, kHovraWidth256 * 4);
+      if (b398) memcpy(scene_398, src, kHovraWidth256 * 4), memset(hud_398, 0, kHovraWidth256 * 4);
+      if (b796) memcpy(scene_796, src, kHovraWidth256 * 4), memset(hud_796, 0, kHovraWidth256 * 4);
+    } else {
+      auto split = b398 ? (b796 ? split_centre<true, true> : split_centre<true, false>)
+                        : (b796 ? split_centre<false, true> : split_centre<false, false>);
+      count = split(src, mask, hud, scene, hud_398, scene_398, hud_796, scene_796);
+    }
   }
 
   // 4. The wide lines' margins, 6. the anchored HUD.
