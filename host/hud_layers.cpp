@@ -209,7 +209,7 @@ void log_vehicle_graphics(HovraLayers *L, int slot) {
 
 // The HUD sprites of the game's composition go off the line: sprites 0-67, sprites 68-115 at Y 0
 // and the $8080 placeholders with X bit 8. `keep` receives the others.
-void park_hud_sprites(Ppu *c, uint8_t keep[16]) {
+void park_hud_sprites_now(Ppu *c, uint8_t keep[16]) {
   memset(keep, 0, 16);
   // Sprites 0-67 whole, four at a time (X low byte 0, X bits 8 set).
   for (int g = 0; g < 17; g++) {
@@ -251,6 +251,31 @@ void park_hud_sprites(Ppu *c, uint8_t keep[16]) {
     else set_bit(keep, s);
   }
 #endif
+}
+
+// The same, remembering the last OAM parked and its result: the OAM seldom changes between the
+// lines of a frame.
+void park_hud_sprites(Ppu *c, uint8_t keep[16]) {
+  struct ParkedOam {
+    bool valid;
+    uint16_t oam[256], parked[256];
+    uint8_t high[32], parked_high[32], keep[16];
+  };
+  static thread_local ParkedOam s_last;
+  ParkedOam &m = s_last;
+  if (m.valid && memcmp(m.oam, c->oam, sizeof m.oam) == 0 && memcmp(m.high, c->oam_high, sizeof m.high) == 0) {
+    memcpy(c->oam, m.parked, sizeof m.parked);
+    memcpy(c->oam_high, m.parked_high, sizeof m.parked_high);
+    memcpy(keep, m.keep, sizeof m.keep);
+    return;
+  }
+  memcpy(m.oam, c->oam, sizeof m.oam);
+  memcpy(m.high, c->oam_high, sizeof m.high);
+  park_hud_sprites_now(c, keep);
+  memcpy(m.parked, c->oam, sizeof m.parked);
+  memcpy(m.parked_high, c->oam_high, sizeof m.parked_high);
+  memcpy(m.keep, keep, sizeof m.keep);
+  m.valid = true;
 }
 
 // Every sprite off the line: its first word becomes hide_word(line), four sprites at a time.
