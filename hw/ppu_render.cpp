@@ -504,20 +504,9 @@ static inline LineWants line_wants(const Ppu *ppu) {
   if (w.want_l > 256 + w.es) w.want_l = 256 + w.es;
   return w;
 }
-// The backdrop word over columns x0 .. x1 - 1 (at least 8 of them) eight at a time, the last
-// eight stored where they end.
-static inline void fill_backdrop8(uint16_t *buf, int x0, int x1) {
-  typedef uint16_t Words8 __attribute__((vector_size(16)));
-  const Words8 v = {kPpuBackdropWord, kPpuBackdropWord, kPpuBackdropWord, kPpuBackdropWord,
-                    kPpuBackdropWord, kPpuBackdropWord, kPpuBackdropWord, kPpuBackdropWord};
-  uint16_t *d = buf + kPpuLineOrigin;
-  int x = x0;
-  for (; x + 8 <= x1; x += 8) memcpy(d + x, &v, 16);
-  if (x < x1) memcpy(d + x1 - 8, &v, 16);
-}
+// The backdrop over columns x0 .. x1 - 1 of a line buffer (inside it).
 static inline void fill_side(uint16_t *buf, int x0, int x1) {
-  if (x1 - x0 >= 8) fill_backdrop8(buf, x0, x1);
-  else ppu_fill_words(buf, x0, x1, kPpuBackdropWord);
+  ppu_fill_words8(buf + kPpuLineOrigin + x0, x1 - x0, kPpuBackdropWord);
 }
 static inline void fill_wanted(const LineWants &w, uint16_t *buf) {
   // A line wanted in its margins only (the extra space is clamped to the buffers' margins).
