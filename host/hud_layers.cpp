@@ -6,7 +6,8 @@
 // skip_wide is left out altogether (the main loop builds only the width it presents).
 //
 // A copy takes the unit's registers, OAM, CGRAM and caches (of the sprite line lists only the
-// one of its line, made after the pass has changed OAM); it reads the unit's VRAM in place
+// one of its line, made after the pass has changed OAM, and none when the pass hides every
+// sprite and the render is told so with kPpuNoLineSprites); it reads the unit's VRAM in place
 // unless a pass changes VRAM (panorama map words, rebuilt vehicle graphics).
 // Such a pass runs on ppu_copy_a or ppu_copy_b with VRAM of their own, refreshed from the unit
 // at the first line of each frame (or when the unit's VRAM address moved) and otherwise put
