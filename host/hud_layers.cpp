@@ -6,7 +6,8 @@
 // skip_wide is left out altogether (the main loop builds only the width it presents).
 //
 // A copy takes the unit's registers, OAM, CGRAM and caches (of the sprite line lists only the
-// one of its line, made after the pass has changed OAM); it reads the unit's VRAM in place
+// one of its line, made after the pass has changed OAM, and none when the pass hides every
+// sprite and the render is told so with kPpuNoLineSprites); it reads the unit's VRAM in place
 // unless a pass changes VRAM (panorama map words, rebuilt vehicle graphics).
 // Such a pass runs on ppu_copy_a or ppu_copy_b with VRAM of their own, refreshed from the unit
 // at the first line of each frame (or when the unit's VRAM address moved) and otherwise put
@@ -14,6 +15,9 @@
 // no copy: the unit's sprites of the range alone are evaluated again, read-only.
 #include <stddef.h>
 #include <string.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "host/hud_layers.h"
 
@@ -56,6 +60,51 @@ inline uint64_t range_bits(int first, int end, int lo) {
 
 typedef uint16_t Words8 __attribute__((vector_size(16)));
 typedef uint8_t Bytes8 __attribute__((vector_size(8)));
+typedef uint32_t Pixels4 __attribute__((vector_size(16)));
+
+// The margin sprite tags laid over a line buffer's words `plain` into `dst` (the same or another
+// buffer) for columns x0 .. x1 - 1: a tag wins where it has a colour and outranks the word.
+void lay_tags(uint16_t *dst, const uint16_t *plain, const uint16_t *tags, int x0, int x1) {
+  int x = x0;
+#if defined(__SSE2__)
+  // The larger of the word and the tag without colour (0): b + (a - b saturated) is max(a, b).
+  const __m128i colour = _mm_set1_epi16(0xFF), zero = _mm_setzero_si128();
+  for (; x + 8 <= x1; x += 8) {
+    const __m128i t = _mm_loadu_si128((const __m128i *)(tags + x));
+    const __m128i p = _mm_loadu_si128((const __m128i *)(plain + x));
+    const __m128i tc = _mm_andnot_si128(_mm_cmpeq_epi16(_mm_and_si128(t, colour), zero), t);
+    _mm_storeu_si128((__m128i *)(dst + x), _mm_add_epi16(tc, _mm_subs_epu16(p, tc)));
+  }
+#endif
+  for (; x < x1; x++) {
+    const uint16_t t = tags[x], p = plain[x];
+    dst[x] = ((t & 0xFF) && t > p) ? t : p;
+  }
+}
+
+// The split of a line's 256 columns by `mask` (1: HUD) into `hud` and `scene` and, when given,
+// the middles of the wide planes; returns the number of HUD columns.
+template <bool W398, bool W796>
+int split_centre(const uint32_t *src, const uint8_t *mask, uint32_t *hud, uint32_t *scene, uint32_t *hud_398,
+                 uint32_t *scene_398, uint32_t *hud_796, uint32_t *scene_796) {
+  // Mask bytes are 0 or 1: a column's byte picks its lane of the four.
+  const Pixels4 lane_byte = {0xFFu, 0xFF00u, 0xFF0000u, 0xFF000000u};
+  Pixels4 counts = {0, 0, 0, 0};
+  for (int x = 0; x < 256; x += 4) {
+    uint32_t mb;
+    memcpy(&mb, mask + x, 4);
+    const Pixels4 keep = (Pixels4)(((Pixels4){mb, mb, mb, mb} & lane_byte) != 0);  // all ones for a HUD column
+    counts -= keep;
+    Pixels4 p;
+    memcpy(&p, src + x, 16);
+    const Pixels4 h = (p | 0xFF000000u) & keep, sc = p & ~keep;
+    memcpy(hud + x, &h, 16);
+    memcpy(scene + x, &sc, 16);
+    if (W398) memcpy(hud_398 + x, &h, 16), memcpy(scene_398 + x, &sc, 16);
+    if (W796) memcpy(hud_796 + x, &h, 16), memcpy(scene_796 + x, &sc, 16);
+  }
+  return (int)(counts[0] + counts[1] + counts[2] + counts[3]);
+}
 
 // dst[x] |= src[x] for x in x0 .. x1 - 1, both multiples of 8.
 inline void or_bytes(uint8_t *dst, const uint8_t *src, int x0, int x1) {
@@ -74,12 +123,18 @@ inline const uint16_t *vram_of(const Ppu *p) { return p->vram_override ? p->vram
 // (every render fills what it reads of them) and VRAM. A copy keeps caches of its own: every
 // render of a copy first makes its sprite list of the line from its OAM (prepare()), and the
 // colour cache is checked against CGRAM and the brightness before every use.
-void copy_state(Ppu *dst, const Ppu *src) {
+//
+// With `margins` (not 0) the copy gets that much extra space and no margin policies instead of the
+// unit's (as PpuSetExtraSpace gives), which are then not copied.
+void copy_state(Ppu *dst, const Ppu *src, unsigned margins = 0) {
   auto span = [&](size_t from, size_t to) { memcpy((uint8_t *)dst + from, (const uint8_t *)src + from, to - from); };
   span(0, offsetof(Ppu, layer_capture));
-  span(offsetof(Ppu, bg1_palette) + sizeof src->bg1_palette, offsetof(Ppu, cache));
+  const size_t policies = offsetof(Ppu, bg1_palette) + sizeof src->bg1_palette;
+  const size_t policies_end = offsetof(Ppu, win_expand_mode) + sizeof src->win_expand_mode;
+  span(margins ? policies_end : policies, offsetof(Ppu, cache));
   span(offsetof(Ppu, obj_capture) + sizeof src->obj_capture, offsetof(Ppu, vram));
-  dst->render_flags &= ~(uint32_t)kPpuKeepBgWords;
+  dst->render_flags &= ~(uint32_t)(kPpuKeepBgWords | kPpuNoLineSprites);
+  if (margins) PpuSetExtraSpace(dst, margins);
 }
 
 // A copy renders only the line it was made for: its sprite list of that line alone is brought
@@ -97,17 +152,18 @@ void prepare_kept(Ppu *c, int line, const uint8_t keep[16]) {
   c->cache.obj_lines[line][1] &= k[1];
 }
 
-// A copy that reads `src`'s VRAM in place.
-void begin_shared(Ppu *dst, const Ppu *src) {
-  copy_state(dst, src);
+// A copy that reads `src`'s VRAM in place (with `margins`, see copy_state).
+void begin_shared(Ppu *dst, const Ppu *src, unsigned margins = 0) {
+  copy_state(dst, src, margins);
   dst->vram_override = vram_of(src);
 }
 
-// A copy with VRAM of its own equal to the unit's (slot 0 = ppu_copy_a, 1 = ppu_copy_b).
-void begin_writable(HovraLayers *L, int slot, Ppu *dst, const Ppu *src) {
+// A copy with VRAM of its own equal to the unit's (slot 0 = ppu_copy_a, 1 = ppu_copy_b), with
+// `margins` of extra space (see copy_state).
+void begin_writable(HovraLayers *L, int slot, Ppu *dst, const Ppu *src, unsigned margins) {
   auto &st = L->vram_state[slot];
   const uint16_t *v = vram_of(src);
-  copy_state(dst, src);
+  copy_state(dst, src, margins);
   if (st.source != src || st.source_vram_addr != src->vram_addr || st.overflow) {
     memcpy(dst->vram, v, sizeof dst->vram);
     st.source = src;
@@ -154,16 +210,85 @@ void log_vehicle_graphics(HovraLayers *L, int slot) {
 
 // The HUD sprites of the game's composition go off the line: sprites 0-67, sprites 68-115 at Y 0
 // and the $8080 placeholders with X bit 8. `keep` receives the others.
-void park_hud_sprites(Ppu *c, uint8_t keep[16]) {
+void park_hud_sprites_now(Ppu *c, uint8_t keep[16]) {
   memset(keep, 0, 16);
-  // Sprites 0-67 whole high-table bytes at a time (X bit 8 is bit 2k of each byte).
-  for (int s = 0; s < 68; s++) c->oam[2 * s] &= 0xFF00;
-  for (int g = 0; g < 17; g++) c->oam_high[g] |= 0x55;
+  // Sprites 0-67 whole, four at a time (X low byte 0, X bits 8 set).
+  for (int g = 0; g < 17; g++) {
+    Words8 v;
+    memcpy(&v, c->oam + 8 * g, 16);
+    v &= (Words8){0xFF00, 0xFFFF, 0xFF00, 0xFFFF, 0xFF00, 0xFFFF, 0xFF00, 0xFFFF};
+    memcpy(c->oam + 8 * g, &v, 16);
+    c->oam_high[g] |= 0x55;
+  }
+#if defined(__SSE2__)
+  // Sprites 4g .. 4g + 3: their first words are words 0, 2, 4 and 6 of eight OAM words, and
+  // their X bits 8 bits 0, 2, 4 and 6 of one high-table byte.
+  const __m128i first_words = _mm_set_epi16(0, -1, 0, -1, 0, -1, 0, -1);
+  const __m128i x8_bits = _mm_set_epi16(0, 64, 0, 16, 0, 4, 0, 1);
+  const __m128i placeholder = _mm_set1_epi16((short)0x8080), low_byte = _mm_set1_epi16(0x00FF);
+  uint64_t kept = 0;  // bit s - 64: sprite s is kept
+  for (int g = 17; g < 32; g++) {
+    __m128i v = _mm_loadu_si128((const __m128i *)(c->oam + 8 * g));
+    const uint8_t hb = c->oam_high[g];
+    const __m128i x8 = _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(hb), x8_bits), x8_bits);
+    __m128i hud = _mm_and_si128(_mm_cmpeq_epi16(v, placeholder), x8);
+    if (g < 29) hud = _mm_or_si128(hud, _mm_cmpeq_epi16(_mm_srli_epi16(v, 8), _mm_setzero_si128()));
+    hud = _mm_and_si128(hud, first_words);
+    v = _mm_andnot_si128(_mm_and_si128(hud, low_byte), v);
+    _mm_storeu_si128((__m128i *)(c->oam + 8 * g), v);
+    // Bytes 0, 2, 4 and 6 of the packed lanes: the parked sprites' X bits 8.
+    const unsigned parked = (unsigned)_mm_movemask_epi8(_mm_packs_epi16(hud, hud)) & 0x55;
+    c->oam_high[g] = (uint8_t)(hb | parked);
+    unsigned h = (parked | parked >> 1) & 0x33;
+    h = (h | h >> 2) & 0x0F;  // bit k: sprite 4g + k parks
+    kept |= (uint64_t)(~h & 15) << (4 * g - 64);
+  }
+  for (int j = 0; j < 8; j++) keep[8 + j] = (uint8_t)(kept >> (8 * j));
+#else
   for (int s = 68; s < 128; s++) {
     const uint16_t w = c->oam[2 * s];
     const bool hud = (s <= 115 && (w >> 8) == 0) || (w == 0x8080 && (sprite_x9(c, s) & 0x100));
     if (hud) park(c, s);
     else set_bit(keep, s);
+  }
+#endif
+}
+
+// The same, remembering the last OAM parked and its result: the OAM seldom changes between the
+// lines of a frame.
+void park_hud_sprites(Ppu *c, uint8_t keep[16]) {
+  struct ParkedOam {
+    bool valid;
+    uint16_t oam[256], parked[256];
+    uint8_t high[32], parked_high[32], keep[16];
+  };
+  static thread_local ParkedOam s_last;
+  ParkedOam &m = s_last;
+  if (m.valid && memcmp(m.oam, c->oam, sizeof m.oam) == 0 && memcmp(m.high, c->oam_high, sizeof m.high) == 0) {
+    memcpy(c->oam, m.parked, sizeof m.parked);
+    memcpy(c->oam_high, m.parked_high, sizeof m.parked_high);
+    memcpy(keep, m.keep, sizeof m.keep);
+    return;
+  }
+  memcpy(m.oam, c->oam, sizeof m.oam);
+  memcpy(m.high, c->oam_high, sizeof m.high);
+  park_hud_sprites_now(c, keep);
+  memcpy(m.parked, c->oam, sizeof m.parked);
+  memcpy(m.parked_high, c->oam_high, sizeof m.parked_high);
+  memcpy(m.keep, keep, sizeof m.keep);
+  m.valid = true;
+}
+
+// Every sprite off the line: its first word becomes hide_word(line), four sprites at a time.
+void hide_all_sprites(Ppu *c, int line) {
+  const uint16_t hide = hide_word(line);
+  const Words8 h = {hide, 0, hide, 0, hide, 0, hide, 0};
+  const Words8 attributes = {0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF};
+  for (int g = 0; g < 32; g++) {
+    Words8 v;
+    memcpy(&v, c->oam + 8 * g, 16);
+    v = (v & attributes) | h;
+    memcpy(c->oam + 8 * g, &v, 16);
   }
 }
 
@@ -255,11 +380,10 @@ bool prepass_on_copy(HovraLayers *L, const Ppu *ppu, int line, bool vehicles) {
     // A side none of whose sprites reaches the line needs no copy.
     if (vehicles && !HovraVehiclesReachLine(&L->vehicles, shift, kHovraMargin398, &ppu->regs, line)) continue;
     Ppu *c = &L->ppu_copy_b;
-    if (vehicles) begin_writable(L, 1, c, ppu);
-    else begin_shared(c, ppu);
+    if (vehicles) begin_writable(L, 1, c, ppu, kHovraMargin398);
+    else begin_shared(c, ppu, kHovraMargin398);
     PpuClearOverlayBindings(c);
     PpuSetWidescreenLineEnhancer(c, NULL, NULL);
-    PpuSetExtraSpace(c, kHovraMargin398);
     c->pixels = L->wide_796;
     c->pitch = kPitch796;
     bool covering = false;
@@ -419,20 +543,18 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
     uint32_t left_saved[kHovraMargin796];
     for (int pass = 0; pass < passes; pass++) {
       Ppu *c = &L->ppu_copy_a;
-      begin_writable(L, 0, c, ppu);
+      begin_writable(L, 0, c, ppu, (unsigned)m);
       c->pixels = target;
       c->pitch = width * 4;
       // The centre comes from the unit's own line.
       c->render_flags |= kPpuMarginsOnly;
       if (passes == 2) c->render_flags |= pass == 0 ? kPpuMarginsLeftOnly : kPpuMarginsRightOnly;
       PpuClearOverlayBindings(c);
-      PpuSetExtraSpace(c, (unsigned)m);
       PpuSetWidescreenLayerClamp(c, line <= 48 ? 4 : 0);
       PpuSetWidescreenLineEnhancer(c, NULL, NULL);
       if (mode == 1 && line <= 47) panorama(L, ppu, c, line, m, passes == 2, pass);
       if (!w398) {
-        const uint16_t hide = hide_word(line);
-        for (int s = 0; s < 128; s++) c->oam[2 * s] = hide;
+        hide_all_sprites(c, line);
         if (margin_sprites) {
           PpuSetWidescreenLineEnhancer(c, HovraLayersLineEnhancer, L);
           // The copy draws BG1's margins itself, so its line buffers are the plain line.
@@ -463,11 +585,18 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
       // Every sprite that may reach this line is in the left hints (or none does): the sprite
       // history, which only lets sprites outside the hints into the left margin, decides nothing.
       if (!w398 || parking) c->hist_last_line = (int16_t)(line - 1);
-      if (parking) {
-        prepare_kept(c, line, keep);
-        drop_centre_sprites(c, line);
+      if (!w398) {
+        // No sprite is left on the line: nothing to evaluate (the margin sprites come from the
+        // pre-pass).
+        c->render_flags |= kPpuNoLineSprites;
       } else {
-        prepare(c, line);
+        if (parking) {
+          prepare_kept(c, line, keep);
+          drop_centre_sprites(c, line);
+        } else {
+          prepare(c, line);
+        }
+        if (!(c->cache.obj_lines[line][0] | c->cache.obj_lines[line][1])) c->render_flags |= kPpuNoLineSprites;
       }
       if (!HovraGroundRenderLine(&L->ground, c, line)) ppu_runLine(c, line);
       if (passes == 1) {
@@ -721,8 +850,9 @@ void HovraLayersLineEnhancer(Ppu *copy, int line, int screen, void *context) {
   Ppu *c = &L->ppu_copy_c;
   // The enhancer keeps only the tile layers' BG1 out of the margins: a Mode 7 line, or a copy
   // that keeps the viewport, without sprites on it is already the line without the enhancer.
+  // (The wide copies that install it and hide every sprite say so with kPpuNoLineSprites.)
   bool drawn_plain = (copy->regs.bgmode & 7) == 7 || (copy->render_flags & kPpuEnhancerKeepsViewport);
-  if (drawn_plain) {
+  if (drawn_plain && !(copy->render_flags & kPpuNoLineSprites)) {
     uint64_t on_line[2];
     PpuWsSpritesOnLine(copy, line, on_line);
     drawn_plain = !(on_line[0] | on_line[1]);
@@ -752,19 +882,7 @@ void HovraLayersLineEnhancer(Ppu *copy, int line, int screen, void *context) {
       if (plain != dst) memcpy(dst + x0, plain + x0, (size_t)(x1 - x0) * 2);
       continue;
     }
-    if (plain == dst) {
-      uint16_t *__restrict d = dst;
-      const uint16_t *__restrict g = tags;
-      for (int x = x0; x < x1; x++) {
-        const uint16_t t = g[x], p = d[x];
-        d[x] = ((t & 0xFF) && t > p) ? t : p;
-      }
-      continue;
-    }
-    for (int x = x0; x < x1; x++) {
-      const uint16_t t = tags[x], p = plain[x];
-      dst[x] = ((t & 0xFF) && t > p) ? t : p;
-    }
+    lay_tags(dst, plain, tags, x0, x1);
   }
 }
 
@@ -832,14 +950,22 @@ void HovraLayersProcessLine(HovraLayers *L, Ppu *ppu, int line, int hud_active, 
     count = 256;
   } else {
     L->blank_rows[row] &= (uint8_t)~kHovraBlankScene;
-    for (int x = 0; x < 256; x++) {
-      const uint32_t keep = 0u - (uint32_t)mask[x];  // all ones for a HUD column
-      hud[x] = (src[x] | 0xFF000000u) & keep;
-      scene[x] = src[x] & ~keep;
-      count += mask[x];
+    uint64_t any_hud = 0;
+    for (int x = 0; x < 256; x += 8) {
+      uint64_t m;
+      memcpy(&m, mask + x, 8);
+      any_hud |= m;
     }
-    if (b398) memcpy(hud_398, hud, kHovraWidth256 * 4), memcpy(scene_398, scene, kHovraWidth256 * 4);
-    if (b796) memcpy(hud_796, hud, kHovraWidth256 * 4), memcpy(scene_796, scene, kHovraWidth256 * 4);
+    if (!any_hud) {  // the whole line is scene
+      memcpy(scene, src, kHovraWidth256 * 4);
+      memset(hud, 0, kHovraWidth256 * 4);
+      if (b398) memcpy(scene_398, src, kHovraWidth256 * 4), memset(hud_398, 0, kHovraWidth256 * 4);
+      if (b796) memcpy(scene_796, src, kHovraWidth256 * 4), memset(hud_796, 0, kHovraWidth256 * 4);
+    } else {
+      auto split = b398 ? (b796 ? split_centre<true, true> : split_centre<true, false>)
+                        : (b796 ? split_centre<false, true> : split_centre<false, false>);
+      count = split(src, mask, hud, scene, hud_398, scene_398, hud_796, scene_796);
+    }
   }
 
   // 4. The wide lines' margins, 6. the anchored HUD.

@@ -126,6 +126,9 @@ enum {
   // render_flags: an installed line enhancer leaves the layers' viewport as it is (the enhancer
   // itself keeps the tile layers' BG1 in the margins).
   kPpuEnhancerKeepsViewport = 256,
+  // render_flags: no sprite reaches the lines drawn (the caller made sure of it, e.g. on a copy
+  // whose sprites are all off the line): they are drawn without evaluating the sprites.
+  kPpuNoLineSprites = 512,
 };
 
 struct Ppu {
@@ -206,7 +209,7 @@ struct Ppu {
   uint8_t mosaic_key;
   uint8_t bright_key;
   uint8_t line_has_sprites;
-  uint32_t render_flags;      // bit 0 line renderer, bit 3 no sprite limits, bits 4-8 kPpuKeepBgWords, kPpuMargins*, kPpuEnhancerKeepsViewport
+  uint32_t render_flags;      // bit 0 line renderer, bit 3 no sprite limits, bits 4-9 kPpuKeepBgWords, kPpuMargins*, kPpuEnhancerKeepsViewport, kPpuNoLineSprites
 
   // 7b. Caches the renderer rebuilds when what they were made from changes (it compares the
   // copy kept here, so direct writes into the memories are noticed too; a zeroed or copied

@@ -60,6 +60,18 @@ static inline int ppu_wanted_margins(const Ppu *ppu, int *left_end, int *right_s
 
 // Eight pixel words at once. `cols` holds 8 colour numbers, byte lane k = pixel k.
 typedef uint16_t PpuWords8 __attribute__((vector_size(16)));
+
+// `word` into d[0 .. n - 1]: eight at a time (the last eight where they end) when n >= 8.
+static inline void ppu_fill_words8(uint16_t *d, int n, uint16_t word) {
+  if (n < 8) {
+    for (int i = 0; i < n; i++) d[i] = word;
+    return;
+  }
+  const PpuWords8 v = {word, word, word, word, word, word, word, word};
+  int i = 0;
+  for (; i + 8 <= n; i += 8) memcpy(d + i, &v, 16);
+  if (i < n) memcpy(d + n - 8, &v, 16);
+}
 typedef uint8_t PpuBytes16 __attribute__((vector_size(16)));
 typedef uint64_t PpuQuads2 __attribute__((vector_size(16)));
 

@@ -143,22 +143,32 @@ void ppu_computeWindowSpans(PpuLineSpans *sp, const Ppu *ppu, int layer, int lin
                         (uint64_t)(ppu->win_expand_mode & 3) << 39 | 1ull << 41;
   const uint64_t key1 = (uint64_t)(uint16_t)L | (uint64_t)(uint16_t)R << 16 | (uint64_t)(uint16_t)el << 32 |
                         (uint64_t)(uint16_t)er << 48;
+  // A few results per layer: a line drawn again with margins (or by another unit) between two
+  // lines of the same unit keeps both unit's results.
+  enum { kWays = 4 };
   struct WindowMemo {
     uint64_t key0, key1;
     PpuLineSpans spans;
   };
-  static thread_local WindowMemo s_memo[6];
-  WindowMemo *memo = layer >= 0 && layer < 6 ? &s_memo[layer] : NULL;
-  if (memo && memo->key0 == key0 && memo->key1 == key1) {
-    *sp = memo->spans;
+  static thread_local WindowMemo s_memo[6][kWays];
+  static thread_local uint8_t s_next[6];
+  if (layer < 0 || layer >= 6) {
+    build_window_spans(sp, ppu, layer, nib, logic, L, R, el, er);
     return;
   }
-  build_window_spans(sp, ppu, layer, nib, logic, L, R, el, er);
-  if (memo) {
-    memo->key0 = key0;
-    memo->key1 = key1;
-    memo->spans = *sp;
+  WindowMemo *ways = s_memo[layer];
+  for (int i = 0; i < kWays; i++) {
+    if (ways[i].key0 == key0 && ways[i].key1 == key1) {
+      *sp = ways[i].spans;
+      return;
+    }
   }
+  build_window_spans(sp, ppu, layer, nib, logic, L, R, el, er);
+  WindowMemo *memo = &ways[s_next[layer]];
+  s_next[layer] = (uint8_t)((s_next[layer] + 1) % kWays);
+  memo->key0 = key0;
+  memo->key1 = key1;
+  memo->spans = *sp;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -554,16 +564,25 @@ static inline LineWants line_wants(const Ppu *ppu) {
   if (w.want_l > 256 + w.es) w.want_l = 256 + w.es;
   return w;
 }
+// The backdrop over columns x0 .. x1 - 1 of a line buffer (inside it).
+static inline void fill_side(uint16_t *buf, int x0, int x1) {
+  ppu_fill_words8(buf + kPpuLineOrigin + x0, x1 - x0, kPpuBackdropWord);
+}
 static inline void fill_wanted(const LineWants &w, uint16_t *buf) {
+  // A line wanted in its margins only (the extra space is clamped to the buffers' margins).
+  if (w.part) {
+    fill_side(buf, -w.es, w.want_l);
+    fill_side(buf, w.want_r, 256 + w.es);
+    return;
+  }
   ppu_fill_words(buf, -w.es, w.want_l, kPpuBackdropWord);
-  if (w.part) ppu_fill_words(buf, w.want_r, 256 + w.es, kPpuBackdropWord);
 }
 
 // The sprite line buffer of line 1-224, as ppu_runLine leaves it.
 static inline void sprite_line(Ppu *ppu, int line, const LineWants &w) {
   fill_wanted(w, ppu->obj_line);
   if (ppu->overlay_pixels[4]) memset(ppu->obj_capture, 0, sizeof(ppu->obj_capture));
-  if (!(ppu->regs.inidisp & 0x80)) ppu_evaluateSprites(ppu, line);
+  if (!(ppu->regs.inidisp & 0x80) && !(ppu->render_flags & kPpuNoLineSprites)) ppu_evaluateSprites(ppu, line);
   else ppu->line_has_sprites = 0;
 }
 

@@ -560,10 +560,7 @@ void PpuWsSpritesOnLine(const Ppu *ppu, int line, uint64_t bits[2]) { ppu_sprite
 // Only the slivers that reach columns x0 .. x1 - 1 are fetched, and drawn there alone.
 int PpuWsMovedSpriteLine(const Ppu *ppu, int line, const uint64_t bits[2], const int16_t *xs, int es, int x0,
                          int x1, uint16_t *out) {
-  const uint64_t backdrop4 = kPpuBackdropWord * 0x0001000100010001ull;
-  int i = 0;
-  for (; i + 4 <= x1 - x0; i += 4) memcpy(out + i, &backdrop4, 8);
-  for (; i < x1 - x0; i++) out[i] = kPpuBackdropWord;
+  ppu_fill_words8(out, x1 - x0, kPpuBackdropWord);
   if (ppu->regs.inidisp & 0x80) return 0;
   uint8_t order[128];
   const int n = ordered_sprites(bits, rotation_start(ppu), order);

@@ -202,8 +202,10 @@ void random_frame(HovraLayers *l, uint32_t *rng) {
   }
 }
 
-// `cases` random states from `seed`, each changed further by `extra` when given.
-void random_cases(uint32_t seed, int cases, void (*extra)(Ppu *, uint32_t *)) {
+// `cases` random states from `seed`, each changed further by `extra` when given. With
+// `oam_between_lines`, some lines start with a few sprites' X bits 8 and sizes (the high table
+// alone) or their first words written.
+void random_cases(uint32_t seed, int cases, void (*extra)(Ppu *, uint32_t *), bool oam_between_lines = false) {
   RaceScene race;  // its course map serves the ground
   uint32_t rng = seed;
   const uint8_t skips[] = {kHovraSkip796, kHovraSkip398, kHovraSkip398 | kHovraSkip796};
@@ -228,6 +230,14 @@ void random_cases(uint32_t seed, int cases, void (*extra)(Ppu *, uint32_t *)) {
         for (int k = 0; k < 8; k++) ppu->cgram[pick(&rng, 256)] = (uint16_t)(next(&rng) & 0x7FFF);
         if (!(ppu->regs.inidisp & 0x80)) ppu->regs.inidisp = (uint8_t)pick(&rng, 16);
       }
+      if (oam_between_lines && pick(&rng, 2) == 0) {
+        const bool high_only = pick(&rng, 2);
+        for (int k = 0; k < 4; k++) {
+          const int s = pick(&rng, 128);
+          if (high_only) ppu->oam_high[s >> 2] ^= (uint8_t)((1 + pick(&rng, 3)) << ((s & 3) * 2));
+          else ppu->oam[2 * s] = (uint16_t)next(&rng);
+        }
+      }
       ppu_runLine(ppu, line);
       b.line(ppu, line);
     }
@@ -238,6 +248,10 @@ void random_cases(uint32_t seed, int cases, void (*extra)(Ppu *, uint32_t *)) {
 }
 
 TEST(HudLayersDifferential, RandomStatesFlagsAndOamRanges) { random_cases(0xC0FFEE11u, 240, NULL); }
+
+// OAM written between the lines of a frame, now and then in the high table alone: what the
+// copies derive from one line's OAM must not outlive it.
+TEST(HudLayersDifferential, RandomStatesWithOamWrittenBetweenLines) { random_cases(0x0A3F7B29u, 160, NULL, true); }
 
 // The unit with a HUD sprite band whose shift ranges move sprites by the margins: the copies
 // of the 796 margin sprites move them too.
