@@ -56,6 +56,32 @@ inline uint64_t range_bits(int first, int end, int lo) {
 
 typedef uint16_t Words8 __attribute__((vector_size(16)));
 typedef uint8_t Bytes8 __attribute__((vector_size(8)));
+typedef uint32_t Cols4 __attribute__((vector_size(16)));
+typedef uint8_t Bytes4 __attribute__((vector_size(4)));
+typedef uint16_t Words4 __attribute__((vector_size(8)));
+
+inline Cols4 load4(const uint32_t *p) {
+  Cols4 v;
+  memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store4(uint32_t *p, Cols4 v) { memcpy(p, &v, sizeof v); }
+// All ones in the lanes whose byte of m[0..3] (0 or 1) is 1.
+inline Cols4 widen_mask(const uint8_t *m) {
+  Bytes4 b;
+  memcpy(&b, m, 4);
+  return (Cols4){} - __builtin_convertvector(b, Cols4);
+}
+// Bit k - k0 for each 8-byte group k (k0 <= k < k1) of v that is not all zero.
+inline uint32_t group_bits(const uint8_t *v, int k0, int k1) {
+  uint32_t bits = 0;
+  for (int k = k0; k < k1; k++) {
+    uint64_t q;
+    memcpy(&q, v + 8 * k, 8);
+    bits |= (uint32_t)(q != 0) << (k - k0);
+  }
+  return bits;
+}
 
 // dst[x] |= src[x] for x in x0 .. x1 - 1, both multiples of 8.
 inline void or_bytes(uint8_t *dst, const uint8_t *src, int x0, int x1) {
@@ -545,7 +571,13 @@ void anchor_hud(HovraLayers *L, const Ppu *ppu, int line, int by_oam) {
     const uint8_t *__restrict n = N;
     for (int x = 0; x < bg3_end; x++) a[x] = (uint8_t)((a[x] | ((words[x] & 0x0F00) == kWordBg3)) & (n[x] ^ 1u));
     for (int x = bg3_end; x < 256; x++) a[x] = (uint8_t)(a[x] & (n[x] ^ 1u));
-    for (int x = 0; x < 256; x++) any |= a[x];
+    uint64_t or8 = 0;
+    for (int x = 0; x < 256; x += 8) {
+      uint64_t q;
+      memcpy(&q, a + x, 8);
+      or8 |= q;
+    }
+    any = or8 != 0;
   }
   if (!g && !any) return;
   // The centre without the HUD that moves out.
@@ -589,40 +621,51 @@ void anchor_hud(HovraLayers *L, const Ppu *ppu, int line, int by_oam) {
   const int row = line - 1;
   const uint32_t *scratch = L->scratch_256 + row * kHovraWidth256;
   const uint32_t *real = (const uint32_t *)((const uint8_t *)ppu->pixels + (ptrdiff_t)row * ppu->pitch);
-  const int wh0 = ppu->regs.wh[0], wh1 = ppu->regs.wh[1];
+  // Which columns are drawn again: A, but in the status box (174-241 on the lines of g) every
+  // column but the plain OAM-range ones, where a fade adds the window's columns to A.
+  uint8_t redo[256];
+  memcpy(redo, A, sizeof redo);
+  if (g) {
+    const int wh0 = ppu->regs.wh[0], wh1 = ppu->regs.wh[1];
+    for (int x = 174; x <= 241; x++) {
+      redo[x] = (uint8_t)!(N[x] && !A[x]);
+      if (fade && !N[x] && x >= wh0 && x <= wh1) A[x] = 1;
+    }
+  }
+  // The 8-column groups that hold a column of redo (of A), one bit each. redo holds A.
+  const uint32_t redo_groups = group_bits(redo, 0, 32);
+  const uint32_t a_groups = g ? group_bits(A, 0, 32) : redo_groups;
+  const uint16_t *cw = c->main_line + kOrigin;
+  const uint32_t fixed_hud = (!u && !(by_oam || tags)) ? ~0u : 0u;
   for (int wi = 0; wi < 2; wi++) {
     if (L->skip_wide & (wi == 0 ? kHovraSkip398 : kHovraSkip796)) continue;
     const int width = wi == 0 ? kHovraWidth398 : kHovraWidth796, m = wi == 0 ? kHovraMargin398 : kHovraMargin796;
     uint32_t *scene = (wi == 0 ? L->scene_398 : L->scene_796) + row * width;
     uint32_t *hud = (wi == 0 ? L->hud_398 : L->hud_796) + row * width;
-    // Which columns are drawn again: A, but in the status box (174-241 on the lines of g) every
-    // column but the plain OAM-range ones, where a fade adds the window's columns to A.
-    uint8_t redo[256];
-    for (int x = 0; x < 256; x++) redo[x] = A[x];
-    if (g)
-      for (int x = 174; x <= 241; x++) {
-        redo[x] = (uint8_t)!(N[x] && !A[x]);
-        if (fade && !N[x] && x >= wh0 && x <= wh1) A[x] = 1;
+    uint32_t *s_mid = scene + m, *h_mid = hud + m;
+    for (uint32_t bits = redo_groups; bits; bits &= bits - 1) {
+      for (int x = 8 * __builtin_ctz(bits), e = x + 8; x < e; x += 4) {
+        Cols4 to_hud = (Cols4){} + fixed_hud;
+        if (u) {
+          Words4 w;
+          memcpy(&w, cw + x, 8);
+          const Cols4 w32 = __builtin_convertvector(w, Cols4);
+          to_hud = (Cols4)(((w32 & 0x0F00) == (uint32_t)kWordBg3) | ((w32 & 0x0D00) == 0x0400));
+        }
+        const Cols4 keep = widen_mask(redo + x), p = load4(scratch + x);
+        store4(h_mid + x, (load4(h_mid + x) & ~keep) | ((p | 0xFF000000u) & to_hud & keep));
+        store4(s_mid + x, (load4(s_mid + x) & ~keep) | (p & ~to_hud & keep));
       }
-    const uint16_t *cw = c->main_line + kOrigin;
-    const uint32_t fixed_hud = (!u && !(by_oam || tags)) ? ~0u : 0u;
-    uint32_t *__restrict s_mid = scene + m, *__restrict h_mid = hud + m;
-    for (int x = 0; x < 256; x++) {
-      const uint32_t keep = 0u - (uint32_t)redo[x];
-      const uint16_t w = cw[x];
-      const uint32_t to_hud = u ? 0u - (uint32_t)(is_bg3(w) || is_sprite(w)) : fixed_hud;
-      const uint32_t p = scratch[x];
-      h_mid[x] = (h_mid[x] & ~keep) | ((p | 0xFF000000u) & to_hud & keep);
-      s_mid[x] = (s_mid[x] & ~keep) | (p & ~to_hud & keep);
     }
-    uint32_t *__restrict h_left = hud, *__restrict h_right = hud + (width - 256);
-    for (int x = 0; x < 128; x++) {
-      const uint32_t keep = 0u - (uint32_t)A[x];
-      h_left[x] = (h_left[x] & ~keep) | ((real[x] | 0xFF000000u) & keep);
-    }
-    for (int x = 128; x < 256; x++) {
-      const uint32_t keep = 0u - (uint32_t)A[x];
-      h_right[x] = (h_right[x] & ~keep) | ((real[x] | 0xFF000000u) & keep);
+    // Columns 0-127 go to the left edge, 128-255 to the right one.
+    uint32_t *h_left = hud, *h_right = hud + (width - 256);
+    for (uint32_t bits = a_groups; bits; bits &= bits - 1) {
+      const int x0 = 8 * __builtin_ctz(bits);
+      uint32_t *h = x0 < 128 ? h_left : h_right;
+      for (int x = x0; x < x0 + 8; x += 4) {
+        const Cols4 keep = widen_mask(A + x);
+        store4(h + x, (load4(h + x) & ~keep) | ((load4(real + x) | 0xFF000000u) & keep));
+      }
     }
   }
   L->blank_rows[row] = 0;
