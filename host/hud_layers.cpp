@@ -513,6 +513,19 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
 
 // ---- HUD anchoring ----
 
+// The line's sprites, evaluated once for every capture of the line (and the anchoring).
+PpuWsSpriteLine *line_sprites(HovraLayers *L, const Ppu *ppu, int line) {
+  auto &cache = L->capture_cache;
+  PpuWsSpriteLine *sl = &cache.sprites;
+  if (!cache.active || !cache.sprites_ready || cache.sprites_unit != ppu || cache.sprites_line != line) {
+    PpuWsBeginSpriteLine(ppu, line, sl);
+    cache.sprites_ready = cache.active;
+    cache.sprites_unit = ppu;
+    cache.sprites_line = (int16_t)line;
+  }
+  return sl;
+}
+
 bool corner_hud_sprite(const Ppu *p, int s) {
   const int x9 = sprite_x9(p, s), y = p->oam[2 * s] >> 8;
   return !(x9 & 0x100) && x9 >= 192 && y >= 184 && y <= 215;
@@ -580,23 +593,42 @@ void anchor_hud(HovraLayers *L, const Ppu *ppu, int line, int by_oam) {
     any = or8 != 0;
   }
   if (!g && !any) return;
-  // The centre without the HUD that moves out.
+  const int row = line - 1;
+  // Which columns are drawn again: A, but in the status box (174-241 on the lines of g) every
+  // column but the plain OAM-range ones, where a fade adds the window's columns to A.
+  uint8_t redo[256];
+  memcpy(redo, A, sizeof redo);
+  if (g) {
+    const int wh0 = ppu->regs.wh[0], wh1 = ppu->regs.wh[1];
+    for (int x = 174; x <= 241; x++) {
+      redo[x] = (uint8_t)!(N[x] && !A[x]);
+      if (fade && !N[x] && x >= wh0 && x <= wh1) A[x] = 1;
+    }
+  }
+  // The 8-column groups that hold a column of redo (of A), one bit each. redo holds A.
+  const uint32_t redo_groups = group_bits(redo, 0, 32);
+  const uint32_t a_groups = g ? group_bits(A, 0, 32) : redo_groups;
+  L->blank_rows[row] = 0;
+  if (!redo_groups) return;
+  // The centre without the HUD that moves out, composed only in the groups of redo.
   Ppu *c = &L->ppu_copy_a;
   begin_shared(c, ppu);
   c->pixels = L->scratch_256;
   c->pitch = kHovraWidth256 * 4;
   PpuClearOverlayBindings(c);
-  uint8_t keep[16];
-  memset(keep, 0xFF, sizeof keep);
-  auto park_one = [&](int s) {
-    park(c, s);
-    keep[s >> 3] &= (uint8_t)~(1 << (s & 7));
-  };
+  // Its sprites are the unit's but the parked ones, taken from the line's captures (exact in
+  // the groups of redo).
+  uint64_t parked[2] = {0, 0};
   if (!u)
-    for (int i = 0; i < 32; i++)
-      if (T[i]) park_one(20 + i);
-  if (hide126) park_one(126);
-  if (hide127) park_one(127);
+    for (int i = 0; i < 32; i++) parked[0] |= (uint64_t)T[i] << (20 + i);
+  if (hide126) parked[1] |= 1ull << 62;
+  if (hide127) parked[1] |= 1ull << 63;
+  PpuWsSpriteLine *sl = line_sprites(L, ppu, line);
+  const uint64_t kept_sprites[2] = {sl->on_line[0] & ~parked[0], sl->on_line[1] & ~parked[1]};
+  uint16_t obj_words[256];
+  PpuWsSpriteLineWords(ppu, sl, kept_sprites, redo_groups, obj_words);
+  c->obj_words_from = obj_words;
+  c->compose_groups = redo_groups;
   if (F) {
     c->regs.tm &= (uint8_t)~4;
     c->regs.ts &= (uint8_t)~4;
@@ -616,25 +648,11 @@ void anchor_hud(HovraLayers *L, const Ppu *ppu, int line, int by_oam) {
   if (kept && mode == 1 && ppu->bg_words_line == line) c->bg_words_from = F ? ppu->bg_words_no_bg3 : ppu->bg_words;
   if (kept && mode == 1 && ppu->bg_sub_words_line == line)
     c->bg_sub_words_from = F ? ppu->bg_sub_words_no_bg3 : ppu->bg_sub_words;
-  prepare_kept(c, line, keep);
   ppu_runLine(c, line);
-  const int row = line - 1;
+  c->obj_words_from = NULL;
+  c->compose_groups = 0;
   const uint32_t *scratch = L->scratch_256 + row * kHovraWidth256;
   const uint32_t *real = (const uint32_t *)((const uint8_t *)ppu->pixels + (ptrdiff_t)row * ppu->pitch);
-  // Which columns are drawn again: A, but in the status box (174-241 on the lines of g) every
-  // column but the plain OAM-range ones, where a fade adds the window's columns to A.
-  uint8_t redo[256];
-  memcpy(redo, A, sizeof redo);
-  if (g) {
-    const int wh0 = ppu->regs.wh[0], wh1 = ppu->regs.wh[1];
-    for (int x = 174; x <= 241; x++) {
-      redo[x] = (uint8_t)!(N[x] && !A[x]);
-      if (fade && !N[x] && x >= wh0 && x <= wh1) A[x] = 1;
-    }
-  }
-  // The 8-column groups that hold a column of redo (of A), one bit each. redo holds A.
-  const uint32_t redo_groups = group_bits(redo, 0, 32);
-  const uint32_t a_groups = g ? group_bits(A, 0, 32) : redo_groups;
   const uint16_t *cw = c->main_line + kOrigin;
   const uint32_t fixed_hud = (!u && !(by_oam || tags)) ? ~0u : 0u;
   for (int wi = 0; wi < 2; wi++) {
@@ -668,7 +686,6 @@ void anchor_hud(HovraLayers *L, const Ppu *ppu, int line, int by_oam) {
       }
     }
   }
-  L->blank_rows[row] = 0;
 }
 
 // Whether the sprite window covers the left (or right) edge of the picture.
@@ -692,15 +709,8 @@ bool sprite_window_covers(const PpuRegs *r, bool left) {
 
 void HovraLayersCaptureOam(HovraLayers *L, const Ppu *ppu, int line, int first, int count, uint8_t *mask) {
   if (!L || !ppu || !mask || !(ppu->regs.tm & 0x10) || count < 1 || first < 0 || first + count > 128) return;
-  // The line's sprites, evaluated once for every range of the line.
   auto &cache = L->capture_cache;
-  PpuWsSpriteLine *sl = &cache.sprites;
-  if (!cache.active || !cache.sprites_ready || cache.sprites_unit != ppu || cache.sprites_line != line) {
-    PpuWsBeginSpriteLine(ppu, line, sl);
-    cache.sprites_ready = cache.active;
-    cache.sprites_unit = ppu;
-    cache.sprites_line = (int16_t)line;
-  }
+  PpuWsSpriteLine *sl = line_sprites(L, ppu, line);
   // Nothing to capture when no sprite of the range reaches the line.
   const int end = first + count;
   if (!(sl->on_line[0] & range_bits(first, end, 0)) && !(sl->on_line[1] & range_bits(first, end, 64))) return;

@@ -495,45 +495,80 @@ static void fetch_slivers(const Ppu *ppu, PpuWsSpriteLine *sl, int n) {
   sl->sliver_count = (uint16_t)f;
 }
 
-// The range's sprites as the evaluation takes them: the first 32 of the line's in the range, the
-// last of them drawn first, and no sliver after the 34th.
-int PpuWsCaptureSpriteLineRange(const Ppu *ppu, PpuWsSpriteLine *sl, int first, int count, uint16_t out[256],
-                                int *end) {
-  if (end) *end = 0;
-  if (sl->empty || first < 0 || count < 1 || first + count > 128) return 0;
+// Whether a sliver at column sx (-8 < sx < 256) touches an 8-column group of `groups2` (bit
+// k + 1: columns 8k .. 8k + 7).
+static inline int sliver_in_groups(uint64_t groups2, int sx) {
+  const int a = (sx + 8) >> 3, b = (sx + 15) >> 3;
+  return (int)((groups2 >> a) & (b > a ? 3u : 1u)) != 0;
+}
+
+// The set's sprites as the evaluation takes them: the first 32 of the line's in the set, the
+// last of them drawn first, and no sliver after the 34th. Draws into pad (columns -8 to 263, all
+// zero) only the slivers that touch the groups (bit k: columns 8k .. 8k + 7) and gives the span
+// [*x0, *x1) of what it drew.
+static void capture_line_set(const Ppu *ppu, PpuWsSpriteLine *sl, const uint64_t set[2], uint32_t groups,
+                             uint16_t pad[8 + 256 + 8], int *x0_out, int *x1_out) {
   uint8_t acc[128];
   int n = 0;
   for (int i = 0; i < sl->count; i++) {
     const int s = sl->index[i];
-    if (s < first || s >= first + count) continue;
+    if (!((set[s >> 6] >> (s & 63)) & 1)) continue;
     if (!sl->state[i]) place_line_sprite(ppu, sl, i);
     if (sl->state[i] == 2) continue;
     if (n == 32 && !sl->no_limits) break;
     acc[n++] = (uint8_t)i;
   }
-  // Columns -8 to 263: a sliver that reaches 0-255 is drawn whole.
-  uint16_t pad[8 + 256 + 8];
-  memset(pad, 0, sizeof pad);
+  const bool all = groups == 0xFFFFFFFFu;
+  const uint64_t groups2 = (uint64_t)groups << 1;
   int x0 = 256, x1 = 0;
   int left = sl->no_limits ? 128 * 8 : 34;
   for (int a = n - 1; a >= 0; a--) {
     const int i = acc[a];
     const int ns = sl->slivers[i];
     if (!ns) continue;
-    if (sl->first_sliver[i] == 0xFFFF) fetch_slivers(ppu, sl, i);
     const int take = ns < left ? ns : left;
-    const uint16_t word = kSpriteWords.w[(ppu->oam[sl->index[i] * 2 + 1] >> 9) & 31];
-    for (int k = sl->first_sliver[i], e = k + take; k < e; k++) {
-      const int sx = sl->sliver_x[k];
-      const uint64_t cols = sl->sliver_cols[k];
-      if (!cols || sx <= -8 || sx >= 256) continue;
-      ppu_put8_opaque(pad + 8 + sx, cols, word);
-      if (sx < x0) x0 = sx;
-      if (sx + 8 > x1) x1 = sx + 8;
+    // A sprite that touches no group is not fetched (its slivers still count).
+    int touches = all;
+    if (!touches) {
+      int lo = sl->x[i], hi = sl->x[i] + sl->size[i] - 1;
+      lo = lo < 0 ? 0 : lo;
+      hi = hi > 255 ? 255 : hi;
+      touches = lo <= hi && ((groups >> (lo >> 3)) & (uint32_t)(((2ull << ((hi >> 3) - (lo >> 3))) - 1)));
+    }
+    if (touches) {
+      if (sl->first_sliver[i] == 0xFFFF) fetch_slivers(ppu, sl, i);
+      const uint16_t word = kSpriteWords.w[(ppu->oam[sl->index[i] * 2 + 1] >> 9) & 31];
+      for (int k = sl->first_sliver[i], e = k + take; k < e; k++) {
+        const int sx = sl->sliver_x[k];
+        const uint64_t cols = sl->sliver_cols[k];
+        if (!cols || sx <= -8 || sx >= 256) continue;
+        if (!all && !sliver_in_groups(groups2, sx)) continue;
+        ppu_put8_opaque(pad + 8 + sx, cols, word);
+        if (sx < x0) x0 = sx;
+        if (sx + 8 > x1) x1 = sx + 8;
+      }
     }
     if (take < ns) break;
     left -= take;
   }
+  *x0_out = x0;
+  *x1_out = x1;
+}
+
+int PpuWsCaptureSpriteLineRange(const Ppu *ppu, PpuWsSpriteLine *sl, int first, int count, uint16_t out[256],
+                                int *end) {
+  if (end) *end = 0;
+  if (sl->empty || first < 0 || count < 1 || first + count > 128) return 0;
+  uint64_t set[2];
+  for (int k = 0; k < 2; k++) {
+    const int a = first < 64 * k ? 0 : first - 64 * k, b = first + count > 64 * k + 64 ? 64 : first + count - 64 * k;
+    set[k] = b <= a ? 0 : (b - a == 64 ? ~0ull : ((1ull << (b - a)) - 1) << a);
+  }
+  // Columns -8 to 263: a sliver that reaches 0-255 is drawn whole.
+  uint16_t pad[8 + 256 + 8];
+  memset(pad, 0, sizeof pad);
+  int x0, x1;
+  capture_line_set(ppu, sl, set, 0xFFFFFFFFu, pad, &x0, &x1);
   if (x0 < 0) x0 = 0;
   if (x1 > 256) x1 = 256;
   if (x0 >= x1) return 0;
@@ -542,6 +577,22 @@ int PpuWsCaptureSpriteLineRange(const Ppu *ppu, PpuWsSpriteLine *sl, int first, 
   memcpy(out + x0, pad + 8 + x0, (size_t)(x1 - x0) * sizeof *out);
   if (end) *end = x1;
   return x0;
+}
+
+int PpuWsSpriteLineWords(const Ppu *ppu, PpuWsSpriteLine *sl, const uint64_t set[2], uint32_t groups,
+                         uint16_t out[256]) {
+  uint16_t pad[8 + 256 + 8];
+  memset(pad, 0, sizeof pad);
+  int x0 = 256, x1 = 0;
+  if (!sl->empty && groups) capture_line_set(ppu, sl, set, groups, pad, &x0, &x1);
+  for (int x = 0; x < 256; x += 8) {
+    PpuWords8 w;
+    memcpy(&w, pad + 8 + x, 16);
+    const PpuWords8 none = (PpuWords8)(w == 0);
+    w = (w & ~none) | (none & (uint16_t)kPpuBackdropWord);
+    memcpy(out + x, &w, 16);
+  }
+  return x0 < x1;
 }
 
 void PpuWsCaptureSpriteRange(const Ppu *ppu, int line, int first, int count, uint16_t out[256]) {
