@@ -707,62 +707,92 @@ bool sprite_window_covers(const PpuRegs *r, bool left) {
 
 }  // namespace
 
-void HovraLayersCaptureOam(HovraLayers *L, const Ppu *ppu, int line, int first, int count, uint8_t *mask) {
-  if (!L || !ppu || !mask || !(ppu->regs.tm & 0x10) || count < 1 || first < 0 || first + count > 128) return;
+namespace {
+
+// The capture of OAM range first .. first + count - 1 on the line: *got[x] (0 or 1) for the
+// columns x0 <= x < *x1 (multiples of 8; x0 is returned), 0 elsewhere. *got points into the
+// line's capture cache or into buf.
+int capture_range(HovraLayers *L, const Ppu *ppu, int line, int first, int count, uint8_t buf[256],
+                  const uint8_t **got, int *x1) {
+  *x1 = 0;
+  if (!(ppu->regs.tm & 0x10) || count < 1 || first < 0 || first + count > 128) return 0;
   auto &cache = L->capture_cache;
   PpuWsSpriteLine *sl = line_sprites(L, ppu, line);
   // Nothing to capture when no sprite of the range reaches the line.
   const int end = first + count;
-  if (!(sl->on_line[0] & range_bits(first, end, 0)) && !(sl->on_line[1] & range_bits(first, end, 64))) return;
+  if (!(sl->on_line[0] & range_bits(first, end, 0)) && !(sl->on_line[1] & range_bits(first, end, 64))) return 0;
   // A range captured before on this line (the anchoring asks again for the HUD ranges).
   if (cache.active) {
     for (int i = 0; i < cache.count; i++) {
-      if (cache.entry[i].first != first || cache.entry[i].count != count) continue;
-      or_bytes(mask, cache.entry[i].mask, cache.entry[i].x0, cache.entry[i].x1);
-      return;
+      const auto &e = cache.entry[i];
+      if (e.first != first || e.count != count) continue;
+      *got = e.mask;
+      *x1 = e.x1;
+      return e.x0;
     }
   }
   // Only the captured sprites matter: the comparison with the real line rejects anything the
-  // real unit's sprite limits dropped. cap and got are written only over the range's span.
+  // real unit's sprite limits dropped. cap and the result are written only over the range's span.
   uint16_t cap[256];
-  int x1;
-  const int x0 = PpuWsCaptureSpriteLineRange(ppu, sl, first, count, cap, &x1);
-  const uint16_t *real = ppu->main_line + kOrigin;
-  uint8_t got[256];
-  for (int x = x0; x < x1; x += 8) {
-    Words8 c, r;
-    memcpy(&c, cap + x, 16);
-    memcpy(&r, real + x, 16);
-    const Words8 hit = (Words8)((c & 0xFF) != 0) & (Words8)(c == r) & 1;
-    const Bytes8 b = __builtin_convertvector(hit, Bytes8);
-    memcpy(got + x, &b, 8);
-  }
-  or_bytes(mask, got, x0, x1);
+  int end_x;
+  const int x0 = PpuWsCaptureSpriteLineRange(ppu, sl, first, count, cap, &end_x);
+  uint8_t *out = buf;
   if (cache.active && cache.count < 8) {
     auto &e = cache.entry[cache.count++];
     e.first = (uint8_t)first;
     e.count = (uint8_t)count;
     e.x0 = (uint16_t)x0;
-    e.x1 = (uint16_t)x1;
-    memcpy(e.mask + x0, got + x0, (size_t)(x1 - x0));
+    e.x1 = (uint16_t)end_x;
+    out = e.mask;
   }
+  const uint16_t *real = ppu->main_line + kOrigin;
+  for (int x = x0; x < end_x; x += 8) {
+    Words8 c, r;
+    memcpy(&c, cap + x, 16);
+    memcpy(&r, real + x, 16);
+    const Words8 hit = (Words8)((c & 0xFF) != 0) & (Words8)(c == r) & 1;
+    const Bytes8 b = __builtin_convertvector(hit, Bytes8);
+    memcpy(out + x, &b, 8);
+  }
+  *got = out;
+  *x1 = end_x;
+  return x0;
+}
+
+// v[x] of a capture over [x0, x1), else 0.
+inline uint64_t captured8(const uint8_t *v, int x0, int x1, int x) {
+  uint64_t q = 0;
+  if (x >= x0 && x < x1) memcpy(&q, v + x, 8);
+  return q;
+}
+
+}  // namespace
+
+void HovraLayersCaptureOam(HovraLayers *L, const Ppu *ppu, int line, int first, int count, uint8_t *mask) {
+  if (!L || !ppu || !mask) return;
+  uint8_t buf[256];
+  const uint8_t *got;
+  int x1;
+  const int x0 = capture_range(L, ppu, line, first, count, buf, &got, &x1);
+  or_bytes(mask, got, x0, x1);
 }
 
 void HovraLayersCaptureHudOam(HovraLayers *L, const Ppu *ppu, int line, int first, uint8_t *mask) {
   if (!L || !ppu || !mask) return;
   HovraLayersCaptureOam(L, ppu, line, first, 47 - first, mask);
   if (L->flags.keep_sprites_47_51) return;
-  uint8_t s47[256] = {0}, s48[256] = {0};
-  HovraLayersCaptureOam(L, ppu, line, 47, 1, s47);
-  HovraLayersCaptureOam(L, ppu, line, 48, 4, s48);
-  if (L->flags.oam_whole_upload) HovraLayersCaptureOam(L, ppu, line, 126, 2, s48);
-  // mask[x] := 1 where s48[x] and not s47[x] (both 0 or 1), 8 columns at a time.
-  for (int x = 0; x < 256; x += 8) {
-    uint64_t m, a, b;
+  uint8_t b47[256], b48[256], b126[256];
+  const uint8_t *s47, *s48, *s126 = NULL;
+  int e47, e48, e126 = 0;
+  const int a47 = capture_range(L, ppu, line, 47, 1, b47, &s47, &e47);
+  const int a48 = capture_range(L, ppu, line, 48, 4, b48, &s48, &e48);
+  const int a126 = L->flags.oam_whole_upload ? capture_range(L, ppu, line, 126, 2, b126, &s126, &e126) : 0;
+  // mask[x] := 1 where sprites 48-51 (126-127) and not sprite 47 (all 0 or 1), 8 columns at a time.
+  const int lo = e126 > a126 && a126 < a48 ? a126 : a48, hi = e126 > e48 ? e126 : e48;
+  for (int x = lo; x < hi; x += 8) {
+    uint64_t m;
     memcpy(&m, mask + x, 8);
-    memcpy(&a, s48 + x, 8);
-    memcpy(&b, s47 + x, 8);
-    const uint64_t set = a & ~b;
+    const uint64_t set = (captured8(s48, a48, e48, x) | captured8(s126, a126, e126, x)) & ~captured8(s47, a47, e47, x);
     m = (m & ~(set * 0xFF)) | set;
     memcpy(mask + x, &m, 8);
   }

@@ -440,7 +440,9 @@ typedef struct PpuWsSpriteLine {
   int16_t line;
   uint16_t sliver_count;
   uint64_t on_line[2];  // bit s: sprite s reaches the line
+  uint8_t rotation;     // the first sprite of the evaluation order
   uint8_t index[128];
+  uint8_t pos[128];     // pos[index[i]] = i
   uint8_t state[128];   // 0 not placed yet, 1 takes part, 2 does not (off the extent, or a hint)
   uint8_t size[128], row[128], slivers[128];  // row as counted from the sprite's top line
   int16_t x[128], left_extent[128], right_extent[128];

@@ -446,8 +446,18 @@ void PpuWsBeginSpriteLine(const Ppu *ppu, int line, PpuWsSpriteLine *sl) {
   sl->empty = line < 1 || line > 224 || (ppu->regs.inidisp & 0x80);
   if (sl->empty) return;
   ppu_spritesOnLine(ppu, line, sl->on_line);
-  sl->count = (uint8_t)ordered_sprites(sl->on_line, rotation_start(ppu), sl->index);
+  sl->rotation = (uint8_t)rotation_start(ppu);
+  sl->count = (uint8_t)ordered_sprites(sl->on_line, sl->rotation, sl->index);
+  for (int i = 0; i < sl->count; i++) sl->pos[sl->index[i]] = (uint8_t)i;
   memset(sl->state, 0, sl->count);
+}
+
+// The slivers k0 <= k < k1 of a sprite at x, `size` pixels wide, that reach the extent: those
+// with -left_extent - 8 < x + 8k < 256 + right_extent.
+static inline void sliver_span(int x, int size, int left_extent, int right_extent, int *k0, int *k1) {
+  const int lo = ((-left_extent - 8 - x) >> 3) + 1, hi = (256 + right_extent - x + 7) >> 3;
+  *k0 = lo < 0 ? 0 : lo;
+  *k1 = hi > size / 8 ? size / 8 : hi;
 }
 
 // Places sprite n of the line (state 1: it takes part, with its X, extent and sliver count;
@@ -469,12 +479,9 @@ static void place_line_sprite(const Ppu *ppu, PpuWsSpriteLine *sl, int n) {
   sl->x[n] = a.x;
   sl->left_extent[n] = a.left_extent;
   sl->right_extent[n] = a.right_extent;
-  int slivers = 0;
-  for (int k = 0; k < size / 8; k++) {
-    const int sx = a.x + 8 * k;
-    slivers += -a.left_extent - 8 < sx && sx < 256 + a.right_extent;
-  }
-  sl->slivers[n] = (uint8_t)slivers;
+  int k0, k1;
+  sliver_span(a.x, size, a.left_extent, a.right_extent, &k0, &k1);
+  sl->slivers[n] = (uint8_t)(k1 > k0 ? k1 - k0 : 0);
   sl->first_sliver[n] = 0xFFFF;
 }
 
@@ -482,15 +489,13 @@ static void place_line_sprite(const Ppu *ppu, PpuWsSpriteLine *sl, int n) {
 static void fetch_slivers(const Ppu *ppu, PpuWsSpriteLine *sl, int n) {
   const SpriteRow w = sprite_row(ppu, sl->index[n], sl->size[n], sl->row[n], (ppu->regs.setini >> 1) & 1);
   const uint16_t *vram = ppu_vram_src(ppu);
-  const int sx_lo = -sl->left_extent[n] - 8, sx_hi = 256 + sl->right_extent[n];
+  int k0, k1;
+  sliver_span(sl->x[n], sl->size[n], sl->left_extent[n], sl->right_extent[n], &k0, &k1);
   int f = sl->sliver_count;
   sl->first_sliver[n] = (uint16_t)f;
-  int col = w.col0;
-  for (int k = 0; k < sl->size[n] / 8; k++, col += w.dcol) {
-    const int sx = sl->x[n] + 8 * k;
-    if (!(sx_lo < sx && sx < sx_hi)) continue;
-    sl->sliver_x[f] = (int16_t)sx;
-    sl->sliver_cols[f++] = row_sliver(vram, &w, col);
+  for (int k = k0; k < k1; k++, f++) {
+    sl->sliver_x[f] = (int16_t)(sl->x[n] + 8 * k);
+    sl->sliver_cols[f] = row_sliver(vram, &w, w.col0 + k * w.dcol);
   }
   sl->sliver_count = (uint16_t)f;
 }
@@ -508,16 +513,27 @@ static inline int sliver_in_groups(uint64_t groups2, int sx) {
 // [*x0, *x1) of what it drew.
 static void capture_line_set(const Ppu *ppu, PpuWsSpriteLine *sl, const uint64_t set[2], uint32_t groups,
                              uint16_t pad[8 + 256 + 8], int *x0_out, int *x1_out) {
+  // The set's sprites on the line in evaluation order: sprites rotation .. 127, then 0 ..
+  // rotation - 1.
   uint8_t acc[128];
   int n = 0;
-  for (int i = 0; i < sl->count; i++) {
-    const int s = sl->index[i];
-    if (!((set[s >> 6] >> (s & 63)) & 1)) continue;
-    if (!sl->state[i]) place_line_sprite(ppu, sl, i);
-    if (sl->state[i] == 2) continue;
-    if (n == 32 && !sl->no_limits) break;
-    acc[n++] = (uint8_t)i;
+  for (int pass = 0; pass < 2; pass++) {
+    const int from = pass ? 0 : sl->rotation, to = pass ? sl->rotation : 128;
+    for (int w = 0; w < 2; w++) {
+      uint64_t bits = sl->on_line[w] & set[w];
+      const int lo = 64 * w;
+      if (from > lo) bits &= from - lo >= 64 ? 0 : ~0ull << (from - lo);
+      if (to < lo + 64) bits &= to <= lo ? 0 : (1ull << (to - lo)) - 1;
+      for (; bits; bits &= bits - 1) {
+        const int i = sl->pos[lo + __builtin_ctzll(bits)];
+        if (!sl->state[i]) place_line_sprite(ppu, sl, i);
+        if (sl->state[i] == 2) continue;
+        if (n == 32 && !sl->no_limits) goto accepted;
+        acc[n++] = (uint8_t)i;
+      }
+    }
   }
+accepted:
   const bool all = groups == 0xFFFFFFFFu;
   const uint64_t groups2 = (uint64_t)groups << 1;
   int x0 = 256, x1 = 0;
