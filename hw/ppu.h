@@ -459,7 +459,7 @@ int PpuWsCaptureSpriteLineRange(const Ppu *ppu, PpuWsSpriteLine *sl, int first, 
 // The sprite line buffer's columns 0-255 (out[x]) that a unit the same as this one but with only
 // the sprites of `set` (bit s of set[s >> 6]; the others off the line) would make for the line on a
 // line without margins, exact in the 8-column groups of `groups` (bit k: columns 8k .. 8k + 7)
-// and with sprites left out elsewhere. Returns 1 when a sprite pixel was drawn.
+// and with sprites left out elsewhere. Returns 0 when no sprite of the set reaches the groups.
 int PpuWsSpriteLineWords(const Ppu *ppu, PpuWsSpriteLine *sl, const uint64_t set[2], uint32_t groups,
                          uint16_t out[256]);
 // The width and height in pixels of a small (large 0) or large (1) sprite under OBSEL `obsel`.

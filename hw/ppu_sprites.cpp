@@ -554,14 +554,18 @@ accepted:
     if (touches) {
       if (sl->first_sliver[i] == 0xFFFF) fetch_slivers(ppu, sl, i);
       const uint16_t word = kSpriteWords.w[(ppu->oam[sl->index[i] * 2 + 1] >> 9) & 31];
-      for (int k = sl->first_sliver[i], e = k + take; k < e; k++) {
+      const int k0 = sl->first_sliver[i], e = k0 + take;
+      for (int k = k0; k < e; k++) {
         const int sx = sl->sliver_x[k];
         const uint64_t cols = sl->sliver_cols[k];
         if (!cols || sx <= -8 || sx >= 256) continue;
         if (!all && !sliver_in_groups(groups2, sx)) continue;
         ppu_put8_opaque(pad + 8 + sx, cols, word);
-        if (sx < x0) x0 = sx;
-        if (sx + 8 > x1) x1 = sx + 8;
+      }
+      // The span of the slivers taken (left to right), whether drawn or not.
+      if (take) {
+        if (sl->sliver_x[k0] < x0) x0 = sl->sliver_x[k0];
+        if (sl->sliver_x[e - 1] + 8 > x1) x1 = sl->sliver_x[e - 1] + 8;
       }
     }
     if (take < ns) break;
