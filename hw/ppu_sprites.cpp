@@ -601,17 +601,13 @@ int PpuWsCaptureSpriteLineRange(const Ppu *ppu, PpuWsSpriteLine *sl, int first, 
 
 int PpuWsSpriteLineWords(const Ppu *ppu, PpuWsSpriteLine *sl, const uint64_t set[2], uint32_t groups,
                          uint16_t out[256]) {
+  // The slivers are drawn over the backdrop's words (only their opaque pixels are written).
   uint16_t pad[8 + 256 + 8];
-  memset(pad, 0, sizeof pad);
+  const uint64_t backdrop4 = kPpuBackdropWord * 0x0001000100010001ull;
+  for (int i = 0; i < 8 + 256 + 8; i += 4) memcpy(pad + i, &backdrop4, 8);
   int x0 = 256, x1 = 0;
   if (!sl->empty && groups) capture_line_set(ppu, sl, set, groups, pad, &x0, &x1);
-  for (int x = 0; x < 256; x += 8) {
-    PpuWords8 w;
-    memcpy(&w, pad + 8 + x, 16);
-    const PpuWords8 none = (PpuWords8)(w == 0);
-    w = (w & ~none) | (none & (uint16_t)kPpuBackdropWord);
-    memcpy(out + x, &w, 16);
-  }
+  memcpy(out, pad + 8, 256 * sizeof *out);
   return x0 < x1;
 }
 
