@@ -500,6 +500,18 @@ static void fetch_slivers(const Ppu *ppu, PpuWsSpriteLine *sl, int n) {
   sl->sliver_count = (uint16_t)f;
 }
 
+// Whether the sprites of `set` on the line are at most 32 with at most 34 slivers in all, so
+// that neither limit can bite (or the line has none).
+static inline bool within_limits(const Ppu *ppu, const PpuWsSpriteLine *sl, const uint64_t set[2]) {
+  if (sl->no_limits) return true;
+  const uint64_t on[2] = {sl->on_line[0] & set[0], sl->on_line[1] & set[1]};
+  if (__builtin_popcountll(on[0]) + __builtin_popcountll(on[1]) > 32) return false;
+  int slivers = 0;
+  for (int w = 0; w < 2; w++)
+    for (uint64_t bits = on[w]; bits; bits &= bits - 1) slivers += sprite_size(ppu, 64 * w + __builtin_ctzll(bits)) / 8;
+  return slivers <= 34;
+}
+
 // Whether a sliver at column sx (-8 < sx < 256) touches an 8-column group of `groups2` (bit
 // k + 1: columns 8k .. 8k + 7).
 static inline int sliver_in_groups(uint64_t groups2, int sx) {
@@ -513,6 +525,38 @@ static inline int sliver_in_groups(uint64_t groups2, int sx) {
 // [*x0, *x1) of what it drew.
 static void capture_line_set(const Ppu *ppu, PpuWsSpriteLine *sl, const uint64_t set[2], uint32_t groups,
                              uint16_t pad[8 + 256 + 8], int *x0_out, int *x1_out) {
+  const bool all = groups == 0xFFFFFFFFu;
+  if (!all && capture_space(ppu) == 0 && within_limits(ppu, sl, set)) {
+    // No limit can bite: every sprite that takes part is drawn whole, so only those that touch
+    // the groups are looked at. Without margins a sprite takes part unless it lies wholly left
+    // of the line, and its X is as ppu_spriteEffectiveX gives it.
+    const uint64_t groups2 = (uint64_t)groups << 1;
+    int x0 = 256, x1 = 0;
+    for (int i = sl->count - 1; i >= 0; i--) {
+      const int s = sl->index[i];
+      if (!((set[s >> 6] >> (s & 63)) & 1)) continue;
+      const int x = ppu_spriteEffectiveX(ppu, s), size = sprite_size(ppu, s);
+      if (x + size <= 0 || x > 255) continue;
+      const int lo = x < 0 ? 0 : x, hi = x + size - 1 > 255 ? 255 : x + size - 1;
+      if (!((groups >> (lo >> 3)) & (uint32_t)((2ull << ((hi >> 3) - (lo >> 3))) - 1))) continue;
+      if (!sl->state[i]) place_line_sprite(ppu, sl, i);
+      if (sl->state[i] == 2 || !sl->slivers[i]) continue;
+      if (sl->first_sliver[i] == 0xFFFF) fetch_slivers(ppu, sl, i);
+      const uint16_t word = kSpriteWords.w[(ppu->oam[s * 2 + 1] >> 9) & 31];
+      const int k0 = sl->first_sliver[i], e = k0 + sl->slivers[i];
+      for (int k = k0; k < e; k++) {
+        const int sx = sl->sliver_x[k];
+        const uint64_t cols = sl->sliver_cols[k];
+        if (!cols || sx <= -8 || sx >= 256 || !sliver_in_groups(groups2, sx)) continue;
+        ppu_put8_opaque(pad + 8 + sx, cols, word);
+      }
+      if (sl->sliver_x[k0] < x0) x0 = sl->sliver_x[k0];
+      if (sl->sliver_x[e - 1] + 8 > x1) x1 = sl->sliver_x[e - 1] + 8;
+    }
+    *x0_out = x0;
+    *x1_out = x1;
+    return;
+  }
   // The set's sprites on the line in evaluation order: sprites rotation .. 127, then 0 ..
   // rotation - 1.
   uint8_t acc[128];
@@ -534,7 +578,6 @@ static void capture_line_set(const Ppu *ppu, PpuWsSpriteLine *sl, const uint64_t
     }
   }
 accepted:
-  const bool all = groups == 0xFFFFFFFFu;
   const uint64_t groups2 = (uint64_t)groups << 1;
   int x0 = 256, x1 = 0;
   int left = sl->no_limits ? 128 * 8 : 34;
