@@ -60,7 +60,32 @@ inline uint64_t range_bits(int first, int end, int lo) {
 
 typedef uint16_t Words8 __attribute__((vector_size(16)));
 typedef uint8_t Bytes8 __attribute__((vector_size(8)));
-typedef uint32_t Pixels4 __attribute__((vector_size(16)));
+typedef uint32_t Cols4 __attribute__((vector_size(16)));
+typedef uint8_t Bytes4 __attribute__((vector_size(4)));
+typedef uint16_t Words4 __attribute__((vector_size(8)));
+
+inline Cols4 load4(const uint32_t *p) {
+  Cols4 v;
+  memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store4(uint32_t *p, Cols4 v) { memcpy(p, &v, sizeof v); }
+// All ones in the lanes whose byte of m[0..3] (0 or 1) is 1.
+inline Cols4 widen_mask(const uint8_t *m) {
+  Bytes4 b;
+  memcpy(&b, m, 4);
+  return (Cols4){} - __builtin_convertvector(b, Cols4);
+}
+// Bit k - k0 for each 8-byte group k (k0 <= k < k1) of v that is not all zero.
+inline uint32_t group_bits(const uint8_t *v, int k0, int k1) {
+  uint32_t bits = 0;
+  for (int k = k0; k < k1; k++) {
+    uint64_t q;
+    memcpy(&q, v + 8 * k, 8);
+    bits |= (uint32_t)(q != 0) << (k - k0);
+  }
+  return bits;
+}
 
 // The margin sprite tags laid over a line buffer's words `plain` into `dst` (the same or another
 // buffer) for columns x0 .. x1 - 1: a tag wins where it has a colour and outranks the word.
@@ -87,21 +112,15 @@ void lay_tags(uint16_t *dst, const uint16_t *plain, const uint16_t *tags, int x0
 template <bool W398, bool W796>
 int split_centre(const uint32_t *src, const uint8_t *mask, uint32_t *hud, uint32_t *scene, uint32_t *hud_398,
                  uint32_t *scene_398, uint32_t *hud_796, uint32_t *scene_796) {
-  // Mask bytes are 0 or 1: a column's byte picks its lane of the four.
-  const Pixels4 lane_byte = {0xFFu, 0xFF00u, 0xFF0000u, 0xFF000000u};
-  Pixels4 counts = {0, 0, 0, 0};
+  Cols4 counts = {0, 0, 0, 0};
   for (int x = 0; x < 256; x += 4) {
-    uint32_t mb;
-    memcpy(&mb, mask + x, 4);
-    const Pixels4 keep = (Pixels4)(((Pixels4){mb, mb, mb, mb} & lane_byte) != 0);  // all ones for a HUD column
+    const Cols4 keep = widen_mask(mask + x);  // all ones for a HUD column
     counts -= keep;
-    Pixels4 p;
-    memcpy(&p, src + x, 16);
-    const Pixels4 h = (p | 0xFF000000u) & keep, sc = p & ~keep;
-    memcpy(hud + x, &h, 16);
-    memcpy(scene + x, &sc, 16);
-    if (W398) memcpy(hud_398 + x, &h, 16), memcpy(scene_398 + x, &sc, 16);
-    if (W796) memcpy(hud_796 + x, &h, 16), memcpy(scene_796 + x, &sc, 16);
+    const Cols4 p = load4(src + x);
+    const Cols4 h = (p | 0xFF000000u) & keep, sc = p & ~keep;
+    store4(hud + x, h), store4(scene + x, sc);
+    if (W398) store4(hud_398 + x, h), store4(scene_398 + x, sc);
+    if (W796) store4(hud_796 + x, h), store4(scene_796 + x, sc);
   }
   return (int)(counts[0] + counts[1] + counts[2] + counts[3]);
 }
@@ -616,6 +635,19 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
 
 // ---- HUD anchoring ----
 
+// The line's sprites, evaluated once for every capture of the line (and the anchoring).
+PpuWsSpriteLine *line_sprites(HovraLayers *L, const Ppu *ppu, int line) {
+  auto &cache = L->capture_cache;
+  PpuWsSpriteLine *sl = &cache.sprites;
+  if (!cache.active || !cache.sprites_ready || cache.sprites_unit != ppu || cache.sprites_line != line) {
+    PpuWsBeginSpriteLine(ppu, line, sl);
+    cache.sprites_ready = cache.active;
+    cache.sprites_unit = ppu;
+    cache.sprites_line = (int16_t)line;
+  }
+  return sl;
+}
+
 bool corner_hud_sprite(const Ppu *p, int s) {
   const int x9 = sprite_x9(p, s), y = p->oam[2 * s] >> 8;
   return !(x9 & 0x100) && x9 >= 192 && y >= 184 && y <= 215;
@@ -674,26 +706,51 @@ void anchor_hud(HovraLayers *L, const Ppu *ppu, int line, int by_oam) {
     const uint8_t *__restrict n = N;
     for (int x = 0; x < bg3_end; x++) a[x] = (uint8_t)((a[x] | ((words[x] & 0x0F00) == kWordBg3)) & (n[x] ^ 1u));
     for (int x = bg3_end; x < 256; x++) a[x] = (uint8_t)(a[x] & (n[x] ^ 1u));
-    for (int x = 0; x < 256; x++) any |= a[x];
+    uint64_t or8 = 0;
+    for (int x = 0; x < 256; x += 8) {
+      uint64_t q;
+      memcpy(&q, a + x, 8);
+      or8 |= q;
+    }
+    any = or8 != 0;
   }
   if (!g && !any) return;
-  // The centre without the HUD that moves out.
+  const int row = line - 1;
+  // Which columns are drawn again: A, but in the status box (174-241 on the lines of g) every
+  // column but the plain OAM-range ones, where a fade adds the window's columns to A.
+  uint8_t redo[256];
+  memcpy(redo, A, sizeof redo);
+  if (g) {
+    const int wh0 = ppu->regs.wh[0], wh1 = ppu->regs.wh[1];
+    for (int x = 174; x <= 241; x++) {
+      redo[x] = (uint8_t)!(N[x] && !A[x]);
+      if (fade && !N[x] && x >= wh0 && x <= wh1) A[x] = 1;
+    }
+  }
+  // The 8-column groups that hold a column of redo (of A), one bit each. redo holds A.
+  const uint32_t redo_groups = group_bits(redo, 0, 32);
+  const uint32_t a_groups = g ? group_bits(A, 0, 32) : redo_groups;
+  L->blank_rows[row] = 0;
+  if (!redo_groups) return;
+  // The centre without the HUD that moves out, composed only in the groups of redo.
   Ppu *c = &L->ppu_copy_a;
   begin_shared(c, ppu);
   c->pixels = L->scratch_256;
   c->pitch = kHovraWidth256 * 4;
   PpuClearOverlayBindings(c);
-  uint8_t keep[16];
-  memset(keep, 0xFF, sizeof keep);
-  auto park_one = [&](int s) {
-    park(c, s);
-    keep[s >> 3] &= (uint8_t)~(1 << (s & 7));
-  };
+  // Its sprites are the unit's but the parked ones, taken from the line's captures (exact in
+  // the groups of redo).
+  uint64_t parked[2] = {0, 0};
   if (!u)
-    for (int i = 0; i < 32; i++)
-      if (T[i]) park_one(20 + i);
-  if (hide126) park_one(126);
-  if (hide127) park_one(127);
+    for (int i = 0; i < 32; i++) parked[0] |= (uint64_t)T[i] << (20 + i);
+  if (hide126) parked[1] |= 1ull << 62;
+  if (hide127) parked[1] |= 1ull << 63;
+  PpuWsSpriteLine *sl = line_sprites(L, ppu, line);
+  const uint64_t kept_sprites[2] = {sl->on_line[0] & ~parked[0], sl->on_line[1] & ~parked[1]};
+  uint16_t obj_words[256];
+  PpuWsSpriteLineWords(ppu, sl, kept_sprites, redo_groups, obj_words);
+  c->obj_words_from = obj_words;
+  c->compose_groups = redo_groups;
   if (F) {
     c->regs.tm &= (uint8_t)~4;
     c->regs.ts &= (uint8_t)~4;
@@ -713,48 +770,44 @@ void anchor_hud(HovraLayers *L, const Ppu *ppu, int line, int by_oam) {
   if (kept && mode == 1 && ppu->bg_words_line == line) c->bg_words_from = F ? ppu->bg_words_no_bg3 : ppu->bg_words;
   if (kept && mode == 1 && ppu->bg_sub_words_line == line)
     c->bg_sub_words_from = F ? ppu->bg_sub_words_no_bg3 : ppu->bg_sub_words;
-  prepare_kept(c, line, keep);
   ppu_runLine(c, line);
-  const int row = line - 1;
+  c->obj_words_from = NULL;
+  c->compose_groups = 0;
   const uint32_t *scratch = L->scratch_256 + row * kHovraWidth256;
   const uint32_t *real = (const uint32_t *)((const uint8_t *)ppu->pixels + (ptrdiff_t)row * ppu->pitch);
-  const int wh0 = ppu->regs.wh[0], wh1 = ppu->regs.wh[1];
+  const uint16_t *cw = c->main_line + kOrigin;
+  const uint32_t fixed_hud = (!u && !(by_oam || tags)) ? ~0u : 0u;
   for (int wi = 0; wi < 2; wi++) {
     if (L->skip_wide & (wi == 0 ? kHovraSkip398 : kHovraSkip796)) continue;
     const int width = wi == 0 ? kHovraWidth398 : kHovraWidth796, m = wi == 0 ? kHovraMargin398 : kHovraMargin796;
     uint32_t *scene = (wi == 0 ? L->scene_398 : L->scene_796) + row * width;
     uint32_t *hud = (wi == 0 ? L->hud_398 : L->hud_796) + row * width;
-    // Which columns are drawn again: A, but in the status box (174-241 on the lines of g) every
-    // column but the plain OAM-range ones, where a fade adds the window's columns to A.
-    uint8_t redo[256];
-    for (int x = 0; x < 256; x++) redo[x] = A[x];
-    if (g)
-      for (int x = 174; x <= 241; x++) {
-        redo[x] = (uint8_t)!(N[x] && !A[x]);
-        if (fade && !N[x] && x >= wh0 && x <= wh1) A[x] = 1;
+    uint32_t *s_mid = scene + m, *h_mid = hud + m;
+    for (uint32_t bits = redo_groups; bits; bits &= bits - 1) {
+      for (int x = 8 * __builtin_ctz(bits), e = x + 8; x < e; x += 4) {
+        Cols4 to_hud = (Cols4){} + fixed_hud;
+        if (u) {
+          Words4 w;
+          memcpy(&w, cw + x, 8);
+          const Cols4 w32 = __builtin_convertvector(w, Cols4);
+          to_hud = (Cols4)(((w32 & 0x0F00) == (uint32_t)kWordBg3) | ((w32 & 0x0D00) == 0x0400));
+        }
+        const Cols4 keep = widen_mask(redo + x), p = load4(scratch + x);
+        store4(h_mid + x, (load4(h_mid + x) & ~keep) | ((p | 0xFF000000u) & to_hud & keep));
+        store4(s_mid + x, (load4(s_mid + x) & ~keep) | (p & ~to_hud & keep));
       }
-    const uint16_t *cw = c->main_line + kOrigin;
-    const uint32_t fixed_hud = (!u && !(by_oam || tags)) ? ~0u : 0u;
-    uint32_t *__restrict s_mid = scene + m, *__restrict h_mid = hud + m;
-    for (int x = 0; x < 256; x++) {
-      const uint32_t keep = 0u - (uint32_t)redo[x];
-      const uint16_t w = cw[x];
-      const uint32_t to_hud = u ? 0u - (uint32_t)(is_bg3(w) || is_sprite(w)) : fixed_hud;
-      const uint32_t p = scratch[x];
-      h_mid[x] = (h_mid[x] & ~keep) | ((p | 0xFF000000u) & to_hud & keep);
-      s_mid[x] = (s_mid[x] & ~keep) | (p & ~to_hud & keep);
     }
-    uint32_t *__restrict h_left = hud, *__restrict h_right = hud + (width - 256);
-    for (int x = 0; x < 128; x++) {
-      const uint32_t keep = 0u - (uint32_t)A[x];
-      h_left[x] = (h_left[x] & ~keep) | ((real[x] | 0xFF000000u) & keep);
-    }
-    for (int x = 128; x < 256; x++) {
-      const uint32_t keep = 0u - (uint32_t)A[x];
-      h_right[x] = (h_right[x] & ~keep) | ((real[x] | 0xFF000000u) & keep);
+    // Columns 0-127 go to the left edge, 128-255 to the right one.
+    uint32_t *h_left = hud, *h_right = hud + (width - 256);
+    for (uint32_t bits = a_groups; bits; bits &= bits - 1) {
+      const int x0 = 8 * __builtin_ctz(bits);
+      uint32_t *h = x0 < 128 ? h_left : h_right;
+      for (int x = x0; x < x0 + 8; x += 4) {
+        const Cols4 keep = widen_mask(A + x);
+        store4(h + x, (load4(h + x) & ~keep) | ((load4(real + x) | 0xFF000000u) & keep));
+      }
     }
   }
-  L->blank_rows[row] = 0;
 }
 
 // Whether the sprite window covers the left (or right) edge of the picture.
@@ -776,69 +829,92 @@ bool sprite_window_covers(const PpuRegs *r, bool left) {
 
 }  // namespace
 
-void HovraLayersCaptureOam(HovraLayers *L, const Ppu *ppu, int line, int first, int count, uint8_t *mask) {
-  if (!L || !ppu || !mask || !(ppu->regs.tm & 0x10) || count < 1 || first < 0 || first + count > 128) return;
-  // The line's sprites, evaluated once for every range of the line.
+namespace {
+
+// The capture of OAM range first .. first + count - 1 on the line: *got[x] (0 or 1) for the
+// columns x0 <= x < *x1 (multiples of 8; x0 is returned), 0 elsewhere. *got points into the
+// line's capture cache or into buf.
+int capture_range(HovraLayers *L, const Ppu *ppu, int line, int first, int count, uint8_t buf[256],
+                  const uint8_t **got, int *x1) {
+  *x1 = 0;
+  if (!(ppu->regs.tm & 0x10) || count < 1 || first < 0 || first + count > 128) return 0;
   auto &cache = L->capture_cache;
-  PpuWsSpriteLine *sl = &cache.sprites;
-  if (!cache.active || !cache.sprites_ready || cache.sprites_unit != ppu || cache.sprites_line != line) {
-    PpuWsBeginSpriteLine(ppu, line, sl);
-    cache.sprites_ready = cache.active;
-    cache.sprites_unit = ppu;
-    cache.sprites_line = (int16_t)line;
-  }
+  PpuWsSpriteLine *sl = line_sprites(L, ppu, line);
   // Nothing to capture when no sprite of the range reaches the line.
   const int end = first + count;
-  if (!(sl->on_line[0] & range_bits(first, end, 0)) && !(sl->on_line[1] & range_bits(first, end, 64))) return;
+  if (!(sl->on_line[0] & range_bits(first, end, 0)) && !(sl->on_line[1] & range_bits(first, end, 64))) return 0;
   // A range captured before on this line (the anchoring asks again for the HUD ranges).
   if (cache.active) {
     for (int i = 0; i < cache.count; i++) {
-      if (cache.entry[i].first != first || cache.entry[i].count != count) continue;
-      or_bytes(mask, cache.entry[i].mask, cache.entry[i].x0, cache.entry[i].x1);
-      return;
+      const auto &e = cache.entry[i];
+      if (e.first != first || e.count != count) continue;
+      *got = e.mask;
+      *x1 = e.x1;
+      return e.x0;
     }
   }
   // Only the captured sprites matter: the comparison with the real line rejects anything the
-  // real unit's sprite limits dropped. cap and got are written only over the range's span.
+  // real unit's sprite limits dropped. cap and the result are written only over the range's span.
   uint16_t cap[256];
-  int x1;
-  const int x0 = PpuWsCaptureSpriteLineRange(ppu, sl, first, count, cap, &x1);
-  const uint16_t *real = ppu->main_line + kOrigin;
-  uint8_t got[256];
-  for (int x = x0; x < x1; x += 8) {
-    Words8 c, r;
-    memcpy(&c, cap + x, 16);
-    memcpy(&r, real + x, 16);
-    const Words8 hit = (Words8)((c & 0xFF) != 0) & (Words8)(c == r) & 1;
-    const Bytes8 b = __builtin_convertvector(hit, Bytes8);
-    memcpy(got + x, &b, 8);
-  }
-  or_bytes(mask, got, x0, x1);
+  int end_x;
+  const int x0 = PpuWsCaptureSpriteLineRange(ppu, sl, first, count, cap, &end_x);
+  uint8_t *out = buf;
   if (cache.active && cache.count < 8) {
     auto &e = cache.entry[cache.count++];
     e.first = (uint8_t)first;
     e.count = (uint8_t)count;
     e.x0 = (uint16_t)x0;
-    e.x1 = (uint16_t)x1;
-    memcpy(e.mask + x0, got + x0, (size_t)(x1 - x0));
+    e.x1 = (uint16_t)end_x;
+    out = e.mask;
   }
+  const uint16_t *real = ppu->main_line + kOrigin;
+  for (int x = x0; x < end_x; x += 8) {
+    Words8 c, r;
+    memcpy(&c, cap + x, 16);
+    memcpy(&r, real + x, 16);
+    const Words8 hit = (Words8)((c & 0xFF) != 0) & (Words8)(c == r) & 1;
+    const Bytes8 b = __builtin_convertvector(hit, Bytes8);
+    memcpy(out + x, &b, 8);
+  }
+  *got = out;
+  *x1 = end_x;
+  return x0;
+}
+
+// v[x] of a capture over [x0, x1), else 0.
+inline uint64_t captured8(const uint8_t *v, int x0, int x1, int x) {
+  uint64_t q = 0;
+  if (x >= x0 && x < x1) memcpy(&q, v + x, 8);
+  return q;
+}
+
+}  // namespace
+
+void HovraLayersCaptureOam(HovraLayers *L, const Ppu *ppu, int line, int first, int count, uint8_t *mask) {
+  if (!L || !ppu || !mask) return;
+  uint8_t buf[256];
+  const uint8_t *got;
+  int x1;
+  const int x0 = capture_range(L, ppu, line, first, count, buf, &got, &x1);
+  or_bytes(mask, got, x0, x1);
 }
 
 void HovraLayersCaptureHudOam(HovraLayers *L, const Ppu *ppu, int line, int first, uint8_t *mask) {
   if (!L || !ppu || !mask) return;
   HovraLayersCaptureOam(L, ppu, line, first, 47 - first, mask);
   if (L->flags.keep_sprites_47_51) return;
-  uint8_t s47[256] = {0}, s48[256] = {0};
-  HovraLayersCaptureOam(L, ppu, line, 47, 1, s47);
-  HovraLayersCaptureOam(L, ppu, line, 48, 4, s48);
-  if (L->flags.oam_whole_upload) HovraLayersCaptureOam(L, ppu, line, 126, 2, s48);
-  // mask[x] := 1 where s48[x] and not s47[x] (both 0 or 1), 8 columns at a time.
-  for (int x = 0; x < 256; x += 8) {
-    uint64_t m, a, b;
+  uint8_t b47[256], b48[256], b126[256];
+  const uint8_t *s47, *s48, *s126 = NULL;
+  int e47, e48, e126 = 0;
+  const int a47 = capture_range(L, ppu, line, 47, 1, b47, &s47, &e47);
+  const int a48 = capture_range(L, ppu, line, 48, 4, b48, &s48, &e48);
+  const int a126 = L->flags.oam_whole_upload ? capture_range(L, ppu, line, 126, 2, b126, &s126, &e126) : 0;
+  // mask[x] := 1 where sprites 48-51 (126-127) and not sprite 47 (all 0 or 1), 8 columns at a time.
+  const int lo = e126 > a126 && a126 < a48 ? a126 : a48, hi = e126 > e48 ? e126 : e48;
+  for (int x = lo; x < hi; x += 8) {
+    uint64_t m;
     memcpy(&m, mask + x, 8);
-    memcpy(&a, s48 + x, 8);
-    memcpy(&b, s47 + x, 8);
-    const uint64_t set = a & ~b;
+    const uint64_t set = (captured8(s48, a48, e48, x) | captured8(s126, a126, e126, x)) & ~captured8(s47, a47, e47, x);
     m = (m & ~(set * 0xFF)) | set;
     memcpy(mask + x, &m, 8);
   }

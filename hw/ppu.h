@@ -250,6 +250,12 @@ struct Ppu {
   // (M7SEL bits 6-7 clear), the tile numbers of the margin columns, taken instead of the map
   // cells: entry x + extra_space for a left column x, x - 256 + extra_space for a right one.
   const uint8_t *m7_margin_tiles;
+  // Not NULL: a line without margins takes its sprite line buffer's columns 0-255 from here
+  // instead of evaluating the sprites (PpuWsSpriteLineWords of the same line and state).
+  const uint16_t *obj_words_from;
+  // Not 0: a line without margins composes only the 8-column groups of the row whose bit is
+  // set (bit k: columns 8k .. 8k + 7); the rest of the row is left as it was.
+  uint32_t compose_groups;
   uint32_t overlay_pitch[kPpuOverlaySlots];
   uint32_t *overlay_pixels[kPpuOverlaySlots];
 
@@ -442,7 +448,9 @@ typedef struct PpuWsSpriteLine {
   int16_t line;
   uint16_t sliver_count;
   uint64_t on_line[2];  // bit s: sprite s reaches the line
+  uint8_t rotation;     // the first sprite of the evaluation order
   uint8_t index[128];
+  uint8_t pos[128];     // pos[index[i]] = i
   uint8_t state[128];   // 0 not placed yet, 1 takes part, 2 does not (off the extent, or a hint)
   uint8_t size[128], row[128], slivers[128];  // row as counted from the sprite's top line
   int16_t x[128], left_extent[128], right_extent[128];
@@ -456,6 +464,12 @@ void PpuWsBeginSpriteLine(const Ppu *ppu, int line, PpuWsSpriteLine *sl);
 // null; both are multiples of 8 (0 and 0: nothing to capture).
 int PpuWsCaptureSpriteLineRange(const Ppu *ppu, PpuWsSpriteLine *sl, int first, int count, uint16_t out[256],
                                 int *end);
+// The sprite line buffer's columns 0-255 (out[x]) that a unit the same as this one but with only
+// the sprites of `set` (bit s of set[s >> 6]; the others off the line) would make for the line on a
+// line without margins, exact in the 8-column groups of `groups` (bit k: columns 8k .. 8k + 7)
+// and with sprites left out elsewhere. Returns 0 when no sprite of the set reaches the groups.
+int PpuWsSpriteLineWords(const Ppu *ppu, PpuWsSpriteLine *sl, const uint64_t set[2], uint32_t groups,
+                         uint16_t out[256]);
 // The width and height in pixels of a small (large 0) or large (1) sprite under OBSEL `obsel`.
 int PpuSpriteSize(uint8_t obsel, int large);
 // The sprites that reach `line` (1-224): bit s of bits[s >> 6] for sprite s. The unit is only read.

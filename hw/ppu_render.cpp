@@ -522,6 +522,19 @@ static inline void compose_plain_wanted(const ComposeLine *k, uint32_t *out, con
   for (; x < x1; x++) out[x] = rgb[mainl[x] & 0xFF];
 }
 
+// The columns x0..x1 of a line without margins that lie in the 8-column groups of `groups`.
+static __attribute__((noinline)) void compose_groups(const ComposeLine *k, int math, uint32_t *out,
+                                                     const uint16_t *mainl, const uint16_t *subl, int x0, int x1,
+                                                     uint32_t groups) {
+  uint64_t bits = groups;
+  while (bits) {
+    const int g0 = __builtin_ctzll(bits), len = __builtin_ctzll(~(bits >> g0));
+    bits &= ~(((1ull << len) - 1) << g0);
+    const int a = 8 * g0 > x0 ? 8 * g0 : x0, b = 8 * (g0 + len) < x1 ? 8 * (g0 + len) : x1;
+    compose_part<false>(k, math, out, mainl, subl, a, b);
+  }
+}
+
 // The parts x0..a (outside the extent), a..b and b..x1 (outside again) of one colour-window
 // span, composed only over the wanted columns x < left_end and x >= right_start.
 static __attribute__((noinline)) void compose_wanted(const ComposeLine *k, int math, uint32_t *out,
@@ -582,8 +595,15 @@ static inline void fill_wanted(const LineWants &w, uint16_t *buf) {
 static inline void sprite_line(Ppu *ppu, int line, const LineWants &w) {
   fill_wanted(w, ppu->obj_line);
   if (ppu->overlay_pixels[4]) memset(ppu->obj_capture, 0, sizeof(ppu->obj_capture));
-  if (!(ppu->regs.inidisp & 0x80) && !(ppu->render_flags & kPpuNoLineSprites)) ppu_evaluateSprites(ppu, line);
-  else ppu->line_has_sprites = 0;
+  if (ppu->obj_words_from && !ppu->extra_space) {
+    // Where no sprite is drawn the words are the backdrop's, which no merge takes.
+    memcpy(ppu->obj_line + kPpuLineOrigin, ppu->obj_words_from, 256 * sizeof *ppu->obj_line);
+    ppu->line_has_sprites = !(ppu->regs.inidisp & 0x80);
+  } else if (!(ppu->regs.inidisp & 0x80) && !(ppu->render_flags & kPpuNoLineSprites)) {
+    ppu_evaluateSprites(ppu, line);
+  } else {
+    ppu->line_has_sprites = 0;
+  }
 }
 
 void PpuWsRunSpriteLine(Ppu *ppu, int line) {
@@ -704,6 +724,7 @@ void ppu_runLine(Ppu *ppu, int line) {
     const uint16_t *mainl = ppu->main_line + kPpuLineOrigin, *subl = ppu->sub_line + kPpuLineOrigin;
     uint32_t *out = row + es;
     const int clip_mode = r->cgwsel >> 6, math_mode = (r->cgwsel >> 4) & 3;
+    const uint32_t groups = es ? 0 : ppu->compose_groups;
     for (int i = 0; i < cw.count; i++) {
       int x0 = cw.edges[i], x1 = cw.edges[i + 1];
       if (x0 < -es) x0 = -es;
@@ -719,6 +740,10 @@ void ppu_runLine(Ppu *ppu, int line) {
       const int b = full_row ? (x1 < xr ? x1 : xr < a ? a : xr) : x1;
       if (__builtin_expect(margins_only, 0)) {
         compose_wanted(&k, do_math, out, mainl, subl, x0, a, b, x1, row_l, row_r);
+        continue;
+      }
+      if (__builtin_expect(groups != 0, 0)) {
+        compose_groups(&k, do_math, out, mainl, subl, x0, x1, groups);
         continue;
       }
       compose_part<true>(&k, do_math, out, mainl, subl, x0, a);

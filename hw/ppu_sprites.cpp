@@ -446,8 +446,18 @@ void PpuWsBeginSpriteLine(const Ppu *ppu, int line, PpuWsSpriteLine *sl) {
   sl->empty = line < 1 || line > 224 || (ppu->regs.inidisp & 0x80);
   if (sl->empty) return;
   ppu_spritesOnLine(ppu, line, sl->on_line);
-  sl->count = (uint8_t)ordered_sprites(sl->on_line, rotation_start(ppu), sl->index);
+  sl->rotation = (uint8_t)rotation_start(ppu);
+  sl->count = (uint8_t)ordered_sprites(sl->on_line, sl->rotation, sl->index);
+  for (int i = 0; i < sl->count; i++) sl->pos[sl->index[i]] = (uint8_t)i;
   memset(sl->state, 0, sl->count);
+}
+
+// The slivers k0 <= k < k1 of a sprite at x, `size` pixels wide, that reach the extent: those
+// with -left_extent - 8 < x + 8k < 256 + right_extent.
+static inline void sliver_span(int x, int size, int left_extent, int right_extent, int *k0, int *k1) {
+  const int lo = ((-left_extent - 8 - x) >> 3) + 1, hi = (256 + right_extent - x + 7) >> 3;
+  *k0 = lo < 0 ? 0 : lo;
+  *k1 = hi > size / 8 ? size / 8 : hi;
 }
 
 // Places sprite n of the line (state 1: it takes part, with its X, extent and sliver count;
@@ -469,12 +479,9 @@ static void place_line_sprite(const Ppu *ppu, PpuWsSpriteLine *sl, int n) {
   sl->x[n] = a.x;
   sl->left_extent[n] = a.left_extent;
   sl->right_extent[n] = a.right_extent;
-  int slivers = 0;
-  for (int k = 0; k < size / 8; k++) {
-    const int sx = a.x + 8 * k;
-    slivers += -a.left_extent - 8 < sx && sx < 256 + a.right_extent;
-  }
-  sl->slivers[n] = (uint8_t)slivers;
+  int k0, k1;
+  sliver_span(a.x, size, a.left_extent, a.right_extent, &k0, &k1);
+  sl->slivers[n] = (uint8_t)(k1 > k0 ? k1 - k0 : 0);
   sl->first_sliver[n] = 0xFFFF;
 }
 
@@ -482,58 +489,149 @@ static void place_line_sprite(const Ppu *ppu, PpuWsSpriteLine *sl, int n) {
 static void fetch_slivers(const Ppu *ppu, PpuWsSpriteLine *sl, int n) {
   const SpriteRow w = sprite_row(ppu, sl->index[n], sl->size[n], sl->row[n], (ppu->regs.setini >> 1) & 1);
   const uint16_t *vram = ppu_vram_src(ppu);
-  const int sx_lo = -sl->left_extent[n] - 8, sx_hi = 256 + sl->right_extent[n];
+  int k0, k1;
+  sliver_span(sl->x[n], sl->size[n], sl->left_extent[n], sl->right_extent[n], &k0, &k1);
   int f = sl->sliver_count;
   sl->first_sliver[n] = (uint16_t)f;
-  int col = w.col0;
-  for (int k = 0; k < sl->size[n] / 8; k++, col += w.dcol) {
-    const int sx = sl->x[n] + 8 * k;
-    if (!(sx_lo < sx && sx < sx_hi)) continue;
-    sl->sliver_x[f] = (int16_t)sx;
-    sl->sliver_cols[f++] = row_sliver(vram, &w, col);
+  for (int k = k0; k < k1; k++, f++) {
+    sl->sliver_x[f] = (int16_t)(sl->x[n] + 8 * k);
+    sl->sliver_cols[f] = row_sliver(vram, &w, w.col0 + k * w.dcol);
   }
   sl->sliver_count = (uint16_t)f;
 }
 
-// The range's sprites as the evaluation takes them: the first 32 of the line's in the range, the
-// last of them drawn first, and no sliver after the 34th.
-int PpuWsCaptureSpriteLineRange(const Ppu *ppu, PpuWsSpriteLine *sl, int first, int count, uint16_t out[256],
-                                int *end) {
-  if (end) *end = 0;
-  if (sl->empty || first < 0 || count < 1 || first + count > 128) return 0;
+// Whether the sprites of `set` on the line are at most 32 with at most 34 slivers in all, so
+// that neither limit can bite (or the line has none).
+static inline bool within_limits(const Ppu *ppu, const PpuWsSpriteLine *sl, const uint64_t set[2]) {
+  if (sl->no_limits) return true;
+  const uint64_t on[2] = {sl->on_line[0] & set[0], sl->on_line[1] & set[1]};
+  if (__builtin_popcountll(on[0]) + __builtin_popcountll(on[1]) > 32) return false;
+  int slivers = 0;
+  for (int w = 0; w < 2; w++)
+    for (uint64_t bits = on[w]; bits; bits &= bits - 1) slivers += sprite_size(ppu, 64 * w + __builtin_ctzll(bits)) / 8;
+  return slivers <= 34;
+}
+
+// Whether a sliver at column sx (-8 < sx < 256) touches an 8-column group of `groups2` (bit
+// k + 1: columns 8k .. 8k + 7).
+static inline int sliver_in_groups(uint64_t groups2, int sx) {
+  const int a = (sx + 8) >> 3, b = (sx + 15) >> 3;
+  return (int)((groups2 >> a) & (b > a ? 3u : 1u)) != 0;
+}
+
+// The set's sprites as the evaluation takes them: the first 32 of the line's in the set, the
+// last of them drawn first, and no sliver after the 34th. Draws into pad (columns -8 to 263, all
+// zero) only the slivers that touch the groups (bit k: columns 8k .. 8k + 7) and gives the span
+// [*x0, *x1) of what it drew.
+static void capture_line_set(const Ppu *ppu, PpuWsSpriteLine *sl, const uint64_t set[2], uint32_t groups,
+                             uint16_t pad[8 + 256 + 8], int *x0_out, int *x1_out) {
+  const bool all = groups == 0xFFFFFFFFu;
+  if (!all && capture_space(ppu) == 0 && within_limits(ppu, sl, set)) {
+    // No limit can bite: every sprite that takes part is drawn whole, so only those that touch
+    // the groups are looked at. Without margins a sprite takes part unless it lies wholly left
+    // of the line, and its X is as ppu_spriteEffectiveX gives it.
+    const uint64_t groups2 = (uint64_t)groups << 1;
+    int x0 = 256, x1 = 0;
+    for (int i = sl->count - 1; i >= 0; i--) {
+      const int s = sl->index[i];
+      if (!((set[s >> 6] >> (s & 63)) & 1)) continue;
+      const int x = ppu_spriteEffectiveX(ppu, s), size = sprite_size(ppu, s);
+      if (x + size <= 0 || x > 255) continue;
+      const int lo = x < 0 ? 0 : x, hi = x + size - 1 > 255 ? 255 : x + size - 1;
+      if (!((groups >> (lo >> 3)) & (uint32_t)((2ull << ((hi >> 3) - (lo >> 3))) - 1))) continue;
+      if (!sl->state[i]) place_line_sprite(ppu, sl, i);
+      if (sl->state[i] == 2 || !sl->slivers[i]) continue;
+      if (sl->first_sliver[i] == 0xFFFF) fetch_slivers(ppu, sl, i);
+      const uint16_t word = kSpriteWords.w[(ppu->oam[s * 2 + 1] >> 9) & 31];
+      const int k0 = sl->first_sliver[i], e = k0 + sl->slivers[i];
+      for (int k = k0; k < e; k++) {
+        const int sx = sl->sliver_x[k];
+        const uint64_t cols = sl->sliver_cols[k];
+        if (!cols || sx <= -8 || sx >= 256 || !sliver_in_groups(groups2, sx)) continue;
+        ppu_put8_opaque(pad + 8 + sx, cols, word);
+      }
+      if (sl->sliver_x[k0] < x0) x0 = sl->sliver_x[k0];
+      if (sl->sliver_x[e - 1] + 8 > x1) x1 = sl->sliver_x[e - 1] + 8;
+    }
+    *x0_out = x0;
+    *x1_out = x1;
+    return;
+  }
+  // The set's sprites on the line in evaluation order: sprites rotation .. 127, then 0 ..
+  // rotation - 1.
   uint8_t acc[128];
   int n = 0;
-  for (int i = 0; i < sl->count; i++) {
-    const int s = sl->index[i];
-    if (s < first || s >= first + count) continue;
-    if (!sl->state[i]) place_line_sprite(ppu, sl, i);
-    if (sl->state[i] == 2) continue;
-    if (n == 32 && !sl->no_limits) break;
-    acc[n++] = (uint8_t)i;
+  for (int pass = 0; pass < 2; pass++) {
+    const int from = pass ? 0 : sl->rotation, to = pass ? sl->rotation : 128;
+    for (int w = 0; w < 2; w++) {
+      uint64_t bits = sl->on_line[w] & set[w];
+      const int lo = 64 * w;
+      if (from > lo) bits &= from - lo >= 64 ? 0 : ~0ull << (from - lo);
+      if (to < lo + 64) bits &= to <= lo ? 0 : (1ull << (to - lo)) - 1;
+      for (; bits; bits &= bits - 1) {
+        const int i = sl->pos[lo + __builtin_ctzll(bits)];
+        if (!sl->state[i]) place_line_sprite(ppu, sl, i);
+        if (sl->state[i] == 2) continue;
+        if (n == 32 && !sl->no_limits) goto accepted;
+        acc[n++] = (uint8_t)i;
+      }
+    }
   }
-  // Columns -8 to 263: a sliver that reaches 0-255 is drawn whole.
-  uint16_t pad[8 + 256 + 8];
-  memset(pad, 0, sizeof pad);
+accepted:
+  const uint64_t groups2 = (uint64_t)groups << 1;
   int x0 = 256, x1 = 0;
   int left = sl->no_limits ? 128 * 8 : 34;
   for (int a = n - 1; a >= 0; a--) {
     const int i = acc[a];
     const int ns = sl->slivers[i];
     if (!ns) continue;
-    if (sl->first_sliver[i] == 0xFFFF) fetch_slivers(ppu, sl, i);
     const int take = ns < left ? ns : left;
-    const uint16_t word = kSpriteWords.w[(ppu->oam[sl->index[i] * 2 + 1] >> 9) & 31];
-    for (int k = sl->first_sliver[i], e = k + take; k < e; k++) {
-      const int sx = sl->sliver_x[k];
-      const uint64_t cols = sl->sliver_cols[k];
-      if (!cols || sx <= -8 || sx >= 256) continue;
-      ppu_put8_opaque(pad + 8 + sx, cols, word);
-      if (sx < x0) x0 = sx;
-      if (sx + 8 > x1) x1 = sx + 8;
+    // A sprite that touches no group is not fetched (its slivers still count).
+    int touches = all;
+    if (!touches) {
+      int lo = sl->x[i], hi = sl->x[i] + sl->size[i] - 1;
+      lo = lo < 0 ? 0 : lo;
+      hi = hi > 255 ? 255 : hi;
+      touches = lo <= hi && ((groups >> (lo >> 3)) & (uint32_t)(((2ull << ((hi >> 3) - (lo >> 3))) - 1)));
+    }
+    if (touches) {
+      if (sl->first_sliver[i] == 0xFFFF) fetch_slivers(ppu, sl, i);
+      const uint16_t word = kSpriteWords.w[(ppu->oam[sl->index[i] * 2 + 1] >> 9) & 31];
+      const int k0 = sl->first_sliver[i], e = k0 + take;
+      for (int k = k0; k < e; k++) {
+        const int sx = sl->sliver_x[k];
+        const uint64_t cols = sl->sliver_cols[k];
+        if (!cols || sx <= -8 || sx >= 256) continue;
+        if (!all && !sliver_in_groups(groups2, sx)) continue;
+        ppu_put8_opaque(pad + 8 + sx, cols, word);
+      }
+      // The span of the slivers taken (left to right), whether drawn or not.
+      if (take) {
+        if (sl->sliver_x[k0] < x0) x0 = sl->sliver_x[k0];
+        if (sl->sliver_x[e - 1] + 8 > x1) x1 = sl->sliver_x[e - 1] + 8;
+      }
     }
     if (take < ns) break;
     left -= take;
   }
+  *x0_out = x0;
+  *x1_out = x1;
+}
+
+int PpuWsCaptureSpriteLineRange(const Ppu *ppu, PpuWsSpriteLine *sl, int first, int count, uint16_t out[256],
+                                int *end) {
+  if (end) *end = 0;
+  if (sl->empty || first < 0 || count < 1 || first + count > 128) return 0;
+  uint64_t set[2];
+  for (int k = 0; k < 2; k++) {
+    const int a = first < 64 * k ? 0 : first - 64 * k, b = first + count > 64 * k + 64 ? 64 : first + count - 64 * k;
+    set[k] = b <= a ? 0 : (b - a == 64 ? ~0ull : ((1ull << (b - a)) - 1) << a);
+  }
+  // Columns -8 to 263: a sliver that reaches 0-255 is drawn whole.
+  uint16_t pad[8 + 256 + 8];
+  memset(pad, 0, sizeof pad);
+  int x0, x1;
+  capture_line_set(ppu, sl, set, 0xFFFFFFFFu, pad, &x0, &x1);
   if (x0 < 0) x0 = 0;
   if (x1 > 256) x1 = 256;
   if (x0 >= x1) return 0;
@@ -542,6 +640,18 @@ int PpuWsCaptureSpriteLineRange(const Ppu *ppu, PpuWsSpriteLine *sl, int first, 
   memcpy(out + x0, pad + 8 + x0, (size_t)(x1 - x0) * sizeof *out);
   if (end) *end = x1;
   return x0;
+}
+
+int PpuWsSpriteLineWords(const Ppu *ppu, PpuWsSpriteLine *sl, const uint64_t set[2], uint32_t groups,
+                         uint16_t out[256]) {
+  // The slivers are drawn over the backdrop's words (only their opaque pixels are written).
+  uint16_t pad[8 + 256 + 8];
+  const uint64_t backdrop4 = kPpuBackdropWord * 0x0001000100010001ull;
+  for (int i = 0; i < 8 + 256 + 8; i += 4) memcpy(pad + i, &backdrop4, 8);
+  int x0 = 256, x1 = 0;
+  if (!sl->empty && groups) capture_line_set(ppu, sl, set, groups, pad, &x0, &x1);
+  memcpy(out, pad + 8, 256 * sizeof *out);
+  return x0 < x1;
 }
 
 void PpuWsCaptureSpriteRange(const Ppu *ppu, int line, int first, int count, uint16_t out[256]) {
