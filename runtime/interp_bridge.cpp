@@ -534,15 +534,10 @@ static inline uint64_t quiet_horizon(const Snes *snes) {
   return snes->master_clock + limit;
 }
 
-// step_time for the quick loop: on boards without a coprocessor a quiet span of the beam is
-// owed (g_bridge_beam_owed) rather than walked; owed quiet spans add up to one quiet span, so
-// settling the debt later leaves the beam as the step-by-step advances would.
-static inline __attribute__((always_inline)) void quick_step_time(CpuContext *cpu, int cycles,
-                                                                  uint64_t flush_thresh) {
-  uint64_t delta = interp_bridge_charge_step(cpu, cycles);
-  // The refresh: owed while less than a line gathers since its last charge (what
-  // snes_refresh_charge_inline adds up step by step).
-  const uint64_t now = g_cpu.master_clock;
+// The refresh's and the beam's part of a quick step, each owed where it can be. The refresh is
+// owed while less than a line gathers since its last charge (what snes_refresh_charge_inline
+// adds up step by step).
+static inline __attribute__((always_inline)) void quick_step_debts(CpuContext *cpu, uint64_t now) {
   if (now < g_bridge_refresh_horizon && now >= g_refresh_charged_upto) {
     g_bridge_refresh_owed = now;
   } else {
@@ -569,6 +564,32 @@ static inline __attribute__((always_inline)) void quick_step_time(CpuContext *cp
       snes_sync_master_clock_inline(g_snes, target);
       g_bridge_beam_horizon = quiet_horizon(g_snes);
     }
+  }
+}
+
+// step_time for the quick loop: on boards without a coprocessor a quiet span of the beam is
+// owed (g_bridge_beam_owed) rather than walked; owed quiet spans add up to one quiet span, so
+// settling the debt later leaves the beam as the step-by-step advances would.
+//
+// *owed_below (0: none) is a clock below which a step takes both owed branches: while nothing
+// settles the debts (which sets g_bridge_quick_reload, and the loop then clears the bound),
+// the horizons, the refresh's last charge and the beam's clock stay put, and each check holds
+// for a later clock as it did for the one the bound was taken at.
+static inline __attribute__((always_inline)) void quick_step_time(CpuContext *cpu, int cycles,
+                                                                  uint64_t flush_thresh,
+                                                                  uint64_t *owed_below) {
+  uint64_t delta = interp_bridge_charge_step(cpu, cycles);
+  const uint64_t now = g_cpu.master_clock;
+  if (now < *owed_below && !g_bridge_quick_reload) {
+    g_bridge_refresh_owed = now;
+    cpu->block_start_clock = now;
+    g_bridge_beam_owed = now;
+  } else {
+    quick_step_debts(cpu, now);
+    *owed_below = 0;
+    if (cpu == &g_cpu && g_snes && !g_bridge_pages.coprocessors && g_refresh_charged_upto <= now &&
+        g_snes->master_clock <= now)
+      *owed_below = g_bridge_refresh_horizon < g_bridge_beam_horizon ? g_bridge_refresh_horizon : g_bridge_beam_horizon;
   }
   if (!g_bridge_pages.sa1 || rtl_apu_extended_frame_timing() || !rtl_apu_frame_timeline_active())
     g_bridge_apu_pend += delta;
@@ -635,6 +656,7 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
     if (quick && !attach_due && head_count == 8 && !s_hook_count && (steps || !out_first_pc)) {
       const Interp816Page *pages = it.pages;
       g_bridge_quick_reload = 1;
+      uint64_t owed_below = 0;
       for (;;) {
         const uint32_t at = pbpc(&it);
         const Interp816Page *pg = &pages[at >> 13 & 2047];
@@ -646,6 +668,7 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
         if (requests_pending(&it.regs)) break;
         if (g_bridge_quick_reload) {
           g_bridge_quick_reload = 0;
+          owed_below = 0;
           it.speed_row = g_memsel & 1;
           it.direct_stores = !(g_wlog_active | g_cpu_bus_store_watch);
         }
@@ -656,7 +679,7 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
         int cycles = interp816_runDirect(&it, pg, b0);
         g_bridge_in_instruction = 0;
         interp_bridge_collect_direct(&it);
-        quick_step_time(cpu, cycles, flush_thresh);
+        quick_step_time(cpu, cycles, flush_thresh, &owed_below);
         if (++steps >= cap) {
           interp_bridge_settle_owed();
           return bail_at_cap(cpu, &it, pc, sched, poll_addr, interrupt, head, head_count, NULL, steps);
