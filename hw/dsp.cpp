@@ -194,6 +194,31 @@ int16_t dsp_getSample(const Dsp *dsp, int voice, int index, int position) {
   return (int16_t)dsp_interpolate(&v->buf[index & 15], position & 255);
 }
 
+// The 16 samples of a BRR block's eight data bytes at `at` with filter kFilter, after the
+// history (p1, p2); the address moves past them.
+template <int kFilter>
+static inline void dsp_decode_samples(const uint8_t *ram, uint16_t *at, int shift, int *p1_io, int *p2_io,
+                                      int16_t *out) {
+  int p1 = *p1_io, p2 = *p2_io;
+  uint16_t address = *at;
+  for (int i = 0; i < 16; i++) {
+    const uint8_t byte = ram[address];
+    if (i & 1) address++;
+    const int nib = (i & 1) ? (int8_t)(byte << 4) >> 4 : (int8_t)byte >> 4;
+    int s = shift <= 12 ? (nib * (1 << shift)) >> 1 : (nib < 0 ? -2048 : 0);
+    if (kFilter == 1) s += p1 + (-p1 >> 4);
+    if (kFilter == 2) s += 2 * p1 + ((-3 * p1) >> 5) - p2 + (p2 >> 4);
+    if (kFilter == 3) s += 2 * p1 + ((-13 * p1) >> 6) - p2 + ((3 * p2) >> 4);
+    s = (int16_t)(dsp_clamp16(s) * 2) >> 1;  // keep 15 bits, sign-extended
+    out[i] = (int16_t)s;
+    p2 = p1;
+    p1 = s;
+  }
+  *p1_io = p1;
+  *p2_io = p2;
+  *at = address;
+}
+
 // Decodes the next 9-byte BRR block of voice `vi` into buf[3..18].
 static void dsp_decode_block(Dsp *dsp, DspVoice *v, int vi) {
   const uint8_t *ram = dsp->ram;
@@ -208,27 +233,19 @@ static void dsp_decode_block(Dsp *dsp, DspVoice *v, int vi) {
       v->envelope = 0;
     }
   }
-  uint8_t header = ram[v->brr_address++];
+  uint16_t at = v->brr_address;
+  const uint8_t header = ram[at++];
   v->brr_flags = header & 3;
-  int shift = header >> 4;
-  int filter = (header >> 2) & 3;
+  const int shift = header >> 4;
   int p1 = v->hist_new, p2 = v->hist_old;
-  for (int i = 0; i < 16; i++) {
-    uint8_t byte = ram[v->brr_address];
-    if (i & 1) v->brr_address++;
-    int nib = (i & 1) ? (int8_t)(byte << 4) >> 4 : (int8_t)byte >> 4;
-    int s = shift <= 12 ? (nib * (1 << shift)) >> 1 : (nib < 0 ? -2048 : 0);
-    switch (filter) {
-      case 1: s += p1 + (-p1 >> 4); break;
-      case 2: s += 2 * p1 + ((-3 * p1) >> 5) - p2 + (p2 >> 4); break;
-      case 3: s += 2 * p1 + ((-13 * p1) >> 6) - p2 + ((3 * p2) >> 4); break;
-      default: break;
-    }
-    s = (int16_t)(dsp_clamp16(s) * 2) >> 1;  // keep 15 bits, sign-extended
-    v->buf[3 + i] = (int16_t)s;
-    p2 = p1;
-    p1 = s;
+  int16_t *out = &v->buf[3];
+  switch ((header >> 2) & 3) {
+    case 0: dsp_decode_samples<0>(ram, &at, shift, &p1, &p2, out); break;
+    case 1: dsp_decode_samples<1>(ram, &at, shift, &p1, &p2, out); break;
+    case 2: dsp_decode_samples<2>(ram, &at, shift, &p1, &p2, out); break;
+    default: dsp_decode_samples<3>(ram, &at, shift, &p1, &p2, out); break;
   }
+  v->brr_address = at;
   v->hist_new = (int16_t)p1;
   v->hist_old = (int16_t)p2;
 }
