@@ -12,6 +12,9 @@
 #include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "hw/dsp_hooks.h"
 
@@ -180,12 +183,38 @@ void dsp_write(Dsp *dsp, uint8_t reg, uint8_t value) {
 // [SECTION] Voices
 // ---------------------------------------------------------------------------------------
 
+// The four weights of each interpolation position in the order of the samples they scale:
+// oldest (gaussValues[255 - k]) to newest (gaussValues[k]).
+struct DspGaussRows {
+  int16_t w[256][4];
+  constexpr DspGaussRows() : w() {
+    for (int k = 0; k < 256; k++) {
+      w[k][0] = (int16_t)gaussValues[255 - k];
+      w[k][1] = (int16_t)gaussValues[511 - k];
+      w[k][2] = (int16_t)gaussValues[256 + k];
+      w[k][3] = (int16_t)gaussValues[k];
+    }
+  }
+};
+
 static inline int dsp_interpolate(const int16_t *b, int k) {
+#if defined(__SSE2__)
+  static constexpr DspGaussRows kRows;
+  // The four products at once (each fits 32 bits), each shifted down on its own.
+  const __m128i s = _mm_loadl_epi64((const __m128i *)b);
+  const __m128i w = _mm_loadl_epi64((const __m128i *)kRows.w[k]);
+  const __m128i p = _mm_srai_epi32(_mm_unpacklo_epi16(_mm_mullo_epi16(s, w), _mm_mulhi_epi16(s, w)), 10);
+  int t = _mm_cvtsi128_si32(p) + _mm_cvtsi128_si32(_mm_shuffle_epi32(p, 0x55)) +
+          _mm_cvtsi128_si32(_mm_shuffle_epi32(p, 0xAA));
+  t = (int16_t)t;
+  t += _mm_cvtsi128_si32(_mm_shuffle_epi32(p, 0xFF));
+#else
   int t = (gaussValues[255 - k] * b[0]) >> 10;
   t += (gaussValues[511 - k] * b[1]) >> 10;
   t += (gaussValues[256 + k] * b[2]) >> 10;
   t = (int16_t)t;
   t += (gaussValues[k] * b[3]) >> 10;
+#endif
   return dsp_clamp16(t) >> 1;
 }
 
