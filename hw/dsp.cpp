@@ -80,6 +80,14 @@ const uint16_t kDspRatePeriods[32] = {
 
 static inline int dsp_clamp16(int v) { return v < -32768 ? -32768 : v > 32767 ? 32767 : v; }
 
+#if defined(__SSE2__)
+// dsp_clamp16 of four 32-bit lanes: the signed pack saturates each to 16 bits.
+static inline __m128i dsp_clamp16x4(__m128i v) {
+  const __m128i p = _mm_packs_epi32(v, v);
+  return _mm_srai_epi32(_mm_unpacklo_epi16(p, p), 16);
+}
+#endif
+
 static inline uint16_t dsp_ram_word(const uint8_t *ram, uint16_t address) {
   return (uint16_t)(ram[address] | ram[(uint16_t)(address + 1)] << 8);
 }
@@ -329,6 +337,10 @@ static void dsp_envelope(const Dsp *dsp, DspVoice *v) {
 
 void dsp_cycle(Dsp *dsp) {
   int left = 0, right = 0, echo_in_left = 0, echo_in_right = 0;
+#if defined(__SSE2__)
+  // The four sums (left, right, echo left, echo right), each clamped after every voice.
+  __m128i sums = _mm_setzero_si128();
+#endif
   int prev_output = 0;
   for (int vi = 0; vi < 8; vi++) {
     DspVoice *v = &dsp->voices[vi];
@@ -370,13 +382,25 @@ void dsp_cycle(Dsp *dsp) {
     prev_output = v->output;
     int l = (v->output * v->vol_left) >> 6;
     int r = (v->output * v->vol_right) >> 6;
+#if defined(__SSE2__)
+    // A voice without echo adds 0 to the echo sums, which leaves them as they are.
+    const int echo = -(int)(v->echo_enable != 0);
+    sums = dsp_clamp16x4(_mm_add_epi32(sums, _mm_set_epi32(r & echo, l & echo, r, l)));
+#else
     left = dsp_clamp16(left + l);
     right = dsp_clamp16(right + r);
     if (v->echo_enable) {
       echo_in_left = dsp_clamp16(echo_in_left + l);
       echo_in_right = dsp_clamp16(echo_in_right + r);
     }
+#endif
   }
+#if defined(__SSE2__)
+  left = _mm_cvtsi128_si32(sums);
+  right = _mm_cvtsi128_si32(_mm_shuffle_epi32(sums, 0x55));
+  echo_in_left = _mm_cvtsi128_si32(_mm_shuffle_epi32(sums, 0xAA));
+  echo_in_right = _mm_cvtsi128_si32(_mm_shuffle_epi32(sums, 0xFF));
+#endif
 
   left = dsp_clamp16((left * dsp->master_left) >> 7);
   right = dsp_clamp16((right * dsp->master_right) >> 7);
