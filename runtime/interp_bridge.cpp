@@ -373,11 +373,16 @@ static int sa1_board_present(void) {
 // pc is one; *target_exit is set for the joypad-wait form, which ends at the branch target.
 // 0 when idle_loop_exit at pc, whose first byte is b0, surely answers 0 after its first
 // peek alone.
-static inline int idle_loop_candidate(uint32_t pc, uint8_t b0, int flag_z) {
-  if (b0 == 0xCD || (b0 == 0xF0 && flag_z)) return 1;
+// The addresses among them (all in $E000-$FFFF of a bank); the rest are told by b0 and Z.
+static inline int idle_loop_pc(uint32_t pc) {
   uint16_t lo = (uint16_t)pc;
   if ((uint16_t)(lo - 0xE02C) > 0xE609 - 0xE02C) return 0;
   return lo == 0xE02C || lo == 0xE06B || lo == 0xE50D || lo == 0xE526 || lo == 0xE609;
+}
+
+static inline int idle_loop_candidate(uint32_t pc, uint8_t b0, int flag_z) {
+  if (b0 == 0xCD || (b0 == 0xF0 && flag_z)) return 1;
+  return idle_loop_pc(pc);
 }
 
 static int idle_loop_exit(CpuContext *cpu, Interp816 *it, uint32_t pc, uint32_t *resume,
@@ -472,15 +477,20 @@ static constexpr OpKinds kOpKinds;
 #define kOpKind kOpKinds.kind
 
 // The opcodes the quick road runs: everything the run loop has nothing to do after, less
-// WAI and STP (whose requests the full loop handles).
+// WAI and STP (whose requests the full loop handles). Nonzero is runnable: kQuickIdleOp and
+// kQuickIdleOpWithZ mark the opcodes idle_loop_candidate takes (always, or with Z set).
+enum : uint8_t { kQuickRun = 1, kQuickIdleOp = 2, kQuickIdleOpWithZ = 3 };
 struct QuickOps {
   uint8_t ok[256];
   constexpr QuickOps() : ok() {
     for (int i = 0; i < 256; i++) ok[i] = kOpKinds.kind[i] == kOpPlain;
     ok[0xCB] = ok[0xDB] = 0;
+    ok[0xCD] = kQuickIdleOp;
+    ok[0xF0] = kQuickIdleOpWithZ;
   }
 };
 static constexpr QuickOps kQuickOpTable;
+static_assert(kOpKinds.kind[0xCD] == kOpPlain && kOpKinds.kind[0xF0] == kOpPlain, "CMP abs and BEQ run quick");
 #define kQuickOp kQuickOpTable.ok
 
 // The same with the returns: a run that is neither plain nor an interrupt's has nothing to do
@@ -651,6 +661,7 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
   // interrupt's).
   const int quick = direct && !quiescent && quiet_fetch && !step_diag && !wlog_state && stop_count == 0 && !ibr;
   const uint8_t *const quick_ops = !plain && !interrupt ? kQuickOpWithReturnsTable.ok : kQuickOp;
+  const uint32_t poll_page = sched ? ((uint32_t)poll_pc >> 13) & 1023 : 0xFFFFFFFFu;
 
   for (;;) {
     if (quick && !attach_due && head_count == 8 && !s_hook_count && (steps || !out_first_pc)) {
@@ -662,9 +673,15 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
         const Interp816Page *pg = &pages[at >> 13 & 2047];
         if (!pg->rd) break;
         const uint8_t b0 = pg->rd[at & 0x1FFF];
-        if (!quick_ops[b0]) break;
-        if (pollgate && idle_loop_candidate(at, b0, it.regs.flag_z)) break;
-        if (sched && !((at ^ (uint32_t)poll_pc) & 0x7FFFFF)) break;
+        const uint8_t quick_kind = quick_ops[b0];
+        if (!quick_kind) break;
+        // idle_loop_candidate by the opcode, then by the address: those addresses and the poll
+        // point lie on two 8 KiB pages of a bank's range.
+        if (quick_kind != kQuickRun && pollgate && (quick_kind == kQuickIdleOp || it.regs.flag_z)) break;
+        if ((at & 0xE000) == 0xE000 || ((at >> 13) & 1023) == poll_page) {
+          if (pollgate && idle_loop_pc(at)) break;
+          if (sched && !((at ^ (uint32_t)poll_pc) & 0x7FFFFF)) break;
+        }
         if (requests_pending(&it.regs)) break;
         if (g_bridge_quick_reload) {
           g_bridge_quick_reload = 0;
