@@ -192,10 +192,10 @@ void dsp_write(Dsp *dsp, uint8_t reg, uint8_t value) {
 // ---------------------------------------------------------------------------------------
 
 // The four weights of each interpolation position in the order of the samples they scale:
-// oldest (gaussValues[255 - k]) to newest (gaussValues[k]).
+// oldest (gaussValues[255 - k]) to newest (gaussValues[k]). Filled at start-up from the table.
 struct DspGaussRows {
   int16_t w[256][4];
-  constexpr DspGaussRows() : w() {
+  DspGaussRows() {
     for (int k = 0; k < 256; k++) {
       w[k][0] = (int16_t)gaussValues[255 - k];
       w[k][1] = (int16_t)gaussValues[511 - k];
@@ -204,13 +204,15 @@ struct DspGaussRows {
     }
   }
 };
+#if defined(__SSE2__)
+static const DspGaussRows kDspGaussRows;
+#endif
 
 static inline int dsp_interpolate(const int16_t *b, int k) {
 #if defined(__SSE2__)
-  static constexpr DspGaussRows kRows;
   // The four products at once (each fits 32 bits), each shifted down on its own.
   const __m128i s = _mm_loadl_epi64((const __m128i *)b);
-  const __m128i w = _mm_loadl_epi64((const __m128i *)kRows.w[k]);
+  const __m128i w = _mm_loadl_epi64((const __m128i *)kDspGaussRows.w[k]);
   const __m128i p = _mm_srai_epi32(_mm_unpacklo_epi16(_mm_mullo_epi16(s, w), _mm_mulhi_epi16(s, w)), 10);
   int t = _mm_cvtsi128_si32(p) + _mm_cvtsi128_si32(_mm_shuffle_epi32(p, 0x55)) +
           _mm_cvtsi128_si32(_mm_shuffle_epi32(p, 0xAA));
