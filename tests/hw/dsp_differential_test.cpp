@@ -11,13 +11,12 @@
 
 namespace {
 
+// A linear congruential generator: its high bytes are random enough for register values.
 struct Rng {
   uint32_t s;
   uint32_t next() {
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return s;
+    s = s * 1664525u + 1013904223u;
+    return s >> 8 | s << 24;
   }
 };
 
