@@ -12,6 +12,9 @@
 #include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "hw/dsp_hooks.h"
 
@@ -76,6 +79,14 @@ const uint16_t kDspRatePeriods[32] = {
 };
 
 static inline int dsp_clamp16(int v) { return v < -32768 ? -32768 : v > 32767 ? 32767 : v; }
+
+#if defined(__SSE2__)
+// dsp_clamp16 of four 32-bit lanes: the signed pack saturates each to 16 bits.
+static inline __m128i dsp_clamp16x4(__m128i v) {
+  const __m128i p = _mm_packs_epi32(v, v);
+  return _mm_srai_epi32(_mm_unpacklo_epi16(p, p), 16);
+}
+#endif
 
 static inline uint16_t dsp_ram_word(const uint8_t *ram, uint16_t address) {
   return (uint16_t)(ram[address] | ram[(uint16_t)(address + 1)] << 8);
@@ -180,18 +191,71 @@ void dsp_write(Dsp *dsp, uint8_t reg, uint8_t value) {
 // [SECTION] Voices
 // ---------------------------------------------------------------------------------------
 
+// The four weights of each interpolation position in the order of the samples they scale:
+// oldest (gaussValues[255 - k]) to newest (gaussValues[k]). Filled at start-up from the table.
+struct DspGaussRows {
+  int16_t w[256][4];
+  DspGaussRows() {
+    for (int k = 0; k < 256; k++) {
+      w[k][0] = (int16_t)gaussValues[255 - k];
+      w[k][1] = (int16_t)gaussValues[511 - k];
+      w[k][2] = (int16_t)gaussValues[256 + k];
+      w[k][3] = (int16_t)gaussValues[k];
+    }
+  }
+};
+#if defined(__SSE2__)
+static const DspGaussRows kDspGaussRows;
+#endif
+
 static inline int dsp_interpolate(const int16_t *b, int k) {
+#if defined(__SSE2__)
+  // The four products at once (each fits 32 bits), each shifted down on its own.
+  const __m128i s = _mm_loadl_epi64((const __m128i *)b);
+  const __m128i w = _mm_loadl_epi64((const __m128i *)kDspGaussRows.w[k]);
+  const __m128i p = _mm_srai_epi32(_mm_unpacklo_epi16(_mm_mullo_epi16(s, w), _mm_mulhi_epi16(s, w)), 10);
+  int t = _mm_cvtsi128_si32(p) + _mm_cvtsi128_si32(_mm_shuffle_epi32(p, 0x55)) +
+          _mm_cvtsi128_si32(_mm_shuffle_epi32(p, 0xAA));
+  t = (int16_t)t;
+  t += _mm_cvtsi128_si32(_mm_shuffle_epi32(p, 0xFF));
+#else
   int t = (gaussValues[255 - k] * b[0]) >> 10;
   t += (gaussValues[511 - k] * b[1]) >> 10;
   t += (gaussValues[256 + k] * b[2]) >> 10;
   t = (int16_t)t;
   t += (gaussValues[k] * b[3]) >> 10;
+#endif
   return dsp_clamp16(t) >> 1;
 }
 
 int16_t dsp_getSample(const Dsp *dsp, int voice, int index, int position) {
   const DspVoice *v = &dsp->voices[voice & 7];
   return (int16_t)dsp_interpolate(&v->buf[index & 15], position & 255);
+}
+
+// The 16 samples of a BRR block's eight data bytes at `at` with filter kFilter, after the
+// history (p1, p2); the address moves past them.
+template <int kFilter>
+static inline void dsp_decode_samples(const uint8_t *ram, uint16_t *at, int shift, int *p1_io, int *p2_io,
+                                      int16_t *out) {
+  int p1 = *p1_io, p2 = *p2_io;
+  uint16_t address = *at;
+  for (int i = 0; i < 16; i++) {
+    const uint8_t byte = ram[address];
+    if (i & 1) address++;
+    const int nib = (i & 1) ? (int8_t)(byte << 4) >> 4 : (int8_t)byte >> 4;
+    int s = shift <= 12 ? (nib * (1 << shift)) >> 1 : (nib < 0 ? -2048 : 0);
+    if (kFilter == 1) s += p1 + (-p1 >> 4);
+    if (kFilter == 2) s += 2 * p1 + ((-3 * p1) >> 5) - p2 + (p2 >> 4);
+    if (kFilter == 3) s += 2 * p1 + ((-13 * p1) >> 6) - p2 + ((3 * p2) >> 4);
+    s = (int16_t)(dsp_clamp16(s) * 2) >> 1;  // keep 15 bits, sign-extended
+    out[i] = (int16_t)s;
+    p2 = p1;
+    p1 = s;
+  }
+  *p1_io = p1;
+  *p2_io = p2;
+  *at = address;
 }
 
 // Decodes the next 9-byte BRR block of voice `vi` into buf[3..18].
@@ -208,27 +272,19 @@ static void dsp_decode_block(Dsp *dsp, DspVoice *v, int vi) {
       v->envelope = 0;
     }
   }
-  uint8_t header = ram[v->brr_address++];
+  uint16_t at = v->brr_address;
+  const uint8_t header = ram[at++];
   v->brr_flags = header & 3;
-  int shift = header >> 4;
-  int filter = (header >> 2) & 3;
+  const int shift = header >> 4;
   int p1 = v->hist_new, p2 = v->hist_old;
-  for (int i = 0; i < 16; i++) {
-    uint8_t byte = ram[v->brr_address];
-    if (i & 1) v->brr_address++;
-    int nib = (i & 1) ? (int8_t)(byte << 4) >> 4 : (int8_t)byte >> 4;
-    int s = shift <= 12 ? (nib * (1 << shift)) >> 1 : (nib < 0 ? -2048 : 0);
-    switch (filter) {
-      case 1: s += p1 + (-p1 >> 4); break;
-      case 2: s += 2 * p1 + ((-3 * p1) >> 5) - p2 + (p2 >> 4); break;
-      case 3: s += 2 * p1 + ((-13 * p1) >> 6) - p2 + ((3 * p2) >> 4); break;
-      default: break;
-    }
-    s = (int16_t)(dsp_clamp16(s) * 2) >> 1;  // keep 15 bits, sign-extended
-    v->buf[3 + i] = (int16_t)s;
-    p2 = p1;
-    p1 = s;
+  int16_t *out = &v->buf[3];
+  switch ((header >> 2) & 3) {
+    case 0: dsp_decode_samples<0>(ram, &at, shift, &p1, &p2, out); break;
+    case 1: dsp_decode_samples<1>(ram, &at, shift, &p1, &p2, out); break;
+    case 2: dsp_decode_samples<2>(ram, &at, shift, &p1, &p2, out); break;
+    default: dsp_decode_samples<3>(ram, &at, shift, &p1, &p2, out); break;
   }
+  v->brr_address = at;
   v->hist_new = (int16_t)p1;
   v->hist_old = (int16_t)p2;
 }
@@ -283,6 +339,10 @@ static void dsp_envelope(const Dsp *dsp, DspVoice *v) {
 
 void dsp_cycle(Dsp *dsp) {
   int left = 0, right = 0, echo_in_left = 0, echo_in_right = 0;
+#if defined(__SSE2__)
+  // The four sums (left, right, echo left, echo right), each clamped after every voice.
+  __m128i sums = _mm_setzero_si128();
+#endif
   int prev_output = 0;
   for (int vi = 0; vi < 8; vi++) {
     DspVoice *v = &dsp->voices[vi];
@@ -324,13 +384,25 @@ void dsp_cycle(Dsp *dsp) {
     prev_output = v->output;
     int l = (v->output * v->vol_left) >> 6;
     int r = (v->output * v->vol_right) >> 6;
+#if defined(__SSE2__)
+    // A voice without echo adds 0 to the echo sums, which leaves them as they are.
+    const int echo = -(int)(v->echo_enable != 0);
+    sums = dsp_clamp16x4(_mm_add_epi32(sums, _mm_set_epi32(r & echo, l & echo, r, l)));
+#else
     left = dsp_clamp16(left + l);
     right = dsp_clamp16(right + r);
     if (v->echo_enable) {
       echo_in_left = dsp_clamp16(echo_in_left + l);
       echo_in_right = dsp_clamp16(echo_in_right + r);
     }
+#endif
   }
+#if defined(__SSE2__)
+  left = _mm_cvtsi128_si32(sums);
+  right = _mm_cvtsi128_si32(_mm_shuffle_epi32(sums, 0x55));
+  echo_in_left = _mm_cvtsi128_si32(_mm_shuffle_epi32(sums, 0xAA));
+  echo_in_right = _mm_cvtsi128_si32(_mm_shuffle_epi32(sums, 0xFF));
+#endif
 
   left = dsp_clamp16((left * dsp->master_left) >> 7);
   right = dsp_clamp16((right * dsp->master_right) >> 7);

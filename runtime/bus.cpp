@@ -100,30 +100,27 @@ static int fixed_map_board(CartType type) {
 }
 
 // The page at (bank, base) when every byte of it is what the full decode gives: battery RAM
-// (a power-of-two RAM, so that sampled linearity means linearity) or plain ROM. The samples
-// every 1 KiB and the page's last byte must all land at base pointer + distance.
+// (a power-of-two RAM) or plain ROM. On the fixed-map boards each region (ROM, battery RAM,
+// a coprocessor window, open bus) covers whole 8 KiB pages, and within a page the decode
+// adds the distance from the page's base to one offset and then wraps it (at the ROM size, or
+// by the RAM mask). So the page is linear exactly when its last byte lands at the base's
+// pointer + $1FFF: a wrap anywhere inside the page would move the last byte too.
 static CpuBusPage classify_page(Cart *cart, uint8_t bank, uint16_t base) {
   CpuBusPage none = {NULL, NULL};
   uint16_t last = (uint16_t)(base + 0x1FFF);
   if (coproc_window(cart, bank, base) || coproc_window(cart, bank, last)) return none;
   int32_t ram0 = cpu_sram_offset(bank, base);
-  if (ram0 >= 0 || cpu_sram_offset(bank, last) >= 0) {
+  int32_t ram_last = cpu_sram_offset(bank, last);
+  if (ram0 >= 0 || ram_last >= 0) {
     if (cart->ram_size & (cart->ram_size - 1)) return none;
-    for (uint32_t d = 0; d <= 0x2000; d += 0x400) {
-      uint16_t a = d == 0x2000 ? last : (uint16_t)(base + d);
-      uint32_t want = (uint32_t)ram0 + (uint32_t)(a - base);
-      if (ram0 < 0 || cpu_sram_offset(bank, a) != (int32_t)want) return none;
-    }
+    if (ram0 < 0 || ram_last != ram0 + 0x1FFF) return none;
     CpuBusPage pg = {cart->ram + ram0, cart->ram + ram0};
     return pg;
   }
   if (cart->type == kCartLoRom && low_bank(bank) && in_6000_7fff(base)) return none;
   const uint8_t *p0 = cart_getRomPtr(cart, bank, base);
   if (!p0 || bank == 0x7E || bank == 0x7F) return none;
-  for (uint32_t d = 0; d <= 0x2000; d += 0x400) {
-    uint16_t a = d == 0x2000 ? last : (uint16_t)(base + d);
-    if (cart_getRomPtr(cart, bank, a) != p0 + (a - base)) return none;
-  }
+  if (cart_getRomPtr(cart, bank, last) != p0 + 0x1FFF) return none;
   CpuBusPage pg = {p0, NULL};
   return pg;
 }

@@ -373,11 +373,16 @@ static int sa1_board_present(void) {
 // pc is one; *target_exit is set for the joypad-wait form, which ends at the branch target.
 // 0 when idle_loop_exit at pc, whose first byte is b0, surely answers 0 after its first
 // peek alone.
-static inline int idle_loop_candidate(uint32_t pc, uint8_t b0, int flag_z) {
-  if (b0 == 0xCD || (b0 == 0xF0 && flag_z)) return 1;
+// The addresses among them (all in $E000-$FFFF of a bank); the rest are told by b0 and Z.
+static inline int idle_loop_pc(uint32_t pc) {
   uint16_t lo = (uint16_t)pc;
   if ((uint16_t)(lo - 0xE02C) > 0xE609 - 0xE02C) return 0;
   return lo == 0xE02C || lo == 0xE06B || lo == 0xE50D || lo == 0xE526 || lo == 0xE609;
+}
+
+static inline int idle_loop_candidate(uint32_t pc, uint8_t b0, int flag_z) {
+  if (b0 == 0xCD || (b0 == 0xF0 && flag_z)) return 1;
+  return idle_loop_pc(pc);
 }
 
 static int idle_loop_exit(CpuContext *cpu, Interp816 *it, uint32_t pc, uint32_t *resume,
@@ -472,15 +477,20 @@ static constexpr OpKinds kOpKinds;
 #define kOpKind kOpKinds.kind
 
 // The opcodes the quick road runs: everything the run loop has nothing to do after, less
-// WAI and STP (whose requests the full loop handles).
+// WAI and STP (whose requests the full loop handles). Nonzero is runnable: kQuickIdleOp and
+// kQuickIdleOpWithZ mark the opcodes idle_loop_candidate takes (always, or with Z set).
+enum : uint8_t { kQuickRun = 1, kQuickIdleOp = 2, kQuickIdleOpWithZ = 3 };
 struct QuickOps {
   uint8_t ok[256];
   constexpr QuickOps() : ok() {
     for (int i = 0; i < 256; i++) ok[i] = kOpKinds.kind[i] == kOpPlain;
     ok[0xCB] = ok[0xDB] = 0;
+    ok[0xCD] = kQuickIdleOp;
+    ok[0xF0] = kQuickIdleOpWithZ;
   }
 };
 static constexpr QuickOps kQuickOpTable;
+static_assert(kOpKinds.kind[0xCD] == kOpPlain && kOpKinds.kind[0xF0] == kOpPlain, "CMP abs and BEQ run quick");
 #define kQuickOp kQuickOpTable.ok
 
 // The same with the returns: a run that is neither plain nor an interrupt's has nothing to do
@@ -534,15 +544,10 @@ static inline uint64_t quiet_horizon(const Snes *snes) {
   return snes->master_clock + limit;
 }
 
-// step_time for the quick loop: on boards without a coprocessor a quiet span of the beam is
-// owed (g_bridge_beam_owed) rather than walked; owed quiet spans add up to one quiet span, so
-// settling the debt later leaves the beam as the step-by-step advances would.
-static inline __attribute__((always_inline)) void quick_step_time(CpuContext *cpu, int cycles,
-                                                                  uint64_t flush_thresh) {
-  uint64_t delta = interp_bridge_charge_step(cpu, cycles);
-  // The refresh: owed while less than a line gathers since its last charge (what
-  // snes_refresh_charge_inline adds up step by step).
-  const uint64_t now = g_cpu.master_clock;
+// The refresh's and the beam's part of a quick step, each owed where it can be. The refresh is
+// owed while less than a line gathers since its last charge (what snes_refresh_charge_inline
+// adds up step by step).
+static inline __attribute__((always_inline)) void quick_step_debts(CpuContext *cpu, uint64_t now) {
   if (now < g_bridge_refresh_horizon && now >= g_refresh_charged_upto) {
     g_bridge_refresh_owed = now;
   } else {
@@ -569,6 +574,32 @@ static inline __attribute__((always_inline)) void quick_step_time(CpuContext *cp
       snes_sync_master_clock_inline(g_snes, target);
       g_bridge_beam_horizon = quiet_horizon(g_snes);
     }
+  }
+}
+
+// step_time for the quick loop: on boards without a coprocessor a quiet span of the beam is
+// owed (g_bridge_beam_owed) rather than walked; owed quiet spans add up to one quiet span, so
+// settling the debt later leaves the beam as the step-by-step advances would.
+//
+// *owed_below (0: none) is a clock below which a step takes both owed branches: while nothing
+// settles the debts (which sets g_bridge_quick_reload, and the loop then clears the bound),
+// the horizons, the refresh's last charge and the beam's clock stay put, and each check holds
+// for a later clock as it did for the one the bound was taken at.
+static inline __attribute__((always_inline)) void quick_step_time(CpuContext *cpu, int cycles,
+                                                                  uint64_t flush_thresh,
+                                                                  uint64_t *owed_below) {
+  uint64_t delta = interp_bridge_charge_step(cpu, cycles);
+  const uint64_t now = g_cpu.master_clock;
+  if (now < *owed_below && !g_bridge_quick_reload) {
+    g_bridge_refresh_owed = now;
+    cpu->block_start_clock = now;
+    g_bridge_beam_owed = now;
+  } else {
+    quick_step_debts(cpu, now);
+    *owed_below = 0;
+    if (cpu == &g_cpu && g_snes && !g_bridge_pages.coprocessors && g_refresh_charged_upto <= now &&
+        g_snes->master_clock <= now)
+      *owed_below = g_bridge_refresh_horizon < g_bridge_beam_horizon ? g_bridge_refresh_horizon : g_bridge_beam_horizon;
   }
   if (!g_bridge_pages.sa1 || rtl_apu_extended_frame_timing() || !rtl_apu_frame_timeline_active())
     g_bridge_apu_pend += delta;
@@ -630,22 +661,31 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
   // interrupt's).
   const int quick = direct && !quiescent && quiet_fetch && !step_diag && !wlog_state && stop_count == 0 && !ibr;
   const uint8_t *const quick_ops = !plain && !interrupt ? kQuickOpWithReturnsTable.ok : kQuickOp;
+  const uint32_t poll_page = sched ? ((uint32_t)poll_pc >> 13) & 1023 : 0xFFFFFFFFu;
 
   for (;;) {
     if (quick && !attach_due && head_count == 8 && !s_hook_count && (steps || !out_first_pc)) {
       const Interp816Page *pages = it.pages;
       g_bridge_quick_reload = 1;
+      uint64_t owed_below = 0;
       for (;;) {
         const uint32_t at = pbpc(&it);
         const Interp816Page *pg = &pages[at >> 13 & 2047];
         if (!pg->rd) break;
         const uint8_t b0 = pg->rd[at & 0x1FFF];
-        if (!quick_ops[b0]) break;
-        if (pollgate && idle_loop_candidate(at, b0, it.regs.flag_z)) break;
-        if (sched && !((at ^ (uint32_t)poll_pc) & 0x7FFFFF)) break;
+        const uint8_t quick_kind = quick_ops[b0];
+        if (!quick_kind) break;
+        // idle_loop_candidate by the opcode, then by the address: those addresses and the poll
+        // point lie on two 8 KiB pages of a bank's range.
+        if (quick_kind != kQuickRun && pollgate && (quick_kind == kQuickIdleOp || it.regs.flag_z)) break;
+        if ((at & 0xE000) == 0xE000 || ((at >> 13) & 1023) == poll_page) {
+          if (pollgate && idle_loop_pc(at)) break;
+          if (sched && !((at ^ (uint32_t)poll_pc) & 0x7FFFFF)) break;
+        }
         if (requests_pending(&it.regs)) break;
         if (g_bridge_quick_reload) {
           g_bridge_quick_reload = 0;
+          owed_below = 0;
           it.speed_row = g_memsel & 1;
           it.direct_stores = !(g_wlog_active | g_cpu_bus_store_watch);
         }
@@ -656,7 +696,7 @@ static int interp_bridge_run_core(CpuContext *cpu, uint32_t pc, uint16_t exit_s,
         int cycles = interp816_runDirect(&it, pg, b0);
         g_bridge_in_instruction = 0;
         interp_bridge_collect_direct(&it);
-        quick_step_time(cpu, cycles, flush_thresh);
+        quick_step_time(cpu, cycles, flush_thresh, &owed_below);
         if (++steps >= cap) {
           interp_bridge_settle_owed();
           return bail_at_cap(cpu, &it, pc, sched, poll_addr, interrupt, head, head_count, NULL, steps);

@@ -122,6 +122,60 @@ TEST(BusFastPages, MatchTheFullDecodeOnEveryBoardKind) {
       }
 }
 
+// What the page map relies on: on the fixed-map boards a page's ROM or battery-RAM decode is
+// linear on every byte exactly when its last byte lands at the first byte's place + $1FFF,
+// also where the ROM size or a small RAM wraps inside a page.
+TEST(BusFastPages, ThePageEndsTellWhetherTheDecodeIsLinear) {
+  const CartType kinds[] = {kCartLoRom, kCartHiRom, kCartDsp1LoRom, kCartDsp1HiRom};
+  const uint32_t ram_sizes[] = {0, 0x800, 0x8000};
+  const uint32_t rom_sizes[] = {0x9000, 0x61000, 0x100000};
+  const uint8_t banks[] = {0x00, 0x21, 0x3F, 0x40, 0x70, 0x7D, 0x80, 0xA1, 0xC0, 0xF0, 0xFF};
+  static uint8_t wram[0x20000];
+  for (CartType kind : kinds)
+    for (uint32_t ram : ram_sizes)
+      for (uint32_t rom_size : rom_sizes) {
+        SCOPED_TRACE(testing::Message() << "board " << kind << " ram " << ram << " rom " << rom_size);
+        Snes *snes = snes_init(wram);
+        ASSERT_TRUE(snes);
+        std::vector<uint8_t> rom(rom_size, 0x5A);
+        ASSERT_EQ(cart_load(snes->cart, kind, rom.data(), rom_size, ram), 1);
+        Snes *saved = g_snes;
+        g_snes = snes;
+        int linear_rom = 0, linear_ram = 0, broken = 0;
+        for (uint8_t bank : banks)
+          for (uint32_t base = 0; base < 0x10000; base += 0x2000) {
+            const uint16_t last = (uint16_t)(base + 0x1FFF);
+            const uint8_t *p0 = cart_getRomPtr(snes->cart, bank, (uint16_t)base);
+            if (p0) {
+              bool every = true;
+              for (uint32_t d = 1; d < 0x2000 && every; d++)
+                every = cart_getRomPtr(snes->cart, bank, (uint16_t)(base + d)) == p0 + d;
+              EXPECT_EQ(every, cart_getRomPtr(snes->cart, bank, last) == p0 + 0x1FFF)
+                  << "ROM page $" << std::hex << (int)bank << ":" << base;
+              (every ? linear_rom : broken)++;
+            }
+            const int32_t r0 = cpu_sram_offset(bank, (uint16_t)base);
+            if (r0 >= 0 || cpu_sram_offset(bank, last) >= 0) {
+              bool every = r0 >= 0;
+              for (uint32_t d = 1; d < 0x2000 && every; d++)
+                every = cpu_sram_offset(bank, (uint16_t)(base + d)) == r0 + (int32_t)d;
+              EXPECT_EQ(every, r0 >= 0 && cpu_sram_offset(bank, last) == r0 + 0x1FFF)
+                  << "RAM page $" << std::hex << (int)bank << ":" << base;
+              (every ? linear_ram : broken)++;
+            }
+          }
+        EXPECT_GT(linear_rom, 0);
+        if (ram >= 0x2000) {
+          EXPECT_GT(linear_ram, 0);
+        }
+        if (rom_size == 0x9000 || ram == 0x800) {
+          EXPECT_GT(broken, 0);  // the wraps were met
+        }
+        g_snes = saved;
+        snes_free(snes);
+      }
+}
+
 TEST(BusFastPages, FollowACartridgeReload) {
   static uint8_t wram[0x20000];
   Snes *snes = snes_init(wram);
