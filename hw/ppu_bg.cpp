@@ -416,6 +416,65 @@ static void tiled_piece(const BgLayer *L, uint16_t *dst, int x, int x1, int bx, 
   }
 }
 
+// Columns x0..x1 - 1 of a tiled layer (inside the line buffer and the viewport) with the span's
+// horizontal shift `shift`; `by` is the background row to fetch.
+template <int BPP>
+static inline void draw_tiled_range(const Ppu *ppu, const BgLayer *L, uint16_t *dst, int by, uint16_t hi,
+                                    uint16_t lo, int x0, int x1, int shift, int flags) {
+  if (L->big && (flags & (kDrawMosaic | kDrawShadowOut))) {
+    // 16 x 16 tiles, pixel by pixel: mosaic through the table of x clamped to 0-255, and the
+    // shadow world map's tile and world position for x outside 0-255.
+    for (int x = x0; x < x1; x++) {
+      int xs = x;
+      if (flags & kDrawMosaic) xs = ppu->mosaic_table[x < 0 ? 0 : x > 255 ? 255 : x];
+      int bx = (xs + shift + L->hofs) & 0x3FF;
+      int addr = bg_map_addr(L, bx, by);
+      uint16_t e = L->vram[addr];
+      int colx = bx, rowy = by;
+      if ((flags & kDrawShadowOut) && (x < 0 || x > 255)) {
+        e = shadow_word(L, x, by, addr, e);
+        int wy = ((by - WsShadowScrollY(L->layer)) & 0x3FF) + WsShadowPresentWorldY(L->layer);
+        int wx = x + (int)WsShadowWorldX(L->layer);
+        if (wy >= 0) rowy = wy;
+        if (wx >= 0) colx = wx;
+      }
+      uint64_t cols = bg_tile_cols<BPP>(L, e, colx, rowy);
+      int c = (int)(cols >> (8 * (colx & 7))) & 0xFF;
+      put_pixel(dst, x, c, (uint16_t)(((e & 0x2000) ? hi : lo) + pal_offset(BPP, e)));
+    }
+    return;
+  }
+  if (flags & kDrawMosaic) {
+    const int msize = (ppu->regs.mosaic >> 4) + 1;
+    uint8_t px[8];
+    int x = x0;
+    while (x < x1) {
+      int q = x >= 0 ? x / msize : -((-x + msize - 1) / msize);
+      int bend = (q + 1) * msize;
+      if (bend > x1) bend = x1;
+      int bx = (x + shift + L->hofs) & 0x3FF;
+      int addr = bg_map_addr(L, bx, by);
+      uint16_t e = L->vram[addr];
+      if (flags & kDrawShadow) e = shadow_word(L, x, by, addr, e);
+      bg_tile_row<BPP>(L, e, bx, by, px);
+      int c = px[bx & 7];
+      uint16_t base = (uint16_t)(((e & 0x2000) ? hi : lo) + pal_offset(BPP, e));
+      for (int xx = x; xx < bend; xx++) put_pixel(dst, xx, c, base);
+      x = bend;
+    }
+    return;
+  }
+  const int bx = x0 + shift + L->hofs, shadow = flags & kDrawShadow;
+  if (flags & kDrawPiece) {
+    if (L->big) tiled_piece<BPP, true>(L, dst, x0, x1, bx, by, hi, lo, shadow);
+    else tiled_piece<BPP, false>(L, dst, x0, x1, bx, by, hi, lo, shadow);
+  } else if (L->big) {
+    tiled_span<BPP, true>(L, dst, x0, x1, bx, by, hi, lo, shadow);
+  } else {
+    tiled_span<BPP, false>(L, dst, x0, x1, bx, by, hi, lo, shadow);
+  }
+}
+
 // Draws the unmasked spans of a tiled layer; `ybg` is the background row to fetch. With
 // kDrawMargins a span is drawn only in the pieces where it meets the wanted columns, each
 // starting where the whole span's walk has a step of its own (a mosaic block, or a tile, where
@@ -423,12 +482,10 @@ static void tiled_piece(const BgLayer *L, uint16_t *dst, int x, int x1, int bx, 
 // whole span.
 template <int BPP>
 static void draw_tiled_bpp(const Ppu *ppu, const BgLayer *L, uint16_t *dst, int ybg, uint16_t hi, uint16_t lo,
-                       const PpuLineSpans *sp, int flags) {
-  const int msize = (ppu->regs.mosaic >> 4) + 1;
+                           const PpuLineSpans *sp, int flags) {
   const int by = ybg & 0x3FF;
   int left_end = 0, right_start = 0;
   const int pieces = (flags & kDrawMargins) && ppu_wanted_margins(ppu, &left_end, &right_start);
-  uint8_t px[8];
   for (int i = 0; i < sp->count; i++) {
     if ((sp->mask >> i) & 1) continue;
     int x0 = sp->edges[i], x1 = sp->edges[i + 1];
@@ -444,7 +501,8 @@ static void draw_tiled_bpp(const Ppu *ppu, const BgLayer *L, uint16_t *dst, int 
     }
     if (x0 >= x1) continue;
     if (pieces) {
-      // [x0, a) and [b, x1), with the unwanted columns between them masked.
+      // [x0, a) and [b, x1); the unwanted columns between them are left out.
+      const int msize = (ppu->regs.mosaic >> 4) + 1;
       int b = right_start;
       if (!(L->big && (flags & (kDrawMosaic | kDrawShadowOut))))
         b -= (flags & kDrawMosaic) ? b % msize : (b + shift + L->hofs) & 7;
@@ -452,65 +510,12 @@ static void draw_tiled_bpp(const Ppu *ppu, const BgLayer *L, uint16_t *dst, int 
       if (a < x0) a = x0;
       if (b < a) b = a;
       if (b > x1) b = x1;
-      PpuLineSpans part;
-      memset(&part, 0, sizeof part);
-      part.count = 3;
-      part.mask = 2;
-      part.edges[0] = (int16_t)x0, part.edges[1] = (int16_t)a, part.edges[2] = (int16_t)b, part.edges[3] = (int16_t)x1;
-      part.shift[0] = part.shift[1] = part.shift[2] = (int16_t)shift;
-      draw_tiled_bpp<BPP>(ppu, L, dst, ybg, hi, lo, &part, (flags & ~kDrawMargins) | kDrawPiece);
+      const int pf = (flags & ~kDrawMargins) | kDrawPiece;
+      if (x0 < a) draw_tiled_range<BPP>(ppu, L, dst, by, hi, lo, x0, a, shift, pf);
+      if (b < x1) draw_tiled_range<BPP>(ppu, L, dst, by, hi, lo, b, x1, shift, pf);
       continue;
     }
-    if (L->big && (flags & (kDrawMosaic | kDrawShadowOut))) {
-      // 16 x 16 tiles, pixel by pixel: mosaic through the table of x clamped to 0-255, and the
-      // shadow world map's tile and world position for x outside 0-255.
-      for (int x = x0; x < x1; x++) {
-        int xs = x;
-        if (flags & kDrawMosaic) xs = ppu->mosaic_table[x < 0 ? 0 : x > 255 ? 255 : x];
-        int bx = (xs + shift + L->hofs) & 0x3FF;
-        int addr = bg_map_addr(L, bx, by);
-        uint16_t e = L->vram[addr];
-        int colx = bx, rowy = by;
-        if ((flags & kDrawShadowOut) && (x < 0 || x > 255)) {
-          e = shadow_word(L, x, by, addr, e);
-          int wy = ((by - WsShadowScrollY(L->layer)) & 0x3FF) + WsShadowPresentWorldY(L->layer);
-          int wx = x + (int)WsShadowWorldX(L->layer);
-          if (wy >= 0) rowy = wy;
-          if (wx >= 0) colx = wx;
-        }
-        uint64_t cols = bg_tile_cols<BPP>(L, e, colx, rowy);
-        int c = (int)(cols >> (8 * (colx & 7))) & 0xFF;
-        put_pixel(dst, x, c, (uint16_t)(((e & 0x2000) ? hi : lo) + pal_offset(BPP, e)));
-      }
-      continue;
-    }
-    if (flags & kDrawMosaic) {
-      int x = x0;
-      while (x < x1) {
-        int q = x >= 0 ? x / msize : -((-x + msize - 1) / msize);
-        int bend = (q + 1) * msize;
-        if (bend > x1) bend = x1;
-        int bx = (x + shift + L->hofs) & 0x3FF;
-        int addr = bg_map_addr(L, bx, by);
-        uint16_t e = L->vram[addr];
-        if (flags & kDrawShadow) e = shadow_word(L, x, by, addr, e);
-        bg_tile_row<BPP>(L, e, bx, by, px);
-        int c = px[bx & 7];
-        uint16_t base = (uint16_t)(((e & 0x2000) ? hi : lo) + pal_offset(BPP, e));
-        for (int xx = x; xx < bend; xx++) put_pixel(dst, xx, c, base);
-        x = bend;
-      }
-      continue;
-    }
-    const int bx = x0 + shift + L->hofs, shadow = flags & kDrawShadow;
-    if (flags & kDrawPiece) {
-      if (L->big) tiled_piece<BPP, true>(L, dst, x0, x1, bx, by, hi, lo, shadow);
-      else tiled_piece<BPP, false>(L, dst, x0, x1, bx, by, hi, lo, shadow);
-    } else if (L->big) {
-      tiled_span<BPP, true>(L, dst, x0, x1, bx, by, hi, lo, shadow);
-    } else {
-      tiled_span<BPP, false>(L, dst, x0, x1, bx, by, hi, lo, shadow);
-    }
+    draw_tiled_range<BPP>(ppu, L, dst, by, hi, lo, x0, x1, shift, flags);
   }
 }
 
