@@ -74,6 +74,20 @@ struct PlanarTables {
 };
 static const PlanarTables kPlanar;
 
+// The word address of the tile row's first two planes for map entry `e` (background x `bx`,
+// row `by`).
+template <int BPP, bool BIG>
+static inline int bg_tile_row_addr(int chr_base, uint16_t e, int bx, int by) {
+  int tile = e & 0x3FF;
+  if (BIG) {
+    const int hflip = (e >> 14) & 1, vflip = (e >> 15) & 1;
+    int ch = ((bx >> 3) & 1) ^ hflip, rh = ((by >> 3) & 1) ^ vflip;
+    tile += ch + 16 * rh;
+  }
+  const int row = (e & 0x8000) ? 7 - (by & 7) : (by & 7);
+  return chr_base + tile * (BPP * 4) + row;
+}
+
 // Colours of the 8-pixel tile group that holds background x `bx` on background row `by`, left to
 // right, for map entry `e`.
 // BIG: the layer's 16 x 16 tiles, known at compile time.
@@ -81,15 +95,8 @@ static const PlanarTables kPlanar;
 // loop, whose pixel stores the compiler cannot tell apart from the layer record).
 template <int BPP, bool BIG>
 static inline uint64_t bg_tile_cols_at(const uint16_t *v, int chr_base, uint16_t e, int bx, int by) {
-  int tile = e & 0x3FF;
   const int hflip = (e >> 14) & 1;
-  if (BIG) {
-    int vflip = (e >> 15) & 1;
-    int ch = ((bx >> 3) & 1) ^ hflip, rh = ((by >> 3) & 1) ^ vflip;
-    tile += ch + 16 * rh;
-  }
-  const int row = (e & 0x8000) ? 7 - (by & 7) : (by & 7);
-  int addr = chr_base + tile * (BPP * 4) + row;
+  const int addr = bg_tile_row_addr<BPP, BIG>(chr_base, e, bx, by);
   const uint64_t *t = kPlanar.lanes[hflip];
   uint64_t c = 0;
   for (int k = 0; k < BPP / 2; k++) {
@@ -227,6 +234,7 @@ enum {
   kDrawShadow = 4,     // shadow world map on every tile
   kDrawShadowOut = 8,  // shadow world map outside x 0-255 (16 x 16 family)
   kDrawMargins = 16,   // only the columns ppu_wanted_margins names
+  kDrawPiece = 32,     // a piece of a span that meets the wanted columns (short: few tiles)
 };
 
 static inline void put_pixel(uint16_t *dst, int x, int c, uint16_t base) {
@@ -299,6 +307,174 @@ static inline void tiled_span(const BgLayer *L, uint16_t *dst, int x, int x1, in
   }
 }
 
+#if PPU_AVX2_FORMS
+// Whole 8 x 8 tiles of a 2- or 4-bit layer two at a time in 16-bit lanes: map entries first ..
+// first + run - 1 (one screen's row) drawn at d[0 ..]; returns the tiles done (an even count).
+// Each tile's plane bytes are spread over its eight lanes and tested against the lane's bit.
+template <int BPP>
+__attribute__((target("avx2"))) static int tile_pairs_avx2(const uint16_t *vram, int chr_base, int first, int run,
+                                                           int by, uint16_t *d, uint16_t hi, uint16_t lo) {
+  alignas(16) static const uint16_t kBits[2][8] = {
+      {0x8080, 0x4040, 0x2020, 0x1010, 0x0808, 0x0404, 0x0202, 0x0101},
+      {0x0101, 0x0202, 0x0404, 0x0808, 0x1010, 0x2020, 0x4040, 0x8080}};
+  const __m256i planes01 = _mm256_set1_epi16(0x0100), planes23 = _mm256_set1_epi16(0x0302);
+  const __m256i weights01 = _mm256_set1_epi16(0x0201), weights23 = _mm256_set1_epi16(0x0804);
+  const __m256i ones = _mm256_set1_epi8(1), zero = _mm256_setzero_si256();
+  int t = 0;
+  for (; t + 2 <= run; t += 2) {
+    uint32_t pw[2];
+    uint16_t base[2];
+    int flip[2];
+    for (int k = 0; k < 2; k++) {
+      const uint16_t e = vram[(first + t + k) & 0x7FFF];
+      const int addr = bg_tile_row_addr<BPP, false>(chr_base, e, 0, by);
+      pw[k] = vram[addr & 0x7FFF];
+      if (BPP == 4) pw[k] |= (uint32_t)vram[(addr + 8) & 0x7FFF] << 16;
+      base[k] = (uint16_t)(((e & 0x2000) ? hi : lo) + pal_offset(BPP, e));
+      flip[k] = (e >> 14) & 1;
+    }
+    const __m256i p = _mm256_set_m128i(_mm_cvtsi32_si128((int)pw[1]), _mm_cvtsi32_si128((int)pw[0]));
+    const __m256i bits = _mm256_set_m128i(_mm_load_si128((const __m128i *)kBits[flip[1]]),
+                                          _mm_load_si128((const __m128i *)kBits[flip[0]]));
+    // Byte 2i of a lane holds plane 0 (2) of its pixel, byte 2i + 1 plane 1 (3); the weights put
+    // each plane's bit where it goes and the pair sum joins the lane's two bytes.
+    __m256i s = _mm256_and_si256(_mm256_shuffle_epi8(p, planes01), bits);
+    __m256i c = _mm256_and_si256(_mm256_cmpeq_epi8(s, bits), weights01);
+    if (BPP == 4) {
+      s = _mm256_and_si256(_mm256_shuffle_epi8(p, planes23), bits);
+      c = _mm256_or_si256(c, _mm256_and_si256(_mm256_cmpeq_epi8(s, bits), weights23));
+    }
+    c = _mm256_maddubs_epi16(c, ones);
+    const __m256i b = _mm256_set_m128i(_mm_set1_epi16((short)base[1]), _mm_set1_epi16((short)base[0]));
+    const __m256i old = _mm256_loadu_si256((const __m256i *)(d + 8 * t));
+    const __m256i keep = _mm256_or_si256(_mm256_cmpeq_epi16(c, zero),
+                                         _mm256_cmpeq_epi16(_mm256_max_epu16(old, b), old));
+    _mm256_storeu_si256((__m256i *)(d + 8 * t), _mm256_blendv_epi8(_mm256_add_epi16(c, b), old, keep));
+  }
+  return t;
+}
+#endif
+
+// The same as tiled_span for a piece of a margin: a few tiles, so no table of word bases set up
+// ahead; a cut tile group is written eight words at a time, its other lanes left as they are,
+// where the line buffer holds the group's eight columns.
+template <int BPP, bool BIG>
+static void tiled_piece(const BgLayer *L, uint16_t *dst, int x, int x1, int bx, int by, uint16_t hi, uint16_t lo,
+                        int shadow) {
+  const int ts = 3 + BIG;
+  int row_addr = L->map_base + ((by >> ts) & 31) * 32;
+  if ((L->sc & 2) && ((by >> (ts + 5)) & 1)) row_addr += (L->sc & 1) ? 2048 : 1024;
+  const int h_screens = L->sc & 1;
+  const uint16_t *const vram = L->vram;
+  const int chr_base = L->chr_base;
+  uint16_t *const d0 = dst + kPpuLineOrigin;
+  while (x < x1) {
+    const int b = bx & 0x3FF, off = b & 7;
+    const int first = row_addr + ((b >> ts) & 31) + (((b >> (ts + 5)) & h_screens) << 10);
+    if (!off && x1 - x >= 8) {
+      int run = BIG ? 1 : 32 - ((b >> 3) & 31);
+      if (run > (x1 - x) >> 3) run = (x1 - x) >> 3;
+      int t = 0;
+#if PPU_AVX2_FORMS
+      if (!BIG && BPP <= 4 && !shadow && run >= 2 && ppu_avx2())
+        t = tile_pairs_avx2<BPP>(vram, chr_base, first, run, by, d0 + x, hi, lo);
+#endif
+      for (; t < run; t++) {
+        const int addr = (first + t) & 0x7FFF;
+        uint16_t e = vram[addr];
+        if (shadow) e = shadow_word(L, x + 8 * t, by, addr, e);
+        const uint64_t cols = bg_tile_cols_at<BPP, BIG>(vram, chr_base, e, (bx + 8 * t) & 0x3FF, by);
+        if (cols) ppu_put8_ranked(d0 + x + 8 * t, cols, (uint16_t)(((e & 0x2000) ? hi : lo) + pal_offset(BPP, e)));
+      }
+      x += 8 * run;
+      bx += 8 * run;
+      continue;
+    }
+    int n = 8 - off;
+    if (n > x1 - x) n = x1 - x;
+    const int addr = first & 0x7FFF;
+    uint16_t e = vram[addr];
+    if (shadow) e = shadow_word(L, x, by, addr, e);
+    const uint64_t cols = bg_tile_cols_at<BPP, BIG>(vram, chr_base, e, b, by);
+    const uint16_t base = (uint16_t)(((e & 0x2000) ? hi : lo) + pal_offset(BPP, e));
+    const int p = x - off;
+    if (!cols) {
+    } else if (p >= -kPpuLineOrigin && p + 8 <= kPpuLineBufferSize - kPpuLineOrigin) {
+      // Lanes off .. off + n - 1 only: the others' colours cleared.
+      const uint64_t keep = (~0ull << (8 * off)) & (~0ull >> (64 - 8 * (off + n)));
+      ppu_put8_ranked(d0 + p, cols & keep, base);
+    } else {
+      uint64_t c8 = cols >> (8 * off);
+      for (int k = 0; k < n; k++, c8 >>= 8) {
+        const int c = (int)(c8 & 0xFF);
+        uint16_t *d = d0 + x + k;
+        if (c && *d < base) *d = (uint16_t)(base + c);
+      }
+    }
+    x += n;
+    bx += n;
+  }
+}
+
+// Columns x0..x1 - 1 of a tiled layer (inside the line buffer and the viewport) with the span's
+// horizontal shift `shift`; `by` is the background row to fetch.
+template <int BPP>
+static inline void draw_tiled_range(const Ppu *ppu, const BgLayer *L, uint16_t *dst, int by, uint16_t hi,
+                                    uint16_t lo, int x0, int x1, int shift, int flags) {
+  if (L->big && (flags & (kDrawMosaic | kDrawShadowOut))) {
+    // 16 x 16 tiles, pixel by pixel: mosaic through the table of x clamped to 0-255, and the
+    // shadow world map's tile and world position for x outside 0-255.
+    for (int x = x0; x < x1; x++) {
+      int xs = x;
+      if (flags & kDrawMosaic) xs = ppu->mosaic_table[x < 0 ? 0 : x > 255 ? 255 : x];
+      int bx = (xs + shift + L->hofs) & 0x3FF;
+      int addr = bg_map_addr(L, bx, by);
+      uint16_t e = L->vram[addr];
+      int colx = bx, rowy = by;
+      if ((flags & kDrawShadowOut) && (x < 0 || x > 255)) {
+        e = shadow_word(L, x, by, addr, e);
+        int wy = ((by - WsShadowScrollY(L->layer)) & 0x3FF) + WsShadowPresentWorldY(L->layer);
+        int wx = x + (int)WsShadowWorldX(L->layer);
+        if (wy >= 0) rowy = wy;
+        if (wx >= 0) colx = wx;
+      }
+      uint64_t cols = bg_tile_cols<BPP>(L, e, colx, rowy);
+      int c = (int)(cols >> (8 * (colx & 7))) & 0xFF;
+      put_pixel(dst, x, c, (uint16_t)(((e & 0x2000) ? hi : lo) + pal_offset(BPP, e)));
+    }
+    return;
+  }
+  if (flags & kDrawMosaic) {
+    const int msize = (ppu->regs.mosaic >> 4) + 1;
+    uint8_t px[8];
+    int x = x0;
+    while (x < x1) {
+      int q = x >= 0 ? x / msize : -((-x + msize - 1) / msize);
+      int bend = (q + 1) * msize;
+      if (bend > x1) bend = x1;
+      int bx = (x + shift + L->hofs) & 0x3FF;
+      int addr = bg_map_addr(L, bx, by);
+      uint16_t e = L->vram[addr];
+      if (flags & kDrawShadow) e = shadow_word(L, x, by, addr, e);
+      bg_tile_row<BPP>(L, e, bx, by, px);
+      int c = px[bx & 7];
+      uint16_t base = (uint16_t)(((e & 0x2000) ? hi : lo) + pal_offset(BPP, e));
+      for (int xx = x; xx < bend; xx++) put_pixel(dst, xx, c, base);
+      x = bend;
+    }
+    return;
+  }
+  const int bx = x0 + shift + L->hofs, shadow = flags & kDrawShadow;
+  if (flags & kDrawPiece) {
+    if (L->big) tiled_piece<BPP, true>(L, dst, x0, x1, bx, by, hi, lo, shadow);
+    else tiled_piece<BPP, false>(L, dst, x0, x1, bx, by, hi, lo, shadow);
+  } else if (L->big) {
+    tiled_span<BPP, true>(L, dst, x0, x1, bx, by, hi, lo, shadow);
+  } else {
+    tiled_span<BPP, false>(L, dst, x0, x1, bx, by, hi, lo, shadow);
+  }
+}
+
 // Draws the unmasked spans of a tiled layer; `ybg` is the background row to fetch. With
 // kDrawMargins a span is drawn only in the pieces where it meets the wanted columns, each
 // starting where the whole span's walk has a step of its own (a mosaic block, or a tile, where
@@ -306,12 +482,10 @@ static inline void tiled_span(const BgLayer *L, uint16_t *dst, int x, int x1, in
 // whole span.
 template <int BPP>
 static void draw_tiled_bpp(const Ppu *ppu, const BgLayer *L, uint16_t *dst, int ybg, uint16_t hi, uint16_t lo,
-                       const PpuLineSpans *sp, int flags) {
-  const int msize = (ppu->regs.mosaic >> 4) + 1;
+                           const PpuLineSpans *sp, int flags) {
   const int by = ybg & 0x3FF;
   int left_end = 0, right_start = 0;
   const int pieces = (flags & kDrawMargins) && ppu_wanted_margins(ppu, &left_end, &right_start);
-  uint8_t px[8];
   for (int i = 0; i < sp->count; i++) {
     if ((sp->mask >> i) & 1) continue;
     int x0 = sp->edges[i], x1 = sp->edges[i + 1];
@@ -327,7 +501,8 @@ static void draw_tiled_bpp(const Ppu *ppu, const BgLayer *L, uint16_t *dst, int 
     }
     if (x0 >= x1) continue;
     if (pieces) {
-      // [x0, a) and [b, x1), with the unwanted columns between them masked.
+      // [x0, a) and [b, x1); the unwanted columns between them are left out.
+      const int msize = (ppu->regs.mosaic >> 4) + 1;
       int b = right_start;
       if (!(L->big && (flags & (kDrawMosaic | kDrawShadowOut))))
         b -= (flags & kDrawMosaic) ? b % msize : (b + shift + L->hofs) & 7;
@@ -335,58 +510,12 @@ static void draw_tiled_bpp(const Ppu *ppu, const BgLayer *L, uint16_t *dst, int 
       if (a < x0) a = x0;
       if (b < a) b = a;
       if (b > x1) b = x1;
-      PpuLineSpans part;
-      memset(&part, 0, sizeof part);
-      part.count = 3;
-      part.mask = 2;
-      part.edges[0] = (int16_t)x0, part.edges[1] = (int16_t)a, part.edges[2] = (int16_t)b, part.edges[3] = (int16_t)x1;
-      part.shift[0] = part.shift[1] = part.shift[2] = (int16_t)shift;
-      draw_tiled_bpp<BPP>(ppu, L, dst, ybg, hi, lo, &part, flags & ~kDrawMargins);
+      const int pf = (flags & ~kDrawMargins) | kDrawPiece;
+      if (x0 < a) draw_tiled_range<BPP>(ppu, L, dst, by, hi, lo, x0, a, shift, pf);
+      if (b < x1) draw_tiled_range<BPP>(ppu, L, dst, by, hi, lo, b, x1, shift, pf);
       continue;
     }
-    if (L->big && (flags & (kDrawMosaic | kDrawShadowOut))) {
-      // 16 x 16 tiles, pixel by pixel: mosaic through the table of x clamped to 0-255, and the
-      // shadow world map's tile and world position for x outside 0-255.
-      for (int x = x0; x < x1; x++) {
-        int xs = x;
-        if (flags & kDrawMosaic) xs = ppu->mosaic_table[x < 0 ? 0 : x > 255 ? 255 : x];
-        int bx = (xs + shift + L->hofs) & 0x3FF;
-        int addr = bg_map_addr(L, bx, by);
-        uint16_t e = L->vram[addr];
-        int colx = bx, rowy = by;
-        if ((flags & kDrawShadowOut) && (x < 0 || x > 255)) {
-          e = shadow_word(L, x, by, addr, e);
-          int wy = ((by - WsShadowScrollY(L->layer)) & 0x3FF) + WsShadowPresentWorldY(L->layer);
-          int wx = x + (int)WsShadowWorldX(L->layer);
-          if (wy >= 0) rowy = wy;
-          if (wx >= 0) colx = wx;
-        }
-        uint64_t cols = bg_tile_cols<BPP>(L, e, colx, rowy);
-        int c = (int)(cols >> (8 * (colx & 7))) & 0xFF;
-        put_pixel(dst, x, c, (uint16_t)(((e & 0x2000) ? hi : lo) + pal_offset(BPP, e)));
-      }
-      continue;
-    }
-    if (flags & kDrawMosaic) {
-      int x = x0;
-      while (x < x1) {
-        int q = x >= 0 ? x / msize : -((-x + msize - 1) / msize);
-        int bend = (q + 1) * msize;
-        if (bend > x1) bend = x1;
-        int bx = (x + shift + L->hofs) & 0x3FF;
-        int addr = bg_map_addr(L, bx, by);
-        uint16_t e = L->vram[addr];
-        if (flags & kDrawShadow) e = shadow_word(L, x, by, addr, e);
-        bg_tile_row<BPP>(L, e, bx, by, px);
-        int c = px[bx & 7];
-        uint16_t base = (uint16_t)(((e & 0x2000) ? hi : lo) + pal_offset(BPP, e));
-        for (int xx = x; xx < bend; xx++) put_pixel(dst, xx, c, base);
-        x = bend;
-      }
-      continue;
-    }
-    if (L->big) tiled_span<BPP, true>(L, dst, x0, x1, x0 + shift + L->hofs, by, hi, lo, flags & kDrawShadow);
-    else tiled_span<BPP, false>(L, dst, x0, x1, x0 + shift + L->hofs, by, hi, lo, flags & kDrawShadow);
+    draw_tiled_range<BPP>(ppu, L, dst, by, hi, lo, x0, x1, shift, flags);
   }
 }
 

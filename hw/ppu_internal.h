@@ -100,8 +100,7 @@ static inline void ppu_put8_opaque(uint16_t *d, uint64_t cols, uint16_t word) {
 
 // d[k] = base + c for every nonzero colour c where the word there is below base (layers: the
 // higher rank wins).
-static inline void ppu_put8_ranked(uint16_t *d, uint64_t cols, uint16_t base) {
-  const PpuWords8 c = ppu_widen8(cols);
+static inline void ppu_put8_ranked_words(uint16_t *d, PpuWords8 c, uint16_t base) {
   PpuWords8 old;
   memcpy(&old, d, 16);
   const PpuWords8 b = {base, base, base, base, base, base, base, base};
@@ -109,6 +108,9 @@ static inline void ppu_put8_ranked(uint16_t *d, uint64_t cols, uint16_t base) {
   const PpuWords8 v = (PpuWords8)(c + b);
   old = v ^ ((v ^ old) & keep);
   memcpy(d, &old, 16);
+}
+static inline void ppu_put8_ranked(uint16_t *d, uint64_t cols, uint16_t base) {
+  ppu_put8_ranked_words(d, ppu_widen8(cols), base);
 }
 
 // Layer extent of BG layer 0-3 on a line: how many extra pixels it gets left and right.
