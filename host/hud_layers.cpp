@@ -831,6 +831,34 @@ bool sprite_window_covers(const PpuRegs *r, bool left) {
 
 namespace {
 
+// Whether the capture of range first .. first + count - 1 can be read off the line's sprite
+// tags (made on the first call of the line): the range lies in the tagged set, the set is within
+// the sprite limits, and no pair has its covered sprite in the range but not the one on top.
+bool range_tags(HovraLayers *L, const Ppu *ppu, PpuWsSpriteLine *sl, int first, int count) {
+  auto &cache = L->capture_cache;
+  if (!cache.tags_state) {
+    // The HUD's ranges: sprites 0-51 (0-67 with tags) and 126-127.
+    const bool tags = L->flags.race_hud_tags || L->flags.screen_hud_tags;
+    cache.tag_set[0] = tags ? ~0ull : (1ull << 52) - 1;
+    cache.tag_set[1] = (tags ? 15ull : 0) | 3ull << 62;
+    int x0, x1;
+    const int n = PpuWsSpriteLineTags(ppu, sl, cache.tag_set, ppu->main_line + kOrigin, cache.tags, &x0, &x1,
+                                      cache.pairs, 16);
+    cache.tags_state = n < 0 ? 2 : 1;
+    cache.pair_count = (uint8_t)(n < 0 ? 0 : n);
+    cache.tags_x0 = (uint16_t)x0;
+    cache.tags_x1 = (uint16_t)x1;
+  }
+  if (cache.tags_state != 1) return false;
+  const int end = first + count;
+  if ((range_bits(first, end, 0) & ~cache.tag_set[0]) | (range_bits(first, end, 64) & ~cache.tag_set[1])) return false;
+  for (int i = 0; i < cache.pair_count; i++) {
+    const int top = cache.pairs[i][0], covered = cache.pairs[i][1];
+    if (covered >= first && covered < end && !(top >= first && top < end)) return false;
+  }
+  return true;
+}
+
 // The capture of OAM range first .. first + count - 1 on the line: *got[x] (0 or 1) for the
 // columns x0 <= x < *x1 (multiples of 8; x0 is returned), 0 elsewhere. *got points into the
 // line's capture cache or into buf.
@@ -853,20 +881,44 @@ int capture_range(HovraLayers *L, const Ppu *ppu, int line, int first, int count
       return e.x0;
     }
   }
+  uint8_t *out = buf;
+  auto keep = [&](int x0, int x1) {
+    if (cache.active && cache.count < 8) {
+      auto &e = cache.entry[cache.count++];
+      e.first = (uint8_t)first;
+      e.count = (uint8_t)count;
+      e.x0 = (uint16_t)x0;
+      e.x1 = (uint16_t)x1;
+      out = e.mask;
+    }
+  };
+  // Within the sprite limits a range's capture is read off the line's sprite tags.
+  if (cache.active && range_tags(L, ppu, sl, first, count)) {
+    const int x0 = cache.tags_x0, tx1 = cache.tags_x1;
+    if (x0 >= tx1) return 0;
+    keep(x0, tx1);
+    typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+    // tags[x] - first < count, as signed bytes (tags and first + count are at most 128; 0xFF
+    // is no sprite).
+    typedef int8_t Signed16 __attribute__((vector_size(16)));
+    const Bytes16 bias = (Bytes16){} + (uint8_t)(first + 128);
+    const Signed16 limit = (Signed16){} + (int8_t)(count - 128);
+    for (int x = x0; x < tx1; x += 16) {
+      Bytes16 t;
+      memcpy(&t, cache.tags + x, 16);
+      const Bytes16 hit = (Bytes16)((Signed16)(t - bias) < limit) & 1;
+      memcpy(out + x, &hit, 16);
+    }
+    *got = out;
+    *x1 = tx1;
+    return x0;
+  }
   // Only the captured sprites matter: the comparison with the real line rejects anything the
   // real unit's sprite limits dropped. cap and the result are written only over the range's span.
   uint16_t cap[256];
   int end_x;
   const int x0 = PpuWsCaptureSpriteLineRange(ppu, sl, first, count, cap, &end_x);
-  uint8_t *out = buf;
-  if (cache.active && cache.count < 8) {
-    auto &e = cache.entry[cache.count++];
-    e.first = (uint8_t)first;
-    e.count = (uint8_t)count;
-    e.x0 = (uint16_t)x0;
-    e.x1 = (uint16_t)end_x;
-    out = e.mask;
-  }
+  keep(x0, end_x);
   const uint16_t *real = ppu->main_line + kOrigin;
   for (int x = x0; x < end_x; x += 8) {
     Words8 c, r;
@@ -972,6 +1024,7 @@ void HovraLayersProcessLine(HovraLayers *L, Ppu *ppu, int line, int hud_active, 
   L->capture_cache.active = 1;
   L->capture_cache.count = 0;
   L->capture_cache.sprites_ready = 0;
+  L->capture_cache.tags_state = 0;
   const HovraLayerFlags &f = L->flags;
   const PpuRegs *r = &ppu->regs;
   const int mode = r->bgmode & 7;
