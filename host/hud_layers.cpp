@@ -831,6 +831,17 @@ bool sprite_window_covers(const PpuRegs *r, bool left) {
 
 namespace {
 
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+
+// 0xFF for the tags of sprites first .. first + count - 1, else 0: tag - first < count, as
+// signed bytes (tags and first + count are at most 128; 0xFF is no sprite).
+inline Bytes16 tags_in(Bytes16 t, int first, int count) {
+  typedef int8_t Signed16 __attribute__((vector_size(16)));
+  const Bytes16 bias = (Bytes16){} + (uint8_t)(first + 128);
+  const Signed16 limit = (Signed16){} + (int8_t)(count - 128);
+  return (Bytes16)((Signed16)(t - bias) < limit);
+}
+
 // Whether the capture of range first .. first + count - 1 can be read off the line's sprite
 // tags (made on the first call of the line): the range lies in the tagged set, the set is within
 // the sprite limits, and no pair has its covered sprite in the range but not the one on top.
@@ -897,16 +908,10 @@ int capture_range(HovraLayers *L, const Ppu *ppu, int line, int first, int count
     const int x0 = cache.tags_x0, tx1 = cache.tags_x1;
     if (x0 >= tx1) return 0;
     keep(x0, tx1);
-    typedef uint8_t Bytes16 __attribute__((vector_size(16)));
-    // tags[x] - first < count, as signed bytes (tags and first + count are at most 128; 0xFF
-    // is no sprite).
-    typedef int8_t Signed16 __attribute__((vector_size(16)));
-    const Bytes16 bias = (Bytes16){} + (uint8_t)(first + 128);
-    const Signed16 limit = (Signed16){} + (int8_t)(count - 128);
     for (int x = x0; x < tx1; x += 16) {
       Bytes16 t;
       memcpy(&t, cache.tags + x, 16);
-      const Bytes16 hit = (Bytes16)((Signed16)(t - bias) < limit) & 1;
+      const Bytes16 hit = tags_in(t, first, count) & 1;
       memcpy(out + x, &hit, 16);
     }
     *got = out;
@@ -953,6 +958,25 @@ void HovraLayersCaptureOam(HovraLayers *L, const Ppu *ppu, int line, int first, 
 
 void HovraLayersCaptureHudOam(HovraLayers *L, const Ppu *ppu, int line, int first, uint8_t *mask) {
   if (!L || !ppu || !mask) return;
+  const bool whole = L->flags.oam_whole_upload;
+  if (L->capture_cache.active && (ppu->regs.tm & 0x10) && first >= 0 && first < 47 && !L->flags.keep_sprites_47_51) {
+    // Read off the line's tags, each column's one sprite: 48-51 and 47 never both.
+    PpuWsSpriteLine *sl = line_sprites(L, ppu, line);
+    if (range_tags(L, ppu, sl, first, 47 - first) && range_tags(L, ppu, sl, 47, 1) && range_tags(L, ppu, sl, 48, 4) &&
+        (!whole || range_tags(L, ppu, sl, 126, 2))) {
+      const auto &cache = L->capture_cache;
+      for (int x = cache.tags_x0; x < cache.tags_x1; x += 16) {
+        Bytes16 t, m;
+        memcpy(&t, cache.tags + x, 16);
+        memcpy(&m, mask + x, 16);
+        Bytes16 hit = tags_in(t, first, 47 - first) | tags_in(t, 48, 4);
+        if (whole) hit |= tags_in(t, 126, 2);
+        m |= hit & 1;
+        memcpy(mask + x, &m, 16);
+      }
+      return;
+    }
+  }
   HovraLayersCaptureOam(L, ppu, line, first, 47 - first, mask);
   if (L->flags.keep_sprites_47_51) return;
   uint8_t b47[256], b48[256], b126[256];
@@ -960,7 +984,7 @@ void HovraLayersCaptureHudOam(HovraLayers *L, const Ppu *ppu, int line, int firs
   int e47, e48, e126 = 0;
   const int a47 = capture_range(L, ppu, line, 47, 1, b47, &s47, &e47);
   const int a48 = capture_range(L, ppu, line, 48, 4, b48, &s48, &e48);
-  const int a126 = L->flags.oam_whole_upload ? capture_range(L, ppu, line, 126, 2, b126, &s126, &e126) : 0;
+  const int a126 = whole ? capture_range(L, ppu, line, 126, 2, b126, &s126, &e126) : 0;
   // mask[x] := 1 where sprites 48-51 (126-127) and not sprite 47 (all 0 or 1), 8 columns at a time.
   const int lo = e126 > a126 && a126 < a48 ? a126 : a48, hi = e126 > e48 ? e126 : e48;
   for (int x = lo; x < hi; x += 8) {
