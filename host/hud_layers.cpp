@@ -660,16 +660,23 @@ void anchor_hud(HovraLayers *L, const Ppu *ppu, int line, int by_oam) {
   const bool whole = f.oam_whole_upload;
   const bool u = whole && tags;
   const bool t = !whole && f.screen_hud_tags && line > 48;
+  // T[i]: sprite 20 + i moves out with the HUD (bit 20 + i of t_bits). Without the screen's
+  // tags every one of them does but 47 (and 48-51 when kept).
   uint8_t T[32];
-  for (int i = 0; i < 32; i++) {
-    const int s = 20 + i;
-    if (s == 47 || (s >= 48 && f.keep_sprites_47_51)) {
-      T[i] = 0;
-      continue;
+  uint64_t t_bits = range_bits(20, f.keep_sprites_47_51 ? 47 : 52, 0) & ~(1ull << 47);
+  if (t) {
+    t_bits = 0;
+    for (int i = 0; i < 32; i++) {
+      const int s = 20 + i;
+      if (s == 47 || (s >= 48 && f.keep_sprites_47_51)) {
+        T[i] = 0;
+        continue;
+      }
+      int x = sprite_x9(ppu, s);
+      if (x >= 256) x -= 512;
+      T[i] = x < 48 || x > 183;
+      t_bits |= (uint64_t)T[i] << s;
     }
-    int x = sprite_x9(ppu, s);
-    if (x >= 256) x -= 512;
-    T[i] = (x < 48 || x > 183) ? 1 : !t;
   }
   const bool v = whole && !f.keep_sprites_47_51;
   uint8_t A[256] = {0}, N[256] = {0};
@@ -741,8 +748,7 @@ void anchor_hud(HovraLayers *L, const Ppu *ppu, int line, int by_oam) {
   // Its sprites are the unit's but the parked ones, taken from the line's captures (exact in
   // the groups of redo).
   uint64_t parked[2] = {0, 0};
-  if (!u)
-    for (int i = 0; i < 32; i++) parked[0] |= (uint64_t)T[i] << (20 + i);
+  if (!u) parked[0] = t_bits;
   if (hide126) parked[1] |= 1ull << 62;
   if (hide127) parked[1] |= 1ull << 63;
   PpuWsSpriteLine *sl = line_sprites(L, ppu, line);
