@@ -705,7 +705,7 @@ void anchor_hud(HovraLayers *L, const Ppu *ppu, int line, int by_oam) {
   const bool F = (mode == 1 && u) ? (f.screen_hud_tags && line <= 32) : (mode == 1 && line <= 48);
   const bool g = F && !u && line >= 19 && line <= 30;
   const bool fade = g && line < 29;
-  unsigned any = 0;
+  uint32_t a_bits;  // the 8-column groups that hold a column of A, one bit each
   {
     const uint16_t *words = ppu->main_line + kOrigin;
     const int bg3_end = !F ? 0 : u ? 64 : 256;  // the columns where BG3 moves out
@@ -713,30 +713,27 @@ void anchor_hud(HovraLayers *L, const Ppu *ppu, int line, int by_oam) {
     const uint8_t *__restrict n = N;
     for (int x = 0; x < bg3_end; x++) a[x] = (uint8_t)((a[x] | ((words[x] & 0x0F00) == kWordBg3)) & (n[x] ^ 1u));
     for (int x = bg3_end; x < 256; x++) a[x] = (uint8_t)(a[x] & (n[x] ^ 1u));
-    uint64_t or8 = 0;
-    for (int x = 0; x < 256; x += 8) {
-      uint64_t q;
-      memcpy(&q, a + x, 8);
-      or8 |= q;
-    }
-    any = or8 != 0;
+    a_bits = group_bits(a, 0, 32);
   }
-  if (!g && !any) return;
+  if (!g && !a_bits) return;
   const int row = line - 1;
   // Which columns are drawn again: A, but in the status box (174-241 on the lines of g) every
   // column but the plain OAM-range ones, where a fade adds the window's columns to A.
-  uint8_t redo[256];
-  memcpy(redo, A, sizeof redo);
+  uint8_t redo_box[256];
+  const uint8_t *redo = A;
+  // The 8-column groups that hold a column of redo (of A), one bit each.
+  uint32_t redo_groups = a_bits, a_groups = a_bits;
   if (g) {
+    memcpy(redo_box, A, sizeof redo_box);
     const int wh0 = ppu->regs.wh[0], wh1 = ppu->regs.wh[1];
     for (int x = 174; x <= 241; x++) {
-      redo[x] = (uint8_t)!(N[x] && !A[x]);
+      redo_box[x] = (uint8_t)!(N[x] && !A[x]);
       if (fade && !N[x] && x >= wh0 && x <= wh1) A[x] = 1;
     }
+    redo = redo_box;
+    redo_groups = group_bits(redo_box, 0, 32);
+    a_groups = group_bits(A, 0, 32);
   }
-  // The 8-column groups that hold a column of redo (of A), one bit each. redo holds A.
-  const uint32_t redo_groups = group_bits(redo, 0, 32);
-  const uint32_t a_groups = g ? group_bits(A, 0, 32) : redo_groups;
   L->blank_rows[row] = 0;
   if (!redo_groups) return;
   // The centre without the HUD that moves out, composed only in the groups of redo.
