@@ -641,6 +641,7 @@ PpuWsSpriteLine *line_sprites(HovraLayers *L, const Ppu *ppu, int line) {
   PpuWsSpriteLine *sl = &cache.sprites;
   if (!cache.active || !cache.sprites_ready || cache.sprites_unit != ppu || cache.sprites_line != line) {
     PpuWsBeginSpriteLine(ppu, line, sl);
+    cache.tags_state = 0;  // the tags are made from these sprites
     cache.sprites_ready = cache.active;
     cache.sprites_unit = ppu;
     cache.sprites_line = (int16_t)line;
