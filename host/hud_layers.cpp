@@ -641,6 +641,7 @@ PpuWsSpriteLine *line_sprites(HovraLayers *L, const Ppu *ppu, int line) {
   PpuWsSpriteLine *sl = &cache.sprites;
   if (!cache.active || !cache.sprites_ready || cache.sprites_unit != ppu || cache.sprites_line != line) {
     PpuWsBeginSpriteLine(ppu, line, sl);
+    cache.tags_state = 0;  // the tags are made from these sprites
     cache.sprites_ready = cache.active;
     cache.sprites_unit = ppu;
     cache.sprites_line = (int16_t)line;
@@ -660,16 +661,23 @@ void anchor_hud(HovraLayers *L, const Ppu *ppu, int line, int by_oam) {
   const bool whole = f.oam_whole_upload;
   const bool u = whole && tags;
   const bool t = !whole && f.screen_hud_tags && line > 48;
+  // T[i]: sprite 20 + i moves out with the HUD (bit 20 + i of t_bits). Without the screen's
+  // tags every one of them does but 47 (and 48-51 when kept).
   uint8_t T[32];
-  for (int i = 0; i < 32; i++) {
-    const int s = 20 + i;
-    if (s == 47 || (s >= 48 && f.keep_sprites_47_51)) {
-      T[i] = 0;
-      continue;
+  uint64_t t_bits = range_bits(20, f.keep_sprites_47_51 ? 47 : 52, 0) & ~(1ull << 47);
+  if (t) {
+    t_bits = 0;
+    for (int i = 0; i < 32; i++) {
+      const int s = 20 + i;
+      if (s == 47 || (s >= 48 && f.keep_sprites_47_51)) {
+        T[i] = 0;
+        continue;
+      }
+      int x = sprite_x9(ppu, s);
+      if (x >= 256) x -= 512;
+      T[i] = x < 48 || x > 183;
+      t_bits |= (uint64_t)T[i] << s;
     }
-    int x = sprite_x9(ppu, s);
-    if (x >= 256) x -= 512;
-    T[i] = (x < 48 || x > 183) ? 1 : !t;
   }
   const bool v = whole && !f.keep_sprites_47_51;
   uint8_t A[256] = {0}, N[256] = {0};
@@ -698,7 +706,7 @@ void anchor_hud(HovraLayers *L, const Ppu *ppu, int line, int by_oam) {
   const bool F = (mode == 1 && u) ? (f.screen_hud_tags && line <= 32) : (mode == 1 && line <= 48);
   const bool g = F && !u && line >= 19 && line <= 30;
   const bool fade = g && line < 29;
-  unsigned any = 0;
+  uint32_t a_bits;  // the 8-column groups that hold a column of A, one bit each
   {
     const uint16_t *words = ppu->main_line + kOrigin;
     const int bg3_end = !F ? 0 : u ? 64 : 256;  // the columns where BG3 moves out
@@ -706,30 +714,27 @@ void anchor_hud(HovraLayers *L, const Ppu *ppu, int line, int by_oam) {
     const uint8_t *__restrict n = N;
     for (int x = 0; x < bg3_end; x++) a[x] = (uint8_t)((a[x] | ((words[x] & 0x0F00) == kWordBg3)) & (n[x] ^ 1u));
     for (int x = bg3_end; x < 256; x++) a[x] = (uint8_t)(a[x] & (n[x] ^ 1u));
-    uint64_t or8 = 0;
-    for (int x = 0; x < 256; x += 8) {
-      uint64_t q;
-      memcpy(&q, a + x, 8);
-      or8 |= q;
-    }
-    any = or8 != 0;
+    a_bits = group_bits(a, 0, 32);
   }
-  if (!g && !any) return;
+  if (!g && !a_bits) return;
   const int row = line - 1;
   // Which columns are drawn again: A, but in the status box (174-241 on the lines of g) every
   // column but the plain OAM-range ones, where a fade adds the window's columns to A.
-  uint8_t redo[256];
-  memcpy(redo, A, sizeof redo);
+  uint8_t redo_box[256];
+  const uint8_t *redo = A;
+  // The 8-column groups that hold a column of redo (of A), one bit each.
+  uint32_t redo_groups = a_bits, a_groups = a_bits;
   if (g) {
+    memcpy(redo_box, A, sizeof redo_box);
     const int wh0 = ppu->regs.wh[0], wh1 = ppu->regs.wh[1];
     for (int x = 174; x <= 241; x++) {
-      redo[x] = (uint8_t)!(N[x] && !A[x]);
+      redo_box[x] = (uint8_t)!(N[x] && !A[x]);
       if (fade && !N[x] && x >= wh0 && x <= wh1) A[x] = 1;
     }
+    redo = redo_box;
+    redo_groups = group_bits(redo_box, 0, 32);
+    a_groups = group_bits(A, 0, 32);
   }
-  // The 8-column groups that hold a column of redo (of A), one bit each. redo holds A.
-  const uint32_t redo_groups = group_bits(redo, 0, 32);
-  const uint32_t a_groups = g ? group_bits(A, 0, 32) : redo_groups;
   L->blank_rows[row] = 0;
   if (!redo_groups) return;
   // The centre without the HUD that moves out, composed only in the groups of redo.
@@ -741,8 +746,7 @@ void anchor_hud(HovraLayers *L, const Ppu *ppu, int line, int by_oam) {
   // Its sprites are the unit's but the parked ones, taken from the line's captures (exact in
   // the groups of redo).
   uint64_t parked[2] = {0, 0};
-  if (!u)
-    for (int i = 0; i < 32; i++) parked[0] |= (uint64_t)T[i] << (20 + i);
+  if (!u) parked[0] = t_bits;
   if (hide126) parked[1] |= 1ull << 62;
   if (hide127) parked[1] |= 1ull << 63;
   PpuWsSpriteLine *sl = line_sprites(L, ppu, line);
@@ -831,6 +835,45 @@ bool sprite_window_covers(const PpuRegs *r, bool left) {
 
 namespace {
 
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+
+// 0xFF for the tags of sprites first .. first + count - 1, else 0: tag - first < count, as
+// signed bytes (tags and first + count are at most 128; 0xFF is no sprite).
+inline Bytes16 tags_in(Bytes16 t, int first, int count) {
+  typedef int8_t Signed16 __attribute__((vector_size(16)));
+  const Bytes16 bias = (Bytes16){} + (uint8_t)(first + 128);
+  const Signed16 limit = (Signed16){} + (int8_t)(count - 128);
+  return (Bytes16)((Signed16)(t - bias) < limit);
+}
+
+// Whether the capture of range first .. first + count - 1 can be read off the line's sprite
+// tags (made on the first call of the line): the range lies in the tagged set, the set is within
+// the sprite limits, and no pair has its covered sprite in the range but not the one on top.
+bool range_tags(HovraLayers *L, const Ppu *ppu, PpuWsSpriteLine *sl, int first, int count) {
+  auto &cache = L->capture_cache;
+  if (!cache.tags_state) {
+    // The HUD's ranges: sprites 0-51 (0-67 with tags) and 126-127.
+    const bool tags = L->flags.race_hud_tags || L->flags.screen_hud_tags;
+    cache.tag_set[0] = tags ? ~0ull : (1ull << 52) - 1;
+    cache.tag_set[1] = (tags ? 15ull : 0) | 3ull << 62;
+    int x0, x1;
+    const int n = PpuWsSpriteLineTags(ppu, sl, cache.tag_set, ppu->main_line + kOrigin, cache.tags, &x0, &x1,
+                                      cache.pairs, 16);
+    cache.tags_state = n < 0 ? 2 : 1;
+    cache.pair_count = (uint8_t)(n < 0 ? 0 : n);
+    cache.tags_x0 = (uint16_t)x0;
+    cache.tags_x1 = (uint16_t)x1;
+  }
+  if (cache.tags_state != 1) return false;
+  const int end = first + count;
+  if ((range_bits(first, end, 0) & ~cache.tag_set[0]) | (range_bits(first, end, 64) & ~cache.tag_set[1])) return false;
+  for (int i = 0; i < cache.pair_count; i++) {
+    const int top = cache.pairs[i][0], covered = cache.pairs[i][1];
+    if (covered >= first && covered < end && !(top >= first && top < end)) return false;
+  }
+  return true;
+}
+
 // The capture of OAM range first .. first + count - 1 on the line: *got[x] (0 or 1) for the
 // columns x0 <= x < *x1 (multiples of 8; x0 is returned), 0 elsewhere. *got points into the
 // line's capture cache or into buf.
@@ -853,20 +896,38 @@ int capture_range(HovraLayers *L, const Ppu *ppu, int line, int first, int count
       return e.x0;
     }
   }
+  uint8_t *out = buf;
+  auto keep = [&](int x0, int x1) {
+    if (cache.active && cache.count < 8) {
+      auto &e = cache.entry[cache.count++];
+      e.first = (uint8_t)first;
+      e.count = (uint8_t)count;
+      e.x0 = (uint16_t)x0;
+      e.x1 = (uint16_t)x1;
+      out = e.mask;
+    }
+  };
+  // Within the sprite limits a range's capture is read off the line's sprite tags.
+  if (cache.active && range_tags(L, ppu, sl, first, count)) {
+    const int x0 = cache.tags_x0, tx1 = cache.tags_x1;
+    if (x0 >= tx1) return 0;
+    keep(x0, tx1);
+    for (int x = x0; x < tx1; x += 16) {
+      Bytes16 t;
+      memcpy(&t, cache.tags + x, 16);
+      const Bytes16 hit = tags_in(t, first, count) & 1;
+      memcpy(out + x, &hit, 16);
+    }
+    *got = out;
+    *x1 = tx1;
+    return x0;
+  }
   // Only the captured sprites matter: the comparison with the real line rejects anything the
   // real unit's sprite limits dropped. cap and the result are written only over the range's span.
   uint16_t cap[256];
   int end_x;
   const int x0 = PpuWsCaptureSpriteLineRange(ppu, sl, first, count, cap, &end_x);
-  uint8_t *out = buf;
-  if (cache.active && cache.count < 8) {
-    auto &e = cache.entry[cache.count++];
-    e.first = (uint8_t)first;
-    e.count = (uint8_t)count;
-    e.x0 = (uint16_t)x0;
-    e.x1 = (uint16_t)end_x;
-    out = e.mask;
-  }
+  keep(x0, end_x);
   const uint16_t *real = ppu->main_line + kOrigin;
   for (int x = x0; x < end_x; x += 8) {
     Words8 c, r;
@@ -901,6 +962,25 @@ void HovraLayersCaptureOam(HovraLayers *L, const Ppu *ppu, int line, int first, 
 
 void HovraLayersCaptureHudOam(HovraLayers *L, const Ppu *ppu, int line, int first, uint8_t *mask) {
   if (!L || !ppu || !mask) return;
+  const bool whole = L->flags.oam_whole_upload;
+  if (L->capture_cache.active && (ppu->regs.tm & 0x10) && first >= 0 && first < 47 && !L->flags.keep_sprites_47_51) {
+    // Read off the line's tags, each column's one sprite: 48-51 and 47 never both.
+    PpuWsSpriteLine *sl = line_sprites(L, ppu, line);
+    if (range_tags(L, ppu, sl, first, 47 - first) && range_tags(L, ppu, sl, 47, 1) && range_tags(L, ppu, sl, 48, 4) &&
+        (!whole || range_tags(L, ppu, sl, 126, 2))) {
+      const auto &cache = L->capture_cache;
+      for (int x = cache.tags_x0; x < cache.tags_x1; x += 16) {
+        Bytes16 t, m;
+        memcpy(&t, cache.tags + x, 16);
+        memcpy(&m, mask + x, 16);
+        Bytes16 hit = tags_in(t, first, 47 - first) | tags_in(t, 48, 4);
+        if (whole) hit |= tags_in(t, 126, 2);
+        m |= hit & 1;
+        memcpy(mask + x, &m, 16);
+      }
+      return;
+    }
+  }
   HovraLayersCaptureOam(L, ppu, line, first, 47 - first, mask);
   if (L->flags.keep_sprites_47_51) return;
   uint8_t b47[256], b48[256], b126[256];
@@ -908,7 +988,7 @@ void HovraLayersCaptureHudOam(HovraLayers *L, const Ppu *ppu, int line, int firs
   int e47, e48, e126 = 0;
   const int a47 = capture_range(L, ppu, line, 47, 1, b47, &s47, &e47);
   const int a48 = capture_range(L, ppu, line, 48, 4, b48, &s48, &e48);
-  const int a126 = L->flags.oam_whole_upload ? capture_range(L, ppu, line, 126, 2, b126, &s126, &e126) : 0;
+  const int a126 = whole ? capture_range(L, ppu, line, 126, 2, b126, &s126, &e126) : 0;
   // mask[x] := 1 where sprites 48-51 (126-127) and not sprite 47 (all 0 or 1), 8 columns at a time.
   const int lo = e126 > a126 && a126 < a48 ? a126 : a48, hi = e126 > e48 ? e126 : e48;
   for (int x = lo; x < hi; x += 8) {
@@ -972,6 +1052,7 @@ void HovraLayersProcessLine(HovraLayers *L, Ppu *ppu, int line, int hud_active, 
   L->capture_cache.active = 1;
   L->capture_cache.count = 0;
   L->capture_cache.sprites_ready = 0;
+  L->capture_cache.tags_state = 0;
   const HovraLayerFlags &f = L->flags;
   const PpuRegs *r = &ppu->regs;
   const int mode = r->bgmode & 7;

@@ -130,6 +130,14 @@ typedef struct HovraLayers {
     const Ppu *sprites_unit;
     PpuWsSpriteLine sprites;
     uint8_t count;
+    // The line's sprite tags (PpuWsSpriteLineTags over tag_set), for tags_state 1 (0: not made
+    // yet, 2: not usable on this line); tags_x0 .. tags_x1 - 1 (multiples of 16) hold every tag.
+    uint8_t tags_state;
+    uint8_t pair_count;
+    uint16_t tags_x0, tags_x1;
+    uint64_t tag_set[2];
+    uint8_t pairs[16][2];
+    uint8_t tags[256];
     struct {
       uint8_t first, count;
       uint16_t x0, x1;  // mask holds columns x0 .. x1 - 1 (multiples of 8); none is set elsewhere

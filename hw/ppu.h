@@ -470,6 +470,16 @@ int PpuWsCaptureSpriteLineRange(const Ppu *ppu, PpuWsSpriteLine *sl, int first, 
 // and with sprites left out elsewhere. Returns 0 when no sprite of the set reaches the groups.
 int PpuWsSpriteLineWords(const Ppu *ppu, PpuWsSpriteLine *sl, const uint64_t set[2], uint32_t groups,
                          uint16_t out[256]);
+// When neither sprite limit can bite on the sprites of `set` and the unit has no margins:
+// tags[x] := the sprite of the set that would be on top at column x were the set's the only
+// sprites, where its word there equals real[x], else 0xFF, for the columns *x0 <= x < *x1
+// (multiples of 16) that hold every such sprite (tags is left as it was elsewhere). A range of the
+// set's sprites then captures column x (PpuWsCaptureSpriteLineRange's word equals real[x])
+// exactly when tags[x] is in it, unless the range holds the second but not the first sprite of
+// one of the pairs: (the sprite on top, a covered one whose word equals real[x]). Returns the
+// number of pairs (-1: more than max_pairs, a limit may bite, or margins: no tags).
+int PpuWsSpriteLineTags(const Ppu *ppu, PpuWsSpriteLine *sl, const uint64_t set[2], const uint16_t real[256],
+                        uint8_t tags[256], int *x0, int *x1, uint8_t pairs[][2], int max_pairs);
 // The width and height in pixels of a small (large 0) or large (1) sprite under OBSEL `obsel`.
 int PpuSpriteSize(uint8_t obsel, int large);
 // The sprites that reach `line` (1-224): bit s of bits[s >> 6] for sprite s. The unit is only read.

@@ -642,6 +642,92 @@ int PpuWsCaptureSpriteLineRange(const Ppu *ppu, PpuWsSpriteLine *sl, int first, 
   return x0;
 }
 
+static const PpuWords8 kFree8 = {0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF};
+
+int PpuWsSpriteLineTags(const Ppu *ppu, PpuWsSpriteLine *sl, const uint64_t set[2], const uint16_t real[256],
+                        uint8_t tags[256], int *x0_out, int *x1_out, uint8_t pairs[][2], int max_pairs) {
+  *x0_out = *x1_out = 0;
+  if (sl->empty) return 0;
+  if (capture_space(ppu) != 0 || !within_limits(ppu, sl, set)) return -1;
+  // Every sprite of the set that takes part is drawn whole (as capture_line_set draws it without
+  // limits and margins), the first in evaluation order on top: drawn first, onto free columns.
+  uint8_t drawn[128];
+  int n = 0, lo = 256, hi = 0;
+  for (int i = 0; i < sl->count; i++) {
+    const int s = sl->index[i];
+    if (!((set[s >> 6] >> (s & 63)) & 1)) continue;
+    const int x = ppu_spriteEffectiveX(ppu, s), size = sprite_size(ppu, s);
+    if (x + size <= 0 || x > 255) continue;
+    if (!sl->state[i]) place_line_sprite(ppu, sl, i);
+    if (sl->state[i] == 2 || !sl->slivers[i]) continue;
+    if (sl->first_sliver[i] == 0xFFFF) fetch_slivers(ppu, sl, i);
+    const int k0 = sl->first_sliver[i], e = k0 + sl->slivers[i];
+    if (sl->sliver_x[k0] < lo) lo = sl->sliver_x[k0];
+    if (sl->sliver_x[e - 1] + 8 > hi) hi = sl->sliver_x[e - 1] + 8;
+    drawn[n++] = (uint8_t)i;
+  }
+  // The columns the slivers reach within 0-255, in whole groups of 16.
+  const int x0 = lo < 0 ? 0 : lo & ~15, x1 = hi > 256 ? 256 : (hi + 15) & ~15;
+  if (x0 >= x1) return 0;
+  // Columns -8 to 263 (only x0 - 8 .. x1 + 7 are used): top holds the sprite on top, plus 0x100
+  // where its word differs from real, 0x7FFF while free; real's copy is 0 (no sprite's word)
+  // outside 0-255.
+  uint16_t top[8 + 256 + 8], line[8 + 256 + 8];
+  for (int x = x0; x < x1 + 16; x += 8) memcpy(top + x, &kFree8, 16);
+  memset(line + x0, 0, 16);
+  memcpy(line + 8 + x0, real + x0, (size_t)(x1 - x0) * 2);
+  memset(line + 8 + x1, 0, 16);
+  int pair_count = 0;
+  for (int a = 0; a < n; a++) {
+    const int i = drawn[a], s = sl->index[i];
+    const uint16_t word = kSpriteWords.w[(ppu->oam[s * 2 + 1] >> 9) & 31];
+    const PpuWords8 s8 = (PpuWords8){} + (uint16_t)s;
+    const int k0 = sl->first_sliver[i], e = k0 + sl->slivers[i];
+    for (int k = k0; k < e; k++) {
+      const int sx = sl->sliver_x[k];
+      const uint64_t cols = sl->sliver_cols[k];
+      if (!cols || sx <= -8 || sx >= 256) continue;
+      uint16_t *t = top + 8 + sx;
+      const PpuWords8 c = ppu_widen8(cols), v = c + word;
+      PpuWords8 t8, r8;
+      memcpy(&t8, t, 16);
+      memcpy(&r8, line + 8 + sx, 16);
+      const PpuWords8 opaque = (PpuWords8)(c != 0), free8 = (PpuWords8)(t8 == 0x7FFF);
+      const PpuWords8 put = opaque & free8, match = (PpuWords8)(v == r8);
+      const PpuWords8 mine = s8 | (~match & 0x100), now = (t8 & ~put) | (mine & put);
+      memcpy(t, &now, 16);
+      // A covered sprite whose word matches the line: a range holding it but not the sprite on
+      // top sees it.
+      const PpuWords8 seen = opaque & ~free8 & match;
+      uint64_t any[2];
+      memcpy(any, &seen, 16);
+      if (!(any[0] | any[1])) continue;
+      for (int j = 0; j < 8; j++) {
+        if (!seen[j]) continue;
+        const uint8_t over = (uint8_t)t8[j];
+        if (pair_count && pairs[pair_count - 1][0] == over && pairs[pair_count - 1][1] == s) continue;
+        if (pair_count == max_pairs) return -1;
+        pairs[pair_count][0] = over;
+        pairs[pair_count][1] = (uint8_t)s;
+        pair_count++;
+      }
+    }
+  }
+  // The sprite on top where its word matches, else 0xFF (both marks saturate).
+  for (int x = x0; x < x1; x += 16) {
+#if defined(__SSE2__)
+    const __m128i a = _mm_loadu_si128((const __m128i *)(top + 8 + x));
+    const __m128i b = _mm_loadu_si128((const __m128i *)(top + 16 + x));
+    _mm_storeu_si128((__m128i *)(tags + x), _mm_packus_epi16(a, b));
+#else
+    for (int j = 0; j < 16; j++) tags[x + j] = top[8 + x + j] > 255 ? 255 : (uint8_t)top[8 + x + j];
+#endif
+  }
+  *x0_out = x0;
+  *x1_out = x1;
+  return pair_count;
+}
+
 int PpuWsSpriteLineWords(const Ppu *ppu, PpuWsSpriteLine *sl, const uint64_t set[2], uint32_t groups,
                          uint16_t out[256]) {
   // The slivers are drawn over the backdrop's words (only their opaque pixels are written).
