@@ -157,7 +157,7 @@ static void keys_and_starts(const uint32_t *W, const uint32_t *H, uint32_t dW, u
 // past it), the starts 32 at a time.
 __attribute__((target("avx2"))) static void keys_and_starts_avx2(const uint32_t *W, const uint32_t *H, uint32_t dW,
                                                                  uint32_t dH, int m, uint32_t *sample_key,
-                                                                 uint64_t *starts) {
+                                                                 uint64_t *starts, bool with_starts) {
   sample_key[0] = 0xFFFFFFFFu;
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i dw8 = _mm256_set1_epi32((int)(8 * dW)), dh8 = _mm256_set1_epi32((int)(8 * dH));
@@ -176,6 +176,7 @@ __attribute__((target("avx2"))) static void keys_and_starts_avx2(const uint32_t 
       h8 = _mm256_add_epi32(h8, dh8);
     }
   }
+  if (!with_starts) return;
   // Thirty-two samples at a time: a bit per compare.
   const int n = 2 * m;
   int i = 0;
@@ -190,7 +191,88 @@ __attribute__((target("avx2"))) static void keys_and_starts_avx2(const uint32_t 
   }
   starts_from(sample_key, starts, i, n, false);
 }
+
+// One sample's tile from the frame's cache, looked up (and cached with the rest of its metatile)
+// on a miss; 0 when a pointer leaves the bank.
+static inline uint32_t cached_tile(HovraGround *g, uint32_t key) {
+  const uint32_t want = 0x80000000u | ((key >> 6) & 0xFFF00);
+  const uint32_t entry = g->tile_cache[key & 0x3FFF];
+  return __builtin_expect((entry & ~0xFFu) == want, 1) ? entry : cache_metatile(g, key, want);
+}
+
+// The tiles of samples `from` to n - 1 one by one (see tiles_avx2); false when a pointer leaves
+// the bank.
+static bool tiles_one_by_one(HovraGround *g, const uint32_t *keys, int from, int n, const uint16_t *vram_now,
+                             uint8_t *tiles, uint64_t *count) {
+  for (int i = from; i < n; i++) {
+    const uint32_t entry = cached_tile(g, keys[i]);
+    if (!entry) return false;
+    tiles[i] = (uint8_t)entry;
+    *count += (uint8_t)vram_now[keys[i] & 0x3FFF] != (uint8_t)entry;
+  }
+  return true;
+}
+
+// Every sample's tile and the count of those differing from the VRAM cell's low byte, eight
+// samples at a time from the cache and VRAM gathered; a set of eight with a cache miss goes one
+// by one. Samples of one run share the key, so each sample looked up after its run's first hits
+// the entry that one found: the same tiles, count and cache as looking up each run once.
+__attribute__((target("avx2"))) static bool tiles_avx2(HovraGround *g, const uint32_t *keys, int n,
+                                                       const uint16_t *vram_now, uint8_t *tiles, uint64_t *count) {
+  const __m256i m_cell = _mm256_set1_epi32(0x3FFF), m_want = _mm256_set1_epi32(0xFFF00);
+  const __m256i top = _mm256_set1_epi32((int)0x80000000u), m_high = _mm256_set1_epi32(~0xFF), m_tile = _mm256_set1_epi32(0xFF);
+  const __m256i low_bytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                             0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const int *cache = (const int *)g->tile_cache, *vram = (const int *)vram_now;
+  uint64_t differ = 0;
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i key = _mm256_loadu_si256((const __m256i *)(keys + i));
+    const __m256i cell = _mm256_and_si256(key, m_cell);
+    const __m256i entry = _mm256_i32gather_epi32(cache, cell, 4);
+    const __m256i want = _mm256_or_si256(top, _mm256_and_si256(_mm256_srli_epi32(key, 6), m_want));
+    const __m256i hit = _mm256_cmpeq_epi32(_mm256_and_si256(entry, m_high), want);
+    if (__builtin_expect(_mm256_movemask_ps(_mm256_castsi256_ps(hit)) != 0xFF, 0)) {
+      uint64_t c = 0;
+      if (!tiles_one_by_one(g, keys, i, i + 8, vram_now, tiles, &c)) return false;
+      differ += c;
+      continue;
+    }
+    // VRAM word `cell` read as the low half of a 32-bit gather at byte 2 cell (inside VRAM).
+    const __m256i low = _mm256_and_si256(_mm256_i32gather_epi32(vram, cell, 2), m_tile);
+    const __m256i same = _mm256_cmpeq_epi32(low, _mm256_and_si256(entry, m_tile));
+    differ += 8 - (uint64_t)__builtin_popcount((unsigned)_mm256_movemask_ps(_mm256_castsi256_ps(same)));
+    const __m256i packed = _mm256_shuffle_epi8(entry, low_bytes);
+    const uint64_t eight = (uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(packed)) |
+                           (uint64_t)(uint32_t)_mm_cvtsi128_si32(_mm256_extracti128_si256(packed, 1)) << 32;
+    memcpy(tiles + i, &eight, 8);
+  }
+  uint64_t c = 0;
+  if (!tiles_one_by_one(g, keys, i, n, vram_now, tiles, &c)) return false;
+  *count += differ + c;
+  return true;
+}
 #endif
+
+// The passes a render that patches the map would need: a sample whose cell this pass already
+// set to another tile starts a new one (within a run nothing changes).
+static void count_line_passes(HovraGround *g, const uint32_t *sample_key, const uint64_t *starts, int n,
+                              bool count_passes, const uint8_t *tiles) {
+  int32_t H = next_pass(g);
+  if (count_passes)
+    for (int w = 0; w * 64 < n; w++)
+      for (uint64_t b = starts[w]; b; b &= b - 1) {
+        const int first = w * 64 + __builtin_ctzll(b);
+        if (first == n) break;
+        const uint32_t c = sample_key[first + 1] & 0x3FFF;
+        if (g->stamps[c] == H && g->stamp_tiles[c] != tiles[first]) {
+          g->split_passes++;
+          H = next_pass(g);
+        }
+        g->stamps[c] = H;
+        g->stamp_tiles[c] = tiles[first];
+      }
+}
 
 // Step 3 of HovraGroundRenderLine: every margin sample's world tile. Samples walk each margin in
 // steps of (A, C) from the plane position (X, Y); the world position is that plus (cx, cy), and
@@ -220,10 +302,16 @@ static __attribute__((noinline)) bool sample_runs(HovraGround *g, uint32_t W0, u
   const uint32_t dW = (uint32_t)(flip ? -A : A), dH = (uint32_t)(flip ? -C : C);
 #if defined(__x86_64__) || defined(__i386__)
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2 && !g->narrow_sampling) keys_and_starts_avx2(side_w, side_h, dW, dH, m, sample_key, starts);
-  else
+  if (avx2 && !g->narrow_sampling) {
+    keys_and_starts_avx2(side_w, side_h, dW, dH, m, sample_key, starts, count_passes);
+    uint64_t count = 0;
+    if (!tiles_avx2(g, sample_key + 1, n, vram_now, tiles, &count)) return false;
+    *differing += count;
+    count_line_passes(g, sample_key, starts, n, count_passes, tiles);
+    return true;
+  }
 #endif
-    keys_and_starts(side_w, side_h, dW, dH, m, sample_key, starts, g->narrow_sampling >= 2);
+  keys_and_starts(side_w, side_h, dW, dH, m, sample_key, starts, g->narrow_sampling >= 2);
   // Each run's tile: from the frame's cache when this cell last held the same world tile, else
   // looked up (and cached with the rest of its metatile). A cache entry is 1 << 31 | key >> 14 << 8 | tile.
   uint64_t count = 0;
@@ -250,22 +338,7 @@ static __attribute__((noinline)) bool sample_runs(HovraGround *g, uint32_t W0, u
     if (next == (size_t)n) break;
   }
   *differing += count;
-  // The passes a render that patches the map would need: a sample whose cell this pass already
-  // set to another tile starts a new one (within a run nothing changes).
-  int32_t H = next_pass(g);
-  if (count_passes)
-    for (int w = 0; w * 64 < n; w++)
-      for (uint64_t b = starts[w]; b; b &= b - 1) {
-        const int first = w * 64 + __builtin_ctzll(b);
-        if (first == n) break;
-        const uint32_t c = sample_key[first + 1] & 0x3FFF;
-        if (g->stamps[c] == H && g->stamp_tiles[c] != tiles[first]) {
-          g->split_passes++;
-          H = next_pass(g);
-        }
-        g->stamps[c] = H;
-        g->stamp_tiles[c] = tiles[first];
-      }
+  count_line_passes(g, sample_key, starts, n, count_passes, tiles);
   return true;
 }
 
