@@ -41,11 +41,15 @@ void HovraGroundPrepare(HovraGround *g, const uint8_t *wram) {
   if (!HovraComputeLayerFlags(wram).hud_active) return;
   const uint16_t base = (uint16_t)(wram[0xB0] | wram[0xB1] << 8);
   if (wram[0xB0] != 0 || base < 0x4C00 || base > 0x4F00) return;
-  g->block_map_base = base;
   g->view_x = (uint16_t)(wram[0xA2] | wram[0xA3] << 8);
   g->view_y = (uint16_t)(wram[0xA6] | wram[0xA7] << 8);
-  memcpy(g->map_copy, wram + 0x10000, sizeof g->map_copy);
-  memset(g->tile_cache, 0, sizeof g->tile_cache);  // looked up in the last copy
+  // The cached tiles were looked up in the copy and with the block map base as they stand; they
+  // hold while the course map does (during a race it does not change).
+  if (base != g->block_map_base || memcmp(g->map_copy, wram + 0x10000, sizeof g->map_copy)) {
+    g->block_map_base = base;
+    memcpy(g->map_copy, wram + 0x10000, sizeof g->map_copy);
+    memset(g->tile_cache, 0, sizeof g->tile_cache);
+  }
   g->valid = 1;
 }
 
