@@ -63,8 +63,8 @@ typedef struct HovraGround {
   int32_t pass_counter;
   // Course tiles already looked up in map_copy (HovraGroundPrepare empties it when the copy or
   // the block map base changes), per hardware map cell (the world tile's low 7 bits of x and
-  // y): 1 << 31 | the world tile's higher bits << 8 | tile, or 0.
-  uint32_t tile_cache[16384];
+  // y) and bit 7 of x and y: 1 << 31 | the world tile's higher bits << 8 | tile, or 0.
+  uint32_t tile_cache[65536];
   uint8_t narrow_sampling;  // tests: 1 the SSE2 sampling even where AVX2 is there, 2 the plain one
   uint64_t course_lines;
   uint64_t corrected_samples;

@@ -76,6 +76,11 @@ static inline int world_tile(const HovraGround *g, uint32_t x, uint32_t y) {
   return g->map_copy[(uint32_t)metatile + 2u * ((x >> 3) & 1) + ((y >> 3) & 1)];
 }
 
+// A sample key's entry in the tile cache: its cell and the lowest bit of each of the world tile's
+// higher parts of x and y, so that tiles 128 apart on one cell (the frame's far lines reach that
+// far) keep entries of their own.
+static inline uint32_t cache_index(uint32_t key) { return (key & 0x7FFF) | ((key >> 5) & 0x8000); }
+
 // A tile-cache miss for a sample key (see sample_runs): the four tiles of its metatile go into
 // the cache at once (they share the key's higher bits, their cells differ in the low bit of x and
 // y). Gives the key's own entry, or 0 when a pointer leaves the bank (nothing is cached then).
@@ -84,7 +89,7 @@ static __attribute__((noinline)) uint32_t cache_metatile(HovraGround *g, uint32_
   const int metatile = metatile_at(g, wx << 3, wy << 3);
   if (metatile < 0) return 0;
   const uint8_t *tiles = g->map_copy + metatile;
-  uint32_t *cells = g->tile_cache + (key & 0x3F7E);  // the metatile's top left cell
+  uint32_t *cells = g->tile_cache + (cache_index(key) & ~0x81u);  // the metatile's top left cell
   cells[0] = want | tiles[0], cells[128] = want | tiles[1];
   cells[1] = want | tiles[2], cells[129] = want | tiles[3];
   return want | tiles[2 * (wx & 1) + (wy & 1)];
@@ -200,7 +205,7 @@ __attribute__((target("avx2"))) static void keys_and_starts_avx2(const uint32_t 
 // on a miss; 0 when a pointer leaves the bank.
 static inline uint32_t cached_tile(HovraGround *g, uint32_t key) {
   const uint32_t want = 0x80000000u | ((key >> 6) & 0xFFF00);
-  const uint32_t entry = g->tile_cache[key & 0x3FFF];
+  const uint32_t entry = g->tile_cache[cache_index(key)];
   return __builtin_expect((entry & ~0xFFu) == want, 1) ? entry : cache_metatile(g, key, want);
 }
 
@@ -224,6 +229,7 @@ static bool tiles_one_by_one(HovraGround *g, const uint32_t *keys, int from, int
 __attribute__((target("avx2"))) static bool tiles_avx2(HovraGround *g, const uint32_t *keys, int n,
                                                        const uint16_t *vram_now, uint8_t *tiles, uint64_t *count) {
   const __m256i m_cell = _mm256_set1_epi32(0x3FFF), m_want = _mm256_set1_epi32(0xFFF00);
+  const __m256i m_index = _mm256_set1_epi32(0x7FFF), m_index_y = _mm256_set1_epi32(0x8000);
   const __m256i top = _mm256_set1_epi32((int)0x80000000u), m_high = _mm256_set1_epi32(~0xFF), m_tile = _mm256_set1_epi32(0xFF);
   const __m256i low_bytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                              0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
@@ -233,7 +239,8 @@ __attribute__((target("avx2"))) static bool tiles_avx2(HovraGround *g, const uin
   for (; i + 8 <= n; i += 8) {
     const __m256i key = _mm256_loadu_si256((const __m256i *)(keys + i));
     const __m256i cell = _mm256_and_si256(key, m_cell);
-    const __m256i entry = _mm256_i32gather_epi32(cache, cell, 4);
+    const __m256i index = _mm256_or_si256(_mm256_and_si256(key, m_index), _mm256_and_si256(_mm256_srli_epi32(key, 5), m_index_y));
+    const __m256i entry = _mm256_i32gather_epi32(cache, index, 4);
     const __m256i want = _mm256_or_si256(top, _mm256_and_si256(_mm256_srli_epi32(key, 6), m_want));
     const __m256i hit = _mm256_cmpeq_epi32(_mm256_and_si256(entry, m_high), want);
     if (__builtin_expect(_mm256_movemask_ps(_mm256_castsi256_ps(hit)) != 0xFF, 0)) {
@@ -328,7 +335,7 @@ static __attribute__((noinline)) bool sample_runs(HovraGround *g, uint32_t W0, u
     bits &= bits - 1;
     const uint32_t key = keys[first];
     const uint32_t cell = key & 0x3FFF, want = 0x80000000u | ((key >> 6) & 0xFFF00);
-    uint32_t entry = g->tile_cache[cell];
+    uint32_t entry = g->tile_cache[cache_index(key)];
     if (__builtin_expect((entry & ~0xFFu) != want, 0) && !(entry = cache_metatile(g, key, want))) return false;
     const uint8_t tile = (uint8_t)entry;
     count += (uint8_t)vram_now[cell] != tile ? (uint64_t)length : 0;
