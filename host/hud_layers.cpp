@@ -6,8 +6,8 @@
 // skip_wide is left out altogether (the main loop builds only the width it presents).
 //
 // A copy takes the unit's registers, OAM, CGRAM and caches (of the sprite line lists only the
-// one of its line, made after the pass has changed OAM, and none when the pass hides every
-// sprite and the render is told so with kPpuNoLineSprites); it reads the unit's VRAM in place
+// one of its line, made after the pass has changed OAM, and none when the render is told with
+// kPpuNoLineSprites to leave every sprite out); it reads the unit's VRAM in place
 // unless a pass changes VRAM (panorama map words, rebuilt vehicle graphics).
 // Such a pass runs on ppu_copy_a or ppu_copy_b with VRAM of their own, refreshed from the unit
 // at the first line of each frame (or when the unit's VRAM address moved) and otherwise put
@@ -298,19 +298,6 @@ void park_hud_sprites(Ppu *c, uint8_t keep[16]) {
   m.valid = true;
 }
 
-// Every sprite off the line: its first word becomes hide_word(line), four sprites at a time.
-void hide_all_sprites(Ppu *c, int line) {
-  const uint16_t hide = hide_word(line);
-  const Words8 h = {hide, 0, hide, 0, hide, 0, hide, 0};
-  const Words8 attributes = {0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF};
-  for (int g = 0; g < 32; g++) {
-    Words8 v;
-    memcpy(&v, c->oam + 8 * g, 16);
-    v = (v & attributes) | h;
-    memcpy(c->oam + 8 * g, &v, 16);
-  }
-}
-
 // A copy wanted in its margins only and without sprite limits needs no sprite that lies wholly
 // between the margins: such sprites leave the line's list (not while the HUD band shifts
 // sprites, which may move them out).
@@ -573,7 +560,6 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
       PpuSetWidescreenLineEnhancer(c, NULL, NULL);
       if (mode == 1 && line <= 47) panorama(L, ppu, c, line, m, passes == 2, pass);
       if (!w398) {
-        hide_all_sprites(c, line);
         if (margin_sprites) {
           PpuSetWidescreenLineEnhancer(c, HovraLayersLineEnhancer, L);
           // The copy draws BG1's margins itself, so its line buffers are the plain line.
@@ -601,12 +587,13 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
         PpuWsSetOamRightHints(c, keep);
         c->render_flags |= 8;
       }
-      // Every sprite that may reach this line is in the left hints (or none does): the sprite
-      // history, which only lets sprites outside the hints into the left margin, decides nothing.
+      // No sprite is evaluated (796), or every sprite that may reach this line is in the left
+      // hints: the sprite history, which only lets sprites outside the hints into the left
+      // margin, decides nothing.
       if (!w398 || parking) c->hist_last_line = (int16_t)(line - 1);
       if (!w398) {
-        // No sprite is left on the line: nothing to evaluate (the margin sprites come from the
-        // pre-pass).
+        // The line is drawn without its sprites, which are not even evaluated (the margin
+        // sprites come from the pre-pass).
         c->render_flags |= kPpuNoLineSprites;
       } else {
         if (parking) {
