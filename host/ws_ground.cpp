@@ -162,32 +162,9 @@ static void keys_and_starts(const uint32_t *W, const uint32_t *H, uint32_t dW, u
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// keys_and_starts eight samples at a time (a margin's last set of eight may run up to 7 entries
-// past it), the starts 32 at a time.
-__attribute__((target("avx2"))) static void keys_and_starts_avx2(const uint32_t *W, const uint32_t *H, uint32_t dW,
-                                                                 uint32_t dH, int m, uint32_t *sample_key,
-                                                                 uint64_t *starts, bool with_starts) {
-  sample_key[0] = 0xFFFFFFFFu;
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i dw8 = _mm256_set1_epi32((int)(8 * dW)), dh8 = _mm256_set1_epi32((int)(8 * dH));
-  const __m256i m_cx = _mm256_set1_epi32(0x7F), m_cy = _mm256_set1_epi32(0x3F80);
-  const __m256i m_tx = _mm256_set1_epi32(0xFC000), m_ty = _mm256_set1_epi32(0x3F00000);
-  for (int side = 0; side < 2; side++) {
-    uint32_t *key = sample_key + 1 + side * m;
-    __m256i w8 = _mm256_add_epi32(_mm256_set1_epi32((int)W[side]), _mm256_mullo_epi32(lanes, _mm256_set1_epi32((int)dW)));
-    __m256i h8 = _mm256_add_epi32(_mm256_set1_epi32((int)H[side]), _mm256_mullo_epi32(lanes, _mm256_set1_epi32((int)dH)));
-    int k = 0;
-    for (; k < m; k += 8) {
-      const __m256i lo = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(w8, 11), m_cx), _mm256_and_si256(_mm256_srli_epi32(h8, 4), m_cy));
-      const __m256i hi = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(w8, 4), m_tx), _mm256_and_si256(_mm256_slli_epi32(h8, 2), m_ty));
-      _mm256_storeu_si256((__m256i *)(key + k), _mm256_or_si256(lo, hi));
-      w8 = _mm256_add_epi32(w8, dw8);
-      h8 = _mm256_add_epi32(h8, dh8);
-    }
-  }
-  if (!with_starts) return;
+// The run starts of keys_and_starts from the keys, 32 at a time.
+__attribute__((target("avx2"))) static void starts_avx2(uint32_t *sample_key, uint64_t *starts, int n) {
   // Thirty-two samples at a time: a bit per compare.
-  const int n = 2 * m;
   int i = 0;
   for (; i + 32 <= n; i += 32) {
     const uint32_t *k = sample_key + i;
@@ -209,8 +186,8 @@ static inline uint32_t cached_tile(HovraGround *g, uint32_t key) {
   return __builtin_expect((entry & ~0xFFu) == want, 1) ? entry : cache_metatile(g, key, want);
 }
 
-// The tiles of samples `from` to n - 1 one by one (see tiles_avx2); false when a pointer leaves
-// the bank.
+// The tiles of samples `from` to n - 1 one by one (see keys_and_tiles_avx2); false when a
+// pointer leaves the bank.
 static bool tiles_one_by_one(HovraGround *g, const uint32_t *keys, int from, int n, const uint16_t *vram_now,
                              uint8_t *tiles, uint64_t *count) {
   for (int i = from; i < n; i++) {
@@ -222,12 +199,20 @@ static bool tiles_one_by_one(HovraGround *g, const uint32_t *keys, int from, int
   return true;
 }
 
-// Every sample's tile and the count of those differing from the VRAM cell's low byte, eight
-// samples at a time from the cache and VRAM gathered; a set of eight with a cache miss goes one
-// by one. Samples of one run share the key, so each sample looked up after its run's first hits
+// Every sample's key (as keys_and_starts), its tile and the count of those differing from the
+// VRAM cell's low byte, eight samples of a margin at a time from the cache and VRAM gathered; a
+// set of eight with a cache miss, and a margin's last samples, go one by one, in the samples'
+// order. Samples of one run share the key, so each sample looked up after its run's first hits
 // the entry that one found: the same tiles, count and cache as looking up each run once.
-__attribute__((target("avx2"))) static bool tiles_avx2(HovraGround *g, const uint32_t *keys, int n,
-                                                       const uint16_t *vram_now, uint8_t *tiles, uint64_t *count) {
+__attribute__((target("avx2"))) static bool keys_and_tiles_avx2(HovraGround *g, const uint32_t *W, const uint32_t *H,
+                                                                uint32_t dW, uint32_t dH, int m, uint32_t *sample_key,
+                                                                const uint16_t *vram_now, uint8_t *tiles,
+                                                                uint64_t *count) {
+  sample_key[0] = 0xFFFFFFFFu;
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i dw8 = _mm256_set1_epi32((int)(8 * dW)), dh8 = _mm256_set1_epi32((int)(8 * dH));
+  const __m256i m_cx = _mm256_set1_epi32(0x7F), m_cy = _mm256_set1_epi32(0x3F80);
+  const __m256i m_tx = _mm256_set1_epi32(0xFC000), m_ty = _mm256_set1_epi32(0x3F00000);
   const __m256i m_cell = _mm256_set1_epi32(0x3FFF), m_want = _mm256_set1_epi32(0xFFF00);
   const __m256i m_index = _mm256_set1_epi32(0x7FFF), m_index_y = _mm256_set1_epi32(0x8000);
   const __m256i top = _mm256_set1_epi32((int)0x80000000u), m_high = _mm256_set1_epi32(~0xFF), m_tile = _mm256_set1_epi32(0xFF);
@@ -235,32 +220,41 @@ __attribute__((target("avx2"))) static bool tiles_avx2(HovraGround *g, const uin
                                              0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
   const int *cache = (const int *)g->tile_cache, *vram = (const int *)vram_now;
   uint64_t differ = 0;
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m256i key = _mm256_loadu_si256((const __m256i *)(keys + i));
-    const __m256i cell = _mm256_and_si256(key, m_cell);
-    const __m256i index = _mm256_or_si256(_mm256_and_si256(key, m_index), _mm256_and_si256(_mm256_srli_epi32(key, 5), m_index_y));
-    const __m256i entry = _mm256_i32gather_epi32(cache, index, 4);
-    const __m256i want = _mm256_or_si256(top, _mm256_and_si256(_mm256_srli_epi32(key, 6), m_want));
-    const __m256i hit = _mm256_cmpeq_epi32(_mm256_and_si256(entry, m_high), want);
-    if (__builtin_expect(_mm256_movemask_ps(_mm256_castsi256_ps(hit)) != 0xFF, 0)) {
-      uint64_t c = 0;
-      if (!tiles_one_by_one(g, keys, i, i + 8, vram_now, tiles, &c)) return false;
-      differ += c;
-      continue;
+  for (int side = 0; side < 2; side++) {
+    uint32_t *keys = sample_key + 1 + side * m;
+    uint8_t *out = tiles + side * m;
+    __m256i w8 = _mm256_add_epi32(_mm256_set1_epi32((int)W[side]), _mm256_mullo_epi32(lanes, _mm256_set1_epi32((int)dW)));
+    __m256i h8 = _mm256_add_epi32(_mm256_set1_epi32((int)H[side]), _mm256_mullo_epi32(lanes, _mm256_set1_epi32((int)dH)));
+    int k = 0;
+    for (; k + 8 <= m; k += 8) {
+      const __m256i lo = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(w8, 11), m_cx), _mm256_and_si256(_mm256_srli_epi32(h8, 4), m_cy));
+      const __m256i hi = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(w8, 4), m_tx), _mm256_and_si256(_mm256_slli_epi32(h8, 2), m_ty));
+      const __m256i key = _mm256_or_si256(lo, hi);
+      _mm256_storeu_si256((__m256i *)(keys + k), key);
+      w8 = _mm256_add_epi32(w8, dw8);
+      h8 = _mm256_add_epi32(h8, dh8);
+      const __m256i cell = _mm256_and_si256(key, m_cell);
+      const __m256i index = _mm256_or_si256(_mm256_and_si256(key, m_index), _mm256_and_si256(_mm256_srli_epi32(key, 5), m_index_y));
+      const __m256i entry = _mm256_i32gather_epi32(cache, index, 4);
+      const __m256i want = _mm256_or_si256(top, _mm256_and_si256(_mm256_srli_epi32(key, 6), m_want));
+      const __m256i hit = _mm256_cmpeq_epi32(_mm256_and_si256(entry, m_high), want);
+      if (__builtin_expect(_mm256_movemask_ps(_mm256_castsi256_ps(hit)) != 0xFF, 0)) {
+        if (!tiles_one_by_one(g, keys, k, k + 8, vram_now, out, &differ)) return false;
+        continue;
+      }
+      // VRAM word `cell` read as the low half of a 32-bit gather at byte 2 cell (inside VRAM).
+      const __m256i low = _mm256_and_si256(_mm256_i32gather_epi32(vram, cell, 2), m_tile);
+      const __m256i same = _mm256_cmpeq_epi32(low, _mm256_and_si256(entry, m_tile));
+      differ += 8 - (uint64_t)__builtin_popcount((unsigned)_mm256_movemask_ps(_mm256_castsi256_ps(same)));
+      const __m256i packed = _mm256_shuffle_epi8(entry, low_bytes);
+      const uint64_t eight = (uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(packed)) |
+                             (uint64_t)(uint32_t)_mm_cvtsi128_si32(_mm256_extracti128_si256(packed, 1)) << 32;
+      memcpy(out + k, &eight, 8);
     }
-    // VRAM word `cell` read as the low half of a 32-bit gather at byte 2 cell (inside VRAM).
-    const __m256i low = _mm256_and_si256(_mm256_i32gather_epi32(vram, cell, 2), m_tile);
-    const __m256i same = _mm256_cmpeq_epi32(low, _mm256_and_si256(entry, m_tile));
-    differ += 8 - (uint64_t)__builtin_popcount((unsigned)_mm256_movemask_ps(_mm256_castsi256_ps(same)));
-    const __m256i packed = _mm256_shuffle_epi8(entry, low_bytes);
-    const uint64_t eight = (uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(packed)) |
-                           (uint64_t)(uint32_t)_mm_cvtsi128_si32(_mm256_extracti128_si256(packed, 1)) << 32;
-    memcpy(tiles + i, &eight, 8);
+    for (int j = k; j < m; j++) keys[j] = sample_key_at(W[side] + (uint32_t)j * dW, H[side] + (uint32_t)j * dH);
+    if (!tiles_one_by_one(g, keys, k, m, vram_now, out, &differ)) return false;
   }
-  uint64_t c = 0;
-  if (!tiles_one_by_one(g, keys, i, n, vram_now, tiles, &c)) return false;
-  *count += differ + c;
+  *count += differ;
   return true;
 }
 #endif
@@ -314,10 +308,10 @@ static __attribute__((noinline)) bool sample_runs(HovraGround *g, uint32_t W0, u
 #if defined(__x86_64__) || defined(__i386__)
   static const bool avx2 = __builtin_cpu_supports("avx2");
   if (avx2 && !g->narrow_sampling) {
-    keys_and_starts_avx2(side_w, side_h, dW, dH, m, sample_key, starts, count_passes);
     uint64_t count = 0;
-    if (!tiles_avx2(g, sample_key + 1, n, vram_now, tiles, &count)) return false;
+    if (!keys_and_tiles_avx2(g, side_w, side_h, dW, dH, m, sample_key, vram_now, tiles, &count)) return false;
     *differing += count;
+    if (count_passes) starts_avx2(sample_key, starts, n);
     count_line_passes(g, sample_key, starts, n, count_passes, tiles);
     return true;
   }
