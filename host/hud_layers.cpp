@@ -338,6 +338,7 @@ bool margin_sprite_prepass(HovraLayers *L, const Ppu *ppu, int line) {
   const bool vehicles = !f.oam_whole_upload && L->vehicles.active;
   if (!((ppu->regs.tm | ppu->regs.ts) & 0x10) || vehicles || (ppu->render_flags & kPpuMarginsOnly)) {
     memset(L->margin_sprite_tags, 0, sizeof L->margin_sprite_tags);
+    L->margin_sprite_sides = 3;
     if (!((ppu->regs.tm | ppu->regs.ts) & 0x10)) return false;
     return prepass_on_copy(L, ppu, line, vehicles);
   }
@@ -361,7 +362,7 @@ bool margin_sprite_prepass(HovraLayers *L, const Ppu *ppu, int line) {
         xs[side][s] = (int16_t)nx;
       }
     }
-  bool drawn = false;
+  L->margin_sprite_sides = 0;
   // The columns between the margins stay 0 (nothing writes them).
   for (int side = 0; side < 2; side++) {
     uint16_t *tags = L->margin_sprite_tags + (side == 0 ? 0 : kHovraMargin796 + 256);
@@ -374,9 +375,9 @@ bool margin_sprite_prepass(HovraLayers *L, const Ppu *ppu, int line) {
     const int x0 = side == 0 ? -kHovraMargin398 : 256 + kHovraMargin398 - kHovraMargin796;
     // A sprite word's colour byte is never 0, the backdrop word's always.
     if (PpuWsMovedSpriteLine(ppu, line, kept[side], xs[side], kHovraMargin398, x0, x0 + kHovraMargin796, tags))
-      drawn = true;
+      L->margin_sprite_sides |= (uint8_t)(1 << side);
   }
-  return drawn;
+  return L->margin_sprite_sides != 0;
 }
 
 bool prepass_on_copy(HovraLayers *L, const Ppu *ppu, int line, bool vehicles) {
@@ -941,7 +942,8 @@ void HovraLayersLineEnhancer(Ppu *copy, int line, int screen, void *context) {
     const int x0 = left ? -kHovraMargin796 : 256, x1 = left ? 0 : 256 + kHovraMargin796;
     const bool may = (g_snes_ppu_dbg_layer_mask & 0x10) && (designation & 0x10) &&
                      !((window & 0x10) && sprite_window_covers(r, left));
-    if (!may) {
+    // Tags without a sprite pixel leave the words as they are.
+    if (!may || !((L->margin_sprite_sides >> side) & 1)) {
       if (plain != dst) memcpy(dst + x0, plain + x0, (size_t)(x1 - x0) * 2);
       continue;
     }

@@ -101,6 +101,7 @@ typedef struct HovraLayers {
   Ppu ppu_copy_b;
   Ppu ppu_copy_c;
   uint16_t margin_sprite_tags[kHovraWidth796];
+  uint8_t margin_sprite_sides;  // bit 0 left, 1 right: the side's tags may hold a sprite pixel
   HovraVehicles vehicles;
   HovraGround ground;
   HovraLayerFlags flags;
@@ -157,7 +158,7 @@ void HovraLayersCaptureOam(HovraLayers *layers, const Ppu *ppu, int line, int fi
 // The HUD column mask from the HUD sprite ranges (sprites first..46, and 48-51 where 47 is not).
 void HovraLayersCaptureHudOam(HovraLayers *layers, const Ppu *ppu, int line, int first, uint8_t *mask);
 // The line enhancer installed on ppu_copy_a for 796-wide lines with sprites in the margins;
-// `context` is the HovraLayers block.
+// `context` is the HovraLayers block, whose margin sprite tags (and sides) the line's pre-pass made.
 void HovraLayersLineEnhancer(Ppu *copy, int line, int screen, void *context);
 
 // Widescreen vehicles (host/ws_vehicles.cpp). Prepare runs once per game step before the NMI;
