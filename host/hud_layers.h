@@ -61,10 +61,12 @@ typedef struct HovraGround {
   int32_t stamps[16384];  // per Mode 7 map cell: the render pass that last patched it
   uint8_t stamp_tiles[16384];  // and the tile it set then
   int32_t pass_counter;
-  // Course tiles already looked up in map_copy (HovraGroundPrepare empties it when the copy or
-  // the block map base changes), per hardware map cell (the world tile's low 7 bits of x and
-  // y) and bit 7 of x and y: 1 << 31 | the world tile's higher bits << 8 | tile, or 0.
+  // Course tiles already looked up in map_copy, per hardware map cell (the world tile's low 7
+  // bits of x and y) and bit 7 of x and y: 1 << 31 | cache_generation << 20 | the world tile's
+  // higher bits << 8 | tile, or 0. HovraGroundPrepare starts a new generation (and empties the
+  // cache when the number wraps to 0) when the copy or the block map base changes.
   uint32_t tile_cache[65536];
+  uint16_t cache_generation;  // 0-2,047
   uint8_t narrow_sampling;  // tests: 1 the SSE2 sampling even where AVX2 is there, 2 the plain one
   uint64_t course_lines;
   uint64_t corrected_samples;

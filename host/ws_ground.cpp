@@ -45,10 +45,13 @@ void HovraGroundPrepare(HovraGround *g, const uint8_t *wram) {
   g->view_y = (uint16_t)(wram[0xA6] | wram[0xA7] << 8);
   // The cached tiles were looked up in the copy and with the block map base as they stand; they
   // hold while the course map does (during a race it does not change).
+  // Otherwise a new generation of entries starts (the older ones no longer match); the cache is
+  // emptied when the generation number wraps.
   if (base != g->block_map_base || memcmp(g->map_copy, wram + 0x10000, sizeof g->map_copy)) {
     g->block_map_base = base;
     memcpy(g->map_copy, wram + 0x10000, sizeof g->map_copy);
-    memset(g->tile_cache, 0, sizeof g->tile_cache);
+    g->cache_generation = (uint16_t)((g->cache_generation + 1) & 0x7FF);
+    if (!g->cache_generation) memset(g->tile_cache, 0, sizeof g->tile_cache);
   }
   g->valid = 1;
 }
@@ -80,6 +83,9 @@ static inline int world_tile(const HovraGround *g, uint32_t x, uint32_t y) {
 // higher parts of x and y, so that tiles 128 apart on one cell (the frame's far lines reach that
 // far) keep entries of their own.
 static inline uint32_t cache_index(uint32_t key) { return (key & 0x7FFF) | ((key >> 5) & 0x8000); }
+
+// The bits every entry of the cache's generation has: 1 << 31 | generation << 20.
+static inline uint32_t entry_top(const HovraGround *g) { return 0x80000000u | (uint32_t)g->cache_generation << 20; }
 
 // A tile-cache miss for a sample key (see sample_runs): the four tiles of its metatile go into
 // the cache at once (they share the key's higher bits, their cells differ in the low bit of x and
@@ -181,7 +187,7 @@ __attribute__((target("avx2"))) static void starts_avx2(uint32_t *sample_key, ui
 // One sample's tile from the frame's cache, looked up (and cached with the rest of its metatile)
 // on a miss; 0 when a pointer leaves the bank.
 static inline uint32_t cached_tile(HovraGround *g, uint32_t key) {
-  const uint32_t want = 0x80000000u | ((key >> 6) & 0xFFF00);
+  const uint32_t want = entry_top(g) | ((key >> 6) & 0xFFF00);
   const uint32_t entry = g->tile_cache[cache_index(key)];
   return __builtin_expect((entry & ~0xFFu) == want, 1) ? entry : cache_metatile(g, key, want);
 }
@@ -215,7 +221,7 @@ __attribute__((target("avx2"))) static bool keys_and_tiles_avx2(HovraGround *g, 
   const __m256i m_tx = _mm256_set1_epi32(0xFC000), m_ty = _mm256_set1_epi32(0x3F00000);
   const __m256i m_cell = _mm256_set1_epi32(0x3FFF), m_want = _mm256_set1_epi32(0xFFF00);
   const __m256i m_index = _mm256_set1_epi32(0x7FFF), m_index_y = _mm256_set1_epi32(0x8000);
-  const __m256i top = _mm256_set1_epi32((int)0x80000000u), m_high = _mm256_set1_epi32(~0xFF), m_tile = _mm256_set1_epi32(0xFF);
+  const __m256i top = _mm256_set1_epi32((int)entry_top(g)), m_high = _mm256_set1_epi32(~0xFF), m_tile = _mm256_set1_epi32(0xFF);
   const __m256i low_bytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                              0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
   const int *cache = (const int *)g->tile_cache, *vram = (const int *)vram_now;
@@ -317,8 +323,9 @@ static __attribute__((noinline)) bool sample_runs(HovraGround *g, uint32_t W0, u
   }
 #endif
   keys_and_starts(side_w, side_h, dW, dH, m, sample_key, starts, g->narrow_sampling >= 2);
-  // Each run's tile: from the frame's cache when this cell last held the same world tile, else
-  // looked up (and cached with the rest of its metatile). A cache entry is 1 << 31 | key >> 14 << 8 | tile.
+  // Each run's tile: from the cache when this cell last held the same world tile, else looked up
+  // (and cached with the rest of its metatile). A cache entry is entry_top | key >> 14 << 8 | tile.
+  const uint32_t top = entry_top(g);
   uint64_t count = 0;
   const uint32_t *const keys = sample_key + 1;
   size_t base = 0, first = 0;
@@ -328,7 +335,7 @@ static __attribute__((noinline)) bool sample_runs(HovraGround *g, uint32_t W0, u
     const size_t next = base + (size_t)__builtin_ctzll(bits), length = next - first;
     bits &= bits - 1;
     const uint32_t key = keys[first];
-    const uint32_t cell = key & 0x3FFF, want = 0x80000000u | ((key >> 6) & 0xFFF00);
+    const uint32_t cell = key & 0x3FFF, want = top | ((key >> 6) & 0xFFF00);
     uint32_t entry = g->tile_cache[cache_index(key)];
     if (__builtin_expect((entry & ~0xFFu) != want, 0) && !(entry = cache_metatile(g, key, want))) return false;
     const uint8_t tile = (uint8_t)entry;

@@ -105,6 +105,7 @@ TEST_F(GroundTest, ANewCourseMapIsLookedUpAfresh) {
     const char *what;
     void (*change)(uint8_t *m, uint8_t *wram);
     int (*tile_at)(int world_x);
+    bool wrap;  // the first lookups in generation 0, the change wrapping the number to 0 again
   } cases[] = {
       {"same course", [](uint8_t *, uint8_t *) {}, ground_tile_at},
       {"metatiles of blocks 1 and 2 swapped",
@@ -114,6 +115,8 @@ TEST_F(GroundTest, ANewCourseMapIsLookedUpAfresh) {
        [](int x) { return ground_tile_at(x) == 2 ? 3 : ground_tile_at(x) == 3 ? 2 : ground_tile_at(x); }},
       {"block map base moved to $4D00", [](uint8_t *, uint8_t *wram) { wram[0xB1] = 0x4D; },
        [](int x) { return ground_tile_at(x + 256); }},
+      {"block map base moved as the generation wraps", [](uint8_t *, uint8_t *wram) { wram[0xB1] = 0x4D; },
+       [](int x) { return ground_tile_at(x + 256); }, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -123,8 +126,10 @@ TEST_F(GroundTest, ANewCourseMapIsLookedUpAfresh) {
     for (int row = 0; row < 16; row++)
       for (int col = 0; col < 32; col++) wram[0x14D00 + row * 32 + col] = (uint8_t)(1 + (col + 1) % 3);
     HovraGroundPrepare(ground, wram.data());
+    if (c.wrap) ground->cache_generation = 0;
     wide_copy(398, 1);
     ASSERT_TRUE(HovraGroundRenderLine(ground, copy, 100));
+    if (c.wrap) ground->cache_generation = 0x7FF;
     c.change(wram.data() + 0x10000, wram.data());
     HovraGroundPrepare(ground, wram.data());
     ASSERT_TRUE(HovraGroundRenderLine(ground, copy, 100));
