@@ -6,8 +6,8 @@
 // skip_wide is left out altogether (the main loop builds only the width it presents).
 //
 // A copy takes the unit's registers, OAM, CGRAM and caches (of the sprite line lists only the
-// one of its line, made after the pass has changed OAM, and none when the pass hides every
-// sprite and the render is told so with kPpuNoLineSprites); it reads the unit's VRAM in place
+// one of its line, made after the pass has changed OAM, and none when the render is told with
+// kPpuNoLineSprites to leave every sprite out); it reads the unit's VRAM in place
 // unless a pass changes VRAM (panorama map words, rebuilt vehicle graphics).
 // Such a pass runs on ppu_copy_a or ppu_copy_b with VRAM of their own, refreshed from the unit
 // at the first line of each frame (or when the unit's VRAM address moved) and otherwise put
@@ -298,19 +298,6 @@ void park_hud_sprites(Ppu *c, uint8_t keep[16]) {
   m.valid = true;
 }
 
-// Every sprite off the line: its first word becomes hide_word(line), four sprites at a time.
-void hide_all_sprites(Ppu *c, int line) {
-  const uint16_t hide = hide_word(line);
-  const Words8 h = {hide, 0, hide, 0, hide, 0, hide, 0};
-  const Words8 attributes = {0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF};
-  for (int g = 0; g < 32; g++) {
-    Words8 v;
-    memcpy(&v, c->oam + 8 * g, 16);
-    v = (v & attributes) | h;
-    memcpy(c->oam + 8 * g, &v, 16);
-  }
-}
-
 // A copy wanted in its margins only and without sprite limits needs no sprite that lies wholly
 // between the margins: such sprites leave the line's list (not while the HUD band shifts
 // sprites, which may move them out).
@@ -351,6 +338,7 @@ bool margin_sprite_prepass(HovraLayers *L, const Ppu *ppu, int line) {
   const bool vehicles = !f.oam_whole_upload && L->vehicles.active;
   if (!((ppu->regs.tm | ppu->regs.ts) & 0x10) || vehicles || (ppu->render_flags & kPpuMarginsOnly)) {
     memset(L->margin_sprite_tags, 0, sizeof L->margin_sprite_tags);
+    L->margin_sprite_sides = 3;
     if (!((ppu->regs.tm | ppu->regs.ts) & 0x10)) return false;
     return prepass_on_copy(L, ppu, line, vehicles);
   }
@@ -374,7 +362,7 @@ bool margin_sprite_prepass(HovraLayers *L, const Ppu *ppu, int line) {
         xs[side][s] = (int16_t)nx;
       }
     }
-  bool drawn = false;
+  L->margin_sprite_sides = 0;
   // The columns between the margins stay 0 (nothing writes them).
   for (int side = 0; side < 2; side++) {
     uint16_t *tags = L->margin_sprite_tags + (side == 0 ? 0 : kHovraMargin796 + 256);
@@ -387,9 +375,9 @@ bool margin_sprite_prepass(HovraLayers *L, const Ppu *ppu, int line) {
     const int x0 = side == 0 ? -kHovraMargin398 : 256 + kHovraMargin398 - kHovraMargin796;
     // A sprite word's colour byte is never 0, the backdrop word's always.
     if (PpuWsMovedSpriteLine(ppu, line, kept[side], xs[side], kHovraMargin398, x0, x0 + kHovraMargin796, tags))
-      drawn = true;
+      L->margin_sprite_sides |= (uint8_t)(1 << side);
   }
-  return drawn;
+  return L->margin_sprite_sides != 0;
 }
 
 bool prepass_on_copy(HovraLayers *L, const Ppu *ppu, int line, bool vehicles) {
@@ -573,7 +561,6 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
       PpuSetWidescreenLineEnhancer(c, NULL, NULL);
       if (mode == 1 && line <= 47) panorama(L, ppu, c, line, m, passes == 2, pass);
       if (!w398) {
-        hide_all_sprites(c, line);
         if (margin_sprites) {
           PpuSetWidescreenLineEnhancer(c, HovraLayersLineEnhancer, L);
           // The copy draws BG1's margins itself, so its line buffers are the plain line.
@@ -601,12 +588,13 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
         PpuWsSetOamRightHints(c, keep);
         c->render_flags |= 8;
       }
-      // Every sprite that may reach this line is in the left hints (or none does): the sprite
-      // history, which only lets sprites outside the hints into the left margin, decides nothing.
+      // No sprite is evaluated (796), or every sprite that may reach this line is in the left
+      // hints: the sprite history, which only lets sprites outside the hints into the left
+      // margin, decides nothing.
       if (!w398 || parking) c->hist_last_line = (int16_t)(line - 1);
       if (!w398) {
-        // No sprite is left on the line: nothing to evaluate (the margin sprites come from the
-        // pre-pass).
+        // The line is drawn without its sprites, which are not even evaluated (the margin
+        // sprites come from the pre-pass).
         c->render_flags |= kPpuNoLineSprites;
       } else {
         if (parking) {
@@ -1034,7 +1022,8 @@ void HovraLayersLineEnhancer(Ppu *copy, int line, int screen, void *context) {
     const int x0 = left ? -kHovraMargin796 : 256, x1 = left ? 0 : 256 + kHovraMargin796;
     const bool may = (g_snes_ppu_dbg_layer_mask & 0x10) && (designation & 0x10) &&
                      !((window & 0x10) && sprite_window_covers(r, left));
-    if (!may) {
+    // Tags without a sprite pixel leave the words as they are.
+    if (!may || !((L->margin_sprite_sides >> side) & 1)) {
       if (plain != dst) memcpy(dst + x0, plain + x0, (size_t)(x1 - x0) * 2);
       continue;
     }

@@ -61,10 +61,12 @@ typedef struct HovraGround {
   int32_t stamps[16384];  // per Mode 7 map cell: the render pass that last patched it
   uint8_t stamp_tiles[16384];  // and the tile it set then
   int32_t pass_counter;
-  // Course tiles already looked up since HovraGroundPrepare (which empties it), per hardware map
-  // cell (the world tile's low 7 bits of x and y): 1 << 31 | the world tile's higher bits << 8 |
-  // tile, or 0.
-  uint32_t tile_cache[16384];
+  // Course tiles already looked up in map_copy, per hardware map cell (the world tile's low 7
+  // bits of x and y) and bit 7 of x and y: 1 << 31 | cache_generation << 20 | the world tile's
+  // higher bits << 8 | tile, or 0. HovraGroundPrepare starts a new generation (and empties the
+  // cache when the number wraps to 0) when the copy or the block map base changes.
+  uint32_t tile_cache[65536];
+  uint16_t cache_generation;  // 0-2,047
   uint8_t narrow_sampling;  // tests: 1 the SSE2 sampling even where AVX2 is there, 2 the plain one
   uint64_t course_lines;
   uint64_t corrected_samples;
@@ -101,6 +103,7 @@ typedef struct HovraLayers {
   Ppu ppu_copy_b;
   Ppu ppu_copy_c;
   uint16_t margin_sprite_tags[kHovraWidth796];
+  uint8_t margin_sprite_sides;  // bit 0 left, 1 right: the side's tags may hold a sprite pixel
   HovraVehicles vehicles;
   HovraGround ground;
   HovraLayerFlags flags;
@@ -165,7 +168,7 @@ void HovraLayersCaptureOam(HovraLayers *layers, const Ppu *ppu, int line, int fi
 // The HUD column mask from the HUD sprite ranges (sprites first..46, and 48-51 where 47 is not).
 void HovraLayersCaptureHudOam(HovraLayers *layers, const Ppu *ppu, int line, int first, uint8_t *mask);
 // The line enhancer installed on ppu_copy_a for 796-wide lines with sprites in the margins;
-// `context` is the HovraLayers block.
+// `context` is the HovraLayers block, whose margin sprite tags (and sides) the line's pre-pass made.
 void HovraLayersLineEnhancer(Ppu *copy, int line, int screen, void *context);
 
 // Widescreen vehicles (host/ws_vehicles.cpp). Prepare runs once per game step before the NMI;

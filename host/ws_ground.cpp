@@ -41,11 +41,18 @@ void HovraGroundPrepare(HovraGround *g, const uint8_t *wram) {
   if (!HovraComputeLayerFlags(wram).hud_active) return;
   const uint16_t base = (uint16_t)(wram[0xB0] | wram[0xB1] << 8);
   if (wram[0xB0] != 0 || base < 0x4C00 || base > 0x4F00) return;
-  g->block_map_base = base;
   g->view_x = (uint16_t)(wram[0xA2] | wram[0xA3] << 8);
   g->view_y = (uint16_t)(wram[0xA6] | wram[0xA7] << 8);
-  memcpy(g->map_copy, wram + 0x10000, sizeof g->map_copy);
-  memset(g->tile_cache, 0, sizeof g->tile_cache);  // looked up in the last copy
+  // The cached tiles were looked up in the copy and with the block map base as they stand; they
+  // hold while the course map does (during a race it does not change).
+  // Otherwise a new generation of entries starts (the older ones no longer match); the cache is
+  // emptied when the generation number wraps.
+  if (base != g->block_map_base || memcmp(g->map_copy, wram + 0x10000, sizeof g->map_copy)) {
+    g->block_map_base = base;
+    memcpy(g->map_copy, wram + 0x10000, sizeof g->map_copy);
+    g->cache_generation = (uint16_t)((g->cache_generation + 1) & 0x7FF);
+    if (!g->cache_generation) memset(g->tile_cache, 0, sizeof g->tile_cache);
+  }
   g->valid = 1;
 }
 
@@ -72,6 +79,14 @@ static inline int world_tile(const HovraGround *g, uint32_t x, uint32_t y) {
   return g->map_copy[(uint32_t)metatile + 2u * ((x >> 3) & 1) + ((y >> 3) & 1)];
 }
 
+// A sample key's entry in the tile cache: its cell and the lowest bit of each of the world tile's
+// higher parts of x and y, so that tiles 128 apart on one cell (the frame's far lines reach that
+// far) keep entries of their own.
+static inline uint32_t cache_index(uint32_t key) { return (key & 0x7FFF) | ((key >> 5) & 0x8000); }
+
+// The bits every entry of the cache's generation has: 1 << 31 | generation << 20.
+static inline uint32_t entry_top(const HovraGround *g) { return 0x80000000u | (uint32_t)g->cache_generation << 20; }
+
 // A tile-cache miss for a sample key (see sample_runs): the four tiles of its metatile go into
 // the cache at once (they share the key's higher bits, their cells differ in the low bit of x and
 // y). Gives the key's own entry, or 0 when a pointer leaves the bank (nothing is cached then).
@@ -80,7 +95,7 @@ static __attribute__((noinline)) uint32_t cache_metatile(HovraGround *g, uint32_
   const int metatile = metatile_at(g, wx << 3, wy << 3);
   if (metatile < 0) return 0;
   const uint8_t *tiles = g->map_copy + metatile;
-  uint32_t *cells = g->tile_cache + (key & 0x3F7E);  // the metatile's top left cell
+  uint32_t *cells = g->tile_cache + (cache_index(key) & ~0x81u);  // the metatile's top left cell
   cells[0] = want | tiles[0], cells[128] = want | tiles[1];
   cells[1] = want | tiles[2], cells[129] = want | tiles[3];
   return want | tiles[2 * (wx & 1) + (wy & 1)];
@@ -153,31 +168,9 @@ static void keys_and_starts(const uint32_t *W, const uint32_t *H, uint32_t dW, u
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// keys_and_starts eight samples at a time (a margin's last set of eight may run up to 7 entries
-// past it), the starts 32 at a time.
-__attribute__((target("avx2"))) static void keys_and_starts_avx2(const uint32_t *W, const uint32_t *H, uint32_t dW,
-                                                                 uint32_t dH, int m, uint32_t *sample_key,
-                                                                 uint64_t *starts) {
-  sample_key[0] = 0xFFFFFFFFu;
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i dw8 = _mm256_set1_epi32((int)(8 * dW)), dh8 = _mm256_set1_epi32((int)(8 * dH));
-  const __m256i m_cx = _mm256_set1_epi32(0x7F), m_cy = _mm256_set1_epi32(0x3F80);
-  const __m256i m_tx = _mm256_set1_epi32(0xFC000), m_ty = _mm256_set1_epi32(0x3F00000);
-  for (int side = 0; side < 2; side++) {
-    uint32_t *key = sample_key + 1 + side * m;
-    __m256i w8 = _mm256_add_epi32(_mm256_set1_epi32((int)W[side]), _mm256_mullo_epi32(lanes, _mm256_set1_epi32((int)dW)));
-    __m256i h8 = _mm256_add_epi32(_mm256_set1_epi32((int)H[side]), _mm256_mullo_epi32(lanes, _mm256_set1_epi32((int)dH)));
-    int k = 0;
-    for (; k < m; k += 8) {
-      const __m256i lo = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(w8, 11), m_cx), _mm256_and_si256(_mm256_srli_epi32(h8, 4), m_cy));
-      const __m256i hi = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(w8, 4), m_tx), _mm256_and_si256(_mm256_slli_epi32(h8, 2), m_ty));
-      _mm256_storeu_si256((__m256i *)(key + k), _mm256_or_si256(lo, hi));
-      w8 = _mm256_add_epi32(w8, dw8);
-      h8 = _mm256_add_epi32(h8, dh8);
-    }
-  }
+// The run starts of keys_and_starts from the keys, 32 at a time.
+__attribute__((target("avx2"))) static void starts_avx2(uint32_t *sample_key, uint64_t *starts, int n) {
   // Thirty-two samples at a time: a bit per compare.
-  const int n = 2 * m;
   int i = 0;
   for (; i + 32 <= n; i += 32) {
     const uint32_t *k = sample_key + i;
@@ -190,7 +183,107 @@ __attribute__((target("avx2"))) static void keys_and_starts_avx2(const uint32_t 
   }
   starts_from(sample_key, starts, i, n, false);
 }
+
+// One sample's tile from the frame's cache, looked up (and cached with the rest of its metatile)
+// on a miss; 0 when a pointer leaves the bank.
+static inline uint32_t cached_tile(HovraGround *g, uint32_t key) {
+  const uint32_t want = entry_top(g) | ((key >> 6) & 0xFFF00);
+  const uint32_t entry = g->tile_cache[cache_index(key)];
+  return __builtin_expect((entry & ~0xFFu) == want, 1) ? entry : cache_metatile(g, key, want);
+}
+
+// The tiles of samples `from` to n - 1 one by one (see keys_and_tiles_avx2); false when a
+// pointer leaves the bank.
+static bool tiles_one_by_one(HovraGround *g, const uint32_t *keys, int from, int n, const uint16_t *vram_now,
+                             uint8_t *tiles, uint64_t *count) {
+  for (int i = from; i < n; i++) {
+    const uint32_t entry = cached_tile(g, keys[i]);
+    if (!entry) return false;
+    tiles[i] = (uint8_t)entry;
+    *count += (uint8_t)vram_now[keys[i] & 0x3FFF] != (uint8_t)entry;
+  }
+  return true;
+}
+
+// Every sample's key (as keys_and_starts), its tile and the count of those differing from the
+// VRAM cell's low byte, eight samples of a margin at a time from the cache and VRAM gathered; a
+// set of eight with a cache miss, and a margin's last samples, go one by one, in the samples'
+// order. Samples of one run share the key, so each sample looked up after its run's first hits
+// the entry that one found: the same tiles, count and cache as looking up each run once.
+__attribute__((target("avx2"))) static bool keys_and_tiles_avx2(HovraGround *g, const uint32_t *W, const uint32_t *H,
+                                                                uint32_t dW, uint32_t dH, int m, uint32_t *sample_key,
+                                                                const uint16_t *vram_now, uint8_t *tiles,
+                                                                uint64_t *count) {
+  sample_key[0] = 0xFFFFFFFFu;
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i dw8 = _mm256_set1_epi32((int)(8 * dW)), dh8 = _mm256_set1_epi32((int)(8 * dH));
+  const __m256i m_cx = _mm256_set1_epi32(0x7F), m_cy = _mm256_set1_epi32(0x3F80);
+  const __m256i m_tx = _mm256_set1_epi32(0xFC000), m_ty = _mm256_set1_epi32(0x3F00000);
+  const __m256i m_cell = _mm256_set1_epi32(0x3FFF), m_want = _mm256_set1_epi32(0xFFF00);
+  const __m256i m_index = _mm256_set1_epi32(0x7FFF), m_index_y = _mm256_set1_epi32(0x8000);
+  const __m256i top = _mm256_set1_epi32((int)entry_top(g)), m_high = _mm256_set1_epi32(~0xFF), m_tile = _mm256_set1_epi32(0xFF);
+  const __m256i low_bytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                             0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const int *cache = (const int *)g->tile_cache, *vram = (const int *)vram_now;
+  uint64_t differ = 0;
+  for (int side = 0; side < 2; side++) {
+    uint32_t *keys = sample_key + 1 + side * m;
+    uint8_t *out = tiles + side * m;
+    __m256i w8 = _mm256_add_epi32(_mm256_set1_epi32((int)W[side]), _mm256_mullo_epi32(lanes, _mm256_set1_epi32((int)dW)));
+    __m256i h8 = _mm256_add_epi32(_mm256_set1_epi32((int)H[side]), _mm256_mullo_epi32(lanes, _mm256_set1_epi32((int)dH)));
+    int k = 0;
+    for (; k + 8 <= m; k += 8) {
+      const __m256i lo = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(w8, 11), m_cx), _mm256_and_si256(_mm256_srli_epi32(h8, 4), m_cy));
+      const __m256i hi = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(w8, 4), m_tx), _mm256_and_si256(_mm256_slli_epi32(h8, 2), m_ty));
+      const __m256i key = _mm256_or_si256(lo, hi);
+      _mm256_storeu_si256((__m256i *)(keys + k), key);
+      w8 = _mm256_add_epi32(w8, dw8);
+      h8 = _mm256_add_epi32(h8, dh8);
+      const __m256i cell = _mm256_and_si256(key, m_cell);
+      const __m256i index = _mm256_or_si256(_mm256_and_si256(key, m_index), _mm256_and_si256(_mm256_srli_epi32(key, 5), m_index_y));
+      const __m256i entry = _mm256_i32gather_epi32(cache, index, 4);
+      const __m256i want = _mm256_or_si256(top, _mm256_and_si256(_mm256_srli_epi32(key, 6), m_want));
+      const __m256i hit = _mm256_cmpeq_epi32(_mm256_and_si256(entry, m_high), want);
+      if (__builtin_expect(_mm256_movemask_ps(_mm256_castsi256_ps(hit)) != 0xFF, 0)) {
+        if (!tiles_one_by_one(g, keys, k, k + 8, vram_now, out, &differ)) return false;
+        continue;
+      }
+      // VRAM word `cell` read as the low half of a 32-bit gather at byte 2 cell (inside VRAM).
+      const __m256i low = _mm256_and_si256(_mm256_i32gather_epi32(vram, cell, 2), m_tile);
+      const __m256i same = _mm256_cmpeq_epi32(low, _mm256_and_si256(entry, m_tile));
+      differ += 8 - (uint64_t)__builtin_popcount((unsigned)_mm256_movemask_ps(_mm256_castsi256_ps(same)));
+      const __m256i packed = _mm256_shuffle_epi8(entry, low_bytes);
+      const uint64_t eight = (uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(packed)) |
+                             (uint64_t)(uint32_t)_mm_cvtsi128_si32(_mm256_extracti128_si256(packed, 1)) << 32;
+      memcpy(out + k, &eight, 8);
+    }
+    for (int j = k; j < m; j++) keys[j] = sample_key_at(W[side] + (uint32_t)j * dW, H[side] + (uint32_t)j * dH);
+    if (!tiles_one_by_one(g, keys, k, m, vram_now, out, &differ)) return false;
+  }
+  *count += differ;
+  return true;
+}
 #endif
+
+// The passes a render that patches the map would need: a sample whose cell this pass already
+// set to another tile starts a new one (within a run nothing changes).
+static void count_line_passes(HovraGround *g, const uint32_t *sample_key, const uint64_t *starts, int n,
+                              bool count_passes, const uint8_t *tiles) {
+  int32_t H = next_pass(g);
+  if (count_passes)
+    for (int w = 0; w * 64 < n; w++)
+      for (uint64_t b = starts[w]; b; b &= b - 1) {
+        const int first = w * 64 + __builtin_ctzll(b);
+        if (first == n) break;
+        const uint32_t c = sample_key[first + 1] & 0x3FFF;
+        if (g->stamps[c] == H && g->stamp_tiles[c] != tiles[first]) {
+          g->split_passes++;
+          H = next_pass(g);
+        }
+        g->stamps[c] = H;
+        g->stamp_tiles[c] = tiles[first];
+      }
+}
 
 // Step 3 of HovraGroundRenderLine: every margin sample's world tile. Samples walk each margin in
 // steps of (A, C) from the plane position (X, Y); the world position is that plus (cx, cy), and
@@ -220,12 +313,19 @@ static __attribute__((noinline)) bool sample_runs(HovraGround *g, uint32_t W0, u
   const uint32_t dW = (uint32_t)(flip ? -A : A), dH = (uint32_t)(flip ? -C : C);
 #if defined(__x86_64__) || defined(__i386__)
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2 && !g->narrow_sampling) keys_and_starts_avx2(side_w, side_h, dW, dH, m, sample_key, starts);
-  else
+  if (avx2 && !g->narrow_sampling) {
+    uint64_t count = 0;
+    if (!keys_and_tiles_avx2(g, side_w, side_h, dW, dH, m, sample_key, vram_now, tiles, &count)) return false;
+    *differing += count;
+    if (count_passes) starts_avx2(sample_key, starts, n);
+    count_line_passes(g, sample_key, starts, n, count_passes, tiles);
+    return true;
+  }
 #endif
-    keys_and_starts(side_w, side_h, dW, dH, m, sample_key, starts, g->narrow_sampling >= 2);
-  // Each run's tile: from the frame's cache when this cell last held the same world tile, else
-  // looked up (and cached with the rest of its metatile). A cache entry is 1 << 31 | key >> 14 << 8 | tile.
+  keys_and_starts(side_w, side_h, dW, dH, m, sample_key, starts, g->narrow_sampling >= 2);
+  // Each run's tile: from the cache when this cell last held the same world tile, else looked up
+  // (and cached with the rest of its metatile). A cache entry is entry_top | key >> 14 << 8 | tile.
+  const uint32_t top = entry_top(g);
   uint64_t count = 0;
   const uint32_t *const keys = sample_key + 1;
   size_t base = 0, first = 0;
@@ -235,8 +335,8 @@ static __attribute__((noinline)) bool sample_runs(HovraGround *g, uint32_t W0, u
     const size_t next = base + (size_t)__builtin_ctzll(bits), length = next - first;
     bits &= bits - 1;
     const uint32_t key = keys[first];
-    const uint32_t cell = key & 0x3FFF, want = 0x80000000u | ((key >> 6) & 0xFFF00);
-    uint32_t entry = g->tile_cache[cell];
+    const uint32_t cell = key & 0x3FFF, want = top | ((key >> 6) & 0xFFF00);
+    uint32_t entry = g->tile_cache[cache_index(key)];
     if (__builtin_expect((entry & ~0xFFu) != want, 0) && !(entry = cache_metatile(g, key, want))) return false;
     const uint8_t tile = (uint8_t)entry;
     count += (uint8_t)vram_now[cell] != tile ? (uint64_t)length : 0;
@@ -250,22 +350,7 @@ static __attribute__((noinline)) bool sample_runs(HovraGround *g, uint32_t W0, u
     if (next == (size_t)n) break;
   }
   *differing += count;
-  // The passes a render that patches the map would need: a sample whose cell this pass already
-  // set to another tile starts a new one (within a run nothing changes).
-  int32_t H = next_pass(g);
-  if (count_passes)
-    for (int w = 0; w * 64 < n; w++)
-      for (uint64_t b = starts[w]; b; b &= b - 1) {
-        const int first = w * 64 + __builtin_ctzll(b);
-        if (first == n) break;
-        const uint32_t c = sample_key[first + 1] & 0x3FFF;
-        if (g->stamps[c] == H && g->stamp_tiles[c] != tiles[first]) {
-          g->split_passes++;
-          H = next_pass(g);
-        }
-        g->stamps[c] = H;
-        g->stamp_tiles[c] = tiles[first];
-      }
+  count_line_passes(g, sample_key, starts, n, count_passes, tiles);
   return true;
 }
 

@@ -127,7 +127,8 @@ enum {
   // itself keeps the tile layers' BG1 in the margins).
   kPpuEnhancerKeepsViewport = 256,
   // render_flags: no sprite reaches the lines drawn (the caller made sure of it, e.g. on a copy
-  // whose sprites are all off the line): they are drawn without evaluating the sprites.
+  // whose sprites are all off the line): they are drawn without evaluating the sprites, and the
+  // sprite line buffer is left as it was.
   kPpuNoLineSprites = 512,
 };
 

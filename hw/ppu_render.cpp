@@ -591,9 +591,10 @@ static inline void fill_wanted(const LineWants &w, uint16_t *buf) {
   ppu_fill_words(buf, -w.es, w.want_l, kPpuBackdropWord);
 }
 
-// The sprite line buffer of line 1-224, as ppu_runLine leaves it.
-static inline void sprite_line(Ppu *ppu, int line, const LineWants &w) {
-  fill_wanted(w, ppu->obj_line);
+// The sprite line buffer of line 1-224, as ppu_runLine leaves it; a `render` without sprites on
+// the line (kPpuNoLineSprites) leaves it as it was, as nothing of the render reads it.
+static inline void sprite_line(Ppu *ppu, int line, const LineWants &w, bool render) {
+  if (!render || !(ppu->render_flags & kPpuNoLineSprites) || ppu->obj_words_from) fill_wanted(w, ppu->obj_line);
   if (ppu->overlay_pixels[4]) memset(ppu->obj_capture, 0, sizeof(ppu->obj_capture));
   if (ppu->obj_words_from && !ppu->extra_space) {
     // Where no sprite is drawn the words are the backdrop's, which no merge takes.
@@ -610,7 +611,7 @@ void PpuWsRunSpriteLine(Ppu *ppu, int line) {
   if (line < 1 || line > 224) return;
   begin_line(ppu, line);
   clamp_extra_space(ppu);
-  sprite_line(ppu, line, line_wants(ppu));
+  sprite_line(ppu, line, line_wants(ppu), false);
 }
 
 void ppu_runLine(Ppu *ppu, int line) {
@@ -635,7 +636,7 @@ void ppu_runLine(Ppu *ppu, int line) {
   const LineWants wants = line_wants(ppu);
   auto fill = [&](uint16_t *buf) { fill_wanted(wants, buf); };
 
-  sprite_line(ppu, line, wants);
+  sprite_line(ppu, line, wants, true);
 
   if (!(ppu->render_flags & 1) && ppu_draw_whole_line_legacy(ppu, line)) return;
 

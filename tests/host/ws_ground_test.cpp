@@ -98,6 +98,49 @@ TEST_F(GroundTest, AliasingCellsSplitThePasses) {
   EXPECT_EQ(ground->course_lines, 2u);
 }
 
+// The tiles looked up on one frame serve the next only while the course map and the block map
+// base stay as they were.
+TEST_F(GroundTest, ANewCourseMapIsLookedUpAfresh) {
+  struct Case {
+    const char *what;
+    void (*change)(uint8_t *m, uint8_t *wram);
+    int (*tile_at)(int world_x);
+    bool wrap;  // the first lookups in generation 0, the change wrapping the number to 0 again
+  } cases[] = {
+      {"same course", [](uint8_t *, uint8_t *) {}, ground_tile_at},
+      {"metatiles of blocks 1 and 2 swapped",
+       [](uint8_t *m, uint8_t *) {
+         for (int i = 0; i < 4; i++) m[0x7004 + i] = 3, m[0x7008 + i] = 2;
+       },
+       [](int x) { return ground_tile_at(x) == 2 ? 3 : ground_tile_at(x) == 3 ? 2 : ground_tile_at(x); }},
+      {"block map base moved to $4D00", [](uint8_t *, uint8_t *wram) { wram[0xB1] = 0x4D; },
+       [](int x) { return ground_tile_at(x + 256); }},
+      {"block map base moved as the generation wraps", [](uint8_t *, uint8_t *wram) { wram[0xB1] = 0x4D; },
+       [](int x) { return ground_tile_at(x + 256); }, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    memset(ground, 0, sizeof *ground);
+    ground_wram(wram.data());
+    // A second block map, one column on, in the course from the start.
+    for (int row = 0; row < 16; row++)
+      for (int col = 0; col < 32; col++) wram[0x14D00 + row * 32 + col] = (uint8_t)(1 + (col + 1) % 3);
+    HovraGroundPrepare(ground, wram.data());
+    if (c.wrap) ground->cache_generation = 0;
+    wide_copy(398, 1);
+    ASSERT_TRUE(HovraGroundRenderLine(ground, copy, 100));
+    if (c.wrap) ground->cache_generation = 0x7FF;
+    c.change(wram.data() + 0x10000, wram.data());
+    HovraGroundPrepare(ground, wram.data());
+    ASSERT_TRUE(HovraGroundRenderLine(ground, copy, 100));
+    const uint32_t *row = &out[99 * 398];
+    for (int col = 0; col < 398; col++) {
+      if (col >= 71 && col < 327) continue;
+      ASSERT_EQ(row[col], tile_colour(c.tile_at(1024 + col - 71))) << col;
+    }
+  }
+}
+
 TEST_F(GroundTest, HorizontalFlipSamplesTheMirroredScreen) {
   HovraGroundPrepare(ground, wram.data());
   wide_copy(398, 1);
