@@ -215,7 +215,8 @@ static void backdrop_margins(HovraLayers *l, int line, uint32_t *wide, uint32_t 
   if (!HovraRecordsBackdropLineAtMargin(g_hovra_records_scratch_ppu, s_records, g_ppu, line, wide, width * 4, margin))
     return;
   if (line < 1 || line > kHovraPlaneRows) return;
-  l->blank_rows[line - 1] &= (uint8_t)~(kHovraBlankMargins398 | kHovraBlankMargins796);
+  l->blank_rows[line - 1] &=
+      (uint8_t)~(kHovraBlankMargins398 | kHovraBlankMargins796 | kHovraClearHudMargins398 | kHovraClearHudMargins796);
   const int row = (line - 1) * width;
   for (int x = 0; x < width; x++) {
     if (x >= margin && x < margin + 256) continue;

@@ -499,8 +499,8 @@ void split_margin(const HovraLayers *L, const Ppu *c, const uint32_t *wide, uint
   const uint16_t *words = c->main_line + kOrigin - m;  // indexed by wide column
   if (by_oam || !tags) {  // the whole margin goes one way
     if (by_oam) {
+      // The HUD's margins are cleared by the caller.
       memcpy(scene + x0, wide + x0, (size_t)(x1 - x0) * 4);
-      memset(hud + x0, 0, (size_t)(x1 - x0) * 4);
     } else {
       for (int x = x0; x < x1; x++) hud[x] = wide[x] | 0xFF000000u;
       memset(scene + x0, 0, (size_t)(x1 - x0) * 4);
@@ -525,10 +525,12 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
   const int m = w398 ? kHovraMargin398 : kHovraMargin796;
   uint32_t *scene = (w398 ? L->scene_398 : L->scene_796) + row * width;
   uint32_t *hud = (w398 ? L->hud_398 : L->hud_796) + row * width;
-  uint32_t *target = w398 ? L->wide_398 : L->wide_796;
-  uint32_t *trow = target + row * width;
+  // The copies draw into one row (pitch 0), split from there into the planes.
+  uint32_t *trow = L->wide_row;
   const uint8_t blank_bit = w398 ? kHovraBlankMargins398 : kHovraBlankMargins796;
+  const uint8_t clear_bit = w398 ? kHovraClearHudMargins398 : kHovraClearHudMargins796;
   if (!eligible) {
+    L->blank_rows[row] &= (uint8_t)~clear_bit;
     // The margins stay empty: no scene, an opaque black HUD.
     if (!(L->blank_rows[row] & blank_bit)) {
       static uint32_t opaque_black[kHovraMargin796];
@@ -542,17 +544,27 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
     }
   } else {
     L->blank_rows[row] &= (uint8_t)~blank_bit;
+    if (!by_oam) {
+      L->blank_rows[row] &= (uint8_t)~clear_bit;
+    } else if (!(L->blank_rows[row] & clear_bit)) {
+      // The margins go to the scene whole: the HUD's stay transparent.
+      memset(hud, 0, (size_t)m * 4);
+      memset(hud + m + 256, 0, (size_t)(width - m - 256) * 4);
+      L->blank_rows[row] |= clear_bit;
+    }
     // Every margin pixel is split below: [0, m) after the first pass, [m + 256, width) after
     // the last.
     const int mode = ppu->regs.bgmode & 7;
     const bool margin_sprites = !w398 && margin_sprite_prepass(L, ppu, line);
     const int passes = (!w398 && mode == 1) ? 2 : 1;
-    uint32_t left_saved[kHovraMargin796];
+    // Only the panorama and the vehicles write the copy's VRAM: without them it reads the unit's.
+    const bool writes_vram = (mode == 1 && line <= 47) || (w398 && !f.oam_whole_upload && L->vehicles.active);
     for (int pass = 0; pass < passes; pass++) {
       Ppu *c = &L->ppu_copy_a;
-      begin_writable(L, 0, c, ppu, (unsigned)m);
-      c->pixels = target;
-      c->pitch = width * 4;
+      if (writes_vram) begin_writable(L, 0, c, ppu, (unsigned)m);
+      else begin_shared(c, ppu, (unsigned)m);
+      c->pixels = trow;
+      c->pitch = 0;
       // The centre comes from the unit's own line.
       c->render_flags |= kPpuMarginsOnly;
       if (passes == 2) c->render_flags |= pass == 0 ? kPpuMarginsLeftOnly : kPpuMarginsRightOnly;
@@ -611,9 +623,7 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
         split_margin(L, c, trow, scene, hud, m, m + 256, width, by_oam);
       } else if (pass == 0) {
         split_margin(L, c, trow, scene, hud, m, 0, m, by_oam);
-        memcpy(left_saved, trow, (size_t)m * 4);
       } else {
-        memcpy(trow, left_saved, (size_t)m * 4);
         split_margin(L, c, trow, scene, hud, m, m + 256, width, by_oam);
       }
     }
@@ -1082,7 +1092,10 @@ void HovraLayersProcessLine(HovraLayers *L, Ppu *ppu, int line, int hud_active, 
   uint32_t *__restrict hud_796 = L->hud_796 + row * kHovraWidth796 + kHovraMargin796;
   const bool b398 = !(L->skip_wide & kHovraSkip398), b796 = !(L->skip_wide & kHovraSkip796);
   int count = 0;
+  // The HUD middles written here: their transparent bits go unless the line leaves them so.
+  const uint8_t clear_bits = (uint8_t)(kHovraClearHud256 | (b398 ? kHovraClearHud398 : 0) | (b796 ? kHovraClearHud796 : 0));
   if (whole_line_hud) {
+    L->blank_rows[row] &= (uint8_t)~clear_bits;
     for (int x = 0; x < 256; x++) hud[x] = src[x] | 0xFF000000u;
     if (b398) memcpy(hud_398, hud, kHovraWidth256 * 4);
     if (b796) memcpy(hud_796, hud, kHovraWidth256 * 4);
@@ -1104,10 +1117,15 @@ void HovraLayersProcessLine(HovraLayers *L, Ppu *ppu, int line, int hud_active, 
     }
     if (!any_hud) {  // the whole line is scene
       memcpy(scene, src, kHovraWidth256 * 4);
-      memset(hud, 0, kHovraWidth256 * 4);
-      if (b398) memcpy(scene_398, src, kHovraWidth256 * 4), memset(hud_398, 0, kHovraWidth256 * 4);
-      if (b796) memcpy(scene_796, src, kHovraWidth256 * 4), memset(hud_796, 0, kHovraWidth256 * 4);
+      if (b398) memcpy(scene_398, src, kHovraWidth256 * 4);
+      if (b796) memcpy(scene_796, src, kHovraWidth256 * 4);
+      const uint8_t was_clear = L->blank_rows[row];
+      if (!(was_clear & kHovraClearHud256)) memset(hud, 0, kHovraWidth256 * 4);
+      if (b398 && !(was_clear & kHovraClearHud398)) memset(hud_398, 0, kHovraWidth256 * 4);
+      if (b796 && !(was_clear & kHovraClearHud796)) memset(hud_796, 0, kHovraWidth256 * 4);
+      L->blank_rows[row] |= clear_bits;
     } else {
+      L->blank_rows[row] &= (uint8_t)~clear_bits;
       auto split = b398 ? (b796 ? split_centre<true, true> : split_centre<true, false>)
                         : (b796 ? split_centre<false, true> : split_centre<false, false>);
       count = split(src, mask, hud, scene, hud_398, scene_398, hud_796, scene_796);

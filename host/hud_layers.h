@@ -86,6 +86,15 @@ typedef struct HovraLayerFlags {
 } HovraLayerFlags;
 
 enum { kHovraBlankMargins398 = 1, kHovraBlankMargins796 = 2, kHovraBlankScene = 4 };
+// Bits of HovraLayers.blank_rows for HUD rows already transparent: the 256 plane's row, the
+// middles (256 columns) of the 398 and 796 rows, and the margins of those rows.
+enum {
+  kHovraClearHud256 = 8,
+  kHovraClearHud398 = 16,
+  kHovraClearHud796 = 32,
+  kHovraClearHudMargins398 = 64,
+  kHovraClearHudMargins796 = 128
+};
 // Bits of HovraLayers.skip_wide: the 398 or 796 planes are not built.
 enum { kHovraSkip398 = 1, kHovraSkip796 = 2 };
 
@@ -95,10 +104,11 @@ typedef struct HovraLayers {
   uint32_t scratch_256[kHovraPlaneRows * kHovraWidth256];
   uint32_t scene_398[kHovraPlaneRows * kHovraWidth398];
   uint32_t hud_398[kHovraPlaneRows * kHovraWidth398];
-  uint32_t wide_398[kHovraPlaneRows * kHovraWidth398];  // the wide targets: margins only
+  uint32_t wide_398[kHovraPlaneRows * kHovraWidth398];  // the records' backdrop margins
   uint32_t scene_796[kHovraPlaneRows * kHovraWidth796];
   uint32_t hud_796[kHovraPlaneRows * kHovraWidth796];
   uint32_t wide_796[kHovraPlaneRows * kHovraWidth796];
+  uint32_t wide_row[kHovraWidth796];  // the line the wide copies draw, before it is split
   Ppu ppu_copy_a;
   Ppu ppu_copy_b;
   Ppu ppu_copy_c;
@@ -150,7 +160,8 @@ typedef struct HovraLayers {
   // Per plane row, what need not be written again (kHovraBlank*): bit 0 (398 wide) or bit 1
   // (796 wide) while that row's margins hold what a line without the wide render leaves there
   // (no scene, an opaque black HUD); bit 2 while the row is empty in all three scene planes
-  // between the margins. Whatever else writes there clears the bit.
+  // between the margins; kHovraClearHud* while that part of the row's HUD is all transparent.
+  // Whatever else writes there clears the bit.
   uint8_t blank_rows[kHovraPlaneRows];
 } HovraLayers;
 

@@ -34,6 +34,7 @@ struct Blocks {
       l->flags = from.flags;
       l->vehicles = from.vehicles;
       l->ground = from.ground;
+      l->captured_lines = l->hud_lines = l->protected_lines = l->hud_pixels = 0;  // this frame's counts
     }
     some->skip_wide = skip;
   }
@@ -209,6 +210,9 @@ void random_cases(uint32_t seed, int cases, void (*extra)(Ppu *, uint32_t *), bo
   RaceScene race;  // its course map serves the ground
   uint32_t rng = seed;
   const uint8_t skips[] = {kHovraSkip796, kHovraSkip398, kHovraSkip398 | kHovraSkip796};
+  // The blocks live from case to case, as from frame to frame: nothing a frame leaves (the rows
+  // known to be blank or transparent) may show in the next.
+  Blocks b;
   for (int c = 0; c < cases; c++) {
     SCOPED_TRACE(testing::Message() << "case " << c);
     // A few lines of one frame: line 1, the anchored HUD's lines 19-30, the band to 48, below.
@@ -220,7 +224,6 @@ void random_cases(uint32_t seed, int cases, void (*extra)(Ppu *, uint32_t *), bo
     random_unit(ppu, &rng, lines);
     random_frame(race.layers, &rng);
     if (extra) extra(ppu, &rng);
-    Blocks b;
     const uint8_t skip = skips[c % 3];
     b.set_up(*race.layers, skip);
     ppu_runLine(ppu, 0);
