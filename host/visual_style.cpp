@@ -59,7 +59,7 @@ const uint32_t kGlowFactor = 18641;
 
 // One colour's values. The lanes of glow, pos and neg are blue, green, red and alpha.
 struct alignas(32) Colour {
-  uint16_t pos[4];   // the graded colour in 16.16 clamped to 0..65,535 (alpha 65,535)
+  uint16_t pos[4];   // the graded colour in 16.16 clamped to 0..65,535, less 32,768 (alpha 65,535)
   uint16_t neg[4];   // minus the graded colour clamped to 0..65,535 (alpha 0)
   uint16_t glow[4];  // "Enhanced": the glow source, colour x weight x 512 (alpha 0)
   uint32_t packed;   // the finished pixel when there is no glow to add
@@ -129,11 +129,11 @@ void enhanced_colour(uint32_t p, Colour *e) {
     const int32_t g = c + ((6554 * (c - l)) >> 16);
     const int32_t v = g + (int32_t)(((int64_t)(g - kOne / 2) * g_contrast[li]) >> 16) + g_tint[k][li];
     packed |= (uint32_t)to_byte(v) << (16 - 8 * k);
-    e->pos[2 - k] = (uint16_t)std::min(std::max(v, 0), 65535);
+    e->pos[2 - k] = (uint16_t)(std::min(std::max(v, 0), 65535) ^ 0x8000);
     e->neg[2 - k] = (uint16_t)std::min(std::max(-v, 0), 65535);
     e->glow[2 - k] = (uint16_t)((c * w + kOne / 2) >> 16);
   }
-  e->pos[3] = 65535, e->neg[3] = 0, e->glow[3] = 0;
+  e->pos[3] = 65535 ^ 0x8000, e->neg[3] = 0, e->glow[3] = 0;
   e->packed = packed;
 }
 
@@ -545,7 +545,12 @@ void tent_row(const uint16_t *in, uint16_t *out, int width, int margin) {
 }
 
 // One output channel: the graded value (pos, neg) plus the glow of a tap sum v, as a byte.
+//
+// The vector forms keep the sum less 32,768 in a signed word u' (the table's pos is stored so):
+// the sum's clamp at 65,535 is the signed add's at 32,767, and (u x 255 + 32,768) >> 16 is
+// (u' x 255) >> 16, the signed product's high word, plus 128, added to the bytes once packed.
 inline uint32_t glow_lane(uint32_t v, uint32_t pos, uint32_t neg) {
+  pos ^= 0x8000;
   int32_t u = (int32_t)((v * kGlowFactor) >> 16) - (int32_t)neg;
   u = u < 0 ? 0 : u;
   u += (int32_t)pos;
@@ -556,8 +561,7 @@ inline uint32_t glow_lane(uint32_t v, uint32_t pos, uint32_t neg) {
 #if defined(HOVRA_STYLE_AVX2)
 // Four pixels' lanes of finish_row() from column x.
 AVX2 inline __m256i finish4(const uint16_t *const *t, const char *base, const uint32_t *off, int x) {
-  const __m256i factor = _mm256_set1_epi16((short)kGlowFactor), k65280 = _mm256_set1_epi16((short)65280);
-  const __m256i k128 = _mm256_set1_epi16(128);
+  const __m256i factor = _mm256_set1_epi16((short)kGlowFactor), k255 = _mm256_set1_epi16(255);
   const int i = 4 * x;
   const __m256i h0 = _mm256_load_si256((const __m256i *)(t[0] + i)), h1 = _mm256_load_si256((const __m256i *)(t[1] + i));
   const __m256i h2 = _mm256_load_si256((const __m256i *)(t[2] + i)), h3 = _mm256_load_si256((const __m256i *)(t[3] + i));
@@ -570,11 +574,13 @@ AVX2 inline __m256i finish4(const uint16_t *const *t, const char *base, const ui
   const __m256i bd = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_load_si128((const __m128i *)(base + off[x + 1]))),
                                              _mm_load_si128((const __m128i *)(base + off[x + 3])), 1);
   const __m256i pos = _mm256_unpacklo_epi64(ac, bd), neg = _mm256_unpackhi_epi64(ac, bd);
-  const __m256i u = _mm256_adds_epu16(_mm256_subs_epu16(_mm256_mulhi_epu16(v, factor), neg), pos);
-  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(u, k65280), k128), 8);
+  const __m256i u = _mm256_adds_epi16(_mm256_subs_epu16(_mm256_mulhi_epu16(v, factor), neg), pos);
+  return _mm256_mulhi_epi16(u, k255);
 }
 // Eight finished pixels from two fours (the pack interleaves the halves: pixels 0-1, 4-5, 2-3, 6-7).
-AVX2 inline __m256i eight(__m256i a, __m256i b) { return _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8); }
+AVX2 inline __m256i eight(__m256i a, __m256i b) {
+  return _mm256_permute4x64_epi64(_mm256_xor_si256(_mm256_packs_epi16(a, b), _mm256_set1_epi8((char)0x80)), 0xD8);
+}
 // finish_row() eight pixels at a time; returns the columns done.
 AVX2 int finish_avx2(const uint16_t *const rows[5], const char *base, const uint32_t *off, uint32_t *out, int width) {
   const uint16_t *const t[5] = {rows[0], rows[1], rows[2], rows[3], rows[4]};  // not reloaded after each store
@@ -599,7 +605,7 @@ void finish_row(const uint16_t *const t[5], const ReadRow &row, uint32_t *out, i
 #endif
 #if defined(__SSE2__)
   if (g_simd >= 1) {
-    const __m128i factor = _mm_set1_epi16((short)kGlowFactor), k65280 = _mm_set1_epi16((short)65280), k128 = _mm_set1_epi16(128);
+    const __m128i factor = _mm_set1_epi16((short)kGlowFactor), k255 = _mm_set1_epi16(255), k128 = _mm_set1_epi8((char)0x80);
     auto two = [&](int x) {  // two pixels' lanes
       const int i = 4 * x;
       const __m128i h0 = _mm_load_si128((const __m128i *)(t[0] + i)), h1 = _mm_load_si128((const __m128i *)(t[1] + i));
@@ -609,13 +615,12 @@ void finish_row(const uint16_t *const t[5], const ReadRow &row, uint32_t *out, i
       const __m128i v = _mm_add_epi16(_mm_slli_epi16(c, 1), _mm_add_epi16(_mm_add_epi16(h0, h4), h2));
       const __m128i a = _mm_load_si128((const __m128i *)(base + off[x])), b = _mm_load_si128((const __m128i *)(base + off[x + 1]));
       const __m128i pos = _mm_unpacklo_epi64(a, b), neg = _mm_unpackhi_epi64(a, b);
-      const __m128i u = _mm_adds_epu16(_mm_subs_epu16(_mm_mulhi_epu16(v, factor), neg), pos);
-      // (u x 255 + 32,768) >> 16 as ((u x 65,280) >> 16 + 128) >> 8.
-      return _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(u, k65280), k128), 8);
+      const __m128i u = _mm_adds_epi16(_mm_subs_epu16(_mm_mulhi_epu16(v, factor), neg), pos);
+      return _mm_mulhi_epi16(u, k255);
     };
-    for (; x + 4 <= width; x += 4) _mm_storeu_si128((__m128i *)(out + x), _mm_packus_epi16(two(x), two(x + 2)));
+    for (; x + 4 <= width; x += 4) _mm_storeu_si128((__m128i *)(out + x), _mm_xor_si128(_mm_packs_epi16(two(x), two(x + 2)), k128));
     if (x + 2 <= width) {
-      _mm_storel_epi64((__m128i *)(out + x), _mm_packus_epi16(two(x), _mm_setzero_si128()));
+      _mm_storel_epi64((__m128i *)(out + x), _mm_xor_si128(_mm_packs_epi16(two(x), _mm_setzero_si128()), k128));
       x += 2;
     }
   }
