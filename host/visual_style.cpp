@@ -303,12 +303,12 @@ struct ReadRow {
   uint32_t *own;
   Colour *copies;
 };
-ReadRow g_read[3];
+ReadRow g_read[4];
 uint32_t *g_copy_offsets;  // of copies[x]: 32 x
 // Lanes past a row's end, which the tent's vector loops may read and write.
 constexpr int kSlack = 64;
 uint16_t *g_glow;
-uint16_t *g_tent[5];
+uint16_t *g_tent[6];
 uint16_t *g_zero;
 int g_work_width;
 
@@ -331,7 +331,7 @@ void row_free(void *p) {
 bool grow(int width) {
   if (g_work_width >= width) return true;
   const size_t lanes = 4 * (size_t)width + kSlack;
-  uint16_t **rows[] = {&g_glow, &g_tent[0], &g_tent[1], &g_tent[2], &g_tent[3], &g_tent[4], &g_zero};
+  uint16_t **rows[] = {&g_glow, &g_tent[0], &g_tent[1], &g_tent[2], &g_tent[3], &g_tent[4], &g_tent[5], &g_zero};
   bool ok = true;
   for (uint16_t **r : rows) {
     row_free(*r);
@@ -559,15 +559,9 @@ inline uint32_t glow_lane(uint32_t v, uint32_t pos, uint32_t neg) {
 }
 
 #if defined(HOVRA_STYLE_AVX2)
-// Four pixels' lanes of finish_row() from column x.
-AVX2 inline __m256i finish4(const uint16_t *const *t, const char *base, const uint32_t *off, int x) {
+// Four pixels' lanes of finish_row() from column x, their tap sums v.
+AVX2 inline __m256i graded4(__m256i v, const char *base, const uint32_t *off, int x) {
   const __m256i factor = _mm256_set1_epi16((short)kGlowFactor), k255 = _mm256_set1_epi16(255);
-  const int i = 4 * x;
-  const __m256i h0 = _mm256_load_si256((const __m256i *)(t[0] + i)), h1 = _mm256_load_si256((const __m256i *)(t[1] + i));
-  const __m256i h2 = _mm256_load_si256((const __m256i *)(t[2] + i)), h3 = _mm256_load_si256((const __m256i *)(t[3] + i));
-  const __m256i h4 = _mm256_load_si256((const __m256i *)(t[4] + i));
-  const __m256i c = _mm256_add_epi16(_mm256_add_epi16(h1, h3), h2);
-  const __m256i v = _mm256_add_epi16(_mm256_slli_epi16(c, 1), _mm256_add_epi16(_mm256_add_epi16(h0, h4), h2));
   // Pixels 0 and 2, 1 and 3 in the two halves, then their pos and neg words.
   const __m256i ac = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_load_si128((const __m128i *)(base + off[x]))),
                                              _mm_load_si128((const __m128i *)(base + off[x + 2])), 1);
@@ -576,6 +570,15 @@ AVX2 inline __m256i finish4(const uint16_t *const *t, const char *base, const ui
   const __m256i pos = _mm256_unpacklo_epi64(ac, bd), neg = _mm256_unpackhi_epi64(ac, bd);
   const __m256i u = _mm256_adds_epi16(_mm256_subs_epu16(_mm256_mulhi_epu16(v, factor), neg), pos);
   return _mm256_mulhi_epi16(u, k255);
+}
+// Four pixels' lanes of finish_row() from column x.
+AVX2 inline __m256i finish4(const uint16_t *const *t, const char *base, const uint32_t *off, int x) {
+  const int i = 4 * x;
+  const __m256i h0 = _mm256_load_si256((const __m256i *)(t[0] + i)), h1 = _mm256_load_si256((const __m256i *)(t[1] + i));
+  const __m256i h2 = _mm256_load_si256((const __m256i *)(t[2] + i)), h3 = _mm256_load_si256((const __m256i *)(t[3] + i));
+  const __m256i h4 = _mm256_load_si256((const __m256i *)(t[4] + i));
+  const __m256i c = _mm256_add_epi16(_mm256_add_epi16(h1, h3), h2);
+  return graded4(_mm256_add_epi16(_mm256_slli_epi16(c, 1), _mm256_add_epi16(_mm256_add_epi16(h0, h4), h2)), base, off, x);
 }
 // Eight finished pixels from two fours (the pack interleaves the halves: pixels 0-1, 4-5, 2-3, 6-7).
 AVX2 inline __m256i eight(__m256i a, __m256i b) {
@@ -592,16 +595,42 @@ AVX2 int finish_avx2(const uint16_t *const rows[5], const char *base, const uint
   for (; x + 8 <= width; x += 8) _mm256_storeu_si256((__m256i *)(out + x), eight(finish4(t, base, off, x), finish4(t, base, off, x + 4)));
   return x;
 }
+// The tap sums of four pixels from column x in rows y and y + 1 from the tents of rows y - 2 to
+// y + 3: (h0 + h4) + 2 (h1 + h2 + h3) + h2 and (h1 + h5) + 2 (h2 + h3 + h4) + h3.
+AVX2 inline void sums_pair(const uint16_t *const *t, int x, __m256i *va, __m256i *vb) {
+  const int i = 4 * x;
+  const __m256i h0 = _mm256_load_si256((const __m256i *)(t[0] + i)), h1 = _mm256_load_si256((const __m256i *)(t[1] + i));
+  const __m256i h2 = _mm256_load_si256((const __m256i *)(t[2] + i)), h3 = _mm256_load_si256((const __m256i *)(t[3] + i));
+  const __m256i h4 = _mm256_load_si256((const __m256i *)(t[4] + i)), h5 = _mm256_load_si256((const __m256i *)(t[5] + i));
+  const __m256i q = _mm256_add_epi16(h2, h3);
+  *va = _mm256_add_epi16(_mm256_slli_epi16(_mm256_add_epi16(q, h1), 1), _mm256_add_epi16(_mm256_add_epi16(h0, h4), h2));
+  *vb = _mm256_add_epi16(_mm256_slli_epi16(_mm256_add_epi16(q, h4), 1), _mm256_add_epi16(_mm256_add_epi16(h1, h5), h3));
+}
+// finish_avx2() of two rows y and y + 1 at once (a and b), from the tents of the six rows around
+// them (rows[0..5], y - 2 to y + 3), each loaded once for both.
+AVX2 int finish_pair_avx2(const uint16_t *const rows[6], const ReadRow &a, const ReadRow &b, uint32_t *out_a, uint32_t *out_b, int width) {
+  const uint16_t *const t[6] = {rows[0], rows[1], rows[2], rows[3], rows[4], rows[5]};
+  const char *base_a = a.base, *base_b = b.base;
+  const uint32_t *off_a = a.offsets, *off_b = b.offsets;
+  int x = 0;
+  for (; x + 8 <= width; x += 8) {
+    __m256i va0, vb0, va1, vb1;
+    sums_pair(t, x, &va0, &vb0), sums_pair(t, x + 4, &va1, &vb1);
+    _mm256_storeu_si256((__m256i *)(out_a + x), eight(graded4(va0, base_a, off_a, x), graded4(va1, base_a, off_a, x + 4)));
+    _mm256_storeu_si256((__m256i *)(out_b + x), eight(graded4(vb0, base_b, off_b, x), graded4(vb1, base_b, off_b, x + 4)));
+  }
+  return x;
+}
 #endif
 
-// Row y's finished pixels from the tents of the five rows around it (t[0..4], clamped to the
-// plane) and its colours.
-void finish_row(const uint16_t *const t[5], const ReadRow &row, uint32_t *out, int width) {
+// Row y's finished pixels of the columns from x0 on, from the tents of the five rows around it
+// (t[0..4], clamped to the plane) and its colours.
+void finish_row(const uint16_t *const t[5], const ReadRow &row, uint32_t *out, int width, int x0 = 0) {
   const char *base = row.base;
   const uint32_t *off = row.offsets;
-  int x = 0;
+  int x = x0;
 #if defined(HOVRA_STYLE_AVX2)
-  if (g_simd >= 2) x = finish_avx2(t, base, off, out, width);
+  if (g_simd >= 2 && x == 0) x = finish_avx2(t, base, off, out, width);
 #endif
 #if defined(__SSE2__)
   if (g_simd >= 1) {
@@ -642,20 +671,31 @@ void enhanced(const uint32_t *src, uint32_t *dst, int width, int rows, int margi
     for (int y = 0; y < rows; y++) plain_row(1, src + y * width, dst + y * width, width, nullptr);
     return;
   }
-  bool bright[5] = {};  // by row % 5: the row's tent is not all zero
+  // With AVX2 the rows are finished two at a time, from the six rows of tents around them.
+  const bool pairs = g_simd >= 2;
+  bool bright[6] = {};  // by row % 6: the row's tent is not all zero
   for (int r = 0; r < rows + 2; r++) {
     if (r < rows) {  // read row r
-      bright[r % 5] = read_row(src + r * width, &g_read[r % 3], g_glow, width);
-      if (bright[r % 5]) tent_row(g_glow, g_tent[r % 5], width, margin);
+      bright[r % 6] = read_row(src + r * width, &g_read[r % 4], g_glow, width);
+      if (bright[r % 6]) tent_row(g_glow, g_tent[r % 6], width, margin);
     }
-    const int y = r - 2;  // finish row y
-    if (y < 0) continue;
-    const uint16_t *t[5];
-    for (int dy = -2; dy <= 2; dy++) {
-      const int yy = std::min(rows - 1, std::max(0, y + dy));
-      t[dy + 2] = bright[yy % 5] ? g_tent[yy % 5] : g_zero;
+    const int y = r - 2;  // finish row y, or rows y - 1 and y
+    if (y < 0 || (pairs && y % 2 == 0 && y < rows - 1)) continue;
+    const int first = pairs && y % 2 == 1 ? y - 1 : y;
+    const uint16_t *t[6];
+    for (int dy = -2; dy <= 3; dy++) {
+      const int yy = std::min(rows - 1, std::max(0, first + dy));
+      t[dy + 2] = bright[yy % 6] ? g_tent[yy % 6] : g_zero;
     }
-    finish_row(t, g_read[y % 3], dst + y * width, width);
+    if (first == y) {
+      finish_row(t, g_read[y % 4], dst + y * width, width);
+      continue;
+    }
+#if defined(HOVRA_STYLE_AVX2)
+    const int x = finish_pair_avx2(t, g_read[first % 4], g_read[y % 4], dst + first * width, dst + y * width, width);
+    finish_row(t, g_read[first % 4], dst + first * width, width, x);
+    finish_row(t + 1, g_read[y % 4], dst + y * width, width, x);
+#endif
   }
 }
 
