@@ -303,12 +303,12 @@ struct ReadRow {
   uint32_t *own;
   Colour *copies;
 };
-ReadRow g_read[4];
+ReadRow g_read[6];
 uint32_t *g_copy_offsets;  // of copies[x]: 32 x
 // Lanes past a row's end, which the tent's vector loops may read and write.
 constexpr int kSlack = 64;
 uint16_t *g_glow;
-uint16_t *g_tent[6];
+uint16_t *g_tent[8];
 uint16_t *g_zero;
 int g_work_width;
 
@@ -331,7 +331,7 @@ void row_free(void *p) {
 bool grow(int width) {
   if (g_work_width >= width) return true;
   const size_t lanes = 4 * (size_t)width + kSlack;
-  uint16_t **rows[] = {&g_glow, &g_tent[0], &g_tent[1], &g_tent[2], &g_tent[3], &g_tent[4], &g_tent[5], &g_zero};
+  uint16_t **rows[] = {&g_glow, &g_tent[0], &g_tent[1], &g_tent[2], &g_tent[3], &g_tent[4], &g_tent[5], &g_tent[6], &g_tent[7], &g_zero};
   bool ok = true;
   for (uint16_t **r : rows) {
     row_free(*r);
@@ -595,29 +595,28 @@ AVX2 int finish_avx2(const uint16_t *const rows[5], const char *base, const uint
   for (; x + 8 <= width; x += 8) _mm256_storeu_si256((__m256i *)(out + x), eight(finish4(t, base, off, x), finish4(t, base, off, x + 4)));
   return x;
 }
-// The tap sums of four pixels from column x in rows y and y + 1 from the tents of rows y - 2 to
-// y + 3: (h0 + h4) + 2 (h1 + h2 + h3) + h2 and (h1 + h5) + 2 (h2 + h3 + h4) + h3.
-AVX2 inline void sums_pair(const uint16_t *const *t, int x, __m256i *va, __m256i *vb) {
-  const int i = 4 * x;
-  const __m256i h0 = _mm256_load_si256((const __m256i *)(t[0] + i)), h1 = _mm256_load_si256((const __m256i *)(t[1] + i));
-  const __m256i h2 = _mm256_load_si256((const __m256i *)(t[2] + i)), h3 = _mm256_load_si256((const __m256i *)(t[3] + i));
-  const __m256i h4 = _mm256_load_si256((const __m256i *)(t[4] + i)), h5 = _mm256_load_si256((const __m256i *)(t[5] + i));
-  const __m256i q = _mm256_add_epi16(h2, h3);
-  *va = _mm256_add_epi16(_mm256_slli_epi16(_mm256_add_epi16(q, h1), 1), _mm256_add_epi16(_mm256_add_epi16(h0, h4), h2));
-  *vb = _mm256_add_epi16(_mm256_slli_epi16(_mm256_add_epi16(q, h4), 1), _mm256_add_epi16(_mm256_add_epi16(h1, h5), h3));
-}
-// finish_avx2() of two rows y and y + 1 at once (a and b), from the tents of the six rows around
-// them (rows[0..5], y - 2 to y + 3), each loaded once for both.
-AVX2 int finish_pair_avx2(const uint16_t *const rows[6], const ReadRow &a, const ReadRow &b, uint32_t *out_a, uint32_t *out_b, int width) {
-  const uint16_t *const t[6] = {rows[0], rows[1], rows[2], rows[3], rows[4], rows[5]};
-  const char *base_a = a.base, *base_b = b.base;
-  const uint32_t *off_a = a.offsets, *off_b = b.offsets;
+// finish_avx2() of the kRows rows from y on at once (row[k], out[k]), from the tents of the rows
+// around them (rows[0..kRows + 3], y - 2 to y + kRows + 1), each loaded once for all: the tap
+// sums of each row as the box sums of three of the box sums of three rows.
+template <int kRows>
+AVX2 int finish_rows_avx2(const uint16_t *const rows[], const ReadRow *const row[], uint32_t *const out[], int width) {
+  const uint16_t *t[kRows + 4];
+  const char *base[kRows];
+  const uint32_t *off[kRows];
+  for (int k = 0; k < kRows + 4; k++) t[k] = rows[k];
+  for (int k = 0; k < kRows; k++) base[k] = row[k]->base, off[k] = row[k]->offsets;
   int x = 0;
   for (; x + 8 <= width; x += 8) {
-    __m256i va0, vb0, va1, vb1;
-    sums_pair(t, x, &va0, &vb0), sums_pair(t, x + 4, &va1, &vb1);
-    _mm256_storeu_si256((__m256i *)(out_a + x), eight(graded4(va0, base_a, off_a, x), graded4(va1, base_a, off_a, x + 4)));
-    _mm256_storeu_si256((__m256i *)(out_b + x), eight(graded4(vb0, base_b, off_b, x), graded4(vb1, base_b, off_b, x + 4)));
+    __m256i v[2][kRows];
+    for (int half = 0; half < 2; half++) {
+      const int i = 4 * (x + 4 * half);
+      __m256i h[kRows + 4], box[kRows + 2];
+      for (int k = 0; k < kRows + 4; k++) h[k] = _mm256_load_si256((const __m256i *)(t[k] + i));
+      for (int k = 0; k < kRows + 2; k++) box[k] = _mm256_add_epi16(_mm256_add_epi16(h[k], h[k + 1]), h[k + 2]);
+      for (int k = 0; k < kRows; k++) v[half][k] = _mm256_add_epi16(_mm256_add_epi16(box[k], box[k + 1]), box[k + 2]);
+    }
+    for (int k = 0; k < kRows; k++)
+      _mm256_storeu_si256((__m256i *)(out[k] + x), eight(graded4(v[0][k], base[k], off[k], x), graded4(v[1][k], base[k], off[k], x + 4)));
   }
   return x;
 }
@@ -671,31 +670,31 @@ void enhanced(const uint32_t *src, uint32_t *dst, int width, int rows, int margi
     for (int y = 0; y < rows; y++) plain_row(1, src + y * width, dst + y * width, width, nullptr);
     return;
   }
-  // With AVX2 the rows are finished two at a time, from the six rows of tents around them.
-  const bool pairs = g_simd >= 2;
-  bool bright[6] = {};  // by row % 6: the row's tent is not all zero
+  // With AVX2 the rows are finished four at a time, from the eight rows of tents around them.
+  const int group = g_simd >= 2 ? 4 : 1;
+  bool bright[8] = {};  // by row % 8: the row's tent is not all zero
   for (int r = 0; r < rows + 2; r++) {
     if (r < rows) {  // read row r
-      bright[r % 6] = read_row(src + r * width, &g_read[r % 4], g_glow, width);
-      if (bright[r % 6]) tent_row(g_glow, g_tent[r % 6], width, margin);
+      bright[r % 8] = read_row(src + r * width, &g_read[r % 6], g_glow, width);
+      if (bright[r % 8]) tent_row(g_glow, g_tent[r % 8], width, margin);
     }
-    const int y = r - 2;  // finish row y, or rows y - 1 and y
-    if (y < 0 || (pairs && y % 2 == 0 && y < rows - 1)) continue;
-    const int first = pairs && y % 2 == 1 ? y - 1 : y;
-    const uint16_t *t[6];
-    for (int dy = -2; dy <= 3; dy++) {
+    const int y = r - 2;  // finish the rows from first to y
+    if (y < 0 || ((y + 1) % group != 0 && y < rows - 1)) continue;
+    const int first = y - y % group;
+    const uint16_t *t[8];
+    for (int dy = -2; dy <= y - first + 2; dy++) {
       const int yy = std::min(rows - 1, std::max(0, first + dy));
-      t[dy + 2] = bright[yy % 6] ? g_tent[yy % 6] : g_zero;
+      t[dy + 2] = bright[yy % 8] ? g_tent[yy % 8] : g_zero;
     }
-    if (first == y) {
-      finish_row(t, g_read[y % 4], dst + y * width, width);
-      continue;
-    }
+    int x = 0;
 #if defined(HOVRA_STYLE_AVX2)
-    const int x = finish_pair_avx2(t, g_read[first % 4], g_read[y % 4], dst + first * width, dst + y * width, width);
-    finish_row(t, g_read[first % 4], dst + first * width, width, x);
-    finish_row(t + 1, g_read[y % 4], dst + y * width, width, x);
+    if (y - first == 3) {
+      const ReadRow *read[4] = {&g_read[first % 6], &g_read[(first + 1) % 6], &g_read[(first + 2) % 6], &g_read[y % 6]};
+      uint32_t *const out[4] = {dst + first * width, dst + (first + 1) * width, dst + (first + 2) * width, dst + y * width};
+      x = finish_rows_avx2<4>(t, read, out, width);
+    }
 #endif
+    for (int k = first; k <= y; k++) finish_row(t + (k - first), g_read[k % 6], dst + k * width, width, x);
   }
 }
 
