@@ -203,12 +203,20 @@ void set_simd() {
 }
 
 #if defined(HOVRA_STYLE_AVX2)
+// Two pixels' offsets in one load (the first in the low half): one load less than two.
+inline uint64_t two_offsets(const uint32_t *off) {
+  uint64_t o;
+  memcpy(&o, off, 8);
+  return o;
+}
+
 // Four pixels' glow sources (g is the table's glow words).
 AVX2 inline __m256i glow4(const char *g, const uint32_t *off) {
+  const uint64_t o01 = two_offsets(off), o23 = two_offsets(off + 2);
   const __m128i lo = _mm_castps_si128(
-      _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64((const __m128i *)(g + off[0]))), (const __m64 *)(g + off[1])));
+      _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64((const __m128i *)(g + (uint32_t)o01))), (const __m64 *)(g + (o01 >> 32))));
   const __m128i hi = _mm_castps_si128(
-      _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64((const __m128i *)(g + off[2]))), (const __m64 *)(g + off[3])));
+      _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64((const __m128i *)(g + (uint32_t)o23))), (const __m64 *)(g + (o23 >> 32))));
   return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
 }
 
@@ -563,10 +571,11 @@ inline uint32_t glow_lane(uint32_t v, uint32_t pos, uint32_t neg) {
 AVX2 inline __m256i graded4(__m256i v, const char *base, const uint32_t *off, int x) {
   const __m256i factor = _mm256_set1_epi16((short)kGlowFactor), k255 = _mm256_set1_epi16(255);
   // Pixels 0 and 2, 1 and 3 in the two halves, then their pos and neg words.
-  const __m256i ac = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_load_si128((const __m128i *)(base + off[x]))),
-                                             _mm_load_si128((const __m128i *)(base + off[x + 2])), 1);
-  const __m256i bd = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_load_si128((const __m128i *)(base + off[x + 1]))),
-                                             _mm_load_si128((const __m128i *)(base + off[x + 3])), 1);
+  const uint64_t o01 = two_offsets(off + x), o23 = two_offsets(off + x + 2);
+  const __m256i ac = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_load_si128((const __m128i *)(base + (uint32_t)o01))),
+                                             _mm_load_si128((const __m128i *)(base + (uint32_t)o23)), 1);
+  const __m256i bd = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_load_si128((const __m128i *)(base + (o01 >> 32)))),
+                                             _mm_load_si128((const __m128i *)(base + (o23 >> 32))), 1);
   const __m256i pos = _mm256_unpacklo_epi64(ac, bd), neg = _mm256_unpackhi_epi64(ac, bd);
   const __m256i u = _mm256_adds_epi16(_mm256_subs_epu16(_mm256_mulhi_epu16(v, factor), neg), pos);
   return _mm256_mulhi_epi16(u, k255);
