@@ -210,16 +210,6 @@ inline uint64_t two_offsets(const uint32_t *off) {
   return o;
 }
 
-// Four pixels' glow sources (g is the table's glow words).
-AVX2 inline __m256i glow4(const char *g, const uint32_t *off) {
-  const uint64_t o01 = two_offsets(off), o23 = two_offsets(off + 2);
-  const __m128i lo = _mm_castps_si128(
-      _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64((const __m128i *)(g + (uint32_t)o01))), (const __m64 *)(g + (o01 >> 32))));
-  const __m128i hi = _mm_castps_si128(
-      _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64((const __m128i *)(g + (uint32_t)o23))), (const __m64 *)(g + (o23 >> 32))));
-  return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
-}
-
 // offsets() eight pixels at a time, with the glow sources or without; returns the columns done.
 template <bool kGlow>
 AVX2 int offsets_avx2(const uint32_t *src, uint32_t *off, uint16_t *glow, int width, uint32_t *odd, uint64_t *lit) {
@@ -232,8 +222,9 @@ AVX2 int offsets_avx2(const uint32_t *src, uint32_t *off, uint16_t *glow, int wi
     const __m256i o = _mm256_and_si256(_mm256_xor_si256(_mm256_slli_epi32(p, 5), _mm256_srli_epi32(p, 6)), mask);
     _mm256_storeu_si256((__m256i *)(off + x), o);
     bad = _mm256_or_si256(bad, _mm256_xor_si256(p, _mm256_srli_epi32(p, 5)));
-    if (kGlow) {  // four pixels' sources a store
-      const __m256i a = glow4(g, off + x), b = glow4(g, off + x + 4);
+    if (kGlow) {  // four pixels' sources a gather and a store
+      const __m256i a = _mm256_i32gather_epi64((const long long *)g, _mm256_castsi256_si128(o), 1);
+      const __m256i b = _mm256_i32gather_epi64((const long long *)g, _mm256_extracti128_si256(o, 1), 1);
       _mm256_storeu_si256((__m256i *)(glow + 4 * x), a);
       _mm256_storeu_si256((__m256i *)(glow + 4 * x + 16), b);
       on = _mm256_or_si256(on, _mm256_or_si256(a, b));
