@@ -6,8 +6,9 @@
 // of them, filled once, and a row of such pixels needs no check; other colours go through a small
 // cache checked against the whole pixel. "Enhanced" runs row by row in 16-bit fixed point, each
 // pixel's channels side by side in four lanes (blue, green, red, alpha, the order of the output's
-// bytes): the glow sources of a row, their horizontal tent into a ring of five rows, and the
-// vertical tent of the ring added to the graded colour of the row two behind. The row loops take
+// bytes): the glow sources of a row, their horizontal tent into a ring of eight rows, and the
+// vertical tent of the ring added to the graded colour of the row two behind (with AVX2 of the
+// four rows up to it at once, each tent row loaded once for the four). The row loops take
 // eight pixels at a time with AVX2 where the processor has it (found at run time), else two or
 // four with SSE2, else one: the same bytes each way.
 #include "host/visual_style.h"
@@ -59,7 +60,7 @@ const uint32_t kGlowFactor = 18641;
 
 // One colour's values. The lanes of glow, pos and neg are blue, green, red and alpha.
 struct alignas(32) Colour {
-  uint16_t pos[4];   // the graded colour in 16.16 clamped to 0..65,535, less 32,768 (alpha 65,535)
+  uint16_t pos[4];   // the graded colour in 16.16 clamped to 0..65,535 (alpha 65,535), less 32,768 as a signed word
   uint16_t neg[4];   // minus the graded colour clamped to 0..65,535 (alpha 0)
   uint16_t glow[4];  // "Enhanced": the glow source, colour x weight x 512 (alpha 0)
   uint32_t packed;   // the finished pixel when there is no glow to add
@@ -293,9 +294,9 @@ bool offsets(const uint32_t *src, uint32_t *off, uint16_t *glow, int width, bool
 }
 
 // Work rows, grown to the widest plane seen and kept (main thread only): for each of the last
-// three rows read, the byte offsets of its pixels' colours from a base (the table, or for a row
+// six rows read, the byte offsets of its pixels' colours from a base (the table, or for a row
 // with other colours a copy of its colours); in four lanes a pixel, the glow sources of the row
-// being read, the horizontal tents of the last five rows and a row of zeros.
+// being read, the horizontal tents of the last eight rows and a row of zeros.
 struct ReadRow {
   const char *base;
   const uint32_t *offsets;  // own, or for copies g_copy_offsets
