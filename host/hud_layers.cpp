@@ -647,6 +647,8 @@ PpuWsSpriteLine *line_sprites(HovraLayers *L, const Ppu *ppu, int line) {
   return sl;
 }
 
+bool anchor_masks_from_tags(HovraLayers *L, const Ppu *ppu, int line, uint8_t n[256], uint8_t a[256]);
+
 bool corner_hud_sprite(const Ppu *p, int s) {
   const int x9 = sprite_x9(p, s), y = p->oam[2 * s] >> 8;
   return !(x9 & 0x100) && x9 >= 192 && y >= 184 && y <= 215;
@@ -687,11 +689,14 @@ void anchor_hud(HovraLayers *L, const Ppu *ppu, int line, int by_oam) {
     HovraLayersCaptureOam(L, ppu, line, 126, 1, hide126 ? A : N);
     HovraLayersCaptureOam(L, ppu, line, 127, 1, hide127 ? A : N);
   } else {
-    HovraLayersCaptureOam(L, ppu, line, 0, 20, N);
     hide126 = hide127 = v;
     if (!t) {
-      HovraLayersCaptureHudOam(L, ppu, line, 20, A);
+      if (!anchor_masks_from_tags(L, ppu, line, N, A)) {
+        HovraLayersCaptureOam(L, ppu, line, 0, 20, N);
+        HovraLayersCaptureHudOam(L, ppu, line, 20, A);
+      }
     } else {
+      HovraLayersCaptureOam(L, ppu, line, 0, 20, N);
       for (int i = 0; i < 32;) {
         int j = i;
         while (j < 32 && T[j] == T[i]) j++;
@@ -868,6 +873,30 @@ bool range_tags(HovraLayers *L, const Ppu *ppu, PpuWsSpriteLine *sl, int first, 
   for (int i = 0; i < cache.pair_count; i++) {
     const int top = cache.pairs[i][0], covered = cache.pairs[i][1];
     if (covered >= first && covered < end && !(top >= first && top < end)) return false;
+  }
+  return true;
+}
+
+// HovraLayersCaptureOam of sprites 0-19 into n and HovraLayersCaptureHudOam from sprite 20 on
+// into a (both all zero before), read off the line's tags in one pass; false, with nothing
+// written, where the tags cannot serve either of them.
+bool anchor_masks_from_tags(HovraLayers *L, const Ppu *ppu, int line, uint8_t n[256], uint8_t a[256]) {
+  auto &cache = L->capture_cache;
+  if (!cache.active || !(ppu->regs.tm & 0x10) || L->flags.keep_sprites_47_51) return false;
+  const bool whole = L->flags.oam_whole_upload;
+  PpuWsSpriteLine *sl = line_sprites(L, ppu, line);
+  if (!range_tags(L, ppu, sl, 0, 20) || !range_tags(L, ppu, sl, 20, 27) || !range_tags(L, ppu, sl, 47, 1) ||
+      !range_tags(L, ppu, sl, 48, 4) || (whole && !range_tags(L, ppu, sl, 126, 2)))
+    return false;
+  for (int x = cache.tags_x0; x < cache.tags_x1; x += 16) {
+    Bytes16 t;
+    memcpy(&t, cache.tags + x, 16);
+    Bytes16 hud = tags_in(t, 20, 27) | tags_in(t, 48, 4);
+    if (whole) hud |= tags_in(t, 126, 2);
+    const Bytes16 low = tags_in(t, 0, 20) & 1;
+    hud &= 1;
+    memcpy(n + x, &low, 16);
+    memcpy(a + x, &hud, 16);
   }
   return true;
 }
