@@ -500,16 +500,34 @@ static void fetch_slivers(const Ppu *ppu, PpuWsSpriteLine *sl, int n) {
   sl->sliver_count = (uint16_t)f;
 }
 
-// Whether the sprites of `set` on the line are at most 32 with at most 34 slivers in all, so
-// that neither limit can bite (or the line has none).
+// Whether the sprites of `set` on the line that take part are at most 32 with at most 34 slivers
+// in all, so that neither limit can bite (or the line has none). For a unit without margins
+// (capture_space 0): there a sprite takes part exactly when x + size > 0 (x as
+// ppu_spriteEffectiveX gives it; no hint or HUD-band shift applies without margins), and only
+// its slivers at -8 < x + 8k < 256 count, as the evaluation counts them.
 static inline bool within_limits(const Ppu *ppu, const PpuWsSpriteLine *sl, const uint64_t set[2]) {
   if (sl->no_limits) return true;
   const uint64_t on[2] = {sl->on_line[0] & set[0], sl->on_line[1] & set[1]};
-  if (__builtin_popcountll(on[0]) + __builtin_popcountll(on[1]) > 32) return false;
-  int slivers = 0;
-  for (int w = 0; w < 2; w++)
-    for (uint64_t bits = on[w]; bits; bits &= bits - 1) slivers += sprite_size(ppu, 64 * w + __builtin_ctzll(bits)) / 8;
-  return slivers <= 34;
+  int sprites = __builtin_popcountll(on[0]) + __builtin_popcountll(on[1]), slivers = 0;
+  if (sprites <= 32) {
+    // At most size / 8 slivers a sprite, whether or not it takes part.
+    for (int w = 0; w < 2; w++)
+      for (uint64_t bits = on[w]; bits; bits &= bits - 1) slivers += sprite_size(ppu, 64 * w + __builtin_ctzll(bits)) / 8;
+    if (slivers <= 34) return true;
+  }
+  sprites = slivers = 0;
+  for (int w = 0; w < 2; w++) {
+    for (uint64_t bits = on[w]; bits; bits &= bits - 1) {
+      const int s = 64 * w + __builtin_ctzll(bits);
+      const int x = ppu_spriteEffectiveX(ppu, s), size = sprite_size(ppu, s);
+      if (x + size <= 0) continue;
+      int k0, k1;
+      sliver_span(x, size, 0, 0, &k0, &k1);
+      sprites++;
+      if (k1 > k0) slivers += k1 - k0;
+    }
+  }
+  return sprites <= 32 && slivers <= 34;
 }
 
 // Whether a sliver at column sx (-8 < sx < 256) touches an 8-column group of `groups2` (bit
@@ -529,8 +547,12 @@ static void capture_line_set(const Ppu *ppu, PpuWsSpriteLine *sl, const uint64_t
   if (!all && capture_space(ppu) == 0 && within_limits(ppu, sl, set)) {
     // No limit can bite: every sprite that takes part is drawn whole, so only those that touch
     // the groups are looked at. Without margins a sprite takes part unless it lies wholly left
-    // of the line, and its X is as ppu_spriteEffectiveX gives it.
+    // of the line, its X is as ppu_spriteEffectiveX gives it and its slivers are those at
+    // -8 < x + 8k < 256 (place_line_sprite gives the same). A sprite not fetched yet is not
+    // placed either: only its slivers that touch the groups are decoded.
     const uint64_t groups2 = (uint64_t)groups << 1;
+    const int interlace = (ppu->regs.setini >> 1) & 1;
+    const uint16_t *vram = ppu_vram_src(ppu);
     int x0 = 256, x1 = 0;
     for (int i = sl->count - 1; i >= 0; i--) {
       const int s = sl->index[i];
@@ -539,19 +561,29 @@ static void capture_line_set(const Ppu *ppu, PpuWsSpriteLine *sl, const uint64_t
       if (x + size <= 0 || x > 255) continue;
       const int lo = x < 0 ? 0 : x, hi = x + size - 1 > 255 ? 255 : x + size - 1;
       if (!((groups >> (lo >> 3)) & (uint32_t)((2ull << ((hi >> 3) - (lo >> 3))) - 1))) continue;
-      if (!sl->state[i]) place_line_sprite(ppu, sl, i);
-      if (sl->state[i] == 2 || !sl->slivers[i]) continue;
-      if (sl->first_sliver[i] == 0xFFFF) fetch_slivers(ppu, sl, i);
+      int k0, k1;
+      sliver_span(x, size, 0, 0, &k0, &k1);
+      if (k1 <= k0) continue;
       const uint16_t word = kSpriteWords.w[(ppu->oam[s * 2 + 1] >> 9) & 31];
-      const int k0 = sl->first_sliver[i], e = k0 + sl->slivers[i];
-      for (int k = k0; k < e; k++) {
-        const int sx = sl->sliver_x[k];
-        const uint64_t cols = sl->sliver_cols[k];
-        if (!cols || sx <= -8 || sx >= 256 || !sliver_in_groups(groups2, sx)) continue;
-        ppu_put8_opaque(pad + 8 + sx, cols, word);
+      if (sl->state[i] == 1 && sl->first_sliver[i] != 0xFFFF) {
+        const int f0 = sl->first_sliver[i], e = f0 + sl->slivers[i];
+        for (int k = f0; k < e; k++) {
+          const int sx = sl->sliver_x[k];
+          const uint64_t cols = sl->sliver_cols[k];
+          if (!cols || sx <= -8 || sx >= 256 || !sliver_in_groups(groups2, sx)) continue;
+          ppu_put8_opaque(pad + 8 + sx, cols, word);
+        }
+      } else {
+        const SpriteRow w = sprite_row(ppu, s, size, (sl->line - 1 - (ppu->oam[s * 2] >> 8)) & 255, interlace);
+        for (int k = k0; k < k1; k++) {
+          const int sx = x + 8 * k;
+          if (!sliver_in_groups(groups2, sx)) continue;
+          const uint64_t cols = row_sliver(vram, &w, w.col0 + k * w.dcol);
+          if (cols) ppu_put8_opaque(pad + 8 + sx, cols, word);
+        }
       }
-      if (sl->sliver_x[k0] < x0) x0 = sl->sliver_x[k0];
-      if (sl->sliver_x[e - 1] + 8 > x1) x1 = sl->sliver_x[e - 1] + 8;
+      if (x + 8 * k0 < x0) x0 = x + 8 * k0;
+      if (x + 8 * k1 > x1) x1 = x + 8 * k1;
     }
     *x0_out = x0;
     *x1_out = x1;
