@@ -683,19 +683,25 @@ int PpuWsSpriteLineTags(const Ppu *ppu, PpuWsSpriteLine *sl, const uint64_t set[
   if (capture_space(ppu) != 0 || !within_limits(ppu, sl, set)) return -1;
   // Every sprite of the set that takes part is drawn whole (as capture_line_set draws it without
   // limits and margins), the first in evaluation order on top: drawn first, onto free columns.
-  uint8_t drawn[128];
+  // Without margins a sprite takes part unless it lies wholly left of the line, and its slivers
+  // are those at -8 < x + 8k < 256 (as place_line_sprite gives them); they are decoded as they
+  // are drawn.
+  uint8_t drawn[128], span0[128], span1[128];
+  int16_t drawn_x[128];
   int n = 0, lo = 256, hi = 0;
   for (int i = 0; i < sl->count; i++) {
     const int s = sl->index[i];
     if (!((set[s >> 6] >> (s & 63)) & 1)) continue;
     const int x = ppu_spriteEffectiveX(ppu, s), size = sprite_size(ppu, s);
     if (x + size <= 0 || x > 255) continue;
-    if (!sl->state[i]) place_line_sprite(ppu, sl, i);
-    if (sl->state[i] == 2 || !sl->slivers[i]) continue;
-    if (sl->first_sliver[i] == 0xFFFF) fetch_slivers(ppu, sl, i);
-    const int k0 = sl->first_sliver[i], e = k0 + sl->slivers[i];
-    if (sl->sliver_x[k0] < lo) lo = sl->sliver_x[k0];
-    if (sl->sliver_x[e - 1] + 8 > hi) hi = sl->sliver_x[e - 1] + 8;
+    int k0, k1;
+    sliver_span(x, size, 0, 0, &k0, &k1);
+    if (k1 <= k0) continue;
+    if (x + 8 * k0 < lo) lo = x + 8 * k0;
+    if (x + 8 * k1 > hi) hi = x + 8 * k1;
+    drawn_x[n] = (int16_t)x;
+    span0[n] = (uint8_t)k0;
+    span1[n] = (uint8_t)k1;
     drawn[n++] = (uint8_t)i;
   }
   // The columns the slivers reach within 0-255, in whole groups of 16.
@@ -710,15 +716,18 @@ int PpuWsSpriteLineTags(const Ppu *ppu, PpuWsSpriteLine *sl, const uint64_t set[
   memcpy(line + 8 + x0, real + x0, (size_t)(x1 - x0) * 2);
   memset(line + 8 + x1, 0, 16);
   int pair_count = 0;
+  const int interlace = (ppu->regs.setini >> 1) & 1;
+  const uint16_t *vram = ppu_vram_src(ppu);
   for (int a = 0; a < n; a++) {
     const int i = drawn[a], s = sl->index[i];
-    const uint16_t word = kSpriteWords.w[(ppu->oam[s * 2 + 1] >> 9) & 31];
+    const int size = sprite_size(ppu, s);
+    const SpriteRow w = sprite_row(ppu, s, size, (sl->line - 1 - (ppu->oam[s * 2] >> 8)) & 255, interlace);
+    const uint16_t word = w.word;
     const PpuWords8 s8 = (PpuWords8){} + (uint16_t)s;
-    const int k0 = sl->first_sliver[i], e = k0 + sl->slivers[i];
-    for (int k = k0; k < e; k++) {
-      const int sx = sl->sliver_x[k];
-      const uint64_t cols = sl->sliver_cols[k];
-      if (!cols || sx <= -8 || sx >= 256) continue;
+    for (int k = span0[a]; k < span1[a]; k++) {
+      const int sx = drawn_x[a] + 8 * k;
+      const uint64_t cols = row_sliver(vram, &w, w.col0 + k * w.dcol);
+      if (!cols) continue;
       uint16_t *t = top + 8 + sx;
       const PpuWords8 c = ppu_widen8(cols), v = c + word;
       PpuWords8 t8, r8;
