@@ -544,7 +544,7 @@ static inline int sliver_in_groups(uint64_t groups2, int sx) {
 static void capture_line_set(const Ppu *ppu, PpuWsSpriteLine *sl, const uint64_t set[2], uint32_t groups,
                              uint16_t pad[8 + 256 + 8], int *x0_out, int *x1_out) {
   const bool all = groups == 0xFFFFFFFFu;
-  if (!all && capture_space(ppu) == 0 && within_limits(ppu, sl, set)) {
+  if (capture_space(ppu) == 0 && within_limits(ppu, sl, set)) {
     // No limit can bite: every sprite that takes part is drawn whole, so only those that touch
     // the groups are looked at. Without margins a sprite takes part unless it lies wholly left
     // of the line, its X is as ppu_spriteEffectiveX gives it and its slivers are those at
