@@ -649,6 +649,28 @@ PpuWsSpriteLine *line_sprites(HovraLayers *L, const Ppu *ppu, int line) {
 
 bool anchor_masks_from_tags(HovraLayers *L, const Ppu *ppu, int line, uint8_t n[256], uint8_t a[256]);
 
+// The anchoring's re-rendered columns (scratch, its words cw) in the 8-column groups of redo
+// into the middles of a wide scene and HUD row: to the HUD where TO_HUD (with U, where the word
+// is BG3's or a sprite's), else to the scene.
+template <bool U, bool TO_HUD>
+void redo_columns(uint32_t *s_mid, uint32_t *h_mid, const uint32_t *scratch, const uint16_t *cw, const uint8_t *redo,
+                  uint32_t groups) {
+  for (uint32_t bits = groups; bits; bits &= bits - 1) {
+    for (int x = 8 * __builtin_ctz(bits), e = x + 8; x < e; x += 4) {
+      Cols4 to_hud = (Cols4){} + (TO_HUD ? ~0u : 0u);
+      if (U) {
+        Words4 w;
+        memcpy(&w, cw + x, 8);
+        const Cols4 w32 = __builtin_convertvector(w, Cols4);
+        to_hud = (Cols4)(((w32 & 0x0F00) == (uint32_t)kWordBg3) | ((w32 & 0x0D00) == 0x0400));
+      }
+      const Cols4 keep = widen_mask(redo + x), p = load4(scratch + x);
+      store4(h_mid + x, (load4(h_mid + x) & ~keep) | ((p | 0xFF000000u) & to_hud & keep));
+      store4(s_mid + x, (load4(s_mid + x) & ~keep) | (p & ~to_hud & keep));
+    }
+  }
+}
+
 bool corner_hud_sprite(const Ppu *p, int s) {
   const int x9 = sprite_x9(p, s), y = p->oam[2 * s] >> 8;
   return !(x9 & 0x100) && x9 >= 192 && y >= 184 && y <= 215;
@@ -783,27 +805,14 @@ void anchor_hud(HovraLayers *L, const Ppu *ppu, int line, int by_oam) {
   const uint32_t *scratch = L->scratch_256 + row * kHovraWidth256;
   const uint32_t *real = (const uint32_t *)((const uint8_t *)ppu->pixels + (ptrdiff_t)row * ppu->pitch);
   const uint16_t *cw = c->main_line + kOrigin;
-  const uint32_t fixed_hud = (!u && !(by_oam || tags)) ? ~0u : 0u;
+  const auto put_redo = u ? redo_columns<true, false>
+                        : !(by_oam || tags) ? redo_columns<false, true> : redo_columns<false, false>;
   for (int wi = 0; wi < 2; wi++) {
     if (L->skip_wide & (wi == 0 ? kHovraSkip398 : kHovraSkip796)) continue;
     const int width = wi == 0 ? kHovraWidth398 : kHovraWidth796, m = wi == 0 ? kHovraMargin398 : kHovraMargin796;
     uint32_t *scene = (wi == 0 ? L->scene_398 : L->scene_796) + row * width;
     uint32_t *hud = (wi == 0 ? L->hud_398 : L->hud_796) + row * width;
-    uint32_t *s_mid = scene + m, *h_mid = hud + m;
-    for (uint32_t bits = redo_groups; bits; bits &= bits - 1) {
-      for (int x = 8 * __builtin_ctz(bits), e = x + 8; x < e; x += 4) {
-        Cols4 to_hud = (Cols4){} + fixed_hud;
-        if (u) {
-          Words4 w;
-          memcpy(&w, cw + x, 8);
-          const Cols4 w32 = __builtin_convertvector(w, Cols4);
-          to_hud = (Cols4)(((w32 & 0x0F00) == (uint32_t)kWordBg3) | ((w32 & 0x0D00) == 0x0400));
-        }
-        const Cols4 keep = widen_mask(redo + x), p = load4(scratch + x);
-        store4(h_mid + x, (load4(h_mid + x) & ~keep) | ((p | 0xFF000000u) & to_hud & keep));
-        store4(s_mid + x, (load4(s_mid + x) & ~keep) | (p & ~to_hud & keep));
-      }
-    }
+    put_redo(scene + m, hud + m, scratch, cw, redo, redo_groups);
     // Columns 0-127 go to the left edge, 128-255 to the right one.
     uint32_t *h_left = hud, *h_right = hud + (width - 256);
     for (uint32_t bits = a_groups; bits; bits &= bits - 1) {
