@@ -773,8 +773,7 @@ int PpuWsSpriteLineWords(const Ppu *ppu, PpuWsSpriteLine *sl, const uint64_t set
                          uint16_t out[256]) {
   // The slivers are drawn over the backdrop's words (only their opaque pixels are written).
   uint16_t pad[8 + 256 + 8];
-  const uint64_t backdrop4 = kPpuBackdropWord * 0x0001000100010001ull;
-  for (int i = 0; i < 8 + 256 + 8; i += 4) memcpy(pad + i, &backdrop4, 8);
+  ppu_fill_words8(pad, 8 + 256 + 8, kPpuBackdropWord);
   int x0 = 256, x1 = 0;
   if (!sl->empty && groups) capture_line_set(ppu, sl, set, groups, pad, &x0, &x1);
   memcpy(out, pad + 8, 256 * sizeof *out);
