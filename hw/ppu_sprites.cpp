@@ -508,13 +508,15 @@ static void fetch_slivers(const Ppu *ppu, PpuWsSpriteLine *sl, int n) {
 static inline bool within_limits(const Ppu *ppu, const PpuWsSpriteLine *sl, const uint64_t set[2]) {
   if (sl->no_limits) return true;
   const uint64_t on[2] = {sl->on_line[0] & set[0], sl->on_line[1] & set[1]};
-  int sprites = __builtin_popcountll(on[0]) + __builtin_popcountll(on[1]), slivers = 0;
-  if (sprites <= 32) {
-    // At most size / 8 slivers a sprite, whether or not it takes part.
-    for (int w = 0; w < 2; w++)
-      for (uint64_t bits = on[w]; bits; bits &= bits - 1) slivers += sprite_size(ppu, 64 * w + __builtin_ctzll(bits)) / 8;
-    if (slivers <= 34) return true;
+  // At most size / 8 slivers a sprite, whether or not it takes part.
+  int sprites = 0, slivers = 0;
+  for (int w = 0; w < 2; w++) {
+    for (uint64_t bits = on[w]; bits; bits &= bits - 1) {
+      sprites++;
+      slivers += sprite_size(ppu, 64 * w + __builtin_ctzll(bits)) / 8;
+    }
   }
+  if (sprites <= 32 && slivers <= 34) return true;
   sprites = slivers = 0;
   for (int w = 0; w < 2; w++) {
     for (uint64_t bits = on[w]; bits; bits &= bits - 1) {
