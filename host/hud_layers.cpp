@@ -647,6 +647,30 @@ PpuWsSpriteLine *line_sprites(HovraLayers *L, const Ppu *ppu, int line) {
   return sl;
 }
 
+bool anchor_masks_from_tags(HovraLayers *L, const Ppu *ppu, int line, uint8_t n[256], uint8_t a[256]);
+
+// The anchoring's re-rendered columns (scratch, its words cw) in the 8-column groups of redo
+// into the middles of a wide scene and HUD row: to the HUD where TO_HUD (with U, where the word
+// is BG3's or a sprite's), else to the scene.
+template <bool U, bool TO_HUD>
+void redo_columns(uint32_t *s_mid, uint32_t *h_mid, const uint32_t *scratch, const uint16_t *cw, const uint8_t *redo,
+                  uint32_t groups) {
+  for (uint32_t bits = groups; bits; bits &= bits - 1) {
+    for (int x = 8 * __builtin_ctz(bits), e = x + 8; x < e; x += 4) {
+      Cols4 to_hud = (Cols4){} + (TO_HUD ? ~0u : 0u);
+      if (U) {
+        Words4 w;
+        memcpy(&w, cw + x, 8);
+        const Cols4 w32 = __builtin_convertvector(w, Cols4);
+        to_hud = (Cols4)(((w32 & 0x0F00) == (uint32_t)kWordBg3) | ((w32 & 0x0D00) == 0x0400));
+      }
+      const Cols4 keep = widen_mask(redo + x), p = load4(scratch + x);
+      store4(h_mid + x, (load4(h_mid + x) & ~keep) | ((p | 0xFF000000u) & to_hud & keep));
+      store4(s_mid + x, (load4(s_mid + x) & ~keep) | (p & ~to_hud & keep));
+    }
+  }
+}
+
 bool corner_hud_sprite(const Ppu *p, int s) {
   const int x9 = sprite_x9(p, s), y = p->oam[2 * s] >> 8;
   return !(x9 & 0x100) && x9 >= 192 && y >= 184 && y <= 215;
@@ -687,11 +711,14 @@ void anchor_hud(HovraLayers *L, const Ppu *ppu, int line, int by_oam) {
     HovraLayersCaptureOam(L, ppu, line, 126, 1, hide126 ? A : N);
     HovraLayersCaptureOam(L, ppu, line, 127, 1, hide127 ? A : N);
   } else {
-    HovraLayersCaptureOam(L, ppu, line, 0, 20, N);
     hide126 = hide127 = v;
     if (!t) {
-      HovraLayersCaptureHudOam(L, ppu, line, 20, A);
+      if (!anchor_masks_from_tags(L, ppu, line, N, A)) {
+        HovraLayersCaptureOam(L, ppu, line, 0, 20, N);
+        HovraLayersCaptureHudOam(L, ppu, line, 20, A);
+      }
     } else {
+      HovraLayersCaptureOam(L, ppu, line, 0, 20, N);
       for (int i = 0; i < 32;) {
         int j = i;
         while (j < 32 && T[j] == T[i]) j++;
@@ -778,27 +805,14 @@ void anchor_hud(HovraLayers *L, const Ppu *ppu, int line, int by_oam) {
   const uint32_t *scratch = L->scratch_256 + row * kHovraWidth256;
   const uint32_t *real = (const uint32_t *)((const uint8_t *)ppu->pixels + (ptrdiff_t)row * ppu->pitch);
   const uint16_t *cw = c->main_line + kOrigin;
-  const uint32_t fixed_hud = (!u && !(by_oam || tags)) ? ~0u : 0u;
+  const auto put_redo = u ? redo_columns<true, false>
+                        : !(by_oam || tags) ? redo_columns<false, true> : redo_columns<false, false>;
   for (int wi = 0; wi < 2; wi++) {
     if (L->skip_wide & (wi == 0 ? kHovraSkip398 : kHovraSkip796)) continue;
     const int width = wi == 0 ? kHovraWidth398 : kHovraWidth796, m = wi == 0 ? kHovraMargin398 : kHovraMargin796;
     uint32_t *scene = (wi == 0 ? L->scene_398 : L->scene_796) + row * width;
     uint32_t *hud = (wi == 0 ? L->hud_398 : L->hud_796) + row * width;
-    uint32_t *s_mid = scene + m, *h_mid = hud + m;
-    for (uint32_t bits = redo_groups; bits; bits &= bits - 1) {
-      for (int x = 8 * __builtin_ctz(bits), e = x + 8; x < e; x += 4) {
-        Cols4 to_hud = (Cols4){} + fixed_hud;
-        if (u) {
-          Words4 w;
-          memcpy(&w, cw + x, 8);
-          const Cols4 w32 = __builtin_convertvector(w, Cols4);
-          to_hud = (Cols4)(((w32 & 0x0F00) == (uint32_t)kWordBg3) | ((w32 & 0x0D00) == 0x0400));
-        }
-        const Cols4 keep = widen_mask(redo + x), p = load4(scratch + x);
-        store4(h_mid + x, (load4(h_mid + x) & ~keep) | ((p | 0xFF000000u) & to_hud & keep));
-        store4(s_mid + x, (load4(s_mid + x) & ~keep) | (p & ~to_hud & keep));
-      }
-    }
+    put_redo(scene + m, hud + m, scratch, cw, redo, redo_groups);
     // Columns 0-127 go to the left edge, 128-255 to the right one.
     uint32_t *h_left = hud, *h_right = hud + (width - 256);
     for (uint32_t bits = a_groups; bits; bits &= bits - 1) {
@@ -868,6 +882,30 @@ bool range_tags(HovraLayers *L, const Ppu *ppu, PpuWsSpriteLine *sl, int first, 
   for (int i = 0; i < cache.pair_count; i++) {
     const int top = cache.pairs[i][0], covered = cache.pairs[i][1];
     if (covered >= first && covered < end && !(top >= first && top < end)) return false;
+  }
+  return true;
+}
+
+// HovraLayersCaptureOam of sprites 0-19 into n and HovraLayersCaptureHudOam from sprite 20 on
+// into a (both all zero before), read off the line's tags in one pass; false, with nothing
+// written, where the tags cannot serve either of them.
+bool anchor_masks_from_tags(HovraLayers *L, const Ppu *ppu, int line, uint8_t n[256], uint8_t a[256]) {
+  auto &cache = L->capture_cache;
+  if (!cache.active || !(ppu->regs.tm & 0x10) || L->flags.keep_sprites_47_51) return false;
+  const bool whole = L->flags.oam_whole_upload;
+  PpuWsSpriteLine *sl = line_sprites(L, ppu, line);
+  if (!range_tags(L, ppu, sl, 0, 20) || !range_tags(L, ppu, sl, 20, 27) || !range_tags(L, ppu, sl, 47, 1) ||
+      !range_tags(L, ppu, sl, 48, 4) || (whole && !range_tags(L, ppu, sl, 126, 2)))
+    return false;
+  for (int x = cache.tags_x0; x < cache.tags_x1; x += 16) {
+    Bytes16 t;
+    memcpy(&t, cache.tags + x, 16);
+    Bytes16 hud = tags_in(t, 20, 27) | tags_in(t, 48, 4);
+    if (whole) hud |= tags_in(t, 126, 2);
+    const Bytes16 low = tags_in(t, 0, 20) & 1;
+    hud &= 1;
+    memcpy(n + x, &low, 16);
+    memcpy(a + x, &hud, 16);
   }
   return true;
 }

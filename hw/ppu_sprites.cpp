@@ -500,16 +500,36 @@ static void fetch_slivers(const Ppu *ppu, PpuWsSpriteLine *sl, int n) {
   sl->sliver_count = (uint16_t)f;
 }
 
-// Whether the sprites of `set` on the line are at most 32 with at most 34 slivers in all, so
-// that neither limit can bite (or the line has none).
+// Whether the sprites of `set` on the line that take part are at most 32 with at most 34 slivers
+// in all, so that neither limit can bite (or the line has none). For a unit without margins
+// (capture_space 0): there a sprite takes part exactly when x + size > 0 (x as
+// ppu_spriteEffectiveX gives it; no hint or HUD-band shift applies without margins), and only
+// its slivers at -8 < x + 8k < 256 count, as the evaluation counts them.
 static inline bool within_limits(const Ppu *ppu, const PpuWsSpriteLine *sl, const uint64_t set[2]) {
   if (sl->no_limits) return true;
   const uint64_t on[2] = {sl->on_line[0] & set[0], sl->on_line[1] & set[1]};
-  if (__builtin_popcountll(on[0]) + __builtin_popcountll(on[1]) > 32) return false;
-  int slivers = 0;
-  for (int w = 0; w < 2; w++)
-    for (uint64_t bits = on[w]; bits; bits &= bits - 1) slivers += sprite_size(ppu, 64 * w + __builtin_ctzll(bits)) / 8;
-  return slivers <= 34;
+  // At most size / 8 slivers a sprite, whether or not it takes part.
+  int sprites = 0, slivers = 0;
+  for (int w = 0; w < 2; w++) {
+    for (uint64_t bits = on[w]; bits; bits &= bits - 1) {
+      sprites++;
+      slivers += sprite_size(ppu, 64 * w + __builtin_ctzll(bits)) / 8;
+    }
+  }
+  if (sprites <= 32 && slivers <= 34) return true;
+  sprites = slivers = 0;
+  for (int w = 0; w < 2; w++) {
+    for (uint64_t bits = on[w]; bits; bits &= bits - 1) {
+      const int s = 64 * w + __builtin_ctzll(bits);
+      const int x = ppu_spriteEffectiveX(ppu, s), size = sprite_size(ppu, s);
+      if (x + size <= 0) continue;
+      int k0, k1;
+      sliver_span(x, size, 0, 0, &k0, &k1);
+      sprites++;
+      if (k1 > k0) slivers += k1 - k0;
+    }
+  }
+  return sprites <= 32 && slivers <= 34;
 }
 
 // Whether a sliver at column sx (-8 < sx < 256) touches an 8-column group of `groups2` (bit
@@ -526,11 +546,15 @@ static inline int sliver_in_groups(uint64_t groups2, int sx) {
 static void capture_line_set(const Ppu *ppu, PpuWsSpriteLine *sl, const uint64_t set[2], uint32_t groups,
                              uint16_t pad[8 + 256 + 8], int *x0_out, int *x1_out) {
   const bool all = groups == 0xFFFFFFFFu;
-  if (!all && capture_space(ppu) == 0 && within_limits(ppu, sl, set)) {
+  if (capture_space(ppu) == 0 && within_limits(ppu, sl, set)) {
     // No limit can bite: every sprite that takes part is drawn whole, so only those that touch
     // the groups are looked at. Without margins a sprite takes part unless it lies wholly left
-    // of the line, and its X is as ppu_spriteEffectiveX gives it.
+    // of the line, its X is as ppu_spriteEffectiveX gives it and its slivers are those at
+    // -8 < x + 8k < 256 (place_line_sprite gives the same). A sprite not fetched yet is not
+    // placed either: only its slivers that touch the groups are decoded.
     const uint64_t groups2 = (uint64_t)groups << 1;
+    const int interlace = (ppu->regs.setini >> 1) & 1;
+    const uint16_t *vram = ppu_vram_src(ppu);
     int x0 = 256, x1 = 0;
     for (int i = sl->count - 1; i >= 0; i--) {
       const int s = sl->index[i];
@@ -539,19 +563,29 @@ static void capture_line_set(const Ppu *ppu, PpuWsSpriteLine *sl, const uint64_t
       if (x + size <= 0 || x > 255) continue;
       const int lo = x < 0 ? 0 : x, hi = x + size - 1 > 255 ? 255 : x + size - 1;
       if (!((groups >> (lo >> 3)) & (uint32_t)((2ull << ((hi >> 3) - (lo >> 3))) - 1))) continue;
-      if (!sl->state[i]) place_line_sprite(ppu, sl, i);
-      if (sl->state[i] == 2 || !sl->slivers[i]) continue;
-      if (sl->first_sliver[i] == 0xFFFF) fetch_slivers(ppu, sl, i);
+      int k0, k1;
+      sliver_span(x, size, 0, 0, &k0, &k1);
+      if (k1 <= k0) continue;
       const uint16_t word = kSpriteWords.w[(ppu->oam[s * 2 + 1] >> 9) & 31];
-      const int k0 = sl->first_sliver[i], e = k0 + sl->slivers[i];
-      for (int k = k0; k < e; k++) {
-        const int sx = sl->sliver_x[k];
-        const uint64_t cols = sl->sliver_cols[k];
-        if (!cols || sx <= -8 || sx >= 256 || !sliver_in_groups(groups2, sx)) continue;
-        ppu_put8_opaque(pad + 8 + sx, cols, word);
+      if (sl->state[i] == 1 && sl->first_sliver[i] != 0xFFFF) {
+        const int f0 = sl->first_sliver[i], e = f0 + sl->slivers[i];
+        for (int k = f0; k < e; k++) {
+          const int sx = sl->sliver_x[k];
+          const uint64_t cols = sl->sliver_cols[k];
+          if (!cols || sx <= -8 || sx >= 256 || !sliver_in_groups(groups2, sx)) continue;
+          ppu_put8_opaque(pad + 8 + sx, cols, word);
+        }
+      } else {
+        const SpriteRow w = sprite_row(ppu, s, size, (sl->line - 1 - (ppu->oam[s * 2] >> 8)) & 255, interlace);
+        for (int k = k0; k < k1; k++) {
+          const int sx = x + 8 * k;
+          if (!sliver_in_groups(groups2, sx)) continue;
+          const uint64_t cols = row_sliver(vram, &w, w.col0 + k * w.dcol);
+          if (cols) ppu_put8_opaque(pad + 8 + sx, cols, word);
+        }
       }
-      if (sl->sliver_x[k0] < x0) x0 = sl->sliver_x[k0];
-      if (sl->sliver_x[e - 1] + 8 > x1) x1 = sl->sliver_x[e - 1] + 8;
+      if (x + 8 * k0 < x0) x0 = x + 8 * k0;
+      if (x + 8 * k1 > x1) x1 = x + 8 * k1;
     }
     *x0_out = x0;
     *x1_out = x1;
@@ -651,19 +685,25 @@ int PpuWsSpriteLineTags(const Ppu *ppu, PpuWsSpriteLine *sl, const uint64_t set[
   if (capture_space(ppu) != 0 || !within_limits(ppu, sl, set)) return -1;
   // Every sprite of the set that takes part is drawn whole (as capture_line_set draws it without
   // limits and margins), the first in evaluation order on top: drawn first, onto free columns.
-  uint8_t drawn[128];
+  // Without margins a sprite takes part unless it lies wholly left of the line, and its slivers
+  // are those at -8 < x + 8k < 256 (as place_line_sprite gives them); they are decoded as they
+  // are drawn.
+  uint8_t drawn[128], span0[128], span1[128];
+  int16_t drawn_x[128];
   int n = 0, lo = 256, hi = 0;
   for (int i = 0; i < sl->count; i++) {
     const int s = sl->index[i];
     if (!((set[s >> 6] >> (s & 63)) & 1)) continue;
     const int x = ppu_spriteEffectiveX(ppu, s), size = sprite_size(ppu, s);
     if (x + size <= 0 || x > 255) continue;
-    if (!sl->state[i]) place_line_sprite(ppu, sl, i);
-    if (sl->state[i] == 2 || !sl->slivers[i]) continue;
-    if (sl->first_sliver[i] == 0xFFFF) fetch_slivers(ppu, sl, i);
-    const int k0 = sl->first_sliver[i], e = k0 + sl->slivers[i];
-    if (sl->sliver_x[k0] < lo) lo = sl->sliver_x[k0];
-    if (sl->sliver_x[e - 1] + 8 > hi) hi = sl->sliver_x[e - 1] + 8;
+    int k0, k1;
+    sliver_span(x, size, 0, 0, &k0, &k1);
+    if (k1 <= k0) continue;
+    if (x + 8 * k0 < lo) lo = x + 8 * k0;
+    if (x + 8 * k1 > hi) hi = x + 8 * k1;
+    drawn_x[n] = (int16_t)x;
+    span0[n] = (uint8_t)k0;
+    span1[n] = (uint8_t)k1;
     drawn[n++] = (uint8_t)i;
   }
   // The columns the slivers reach within 0-255, in whole groups of 16.
@@ -678,15 +718,18 @@ int PpuWsSpriteLineTags(const Ppu *ppu, PpuWsSpriteLine *sl, const uint64_t set[
   memcpy(line + 8 + x0, real + x0, (size_t)(x1 - x0) * 2);
   memset(line + 8 + x1, 0, 16);
   int pair_count = 0;
+  const int interlace = (ppu->regs.setini >> 1) & 1;
+  const uint16_t *vram = ppu_vram_src(ppu);
   for (int a = 0; a < n; a++) {
     const int i = drawn[a], s = sl->index[i];
-    const uint16_t word = kSpriteWords.w[(ppu->oam[s * 2 + 1] >> 9) & 31];
+    const int size = sprite_size(ppu, s);
+    const SpriteRow w = sprite_row(ppu, s, size, (sl->line - 1 - (ppu->oam[s * 2] >> 8)) & 255, interlace);
+    const uint16_t word = w.word;
     const PpuWords8 s8 = (PpuWords8){} + (uint16_t)s;
-    const int k0 = sl->first_sliver[i], e = k0 + sl->slivers[i];
-    for (int k = k0; k < e; k++) {
-      const int sx = sl->sliver_x[k];
-      const uint64_t cols = sl->sliver_cols[k];
-      if (!cols || sx <= -8 || sx >= 256) continue;
+    for (int k = span0[a]; k < span1[a]; k++) {
+      const int sx = drawn_x[a] + 8 * k;
+      const uint64_t cols = row_sliver(vram, &w, w.col0 + k * w.dcol);
+      if (!cols) continue;
       uint16_t *t = top + 8 + sx;
       const PpuWords8 c = ppu_widen8(cols), v = c + word;
       PpuWords8 t8, r8;
@@ -732,8 +775,7 @@ int PpuWsSpriteLineWords(const Ppu *ppu, PpuWsSpriteLine *sl, const uint64_t set
                          uint16_t out[256]) {
   // The slivers are drawn over the backdrop's words (only their opaque pixels are written).
   uint16_t pad[8 + 256 + 8];
-  const uint64_t backdrop4 = kPpuBackdropWord * 0x0001000100010001ull;
-  for (int i = 0; i < 8 + 256 + 8; i += 4) memcpy(pad + i, &backdrop4, 8);
+  ppu_fill_words8(pad, 8 + 256 + 8, kPpuBackdropWord);
   int x0 = 256, x1 = 0;
   if (!sl->empty && groups) capture_line_set(ppu, sl, set, groups, pad, &x0, &x1);
   memcpy(out, pad + 8, 256 * sizeof *out);
