@@ -216,7 +216,7 @@ static bool tiles_one_by_one(HovraGround *g, int from, int n, const uint16_t *vr
 
 // Every sample's tile and colour and the count of those whose tile differs from the VRAM cell's
 // low byte, eight samples of a margin at a time from the cache and VRAM gathered; a set of eight
-// with a cache miss, and a margin's last samples, go one by one, in the samples' order. Samples of
+// with a cache miss goes one by one, in the samples' order. Samples of
 // one run share the key, so each sample looked up after its run's first hits the entry that one
 // found: the same tiles, count and cache as looking up each run once.
 //
@@ -246,8 +246,20 @@ __attribute__((target("avx2"))) static bool keys_and_tiles_avx2(HovraGround *g, 
     uint8_t *out = tiles + side * m, *colour_out = colours + side * m;
     __m256i w8 = _mm256_add_epi32(_mm256_set1_epi32((int)W[side]), _mm256_mullo_epi32(lanes, _mm256_set1_epi32((int)dW)));
     __m256i h8 = _mm256_add_epi32(_mm256_set1_epi32((int)H[side]), _mm256_mullo_epi32(lanes, _mm256_set1_epi32((int)dH)));
-    int k = 0;
-    for (; k + 8 <= m; k += 8) {
+    if (m < 8) {
+      if (!tiles_one_by_one(g, 0, m, vram_now, W[side], H[side], dW, dH, out, colour_out, &differ)) return false;
+      continue;
+    }
+    for (int k = 0; k < m; k += 8) {
+      // A margin's last set of eight ends at its last sample: its first `done` samples, which the
+      // set before did, are neither counted nor looked up one by one again (the rest are
+      // rewritten with what they hold).
+      int done = 0;
+      if (k + 8 > m) {
+        done = k - (m - 8), k = m - 8;
+        w8 = _mm256_add_epi32(_mm256_set1_epi32((int)(W[side] + (uint32_t)k * dW)), _mm256_mullo_epi32(lanes, _mm256_set1_epi32((int)dW)));
+        h8 = _mm256_add_epi32(_mm256_set1_epi32((int)(H[side] + (uint32_t)k * dH)), _mm256_mullo_epi32(lanes, _mm256_set1_epi32((int)dH)));
+      }
       const __m256i pq = _mm256_blend_epi16(_mm256_srli_epi32(w8, 8), _mm256_slli_epi32(h8, 8), 0xAA);
       w8 = _mm256_add_epi32(w8, dw8);
       h8 = _mm256_add_epi32(h8, dh8);
@@ -257,7 +269,8 @@ __attribute__((target("avx2"))) static bool keys_and_tiles_avx2(HovraGround *g, 
       const __m256i want = _mm256_or_si256(top, _mm256_slli_epi32(_mm256_srli_epi16(pq, 11), 8));
       const __m256i hit = _mm256_cmpeq_epi32(_mm256_and_si256(entry, m_high), want);
       if (__builtin_expect(_mm256_movemask_ps(_mm256_castsi256_ps(hit)) != 0xFF, 0)) {
-        if (!tiles_one_by_one(g, k, k + 8, vram_now, W[side], H[side], dW, dH, out, colour_out, &differ)) return false;
+        if (!tiles_one_by_one(g, k + done, k + 8, vram_now, W[side], H[side], dW, dH, out, colour_out, &differ))
+          return false;
         continue;
       }
       // VRAM words `cell` and tile * 64 + fine read as the low halves of 32-bit gathers at twice
@@ -268,13 +281,12 @@ __attribute__((target("avx2"))) static bool keys_and_tiles_avx2(HovraGround *g, 
       const __m256i low = _mm256_and_si256(_mm256_i32gather_epi32(vram, cell, 2), m_tile);
       const __m256i pixel = _mm256_i32gather_epi32(vram, _mm256_or_si256(_mm256_slli_epi32(tile, 6), fine), 2);
       const __m256i same = _mm256_cmpeq_epi32(low, tile);
-      differ += 8 - (uint64_t)__builtin_popcount((unsigned)_mm256_movemask_ps(_mm256_castsi256_ps(same)));
+      differ += (uint64_t)__builtin_popcount(~(unsigned)_mm256_movemask_ps(_mm256_castsi256_ps(same)) & (0xFFu << done) & 0xFFu);
       const __m256i both = _mm256_shuffle_epi8(_mm256_or_si256(tile, _mm256_and_si256(pixel, m_colour)), tile_colour_bytes);
       const __m128i packed = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(both, halves));
       _mm_storel_epi64((__m128i *)(out + k), packed);
       _mm_storel_epi64((__m128i *)(colour_out + k), _mm_unpackhi_epi64(packed, packed));
     }
-    if (!tiles_one_by_one(g, k, m, vram_now, W[side], H[side], dW, dH, out, colour_out, &differ)) return false;
   }
   *count += differ;
   return true;

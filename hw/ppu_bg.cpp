@@ -739,10 +739,29 @@ static inline void mode7_run(const uint16_t *vram, uint16_t *d, int x0, int x1, 
   }
 }
 
+#if PPU_AVX2_FORMS
+// The sixteen-column steps of mode7_run_colours (below); returns the first column not done.
+__attribute__((target("avx2"))) static int mode7_colours_avx2(uint16_t *d, int x0, int x1, const uint8_t *colours,
+                                                              int first) {
+  const __m256i opaque = _mm256_set1_epi16(0x5000), zero = _mm256_setzero_si256();
+  int x = x0;
+  for (; x + 16 <= x1; x += 16) {
+    const __m256i c = _mm256_cvtepu8_epi16(_mm_loadu_si128((const __m128i *)(colours + (x - first))));
+    const __m256i old = _mm256_loadu_si256((const __m256i *)(d + x));
+    _mm256_storeu_si256((__m256i *)(d + x), _mm256_blendv_epi8(_mm256_or_si256(c, opaque), old, _mm256_cmpeq_epi16(c, zero)));
+  }
+  return x;
+}
+#endif
+
 // The same span with the colour number of every column given (0 transparent; the map cells and
-// the tiles are not read): column x takes colours[x - first], eight columns a step.
+// the tiles are not read): column x takes colours[x - first], eight columns a step (sixteen with
+// AVX2).
 static inline void mode7_run_colours(uint16_t *d, int x0, int x1, const uint8_t *colours, int first) {
   int x = x0;
+#if PPU_AVX2_FORMS
+  if (x1 - x0 >= 16 && ppu_avx2()) x = mode7_colours_avx2(d, x0, x1, colours, first);
+#endif
   for (; x + 8 <= x1; x += 8) {
     uint64_t c8;
     memcpy(&c8, colours + (x - first), 8);
