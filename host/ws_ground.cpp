@@ -200,18 +200,21 @@ static inline uint32_t cached_tile(HovraGround *g, uint32_t key) {
 }
 
 // The tiles and colours of samples `from` to n - 1 of a margin (its first sample at w, h) one by
-// one (see keys_and_tiles_avx2); false when a pointer leaves the bank.
-static bool tiles_one_by_one(HovraGround *g, int from, int n, const uint16_t *vram_now, uint32_t w, uint32_t h,
-                             uint32_t dW, uint32_t dH, uint8_t *tiles, uint8_t *colours, uint64_t *count) {
+// one (see keys_and_tiles_avx2): the count of those whose tile differs from the VRAM cell's, or
+// -1 when a pointer leaves the bank.
+static __attribute__((noinline)) int tiles_one_by_one(HovraGround *g, int from, int n, const uint16_t *vram_now,
+                                                      uint32_t w, uint32_t h, uint32_t dW, uint32_t dH, uint8_t *tiles,
+                                                      uint8_t *colours) {
+  int count = 0;
   for (int i = from; i < n; i++) {
     const uint32_t wi = w + (uint32_t)i * dW, hi = h + (uint32_t)i * dH, key = sample_key_at(wi, hi);
     const uint32_t entry = cached_tile(g, key);
-    if (!entry) return false;
+    if (!entry) return -1;
     tiles[i] = (uint8_t)entry;
     colours[i] = pixel_colour(vram_now, (uint8_t)entry, wi, hi);
-    *count += (uint8_t)vram_now[key & 0x3FFF] != (uint8_t)entry;
+    count += (uint8_t)vram_now[key & 0x3FFF] != (uint8_t)entry;
   }
-  return true;
+  return count;
 }
 
 // Every sample's tile and colour and the count of those whose tile differs from the VRAM cell's
@@ -224,69 +227,96 @@ static bool tiles_one_by_one(HovraGround *g, int from, int n, const uint16_t *vr
 // Q = H / 256 modulo 65,536 in the halves of a 32-bit lane (16-bit arithmetic on both at once):
 // the pixel in the tile is P % 8 + 8 (Q % 8), the map cell P / 8 % 128 + 128 (Q / 8 % 128), the
 // cache index P / 8 % 256 + 256 (Q / 8 % 256), and P / 2048, Q / 2048 the rest of the entry.
+namespace {
+
+// The constants of keys_and_tiles_avx2's steps.
+struct GroundSteps {
+  __m256i m_cell, cell_weights, m_index, index_weights, m_fine, fine_weights, top8, m_tile, m_colour;
+  __m256i tile_colour_bytes, halves;
+};
+
+// One step of keys_and_tiles_avx2: samples k to k + 7 of a margin, their positions in w8 and h8,
+// whose first `done` are already done. False on a cache miss (nothing is written then).
+__attribute__((target("avx2"), always_inline)) inline bool ground_step(const GroundSteps &c, __m256i w8, __m256i h8,
+                                                                       const int *cache, const int *vram, int done,
+                                                                       uint8_t *out, uint8_t *colour_out,
+                                                                       uint64_t *differ) {
+  const __m256i pq = _mm256_blend_epi16(_mm256_srli_epi32(w8, 8), _mm256_slli_epi32(h8, 8), 0xAA);
+  const __m256i tile_xy = _mm256_srli_epi16(pq, 3);
+  const __m256i index = _mm256_madd_epi16(_mm256_and_si256(tile_xy, c.m_index), c.index_weights);
+  const __m256i entry = _mm256_i32gather_epi32(cache, index, 4);
+  const __m256i hit = _mm256_cmpeq_epi32(_mm256_srli_epi32(entry, 8), _mm256_or_si256(c.top8, _mm256_srli_epi16(pq, 11)));
+  if (__builtin_expect(_mm256_movemask_ps(_mm256_castsi256_ps(hit)) != 0xFF, 0)) return false;
+  // VRAM words `cell` and tile * 64 + fine read as the low halves of 32-bit gathers at twice
+  // their addresses (inside VRAM: both are below 0x4000).
+  const __m256i tile = _mm256_and_si256(entry, c.m_tile);
+  const __m256i cell = _mm256_madd_epi16(_mm256_and_si256(tile_xy, c.m_cell), c.cell_weights);
+  const __m256i fine = _mm256_madd_epi16(_mm256_and_si256(pq, c.m_fine), c.fine_weights);
+  const __m256i low = _mm256_and_si256(_mm256_i32gather_epi32(vram, cell, 2), c.m_tile);
+  const __m256i pixel = _mm256_i32gather_epi32(vram, _mm256_or_si256(_mm256_slli_epi32(tile, 6), fine), 2);
+  const unsigned same = (unsigned)_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(low, tile)));
+  *differ += (uint64_t)__builtin_popcount(~same & (0xFFu << done) & 0xFFu);
+  const __m256i both = _mm256_shuffle_epi8(_mm256_or_si256(tile, _mm256_and_si256(pixel, c.m_colour)), c.tile_colour_bytes);
+  const __m128i packed = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(both, c.halves));
+  _mm_storel_epi64((__m128i *)out, packed);
+  _mm_storel_epi64((__m128i *)colour_out, _mm_unpackhi_epi64(packed, packed));
+  return true;
+}
+
+}  // namespace
+
 __attribute__((target("avx2"))) static bool keys_and_tiles_avx2(HovraGround *g, const uint32_t *W, const uint32_t *H,
                                                                 uint32_t dW, uint32_t dH, int m,
                                                                 const uint16_t *vram_now, uint8_t *tiles,
                                                                 uint8_t *colours, uint64_t *count) {
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i dw8 = _mm256_set1_epi32((int)(8 * dW)), dh8 = _mm256_set1_epi32((int)(8 * dH));
-  const __m256i m_cell = _mm256_set1_epi32(0x007F007F), cell_weights = _mm256_set1_epi32(128 << 16 | 1);
-  const __m256i m_index = _mm256_set1_epi32(0x00FF00FF), index_weights = _mm256_set1_epi32(256 << 16 | 1);
-  const __m256i m_fine = _mm256_set1_epi32(0x00070007), fine_weights = _mm256_set1_epi32(8 << 16 | 1);
-  const __m256i top = _mm256_set1_epi32((int)entry_top(g)), m_high = _mm256_set1_epi32(~0xFF), m_tile = _mm256_set1_epi32(0xFF);
-  const __m256i m_colour = _mm256_set1_epi32(0xFF00);
+  GroundSteps c;
+  c.m_cell = _mm256_set1_epi32(0x007F007F), c.cell_weights = _mm256_set1_epi32(128 << 16 | 1);
+  c.m_index = _mm256_set1_epi32(0x00FF00FF), c.index_weights = _mm256_set1_epi32(256 << 16 | 1);
+  c.m_fine = _mm256_set1_epi32(0x00070007), c.fine_weights = _mm256_set1_epi32(8 << 16 | 1);
+  c.top8 = _mm256_set1_epi32((int)(entry_top(g) >> 8)), c.m_tile = _mm256_set1_epi32(0xFF);
+  c.m_colour = _mm256_set1_epi32(0xFF00);
   // Per 128-bit half: its four tiles in bytes 0-3, their colours in bytes 4-7; then the tiles of
   // both halves in the low eight bytes, the colours in the next eight.
-  const __m256i tile_colour_bytes = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, -1, -1, -1, -1, -1, -1, -1, -1,
-                                                     0, 4, 8, 12, 1, 5, 9, 13, -1, -1, -1, -1, -1, -1, -1, -1);
-  const __m256i halves = _mm256_setr_epi32(0, 4, 1, 5, 2, 3, 6, 7);
+  c.tile_colour_bytes = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, -1, -1, -1, -1, -1, -1, -1, -1,
+                                         0, 4, 8, 12, 1, 5, 9, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+  c.halves = _mm256_setr_epi32(0, 4, 1, 5, 2, 3, 6, 7);
+  // Kept as values (in registers or on the stack), not rebuilt on every step.
+  __asm__("" : "+x"(c.m_cell), "+x"(c.m_index), "+x"(c.m_fine), "+x"(c.m_tile), "+x"(c.m_colour));
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i dw8 = _mm256_set1_epi32((int)(8 * dW)), dh8 = _mm256_set1_epi32((int)(8 * dH));
+  const __m256i lanes_w = _mm256_mullo_epi32(lanes, _mm256_set1_epi32((int)dW));
+  const __m256i lanes_h = _mm256_mullo_epi32(lanes, _mm256_set1_epi32((int)dH));
   const int *cache = (const int *)g->tile_cache, *vram = (const int *)vram_now;
   uint64_t differ = 0;
   for (int side = 0; side < 2; side++) {
     uint8_t *out = tiles + side * m, *colour_out = colours + side * m;
-    __m256i w8 = _mm256_add_epi32(_mm256_set1_epi32((int)W[side]), _mm256_mullo_epi32(lanes, _mm256_set1_epi32((int)dW)));
-    __m256i h8 = _mm256_add_epi32(_mm256_set1_epi32((int)H[side]), _mm256_mullo_epi32(lanes, _mm256_set1_epi32((int)dH)));
-    if (m < 8) {
-      if (!tiles_one_by_one(g, 0, m, vram_now, W[side], H[side], dW, dH, out, colour_out, &differ)) return false;
-      continue;
-    }
-    for (int k = 0; k < m; k += 8) {
-      // A margin's last set of eight ends at its last sample: its first `done` samples, which the
-      // set before did, are neither counted nor looked up one by one again (the rest are
-      // rewritten with what they hold).
-      int done = 0;
-      if (k + 8 > m) {
-        done = k - (m - 8), k = m - 8;
-        w8 = _mm256_add_epi32(_mm256_set1_epi32((int)(W[side] + (uint32_t)k * dW)), _mm256_mullo_epi32(lanes, _mm256_set1_epi32((int)dW)));
-        h8 = _mm256_add_epi32(_mm256_set1_epi32((int)(H[side] + (uint32_t)k * dH)), _mm256_mullo_epi32(lanes, _mm256_set1_epi32((int)dH)));
+    const uint32_t w = W[side], h = H[side];
+    __m256i w8 = _mm256_add_epi32(_mm256_set1_epi32((int)w), lanes_w);
+    __m256i h8 = _mm256_add_epi32(_mm256_set1_epi32((int)h), lanes_h);
+    int k = 0;
+    for (; k + 8 <= m; k += 8) {
+      if (__builtin_expect(!ground_step(c, w8, h8, cache, vram, 0, out + k, colour_out + k, &differ), 0)) {
+        const int n = tiles_one_by_one(g, k, k + 8, vram_now, w, h, dW, dH, out, colour_out);
+        if (n < 0) return false;
+        differ += (uint64_t)n;
       }
-      const __m256i pq = _mm256_blend_epi16(_mm256_srli_epi32(w8, 8), _mm256_slli_epi32(h8, 8), 0xAA);
       w8 = _mm256_add_epi32(w8, dw8);
       h8 = _mm256_add_epi32(h8, dh8);
-      const __m256i tile_xy = _mm256_srli_epi16(pq, 3);
-      const __m256i index = _mm256_madd_epi16(_mm256_and_si256(tile_xy, m_index), index_weights);
-      const __m256i entry = _mm256_i32gather_epi32(cache, index, 4);
-      const __m256i want = _mm256_or_si256(top, _mm256_slli_epi32(_mm256_srli_epi16(pq, 11), 8));
-      const __m256i hit = _mm256_cmpeq_epi32(_mm256_and_si256(entry, m_high), want);
-      if (__builtin_expect(_mm256_movemask_ps(_mm256_castsi256_ps(hit)) != 0xFF, 0)) {
-        if (!tiles_one_by_one(g, k + done, k + 8, vram_now, W[side], H[side], dW, dH, out, colour_out, &differ))
-          return false;
-        continue;
-      }
-      // VRAM words `cell` and tile * 64 + fine read as the low halves of 32-bit gathers at twice
-      // their addresses (inside VRAM: both are below 0x4000).
-      const __m256i tile = _mm256_and_si256(entry, m_tile);
-      const __m256i cell = _mm256_madd_epi16(_mm256_and_si256(tile_xy, m_cell), cell_weights);
-      const __m256i fine = _mm256_madd_epi16(_mm256_and_si256(pq, m_fine), fine_weights);
-      const __m256i low = _mm256_and_si256(_mm256_i32gather_epi32(vram, cell, 2), m_tile);
-      const __m256i pixel = _mm256_i32gather_epi32(vram, _mm256_or_si256(_mm256_slli_epi32(tile, 6), fine), 2);
-      const __m256i same = _mm256_cmpeq_epi32(low, tile);
-      differ += (uint64_t)__builtin_popcount(~(unsigned)_mm256_movemask_ps(_mm256_castsi256_ps(same)) & (0xFFu << done) & 0xFFu);
-      const __m256i both = _mm256_shuffle_epi8(_mm256_or_si256(tile, _mm256_and_si256(pixel, m_colour)), tile_colour_bytes);
-      const __m128i packed = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(both, halves));
-      _mm_storel_epi64((__m128i *)(out + k), packed);
-      _mm_storel_epi64((__m128i *)(colour_out + k), _mm_unpackhi_epi64(packed, packed));
     }
+    if (k == m) continue;
+    // A margin's last set of eight ends at its last sample: its first `done` samples, which the
+    // set before did, are neither counted nor looked up one by one again (the rest are rewritten
+    // with what they hold). A margin of fewer than eight goes one by one.
+    int done = 0, from = k;
+    if (m >= 8) {
+      done = k - (m - 8), from = m - 8;
+      w8 = _mm256_add_epi32(_mm256_set1_epi32((int)(w + (uint32_t)from * dW)), lanes_w);
+      h8 = _mm256_add_epi32(_mm256_set1_epi32((int)(h + (uint32_t)from * dH)), lanes_h);
+      if (ground_step(c, w8, h8, cache, vram, done, out + from, colour_out + from, &differ)) continue;
+    }
+    const int n = tiles_one_by_one(g, from + done, m, vram_now, w, h, dW, dH, out, colour_out);
+    if (n < 0) return false;
+    differ += (uint64_t)n;
   }
   *count += differ;
   return true;
