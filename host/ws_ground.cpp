@@ -187,7 +187,8 @@ static void colours_from_tiles(const uint32_t *W, const uint32_t *H, uint32_t dW
                                const uint16_t *vram_now, const uint8_t *tiles, uint8_t *colours) {
   for (int side = 0; side < 2; side++)
     for (int k = 0; k < m; k++)
-      colours[side * m + k] = pixel_colour(vram_now, tiles[side * m + k], W[side] + (uint32_t)k * dW, H[side] + (uint32_t)k * dH);
+      colours[side * m + k] =
+          pixel_colour(vram_now, tiles[side * m + k], W[side] + (uint32_t)k * dW, H[side] + (uint32_t)k * dH);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -200,8 +201,8 @@ static inline uint32_t cached_tile(HovraGround *g, uint32_t key) {
 }
 
 // The tiles and colours of samples `from` to n - 1 of a margin (its first sample at w, h) one by
-// one (see keys_and_tiles_avx2): the count of those whose tile differs from the VRAM cell's, or
-// -1 when a pointer leaves the bank.
+// one (see tiles_and_colours_avx2): the count of those whose tile differs from the VRAM cell's,
+// or -1 when a pointer leaves the bank.
 static __attribute__((noinline)) int tiles_one_by_one(HovraGround *g, int from, int n, const uint16_t *vram_now,
                                                       uint32_t w, uint32_t h, uint32_t dW, uint32_t dH, uint8_t *tiles,
                                                       uint8_t *colours) {
@@ -229,14 +230,14 @@ static __attribute__((noinline)) int tiles_one_by_one(HovraGround *g, int from, 
 // cache index P / 8 % 256 + 256 (Q / 8 % 256), and P / 2048, Q / 2048 the rest of the entry.
 namespace {
 
-// The constants of keys_and_tiles_avx2's steps.
+// The constants of tiles_and_colours_avx2's steps.
 struct GroundSteps {
   __m256i m_cell, cell_weights, m_index, index_weights, m_fine, fine_weights, top8, m_tile, m_colour;
   __m256i tile_colour_bytes, halves;
 };
 
-// One step of keys_and_tiles_avx2: samples k to k + 7 of a margin, their positions in w8 and h8,
-// whose first `done` are already done. False on a cache miss (nothing is written then).
+// One step of tiles_and_colours_avx2: samples k to k + 7 of a margin, their positions in w8 and
+// h8, whose first `done` are already done. False on a cache miss (nothing is written then).
 __attribute__((target("avx2"), always_inline)) inline bool ground_step(const GroundSteps &c, __m256i w8, __m256i h8,
                                                                        const int *cache, const int *vram, int done,
                                                                        uint8_t *out, uint8_t *colour_out,
@@ -245,7 +246,8 @@ __attribute__((target("avx2"), always_inline)) inline bool ground_step(const Gro
   const __m256i tile_xy = _mm256_srli_epi16(pq, 3);
   const __m256i index = _mm256_madd_epi16(_mm256_and_si256(tile_xy, c.m_index), c.index_weights);
   const __m256i entry = _mm256_i32gather_epi32(cache, index, 4);
-  const __m256i hit = _mm256_cmpeq_epi32(_mm256_srli_epi32(entry, 8), _mm256_or_si256(c.top8, _mm256_srli_epi16(pq, 11)));
+  const __m256i want = _mm256_or_si256(c.top8, _mm256_srli_epi16(pq, 11));
+  const __m256i hit = _mm256_cmpeq_epi32(_mm256_srli_epi32(entry, 8), want);
   if (__builtin_expect(_mm256_movemask_ps(_mm256_castsi256_ps(hit)) != 0xFF, 0)) return false;
   // VRAM words `cell` and tile * 64 + fine read as the low halves of 32-bit gathers at twice
   // their addresses (inside VRAM: both are below 0x4000).
@@ -256,7 +258,8 @@ __attribute__((target("avx2"), always_inline)) inline bool ground_step(const Gro
   const __m256i pixel = _mm256_i32gather_epi32(vram, _mm256_or_si256(_mm256_slli_epi32(tile, 6), fine), 2);
   const unsigned same = (unsigned)_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(low, tile)));
   *differ += (uint64_t)__builtin_popcount(~same & (0xFFu << done) & 0xFFu);
-  const __m256i both = _mm256_shuffle_epi8(_mm256_or_si256(tile, _mm256_and_si256(pixel, c.m_colour)), c.tile_colour_bytes);
+  const __m256i tile_colour = _mm256_or_si256(tile, _mm256_and_si256(pixel, c.m_colour));
+  const __m256i both = _mm256_shuffle_epi8(tile_colour, c.tile_colour_bytes);
   const __m128i packed = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(both, c.halves));
   _mm_storel_epi64((__m128i *)out, packed);
   _mm_storel_epi64((__m128i *)colour_out, _mm_unpackhi_epi64(packed, packed));
@@ -265,10 +268,10 @@ __attribute__((target("avx2"), always_inline)) inline bool ground_step(const Gro
 
 }  // namespace
 
-__attribute__((target("avx2"))) static bool keys_and_tiles_avx2(HovraGround *g, const uint32_t *W, const uint32_t *H,
-                                                                uint32_t dW, uint32_t dH, int m,
-                                                                const uint16_t *vram_now, uint8_t *tiles,
-                                                                uint8_t *colours, uint64_t *count) {
+__attribute__((target("avx2"))) static bool tiles_and_colours_avx2(HovraGround *g, const uint32_t *W,
+                                                                   const uint32_t *H, uint32_t dW, uint32_t dH, int m,
+                                                                   const uint16_t *vram_now, uint8_t *tiles,
+                                                                   uint8_t *colours, uint64_t *count) {
   GroundSteps c;
   c.m_cell = _mm256_set1_epi32(0x007F007F), c.cell_weights = _mm256_set1_epi32(128 << 16 | 1);
   c.m_index = _mm256_set1_epi32(0x00FF00FF), c.index_weights = _mm256_set1_epi32(256 << 16 | 1);
@@ -374,7 +377,7 @@ static __attribute__((noinline)) bool sample_runs(HovraGround *g, uint32_t W0, u
   static const bool avx2 = __builtin_cpu_supports("avx2");
   if (avx2 && !g->narrow_sampling) {
     uint64_t count = 0;
-    if (!keys_and_tiles_avx2(g, side_w, side_h, dW, dH, m, vram_now, tiles, colours, &count)) return false;
+    if (!tiles_and_colours_avx2(g, side_w, side_h, dW, dH, m, vram_now, tiles, colours, &count)) return false;
     *differing += count;
     // The keys and run starts only for the stamp walk.
     if (count_passes) keys_and_starts(side_w, side_h, dW, dH, m, sample_key, starts, false);

@@ -748,7 +748,8 @@ __attribute__((target("avx2"))) static int mode7_colours_avx2(uint16_t *d, int x
   for (; x + 16 <= x1; x += 16) {
     const __m256i c = _mm256_cvtepu8_epi16(_mm_loadu_si128((const __m128i *)(colours + (x - first))));
     const __m256i old = _mm256_loadu_si256((const __m256i *)(d + x));
-    _mm256_storeu_si256((__m256i *)(d + x), _mm256_blendv_epi8(_mm256_or_si256(c, opaque), old, _mm256_cmpeq_epi16(c, zero)));
+    const __m256i v = _mm256_blendv_epi8(_mm256_or_si256(c, opaque), old, _mm256_cmpeq_epi16(c, zero));
+    _mm256_storeu_si256((__m256i *)(d + x), v);
   }
   return x;
 }
