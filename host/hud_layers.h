@@ -61,9 +61,9 @@ typedef struct HovraGround {
   int32_t stamps[16384];  // per Mode 7 map cell: the render pass that last patched it
   uint8_t stamp_tiles[16384];  // and the tile it set then
   int32_t pass_counter;
-  // Course tiles already looked up in map_copy, per hardware map cell (the world tile's low 7
-  // bits of x and y) and bit 7 of x and y: 1 << 31 | cache_generation << 20 | the world tile's
-  // higher bits << 8 | tile, or 0. HovraGroundPrepare starts a new generation (and empties the
+  // Course tiles already looked up in map_copy, at the world tile's x % 256 | y % 256 << 8 (its
+  // hardware map cell and bit 7 of x and y): 1 << 31 | cache_generation << 13 | x / 256 % 32 << 8
+  // | y / 256 % 32 << 24 | tile, or 0. HovraGroundPrepare starts a new generation (and empties the
   // cache when the number wraps to 0) when the copy or the block map base changes.
   uint32_t tile_cache[65536];
   uint16_t cache_generation;  // 0-2,047
@@ -204,7 +204,7 @@ void HovraGroundPrepare(HovraGround *ground, const uint8_t *wram);
 bool HovraGroundTile(const HovraGround *ground, int x, int y, uint8_t *out_tile);
 // Renders a 398- or 796-wide Mode 7 line into the copy's output with the margins showing the
 // true course: the picture of patching the copy's Mode 7 map in as many passes as conflicting
-// cells need, drawn in one render from the margin tiles (Ppu.m7_margin_tiles) with the copy's
+// cells need, drawn in one render from the margin colours (Ppu.m7_margin_colours) with the copy's
 // VRAM left as it was; the passes are counted. False when it declined: the caller renders the
 // line itself.
 bool HovraGroundRenderLine(HovraGround *ground, Ppu *copy, int line);

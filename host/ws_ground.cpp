@@ -79,13 +79,21 @@ static inline int world_tile(const HovraGround *g, uint32_t x, uint32_t y) {
   return g->map_copy[(uint32_t)metatile + 2u * ((x >> 3) & 1) + ((y >> 3) & 1)];
 }
 
-// A sample key's entry in the tile cache: its cell and the lowest bit of each of the world tile's
-// higher parts of x and y, so that tiles 128 apart on one cell (the frame's far lines reach that
-// far) keep entries of their own.
-static inline uint32_t cache_index(uint32_t key) { return (key & 0x7FFF) | ((key >> 5) & 0x8000); }
+// A sample key's entry in the tile cache: the world tile's x and y modulo 256 (its cell and the
+// next bit of each, so that tiles 128 apart on one cell, which the frame's far lines reach, keep
+// entries of their own) as x | y << 8.
+static inline uint32_t cache_index(uint32_t key) {
+  return (key & 0x7F) | ((key >> 7) & 0x80) | ((key << 1) & 0x7F00) | ((key >> 5) & 0x8000);
+}
 
-// The bits every entry of the cache's generation has: 1 << 31 | generation << 20.
-static inline uint32_t entry_top(const HovraGround *g) { return 0x80000000u | (uint32_t)g->cache_generation << 20; }
+// The bits every entry of the cache's generation has: 1 << 31 | generation << 13.
+static inline uint32_t entry_top(const HovraGround *g) { return 0x80000000u | (uint32_t)g->cache_generation << 13; }
+
+// A key's entry but for the tile: entry_top | (x / 256 % 32) << 8 | (y / 256 % 32) << 24 of the
+// world tile's x and y.
+static inline uint32_t entry_want(const HovraGround *g, uint32_t key) {
+  return entry_top(g) | ((key >> 7) & 0x1F00) | ((key << 3) & 0x1F000000);
+}
 
 // A tile-cache miss for a sample key (see sample_runs): the four tiles of its metatile go into
 // the cache at once (they share the key's higher bits, their cells differ in the low bit of x and
@@ -95,9 +103,9 @@ static __attribute__((noinline)) uint32_t cache_metatile(HovraGround *g, uint32_
   const int metatile = metatile_at(g, wx << 3, wy << 3);
   if (metatile < 0) return 0;
   const uint8_t *tiles = g->map_copy + metatile;
-  uint32_t *cells = g->tile_cache + (cache_index(key) & ~0x81u);  // the metatile's top left cell
-  cells[0] = want | tiles[0], cells[128] = want | tiles[1];
-  cells[1] = want | tiles[2], cells[129] = want | tiles[3];
+  uint32_t *cells = g->tile_cache + (cache_index(key) & ~0x101u);  // the metatile's top left cell
+  cells[0] = want | tiles[0], cells[256] = want | tiles[1];
+  cells[1] = want | tiles[2], cells[257] = want | tiles[3];
   return want | tiles[2 * (wx & 1) + (wy & 1)];
 }
 
@@ -167,98 +175,151 @@ static void keys_and_starts(const uint32_t *W, const uint32_t *H, uint32_t dW, u
   starts_from(sample_key, starts, 0, 2 * m, plain);
 }
 
-#if defined(__x86_64__) || defined(__i386__)
-// The run starts of keys_and_starts from the keys, 32 at a time.
-__attribute__((target("avx2"))) static void starts_avx2(uint32_t *sample_key, uint64_t *starts, int n) {
-  // Thirty-two samples at a time: a bit per compare.
-  int i = 0;
-  for (; i + 32 <= n; i += 32) {
-    const uint32_t *k = sample_key + i;
-    uint32_t same = 0;
-    for (int q = 0; q < 4; q++) {
-      const __m256i now = _mm256_loadu_si256((const __m256i *)(k + 1 + 8 * q)), before = _mm256_loadu_si256((const __m256i *)(k + 8 * q));
-      same |= (uint32_t)_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(now, before))) << (8 * q);
-    }
-    starts[i >> 6] |= (uint64_t)(~same) << (i & 63);
-  }
-  starts_from(sample_key, starts, i, n, false);
+// The colour number of a margin pixel (0 transparent) from its tile and its positions W and H:
+// bits 8-10 of each give the pixel in the tile, and those are the plane position's bits (the
+// world position differs from it by multiples of 2^18).
+static inline uint8_t pixel_colour(const uint16_t *vram_now, uint32_t tile, uint32_t w, uint32_t h) {
+  return (uint8_t)(vram_now[tile * 64u | ((h >> 5) & 56u) | ((w >> 8) & 7u)] >> 8);
 }
 
+// Every margin sample's colour from its tile, both margins (as keys_and_starts steps them).
+static void colours_from_tiles(const uint32_t *W, const uint32_t *H, uint32_t dW, uint32_t dH, int m,
+                               const uint16_t *vram_now, const uint8_t *tiles, uint8_t *colours) {
+  for (int side = 0; side < 2; side++)
+    for (int k = 0; k < m; k++)
+      colours[side * m + k] =
+          pixel_colour(vram_now, tiles[side * m + k], W[side] + (uint32_t)k * dW, H[side] + (uint32_t)k * dH);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
 // One sample's tile from the frame's cache, looked up (and cached with the rest of its metatile)
 // on a miss; 0 when a pointer leaves the bank.
 static inline uint32_t cached_tile(HovraGround *g, uint32_t key) {
-  const uint32_t want = entry_top(g) | ((key >> 6) & 0xFFF00);
+  const uint32_t want = entry_want(g, key);
   const uint32_t entry = g->tile_cache[cache_index(key)];
   return __builtin_expect((entry & ~0xFFu) == want, 1) ? entry : cache_metatile(g, key, want);
 }
 
-// The tiles of samples `from` to n - 1 one by one (see keys_and_tiles_avx2); false when a
-// pointer leaves the bank.
-static bool tiles_one_by_one(HovraGround *g, const uint32_t *keys, int from, int n, const uint16_t *vram_now,
-                             uint8_t *tiles, uint64_t *count) {
+// The tiles and colours of samples `from` to n - 1 of a margin (its first sample at w, h) one by
+// one (see tiles_and_colours_avx2): the count of those whose tile differs from the VRAM cell's,
+// or -1 when a pointer leaves the bank.
+static __attribute__((noinline)) int tiles_one_by_one(HovraGround *g, int from, int n, const uint16_t *vram_now,
+                                                      uint32_t w, uint32_t h, uint32_t dW, uint32_t dH, uint8_t *tiles,
+                                                      uint8_t *colours) {
+  int count = 0;
   for (int i = from; i < n; i++) {
-    const uint32_t entry = cached_tile(g, keys[i]);
-    if (!entry) return false;
+    const uint32_t wi = w + (uint32_t)i * dW, hi = h + (uint32_t)i * dH, key = sample_key_at(wi, hi);
+    const uint32_t entry = cached_tile(g, key);
+    if (!entry) return -1;
     tiles[i] = (uint8_t)entry;
-    *count += (uint8_t)vram_now[keys[i] & 0x3FFF] != (uint8_t)entry;
+    colours[i] = pixel_colour(vram_now, (uint8_t)entry, wi, hi);
+    count += (uint8_t)vram_now[key & 0x3FFF] != (uint8_t)entry;
   }
+  return count;
+}
+
+// Every sample's tile and colour and the count of those whose tile differs from the VRAM cell's
+// low byte, eight samples of a margin at a time from the cache and VRAM gathered; a set of eight
+// with a cache miss goes one by one, in the samples' order. Samples of
+// one run share the key, so each sample looked up after its run's first hits the entry that one
+// found: the same tiles, count and cache as looking up each run once.
+//
+// Everything but the gathers comes from bits 8-23 of each position, a sample's P = W / 256 and
+// Q = H / 256 modulo 65,536 in the halves of a 32-bit lane (16-bit arithmetic on both at once):
+// the pixel in the tile is P % 8 + 8 (Q % 8), the map cell P / 8 % 128 + 128 (Q / 8 % 128), the
+// cache index P / 8 % 256 + 256 (Q / 8 % 256), and P / 2048, Q / 2048 the rest of the entry.
+namespace {
+
+// The constants of tiles_and_colours_avx2's steps.
+struct GroundSteps {
+  __m256i m_cell, cell_weights, m_index, index_weights, m_fine, fine_weights, top8, m_tile, m_colour;
+  __m256i tile_colour_bytes, halves;
+};
+
+// One step of tiles_and_colours_avx2: samples k to k + 7 of a margin, their positions in w8 and
+// h8, whose first `done` are already done. False on a cache miss (nothing is written then).
+__attribute__((target("avx2"), always_inline)) inline bool ground_step(const GroundSteps &c, __m256i w8, __m256i h8,
+                                                                       const int *cache, const int *vram, int done,
+                                                                       uint8_t *out, uint8_t *colour_out,
+                                                                       uint64_t *differ) {
+  const __m256i pq = _mm256_blend_epi16(_mm256_srli_epi32(w8, 8), _mm256_slli_epi32(h8, 8), 0xAA);
+  const __m256i tile_xy = _mm256_srli_epi16(pq, 3);
+  const __m256i index = _mm256_madd_epi16(_mm256_and_si256(tile_xy, c.m_index), c.index_weights);
+  const __m256i entry = _mm256_i32gather_epi32(cache, index, 4);
+  const __m256i want = _mm256_or_si256(c.top8, _mm256_srli_epi16(pq, 11));
+  const __m256i hit = _mm256_cmpeq_epi32(_mm256_srli_epi32(entry, 8), want);
+  if (__builtin_expect(_mm256_movemask_ps(_mm256_castsi256_ps(hit)) != 0xFF, 0)) return false;
+  // VRAM words `cell` and tile * 64 + fine read as the low halves of 32-bit gathers at twice
+  // their addresses (inside VRAM: both are below 0x4000).
+  const __m256i tile = _mm256_and_si256(entry, c.m_tile);
+  const __m256i cell = _mm256_madd_epi16(_mm256_and_si256(tile_xy, c.m_cell), c.cell_weights);
+  const __m256i fine = _mm256_madd_epi16(_mm256_and_si256(pq, c.m_fine), c.fine_weights);
+  const __m256i low = _mm256_and_si256(_mm256_i32gather_epi32(vram, cell, 2), c.m_tile);
+  const __m256i pixel = _mm256_i32gather_epi32(vram, _mm256_or_si256(_mm256_slli_epi32(tile, 6), fine), 2);
+  const unsigned same = (unsigned)_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(low, tile)));
+  *differ += (uint64_t)__builtin_popcount(~same & (0xFFu << done) & 0xFFu);
+  const __m256i tile_colour = _mm256_or_si256(tile, _mm256_and_si256(pixel, c.m_colour));
+  const __m256i both = _mm256_shuffle_epi8(tile_colour, c.tile_colour_bytes);
+  const __m128i packed = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(both, c.halves));
+  _mm_storel_epi64((__m128i *)out, packed);
+  _mm_storel_epi64((__m128i *)colour_out, _mm_unpackhi_epi64(packed, packed));
   return true;
 }
 
-// Every sample's key (as keys_and_starts), its tile and the count of those differing from the
-// VRAM cell's low byte, eight samples of a margin at a time from the cache and VRAM gathered; a
-// set of eight with a cache miss, and a margin's last samples, go one by one, in the samples'
-// order. Samples of one run share the key, so each sample looked up after its run's first hits
-// the entry that one found: the same tiles, count and cache as looking up each run once.
-__attribute__((target("avx2"))) static bool keys_and_tiles_avx2(HovraGround *g, const uint32_t *W, const uint32_t *H,
-                                                                uint32_t dW, uint32_t dH, int m, uint32_t *sample_key,
-                                                                const uint16_t *vram_now, uint8_t *tiles,
-                                                                uint64_t *count) {
-  sample_key[0] = 0xFFFFFFFFu;
+}  // namespace
+
+__attribute__((target("avx2"))) static bool tiles_and_colours_avx2(HovraGround *g, const uint32_t *W,
+                                                                   const uint32_t *H, uint32_t dW, uint32_t dH, int m,
+                                                                   const uint16_t *vram_now, uint8_t *tiles,
+                                                                   uint8_t *colours, uint64_t *count) {
+  GroundSteps c;
+  c.m_cell = _mm256_set1_epi32(0x007F007F), c.cell_weights = _mm256_set1_epi32(128 << 16 | 1);
+  c.m_index = _mm256_set1_epi32(0x00FF00FF), c.index_weights = _mm256_set1_epi32(256 << 16 | 1);
+  c.m_fine = _mm256_set1_epi32(0x00070007), c.fine_weights = _mm256_set1_epi32(8 << 16 | 1);
+  c.top8 = _mm256_set1_epi32((int)(entry_top(g) >> 8)), c.m_tile = _mm256_set1_epi32(0xFF);
+  c.m_colour = _mm256_set1_epi32(0xFF00);
+  // Per 128-bit half: its four tiles in bytes 0-3, their colours in bytes 4-7; then the tiles of
+  // both halves in the low eight bytes, the colours in the next eight.
+  c.tile_colour_bytes = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, -1, -1, -1, -1, -1, -1, -1, -1,
+                                         0, 4, 8, 12, 1, 5, 9, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+  c.halves = _mm256_setr_epi32(0, 4, 1, 5, 2, 3, 6, 7);
+  // Kept as values (in registers or on the stack), not rebuilt on every step.
+  __asm__("" : "+x"(c.m_cell), "+x"(c.m_index), "+x"(c.m_fine), "+x"(c.m_tile), "+x"(c.m_colour));
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i dw8 = _mm256_set1_epi32((int)(8 * dW)), dh8 = _mm256_set1_epi32((int)(8 * dH));
-  const __m256i m_cx = _mm256_set1_epi32(0x7F), m_cy = _mm256_set1_epi32(0x3F80);
-  const __m256i m_tx = _mm256_set1_epi32(0xFC000), m_ty = _mm256_set1_epi32(0x3F00000);
-  const __m256i m_cell = _mm256_set1_epi32(0x3FFF), m_want = _mm256_set1_epi32(0xFFF00);
-  const __m256i m_index = _mm256_set1_epi32(0x7FFF), m_index_y = _mm256_set1_epi32(0x8000);
-  const __m256i top = _mm256_set1_epi32((int)entry_top(g)), m_high = _mm256_set1_epi32(~0xFF), m_tile = _mm256_set1_epi32(0xFF);
-  const __m256i low_bytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                             0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m256i lanes_w = _mm256_mullo_epi32(lanes, _mm256_set1_epi32((int)dW));
+  const __m256i lanes_h = _mm256_mullo_epi32(lanes, _mm256_set1_epi32((int)dH));
   const int *cache = (const int *)g->tile_cache, *vram = (const int *)vram_now;
   uint64_t differ = 0;
   for (int side = 0; side < 2; side++) {
-    uint32_t *keys = sample_key + 1 + side * m;
-    uint8_t *out = tiles + side * m;
-    __m256i w8 = _mm256_add_epi32(_mm256_set1_epi32((int)W[side]), _mm256_mullo_epi32(lanes, _mm256_set1_epi32((int)dW)));
-    __m256i h8 = _mm256_add_epi32(_mm256_set1_epi32((int)H[side]), _mm256_mullo_epi32(lanes, _mm256_set1_epi32((int)dH)));
+    uint8_t *out = tiles + side * m, *colour_out = colours + side * m;
+    const uint32_t w = W[side], h = H[side];
+    __m256i w8 = _mm256_add_epi32(_mm256_set1_epi32((int)w), lanes_w);
+    __m256i h8 = _mm256_add_epi32(_mm256_set1_epi32((int)h), lanes_h);
     int k = 0;
     for (; k + 8 <= m; k += 8) {
-      const __m256i lo = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(w8, 11), m_cx), _mm256_and_si256(_mm256_srli_epi32(h8, 4), m_cy));
-      const __m256i hi = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(w8, 4), m_tx), _mm256_and_si256(_mm256_slli_epi32(h8, 2), m_ty));
-      const __m256i key = _mm256_or_si256(lo, hi);
-      _mm256_storeu_si256((__m256i *)(keys + k), key);
+      if (__builtin_expect(!ground_step(c, w8, h8, cache, vram, 0, out + k, colour_out + k, &differ), 0)) {
+        const int n = tiles_one_by_one(g, k, k + 8, vram_now, w, h, dW, dH, out, colour_out);
+        if (n < 0) return false;
+        differ += (uint64_t)n;
+      }
       w8 = _mm256_add_epi32(w8, dw8);
       h8 = _mm256_add_epi32(h8, dh8);
-      const __m256i cell = _mm256_and_si256(key, m_cell);
-      const __m256i index = _mm256_or_si256(_mm256_and_si256(key, m_index), _mm256_and_si256(_mm256_srli_epi32(key, 5), m_index_y));
-      const __m256i entry = _mm256_i32gather_epi32(cache, index, 4);
-      const __m256i want = _mm256_or_si256(top, _mm256_and_si256(_mm256_srli_epi32(key, 6), m_want));
-      const __m256i hit = _mm256_cmpeq_epi32(_mm256_and_si256(entry, m_high), want);
-      if (__builtin_expect(_mm256_movemask_ps(_mm256_castsi256_ps(hit)) != 0xFF, 0)) {
-        if (!tiles_one_by_one(g, keys, k, k + 8, vram_now, out, &differ)) return false;
-        continue;
-      }
-      // VRAM word `cell` read as the low half of a 32-bit gather at byte 2 cell (inside VRAM).
-      const __m256i low = _mm256_and_si256(_mm256_i32gather_epi32(vram, cell, 2), m_tile);
-      const __m256i same = _mm256_cmpeq_epi32(low, _mm256_and_si256(entry, m_tile));
-      differ += 8 - (uint64_t)__builtin_popcount((unsigned)_mm256_movemask_ps(_mm256_castsi256_ps(same)));
-      const __m256i packed = _mm256_shuffle_epi8(entry, low_bytes);
-      const uint64_t eight = (uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(packed)) |
-                             (uint64_t)(uint32_t)_mm_cvtsi128_si32(_mm256_extracti128_si256(packed, 1)) << 32;
-      memcpy(out + k, &eight, 8);
     }
-    for (int j = k; j < m; j++) keys[j] = sample_key_at(W[side] + (uint32_t)j * dW, H[side] + (uint32_t)j * dH);
-    if (!tiles_one_by_one(g, keys, k, m, vram_now, out, &differ)) return false;
+    if (k == m) continue;
+    // A margin's last set of eight ends at its last sample: its first `done` samples, which the
+    // set before did, are neither counted nor looked up one by one again (the rest are rewritten
+    // with what they hold). A margin of fewer than eight goes one by one.
+    int done = 0, from = k;
+    if (m >= 8) {
+      done = k - (m - 8), from = m - 8;
+      w8 = _mm256_add_epi32(_mm256_set1_epi32((int)(w + (uint32_t)from * dW)), lanes_w);
+      h8 = _mm256_add_epi32(_mm256_set1_epi32((int)(h + (uint32_t)from * dH)), lanes_h);
+      if (ground_step(c, w8, h8, cache, vram, done, out + from, colour_out + from, &differ)) continue;
+    }
+    const int n = tiles_one_by_one(g, from + done, m, vram_now, w, h, dW, dH, out, colour_out);
+    if (n < 0) return false;
+    differ += (uint64_t)n;
   }
   *count += differ;
   return true;
@@ -293,12 +354,13 @@ static void count_line_passes(HovraGround *g, const uint32_t *sample_key, const 
 // wx and wy are those of X / 2048 and Y / 2048: the sample's hardware map cell. Each sample gets
 // the key cell | (wx / 128 % 64) << 14 | (wy / 128 % 64) << 20, which holds wx and wy modulo
 // 8,192 and so fixes both the cell and the tile; a run of samples with one key shares them and
-// is looked up once. Fills `tiles` (one per sample), adds the samples whose tile differs from the
-// VRAM cell's low byte to `differing`, and counts the line's passes (walking the stamps only
+// is looked up once. Fills `tiles` and `colours` (one per sample: its tile, and its pixel's colour
+// number in that tile of the copy's VRAM), adds the samples whose tile differs from the VRAM
+// cell's low byte to `differing`, and counts the line's passes (walking the stamps only
 // with `count_passes`); false, with nothing changed but the cache, when a pointer leaves the bank.
 static __attribute__((noinline)) bool sample_runs(HovraGround *g, uint32_t W0, uint32_t H0, int A, int C, int m,
                                                   int flip, bool count_passes, const uint16_t *vram_now,
-                                                  uint8_t *tiles, uint64_t *differing) {
+                                                  uint8_t *tiles, uint8_t *colours, uint64_t *differing) {
   const int n = 2 * m;
   // Entry i + 1 belongs to sample i; entry 0 matches no key, so sample 0 starts a run.
   alignas(32) uint32_t sample_key[kHovraGroundMaxSamples + 17];  // and the spare entries
@@ -315,17 +377,17 @@ static __attribute__((noinline)) bool sample_runs(HovraGround *g, uint32_t W0, u
   static const bool avx2 = __builtin_cpu_supports("avx2");
   if (avx2 && !g->narrow_sampling) {
     uint64_t count = 0;
-    if (!keys_and_tiles_avx2(g, side_w, side_h, dW, dH, m, sample_key, vram_now, tiles, &count)) return false;
+    if (!tiles_and_colours_avx2(g, side_w, side_h, dW, dH, m, vram_now, tiles, colours, &count)) return false;
     *differing += count;
-    if (count_passes) starts_avx2(sample_key, starts, n);
+    // The keys and run starts only for the stamp walk.
+    if (count_passes) keys_and_starts(side_w, side_h, dW, dH, m, sample_key, starts, false);
     count_line_passes(g, sample_key, starts, n, count_passes, tiles);
     return true;
   }
 #endif
   keys_and_starts(side_w, side_h, dW, dH, m, sample_key, starts, g->narrow_sampling >= 2);
   // Each run's tile: from the cache when this cell last held the same world tile, else looked up
-  // (and cached with the rest of its metatile). A cache entry is entry_top | key >> 14 << 8 | tile.
-  const uint32_t top = entry_top(g);
+  // (and cached with the rest of its metatile). A cache entry is entry_want | tile.
   uint64_t count = 0;
   const uint32_t *const keys = sample_key + 1;
   size_t base = 0, first = 0;
@@ -335,7 +397,7 @@ static __attribute__((noinline)) bool sample_runs(HovraGround *g, uint32_t W0, u
     const size_t next = base + (size_t)__builtin_ctzll(bits), length = next - first;
     bits &= bits - 1;
     const uint32_t key = keys[first];
-    const uint32_t cell = key & 0x3FFF, want = top | ((key >> 6) & 0xFFF00);
+    const uint32_t cell = key & 0x3FFF, want = entry_want(g, key);
     uint32_t entry = g->tile_cache[cache_index(key)];
     if (__builtin_expect((entry & ~0xFFu) != want, 0) && !(entry = cache_metatile(g, key, want))) return false;
     const uint8_t tile = (uint8_t)entry;
@@ -350,6 +412,7 @@ static __attribute__((noinline)) bool sample_runs(HovraGround *g, uint32_t W0, u
     if (next == (size_t)n) break;
   }
   *differing += count;
+  colours_from_tiles(side_w, side_h, dW, dH, m, vram_now, tiles, colours);
   count_line_passes(g, sample_key, starts, n, count_passes, tiles);
   return true;
 }
@@ -372,9 +435,9 @@ bool HovraGroundRenderLine(HovraGround *g, Ppu *copy, int line) {
   const int X0 = ((t * B) & ~63) + 256 * m7x + ((A * u) & ~63) + ((B * v) & ~63);
   const int Y0 = ((t * D) & ~63) + 256 * m7y + ((C * u) & ~63) + ((D * v) & ~63);
   // 3. Every margin sample's true tile, and the passes a render that patches the map would need.
-  // The renderer takes every margin sample's tile from the list instead, which is the same
-  // picture as patching in passes (each sample's pixel reads only its own cell), in one render
-  // and with the copy's VRAM untouched.
+  // The renderer takes every margin sample's colour from the list instead (the pixel of its true
+  // tile), which is the same picture as patching in passes (each sample's pixel reads only its
+  // own cell), in one render and with the copy's VRAM untouched.
   //
   // Often no pass can split, and the stamp walk is skipped. A split needs two samples on one
   // cell with different tiles; their tile positions kx = X / 2048, ky = Y / 2048 then differ by
@@ -396,13 +459,14 @@ bool HovraGroundRenderLine(HovraGround *g, Ppu *copy, int line) {
   const int abs_a = A < 0 ? -A : A, abs_c = C < 0 ? -C : C;
   const bool one_pass = (narrow_x && narrow_y) || (narrow_y && 127 * abs_c >= abs_a) || (narrow_x && 127 * abs_a >= abs_c);
   uint8_t tiles[kHovraGroundMaxSamples + 8];  // a run writes 8 bytes at a time
+  uint8_t colours[kHovraGroundMaxSamples];
   uint64_t differing = 0;
   const uint32_t W0 = (uint32_t)X0 + ((uint32_t)cx << 8), H0 = (uint32_t)Y0 + ((uint32_t)cy << 8);
   const uint16_t *vram_now = copy->vram_override ? copy->vram_override : copy->vram;
-  if (!sample_runs(g, W0, H0, A, C, m, r->m7sel & 1, !one_pass, vram_now, tiles, &differing)) return false;
-  copy->m7_margin_tiles = tiles;
+  if (!sample_runs(g, W0, H0, A, C, m, r->m7sel & 1, !one_pass, vram_now, tiles, colours, &differing)) return false;
+  copy->m7_margin_colours = colours;
   ppu_runLine(copy, line);
-  copy->m7_margin_tiles = NULL;
+  copy->m7_margin_colours = NULL;
   g->course_lines++;
   g->corrected_samples += differing;
   return true;

@@ -248,9 +248,10 @@ struct Ppu {
   const uint16_t *bg_words_from;
   const uint16_t *bg_sub_words_from;
   // Not NULL: on a line with margins in Mode 7 without mosaic and with the plane wrapping
-  // (M7SEL bits 6-7 clear), the tile numbers of the margin columns, taken instead of the map
-  // cells: entry x + extra_space for a left column x, x - 256 + extra_space for a right one.
-  const uint8_t *m7_margin_tiles;
+  // (M7SEL bits 6-7 clear), the colour numbers of the margin columns (0 transparent), taken
+  // instead of reading the map cells and the tiles' pixels: entry x + extra_space for a left
+  // column x, x - 256 + extra_space for a right one.
+  const uint8_t *m7_margin_colours;
   // Not NULL: a line without margins takes its sprite line buffer's columns 0-255 from here
   // instead of evaluating the sprites (PpuWsSpriteLineWords of the same line and state).
   const uint16_t *obj_words_from;

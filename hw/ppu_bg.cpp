@@ -740,74 +740,42 @@ static inline void mode7_run(const uint16_t *vram, uint16_t *d, int x0, int x1, 
 }
 
 #if PPU_AVX2_FORMS
-// The eight-column steps of mode7_run_tiles (below) in 32-bit lanes with the pixels gathered;
-// returns the first column not done.
-__attribute__((target("avx2"))) static int mode7_tiles_avx2(const uint16_t *vram, uint16_t *d, int x0, int x1,
-                                                            int cx, int cy, int stepx, int stepy,
-                                                            const uint8_t *tiles, int first) {
-  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  __m256i vx = _mm256_add_epi32(_mm256_set1_epi32(cx), _mm256_mullo_epi32(lane, _mm256_set1_epi32(stepx)));
-  __m256i vy = _mm256_add_epi32(_mm256_set1_epi32(cy), _mm256_mullo_epi32(lane, _mm256_set1_epi32(stepy)));
-  const __m256i step8x = _mm256_set1_epi32((int)((unsigned)stepx * 8u));
-  const __m256i step8y = _mm256_set1_epi32((int)((unsigned)stepy * 8u));
-  const __m256i m56 = _mm256_set1_epi32(56), m7 = _mm256_set1_epi32(7), m255 = _mm256_set1_epi32(255);
-  const __m128i opaque = _mm_set1_epi16(0x5000), zero = _mm_setzero_si128();
+// The sixteen-column steps of mode7_run_colours (below); returns the first column not done.
+__attribute__((target("avx2"))) static int mode7_colours_avx2(uint16_t *d, int x0, int x1, const uint8_t *colours,
+                                                              int first) {
+  const __m256i opaque = _mm256_set1_epi16(0x5000), zero = _mm256_setzero_si256();
   int x = x0;
-  for (; x + 8 <= x1; x += 8) {
-    const __m256i t = _mm256_cvtepu8_epi32(_mm_loadl_epi64((const __m128i *)(tiles + (x - first))));
-    const __m256i at = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(t, 6),
-                                                       _mm256_and_si256(_mm256_srli_epi32(vy, 5), m56)),
-                                       _mm256_and_si256(_mm256_srli_epi32(vx, 8), m7));
-    // Each lane reads its word and the next (addresses stay below 0x4001).
-    const __m256i w = _mm256_i32gather_epi32((const int *)vram, at, 2);
-    const __m256i c = _mm256_and_si256(_mm256_srli_epi32(w, 8), m255);
-    const __m128i c8 = _mm_packus_epi32(_mm256_castsi256_si128(c), _mm256_extracti128_si256(c, 1));
-    const __m128i old = _mm_loadu_si128((const __m128i *)(d + x));
-    const __m128i v = _mm_blendv_epi8(_mm_or_si128(c8, opaque), old, _mm_cmpeq_epi16(c8, zero));
-    _mm_storeu_si128((__m128i *)(d + x), v);
-    vx = _mm256_add_epi32(vx, step8x);
-    vy = _mm256_add_epi32(vy, step8y);
+  for (; x + 16 <= x1; x += 16) {
+    const __m256i c = _mm256_cvtepu8_epi16(_mm_loadu_si128((const __m128i *)(colours + (x - first))));
+    const __m256i old = _mm256_loadu_si256((const __m256i *)(d + x));
+    const __m256i v = _mm256_blendv_epi8(_mm256_or_si256(c, opaque), old, _mm256_cmpeq_epi16(c, zero));
+    _mm256_storeu_si256((__m256i *)(d + x), v);
   }
   return x;
 }
 #endif
 
-// The same span with the tile of every column given (the map cells are not read): column x
-// takes tiles[x - first]. A pixel's address needs only bits 8-10 of its position, which the low
-// 16 bits of the sums hold: eight columns step at once in 16-bit lanes, and their pixels are
-// read one by one into a vector stored where they are not transparent.
-static inline void mode7_run_tiles(const uint16_t *vram, uint16_t *d, int x0, int x1, int cx, int cy, int stepx,
-                                   int stepy, const uint8_t *tiles, int first) {
+// The same span with the colour number of every column given (0 transparent; the map cells and
+// the tiles are not read): column x takes colours[x - first], eight columns a step (sixteen with
+// AVX2).
+static inline void mode7_run_colours(uint16_t *d, int x0, int x1, const uint8_t *colours, int first) {
   int x = x0;
 #if PPU_AVX2_FORMS
-  if (x1 - x0 >= 8 && ppu_avx2()) x = mode7_tiles_avx2(vram, d, x0, x1, cx, cy, stepx, stepy, tiles, first);
-  else
+  if (x1 - x0 >= 16 && ppu_avx2()) x = mode7_colours_avx2(d, x0, x1, colours, first);
 #endif
-  if (x1 - x0 >= 8) {
-    const PpuWords8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
-    PpuWords8 vx = (uint16_t)cx + lane * (uint16_t)stepx, vy = (uint16_t)cy + lane * (uint16_t)stepy;
-    const uint16_t step8x = (uint16_t)(stepx * 8), step8y = (uint16_t)(stepy * 8);
-    for (; x + 8 <= x1; x += 8) {
-      uint64_t t8;
-      memcpy(&t8, tiles + (x - first), 8);
-      const PpuWords8 at = (ppu_widen8(t8) << 6) | ((vy >> 5) & 56) | ((vx >> 8) & 7);
-      const PpuWords8 w = {vram[at[0]], vram[at[1]], vram[at[2]], vram[at[3]],
-                           vram[at[4]], vram[at[5]], vram[at[6]], vram[at[7]]};
-      const PpuWords8 c = w >> 8;
-      PpuWords8 old;
-      memcpy(&old, d + x, 16);
-      const PpuWords8 keep = (PpuWords8)(c == 0);
-      const PpuWords8 v = c | 0x5000;
-      old = v ^ ((v ^ old) & keep);
-      memcpy(d + x, &old, 16);
-      vx += step8x;
-      vy += step8y;
-    }
+  for (; x + 8 <= x1; x += 8) {
+    uint64_t c8;
+    memcpy(&c8, colours + (x - first), 8);
+    const PpuWords8 c = ppu_widen8(c8);
+    PpuWords8 old;
+    memcpy(&old, d + x, 16);
+    const PpuWords8 keep = (PpuWords8)(c == 0);
+    const PpuWords8 v = c | 0x5000;
+    old = v ^ ((v ^ old) & keep);
+    memcpy(d + x, &old, 16);
   }
-  cx += (x - x0) * stepx;
-  cy += (x - x0) * stepy;
-  for (; x < x1; x++, cx += stepx, cy += stepy) {
-    const int colour = vram[tiles[x - first] * 64u | (((unsigned)cy >> 5) & 56u) | (((unsigned)cx >> 8) & 7u)] >> 8;
+  for (; x < x1; x++) {
+    const int colour = colours[x - first];
     if (colour) d[x] = (uint16_t)(0x5000 | colour);
   }
 }
@@ -838,18 +806,18 @@ static void draw_mode7(Ppu *ppu, uint16_t *dst, int line, const PpuLineSpans *sp
     int x = x0;
     if (msize == 1) {
       // Every column from its own position: a run may start anywhere.
-      auto run = [&](int a, int b, const uint8_t *tiles, int first) {
+      auto run = [&](int a, int b, const uint8_t *colours, int first) {
         if (a >= b) return;
         const int ua = flip ? 255 - a : a;
         uint16_t *d = dst + kPpuLineOrigin;
         const int ax = sx + ua * A, ay = sy + ua * C;
-        if (tiles) mode7_run_tiles(vram, d, a, b, ax, ay, stepx, stepy, tiles, first);
+        if (colours) mode7_run_colours(d, a, b, colours, first);
         else if (outside >= 2) mode7_run<true>(vram, d, a, b, ax, ay, stepx, stepy, outside == 3);
         else mode7_run<false>(vram, d, a, b, ax, ay, stepx, stepy, false);
       };
-      // Given margin tiles, indexed by column (left margin from -es, right margin from 256).
+      // Given margin colours, indexed by column (left margin from -es, right margin from 256).
       const int es = ppu->extra_space;
-      const uint8_t *given = ppu->m7_margin_tiles && es && outside < 2 ? ppu->m7_margin_tiles : NULL;
+      const uint8_t *given = ppu->m7_margin_colours && es && outside < 2 ? ppu->m7_margin_colours : NULL;
       const int left_end = given ? -es : 0, right_start = given ? 256 + es : 256;
       run(x0, x1 < left_end ? x1 : left_end, NULL, 0);
       if (given) run(x0 > -es ? x0 : -es, x1 < 0 ? x1 : 0, given, -es);

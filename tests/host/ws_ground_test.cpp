@@ -74,7 +74,7 @@ TEST_F(GroundTest, MarginsShowTheTrueCourseInOnePass) {
   EXPECT_EQ(ground->split_passes, 0u);
   // The true tiles went to the renderer: the copy's map is as it was.
   EXPECT_TRUE(std::equal(vram.begin(), vram.end(), copy->vram));
-  EXPECT_EQ(copy->m7_margin_tiles, nullptr);
+  EXPECT_EQ(copy->m7_margin_colours, nullptr);
 }
 
 // Zoomed out twice the 796 line spans more than the 1,024-pixel map window: left and right
