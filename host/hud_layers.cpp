@@ -325,10 +325,62 @@ inline bool hud_sprite(const Ppu *p, int s) {
   return (s <= 115 && (w >> 8) == 0) || (w == 0x8080 && (sprite_x9(p, s) & 0x100));
 }
 
-// The sprite words of the margins (0 where a side has no sprite of its own on the line, else
-// the backdrop word but for the sprites' pixels): per side, the sprites kept for the margins
-// moved by kShiftPrepass towards it and drawn 398 wide, as on a copy of the unit with every
-// other sprite off the line. True when a sprite pixel lands in a margin.
+// Columns -71 .. 198 of a side's picture (shifted right by 199) are the left margin, columns
+// 57 .. 326 (shifted left) the right one.
+inline int prepass_x0(int side) { return side == 0 ? -kHovraMargin398 : 256 + kHovraMargin398 - kHovraMargin796; }
+
+// The sprites the pre-pass keeps for each side, whatever the line (bit s of kept[side][s >> 6]),
+// and their X there (what the copy's placement would give), for one OAM and the frame's flags.
+// Without the HUD band's shift a side keeps only the sprites whose columns reach its margin:
+// the others draw nothing there, and the sprites' order among those that do stays the same.
+struct PrepassSprites {
+  bool valid;
+  uint16_t oam[256];
+  uint8_t high[32], obsel, whole_upload, hide_wrapped, band;
+  uint64_t kept[2][2];
+  int16_t xs[2][128];
+};
+
+// The last OAM's (the OAM seldom changes between the lines of a frame).
+const PrepassSprites &prepass_sprites(const Ppu *ppu, const HovraLayerFlags &f) {
+  static thread_local PrepassSprites s_last;
+  PrepassSprites &m = s_last;
+  const uint8_t band = ppu->hud_oam_band_line != 0;
+  if (m.valid && m.obsel == ppu->regs.obsel && m.whole_upload == f.oam_whole_upload &&
+      m.hide_wrapped == f.hide_wrapped_sprites && m.band == band && memcmp(m.oam, ppu->oam, sizeof m.oam) == 0 &&
+      memcmp(m.high, ppu->oam_high, sizeof m.high) == 0)
+    return m;
+  memcpy(m.oam, ppu->oam, sizeof m.oam);
+  memcpy(m.high, ppu->oam_high, sizeof m.high);
+  m.obsel = ppu->regs.obsel, m.whole_upload = f.oam_whole_upload, m.hide_wrapped = f.hide_wrapped_sprites;
+  m.band = band;
+  m.valid = true;
+  memset(m.kept, 0, sizeof m.kept);
+  const int limit = f.oam_whole_upload ? 256 : 327;
+  for (int s = 0; s < 128; s++) {
+    if (!f.oam_whole_upload && (s < 68 || hud_sprite(ppu, s))) continue;
+    const int x9 = sprite_x9(ppu, s);
+    const int x = x9 >= limit ? x9 - 512 : x9;
+    if (x == -256 || (f.hide_wrapped_sprites && (x9 & 0x100))) continue;
+    const int large = (ppu->oam_high[s >> 2] >> ((s & 3) * 2 + 1)) & 1;
+    const int size = PpuSpriteSize(ppu->regs.obsel, large);
+    for (int side = 0; side < 2; side++) {
+      const int nx = x + (side == 0 ? kShiftPrepass : -kShiftPrepass);
+      if (nx < -134 || nx > 326) continue;
+      const int x0 = prepass_x0(side);
+      if (!band && (nx + size <= x0 || nx >= x0 + kHovraMargin796)) continue;
+      m.kept[side][s >> 6] |= 1ull << (s & 63);
+      m.xs[side][s] = (int16_t)nx;
+    }
+  }
+  return m;
+}
+
+// The sprite words of the margins (the backdrop word but for the sprites' pixels; a side whose
+// bit of margin_sprite_sides is clear has no sprite pixel, and its words are not read): per
+// side, the sprites kept for the margins moved by kShiftPrepass towards it and drawn 398 wide,
+// as on a copy of the unit with every other sprite off the line. True when a sprite pixel lands
+// in a margin.
 //
 // With the vehicles' records (they write sprites and graphics of their own) or a unit that renders
 // its margins only, the sides are drawn on a copy; otherwise from the unit alone: only the
@@ -344,37 +396,16 @@ bool margin_sprite_prepass(HovraLayers *L, const Ppu *ppu, int line) {
   }
   uint64_t on[2];
   PpuWsSpritesOnLine(ppu, line, on);
-  // The kept sprites of each side and their X there (what the copy's placement would give).
-  uint64_t kept[2][2] = {{0, 0}, {0, 0}};
-  int16_t xs[2][128];
-  const int limit = f.oam_whole_upload ? 256 : 327;
-  for (int k = 0; k < 2; k++)
-    for (uint64_t bits = on[k]; bits; bits &= bits - 1) {
-      const int s = 64 * k + __builtin_ctzll(bits);
-      if (!f.oam_whole_upload && (s < 68 || hud_sprite(ppu, s))) continue;
-      const int x9 = sprite_x9(ppu, s);
-      const int x = x9 >= limit ? x9 - 512 : x9;
-      if (x == -256 || (f.hide_wrapped_sprites && (x9 & 0x100))) continue;
-      for (int side = 0; side < 2; side++) {
-        const int nx = x + (side == 0 ? kShiftPrepass : -kShiftPrepass);
-        if (nx < -134 || nx > 326) continue;
-        kept[side][k] |= 1ull << (s & 63);
-        xs[side][s] = (int16_t)nx;
-      }
-    }
+  const PrepassSprites &ps = prepass_sprites(ppu, f);
   L->margin_sprite_sides = 0;
-  // The columns between the margins stay 0 (nothing writes them).
+  // A side's tags are read only where its bit is set.
   for (int side = 0; side < 2; side++) {
+    const uint64_t kept[2] = {on[0] & ps.kept[side][0], on[1] & ps.kept[side][1]};
+    if (!(kept[0] | kept[1])) continue;
     uint16_t *tags = L->margin_sprite_tags + (side == 0 ? 0 : kHovraMargin796 + 256);
-    if (!(kept[side][0] | kept[side][1])) {
-      memset(tags, 0, kHovraMargin796 * 2);
-      continue;
-    }
-    // Columns -71 .. 198 of the side's picture (shifted right by 199) are the left margin,
-    // columns 57 .. 326 (shifted left) the right one.
-    const int x0 = side == 0 ? -kHovraMargin398 : 256 + kHovraMargin398 - kHovraMargin796;
+    const int x0 = prepass_x0(side);
     // A sprite word's colour byte is never 0, the backdrop word's always.
-    if (PpuWsMovedSpriteLine(ppu, line, kept[side], xs[side], kHovraMargin398, x0, x0 + kHovraMargin796, tags))
+    if (PpuWsMovedSpriteLine(ppu, line, kept, ps.xs[side], kHovraMargin398, x0, x0 + kHovraMargin796, tags))
       L->margin_sprite_sides |= (uint8_t)(1 << side);
   }
   return L->margin_sprite_sides != 0;
@@ -459,17 +490,31 @@ struct PanoramaLayer {
 };
 const PanoramaLayer kPanorama[2] = {{0x10, 0x79, 36, 223, 4, 10, 896, 0x7800}, {0x20, 0x71, 92, 167, 11, 17, 768, 0x7000}};
 
+// True when the panorama rewrites map row R (row of the line) of `layer`, whose piece is J.
+bool panorama_row(const HovraLayers *L, const PpuRegs *r, int layer, int line, int *J, int *R) {
+  const PanoramaLayer &P = kPanorama[layer];
+  const int H = r->hofs[layer], V = r->vofs[layer];
+  if ((r->bgmode & P.tile16_bit) || r->bgsc[layer] != P.sc || H > 255 || V < P.vbase || V - P.vbase > P.vmax)
+    return false;
+  if ((V - P.vbase) % 56 && !L->flags.race_hud_tags) return false;
+  *J = (V - P.vbase) / 56, *R = (line + V) / 8;
+  return *R - 7 * *J >= P.row_lo && *R - 7 * *J <= P.row_hi;
+}
+
+// True when the panorama rewrites anything of the line's map rows (a Mode 1 line 1-47).
+bool panorama_rewrites(const HovraLayers *L, const Ppu *real, int line) {
+  int J, R;
+  return panorama_row(L, &real->regs, 0, line, &J, &R) || panorama_row(L, &real->regs, 1, line, &J, &R);
+}
+
 void panorama(HovraLayers *L, const Ppu *real, Ppu *c, int line, int m, bool two_pass, int pass) {
   const PpuRegs *r = &real->regs;
   const uint16_t *rv = vram_of(real);
   for (int layer = 0; layer < 2; layer++) {
     const PanoramaLayer &P = kPanorama[layer];
-    const int H = r->hofs[layer], V = r->vofs[layer];
-    if ((r->bgmode & P.tile16_bit) || r->bgsc[layer] != P.sc || H > 255 || V < P.vbase || V - P.vbase > P.vmax)
-      continue;
-    if ((V - P.vbase) % 56 && !L->flags.race_hud_tags) continue;
-    const int J = (V - P.vbase) / 56, R = (line + V) / 8;
-    if (R - 7 * J < P.row_lo || R - 7 * J > P.row_hi) continue;
+    const int H = r->hofs[layer];
+    int J, R;
+    if (!panorama_row(L, r, layer, line, &J, &R)) continue;
     auto rewrite = [&](int k) {
       int x = (256 * J + 8 * k) % P.width;
       if (x < 0) x += P.width;
@@ -556,9 +601,13 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
     // the last.
     const int mode = ppu->regs.bgmode & 7;
     const bool margin_sprites = !w398 && margin_sprite_prepass(L, ppu, line);
-    const int passes = (!w398 && mode == 1) ? 2 : 1;
+    // Where the panorama rewrites map rows, the two margins of a 796 line read different words
+    // of the same map entries (the map is 512 pixels wide): each margin gets a render of its
+    // own. Without rewrites one render draws both.
+    const bool rewrites = mode == 1 && line <= 47 && panorama_rewrites(L, ppu, line);
+    const int passes = (!w398 && rewrites) ? 2 : 1;
     // Only the panorama and the vehicles write the copy's VRAM: without them it reads the unit's.
-    const bool writes_vram = (mode == 1 && line <= 47) || (w398 && !f.oam_whole_upload && L->vehicles.active);
+    const bool writes_vram = rewrites || (w398 && !f.oam_whole_upload && L->vehicles.active);
     for (int pass = 0; pass < passes; pass++) {
       Ppu *c = &L->ppu_copy_a;
       if (writes_vram) begin_writable(L, 0, c, ppu, (unsigned)m);
@@ -571,7 +620,7 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
       PpuClearOverlayBindings(c);
       PpuSetWidescreenLayerClamp(c, line <= 48 ? 4 : 0);
       PpuSetWidescreenLineEnhancer(c, NULL, NULL);
-      if (mode == 1 && line <= 47) panorama(L, ppu, c, line, m, passes == 2, pass);
+      if (rewrites) panorama(L, ppu, c, line, m, passes == 2, pass);
       if (!w398) {
         if (margin_sprites) {
           PpuSetWidescreenLineEnhancer(c, HovraLayersLineEnhancer, L);
