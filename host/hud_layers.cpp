@@ -507,9 +507,18 @@ bool panorama_rewrites(const HovraLayers *L, const Ppu *real, int line) {
   return panorama_row(L, &real->regs, 0, line, &J, &R) || panorama_row(L, &real->regs, 1, line, &J, &R);
 }
 
-void panorama(HovraLayers *L, const Ppu *real, Ppu *c, int line, int m, bool two_pass, int pass) {
+// The panorama's map words of a pass, in the order they are written: at most 69 a layer (34 and
+// 35 in the second pass of two, 50 in one pass 71 wide).
+struct PanoramaWrites {
+  int count;
+  uint16_t addr[160], word[160];
+};
+
+// The words come from the unit's VRAM as it stands (the panorama is made of its own map rows).
+void panorama(const HovraLayers *L, const Ppu *real, int line, int m, bool two_pass, int pass, PanoramaWrites *w) {
   const PpuRegs *r = &real->regs;
   const uint16_t *rv = vram_of(real);
+  w->count = 0;
   for (int layer = 0; layer < 2; layer++) {
     const PanoramaLayer &P = kPanorama[layer];
     const int H = r->hofs[layer];
@@ -521,8 +530,8 @@ void panorama(HovraLayers *L, const Ppu *real, Ppu *c, int line, int m, bool two
       const int h = x / 256;
       const uint32_t dst = (uint32_t)(P.map + 32 * R + (k & 31) + ((k & 32) ? 0x400 : 0)) & 0x7FFF;
       const uint32_t src = (uint32_t)(P.map + 32 * (R - 7 * J + 7 * h) + (x % 256) / 8) & 0x7FFF;
-      c->vram[dst] = rv[src];
-      log_vram(L, 0, dst, 1);
+      w->addr[w->count] = (uint16_t)dst;
+      w->word[w->count++] = rv[src];
     };
     const int c0 = (H - m + 512) / 8;
     const int E = two_pass ? (H - 1) / 8 : (H + m + 255) / 8;
@@ -533,6 +542,19 @@ void panorama(HovraLayers *L, const Ppu *real, Ppu *c, int line, int m, bool two
       for (int k = k0; k <= k1; k++) rewrite(k);
     }
   }
+}
+
+// Writes them into `vram` and keeps what they replace in `w` (put back by panorama_undo).
+void panorama_apply(PanoramaWrites *w, uint16_t *vram) {
+  for (int i = 0; i < w->count; i++) {
+    const uint16_t old = vram[w->addr[i]];
+    vram[w->addr[i]] = w->word[i];
+    w->word[i] = old;
+  }
+}
+// Last first: a word written twice gets back what it held before the first write.
+void panorama_undo(const PanoramaWrites *w, uint16_t *vram) {
+  for (int i = w->count - 1; i >= 0; i--) vram[w->addr[i]] = w->word[i];
 }
 
 // ---- margin split ----
@@ -562,7 +584,7 @@ void split_margin(const HovraLayers *L, const Ppu *c, const uint32_t *wide, uint
   }
 }
 
-void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int width, int by_oam) {
+void wide_line(HovraLayers *L, Ppu *ppu, int line, bool eligible, int width, int by_oam) {
   const HovraLayerFlags &f = L->flags;
   const int row = line - 1;
   const bool w398 = width == kHovraWidth398;
@@ -607,7 +629,10 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
     const bool rewrites = mode == 1 && line <= 47 && panorama_rewrites(L, ppu, line);
     const int passes = (!w398 && rewrites) ? 2 : 1;
     // Only the panorama and the vehicles write the copy's VRAM: without them it reads the unit's.
-    const bool writes_vram = rewrites || (w398 && !f.oam_whole_upload && L->vehicles.active);
+    // The panorama alone writes into the unit's own VRAM for the render and puts the words back
+    // after it (nothing else reads that VRAM meanwhile).
+    const bool in_place = !ppu->vram_override;
+    const bool writes_vram = (rewrites && !in_place) || (w398 && !f.oam_whole_upload && L->vehicles.active);
     for (int pass = 0; pass < passes; pass++) {
       Ppu *c = &L->ppu_copy_a;
       if (writes_vram) begin_writable(L, 0, c, ppu, (unsigned)m);
@@ -620,7 +645,20 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
       PpuClearOverlayBindings(c);
       PpuSetWidescreenLayerClamp(c, line <= 48 ? 4 : 0);
       PpuSetWidescreenLineEnhancer(c, NULL, NULL);
-      if (rewrites) panorama(L, ppu, c, line, m, passes == 2, pass);
+      PanoramaWrites pano;
+      pano.count = 0;
+      if (rewrites) {
+        panorama(L, ppu, line, m, passes == 2, pass, &pano);
+        if (writes_vram) {
+          for (int i = 0; i < pano.count; i++) {
+            c->vram[pano.addr[i]] = pano.word[i];
+            log_vram(L, 0, pano.addr[i], 1);
+          }
+          pano.count = 0;
+        } else {
+          panorama_apply(&pano, ppu->vram);
+        }
+      }
       if (!w398) {
         if (margin_sprites) {
           PpuSetWidescreenLineEnhancer(c, HovraLayersLineEnhancer, L);
@@ -667,6 +705,7 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
         if (!(c->cache.obj_lines[line][0] | c->cache.obj_lines[line][1])) c->render_flags |= kPpuNoLineSprites;
       }
       if (!HovraGroundRenderLine(&L->ground, c, line)) ppu_runLine(c, line);
+      panorama_undo(&pano, ppu->vram);
       if (passes == 1) {
         split_margin(L, c, trow, scene, hud, m, 0, m, by_oam);
         split_margin(L, c, trow, scene, hud, m, m + 256, width, by_oam);
