@@ -336,26 +336,31 @@ inline int prepass_x0(int side) { return side == 0 ? -kHovraMargin398 : 256 + kH
 struct PrepassSprites {
   bool valid;
   uint16_t oam[256];
-  uint8_t high[32], obsel, whole_upload, hide_wrapped, band;
+  uint8_t high[32], obsel, interlace, whole_upload, hide_wrapped, band;
   uint64_t kept[2][2];
   int16_t xs[2][128];
+  // The sprites kept for a side, with their Y and rows (sprite s reaches line l when
+  // (l - 1 - y) & 255 < rows, as PpuWsSpritesOnLine has it).
+  int count;
+  uint8_t list[128], y[128], rows[128];
 };
 
 // The last OAM's (the OAM seldom changes between the lines of a frame).
 const PrepassSprites &prepass_sprites(const Ppu *ppu, const HovraLayerFlags &f) {
   static thread_local PrepassSprites s_last;
   PrepassSprites &m = s_last;
-  const uint8_t band = ppu->hud_oam_band_line != 0;
-  if (m.valid && m.obsel == ppu->regs.obsel && m.whole_upload == f.oam_whole_upload &&
+  const uint8_t band = ppu->hud_oam_band_line != 0, interlace = (ppu->regs.setini >> 1) & 1;
+  if (m.valid && m.obsel == ppu->regs.obsel && m.interlace == interlace && m.whole_upload == f.oam_whole_upload &&
       m.hide_wrapped == f.hide_wrapped_sprites && m.band == band && memcmp(m.oam, ppu->oam, sizeof m.oam) == 0 &&
       memcmp(m.high, ppu->oam_high, sizeof m.high) == 0)
     return m;
   memcpy(m.oam, ppu->oam, sizeof m.oam);
   memcpy(m.high, ppu->oam_high, sizeof m.high);
   m.obsel = ppu->regs.obsel, m.whole_upload = f.oam_whole_upload, m.hide_wrapped = f.hide_wrapped_sprites;
-  m.band = band;
+  m.band = band, m.interlace = interlace;
   m.valid = true;
   memset(m.kept, 0, sizeof m.kept);
+  m.count = 0;
   const int limit = f.oam_whole_upload ? 256 : 327;
   for (int s = 0; s < 128; s++) {
     if (!f.oam_whole_upload && (s < 68 || hud_sprite(ppu, s))) continue;
@@ -371,6 +376,11 @@ const PrepassSprites &prepass_sprites(const Ppu *ppu, const HovraLayerFlags &f) 
       if (!band && (nx + size <= x0 || nx >= x0 + kHovraMargin796)) continue;
       m.kept[side][s >> 6] |= 1ull << (s & 63);
       m.xs[side][s] = (int16_t)nx;
+    }
+    if ((m.kept[0][s >> 6] | m.kept[1][s >> 6]) >> (s & 63) & 1) {
+      m.list[m.count++] = (uint8_t)s;
+      m.y[s] = (uint8_t)(ppu->oam[2 * s] >> 8);
+      m.rows[s] = (uint8_t)(size >> interlace);
     }
   }
   return m;
@@ -394,9 +404,13 @@ bool margin_sprite_prepass(HovraLayers *L, const Ppu *ppu, int line) {
     if (!((ppu->regs.tm | ppu->regs.ts) & 0x10)) return false;
     return prepass_on_copy(L, ppu, line, vehicles);
   }
-  uint64_t on[2];
-  PpuWsSpritesOnLine(ppu, line, on);
   const PrepassSprites &ps = prepass_sprites(ppu, f);
+  // The kept sprites that reach the line.
+  uint64_t on[2] = {0, 0};
+  for (int i = 0; i < ps.count; i++) {
+    const int s = ps.list[i];
+    if (((line - 1 - ps.y[s]) & 255) < ps.rows[s]) on[s >> 6] |= 1ull << (s & 63);
+  }
   L->margin_sprite_sides = 0;
   // A side's tags are read only where its bit is set.
   for (int side = 0; side < 2; side++) {
