@@ -2,17 +2,20 @@
 // a HUD plane at 256 pixels, and rebuilt 398 and 796 pixels wide (again as scene and HUD planes)
 // by re-rendering it on private copies of the picture unit with margins, with the HUD sprites
 // moved out of the way, the panorama continued, the vehicles and the ground widened, and the
-// HUD anchored to the outer edges. The real unit is only read. A wide width named in
-// skip_wide is left out altogether (the main loop builds only the width it presents).
+// HUD anchored to the outer edges. The real unit is only read, but for the panorama's map
+// words, which a pass writes into the unit's VRAM for its render and puts back right after it.
+// A wide width named in skip_wide is left out altogether (the main loop builds only the width
+// it presents).
 //
 // A copy takes the unit's registers, OAM, CGRAM and caches (of the sprite line lists only the
 // one of its line, made after the pass has changed OAM, and none when the render is told with
 // kPpuNoLineSprites to leave every sprite out); it reads the unit's VRAM in place
-// unless a pass changes VRAM (panorama map words, rebuilt vehicle graphics).
-// Such a pass runs on ppu_copy_a or ppu_copy_b with VRAM of their own, refreshed from the unit
-// at the first line of each frame (or when the unit's VRAM address moved) and otherwise put
-// back word by word from the log of what the previous pass changed. The OAM-range captures need
-// no copy: the unit's sprites of the range alone are evaluated again, read-only.
+// unless a pass changes VRAM of its own (rebuilt vehicle graphics, or the panorama of a unit
+// that reads VRAM it does not own). Such a pass runs on ppu_copy_a or ppu_copy_b with VRAM of
+// their own, refreshed from the unit at the first line of each frame (or when the unit's VRAM
+// address moved) and otherwise put back word by word from the log of what the previous pass
+// changed. The OAM-range captures need no copy: the unit's sprites of the range alone are
+// evaluated again, read-only.
 #include <stddef.h>
 #include <string.h>
 #if defined(__SSE2__)
