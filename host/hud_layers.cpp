@@ -656,8 +656,9 @@ void wide_line(HovraLayers *L, Ppu *ppu, int line, bool eligible, int width, int
       else begin_shared(c, ppu, (unsigned)m);
       c->pixels = trow;
       c->pitch = 0;
-      // The centre comes from the unit's own line.
-      c->render_flags |= kPpuMarginsOnly;
+      // The centre comes from the unit's own line; of the copy's line buffers only the main
+      // screen is read (split_margin).
+      c->render_flags |= kPpuMarginsOnly | kPpuRowOnly;
       if (passes == 2) c->render_flags |= pass == 0 ? kPpuMarginsLeftOnly : kPpuMarginsRightOnly;
       PpuClearOverlayBindings(c);
       PpuSetWidescreenLayerClamp(c, line <= 48 ? 4 : 0);
