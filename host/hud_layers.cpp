@@ -574,6 +574,21 @@ void panorama_undo(const PanoramaWrites *w, uint16_t *vram) {
   for (int i = w->count - 1; i >= 0; i--) vram[w->addr[i]] = w->word[i];
 }
 
+// True when, of a 796 line's two passes, each word the second writes (into the unit's VRAM as
+// it stands) equals what the first pass leaves at that address. The second pass writes every
+// address the first one does (its words start with the first pass's), so its VRAM is then the
+// first pass's at every address: one render of that VRAM draws both margins as the two would.
+bool panorama_sides_agree(const HovraLayers *L, Ppu *ppu, int line, int m) {
+  PanoramaWrites first, second;
+  panorama(L, ppu, line, m, true, 0, &first);
+  panorama(L, ppu, line, m, true, 1, &second);
+  panorama_apply(&first, ppu->vram);
+  bool same = true;
+  for (int i = 0; i < second.count && same; i++) same = ppu->vram[second.addr[i]] == second.word[i];
+  panorama_undo(&first, ppu->vram);
+  return same;
+}
+
 // ---- margin split ----
 
 void split_margin(const HovraLayers *L, const Ppu *c, const uint32_t *wide, uint32_t *scene, uint32_t *hud, int m,
@@ -644,7 +659,11 @@ void wide_line(HovraLayers *L, Ppu *ppu, int line, bool eligible, int width, int
     // of the same map entries (the map is 512 pixels wide): each margin gets a render of its
     // own. Without rewrites one render draws both.
     const bool rewrites = mode == 1 && line <= 47 && panorama_rewrites(L, ppu, line);
-    const int passes = (!w398 && rewrites) ? 2 : 1;
+    // Or where the second pass's words would change no word the first pass leaves (see
+    // panorama_sides_agree): then the first pass's VRAM is the second's, and one render of it
+    // draws both margins.
+    const bool agree = !w398 && rewrites && !ppu->vram_override && panorama_sides_agree(L, ppu, line, m);
+    const int passes = (!w398 && rewrites && !agree) ? 2 : 1;
     // Only the panorama and the vehicles write the copy's VRAM: without them it reads the unit's.
     // The panorama alone writes into the unit's own VRAM for the render and puts the words back
     // after it (nothing else reads that VRAM meanwhile).
@@ -666,7 +685,7 @@ void wide_line(HovraLayers *L, Ppu *ppu, int line, bool eligible, int width, int
       PanoramaWrites pano;
       pano.count = 0;
       if (rewrites) {
-        panorama(L, ppu, line, m, passes == 2, pass, &pano);
+        panorama(L, ppu, line, m, passes == 2 || agree, pass, &pano);
         if (writes_vram) {
           for (int i = 0; i < pano.count; i++) {
             c->vram[pano.addr[i]] = pano.word[i];
