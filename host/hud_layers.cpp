@@ -525,14 +525,20 @@ bool panorama_rewrites(const HovraLayers *L, const Ppu *real, int line) {
 }
 
 // The panorama's map words of a pass, in the order they are written: at most 69 a layer (34 and
-// 35 in the second pass of two, 50 in one pass 71 wide).
+// 35 in the second pass of two, 50 in one pass 71 wide). `old` keeps what they replaced.
 struct PanoramaWrites {
   int count;
-  uint16_t addr[160], word[160];
+  uint16_t addr[160], word[160], old[160];
 };
 
-// The words come from the unit's VRAM as it stands (the panorama is made of its own map rows).
-void panorama(const HovraLayers *L, const Ppu *real, int line, int m, bool two_pass, int pass, PanoramaWrites *w) {
+// The words of the first range of columns (bit 0 of `ranges`: all of one pass, or of the first
+// of two passes) and of the second (bit 1: what the second of two passes adds), layer by layer.
+// They come from the unit's VRAM as it stands (the panorama is made of its own map rows).
+//
+// A layer's map rows lie in a map of its own: BG1's rows R with R - 7J <= 10 and J <= 3 in
+// $7800-$7FFF, BG2's (R - 7J <= 17, J <= 2) in $7000-$77FF. A range spans fewer than 64 map
+// columns, so it writes no address twice.
+void panorama(const HovraLayers *L, const Ppu *real, int line, int m, bool two_pass, int ranges, PanoramaWrites *w) {
   const PpuRegs *r = &real->regs;
   const uint16_t *rv = vram_of(real);
   w->count = 0;
@@ -552,41 +558,31 @@ void panorama(const HovraLayers *L, const Ppu *real, int line, int m, bool two_p
     };
     const int c0 = (H - m + 512) / 8;
     const int E = two_pass ? (H - 1) / 8 : (H + m + 255) / 8;
-    if (c0 - 64 <= E)
+    if ((ranges & 1) && c0 - 64 <= E)
       for (int k = c0 - 64; k == c0 - 64 || k <= E - 1; k++) rewrite(k);
-    if (two_pass && pass == 1) {
+    if (two_pass && (ranges & 2)) {
       const int k0 = H / 8 + 32, k1 = (H + 525) / 8;
       for (int k = k0; k <= k1; k++) rewrite(k);
     }
   }
 }
 
-// Writes them into `vram` and keeps what they replace in `w` (put back by panorama_undo).
+// Writes them into `vram`, keeping what they replace.
 void panorama_apply(PanoramaWrites *w, uint16_t *vram) {
   for (int i = 0; i < w->count; i++) {
-    const uint16_t old = vram[w->addr[i]];
+    w->old[i] = vram[w->addr[i]];
     vram[w->addr[i]] = w->word[i];
-    w->word[i] = old;
   }
 }
 // Last first: a word written twice gets back what it held before the first write.
 void panorama_undo(const PanoramaWrites *w, uint16_t *vram) {
-  for (int i = w->count - 1; i >= 0; i--) vram[w->addr[i]] = w->word[i];
+  for (int i = w->count - 1; i >= 0; i--) vram[w->addr[i]] = w->old[i];
 }
-
-// True when, of a 796 line's two passes, each word the second writes (into the unit's VRAM as
-// it stands) equals what the first pass leaves at that address. The second pass writes every
-// address the first one does (its words start with the first pass's), so its VRAM is then the
-// first pass's at every address: one render of that VRAM draws both margins as the two would.
-bool panorama_sides_agree(const HovraLayers *L, Ppu *ppu, int line, int m) {
-  PanoramaWrites first, second;
-  panorama(L, ppu, line, m, true, 0, &first);
-  panorama(L, ppu, line, m, true, 1, &second);
-  panorama_apply(&first, ppu->vram);
-  bool same = true;
-  for (int i = 0; i < second.count && same; i++) same = ppu->vram[second.addr[i]] == second.word[i];
-  panorama_undo(&first, ppu->vram);
-  return same;
+// True when every word is the one `vram` already holds at its address.
+bool panorama_in_place(const PanoramaWrites *w, const uint16_t *vram) {
+  for (int i = 0; i < w->count; i++)
+    if (vram[w->addr[i]] != w->word[i]) return false;
+  return true;
 }
 
 // ---- margin split ----
@@ -659,16 +655,28 @@ void wide_line(HovraLayers *L, Ppu *ppu, int line, bool eligible, int width, int
     // of the same map entries (the map is 512 pixels wide): each margin gets a render of its
     // own. Without rewrites one render draws both.
     const bool rewrites = mode == 1 && line <= 47 && panorama_rewrites(L, ppu, line);
-    // Or where the second pass's words would change no word the first pass leaves (see
-    // panorama_sides_agree): then the first pass's VRAM is the second's, and one render of it
-    // draws both margins.
-    const bool agree = !w398 && rewrites && !ppu->vram_override && panorama_sides_agree(L, ppu, line, m);
-    const int passes = (!w398 && rewrites && !agree) ? 2 : 1;
+    int passes = (!w398 && rewrites) ? 2 : 1;
     // Only the panorama and the vehicles write the copy's VRAM: without them it reads the unit's.
     // The panorama alone writes into the unit's own VRAM for the render and puts the words back
     // after it (nothing else reads that VRAM meanwhile).
-    const bool in_place = !ppu->vram_override;
-    const bool writes_vram = (rewrites && !in_place) || (w398 && !f.oam_whole_upload && L->vehicles.active);
+    const bool writes_vram = (rewrites && ppu->vram_override) || (w398 && !f.oam_whole_upload && L->vehicles.active);
+    const bool in_place = rewrites && !writes_vram;
+    // In place, the words of the first range and those the second pass adds, taken before any
+    // is written. The second pass's VRAM is the first pass's with the added words written over
+    // it (the old order, layer by layer, is the same: the layers write different maps). Where
+    // the added words are those the first pass leaves already, both passes read the same VRAM:
+    // one render of it draws both margins.
+    PanoramaWrites first, added;
+    first.count = added.count = 0;
+    if (in_place) {
+      panorama(L, ppu, line, m, passes == 2, 1, &first);
+      if (passes == 2) {
+        panorama(L, ppu, line, m, true, 2, &added);
+        panorama_apply(&first, ppu->vram);
+        if (panorama_in_place(&added, ppu->vram)) passes = 1;
+        panorama_undo(&first, ppu->vram);
+      }
+    }
     for (int pass = 0; pass < passes; pass++) {
       Ppu *c = &L->ppu_copy_a;
       if (writes_vram) begin_writable(L, 0, c, ppu, (unsigned)m);
@@ -682,18 +690,15 @@ void wide_line(HovraLayers *L, Ppu *ppu, int line, bool eligible, int width, int
       PpuClearOverlayBindings(c);
       PpuSetWidescreenLayerClamp(c, line <= 48 ? 4 : 0);
       PpuSetWidescreenLineEnhancer(c, NULL, NULL);
-      PanoramaWrites pano;
-      pano.count = 0;
-      if (rewrites) {
-        panorama(L, ppu, line, m, passes == 2 || agree, pass, &pano);
-        if (writes_vram) {
-          for (int i = 0; i < pano.count; i++) {
-            c->vram[pano.addr[i]] = pano.word[i];
-            log_vram(L, 0, pano.addr[i], 1);
-          }
-          pano.count = 0;
-        } else {
-          panorama_apply(&pano, ppu->vram);
+      if (in_place) {
+        panorama_apply(&first, ppu->vram);
+        if (pass == 1) panorama_apply(&added, ppu->vram);
+      } else if (rewrites) {
+        PanoramaWrites pano;
+        panorama(L, ppu, line, m, passes == 2, passes == 2 && pass == 1 ? 3 : 1, &pano);
+        for (int i = 0; i < pano.count; i++) {
+          c->vram[pano.addr[i]] = pano.word[i];
+          log_vram(L, 0, pano.addr[i], 1);
         }
       }
       if (!w398) {
@@ -742,7 +747,10 @@ void wide_line(HovraLayers *L, Ppu *ppu, int line, bool eligible, int width, int
         if (!(c->cache.obj_lines[line][0] | c->cache.obj_lines[line][1])) c->render_flags |= kPpuNoLineSprites;
       }
       if (!HovraGroundRenderLine(&L->ground, c, line)) ppu_runLine(c, line);
-      panorama_undo(&pano, ppu->vram);
+      if (in_place) {
+        if (pass == 1) panorama_undo(&added, ppu->vram);
+        panorama_undo(&first, ppu->vram);
+      }
       if (passes == 1) {
         split_margin(L, c, trow, scene, hud, m, 0, m, by_oam);
         split_margin(L, c, trow, scene, hud, m, m + 256, width, by_oam);
