@@ -524,8 +524,9 @@ bool panorama_rewrites(const HovraLayers *L, const Ppu *real, int line) {
   return panorama_row(L, &real->regs, 0, line, &J, &R) || panorama_row(L, &real->regs, 1, line, &J, &R);
 }
 
-// The panorama's map words of a pass, in the order they are written: at most 69 a layer (34 and
-// 35 in the second pass of two, 50 in one pass 71 wide). `old` keeps what they replaced.
+// Map words of the panorama, in the order they are written: at most 69 a layer (34 of the
+// first range of two passes and 35 of the second, 50 of one pass 71 wide). `old` keeps what
+// they replaced.
 struct PanoramaWrites {
   int count;
   uint16_t addr[160], word[160], old[160];
