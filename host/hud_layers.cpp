@@ -2,17 +2,20 @@
 // a HUD plane at 256 pixels, and rebuilt 398 and 796 pixels wide (again as scene and HUD planes)
 // by re-rendering it on private copies of the picture unit with margins, with the HUD sprites
 // moved out of the way, the panorama continued, the vehicles and the ground widened, and the
-// HUD anchored to the outer edges. The real unit is only read. A wide width named in
-// skip_wide is left out altogether (the main loop builds only the width it presents).
+// HUD anchored to the outer edges. The real unit is only read, but for the panorama's map
+// words, which a pass writes into the unit's VRAM for its render and puts back right after it.
+// A wide width named in skip_wide is left out altogether (the main loop builds only the width
+// it presents).
 //
 // A copy takes the unit's registers, OAM, CGRAM and caches (of the sprite line lists only the
 // one of its line, made after the pass has changed OAM, and none when the render is told with
 // kPpuNoLineSprites to leave every sprite out); it reads the unit's VRAM in place
-// unless a pass changes VRAM (panorama map words, rebuilt vehicle graphics).
-// Such a pass runs on ppu_copy_a or ppu_copy_b with VRAM of their own, refreshed from the unit
-// at the first line of each frame (or when the unit's VRAM address moved) and otherwise put
-// back word by word from the log of what the previous pass changed. The OAM-range captures need
-// no copy: the unit's sprites of the range alone are evaluated again, read-only.
+// unless a pass changes VRAM of its own (rebuilt vehicle graphics, or the panorama of a unit
+// that reads VRAM it does not own). Such a pass runs on ppu_copy_a or ppu_copy_b with VRAM of
+// their own, refreshed from the unit at the first line of each frame (or when the unit's VRAM
+// address moved) and otherwise put back word by word from the log of what the previous pass
+// changed. The OAM-range captures need no copy: the unit's sprites of the range alone are
+// evaluated again, read-only.
 #include <stddef.h>
 #include <string.h>
 #if defined(__SSE2__)
@@ -325,10 +328,72 @@ inline bool hud_sprite(const Ppu *p, int s) {
   return (s <= 115 && (w >> 8) == 0) || (w == 0x8080 && (sprite_x9(p, s) & 0x100));
 }
 
-// The sprite words of the margins (0 where a side has no sprite of its own on the line, else
-// the backdrop word but for the sprites' pixels): per side, the sprites kept for the margins
-// moved by kShiftPrepass towards it and drawn 398 wide, as on a copy of the unit with every
-// other sprite off the line. True when a sprite pixel lands in a margin.
+// Columns -71 .. 198 of a side's picture (shifted right by 199) are the left margin, columns
+// 57 .. 326 (shifted left) the right one.
+inline int prepass_x0(int side) { return side == 0 ? -kHovraMargin398 : 256 + kHovraMargin398 - kHovraMargin796; }
+
+// The sprites the pre-pass keeps for each side, whatever the line (bit s of kept[side][s >> 6]),
+// and their X there (what the copy's placement would give), for one OAM and the frame's flags.
+// Without the HUD band's shift a side keeps only the sprites whose columns reach its margin:
+// the others draw nothing there, and the sprites' order among those that do stays the same.
+struct PrepassSprites {
+  bool valid;
+  uint16_t oam[256];
+  uint8_t high[32], obsel, interlace, whole_upload, hide_wrapped, band;
+  uint64_t kept[2][2];
+  int16_t xs[2][128];
+  // The sprites kept for a side, with their Y and rows (sprite s reaches line l when
+  // (l - 1 - y) & 255 < rows, as PpuWsSpritesOnLine has it).
+  int count;
+  uint8_t list[128], y[128], rows[128];
+};
+
+// The last OAM's (the OAM seldom changes between the lines of a frame).
+const PrepassSprites &prepass_sprites(const Ppu *ppu, const HovraLayerFlags &f) {
+  static thread_local PrepassSprites s_last;
+  PrepassSprites &m = s_last;
+  const uint8_t band = ppu->hud_oam_band_line != 0, interlace = (ppu->regs.setini >> 1) & 1;
+  if (m.valid && m.obsel == ppu->regs.obsel && m.interlace == interlace && m.whole_upload == f.oam_whole_upload &&
+      m.hide_wrapped == f.hide_wrapped_sprites && m.band == band && memcmp(m.oam, ppu->oam, sizeof m.oam) == 0 &&
+      memcmp(m.high, ppu->oam_high, sizeof m.high) == 0)
+    return m;
+  memcpy(m.oam, ppu->oam, sizeof m.oam);
+  memcpy(m.high, ppu->oam_high, sizeof m.high);
+  m.obsel = ppu->regs.obsel, m.whole_upload = f.oam_whole_upload, m.hide_wrapped = f.hide_wrapped_sprites;
+  m.band = band, m.interlace = interlace;
+  m.valid = true;
+  memset(m.kept, 0, sizeof m.kept);
+  m.count = 0;
+  const int limit = f.oam_whole_upload ? 256 : 327;
+  for (int s = 0; s < 128; s++) {
+    if (!f.oam_whole_upload && (s < 68 || hud_sprite(ppu, s))) continue;
+    const int x9 = sprite_x9(ppu, s);
+    const int x = x9 >= limit ? x9 - 512 : x9;
+    if (x == -256 || (f.hide_wrapped_sprites && (x9 & 0x100))) continue;
+    const int large = (ppu->oam_high[s >> 2] >> ((s & 3) * 2 + 1)) & 1;
+    const int size = PpuSpriteSize(ppu->regs.obsel, large);
+    for (int side = 0; side < 2; side++) {
+      const int nx = x + (side == 0 ? kShiftPrepass : -kShiftPrepass);
+      if (nx < -134 || nx > 326) continue;
+      const int x0 = prepass_x0(side);
+      if (!band && (nx + size <= x0 || nx >= x0 + kHovraMargin796)) continue;
+      m.kept[side][s >> 6] |= 1ull << (s & 63);
+      m.xs[side][s] = (int16_t)nx;
+    }
+    if ((m.kept[0][s >> 6] | m.kept[1][s >> 6]) >> (s & 63) & 1) {
+      m.list[m.count++] = (uint8_t)s;
+      m.y[s] = (uint8_t)(ppu->oam[2 * s] >> 8);
+      m.rows[s] = (uint8_t)(size >> interlace);
+    }
+  }
+  return m;
+}
+
+// The sprite words of the margins (the backdrop word but for the sprites' pixels; a side whose
+// bit of margin_sprite_sides is clear has no sprite pixel, and its words are not read): per
+// side, the sprites kept for the margins moved by kShiftPrepass towards it and drawn 398 wide,
+// as on a copy of the unit with every other sprite off the line. True when a sprite pixel lands
+// in a margin.
 //
 // With the vehicles' records (they write sprites and graphics of their own) or a unit that renders
 // its margins only, the sides are drawn on a copy; otherwise from the unit alone: only the
@@ -342,39 +407,22 @@ bool margin_sprite_prepass(HovraLayers *L, const Ppu *ppu, int line) {
     if (!((ppu->regs.tm | ppu->regs.ts) & 0x10)) return false;
     return prepass_on_copy(L, ppu, line, vehicles);
   }
-  uint64_t on[2];
-  PpuWsSpritesOnLine(ppu, line, on);
-  // The kept sprites of each side and their X there (what the copy's placement would give).
-  uint64_t kept[2][2] = {{0, 0}, {0, 0}};
-  int16_t xs[2][128];
-  const int limit = f.oam_whole_upload ? 256 : 327;
-  for (int k = 0; k < 2; k++)
-    for (uint64_t bits = on[k]; bits; bits &= bits - 1) {
-      const int s = 64 * k + __builtin_ctzll(bits);
-      if (!f.oam_whole_upload && (s < 68 || hud_sprite(ppu, s))) continue;
-      const int x9 = sprite_x9(ppu, s);
-      const int x = x9 >= limit ? x9 - 512 : x9;
-      if (x == -256 || (f.hide_wrapped_sprites && (x9 & 0x100))) continue;
-      for (int side = 0; side < 2; side++) {
-        const int nx = x + (side == 0 ? kShiftPrepass : -kShiftPrepass);
-        if (nx < -134 || nx > 326) continue;
-        kept[side][k] |= 1ull << (s & 63);
-        xs[side][s] = (int16_t)nx;
-      }
-    }
+  const PrepassSprites &ps = prepass_sprites(ppu, f);
+  // The kept sprites that reach the line.
+  uint64_t on[2] = {0, 0};
+  for (int i = 0; i < ps.count; i++) {
+    const int s = ps.list[i];
+    if (((line - 1 - ps.y[s]) & 255) < ps.rows[s]) on[s >> 6] |= 1ull << (s & 63);
+  }
   L->margin_sprite_sides = 0;
-  // The columns between the margins stay 0 (nothing writes them).
+  // A side's tags are read only where its bit is set.
   for (int side = 0; side < 2; side++) {
+    const uint64_t kept[2] = {on[0] & ps.kept[side][0], on[1] & ps.kept[side][1]};
+    if (!(kept[0] | kept[1])) continue;
     uint16_t *tags = L->margin_sprite_tags + (side == 0 ? 0 : kHovraMargin796 + 256);
-    if (!(kept[side][0] | kept[side][1])) {
-      memset(tags, 0, kHovraMargin796 * 2);
-      continue;
-    }
-    // Columns -71 .. 198 of the side's picture (shifted right by 199) are the left margin,
-    // columns 57 .. 326 (shifted left) the right one.
-    const int x0 = side == 0 ? -kHovraMargin398 : 256 + kHovraMargin398 - kHovraMargin796;
+    const int x0 = prepass_x0(side);
     // A sprite word's colour byte is never 0, the backdrop word's always.
-    if (PpuWsMovedSpriteLine(ppu, line, kept[side], xs[side], kHovraMargin398, x0, x0 + kHovraMargin796, tags))
+    if (PpuWsMovedSpriteLine(ppu, line, kept, ps.xs[side], kHovraMargin398, x0, x0 + kHovraMargin796, tags))
       L->margin_sprite_sides |= (uint8_t)(1 << side);
   }
   return L->margin_sprite_sides != 0;
@@ -459,35 +507,83 @@ struct PanoramaLayer {
 };
 const PanoramaLayer kPanorama[2] = {{0x10, 0x79, 36, 223, 4, 10, 896, 0x7800}, {0x20, 0x71, 92, 167, 11, 17, 768, 0x7000}};
 
-void panorama(HovraLayers *L, const Ppu *real, Ppu *c, int line, int m, bool two_pass, int pass) {
+// True when the panorama rewrites map row R (row of the line) of `layer`, whose piece is J.
+bool panorama_row(const HovraLayers *L, const PpuRegs *r, int layer, int line, int *J, int *R) {
+  const PanoramaLayer &P = kPanorama[layer];
+  const int H = r->hofs[layer], V = r->vofs[layer];
+  if ((r->bgmode & P.tile16_bit) || r->bgsc[layer] != P.sc || H > 255 || V < P.vbase || V - P.vbase > P.vmax)
+    return false;
+  if ((V - P.vbase) % 56 && !L->flags.race_hud_tags) return false;
+  *J = (V - P.vbase) / 56, *R = (line + V) / 8;
+  return *R - 7 * *J >= P.row_lo && *R - 7 * *J <= P.row_hi;
+}
+
+// True when the panorama rewrites anything of the line's map rows (a Mode 1 line 1-47).
+bool panorama_rewrites(const HovraLayers *L, const Ppu *real, int line) {
+  int J, R;
+  return panorama_row(L, &real->regs, 0, line, &J, &R) || panorama_row(L, &real->regs, 1, line, &J, &R);
+}
+
+// Map words of the panorama, in the order they are written: at most 69 a layer (34 of the
+// first range of two passes and 35 of the second, 50 of one pass 71 wide). `old` keeps what
+// they replaced.
+struct PanoramaWrites {
+  int count;
+  uint16_t addr[160], word[160], old[160];
+};
+
+// The words of the first range of columns (bit 0 of `ranges`: all of one pass, or of the first
+// of two passes) and of the second (bit 1: what the second of two passes adds), layer by layer.
+// They come from the unit's VRAM as it stands (the panorama is made of its own map rows).
+//
+// A layer's map rows lie in a map of its own: BG1's rows R with R - 7J <= 10 and J <= 3 in
+// $7800-$7FFF, BG2's (R - 7J <= 17, J <= 2) in $7000-$77FF. A range spans fewer than 64 map
+// columns, so it writes no address twice.
+void panorama(const HovraLayers *L, const Ppu *real, int line, int m, bool two_pass, int ranges, PanoramaWrites *w) {
   const PpuRegs *r = &real->regs;
   const uint16_t *rv = vram_of(real);
+  w->count = 0;
   for (int layer = 0; layer < 2; layer++) {
     const PanoramaLayer &P = kPanorama[layer];
-    const int H = r->hofs[layer], V = r->vofs[layer];
-    if ((r->bgmode & P.tile16_bit) || r->bgsc[layer] != P.sc || H > 255 || V < P.vbase || V - P.vbase > P.vmax)
-      continue;
-    if ((V - P.vbase) % 56 && !L->flags.race_hud_tags) continue;
-    const int J = (V - P.vbase) / 56, R = (line + V) / 8;
-    if (R - 7 * J < P.row_lo || R - 7 * J > P.row_hi) continue;
+    const int H = r->hofs[layer];
+    int J, R;
+    if (!panorama_row(L, r, layer, line, &J, &R)) continue;
     auto rewrite = [&](int k) {
       int x = (256 * J + 8 * k) % P.width;
       if (x < 0) x += P.width;
       const int h = x / 256;
       const uint32_t dst = (uint32_t)(P.map + 32 * R + (k & 31) + ((k & 32) ? 0x400 : 0)) & 0x7FFF;
       const uint32_t src = (uint32_t)(P.map + 32 * (R - 7 * J + 7 * h) + (x % 256) / 8) & 0x7FFF;
-      c->vram[dst] = rv[src];
-      log_vram(L, 0, dst, 1);
+      w->addr[w->count] = (uint16_t)dst;
+      w->word[w->count++] = rv[src];
     };
     const int c0 = (H - m + 512) / 8;
     const int E = two_pass ? (H - 1) / 8 : (H + m + 255) / 8;
-    if (c0 - 64 <= E)
+    if ((ranges & 1) && c0 - 64 <= E)
       for (int k = c0 - 64; k == c0 - 64 || k <= E - 1; k++) rewrite(k);
-    if (two_pass && pass == 1) {
+    if (two_pass && (ranges & 2)) {
       const int k0 = H / 8 + 32, k1 = (H + 525) / 8;
       for (int k = k0; k <= k1; k++) rewrite(k);
     }
   }
+}
+
+// Writes them into `vram`, keeping what they replace.
+void panorama_apply(PanoramaWrites *w, uint16_t *vram) {
+  for (int i = 0; i < w->count; i++) {
+    w->old[i] = vram[w->addr[i]];
+    vram[w->addr[i]] = w->word[i];
+  }
+}
+// Last first: a word written twice gets back what it held before the first write.
+void panorama_undo(const PanoramaWrites *w, uint16_t *vram) {
+  for (int i = w->count - 1; i >= 0; i--) vram[w->addr[i]] = w->old[i];
+}
+// True when every word is the one `vram` already holds at its address.
+bool panorama_in_place(const PanoramaWrites *w, const uint16_t *vram) {
+  for (int i = 0; i < w->count; i++)
+    if (vram[w->addr[i]] != w->word[i]) return false;
+  return true;
 }
 
 // ---- margin split ----
@@ -517,7 +613,7 @@ void split_margin(const HovraLayers *L, const Ppu *c, const uint32_t *wide, uint
   }
 }
 
-void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int width, int by_oam) {
+void wide_line(HovraLayers *L, Ppu *ppu, int line, bool eligible, int width, int by_oam) {
   const HovraLayerFlags &f = L->flags;
   const int row = line - 1;
   const bool w398 = width == kHovraWidth398;
@@ -556,22 +652,56 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
     // the last.
     const int mode = ppu->regs.bgmode & 7;
     const bool margin_sprites = !w398 && margin_sprite_prepass(L, ppu, line);
-    const int passes = (!w398 && mode == 1) ? 2 : 1;
+    // Where the panorama rewrites map rows, the two margins of a 796 line read different words
+    // of the same map entries (the map is 512 pixels wide): each margin gets a render of its
+    // own. Without rewrites one render draws both.
+    const bool rewrites = mode == 1 && line <= 47 && panorama_rewrites(L, ppu, line);
+    int passes = (!w398 && rewrites) ? 2 : 1;
     // Only the panorama and the vehicles write the copy's VRAM: without them it reads the unit's.
-    const bool writes_vram = (mode == 1 && line <= 47) || (w398 && !f.oam_whole_upload && L->vehicles.active);
+    // The panorama alone writes into the unit's own VRAM for the render and puts the words back
+    // after it (nothing else reads that VRAM meanwhile).
+    const bool writes_vram = (rewrites && ppu->vram_override) || (w398 && !f.oam_whole_upload && L->vehicles.active);
+    const bool in_place = rewrites && !writes_vram;
+    // In place, the words of the first range and those the second pass adds, taken before any
+    // is written. The second pass's VRAM is the first pass's with the added words written over
+    // it (the old order, layer by layer, is the same: the layers write different maps). Where
+    // the added words are those the first pass leaves already, both passes read the same VRAM:
+    // one render of it draws both margins.
+    PanoramaWrites first, added;
+    first.count = added.count = 0;
+    if (in_place) {
+      panorama(L, ppu, line, m, passes == 2, 1, &first);
+      if (passes == 2) {
+        panorama(L, ppu, line, m, true, 2, &added);
+        panorama_apply(&first, ppu->vram);
+        if (panorama_in_place(&added, ppu->vram)) passes = 1;
+        panorama_undo(&first, ppu->vram);
+      }
+    }
     for (int pass = 0; pass < passes; pass++) {
       Ppu *c = &L->ppu_copy_a;
       if (writes_vram) begin_writable(L, 0, c, ppu, (unsigned)m);
       else begin_shared(c, ppu, (unsigned)m);
       c->pixels = trow;
       c->pitch = 0;
-      // The centre comes from the unit's own line.
-      c->render_flags |= kPpuMarginsOnly;
+      // The centre comes from the unit's own line; of the copy's line buffers only the main
+      // screen is read (split_margin).
+      c->render_flags |= kPpuMarginsOnly | kPpuRowOnly;
       if (passes == 2) c->render_flags |= pass == 0 ? kPpuMarginsLeftOnly : kPpuMarginsRightOnly;
       PpuClearOverlayBindings(c);
       PpuSetWidescreenLayerClamp(c, line <= 48 ? 4 : 0);
       PpuSetWidescreenLineEnhancer(c, NULL, NULL);
-      if (mode == 1 && line <= 47) panorama(L, ppu, c, line, m, passes == 2, pass);
+      if (in_place) {
+        panorama_apply(&first, ppu->vram);
+        if (pass == 1) panorama_apply(&added, ppu->vram);
+      } else if (rewrites) {
+        PanoramaWrites pano;
+        panorama(L, ppu, line, m, passes == 2, passes == 2 && pass == 1 ? 3 : 1, &pano);
+        for (int i = 0; i < pano.count; i++) {
+          c->vram[pano.addr[i]] = pano.word[i];
+          log_vram(L, 0, pano.addr[i], 1);
+        }
+      }
       if (!w398) {
         if (margin_sprites) {
           PpuSetWidescreenLineEnhancer(c, HovraLayersLineEnhancer, L);
@@ -618,6 +748,10 @@ void wide_line(HovraLayers *L, const Ppu *ppu, int line, bool eligible, int widt
         if (!(c->cache.obj_lines[line][0] | c->cache.obj_lines[line][1])) c->render_flags |= kPpuNoLineSprites;
       }
       if (!HovraGroundRenderLine(&L->ground, c, line)) ppu_runLine(c, line);
+      if (in_place) {
+        if (pass == 1) panorama_undo(&added, ppu->vram);
+        panorama_undo(&first, ppu->vram);
+      }
       if (passes == 1) {
         split_margin(L, c, trow, scene, hud, m, 0, m, by_oam);
         split_margin(L, c, trow, scene, hud, m, m + 256, width, by_oam);

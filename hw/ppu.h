@@ -130,6 +130,10 @@ enum {
   // whose sprites are all off the line): they are drawn without evaluating the sprites, and the
   // sprite line buffer is left as it was.
   kPpuNoLineSprites = 512,
+  // render_flags: of a line with kPpuMarginsOnly and a row to compose, only the row is wanted:
+  // where the colour window allows colour math in none of the wanted columns, the sub screen is
+  // not drawn (it would not be read) and its line buffer is left as it was.
+  kPpuRowOnly = 1024,
 };
 
 struct Ppu {

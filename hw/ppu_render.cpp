@@ -552,6 +552,21 @@ static __attribute__((noinline)) void compose_wanted(const ComposeLine *k, int m
   }
 }
 
+// True when a colour-window span of `cw` that allows colour math (CGWSEL bits 4-5) reaches a
+// composed column: x < left_end or x >= right_start, within -es .. 256 + es - 1.
+static int math_in_wanted(const PpuLineSpans *cw, uint8_t cgwsel, int es, int left_end, int right_start) {
+  const int math_mode = (cgwsel >> 4) & 3;
+  for (int i = 0; i < cw->count; i++) {
+    int x0 = cw->edges[i], x1 = cw->edges[i + 1];
+    if (x0 < -es) x0 = -es;
+    if (x1 > 256 + es) x1 = 256 + es;
+    if (x0 >= x1 || (x0 >= left_end && x1 <= right_start)) continue;
+    const int inside = (cw->mask >> i) & 1;
+    if (math_mode == 0 || (math_mode == 1 && inside) || (math_mode == 2 && !inside)) return 1;
+  }
+  return 0;
+}
+
 static inline void begin_line(Ppu *ppu, int line) {
   if (ppu->hist_last_line < 0 || ppu->hist_last_line >= line) ppu_updateOamHistory(ppu);
   ppu->hist_last_line = (int16_t)line;
@@ -654,15 +669,6 @@ void ppu_runLine(Ppu *ppu, int line) {
   ppu_renderLine(ppu, line, 0);
   const int margins = ppu->extra_left || ppu->extra_right;
   if (ppu->line_enhancer && margins) ppu->line_enhancer(ppu, line, 0, ppu->line_enhancer_ctx);
-  int sub_rendered = 0;
-  if ((r->cgwsel & 0x30) != 0x30 && (r->cgwsel & 2) && (r->cgadsub & 0x3F)) {
-    fill(ppu->sub_line);
-    if (r->ts) {
-      ppu_renderLine(ppu, line, 1);
-      sub_rendered = 1;
-      if (ppu->line_enhancer && margins) ppu->line_enhancer(ppu, line, 1, ppu->line_enhancer_ctx);
-    }
-  }
 
   const int av = ppu->hud_split >> 7;
   const int split = ppu->hud_split & 0x7F;
@@ -697,6 +703,19 @@ void ppu_runLine(Ppu *ppu, int line) {
 
   int row_l = 0, row_r = 0;
   const int margins_only = ppu_wanted_margins<false>(ppu, &row_l, &row_r);
+  int sub_rendered = 0;
+  // A row composed in its margins alone reads the sub screen only where the colour window
+  // allows colour math there (with kPpuRowOnly the line buffers are not wanted themselves).
+  if ((r->cgwsel & 0x30) != 0x30 && (r->cgwsel & 2) && (r->cgadsub & 0x3F) &&
+      (!(ppu->render_flags & kPpuRowOnly) || !margins_only || !row ||
+       math_in_wanted(&cw, r->cgwsel, es, row_l, row_r))) {
+    fill(ppu->sub_line);
+    if (r->ts) {
+      ppu_renderLine(ppu, line, 1);
+      sub_rendered = 1;
+      if (ppu->line_enhancer && margins) ppu->line_enhancer(ppu, line, 1, ppu->line_enhancer_ctx);
+    }
+  }
   if (row) {
     refresh_colours(ppu);
     const PpuRenderCache *cc = &ppu->cache;

@@ -267,6 +267,27 @@ TEST(HudLayersDifferential, RandomStatesWithAHudSpriteBand) {
   });
 }
 
+// The panorama over maps whose words repeat (one word for both maps, or one a map row), where
+// the two margins of a 796 line may read the same words and share one render.
+TEST(HudLayersDifferential, RandomStatesWithARepeatingPanorama) {
+  random_cases(0x9A0BA3A5u, 120, [](Ppu *p, uint32_t *rng) {
+    if ((p->regs.bgmode & 7) != 1) return;
+    PpuRegs *r = &p->regs;
+    r->bgmode &= (uint8_t)~0x30;
+    r->bgsc[0] = 0x79, r->bgsc[1] = 0x71;
+    r->hofs[0] = (uint16_t)pick(rng, 256), r->hofs[1] = (uint16_t)pick(rng, 256);
+    r->vofs[0] = (uint16_t)(36 + 56 * pick(rng, 4));
+    r->vofs[1] = (uint16_t)(92 + 56 * pick(rng, 3));
+    const int kind = pick(rng, 3);
+    const uint16_t word = (uint16_t)next(rng);
+    for (int a = 0x7000; a < 0x8000; a++) {
+      if (kind == 0) p->vram[a] = word;
+      else if (kind == 1 && (a & 31) == 0) p->vram[a] = (uint16_t)next(rng);
+      else if (kind == 1) p->vram[a] = p->vram[a - 1];
+    }
+  });
+}
+
 // Every line of a race frame through the three blocks (`narrow`: 1 the SSE2 ground sampling, 2 the
 // plain one),
 // `matrix` setting the ground's registers on each line below the HUD band; then the planes and

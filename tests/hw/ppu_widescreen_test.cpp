@@ -475,6 +475,8 @@ TEST(PpuWidescreen, TileLayersMarginsOnly) {
   struct Case {
     const char *name;
     void (*setup)(PpuScene &s);
+    // The colour window allows colour math in the left or right margin (else nowhere there).
+    bool math_left = false, math_right = false;
   };
   // Overlay surfaces of the scene being built (0 whole, 1 margins only).
   static std::vector<uint32_t> surfaces[2][2];
@@ -529,6 +531,8 @@ TEST(PpuWidescreen, TileLayersMarginsOnly) {
          PpuSetWidescreenLineEnhancer(s.p, [](Ppu *, int, int, void *) {}, nullptr);
          PpuSetWidescreenLayerViewportInset(s.p, 1, 9, 22);
        }},
+      {"colour math in the margins", [](PpuScene &s) { s.p->regs.wobjsel = 0x30; }, true, true},
+      {"colour math in the left margin", [](PpuScene &s) { s.p->regs.wh[0] = 0; }, true, false},
   };
   auto build = [](PpuScene &s, const Case &c) {
     uint32_t rng = 0x2F6B1D3u;
@@ -553,34 +557,44 @@ TEST(PpuWidescreen, TileLayersMarginsOnly) {
     c.setup(s);
   };
   const uint32_t sides[3] = {0, kPpuMarginsLeftOnly, kPpuMarginsRightOnly};
+  // With kPpuRowOnly the sub screen is drawn only when the row reads it somewhere, and else
+  // its line buffer is left as it was.
+  const uint16_t kUntouched = 0xABCD;
   for (const Case &c : cases) {
     for (int extra : {71, 270}) {
       for (uint32_t side : sides) {
-        SCOPED_TRACE(testing::Message() << c.name << ", extra " << extra << ", sides " << side);
-        WsShadowClearForTests();
-        for (auto &scene_surfaces : surfaces)
-          for (std::vector<uint32_t> &surface : scene_surfaces) surface.clear();
-        PpuScene whole(extra), part(extra);
-        building = 0;
-        build(whole, c);
-        building = 1;
-        build(part, c);
-        part.p->render_flags |= kPpuMarginsOnly | side;
-        whole.line(0), part.line(0);
-        whole.line(5), part.line(5);
-        const int w = 256 + 2 * extra;
-        for (int x = -extra; x < 256 + extra; x++) {
-          const bool wanted = x < 0 ? side != kPpuMarginsRightOnly : x >= 256 && side != kPpuMarginsLeftOnly;
-          const uint32_t got = part.frame[4 * w + extra + x];
-          if (!wanted) {
-            ASSERT_EQ(got, 0xDEADBEEFu) << x;
-            continue;
+        for (uint32_t row_only : {0u, (uint32_t)kPpuRowOnly}) {
+          SCOPED_TRACE(testing::Message() << c.name << ", extra " << extra << ", sides " << side << ", row only "
+                                          << (row_only != 0));
+          WsShadowClearForTests();
+          for (auto &scene_surfaces : surfaces)
+            for (std::vector<uint32_t> &surface : scene_surfaces) surface.clear();
+          PpuScene whole(extra), part(extra);
+          building = 0;
+          build(whole, c);
+          building = 1;
+          build(part, c);
+          part.p->render_flags |= kPpuMarginsOnly | side | row_only;
+          whole.line(0), part.line(0);
+          for (uint16_t &v : part.p->sub_line) v = kUntouched;
+          whole.line(5), part.line(5);
+          const int w = 256 + 2 * extra;
+          const bool sub_drawn = !row_only || (side != kPpuMarginsRightOnly && c.math_left) ||
+                                 (side != kPpuMarginsLeftOnly && c.math_right);
+          for (int x = -extra; x < 256 + extra; x++) {
+            const bool wanted = x < 0 ? side != kPpuMarginsRightOnly : x >= 256 && side != kPpuMarginsLeftOnly;
+            const uint32_t got = part.frame[4 * w + extra + x];
+            if (!wanted) {
+              ASSERT_EQ(got, 0xDEADBEEFu) << x;
+              continue;
+            }
+            ASSERT_EQ(part.main_at(x), whole.main_at(x)) << x;
+            const uint16_t sub = part.p->sub_line[x + kPpuLineOrigin];
+            ASSERT_EQ(sub, sub_drawn ? whole.p->sub_line[x + kPpuLineOrigin] : kUntouched) << x;
+            ASSERT_EQ(got, whole.frame[4 * w + extra + x]) << x;
           }
-          ASSERT_EQ(part.main_at(x), whole.main_at(x)) << x;
-          ASSERT_EQ(part.p->sub_line[x + kPpuLineOrigin], whole.p->sub_line[x + kPpuLineOrigin]) << x;
-          ASSERT_EQ(got, whole.frame[4 * w + extra + x]) << x;
+          for (int i = 0; i < 2; i++) ASSERT_EQ(surfaces[1][i], surfaces[0][i]) << "overlay " << i;
         }
-        for (int i = 0; i < 2; i++) ASSERT_EQ(surfaces[1][i], surfaces[0][i]) << "overlay " << i;
       }
     }
   }
