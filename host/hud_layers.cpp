@@ -894,8 +894,10 @@ void anchor_hud(HovraLayers *L, const Ppu *ppu, int line, int by_oam) {
     redo_groups = group_bits(redo_box, 0, 32);
     a_groups = group_bits(A, 0, 32);
   }
-  L->blank_rows[row] = 0;
+  // A line with nothing to redraw writes nothing (A lies within redo), and its rows keep what
+  // they are known to hold.
   if (!redo_groups) return;
+  L->blank_rows[row] = 0;
   // The centre without the HUD that moves out, composed only in the groups of redo.
   Ppu *c = &L->ppu_copy_a;
   begin_shared(c, ppu);
