@@ -22,16 +22,16 @@ ZevazeResult bank_00_8D4B_M1X1(CpuContext *ctx) {
   goto L8D5B;
 L8D53:
   // [$8D53] JSL $03909F (8): the demo input replaces the controller words.
-  ZV_BLOCK_WATCH(8);
-  ZV_JSL_WATCH(0x008D53, 0x03909F, bank_03_909F);
+  ZV_BLOCK(0x008D53, 8);
+  ZV_JSL(0x008D53, 0x03909F, bank_03_909F);
   // est. [$8D57] LDA #$01 (2) STA $B9 (3) = 5
   ZV_CHARGE(5);
   op_lda(ctx, 0x01);
   dp8w(ctx, kRaceMessageStateDp, 0x01);
 L8D5B:
   // [$8D5B] JSR $C8F0 (6): Start handling; carry set = pause, the frame ends here.
-  ZV_BLOCK_WATCH(6);
-  ZV_JSR_WATCH(0x008D5B, 0x00C8F0, bank_00_C8F0);
+  ZV_BLOCK(0x008D5B, 6);
+  ZV_JSR(0x008D5B, 0x00C8F0, bank_00_C8F0);
   // est. [$8D5E] BCC (2) = 2
   ZV_CHARGE(2);
   OP_BRANCH(!ctx->flag_c, L8D61);
@@ -39,31 +39,42 @@ L8D5B:
   ZV_CHARGE(6);
   ZV_RTS(0x008D60);
 L8D61:
-  // est. [$8D61] JSR $AD80 (6); each later call is a block of its own JSR (6) or JSL (8).
-  ZV_BLOCK_WATCH(6);
-  ZV_JSR_WATCH(0x008D61, 0x00AD80, bank_00_AD80);
+  // [$8D61] JSR $AD80 (6) = 6
+  ZV_BLOCK(0x008D61, 6);
+  ZV_JSR(0x008D61, 0x00AD80, bank_00_AD80);
+  // [$8D64] JSR $A1C0 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR_WATCH(0x008D64, 0x00A1C0, bank_00_A1C0);
+  ZV_JSR(0x008D64, 0x00A1C0, bank_00_A1C0);
+  // [$8D67] JSR $8DDE (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR_WATCH(0x008D67, 0x008DDE, bank_00_8DDE);
+  ZV_JSR(0x008D67, 0x008DDE, bank_00_8DDE);
+  // [$8D6A] JSR $DD20 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR_WATCH(0x008D6A, 0x00DD20, bank_00_DD20);
+  ZV_JSR(0x008D6A, 0x00DD20, bank_00_DD20);
+  // [$8D6D] JSR $B29C (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR_WATCH(0x008D6D, 0x00B29C, bank_00_B29C);
+  ZV_JSR(0x008D6D, 0x00B29C, bank_00_B29C);
+  // [$8D70] JSR $9144 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR_WATCH(0x008D70, 0x009144, bank_00_9144);
+  ZV_JSR(0x008D70, 0x009144, bank_00_9144);
+  // [$8D73] JSR $9031 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR_WATCH(0x008D73, 0x009031, bank_00_9031);
+  ZV_JSR(0x008D73, 0x009031, bank_00_9031);
+  // [$8D76] JSL $039243 (8) = 8
   ZV_CHARGE(8);
-  ZV_JSL_WATCH(0x008D76, 0x039243, bank_03_9243);
+  ZV_JSL(0x008D76, 0x039243, bank_03_9243);
+  // [$8D7A] JSL $0394CF (8) = 8
   ZV_CHARGE(8);
-  ZV_JSL_WATCH(0x008D7A, 0x0394CF, bank_03_94CF);
+  ZV_JSL(0x008D7A, 0x0394CF, bank_03_94CF);
+  // [$8D7E] JSR $BA70 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR_WATCH(0x008D7E, 0x00BA70, bank_00_BA70);
+  ZV_JSR(0x008D7E, 0x00BA70, bank_00_BA70);
+  // [$8D81] JSR $EB52 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR_WATCH(0x008D81, 0x00EB52, bank_00_EB52);
+  ZV_JSR(0x008D81, 0x00EB52, bank_00_EB52);
+  // [$8D84] JSR $8F43 (6) = 6
   ZV_CHARGE(6);
-  ZV_JSR_WATCH(0x008D84, 0x008F43, bank_00_8F43);
+  ZV_JSR(0x008D84, 0x008F43, bank_00_8F43);
   // est. [$8D87] LDA $CF (3) BNE (2) = 5
   ZV_CHARGE(5);
   op_lda(ctx, dpm(ctx, kRaceSequenceDp));

@@ -1,5 +1,9 @@
-// The race frame's fixed call list under each condition, with stand-ins for every callee, and
-// its own bookkeeping (impact countdown, exit switch).
+// The race frame's fixed call list under each condition, with stand-ins for every callee, its
+// own bookkeeping (impact countdown, exit switch), and where it hands over to the scheduler's
+// interpreter when the frame's deadline passes.
+#include "game/routines.h"
+#include "runtime/watchdog.h"
+#include "runtime/zevaze_stack.h"
 #include "tests/game/game_fixture.h"
 #include "tests/game/stub_calls.h"
 
@@ -22,10 +26,26 @@ const Step kSteps[33] = {
     {0x00A60C, kGhRts}, {0x0097E3, kGhRts}, {0x0089C4, kGhRts}, {0x00F8C6, kGhRts},
 };
 
+// The address of each step's call instruction.
+const uint16_t kSites[33] = {
+    0,      0x8D53, 0x8D5B, 0x8D61, 0x8D64, 0x8D67, 0x8D6A, 0x8D6D, 0x8D70, 0x8D73, 0x8D76,
+    0x8D7A, 0x8D7E, 0x8D81, 0x8D84, 0x8D8F, 0x8D92, 0x8D95, 0x8D98, 0x8D9B, 0x8D9E, 0x8DA1,
+    0x8DA4, 0x8DA7, 0x8DAA, 0x8DAD, 0x8DB0, 0x8DB3, 0x8DB6, 0x8DB9, 0x8DBC, 0x8DC5, 0x8DC8,
+};
+
 std::string name_of(int step) {
   char buf[24];
   snprintf(buf, sizeof buf, "bank_%02X_%04X_M1X1", kSteps[step].addr >> 16, kSteps[step].addr & 0xFFFF);
   return buf;
+}
+
+// The step whose stand-in sets the scheduler's deadline (0: none), at its own master clock
+// plus s_armed_slack: with 0 the deadline has passed when the stand-in returns, with 1 the
+// race frame's next charge passes it.
+int s_armed_step;
+uint64_t s_armed_slack;
+void arm_deadline(const CpuContext *ctx, int step) {
+  if (step == s_armed_step) g_bridge_master_deadline = ctx->master_clock + s_armed_slack;
 }
 
 // The Start handling's stand-in: returns with the carry of s_pause.
@@ -35,7 +55,32 @@ ZevazeResult fake_start_handling(CpuContext *ctx) {
   ZV_CHARGE(6);
   gh_record_stub(zv_mx(ctx) == 3 ? "bank_00_C8F0_M1X1" : "bank_00_C8F0_other", ctx);
   ctx->flag_c = s_pause;
+  arm_deadline(ctx, 2);
   ZV_RTS(0x00C8F0);
+}
+
+// The armed step's stand-in (any step but 2): records the step and sets the deadline.
+char s_armed_name[24];
+ZevazeResult armed_step(CpuContext *ctx) {
+  const Step &st = kSteps[s_armed_step];
+  ZV_ENTER(st.addr);
+  ZV_CHARGE(6);
+  gh_record_stub(s_armed_name, ctx);
+  arm_deadline(ctx, s_armed_step);
+  if (st.kind == kGhRtl) ZV_RTL(st.addr);
+  ZV_RTS(st.addr);
+}
+
+// Leaves the scheduler state that the yield tests set up.
+void leave_scheduler() {
+  g_bridge_lle_depth = 0;
+  g_bridge_bounce_depth = 0;
+  g_bridge_bounce_frame = -1;
+  g_bridge_master_deadline = 0;
+  g_bridge_yield_pending = 0;
+  g_bridge_yield_depth = 0;
+  g_bridge_yield_by_deadline = 0;
+  g_bridge_deadline_hit = 0;
 }
 
 struct RaceFrameTest : GameTest {
@@ -45,6 +90,11 @@ struct RaceFrameTest : GameTest {
       if (i != 2) gh_stub(kSteps[i].addr, kSteps[i].kind);
     gh_stub_fn(0x00C8F0, fake_start_handling);
     s_pause = 0;
+    s_armed_step = 0;
+  }
+  void TearDown() override {
+    leave_scheduler();
+    GameTest::TearDown();
   }
   // One race frame called by JSR from interpreted code, as the main loop's tables call it.
   std::vector<std::string> frame() {
@@ -139,6 +189,169 @@ TEST_F(RaceFrameTest, ExitTestIsEightBitAfterACalleeLeavesSixteen) {
   frame();
   EXPECT_EQ(gh_peek(0x7E0055), 0x33) << "only the byte at DP $5A is tested";
   EXPECT_EQ(g_cpu.flag_m, 1);
+}
+
+// ---- yields ----
+
+struct RaceFrameYieldTest : RaceFrameTest {
+  // The scheduler's view of the frame: a run in progress that bounced into generated code.
+  static void enter_scheduler() {
+    g_bridge_lle_depth = 1;
+    g_bridge_bounce_depth = 1;
+    g_bridge_bounce_frame = -1;
+  }
+  // The main loop's state (8-bit registers, D = 0, DB = PB = $00, S = $01FF), then the race
+  // frame called as a JSR from $8FFD would (return address $8FFF pushed). With slack >= 0 the
+  // deadline is set that many master cycles after the clock at the call, and the refresh time
+  // the test's own clock moves would owe is let off, so that the entry's check sees the clock
+  // as it is.
+  static ZevazeResult jsr_frame(int slack = -1) {
+    g_cpu.flag_m = g_cpu.flag_x = 1;
+    g_cpu.d = 0;
+    g_cpu.db = 0;
+    g_cpu.pb = 0;
+    g_cpu.s = 0x01FF;
+    zv_push16(&g_cpu, 0x8FFF);
+    g_cpu.pushed_return_size = 2;
+    if (slack >= 0) {
+      snes_refresh_exempt();
+      g_bridge_master_deadline = g_cpu.master_clock + (uint64_t)slack;
+    }
+    return bank_00_8D4B_M1X1(&g_cpu);
+  }
+  // Arms step k's stand-in (step 2 keeps its own) with the given slack.
+  static void arm(int step, uint64_t slack) {
+    s_armed_step = step;
+    s_armed_slack = slack;
+    if (step != 2) {
+      snprintf(s_armed_name, sizeof s_armed_name, "%s", name_of(step).c_str());
+      gh_stub_fn(kSteps[step].addr, armed_step);
+    }
+  }
+  // One race frame called by JSR (return $8FFF, S = $01FF before the call) with every step
+  // enabled: the result, and the checks that the interpreter can take over where it yielded.
+  static ZevazeResult frame_under_deadline() {
+    gh_poke(0x7E005B, {1});     // attract mode: step 1 runs
+    gh_poke(0x7E0081, {2});     // step 31 runs
+    gh_poke(0x7E00B9, {0xEE});  // set only after step 1 returns
+    gh_poke(0x7E00C8, {5});
+    gh_poke(0x7E005A, {3});
+    gh_poke(0x7E0055, {0x33, 0x07});
+    gh_record(true);
+    enter_scheduler();
+    ZevazeResult r = jsr_frame();
+    EXPECT_EQ(g_cpu.s, 0x01FD) << "the race frame's return address is left for the interpreter";
+    EXPECT_EQ(g_cpu.pb, 0x00);
+    EXPECT_EQ(g_cpu.d, 0);
+    EXPECT_EQ(g_cpu.db, 0);
+    EXPECT_EQ(g_cpu.flag_m, 1);
+    EXPECT_EQ(g_cpu.flag_x, 1);
+    EXPECT_EQ(g_zevaze_stack_top, 0);
+    EXPECT_EQ(gh_peek(0x7E00C8), 5) << "the bookkeeping is the interpreter's to do";
+    EXPECT_EQ(gh_peek(0x7E0055), 0x33);
+    return r;
+  }
+};
+
+// A deadline passed during any call: the race frame stops as the call returns and hands over
+// the address after the call instruction (JSR 3 bytes, JSL 4).
+TEST_F(RaceFrameYieldTest, YieldsAfterEachCallAtItsReturnAddress) {
+  for (int k = 1; k <= 32; k++) {
+    SCOPED_TRACE(name_of(k));
+    TearDown();
+    SetUp();
+    arm(k, 0);
+    EXPECT_EQ(frame_under_deadline(), kZevazeYield);
+    EXPECT_EQ(g_bridge_yield_resume_pc, (uint32_t)(kSites[k] + (kSteps[k].kind == kGhRtl ? 4 : 3)));
+    EXPECT_EQ(g_bridge_yield_by_deadline, 1u);
+    EXPECT_EQ(stub_calls(), steps({{1, k}})) << "nothing after the call ran";
+    EXPECT_EQ(gh_peek(0x7E00B9), k == 1 ? 0xEE : 0x01) << "DP $B9 is stored after step 1's return";
+  }
+}
+
+// A deadline passed by a block of the race frame's own: it yields at the next block head
+// (or at its entry when the deadline had passed before it ran).
+TEST_F(RaceFrameYieldTest, YieldsAtTheBlockHeadsItReaches) {
+  struct Case {
+    const char *what;
+    uint8_t attract;
+    int armed;  // 0: the deadline is one master cycle after the call
+    uint32_t resume;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"deadline already passed: the entry", 1, -1, 0x008D4B, {}},
+      {"attract mode: the demo input's call", 1, 0, 0x008D53, {}},
+      {"no attract mode: the Start handling's call", 0, 0, 0x008D5B, {}},
+      {"passed by the carry test: the call list", 0, 2, 0x008D61, steps({{2, 2}})},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    gh_poke(0x7E005B, {c.attract});
+    gh_poke(0x7E00B9, {0xEE});
+    g_cpu.master_clock += 1000;  // a deadline of 0 means none
+    if (c.armed > 0) arm(c.armed, 1);
+    gh_record(true);
+    enter_scheduler();
+    EXPECT_EQ(jsr_frame(c.armed > 0 ? -1 : c.armed < 0 ? 0 : 1), kZevazeYield);
+    EXPECT_EQ(g_bridge_yield_resume_pc, c.resume);
+    EXPECT_EQ(stub_calls(), c.calls);
+    EXPECT_EQ(g_cpu.s, 0x01FD);
+    EXPECT_EQ(g_cpu.pb, 0x00);
+    EXPECT_EQ(g_zevaze_stack_top, 0);
+    EXPECT_EQ(gh_peek(0x7E00B9), 0xEE);
+    leave_scheduler();
+    s_armed_step = 0;
+  }
+}
+
+// The whole hand-over in the scheduler: interpreted code calls the race frame, which yields at
+// the deadline; the scheduler's run ends with the resume address, and the next run interprets
+// the ROM from there (a stand-in that notes S, P, DB and D, then returns) and goes on with
+// the caller.
+TEST_F(RaceFrameYieldTest, TheNextRunCarriesOnInTheRomAtTheResumeAddress) {
+  struct Case {
+    const char *what;
+    int armed;
+    uint64_t slack;
+    uint16_t resume;
+  };
+  const Case cases[] = {
+      {"after the demo input's JSL", 1, 0, 0x8D57},
+      {"at the call list's head", 2, 1, 0x8D61},
+      {"after the ground view's JSL", 10, 0, 0x8D7A},
+      {"after the OAM block order", 14, 0, 0x8D87},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    arm(c.armed, c.slack);
+    gh_poke(0x7E005B, {(uint8_t)(c.armed == 1)});
+    // TSX; STX $1F11; PHP; PLA; STA $1F12; PHB; PLA; STA $1F13; TDC; STA $1F14; RTS
+    gh_put(0x00, c.resume, {0xBA, 0x8E, 0x11, 0x1F, 0x08, 0x68, 0x8D, 0x12, 0x1F, 0x8B, 0x68, 0x8D, 0x13, 0x1F,
+                            0x7B, 0x8D, 0x14, 0x1F, 0x60});
+    // JSR $8D4B; INC $1F16; STZ $40; JMP $803A (the poll point where a run ends).
+    gh_put(0x00, 0x9000, {0x20, 0x4B, 0x8D, 0xEE, 0x16, 0x1F, 0x64, 0x40, 0x4C, 0x3A, 0x80});
+    gh_put(0x00, 0x803A, {0x4C, 0x3A, 0x80});
+    gh_poke(0x7E0040, {0xFF});
+    gh_poke(0x7E1F11, {0x99, 0x99, 0x99, 0x99, 0x99, 0x00});
+    g_cpu.s = 0x01FF;
+    gh_record(true);
+    interp_bridge_run_scheduler(&g_cpu, 0x009000, 0x00803A, 0x0040);
+    EXPECT_EQ(interp_bridge_lle_resume_pc(), (uint32_t)c.resume);
+    EXPECT_EQ(stub_calls(), steps({{c.armed == 1 ? 1 : 2, c.armed}}));
+    EXPECT_EQ(gh_peek(0x7E1F16), 0) << "the caller waits for the next run";
+    g_bridge_master_deadline = 0;
+    interp_bridge_run_scheduler(&g_cpu, interp_bridge_lle_resume_pc(), 0x00803A, 0x0040);
+    EXPECT_EQ(gh_peek(0x7E1F11), 0xFD) << "S: the race frame's return address on the stack";
+    EXPECT_EQ(gh_peek(0x7E1F12) & 0x30, 0x30) << "8-bit registers";
+    EXPECT_EQ(gh_peek(0x7E1F13), 0x00) << "DB";
+    EXPECT_EQ(gh_peek(0x7E1F14), 0x00) << "D";
+    EXPECT_EQ(gh_peek(0x7E1F16), 1) << "the race frame returned to its caller";
+    EXPECT_EQ(stub_calls(), steps({{c.armed == 1 ? 1 : 2, c.armed}})) << "no generated code after the yield";
+    EXPECT_EQ(g_cpu.s, 0x01FF);
+  }
 }
 
 }  // namespace
