@@ -229,7 +229,8 @@ struct RaceFrameYieldTest : RaceFrameTest {
     }
   }
   // One race frame called by JSR (return $8FFF, S = $01FF before the call) with every step
-  // enabled: the result, and the checks that the interpreter can take over where it yielded.
+  // enabled: the result, and the checks that the interpreter can take over where it yielded
+  // (no cell but DP $B9 written, the registers as the next instruction expects them).
   static ZevazeResult frame_under_deadline() {
     gh_poke(0x7E005B, {1});     // attract mode: step 1 runs
     gh_poke(0x7E0081, {2});     // step 31 runs
@@ -239,7 +240,9 @@ struct RaceFrameYieldTest : RaceFrameTest {
     gh_poke(0x7E0055, {0x33, 0x07});
     gh_record(true);
     enter_scheduler();
+    GhStateGuard g;
     ZevazeResult r = jsr_frame();
+    g.expect_only({gh_wram(0x7E00B9)});
     EXPECT_EQ(g_cpu.s, 0x01FD) << "the race frame's return address is left for the interpreter";
     EXPECT_EQ(g_cpu.pb, 0x00);
     EXPECT_EQ(g_cpu.d, 0);
