@@ -139,6 +139,42 @@ TEST_F(PaletteTest, PaletteStepKeepsP) {
   EXPECT_EQ(g_cpu.p, p);
 }
 
+// ---- fade step copy ----
+
+// Step A of each ramp into colours 18-22, and nothing else: the colours on either side (17 and
+// 23), the ramps themselves and the words past the fifth ramp keep their values.
+TEST_F(PaletteTest, FadeStepCopiesStepAOfTheFiveRampsIntoColours18To22) {
+  // Ramp r, step k at $0910 + 16r + 2k: $r k A5 + r; the words after the ramps likewise.
+  auto ramp_word = [](int r, int k) { return (uint16_t)(0x1000 * r + 0x100 * k + 0xA5 + r); };
+  for (int r = 0; r < 6; r++)
+    for (int k = 0; k < 8; k++) put_word((uint16_t)(0x0910 + 16 * r + 2 * k), ramp_word(r, k));
+  for (uint8_t step : {0, 3, 7}) {
+    SCOPED_TRACE((int)step);
+    for (int c = 0; c < 128; c++) put_word((uint16_t)(0x0500 + 2 * c), (uint16_t)(0x4A00 + c));
+    set_mx(1, 1);
+    g_cpu.a = 0x5A00 | step;  // the high byte is not part of the step
+    g_cpu.x = 0xEE;
+    g_cpu.y = 0x33;
+    g_cpu.flag_c = 1;
+    g_cpu.flag_v = 1;
+    cpu_pack_flags(&g_cpu);
+    uint8_t p = g_cpu.p;
+    GhStateGuard g;
+    cycles_of(bank_00_C057_M1X1);
+    g.expect_only({gh_wram(0x7E0524, 0x7E052D)});
+    for (int r = 0; r < 5; r++) EXPECT_EQ(word((uint16_t)(0x0524 + 2 * r)), ramp_word(r, step)) << "colour " << 18 + r;
+    EXPECT_EQ(word(0x0522), 0x4A11) << "colour 17";
+    EXPECT_EQ(word(0x052E), 0x4A17) << "colour 23";
+    cpu_pack_flags(&g_cpu);
+    EXPECT_EQ(g_cpu.p, p) << "P as at entry";
+    EXPECT_EQ(g_cpu.a, ramp_word(4, step)) << "the last colour read, left in A and B";
+    EXPECT_EQ(g_cpu.x, 2 * step);
+    EXPECT_EQ(g_cpu.y, 0x33);
+    EXPECT_EQ(g_cpu.d, 0);
+    EXPECT_EQ(g_cpu.db, 0);
+  }
+}
+
 // ---- vehicle flash step and row copies ----
 
 enum Copy { kNone, kAlternate, kNormal };
