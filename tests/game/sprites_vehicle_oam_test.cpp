@@ -167,6 +167,32 @@ TEST_F(VehicleOamTest, SlotDrawerTakesTheSlotsCells) {
   EXPECT_EQ(gh_peek(0x7E11D6), 2);
 }
 
+// The drawing X is a word: its high byte comes from $0C71,X and decides X bit 8 of the
+// entries. Every other slot cell holds a byte of the other parity, so a high byte taken from
+// any of them would turn the bit over.
+TEST_F(VehicleOamTest, SlotDrawerTakesTheDrawingXHighByteFromTheSlot) {
+  struct Case {
+    uint8_t x_high, fill;  // fill: the low bit of every other slot cell
+    uint16_t high_word;    // entry 0's X bit 8 in bit 0
+  } cases[] = {{0x01, 0, 0x0000}, {0x00, 1, 0x0001}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.x_high);
+    for (int a = 0x0C40; a < 0x0CD0; a++) gh_poke(0x7E0000 | a, {(uint8_t)((a * 2 + 0x40) | c.fill)});
+    put_list(0x0000, {{0x0004, 0x08, 0x0203}});
+    gh_poke(0x7E0CB6, {(uint8_t)kList, (uint8_t)(kList >> 8)});
+    gh_poke(0x7E0C76, {0xFE, c.x_high});
+    gh_poke(0x7E0C86, {0x30});
+    gh_poke(0x7E0C46, {0x80, 0x30});
+    draw(bank_00_F43F_M1X1);
+    EXPECT_EQ(gh_peek16(0x7E001A), 0x00FE | c.x_high << 8) << "the drawing X word";
+    EXPECT_EQ(gh_peek(0x7E11B6), 0xFE) << "the low byte kept for the next pass";
+    // $xFE + 4: X byte $02, bit 8 from the high byte's carry.
+    EXPECT_EQ(entry(0, 0), 0x02);
+    EXPECT_EQ(entry(0, 1), 0x38);
+    EXPECT_EQ(gh_peek16(0x7E0D86), c.high_word);
+  }
+}
+
 // The slot drawer's own list (six LDA abs,X at 4, seven STA dp at 3, two STA abs,X at 5: 59)
 // comes on top of the block writer it falls into, whatever the pieces.
 TEST_F(VehicleOamTest, SlotDrawerCostsItsListOnTopOfTheWriter) {
