@@ -280,6 +280,49 @@ TEST_F(ControlTest, SpeedStepRules) {
   }
 }
 
+// Above the ceiling the speed loses the overspeed deceleration DP $1B ($18 here) whatever rule
+// brought it there; a speed that would go below 0 stops at 0 (and with it the steering), it
+// does not wrap. Only the speed, the move speed, the heading step and the controls' copy change.
+TEST_F(ControlTest, OverspeedLossStopsAtZero) {
+  struct Case {
+    const char *name;
+    uint8_t controls, effect;
+    uint16_t speed, speed_out, heading_step;
+  } cases[] = {
+      {"coast", 0x00, 0x00, 0x0010, 0x0000, 0x0000},
+      {"drive", 0x80, 0x00, 0x0017, 0x0000, 0x0000},
+      {"effect flags", 0x80, 0x20, 0x0006, 0x0000, 0x0000},
+      {"exactly the loss", 0x00, 0x00, 0x0018, 0x0000, 0x0000},
+      {"one above the loss", 0x00, 0x00, 0x0019, 0x0001, 0x0246},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    gh_poke(0x7E0B12, {c.controls});
+    poke16(0x7E0B22, c.speed);
+    gh_poke(0x7E0D62, {0x11, 0x77});
+    poke16(0x000002, 0x0005);  // the ceiling
+    poke16(0x000019, 0x0004);
+    poke16(0x00001B, 0x0018);
+    gh_poke(0x7E0CC2, {c.effect});
+    gh_poke(0x00001D, {0x10});
+    gh_poke(0x7E0D50, {0x00, 0x00, 0x00});
+    gh_poke(0x0000C3, {0x00});
+    poke16(0x7E0C12, 0x0246);
+    poke16(0x7E0BE2, 0x1111);
+    poke16(0x000004, 0xEEEE);
+    poke16(0x00000E, 0xEEEE);
+    GhStateGuard g;
+    step(bank_00_938D_M1X1, 2);
+    g.expect_only({gh_wram(0x7E0B22, 0x7E0B23), gh_wram(0x00000E, 0x00000F), gh_wram(0x000004, 0x000005),
+                   gh_wram(0x000016)});
+    EXPECT_EQ(gh_peek16(0x7E0B22), c.speed_out);
+    EXPECT_EQ(gh_peek16(0x00000E), c.speed_out);
+    EXPECT_EQ(gh_peek16(0x000004), c.heading_step);
+    EXPECT_EQ(g_cpu.d, 0);
+    EXPECT_EQ(g_cpu.db, 0);
+  }
+}
+
 TEST_F(ControlTest, MultiplyTailHalvesTheProduct) {
   g_cpu.flag_m = g_cpu.flag_x = 1;
   cpu_write8(&g_cpu, 0x00, 0x4202, 0x23);
