@@ -249,6 +249,33 @@ TEST_F(LossPictureTest, FormatAPiecesWithClipAndCarry) {
   EXPECT_EQ(gh_peek16(0x7E10DE), 0x0100) << "two frames left became one";
 }
 
+// Centre Y = base + $0C80 + offset with the carry out of the first sum (base + $0C80) added
+// in the second: when only one of the two partial sums carries, the order decides the pixel.
+TEST_F(LossPictureTest, CentreYTakesTheCarryOfTheFirstSum) {
+  struct Case {
+    const char *name;
+    uint8_t base, screen_y, offset, centre;
+  } cases[] = {
+      {"only the first sum carries", 0xF0, 0x20, 0x08, 0x19},
+      {"only the second sum carries", 0xF0, 0x08, 0x20, 0x18},
+      {"neither carries", 0x10, 0x20, 0x28, 0x58},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int a = 0x02C0; a < 0x0420; a++) gh_poke(0x7E0000 | a, {0x11});
+    gh_poke(0x7E10DE, {0x00, 0x02});
+    gh_poke(0x7E0C80, {c.screen_y});
+    gh_poke(0x7E107F, {c.offset});
+    // One piece: X offset $EE5F[0] = 0, Y offset $EE6B[10] = $50.
+    picture(2, c.base, {0x0A, 0x41, 0xFF});
+    animate(0x10);
+    EXPECT_EQ(gh_peek(0x7E001C), c.centre);
+    const uint8_t want[4] = {0x80, (uint8_t)(c.centre + 0x50), 0x01, 0x77};  // tile $41 & $3F; $40 | $37
+    for (int b = 0; b < 4; b++) EXPECT_EQ(gh_peek(0x7E02C0 + b), want[b]) << b;
+    EXPECT_EQ(gh_peek(0x7E02C4), 0x11) << "one entry";
+  }
+}
+
 TEST_F(LossPictureTest, FormatBPairsAndPartListsCarryAndClip) {
   // Part lists at $FED9: list 0 = 2 parts {record 0, X $F8}, {record 4, X $00}.
   gh_put(0x00, 0xFED9, {0x02, 0x00, 0xF8, 0x04, 0x00});
