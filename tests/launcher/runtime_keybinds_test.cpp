@@ -163,12 +163,18 @@ TEST_F(RuntimeKeybinds, ReadingRulesAndWhatIsSaidAboutEachLineLeftUnused) {
        "ignored.\n"},
       {"header without ]", "[player1\na = Q\n", 1, KEYBIND_A, 27,
        "1: \"[player1\" has no closing \"]\"; the lines up to the next section are ignored.\n"},
-      {"line over 255 characters", "[player1]\n" + std::string(300, ' ') + "a = Q\n", 1,
+      {"line of 255 characters", "[player1]\n" + std::string(250, ' ') + "a = Q\n", 1, KEYBIND_A,
+       20, ""},
+      {"line of 256 characters", "[player1]\n" + std::string(251, ' ') + "a = Q\n", 1,
        KEYBIND_A, 27, "2: the line is longer than 255 characters; it is ignored.\n"},
+      {"form feed and vertical tab are white space", "[player1]\v\n\f a\v=\fQ \f\n", 1, KEYBIND_A,
+       20, ""},
       {"line with a NUL byte", "[player1]\n" + std::string("a = Q\0", 6) + "\nb = W\n", 1,
        KEYBIND_B, 26, "2: the line holds a NUL byte; it is ignored.\n"},
       {"control bytes and quotes are escaped", "[player1]\na = \x1b[2J\"Q\"\n", 1, KEYBIND_A, 27,
        "2: \"\\x1B[2J\\\"Q\\\"\" is not a key name; a keeps X.\n"},
+      {"C1 controls are escaped, lone or in UTF-8", "[player1]\na = \x9B" "2J\xC2\x9B" "2J\xC3\xA9\n", 1,
+       KEYBIND_A, 27, "2: \"\\x9B2J\\xC2\\x9B2J\xC3\xA9\" is not a key name; a keeps X.\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
