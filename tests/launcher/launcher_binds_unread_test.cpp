@@ -180,4 +180,30 @@ TEST_F(LauncherBindsUnread, RebindOnThePageLeavesAnUnreadableKeybindsFileAlone) 
   ImGui::DestroyContext(ctx);
 }
 
+// The psx page's Save Profile: refused for a keybinds.ini the load could not read, so no
+// "Saved" notice, and the reason on the page.
+TEST_F(LauncherBindsUnread, PsxSaveProfileOfAnUnreadableFileSaysWhyAndNotSaved) {
+  launcher_theme theme;
+  ImGuiContext *ctx = lmtest::page_context(&theme);
+  const std::string mine = "# my own bindings\n[player1]\ncross = Tab\n";
+  write_text("keybinds.ini", mine);
+  m->settings.player_source[0] = 1;
+  FaultInstall(kFaultOpen, 1, EACCES, kb.c_str());
+  load("psx");
+  FaultUninstall();
+  lmtest::page_frame(logged_controller_page, m.get(), &theme, 1100);
+  ImGuiWindow *w = lmtest::window_named(ctx, "/cfg_binds_");
+  ASSERT_NE(w, nullptr);
+  ImGui::ActivateItemByID(ImHashStr("Save Profile", 0, w->ID));
+  lmtest::page_frame(logged_controller_page, m.get(), &theme, 1100);
+  lmtest::page_frame(logged_controller_page, m.get(), &theme, 1100);
+  EXPECT_EQ(g_drawn.find("Saved"), std::string::npos) << g_drawn;
+  EXPECT_NE(g_drawn.find("Could not save " + kb + ": the file could not be read (Permission denied)"),
+            std::string::npos)
+      << g_drawn;
+  EXPECT_EQ(slurp(kb), mine);
+  g_th = nullptr;
+  ImGui::DestroyContext(ctx);
+}
+
 }  // namespace
