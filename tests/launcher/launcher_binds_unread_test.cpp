@@ -35,6 +35,15 @@ class LauncherBindsUnread : public lmtest::BindsDir {
     ASSERT_NE(m->console, nullptr);
     launcher_binds_load(m.get(), cfg.c_str(), kb.c_str());
   }
+  // Player 1 on the keyboard, or on a pad with a GUID for the pad-profile store.
+  template <typename Case>
+  void use_player_one_for(const Case &c) {
+    m->settings.player_source[0] = 1;
+    if (strcmp(c.file, "input.ini") == 0) {
+      m->settings.player_source[0] = 2;
+      snprintf(m->settings.pad_guid[0], sizeof m->settings.pad_guid[0], "%s", kPadGuid);
+    }
+  }
   std::string slurp(const std::string &p) {
     std::vector<uint8_t> v = read(p);
     return std::string(v.begin(), v.end());
@@ -71,11 +80,7 @@ const StoreCase kStores[] = {
 TEST_F(LauncherBindsUnread, NoStoreWritesOverAFileItCouldNotRead) {
   for (const StoreCase &c : kStores) {
     SCOPED_TRACE(c.name);
-    m->settings.player_source[0] = 1;
-    if (strcmp(c.file, "input.ini") == 0) {
-      m->settings.player_source[0] = 2;
-      snprintf(m->settings.pad_guid[0], sizeof m->settings.pad_guid[0], "%s", kPadGuid);
-    }
+    use_player_one_for(c);
     const std::string file = path(c.file);
     const std::string mine = "# my own bindings, kept by hand\n[player1]\nstart = Tab\n";
     (void)remove(kb.c_str());
@@ -106,11 +111,7 @@ TEST_F(LauncherBindsUnread, NoStoreWritesOverAFileItCouldNotRead) {
 TEST_F(LauncherBindsUnread, AMissingFileIsCreatedByTheFirstEdit) {
   for (const StoreCase &c : kStores) {
     SCOPED_TRACE(c.name);
-    m->settings.player_source[0] = 1;
-    if (strcmp(c.file, "input.ini") == 0) {
-      m->settings.player_source[0] = 2;
-      snprintf(m->settings.pad_guid[0], sizeof m->settings.pad_guid[0], "%s", kPadGuid);
-    }
+    use_player_one_for(c);
     const std::string file = path(c.file);
     (void)remove(kb.c_str());
     (void)remove(path("input.ini").c_str());
