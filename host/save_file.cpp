@@ -234,7 +234,7 @@ int HovraSaveLocationSelect(const char *folder, char *msg, size_t cap) {
   if (folder[0] && !is_directory(folder)) {
     ok = fail_text(msg, cap, "The selected save folder is unavailable or is not a folder.");
   } else if (!HovraFileReadAll(kConfigPath, kMaxConfigBytes, &data, &size)) {
-    if (errno == ENOENT) HovraTextPrintf(&out, "\n[Save]\nFolder = %s\n", folder);
+    if (errno == ENOENT) HovraTextPrintf(&out, "[Save]\nFolder = %s\n", folder);
     else ok = fail_err(msg, cap, "Cannot read config.ini");
   } else {
     const char *text = (const char *)data;
@@ -270,7 +270,9 @@ int HovraSaveLocationSelect(const char *folder, char *msg, size_t cap) {
       HovraTextAppend(&out, "\n", 1);
     }
     if (ok && in_save && !written) HovraTextPrintf(&out, "Folder = %s\n", folder);
-    if (ok && !seen_save) HovraTextPrintf(&out, "\n[Save]\nFolder = %s\n", folder);
+    // A blank line parts the new section from the lines before it; a file that had none does not
+    // begin with one.
+    if (ok && !seen_save) HovraTextPrintf(&out, "%s[Save]\nFolder = %s\n", out.size > HovraIniBomLength(text, size) ? "\n" : "", folder);
   }
   if (ok && out.failed) ok = fail_with(msg, cap, "Cannot update config.ini", strerror(ENOMEM));
   if (ok) {

@@ -116,7 +116,9 @@ TEST_F(SaveFileTest, SelectFolderRewritesOnlyTheSaveSection) {
     const char *before;  // nullptr: no file
     std::string after;
   } cases[] = {
-      {"no config.ini", nullptr, "\n[Save]\nFolder = " + chosen + "\n"},
+      // A new file begins with its header, not with a blank line.
+      {"no config.ini", nullptr, "[Save]\nFolder = " + chosen + "\n"},
+      {"empty config.ini", "", "[Save]\nFolder = " + chosen + "\n"},
       {"no Save section", "[Settings]\nVolume = 3", "[Settings]\nVolume = 3\n\n[Save]\nFolder = " + chosen + "\n"},
       {"first Folder replaced, later dropped",
        "[SAVE]\nFolder = /old\nx=1\nfolder = /older\n[Save]\nFolder = /z\n",

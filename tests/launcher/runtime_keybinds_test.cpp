@@ -229,11 +229,22 @@ TEST_F(RuntimeKeybinds, FileThatCannotBeReadIsLeftAloneAndTheKeysStay) {
     EXPECT_EQ(p.err, "[Keybinds] Cannot read " + path + ": " + c.reason +
                          ". The file is left as it is and the keys stay as they were.\n");
     EXPECT_EQ(keybinds_get_button(1, KEYBIND_A), 20);
+    // Nor is it written over by a save, even once it could be read.
+    Printed saved = save();
+    EXPECT_EQ(saved.result, 0);
+    EXPECT_EQ(saved.out, "");
+    EXPECT_EQ(saved.err, "[Keybinds] Cannot write " + path + ": the file could not be read (" + c.reason +
+                             "), so it is not written over. The file is left as it is.\n");
     if (!c.folder) {
       EXPECT_EQ(read(path), "[player1]\na = W\n");
     }
     EXPECT_FALSE(exists(path + ".tmp"));
   }
+  // A load that reads it lifts the refusal.
+  rmdir(path.c_str());
+  write(path, "[player1]\na = W\n");
+  EXPECT_GT(init().result, 0);
+  EXPECT_GT(save().result, 0);
 }
 
 TEST_F(RuntimeKeybinds, SaveWritesTheRecordsAndReadsBackTheSame) {
