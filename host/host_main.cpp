@@ -236,9 +236,9 @@ int HovraMain(int argc, char **argv) {
     char *end;
     errno = 0;
     h.max_frames = strtol(max_frames, &end, 10);
-    if (*end || errno == ERANGE) {
+    if (*end || errno == ERANGE || h.max_frames < 1) {
       fprintf(stderr,
-              "LUMACART_MAX_FRAMES must be a whole number of game frames (1 or more bounds the run), not \"%s\"\n",
+              "LUMACART_MAX_FRAMES must be a whole number of game frames, 1 or more, not \"%s\"\n",
               shown(max_frames).text);
       return 1;
     }

@@ -18,7 +18,7 @@ static int g_is_default = 1;
 
 static const char kConfigPath[] = "config.ini";
 static const char kConfigTemp[] = "config.ini.save-folder.tmp";
-static const size_t kMaxConfigLine = 8191;  // with its "\n"
+static const char kFolderRule[] = "Select an absolute folder path without line breaks.";
 static const size_t kMaxConfigBytes = 64u << 20;
 static const size_t kMaxSaveBytes = 256u << 20;
 
@@ -63,7 +63,7 @@ int HovraSaveApplyFolder(const char *folder, char *msg, size_t cap) {
   if (!folder) folder = "";
   size_t n = strlen(folder);
   if (n > kHovraSaveFolderMax || strchr(folder, '\n') || strchr(folder, '\r') || (n && folder[0] != '/'))
-    return fail_text(msg, cap, "Select an absolute folder path without line breaks.");
+    return fail_text(msg, cap, kFolderRule);
   const char *text = n ? folder : "saves";
   char path[kHovraSaveFilePathMax + 1];
   int len = snprintf(path, sizeof path, "%s%ssave.srm", text, separator_for(text));
@@ -159,21 +159,17 @@ static int save_section_header(const HovraTextLine *line, int *in_save) {
   return 1;
 }
 
-static int config_line_too_long(const HovraTextLine *line) {
-  return line->length + (line->has_newline ? 1 : 0) > kMaxConfigLine;
-}
-
-// The config.ini folder text that HovraSaveApplyFolder would refuse for its form, told in
-// words about the file (the picker's own words do not fit a setting typed into it).
+// The config.ini folder text that HovraSaveApplyFolder would refuse for its form: its rule,
+// then where the setting is and what is wrong with it.
 static int refuse_folder_setting(const char *folder, size_t length, int number, char *msg, size_t cap) {
   char full[1024], shown[160];
   HovraIniFullPath(kConfigPath, full, sizeof full);
   HovraIniPrintable(folder, length, shown, sizeof shown);
+  const int line_break = memchr(folder, '\r', length) || memchr(folder, '\n', length);
   if (cap)
-    snprintf(msg, cap,
-             "The save folder \"%s\" on line %d of %s is not an absolute path (one beginning with \"/\"). "
-             "Correct that line, or remove it to use the default folder.",
-             shown, number, full);
+    snprintf(msg, cap, "%s The save folder \"%s\" on line %d of %s %s. Correct that line, or remove it to use the default folder.",
+             kFolderRule, shown, number, full,
+             line_break ? "holds a line break" : "is not an absolute path (one beginning with \"/\")");
   return 0;
 }
 
@@ -191,14 +187,16 @@ int HovraSaveLocationLoad(char *msg, size_t cap) {
   int in_save = 0, invalid = 0, found_line = 0;
   const char *found = "";
   size_t found_length = 0;
-  // Over-long lines and lines holding a NUL byte are nobody's; the settings reader reports them.
+  // Lines holding a NUL byte and over-long lines are nobody's (the settings reader reports them),
+  // except an over-long Folder line: a setting that cannot be read makes the setting invalid.
   for (int number = 1; HovraTextNextLine(text, size, &pos, &line); number++) {
-    if (HovraIniLineTooLong(line.length, line.has_newline) || HovraIniHasNul(line.start, line.length)) continue;
-    if (save_section_header(&line, &in_save)) continue;
+    if (HovraIniHasNul(line.start, line.length)) continue;
+    const int too_long = HovraIniLineTooLong(line.length, line.has_newline);
+    if (!too_long && save_section_header(&line, &in_save)) continue;
     const char *value;
     size_t value_length;
     if (in_save && HovraSaveParseFolderLine(line.start, line.length, &value, &value_length)) {
-      if (value_length > kHovraSaveFolderMax) {
+      if (too_long || value_length > kHovraSaveFolderMax) {
         invalid = 1;
         break;
       }
@@ -210,7 +208,7 @@ int HovraSaveLocationLoad(char *msg, size_t cap) {
   int ok = 0;
   if (invalid) {
     fail_text(msg, cap, "Save folder setting in config.ini is invalid.");
-  } else if (found_length && (found[0] != '/' || memchr(found, '\r', found_length))) {
+  } else if (found_length && (found[0] != '/' || memchr(found, '\r', found_length) || memchr(found, '\n', found_length))) {
     refuse_folder_setting(found, found_length, found_line, msg, cap);
   } else {
     char folder[kHovraSaveFolderMax + 1];
@@ -236,7 +234,7 @@ int HovraSaveLocationSelect(const char *folder, char *msg, size_t cap) {
   if (folder[0] && !is_directory(folder)) {
     ok = fail_text(msg, cap, "The selected save folder is unavailable or is not a folder.");
   } else if (!HovraFileReadAll(kConfigPath, kMaxConfigBytes, &data, &size)) {
-    if (errno == ENOENT) HovraTextPrintf(&out, "\n[Save]\nFolder = %s\n", folder);
+    if (errno == ENOENT) HovraTextPrintf(&out, "[Save]\nFolder = %s\n", folder);
     else ok = fail_err(msg, cap, "Cannot read config.ini");
   } else {
     const char *text = (const char *)data;
@@ -245,7 +243,7 @@ int HovraSaveLocationSelect(const char *folder, char *msg, size_t cap) {
     HovraTextLine line;
     int in_save = 0, seen_save = 0, written = 0;
     while (HovraTextNextLine(text, size, &pos, &line)) {
-      if (config_line_too_long(&line)) {
+      if (HovraIniLineTooLong(line.length, line.has_newline)) {
         ok = fail_with(msg, cap, "Cannot update config.ini", "Line too long");
         break;
       }
@@ -272,7 +270,9 @@ int HovraSaveLocationSelect(const char *folder, char *msg, size_t cap) {
       HovraTextAppend(&out, "\n", 1);
     }
     if (ok && in_save && !written) HovraTextPrintf(&out, "Folder = %s\n", folder);
-    if (ok && !seen_save) HovraTextPrintf(&out, "\n[Save]\nFolder = %s\n", folder);
+    // A blank line parts the new section from the lines before it; a file that had none does not
+    // begin with one.
+    if (ok && !seen_save) HovraTextPrintf(&out, "%s[Save]\nFolder = %s\n", out.size > HovraIniBomLength(text, size) ? "\n" : "", folder);
   }
   if (ok && out.failed) ok = fail_with(msg, cap, "Cannot update config.ini", strerror(ENOMEM));
   if (ok) {

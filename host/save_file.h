@@ -22,15 +22,18 @@ enum {
 };
 
 // Reads config.ini [Save] Folder and applies it (missing file or value: the default "saves").
-// Lines over 4,095 characters and lines holding a NUL byte are skipped (the settings reader
-// reports them). Fails on an unreadable config.ini, an over-long value ("Save folder setting
-// in config.ini is invalid.") or a folder that is not absolute or holds a line break (a message
-// naming the value, the line and config.ini's full path).
+// Lines over 4,095 characters (the config.ini line limit, HovraIniLineTooLong) and lines holding
+// a NUL byte are skipped (the settings reader reports them), except a [Save] Folder line too long
+// to read. Fails on an unreadable config.ini, an over-long Folder line or value ("Save folder
+// setting in config.ini is invalid.") or a folder that is not absolute or holds a line break
+// ("Select an absolute folder path without line breaks." and a sentence naming the value, the
+// line, config.ini's full path and what is wrong).
 int HovraSaveLocationLoad(char *msg, size_t cap);
 
 // Applies a folder the player chose (null or "" = the default) and records it in config.ini
 // through "config.ini.save-folder.tmp", keeping every other line. A chosen folder must exist
-// as a directory. On failure the previous folder stays in effect and config.ini is unchanged.
+// as a directory; a config.ini with a line over 4,095 characters is not rewritten. On failure
+// the previous folder stays in effect and config.ini is unchanged.
 int HovraSaveLocationSelect(const char *folder, char *msg, size_t cap);
 
 // The folder text, the save-file path and whether the default folder is in use.

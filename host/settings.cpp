@@ -49,7 +49,8 @@ int HovraSettingsKeyIndex(const char *line) {
 }
 
 // A base-10 int32 with optional sign and leading blanks, then optional blanks and an optional
-// "#" or ";" comment.
+// "#" or ";" comment. Returns 1 with *out set; 0 for anything else, or -1 (*out unchanged) for
+// a whole number of that form that does not fit in 32 bits.
 static int parse_value(HovraIniSpan v, int32_t *out) {
   size_t i = 0;
   while (i < v.length && (v.start[i] == ' ' || v.start[i] == '\t')) i++;
@@ -57,18 +58,28 @@ static int parse_value(HovraIniSpan v, int32_t *out) {
   if (i < v.length && (v.start[i] == '+' || v.start[i] == '-')) negative = v.start[i++] == '-';
   size_t digits = 0;
   int64_t value = 0;
+  int too_big = 0;
   while (i < v.length && v.start[i] >= '0' && v.start[i] <= '9') {
-    value = value * 10 + (v.start[i++] - '0');
-    if (value > 2147483648LL) return 0;
+    if (!too_big) value = value * 10 + (v.start[i] - '0');
+    too_big |= value > 2147483648LL;
+    i++;
     digits++;
   }
   if (!digits) return 0;
   if (negative) value = -value;
-  if (value > INT32_MAX || value < INT32_MIN) return 0;
+  too_big |= value > INT32_MAX || value < INT32_MIN;
   while (i < v.length && (v.start[i] == ' ' || v.start[i] == '\t')) i++;
   if (i < v.length && v.start[i] != '#' && v.start[i] != ';') return 0;
+  if (too_big) return -1;
   *out = (int32_t)value;
   return 1;
+}
+
+// The value of a key line as a message shows it: without its comment and its blanks.
+static HovraIniSpan shown_value(HovraIniSpan value) {
+  for (size_t i = 0; i < value.length; i++)
+    if (value.start[i] == '#' || value.start[i] == ';') value.length = i;
+  return HovraIniTrimBlanks(value);
 }
 
 // What a field accepts, for messages (index = key-table index).
@@ -102,15 +113,21 @@ static void report(const char *path, int line, const char *format, const char *t
   HovraIniReport("[Config]", path, line, format, shown);
 }
 
+// "[Config] <what> <path>..." on standard error, the path absolute and escaped like every other
+// text a message shows.
+static void report_file(const char *what, const char *path, const char *reason) {
+  char full[4200], shown[4300];
+  HovraIniFullPath(path, full, sizeof full);
+  HovraIniPrintable(full, strlen(full), shown, sizeof shown);
+  if (reason) fprintf(stderr, "[Config] %s %s: %s\n", what, shown, reason);
+  else fprintf(stderr, "[Config] %s %s\n", what, shown);
+}
+
 void HovraSettingsLoad(const char *path, HovraSettings *settings) {
   uint8_t *data;
   size_t size;
   if (!HovraFileReadAll(path, kMaxConfigBytes, &data, &size)) {
-    if (errno != ENOENT) {
-      char full[4200];
-      HovraIniFullPath(path, full, sizeof full);
-      fprintf(stderr, "[Config] Could not read %s: %s\n", full, HovraFileError());
-    }
+    if (errno != ENOENT) report_file("Could not read", path, HovraFileError());
     return;
   }
   const char *text = (const char *)data;
@@ -152,14 +169,19 @@ void HovraSettingsLoad(const char *path, HovraSettings *settings) {
     }
     int index = key_index_of(key);
     int32_t parsed;
+    const int parse = index < 0 ? 0 : parse_value(value, &parsed);
     if (index < 0) {
       report(path, number, "unknown key \"%s\" in [Settings]; line ignored", key.start, key.length);
-    } else if (!parse_value(value, &parsed)) {
+    } else if (parse <= 0) {
       char shown[160];
-      HovraIniSpan v = HovraIniTrimBlanks(value);
+      HovraIniSpan v = parse < 0 ? shown_value(value) : HovraIniTrimBlanks(value);
       HovraIniPrintable(v.start, v.length, shown, sizeof shown);
-      HovraIniReport("[Config]", path, number, "%s value \"%s\" is not a whole number; line ignored",
-                     kHovraSettingsKeyNames[index], shown);
+      if (parse < 0)
+        HovraIniReport("[Config]", path, number, "%s %s is out of range (%s); line ignored",
+                       kHovraSettingsKeyNames[index], shown, kRangeText[index]);
+      else
+        HovraIniReport("[Config]", path, number, "%s value \"%s\" is not a whole number; line ignored",
+                       kHovraSettingsKeyNames[index], shown);
     } else {
       *key_field(settings, index) = parsed;
       const int32_t used = in_range(index, parsed);
@@ -226,7 +248,7 @@ int HovraSettingsSave(const char *path, const HovraSettings *settings) {
     size_t pos = HovraIniBomLength(text, size);
     HovraTextAppend(&out, text, pos);
     HovraTextLine line;
-    int in_settings = 0, seen_settings = 0;
+    int in_settings = 0, seen_settings = 0, any_line = 0;
     while (ok && HovraTextNextLine(text, size, &pos, &line)) {
       if (line_too_long(&line)) {
         ok = 0;
@@ -252,10 +274,13 @@ int HovraSettingsSave(const char *path, const HovraSettings *settings) {
       }
       HovraTextAppend(&out, line.start, line.length);
       HovraTextAppend(&out, "\n", 1);
+      any_line = 1;
     }
-    if (ok && !seen_settings) HovraTextAppendStr(&out, "\n[Settings]\n");
+    // A blank line parts the new section from the lines before it; a file that had none does
+    // not begin with one.
+    if (ok && !seen_settings) HovraTextAppendStr(&out, any_line ? "\n[Settings]\n" : "[Settings]\n");
   } else if (ok) {
-    HovraTextAppendStr(&out, "\n[Settings]\n");
+    HovraTextAppendStr(&out, "[Settings]\n");
   }
   free(data);
   if (ok) {
@@ -263,10 +288,6 @@ int HovraSettingsSave(const char *path, const HovraSettings *settings) {
     ok = !out.failed && HovraFileReplace(path, temp, out.data, out.size, NULL);
   }
   HovraTextFree(&out);
-  if (!ok) {
-    char full[4200];
-    HovraIniFullPath(path, full, sizeof full);
-    fprintf(stderr, "[Config] Could not save %s\n", full);
-  }
+  if (!ok) report_file("Could not save", path, NULL);
   return ok;
 }

@@ -44,8 +44,8 @@ int HovraSettingsKeyIndex(const char *line);
 // brought into range afterwards. An existing file that cannot be read prints "[Config] Could
 // not read %s: <error>" and leaves the record unchanged. Every line nobody reads (over 4,095
 // characters, holding a NUL byte, outside a section, in an unknown section, an unknown key of
-// [Settings] or [Save], a value that is no whole number) and every value the range check
-// changes gets one "[Config] <full path> line <n>: ..." line on standard error saying what was
+// [Settings] or [Save], a value that is no whole number or one beyond 32 bits, "out of range")
+// and every value the range check changes gets one "[Config] <full path> line <n>: ..." line on standard error saying what was
 // done; KeyMap and GamepadMap belong to the launcher and are not judged here.
 void HovraSettingsLoad(const char *path, HovraSettings *settings);
 
@@ -54,7 +54,8 @@ HovraSettings *HovraSettingsSanitize(HovraSettings *settings);
 
 // Rewrites the file with the record's values through "<path>.tmp": keys of [Settings] are
 // replaced in place (a repeated key is dropped), missing keys are written at the end of the
-// section, and every other line is kept. Returns 1 on success; on any failure (temporary not
+// section, and every other line is kept; a file without [Settings] gets it at its end, after a
+// blank line when lines come before it (a new file begins with the header). Returns 1 on success; on any failure (temporary not
 // creatable, unreadable old file, a line over 4,094 characters, write, flush, close or rename
 // failing) prints "[Config] Could not save %s" with the full path, removes the temporary,
 // leaves the file as it was and returns 0.

@@ -399,10 +399,8 @@ void psx_grid(launcher_model *m, const launcher_theme *th, int p) {
   if (ImGui::Button("Reset to Defaults")) launcher_binds_reset_player(m, p + 1);
   ImGui::SameLine();
   ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x - 120.0f);
-  if (ImGui::Button("Save Profile", ImVec2(120, 0))) {
-    launcher_binds_save_psx_keyboard(m, p + 1);
+  if (ImGui::Button("Save Profile", ImVec2(120, 0)) && launcher_binds_save_psx_keyboard(m, p + 1))
     g_saved_until = ImGui::GetTime() + 2.5;
-  }
   if (key_capture) {
     const char *target = m->capture_slot == 1 ? "an alternate key / mouse button" : "a key";
     const char *name = m->capture_index >= 0 && m->capture_index < 24 ? name_of(m->capture_index) : "?";
@@ -411,6 +409,7 @@ void psx_grid(launcher_model *m, const launcher_theme *th, int p) {
   }
   if (ImGui::GetTime() < g_saved_until)
     ImGui::TextColored(v4(th->accent), "%s", "Input Profile Saved!");
+  if (m->message[0]) ImGui::TextColored(v4(th->warn), "%s", m->message);
 }
 
 // The 3D camera actions of a camera mod: name and gamepad default.

@@ -40,25 +40,38 @@ const char *scancode_text(int32_t scancode) {
   return (name && name[0]) ? name : "None";
 }
 
-// User text for a message: control bytes, quotes and backslashes escaped, so a damaged file
-// cannot reach the terminal raw.
+// User text for a message: quotes and backslashes escaped, then every byte that is no printable
+// text (control bytes, the C1 controls lone or UTF-8 encoded, malformed UTF-8) as "\xNN", so a
+// damaged file cannot reach the terminal raw.
 struct Quoted {
-  char text[kMaxLine * 4 + 1];
+  char text[kMaxLine * 2 * 4 + 1];
 };
 Quoted quoted(HovraIniSpan span) {
-  Quoted q;
+  char escaped[kMaxLine * 2 + 1];
   size_t n = 0;
-  for (size_t i = 0; i < span.length; i++) {
-    unsigned char c = (unsigned char)span.start[i];
-    if (c < 0x20 || c == 0x7F) {
-      n += (size_t)snprintf(q.text + n, sizeof q.text - n, "\\x%02X", c);
-    } else {
-      if (c == '"' || c == '\\') q.text[n++] = '\\';
-      q.text[n++] = (char)c;
-    }
+  for (size_t i = 0; i < span.length && n + 2 < sizeof escaped; i++) {
+    char c = span.start[i];
+    if (c == '"' || c == '\\') escaped[n++] = '\\';
+    escaped[n++] = c;
   }
-  q.text[n] = '\0';
+  Quoted q;
+  HovraIniPrintable(escaped, n, q.text, sizeof q.text);
   return q;
+}
+
+// A span as a NUL-terminated text trimmed by keybinds_trim (the reader's lines are at most
+// kMaxLine characters and hold no NUL byte).
+struct Trimmed {
+  char text[kMaxLine + 1];
+  HovraIniSpan span() const { return HovraIniSpan{text, strlen(text)}; }
+};
+Trimmed trimmed(const char *start, size_t length) {
+  Trimmed t;
+  if (length > kMaxLine) length = kMaxLine;
+  memcpy(t.text, start, length);
+  t.text[length] = '\0';
+  keybinds_trim(t.text);
+  return t;
 }
 
 // One reading of the file, for its messages.
@@ -116,10 +129,12 @@ int alias_scancode(HovraIniSpan value) {
   return 0;
 }
 
-// The game's line rules (the host's keybinds.ini reader): a leading byte-order mark is skipped, lines over
-// 255 characters and lines holding a NUL byte are skipped whole, '#' and ';' start comments,
-// section names compare without regard to case (blanks inside the brackets count), "None"
-// unbinds and a key name that is not known keeps the button's binding.
+// The game's line rules (the host's keybinds.ini reader): a leading byte-order mark is skipped,
+// lines over 255 characters and lines holding a NUL byte are skipped whole, '#' and ';' start
+// comments, section names compare without regard to case (blanks inside the brackets count),
+// "None" unbinds and a key name that is not known keeps the button's binding. Lines, keys and
+// values lose white space at both ends by keybinds_trim (isspace: form feed and vertical tab
+// too).
 void read_text(const KeybindsStore *s, const char *path, const char *text, size_t size) {
   Reading r = {s, {0}, 0};
   if (s->report) shown_path(path, r.shown_path, sizeof r.shown_path);
@@ -137,7 +152,8 @@ void read_text(const KeybindsStore *s, const char *path, const char *text, size_
       note(&r, "the line holds a NUL byte; it is ignored.");
       continue;
     }
-    HovraIniSpan t = HovraIniTrim(line.start, line.length);
+    const Trimmed whole = trimmed(line.start, line.length);
+    HovraIniSpan t = whole.span();
     if (!t.length || t.start[0] == '#' || t.start[0] == ';') continue;
     if (t.start[0] == '[') {
       const char *close = (const char *)memchr(t.start, ']', t.length);
@@ -164,9 +180,9 @@ void read_text(const KeybindsStore *s, const char *path, const char *text, size_
       note(&r, "\"%s\" has no \"=\"; it is ignored.", quoted(t).text);
       continue;
     }
-    HovraIniSpan key = HovraIniTrimBlanks(HovraIniSpan{t.start, (size_t)(eq - t.start)});
-    HovraIniSpan value =
-        HovraIniTrimBlanks(HovraIniSpan{eq + 1, t.length - (size_t)(eq - t.start) - 1});
+    const Trimmed key_text = trimmed(t.start, (size_t)(eq - t.start));
+    const Trimmed value_text = trimmed(eq + 1, t.length - (size_t)(eq - t.start) - 1);
+    HovraIniSpan key = key_text.span(), value = value_text.span();
     int button = find_key(s->names, s->count, key);
     if (button < 0) {
       if (find_key(s->foreign, s->foreign_count, key) < 0) {
@@ -176,11 +192,8 @@ void read_text(const KeybindsStore *s, const char *path, const char *text, size_
       }
       continue;
     }
-    char name[kMaxLine + 1];
-    memcpy(name, value.start, value.length);
-    name[value.length] = '\0';
     int none = HovraIniEquals(value, "None");
-    int code = none ? 0 : g_hovra_key_names->scancode_from_name(name);
+    int code = none ? 0 : g_hovra_key_names->scancode_from_name(value_text.text);
     if (!none && code <= 0 && s->aliases) code = alias_scancode(value);
     if (!none && code <= 0) {
       const char *kept = scancode_text(current[button]);
@@ -232,6 +245,7 @@ int keybinds_store_init(const KeybindsStore *s, const char *path_hint) {
 
   uint8_t *data = NULL;
   size_t size = 0;
+  s->unread[0] = '\0';
   if (HovraFileReadAll(s->path, kMaxFileBytes, &data, &size)) {
     read_text(s, s->path, (const char *)data, size);
     free(data);
@@ -239,7 +253,8 @@ int keybinds_store_init(const KeybindsStore *s, const char *path_hint) {
   }
   // Only a missing file is created; one that exists but cannot be read is left alone.
   if (errno != ENOENT) {
-    snprintf(s->error, kKeybindsErrorSize, "%s", HovraFileError());
+    snprintf(s->unread, kKeybindsErrorSize, "%s", HovraFileError());
+    snprintf(s->error, kKeybindsErrorSize, "%s", s->unread);
     report_failure(s, "read", s->path, "The file is left as it is and the keys stay as they were.");
     return 0;
   }
@@ -251,6 +266,14 @@ const char *keybinds_store_path(const KeybindsStore *s) { return s->path[0] ? s-
 
 int keybinds_store_save(const KeybindsStore *s) {
   const char *path = keybinds_store_path(s);
+  // The bindings and comments of a file that could not be read would be lost.
+  if (s->unread[0]) {
+    // In the words of the other consoles' stores (launcher/stores/store_text.h).
+    snprintf(s->error, kKeybindsErrorSize,
+             "the file could not be read (%s), so it is not written over", s->unread);
+    report_failure(s, "write", path, "The file is left as it is.");
+    return 0;
+  }
   if (!write_file(s, path)) return 0;
   return printf("[Keybinds] Wrote %s\n", path);
 }

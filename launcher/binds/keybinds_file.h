@@ -28,12 +28,15 @@ typedef struct KeybindsStore {
   int32_t *players[2];               // the two records, count scancodes each; 0 = unbound
   char *path;                        // kKeybindsPathSize bytes; "" until init
   char *error;                       // kKeybindsErrorSize bytes: the reason of the last failure
+  char *unread;                      // kKeybindsErrorSize bytes: why the file that init found
+                                     // could not be read; "" when it was read or did not exist
 } KeybindsStore;
 
 // Settles the path (the directory of a non-empty hint whose last "/" or "\" stands at index 497
 // or before, followed by "keybinds.ini"; otherwise "keybinds.ini" in the working directory),
 // then reads the file, or creates it from the records when it does not exist. A file that exists
-// but cannot be read is left alone and the records keep their values. Prints
+// but cannot be read is left alone and the records keep their values; saving is then refused
+// until an init reads the file. Prints
 // "[Keybinds] Loaded %s\n" or "[Keybinds] Wrote %s\n" on standard output and returns the
 // character count of that line, or 0 after a failure (the reason in store->error, and with
 // report also on standard error).
@@ -43,9 +46,10 @@ int keybinds_store_init(const KeybindsStore *store, const char *path_hint);
 const char *keybinds_store_path(const KeybindsStore *store);
 
 // Replaces the file ("keybinds.ini" before init) with one written from the records: the header,
-// then the [player1] and [player2] sections. A failed write leaves the old file whole. Returns
-// the character count of the "[Keybinds] Wrote %s\n" line it prints on standard output, or 0
-// (with the reason as for init).
+// then the [player1] and [player2] sections. A failed write leaves the old file whole; a file
+// that init found but could not read is not written at all (the reason says so). Returns the
+// character count of the "[Keybinds] Wrote %s\n" line it prints on standard output, or 0 (with
+// the reason as for init).
 int keybinds_store_save(const KeybindsStore *store);
 
 // Appends one section to out: "[section]", one "%-7s = %s" line per button (SDL's scancode name,

@@ -14,6 +14,7 @@ const keybinds_player kDefaults = {{27, 29, 22, 4, 6, 25, 40, 229, 82, 81, 80, 7
 keybinds_player g_players[2] = {kDefaults, kDefaults};
 char g_path[kKeybindsPathSize];
 char g_error[kKeybindsErrorSize];
+char g_unread[kKeybindsErrorSize];
 
 const char kHeader[] =
     "# SNES Controller Keybinds\n"
@@ -31,7 +32,7 @@ static_assert(sizeof kHeader - 1 == 497, "the header's size is part of the file 
 const KeybindsStore kStore = {
     kHeader, kButtonNames, KEYBINDS_BUTTONS,
     kLauncherOnlyKeys, (int)(sizeof kLauncherOnlyKeys / sizeof kLauncherOnlyKeys[0]), 1, 1,
-    {g_players[0].scancode, g_players[1].scancode}, g_path, g_error,
+    {g_players[0].scancode, g_players[1].scancode}, g_path, g_error, g_unread,
 };
 
 keybinds_player *player_record(int player) { return &g_players[player == 2 ? 1 : 0]; }

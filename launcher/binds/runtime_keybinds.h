@@ -38,8 +38,8 @@ typedef struct keybinds_player {
 int keybinds_init(const char *path_hint);
 
 // Replaces the file with one written from the records (a failed write leaves the old file whole
-// and says why on standard error). Returns the character count of the "[Keybinds] Wrote %s\n"
-// line, or 0.
+// and says why on standard error; a file that init found but could not read is not written
+// over). Returns the character count of the "[Keybinds] Wrote %s\n" line, or 0.
 int keybinds_save(void);
 
 // The two player records, player 1 first.

@@ -21,13 +21,14 @@ panekit_keybinds_player player1_defaults() {
 panekit_keybinds_player g_players[2] = {player1_defaults(), {}};
 char g_path[kKeybindsPathSize];
 char g_error[kKeybindsErrorSize];
+char g_unread[kKeybindsErrorSize];
 
 const char kHeader[] =
     "# Controller Keybinds\n"
     "# Edit values to customize. Restart the game to apply.\n"
     "# Use SDL key names. Common: A B C ... Z, 0-9, F1-F12, Up Down Left Right,\n"
     "# Return, Tab, Space, Left Shift, Right Shift, Left Ctrl, Right Ctrl,\n"
-    "# Backspace, Escape, \\. Use \"None\" to leave a button unbound.\n"
+    "# Backspace, Escape, Backslash. Use \"None\" to leave a button unbound.\n"
     "#\n"
     "# l2/r2/l3/r3 are only used by systems with a deeper button set than\n"
     "# SNES (e.g. PSX L2/R2 shoulders, L3/R3 stick clicks); harmless if unused.\n"
@@ -35,11 +36,12 @@ const char kHeader[] =
     "# Player 2 is unbound by default \xE2\x80\x94 fill in keys to enable a second\n"
     "# keyboard player.\n"
     "\n";
+static_assert(sizeof kHeader - 1 == 529, "the header's size is part of the file layout");
 
 // The launcher reads the file silently: the game reads it again at start and reports its faults.
 const KeybindsStore kStore = {
     kHeader, kButtonNames, PANEKIT_KEYBINDS_BUTTONS, NULL, 0, 0, 0,
-    {g_players[0].scancode, g_players[1].scancode}, g_path, g_error,
+    {g_players[0].scancode, g_players[1].scancode}, g_path, g_error, g_unread,
 };
 
 panekit_keybinds_player *player_record(int player) { return &g_players[player == 2 ? 1 : 0]; }

@@ -68,8 +68,10 @@ void panekit_keybinds_set_button(int player, unsigned button, int scancode);
 void panekit_keybinds_reset_player(int player);
 
 // Replaces the file with one written from the records (a temporary file renamed over it, so a
-// failed write leaves the old file whole). Returns the character count of the line
-// "[Keybinds] Wrote %s\n" it prints on standard output, or 0 (nothing printed) on failure.
+// failed write leaves the old file whole). A file that init found but could not read is not
+// written over: the save is refused. Returns the character count of the line
+// "[Keybinds] Wrote %s\n" it prints on standard output, or 0 (nothing printed; the reason in
+// panekit_keybinds_error) on failure.
 int panekit_keybinds_save(void);
 
 // The SNES pad word of a player from SDL's keyboard state (one byte per scancode, non-zero =

@@ -9,6 +9,7 @@
 #include "launcher/stores/n64_binds.h"
 #include "launcher/stores/nes_binds.h"
 #include "launcher/stores/psx_binds.h"
+#include "launcher/stores/store_text.h"
 
 #if defined(HOVRA_HAVE_SDL3)
 #include <SDL3/SDL_gamepad.h>
@@ -72,6 +73,10 @@ const char *scancode_name(int32_t code) {
 }
 
 }  // namespace
+
+void launcher_binds_show_store_error(launcher_model *m) {
+  if (m) pnk_store::take_error(m->message, sizeof m->message);
+}
 
 int launcher_console_is_n64(const launcher_model *m) { return is_id(m, "n64"); }
 int launcher_console_is_gb(const launcher_model *m) { return is_id(m, "gb") || is_id(m, "gbc"); }
@@ -241,6 +246,7 @@ void launcher_binds_load(launcher_model *m, const char *config_path, const char 
   launcher_binds_refresh(m);
   launcher_binds_refresh_camera(m);
   launcher_binds_read_hotkeys(m);
+  launcher_binds_show_store_error(m);
 }
 
 void launcher_binds_set_button(launcher_model *m, int player, int input, int32_t code) {
@@ -261,17 +267,20 @@ void launcher_binds_set_button(launcher_model *m, int player, int input, int32_t
     case kNes:
       if (input >= PNK_NES_BUTTONS) return;
       pnk_nes_binds_set(path, player - 1, input, code);
+      launcher_binds_show_store_error(m);
       put_label(keys[input], launcher_bind_code_label(pnk_nes_binds_get(path, player - 1, input)));
       return;
     case kGenesis:
       if (input >= PNK_GENESIS_BUTTONS) return;
       pnk_genesis_binds_set_key(path, player - 1, input, code);
+      launcher_binds_show_store_error(m);
       put_label(keys[input],
                 launcher_bind_code_label(pnk_genesis_binds_get_key(path, player - 1, input)));
       return;
     case kGb:
       if (player != 1 || input >= PNK_GB_BUTTONS) return;
       pnk_gb_binds_set(path, input, code);
+      launcher_binds_show_store_error(m);
       put_label(keys[input], launcher_bind_code_label(pnk_gb_binds_get(path, input)));
       return;
     default: break;
@@ -311,6 +320,7 @@ void launcher_binds_set_button_slot(launcher_model *m, int player, int input, in
   const char *path = store_path(kPsx);
   int alternate = slot == 1;
   pnk_psx_binds_set_slot(path, player - 1, input, slot, code);
+  launcher_binds_show_store_error(m);
   // The label shows what the store now holds (players above its five read as unbound).
   put_label(m->bind_labels[alternate ? 1 : 0][player - 1][input],
             launcher_bind_code_label(pnk_psx_binds_get_slot(path, player - 1, input, alternate)));
@@ -322,6 +332,7 @@ void launcher_binds_set_field(launcher_model *m, int player, int input, int slot
   if (input < 0 || input >= PNK_N64_INPUTS || slot < 0 || slot >= PNK_N64_SLOTS) return;
   pnk_n64_binds_set(store_path(kN64), n64_device(m, player - 1), input, slot, (uint32_t)kind,
                     code);
+  launcher_binds_show_store_error(m);
   launcher_binds_refresh(m);
 }
 
@@ -335,6 +346,7 @@ void launcher_binds_set_pad_button(launcher_model *m, int player, int input, int
     const char *ini = launcher_psx_input_ini_path();
     pnk_psx_pad_binds_set(ini, guid, input, kind, index, direction);
     pnk_psx_pad_binds_remember(ini, guid, m->pad_names[player - 1], -1);
+    launcher_binds_show_store_error(m);
     pnk_psx_pad_binds_label(ini, guid, input, m->bind_labels[2][player - 1][input],
                             LAUNCHER_LABEL_SIZE);
     return;
@@ -344,6 +356,7 @@ void launcher_binds_set_pad_button(launcher_model *m, int player, int input, int
     if (input >= PNK_GENESIS_BUTTONS) return;
     const char *path = store_path(kGenesis);
     pnk_genesis_binds_set_pad(path, player - 1, input, kind, index, direction);
+    launcher_binds_show_store_error(m);
     int k = 0, x = 0, d = 0;
     pnk_genesis_binds_get_pad(path, player - 1, input, &k, &x, &d);
     launcher_pad_input_label(k, x, d, m->bind_labels[2][player - 1][input]);
@@ -368,6 +381,7 @@ void launcher_binds_reset_player(launcher_model *m, int player) {
   int i = player - 1;
   if (store == kN64) {
     pnk_n64_binds_reset_device(path, n64_device(m, i));
+    launcher_binds_show_store_error(m);
     launcher_binds_refresh(m);
     return;
   }
@@ -377,6 +391,7 @@ void launcher_binds_reset_player(launcher_model *m, int player) {
       pnk_psx_pad_binds_reset(launcher_psx_input_ini_path(), guid);
     else
       pnk_psx_binds_reset(path, i);
+    launcher_binds_show_store_error(m);
     launcher_binds_refresh_player(m, player);
     return;
   }
@@ -401,6 +416,7 @@ void launcher_binds_reset_player(launcher_model *m, int player) {
       break;
     }
   }
+  launcher_binds_show_store_error(m);
   launcher_binds_refresh_player(m, player);
 }
 
@@ -415,6 +431,7 @@ void launcher_binds_set_camera(launcher_model *m, int action, int32_t code) {
   if (!m || store_of(m) != kNes || action < 0 || action >= PNK_NES_CAMERA_ACTIONS) return;
   const char *path = store_path(kNes);
   pnk_nes_camera_bind_set(path, action, code);
+  launcher_binds_show_store_error(m);
   put_label(m->camera_labels[action],
             launcher_bind_code_label(pnk_nes_camera_bind_get(path, action)));
 }
@@ -422,6 +439,7 @@ void launcher_binds_set_camera(launcher_model *m, int action, int32_t code) {
 void launcher_binds_reset_camera(launcher_model *m) {
   if (!m || store_of(m) != kNes) return;
   pnk_nes_camera_bind_reset(store_path(kNes));
+  launcher_binds_show_store_error(m);
   launcher_binds_refresh_camera(m);
 }
 

@@ -138,6 +138,12 @@ void launcher_binds_set_field(launcher_model *model, int player, int input, int 
 void launcher_binds_set_pad_button(launcher_model *model, int player, int input, int kind,
                                    int index, int direction);
 
+// Puts the last write that a binding store refused or failed ("Could not save <path>: <reason>";
+// a store never writes over a file it could not read) into the model's message line, which the
+// controller page shows; nothing when there was none. Every operation here that writes a store
+// calls it.
+void launcher_binds_show_store_error(launcher_model *model);
+
 // The console's default bindings of one player (saved at once), then its labels; for the SNES
 // also the default [GamepadMap] line.
 void launcher_binds_reset_player(launcher_model *model, int player);

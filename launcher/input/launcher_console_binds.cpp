@@ -121,6 +121,7 @@ void launcher_binds_sync_psx_pad_sources(launcher_model *m, const launcher_pad_s
       if (strcmp(name, m->pad_names[i]) != 0) {
         launcher_copy_text(m->pad_names[i], sizeof m->pad_names[i], name);
         pnk_psx_pad_binds_remember(ini, guid_of(m, i), name, -1);
+        launcher_binds_show_store_error(m);
       }
     }
   }
@@ -164,6 +165,7 @@ void launcher_binds_prepare_psx_launch(launcher_model *m, const launcher_pad_sna
     }
     pnk_psx_pad_binds_save_profile(ini, guid, name, custom,
                                    clamp_pct(m->settings.deadzone_pct[i]));
+    launcher_binds_show_store_error(m);
   }
 }
 
@@ -184,6 +186,7 @@ void launcher_binds_rename_psx_gamepad(launcher_model *m, int player, const char
   const int i = player - 1;
   if (!guid_of(m, i)[0]) return;
   pnk_psx_pad_binds_rename(launcher_psx_input_ini_path(), guid_of(m, i), name);
+  launcher_binds_show_store_error(m);
   launcher_copy_text(m->pad_names[i], sizeof m->pad_names[i], name);
 }
 
@@ -200,14 +203,17 @@ void launcher_binds_save_psx_gamepad(launcher_model *m, int player) {
   pnk_psx_pad_binds_save_profile(ini, guid_of(m, i), name,
                                  pnk_psx_pad_binds_name_is_custom(ini, guid_of(m, i)),
                                  clamp_pct(m->settings.deadzone_pct[i]));
+  launcher_binds_show_store_error(m);
   launcher_copy_text(m->pad_names[i], sizeof m->pad_names[i], name);
   launcher_binds_refresh_player(m, player);
 }
 
-void launcher_binds_save_psx_keyboard(launcher_model *m, int player) {
-  if (!is_psx(m) || player < 1 || player > LAUNCHER_MAX_PLAYERS) return;
-  pnk_psx_binds_save(keybinds_path());
+int launcher_binds_save_psx_keyboard(launcher_model *m, int player) {
+  if (!is_psx(m) || player < 1 || player > LAUNCHER_MAX_PLAYERS) return 0;
+  const int saved = pnk_psx_binds_save(keybinds_path());
+  launcher_binds_show_store_error(m);
   launcher_binds_refresh_player(m, player);
+  return saved;
 }
 
 void launcher_binds_delete_psx_gamepad(launcher_model *m, int player) {
@@ -216,6 +222,7 @@ void launcher_binds_delete_psx_gamepad(launcher_model *m, int player) {
   launcher_copy_text(guid, sizeof guid, guid_of(m, player - 1));
   if (!guid[0]) return;
   pnk_psx_pad_binds_delete(launcher_psx_input_ini_path(), guid);
+  launcher_binds_show_store_error(m);
   for (int p = 0; p < LAUNCHER_MAX_PLAYERS; p++)
     if (is_gamepad(m, p) && strcmp(guid_of(m, p), guid) == 0)
       launcher_model_set_source(m, p, 1, 0, NULL, NULL);

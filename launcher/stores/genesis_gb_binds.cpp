@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/fileio.h"
 #include "launcher/stores/store_text.h"
 
 using namespace pnk_store;
@@ -32,6 +33,7 @@ struct PadSource {
 int g_gen_keys[PNK_GENESIS_PLAYERS][PNK_GENESIS_BUTTONS];
 PadSource g_gen_pads[PNK_GENESIS_PLAYERS][PNK_GENESIS_BUTTONS];
 int g_gen_loaded;
+LoadState g_gen_load;
 
 const char *genesis_path(const char *path) { return path && path[0] ? path : "settings.ini"; }
 
@@ -52,6 +54,14 @@ int read_lines_crlf(const char *path, std::vector<std::string> *lines) {
   for (std::string &l : *lines)
     if (!l.empty() && l.back() == '\r') l.pop_back();
   return found;
+}
+
+// The lines of a file about to be rewritten: 1, or 0 (the refusal as the last error) when its
+// last load or this reading failed for any reason but its absence.
+int lines_to_rewrite(const LoadState &load, const char *path, std::vector<std::string> *lines) {
+  if (!may_write(load, path)) return 0;
+  if (read_lines_crlf(path, lines) != kFileUnreadable) return 1;
+  return refuse_unread(path, HovraFileError());
 }
 
 std::string trim_value(const std::string &s) {
@@ -99,6 +109,7 @@ const char *const kGbButtons[PNK_GB_BUTTONS] = {"up", "down", "left", "right",
 const int kGbDefaults[PNK_GB_BUTTONS] = {82, 81, 80, 79, 29, 27, 40, 42};
 int g_gb_keys[PNK_GB_BUTTONS];
 int g_gb_loaded;
+LoadState g_gb_load;
 
 void gb_ensure(const char *path) {
   if (!g_gb_loaded) pnk_gb_binds_init(path);
@@ -118,7 +129,9 @@ void pnk_genesis_binds_init(const char *path) {
   genesis_defaults(1);
   g_gen_loaded = 1;
   std::vector<std::string> lines;
-  if (read_lines(genesis_path(path), &lines) != kFileRead) return;
+  int found = read_lines(genesis_path(path), &lines);
+  note_load(&g_gen_load, genesis_path(path), found);
+  if (found != kFileRead) return;
   int player = -1;
   for (const std::string &raw : lines) {
     if (raw.size() > 511) continue;
@@ -196,7 +209,7 @@ int pnk_genesis_binds_write(const char *path, unsigned player) {
   if (player >= PNK_GENESIS_PLAYERS) return 0;
   path = genesis_path(path);
   std::vector<std::string> lines;
-  if (read_lines_crlf(path, &lines) == kFileUnreadable) return 0;
+  if (!lines_to_rewrite(g_gen_load, path, &lines)) return 0;
   std::vector<std::pair<std::string, std::string>> entries;
   for (int b = 0; b < PNK_GENESIS_BUTTONS; b++)
     entries.emplace_back(std::string("key.") + kGenesisButtons[b],
@@ -217,7 +230,10 @@ void pnk_gb_binds_init(const char *path) {
   memcpy(g_gb_keys, kGbDefaults, sizeof g_gb_keys);
   g_gb_loaded = 1;
   std::vector<std::string> lines;
-  if (!path || read_lines(path, &lines) != kFileRead) return;
+  if (!path) return;
+  int found = read_lines(path, &lines);
+  note_load(&g_gb_load, path, found);
+  if (found != kFileRead) return;
   for (const std::string &raw : lines) {
     if (raw.size() > 255) continue;
     std::string line = skip_blanks(raw);
@@ -256,7 +272,7 @@ void pnk_gb_binds_reset(const char *path) {
 int pnk_gb_binds_write(const char *path) {
   if (!path || !path[0]) return 0;
   std::vector<std::string> lines;
-  if (read_lines_crlf(path, &lines) == kFileUnreadable) return 0;
+  if (!lines_to_rewrite(g_gb_load, path, &lines)) return 0;
   for (int b = 0; b < PNK_GB_BUTTONS; b++) {
     std::string key = std::string("keyboard.") + kGbButtons[b] + ".0";
     std::string line = key + (g_gb_keys[b] ? "=key:" + std::to_string(g_gb_keys[b]) : "=none");

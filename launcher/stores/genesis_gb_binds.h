@@ -5,8 +5,9 @@
 // - Game Boy: keyboard keys of one player's eight buttons, as "keyboard.<button>.0" lines of
 //   runtime_prefs.ini.
 // Files are rewritten through the program's one atomic writer; a failed write (or a file that
-// exists but cannot be read, whose lines would be lost) leaves the file as it was while memory
-// keeps the new values. Nothing prints. Main thread only: process-wide state.
+// exists but could not be read, at load or when it is rewritten, whose lines would be lost)
+// leaves the file as it was while memory keeps the new values. Nothing prints; the reason is the
+// stores' last error (launcher/stores/store_text.h). Main thread only: process-wide state.
 #pragma once
 
 enum { PNK_GENESIS_PLAYERS = 2, PNK_GENESIS_BUTTONS = 12, PNK_GB_BUTTONS = 8 };

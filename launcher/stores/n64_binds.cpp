@@ -30,6 +30,7 @@ const Binding kNone = {PNK_N64_NONE, -1};
 
 Binding g_binds[PNK_N64_DEVICES][PNK_N64_INPUTS][PNK_N64_SLOTS];
 int g_loaded;
+LoadState g_load;
 
 const char *path_or_default(const char *path) { return path && path[0] ? path : "input.cfg"; }
 
@@ -122,7 +123,9 @@ int pnk_n64_binds_init(const char *path) {
   set_device_defaults(1);
   g_loaded = 1;
   std::vector<std::string> lines;
-  if (read_lines(path_or_default(path), &lines) != kFileRead) return 0;
+  int found = read_lines(path_or_default(path), &lines);
+  note_load(&g_load, path_or_default(path), found);
+  if (found != kFileRead) return 0;
   for (std::string line : lines) {
     if (line.size() > 255) continue;
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
@@ -178,7 +181,7 @@ int pnk_n64_binds_write(const char *path) {
                    kForms[b.kind], (int)b.value);
         out += line;
       }
-  return write_text(path_or_default(path), out);
+  return write_checked(g_load, path_or_default(path), out);
 }
 
 int pnk_n64_binds_label(uint32_t kind, int32_t value, char *out, size_t size) {

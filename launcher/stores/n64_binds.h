@@ -1,7 +1,9 @@
 // The binding store of the "n64" console: input.cfg, one keyboard device and one gamepad device
 // (shared by all pads), 18 inputs each with a primary and a secondary binding. A binding is a
 // typed source (below). The file is rewritten whole through the program's one atomic writer:
-// a failed write leaves it as it was while memory keeps the change. A NULL or empty path means
+// a failed write leaves it as it was while memory keeps the change, and a file that exists but
+// could not be read at load is never written (the refusal is the stores' last error,
+// launcher/stores/store_text.h). A NULL or empty path means
 // "input.cfg". Main thread only: the table is process-wide and unguarded.
 #pragma once
 #include <stddef.h>

@@ -33,6 +33,7 @@ int g_camera[PNK_NES_CAMERA_ACTIONS];
 int g_camera_present[PNK_NES_CAMERA_ACTIONS];
 int g_mouse = 1, g_crosshair = 1;
 int g_loaded;
+LoadState g_load;
 
 const char *path_or_default(const char *path) { return path && path[0] ? path : "keybinds.ini"; }
 
@@ -40,8 +41,17 @@ void ensure_loaded(const char *path) {
   if (!g_loaded) pnk_nes_binds_init(path);
 }
 
+// One "key = value" line through the key writer, which keeps every other line of the file.
+void write_value(const char *path, const char *section, const char *key, const char *value) {
+  path = path_or_default(path);
+  if (!may_write(g_load, path)) return;
+  char message[512];
+  if (!launcher_ini_kv_write_msg(path, section, key, value, message, sizeof message))
+    set_error_text(message);
+}
+
 void write_key(const char *path, const char *section, const char *key, int code) {
-  launcher_ini_kv_write(path_or_default(path), section, key, scancode_name(code).c_str());
+  write_value(path, section, key, scancode_name(code).c_str());
 }
 
 void write_player(const char *path, unsigned player, unsigned button) {
@@ -121,6 +131,7 @@ void pnk_nes_binds_init(const char *path) {
   g_loaded = 1;
   std::vector<std::string> lines;
   int found = read_lines(path, &lines);
+  note_load(&g_load, path, found);
   if (found == kFileMissing) {
     create_default_file(path);
     return;
@@ -197,9 +208,8 @@ void pnk_nes_zapper_get(const char *path, int *mouse, int *crosshair) {
 void pnk_nes_zapper_set(const char *path, int mouse, int crosshair) {
   g_mouse = mouse != 0;
   g_crosshair = crosshair != 0;
-  launcher_ini_kv_write(path_or_default(path), "zapper", "mouse", g_mouse ? "true" : "false");
-  launcher_ini_kv_write(path_or_default(path), "zapper", "crosshair",
-                        g_crosshair ? "true" : "false");
+  write_value(path, "zapper", "mouse", g_mouse ? "true" : "false");
+  write_value(path, "zapper", "crosshair", g_crosshair ? "true" : "false");
 }
 
 int pnk_nes_camera_bind_get(const char *path, unsigned action) {

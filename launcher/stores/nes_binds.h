@@ -3,7 +3,9 @@
 // twelve keys of the optional 3D camera. Changes are written key by key through
 // launcher_ini_kv_write, which keeps every other line of the file; only the first creation
 // writes the whole file (through the program's one atomic writer). A failed write leaves the
-// file as it was while memory keeps the change. Main thread only: process-wide state.
+// file as it was while memory keeps the change; a file that exists but could not be read at load
+// is never written. Either way the reason is the stores' last error (launcher/stores/
+// store_text.h). Main thread only: process-wide state.
 #pragma once
 
 enum { PNK_NES_PLAYERS = 2, PNK_NES_BUTTONS = 8, PNK_NES_CAMERA_ACTIONS = 12 };

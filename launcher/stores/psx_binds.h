@@ -2,7 +2,9 @@
 // five-player layout, a primary and an alternate key for each of 24 inputs) and the gamepad
 // profiles store (input.ini: one shared pad mapping and up to 16 per-pad profiles keyed by the
 // pad's GUID text). Both rewrite their files whole through the program's one atomic writer, so
-// a failed write leaves the file as it was while memory keeps the change.
+// a failed write leaves the file as it was while memory keeps the change. A file that exists but
+// could not be read when the store loaded it is never written: every write is refused, with the
+// reason as the stores' last error (launcher/stores/store_text.h).
 //
 // Main thread only: the tables are process-wide and unguarded.
 #pragma once

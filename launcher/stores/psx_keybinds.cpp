@@ -36,6 +36,7 @@ const size_t kMaxLine = 255;
 int g_primary[PNK_PSX_PLAYERS][PNK_PSX_INPUTS];
 int g_alternate[PNK_PSX_PLAYERS][PNK_PSX_INPUTS];
 int g_loaded;
+LoadState g_load;
 
 void set_defaults() {
   for (int p = 0; p < PNK_PSX_PLAYERS; p++) {
@@ -102,6 +103,7 @@ int pnk_psx_binds_init(const char *path) {
   std::vector<std::string> lines;
   int layout_lines = 0;
   int found = read_lines(path, &lines);
+  note_load(&g_load, path, found);
   if (found == kFileRead) {
     int player = -1;
     for (const std::string &raw : lines) {
@@ -206,5 +208,5 @@ int pnk_psx_keybinds_write(const char *path) {
     }
     out += "\n";
   }
-  return write_text(path_or_default(path), out);
+  return write_checked(g_load, path_or_default(path), out);
 }

@@ -11,6 +11,7 @@
 #include <SDL3/SDL_gamepad.h>
 #endif
 
+#include "base/fileio.h"
 #include "launcher/stores/psx_binds.h"
 #include "launcher/stores/store_text.h"
 
@@ -44,6 +45,7 @@ Mapping g_shared;
 Profile g_profiles[PNK_PSX_PAD_PROFILES];
 std::string g_path;
 int g_loaded;
+LoadState g_load;
 
 void default_mapping(Mapping *m) {
   for (int i = 0; i < PNK_PSX_INPUTS; i++) m->token[i] = kDefaultTokens[i];
@@ -130,8 +132,12 @@ void append_mapping(std::string *out, const Mapping &m) {
 
 void write_file() {
   std::vector<std::string> lines, kept;
+  if (!may_write(g_load, g_path.c_str())) return;
   int found = read_lines(g_path.c_str(), &lines);
-  if (found == kFileUnreadable) return;  // its foreign sections would be lost
+  if (found == kFileUnreadable) {  // its foreign sections would be lost
+    refuse_unread(g_path.c_str(), HovraFileError());
+    return;
+  }
   if (found == kFileRead) {
     int skipping = 0;
     for (const std::string &l : lines) {
@@ -186,6 +192,7 @@ void load(const char *path) {
   g_loaded = 1;
   std::vector<std::string> lines;
   int found = read_lines(g_path.c_str(), &lines), stick_lines = 0;
+  note_load(&g_load, g_path.c_str(), found);
   std::string section;
   Profile *current = NULL;
   for (const std::string &raw : lines) {

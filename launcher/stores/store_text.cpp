@@ -2,10 +2,12 @@
 
 #include <ctype.h>
 #include <errno.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "base/fileio.h"
+#include "base/ini.h"
 #include "base/keynames.h"
 
 namespace pnk_store {
@@ -13,7 +15,50 @@ namespace pnk_store {
 namespace {
 // Binding files are a few kilobytes; a file this large is not one.
 const size_t kMaxFileBytes = 16u << 20;
+std::string g_error;
 }  // namespace
+
+void unread_refusal(char *out, size_t cap, const char *reason) {
+  snprintf(out, cap, "the file could not be read (%s), so it is not written over", reason);
+}
+
+void set_error(const char *path, const char *reason) {
+  char shown[1024];
+  HovraIniPrintable(path, strlen(path), shown, sizeof shown);
+  g_error = std::string("Could not save ") + shown + ": " + reason;
+}
+
+void set_error_text(const char *message) { g_error = message; }
+
+const char *last_error() { return g_error.c_str(); }
+
+int take_error(char *out, size_t cap) {
+  if (g_error.empty()) return 0;
+  copy_out(out, cap, g_error.c_str());
+  g_error.clear();
+  return 1;
+}
+
+void note_load(LoadState *state, const char *path, int found) {
+  state->path = path ? path : "";
+  state->reason = found == kFileUnreadable ? HovraFileError() : "";
+}
+
+int refuse_unread(const char *path, const char *reason) {
+  char text[512];
+  unread_refusal(text, sizeof text, reason);
+  set_error(path, text);
+  return 0;
+}
+
+int may_write(const LoadState &state, const char *path) {
+  if (state.reason.empty() || !path || state.path != path) return 1;
+  return refuse_unread(path, state.reason.c_str());
+}
+
+int write_checked(const LoadState &state, const char *path, const std::string &text) {
+  return may_write(state, path) && write_text(path, text);
+}
 
 int read_lines(const char *path, std::vector<std::string> *lines) {
   lines->clear();
@@ -35,7 +80,9 @@ int read_lines(const char *path, std::vector<std::string> *lines) {
 
 int write_text(const char *path, const std::string &text) {
   if (!path || !path[0]) return 0;
-  return HovraFileReplace(path, NULL, text.data(), text.size(), NULL);
+  if (HovraFileReplace(path, NULL, text.data(), text.size(), NULL)) return 1;
+  set_error(path, HovraFileError());
+  return 0;
 }
 
 std::string join_lines(const std::vector<std::string> &lines) {

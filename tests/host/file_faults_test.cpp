@@ -160,6 +160,28 @@ TEST_F(FileFaultsTest, UnreadableConfigKeepsSettingsAndSaysSo) {
   EXPECT_EQ(err, "[Config] Could not read " + dir_ + "/config.ini: Input/output error\n");
 }
 
+// The path in these messages is escaped like every other text a message shows: control bytes
+// and C1 controls, lone or UTF-8 encoded, never reach the terminal raw.
+TEST_F(FileFaultsTest, SettingsFileMessagesEscapeThePath) {
+  const std::string name = "conf\x1b[2J\x9B\xC2\x9B.ini";
+  const std::string shown = dir_ + "/conf\\x1B[2J\\x9B\\xC2\\x9B.ini";
+  WriteText(name, "[Settings]\nVolume = 5\n");
+  HovraSettings s;
+  HovraSettingsDefaults(&s);
+  FaultInstall(kFaultRead, 1, EIO, "");
+  testing::internal::CaptureStderr();
+  HovraSettingsLoad(name.c_str(), &s);
+  std::string err = testing::internal::GetCapturedStderr();
+  FaultUninstall();
+  EXPECT_EQ(err, "[Config] Could not read " + shown + ": Input/output error\n");
+  FaultInstall(kFaultRename, 1, EIO, "");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(HovraSettingsSave(name.c_str(), &s), 0);
+  err = testing::internal::GetCapturedStderr();
+  FaultUninstall();
+  EXPECT_EQ(err, "[Config] Could not save " + shown + "\n");
+}
+
 TEST_F(FileFaultsTest, FailedFolderSelectionKeepsFolderAndConfig) {
   ASSERT_EQ(mkdir("chosen", 0755), 0);
   const std::string chosen = dir_ + "/chosen";

@@ -71,6 +71,14 @@ TEST_F(KeyBindsTest, LoadAppliesPlayerOneLines) {
   for (const LoadCase &c : cases) EXPECT_EQ(Load(c.file)[c.scancode], c.expected) << c.name;
 }
 
+// Lines of up to 255 characters are read; a longer one is skipped whole.
+TEST_F(KeyBindsTest, LineLimitIs255Characters) {
+  for (size_t length : {(size_t)254, (size_t)255, (size_t)256}) {
+    const std::string line = std::string(length - 5, ' ') + "a = Z";
+    EXPECT_EQ(Load("[player1]\n" + line + "\n")[kZ], length <= 255 ? A | B : B) << length;
+  }
+}
+
 TEST_F(KeyBindsTest, MissingFileChangesNothing) {
   std::vector<int32_t> t(kHovraKeyBindTableSize);
   HovraKeyBindsDefaults(t.data(), (int)t.size());

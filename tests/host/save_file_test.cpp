@@ -49,20 +49,26 @@ TEST_F(SaveFileTest, FolderSettingFromConfig) {
       {"comment ignored", "[Save]\n# Folder = /c\n", 1, "saves", "saves/save.srm", ""},
       {"key must be exactly Folder", "[Save]\nFolders = /c\n", 1, "saves", "saves/save.srm", ""},
       {"empty value is the default", "[Save]\nFolder =\n", 1, "saves", "saves/save.srm", ""},
-      // The setting is told about in words for the file, not in the folder picker's.
+      // The rule of the folder picker, then where the setting is and what is wrong with it.
       {"relative folder refused", "[Save]\nFolder = my saves\n", 0, "saves", "saves/save.srm",
-       "The save folder \"my saves\" on line 2 of " + dir_ +
+       "Select an absolute folder path without line breaks. The save folder \"my saves\" on line 2 of " + dir_ +
            "/config.ini is not an absolute path (one beginning with \"/\"). Correct that line, or remove it to "
            "use the default folder."},
       {"line break inside the value refused", "[Save]\nFolder = /a\rb\n", 0, "saves", "saves/save.srm",
-       "The save folder \"/a\\x0Db\" on line 2 of " + dir_ +
-           "/config.ini is not an absolute path (one beginning with \"/\"). Correct that line, or remove it to "
-           "use the default folder."},
+       "Select an absolute folder path without line breaks. The save folder \"/a\\x0Db\" on line 2 of " + dir_ +
+           "/config.ini holds a line break. Correct that line, or remove it to use the default folder."},
       // Lines nobody can read are skipped (the settings reader reports them); start-up goes on.
       {"over-long comment skipped", "[Save]\n# " + std::string(8200, 'x') + "\nFolder = /kept\n", 1, "/kept",
        "/kept/save.srm", ""},
-      {"over-long Folder line skipped", "[Save]\nFolder = /first\nFolder = /" + std::string(4100, 'y') + "\n", 1,
-       "/first", "/first/save.srm", ""},
+      // A Folder line too long to read is a setting that cannot be read: never an earlier line
+      // or the default folder in its place.
+      {"over-long Folder line", "[Save]\nFolder = /first\nFolder = /" + std::string(4100, 'y') + "\n", 0,
+       "saves", "saves/save.srm", "Save folder setting in config.ini is invalid."},
+      // The line limit of config.ini: 4,095 characters with the line feed.
+      {"Folder line of 4,095 characters", "[Save]\n" + std::string(4095 - 15, ' ') + "Folder = /kept\n", 1,
+       "/kept", "/kept/save.srm", ""},
+      {"Folder line of 4,096 characters", "[Save]\n" + std::string(4096 - 15, ' ') + "Folder = /kept\n", 0,
+       "saves", "saves/save.srm", "Save folder setting in config.ini is invalid."},
       {"over-long value", "[Save]\nFolder = /" + long_value + "\n", 0, "saves", "saves/save.srm",
        "Save folder setting in config.ini is invalid."},
   };
@@ -110,7 +116,9 @@ TEST_F(SaveFileTest, SelectFolderRewritesOnlyTheSaveSection) {
     const char *before;  // nullptr: no file
     std::string after;
   } cases[] = {
-      {"no config.ini", nullptr, "\n[Save]\nFolder = " + chosen + "\n"},
+      // A new file begins with its header, not with a blank line.
+      {"no config.ini", nullptr, "[Save]\nFolder = " + chosen + "\n"},
+      {"empty config.ini", "", "[Save]\nFolder = " + chosen + "\n"},
       {"no Save section", "[Settings]\nVolume = 3", "[Settings]\nVolume = 3\n\n[Save]\nFolder = " + chosen + "\n"},
       {"first Folder replaced, later dropped",
        "[SAVE]\nFolder = /old\nx=1\nfolder = /older\n[Save]\nFolder = /z\n",
@@ -154,6 +162,33 @@ TEST_F(SaveFileTest, SelectMissingFolderChangesNothing) {
   EXPECT_EQ(HovraSaveLocationSelect("relative", msg, sizeof msg), 0);
   EXPECT_STREQ(msg, "Select an absolute folder path without line breaks.");
   EXPECT_STREQ(HovraSaveDirectory(), kept.c_str());
+}
+
+// Select rewrites config.ini under the limit the loader reads it by: a line of 4,095 characters
+// with its line feed is copied, one of 4,096 is not (config.ini stays, the folder too).
+TEST_F(SaveFileTest, SelectTakesTheLoadersLineLimit) {
+  ASSERT_EQ(mkdir("chosen", 0755), 0);
+  const std::string chosen = dir_ + "/chosen";
+  char msg[512];
+  for (size_t length : {(size_t)4095, (size_t)4096}) {
+    SCOPED_TRACE(length);
+    const std::string config = "[KeyMap]\n# " + std::string(length - 3, 'k') + "\n";
+    WriteText("config.ini", config);
+    HovraSaveApplyFolder("", msg, sizeof msg);
+    const int ok = HovraSaveLocationSelect(chosen.c_str(), msg, sizeof msg);
+    if (length == 4095) {
+      EXPECT_EQ(ok, 1) << msg;
+      EXPECT_EQ(ReadText("config.ini"), config + "\n[Save]\nFolder = " + chosen + "\n");
+      EXPECT_EQ(HovraSaveLocationLoad(msg, sizeof msg), 1) << msg;
+      EXPECT_STREQ(HovraSaveDirectory(), chosen.c_str());
+    } else {
+      EXPECT_EQ(ok, 0);
+      EXPECT_STREQ(msg, "Cannot update config.ini: Line too long");
+      EXPECT_EQ(ReadText("config.ini"), config);
+      EXPECT_STREQ(HovraSaveDirectory(), "saves");
+    }
+    EXPECT_FALSE(FileExists("config.ini.save-folder.tmp"));
+  }
 }
 
 TEST_F(SaveFileTest, PathJoinsWithOneSeparator) {

@@ -66,6 +66,24 @@ TEST_F(SettingsTest, OverLongLineIsIgnoredWhole) {
   EXPECT_EQ(s.WindowScale, 2);
 }
 
+// The line limit: 4,095 characters with the line feed (or without one, on the last line).
+TEST_F(SettingsTest, LinesOf4095CharactersAreReadAndLongerOnesSkipped) {
+  for (size_t length : {(size_t)4094, (size_t)4095, (size_t)4096}) {
+    for (bool last : {false, true}) {
+      SCOPED_TRACE(std::to_string(length) + (last ? " last" : ""));
+      const std::string line = std::string(length - 11, ' ') + "Volume = 7";
+      WriteText("config.ini", "[Settings]\n" + line + (last ? "" : "\n"));
+      HovraSettings s;
+      HovraSettingsDefaults(&s);
+      testing::internal::CaptureStderr();
+      HovraSettingsLoad("config.ini", &s);
+      testing::internal::GetCapturedStderr();
+      // Without its line feed the line is one character shorter.
+      EXPECT_EQ(s.Volume, length - (last ? 1 : 0) <= 4095 ? 7 : 100);
+    }
+  }
+}
+
 TEST_F(SettingsTest, MissingFileKeepsRecordWithoutRangeCheck) {
   HovraSettings s;
   HovraSettingsDefaults(&s);
@@ -120,8 +138,10 @@ TEST_F(SettingsTest, SaveRewritesOnlyWhatItOwns) {
   const std::string keys = KeysExcept(s, {});
   const std::string rest = KeysExcept(s, {1, 10});  // all but WindowScale and Volume
   const SaveCase cases[] = {
-      {"no file", nullptr, "\n[Settings]\n" + keys},
-      {"empty file", "", "\n[Settings]\n" + keys},
+      // A new file begins with its header, not with a blank line.
+      {"no file", nullptr, "[Settings]\n" + keys},
+      {"empty file", "", "[Settings]\n" + keys},
+      {"only a byte-order mark", "\xEF\xBB\xBF", "\xEF\xBB\xBF[Settings]\n" + keys},
       {"only a Save section", "[Save]\nFolder = /x\n", "[Save]\nFolder = /x\n\n[Settings]\n" + keys},
       {"duplicate Volume: first replaced, second dropped, rest kept",
        "# top\n[Settings]\nVolume = 5\n; note\nWindowScale=2\nUnknown = 1\nVolume = 6\n\n",

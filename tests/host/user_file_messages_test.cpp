@@ -55,6 +55,10 @@ TEST_F(UserFileMessagesTest, ConfigLinesNobodyReadsAndClampedValuesAreTold) {
        "line 3: AudioFreq 50000 is out of range (32000, 32040, 44100, 48000 or 96000); 48000 is used\n"
        "line 4: OutputMethod 2 is out of range (only 0); 0 is used\n"
        "line 5: Volume -3 is out of range (0 to 100); 0 is used\n"},
+      // A whole number beyond 32 bits is out of range too; the field keeps its value.
+      {"whole numbers beyond 32 bits", "[Settings]\nDeadzone1 = 99999999999999\nVolume = -2147483649 ; low\n",
+       "line 2: Deadzone1 99999999999999 is out of range (0 to 100); line ignored\n"
+       "line 3: Volume -2147483649 is out of range (0 to 100); line ignored\n"},
       {"garbage and keys outside any section", "garbage\nVolume = 3\n[Settings]\n",
        "line 1: \"garbage\" is not a key = value line; line ignored\n"
        "line 2: \"Volume = 3\" is outside any section; line ignored\n"},

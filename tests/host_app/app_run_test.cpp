@@ -142,9 +142,13 @@ TEST_F(AppTest, BadCommandLinesAndRomsAreRefused) {
        "[Launcher] '" + huge + "' holds 16778240 bytes; a ROM holds at most 16777216"},
       {{"hovra"}, "5", digest, 1, "No ROM supplied or cached for the bounded run", ""},
       {{"hovra", good}, "abc", digest, 1,
-       "LUMACART_MAX_FRAMES must be a whole number of game frames (1 or more bounds the run), not \"abc\"", ""},
+       "LUMACART_MAX_FRAMES must be a whole number of game frames, 1 or more, not \"abc\"", ""},
       {{"hovra", good}, "5x", digest, 1,
-       "LUMACART_MAX_FRAMES must be a whole number of game frames (1 or more bounds the run), not \"5x\"", ""},
+       "LUMACART_MAX_FRAMES must be a whole number of game frames, 1 or more, not \"5x\"", ""},
+      {{"hovra", good}, "0", digest, 1,
+       "LUMACART_MAX_FRAMES must be a whole number of game frames, 1 or more, not \"0\"", ""},
+      {{"hovra", good}, "-3", digest, 1,
+       "LUMACART_MAX_FRAMES must be a whole number of game frames, 1 or more, not \"-3\"", ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.message);

@@ -24,9 +24,25 @@ TEST_F(AppTest, BadLinesOfTheSettingsFilesAreToldOnceAndTheRunGoesOn) {
       << r.output;
   EXPECT_EQ(count_of(r.output, "[Keybinds] " + support + "/keybinds.ini line 2: unknown key name \"Retrun\"; start keeps its key\n"), 1)
       << r.output;
-  EXPECT_EQ(count_of(r.output, "Save folder error"), 0);
+  // The save-folder check passed: it says nothing (its message would begin "[Save] ").
+  EXPECT_EQ(count_of(r.output, "[Save] "), 0) << r.output;
   EXPECT_EQ(read_support_file("config.ini"), config);
   EXPECT_EQ(read_support_file("keybinds.ini"), binds);
+}
+
+TEST_F(AppTest, SaveFolderLineTooLongToReadStopsTheStart) {
+  const std::vector<uint8_t> rom = app_fixture_rom();
+  uint8_t digest[32];
+  sha256_of(rom, digest);
+  const std::string path = write_file("fixture.sfc", rom);
+  // An earlier Folder line must not stand in for the one that cannot be read.
+  const std::string config = "[Save]\nFolder = " + dir + "\nFolder = /" + std::string(4100, 'y') + "\n";
+  write_support_file("config.ini", config);
+  AppRun r = run({"hovra", path}, {{"LUMACART_MAX_FRAMES", "2"}, {"SDL_VIDEODRIVER", "dummy"}}, digest);
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_EQ(count_of(r.output, "[Save] Save folder setting in config.ini is invalid.\n"), 1) << r.output;
+  EXPECT_EQ(count_of(r.output, "init: SnesInit ok"), 0) << r.output;
+  EXPECT_EQ(read_support_file("config.ini"), config);
 }
 
 TEST_F(AppTest, UnreadableKeyBindsAreLeftAloneAndTheDefaultsPlay) {

@@ -163,12 +163,18 @@ TEST_F(RuntimeKeybinds, ReadingRulesAndWhatIsSaidAboutEachLineLeftUnused) {
        "ignored.\n"},
       {"header without ]", "[player1\na = Q\n", 1, KEYBIND_A, 27,
        "1: \"[player1\" has no closing \"]\"; the lines up to the next section are ignored.\n"},
-      {"line over 255 characters", "[player1]\n" + std::string(300, ' ') + "a = Q\n", 1,
+      {"line of 255 characters", "[player1]\n" + std::string(250, ' ') + "a = Q\n", 1, KEYBIND_A,
+       20, ""},
+      {"line of 256 characters", "[player1]\n" + std::string(251, ' ') + "a = Q\n", 1,
        KEYBIND_A, 27, "2: the line is longer than 255 characters; it is ignored.\n"},
+      {"form feed and vertical tab are white space", "[player1]\v\n\f a\v=\fQ \f\n", 1, KEYBIND_A,
+       20, ""},
       {"line with a NUL byte", "[player1]\n" + std::string("a = Q\0", 6) + "\nb = W\n", 1,
        KEYBIND_B, 26, "2: the line holds a NUL byte; it is ignored.\n"},
       {"control bytes and quotes are escaped", "[player1]\na = \x1b[2J\"Q\"\n", 1, KEYBIND_A, 27,
        "2: \"\\x1B[2J\\\"Q\\\"\" is not a key name; a keeps X.\n"},
+      {"C1 controls are escaped, lone or in UTF-8", "[player1]\na = \x9B" "2J\xC2\x9B" "2J\xC3\xA9\n", 1,
+       KEYBIND_A, 27, "2: \"\\x9B2J\\xC2\\x9B2J\xC3\xA9\" is not a key name; a keeps X.\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -223,11 +229,22 @@ TEST_F(RuntimeKeybinds, FileThatCannotBeReadIsLeftAloneAndTheKeysStay) {
     EXPECT_EQ(p.err, "[Keybinds] Cannot read " + path + ": " + c.reason +
                          ". The file is left as it is and the keys stay as they were.\n");
     EXPECT_EQ(keybinds_get_button(1, KEYBIND_A), 20);
+    // Nor is it written over by a save, even once it could be read.
+    Printed saved = save();
+    EXPECT_EQ(saved.result, 0);
+    EXPECT_EQ(saved.out, "");
+    EXPECT_EQ(saved.err, "[Keybinds] Cannot write " + path + ": the file could not be read (" + c.reason +
+                             "), so it is not written over. The file is left as it is.\n");
     if (!c.folder) {
       EXPECT_EQ(read(path), "[player1]\na = W\n");
     }
     EXPECT_FALSE(exists(path + ".tmp"));
   }
+  // A load that reads it lifts the refusal.
+  rmdir(path.c_str());
+  write(path, "[player1]\na = W\n");
+  EXPECT_GT(init().result, 0);
+  EXPECT_GT(save().result, 0);
 }
 
 TEST_F(RuntimeKeybinds, SaveWritesTheRecordsAndReadsBackTheSame) {

@@ -76,7 +76,7 @@ const char kHeader[] =
     "# Edit values to customize. Restart the game to apply.\n"
     "# Use SDL key names. Common: A B C ... Z, 0-9, F1-F12, Up Down Left Right,\n"
     "# Return, Tab, Space, Left Shift, Right Shift, Left Ctrl, Right Ctrl,\n"
-    "# Backspace, Escape, \\. Use \"None\" to leave a button unbound.\n"
+    "# Backspace, Escape, Backslash. Use \"None\" to leave a button unbound.\n"
     "#\n"
     "# l2/r2/l3/r3 are only used by systems with a deeper button set than\n"
     "# SNES (e.g. PSX L2/R2 shoulders, L3/R3 stick clicks); harmless if unused.\n"
@@ -128,7 +128,7 @@ TEST_F(KeybindsTest, MissingFileIsCreatedWithHeaderAndDefaults) {
   std::string printed = init(&r);
   EXPECT_EQ(printed, "[Keybinds] Wrote " + path + "\n");
   EXPECT_EQ(r, (int)printed.size());
-  EXPECT_EQ(strlen(kHeader), 521u);
+  EXPECT_EQ(strlen(kHeader), 529u);
   EXPECT_EQ(read_all(path), std::string(kHeader) + kDefaultFile);
   EXPECT_FALSE(exists(path + ".tmp"));
 
@@ -168,6 +168,7 @@ TEST_F(KeybindsTest, ReadingRules) {
       {"key outside the table", "[player1]\nturbo = Q\n", 1, 0, 27},
       {"keys need an exact match", "[player1]\nstart2 = Q\n", 1, 6, 40},
       {"value with = keeps the rest", "[player1]\nr3 = =\n", 1, 15, 46},
+      {"form feed and vertical tab are white space", "[player1]\n\f\va\v = \fQ\f\v\n", 1, 0, 20},
       {"line over 255 characters skipped whole", nullptr, 1, 0, 27},
   };
   for (const Case &c : cases) {
@@ -189,6 +190,19 @@ TEST_F(KeybindsTest, ReadingRules) {
   }
 }
 
+// The game's reader takes lines of up to 255 characters; so does the store.
+TEST_F(KeybindsTest, LinesOf255CharactersAreReadAndLongerOnesSkipped) {
+  for (size_t length : {(size_t)254, (size_t)255, (size_t)256}) {
+    SCOPED_TRACE(length);
+    panekit_keybinds_reset_player(1);
+    write_all(path, "[player1]\n" + std::string(length - 5, ' ') + "a = Q\n");
+    int r = 0;
+    init(&r);
+    EXPECT_GT(r, 0);
+    EXPECT_EQ(panekit_keybinds_get_button(1, PANEKIT_KEYBIND_A), length <= 255 ? 20 : 27);
+  }
+}
+
 TEST_F(KeybindsTest, SaveRewritesWholeFileAfterChanges) {
   init();
   panekit_keybinds_set_button(1, PANEKIT_KEYBIND_A, 4);        // A
@@ -199,7 +213,7 @@ TEST_F(KeybindsTest, SaveRewritesWholeFileAfterChanges) {
   EXPECT_EQ(printed, "[Keybinds] Wrote " + path + "\n");
   EXPECT_EQ(r, (int)printed.size());
   std::string text = read_all(path);
-  EXPECT_EQ(text.compare(0, 521, kHeader), 0);
+  EXPECT_EQ(text.compare(0, sizeof kHeader - 1, kHeader), 0);
   EXPECT_NE(text.find("[player1]\na       = A\n"), std::string::npos);
   EXPECT_NE(text.find("start   = Space\n"), std::string::npos);
   EXPECT_NE(text.find("r3      = None\n\n"), std::string::npos);
