@@ -201,10 +201,10 @@ TEST_F(BatteryRamTest, CyclesFollowTheInstructions) {
       {"setting $12", bank_02_C569_M1X0, [] { battery()[0x1FA] = 0x12; }, 28 + 1 + 7 + 6},
       // (28); BIT # BEQ (4); LDA # STA long (7); RTS (6)
       {"setting $88", bank_02_C569_M1X0, [] { battery()[0x1FA] = 0x88; }, 28 + 4 + 7 + 6},
-      // LDA # XBA LDA abs ASL ASL ADC abs ADC abs ASL TAY (25) LDX abs,Y (5) RTS (6)
-      {"course offset", bank_02_C603_M1X0, [] {}, 36},
-      // LDA # XBA LDA abs ASL TAY (13) LDX abs,Y (5) RTS (6)
-      {"group offset", bank_02_C617_M1X0, [] {}, 24},
+      // LDA # XBA LDA abs ASL ASL ADC abs ADC abs ASL TAY (25) LDX abs,Y with 16-bit X (6) RTS (6)
+      {"course offset", bank_02_C603_M1X0, [] {}, 37},
+      // LDA # XBA LDA abs ASL TAY (13) LDX abs,Y with 16-bit X (6) RTS (6)
+      {"group offset", bank_02_C617_M1X0, [] {}, 25},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
