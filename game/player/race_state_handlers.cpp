@@ -163,19 +163,21 @@ settled:
   ZV_CHARGE(6);
   ZV_RTS(0x00B38F);
 spin:
-  // [$B391] LDA $0BD1 (4) CLC (2) ADC #$02 (2) CMP #$C0 (2) BCC (2) SBC #$C0 (2)
-  //         STA $0BD1 (4) RTS (6) = 24; 23 when BCC skips the SBC
-  ZV_BLOCK(0x00B391, 22);
+  // [$B391] LDA $0BD1 (4) CLC (2) ADC #$02 (2) CMP #$C0 (2) BCC (2) = 12
+  ZV_BLOCK(0x00B391, 12);
   lda(ctx, kHeadingHigh);
   op_clc(ctx);
   op_adc(ctx, 0x02);
   op_cmp(ctx, 0xC0);
   if (ctx->flag_c) {
+    // SBC #$C0 (2) = 2
     ZV_CHARGE(2);
     op_sbc(ctx, 0xC0);
   } else {
     zv_cycle(ctx);
   }
+  // STA $0BD1 (4) RTS (6) = 10
+  ZV_CHARGE(10);
   sta(ctx, kHeadingHigh);
   ZV_RTS(0x00B3A0);
 leave:
@@ -374,7 +376,7 @@ winner:
       ZV_BLOCK(0x00B45E, 9);
       op_dec_abs(ctx, kHeadingHigh);
     } else {
-      // [$B465] INC $0BD1 (6) LDA $0BD1 (4) CMP #$C0 (2) BNE (2), STZ $0BD1 (4) = 18
+      // [$B465] INC $0BD1 (6) LDA $0BD1 (4) CMP #$C0 (2) BNE (2) = 14
       ZV_BLOCK(0x00B465, 14);
       op_inc_abs(ctx, kHeadingHigh);
       lda(ctx, kHeadingHigh);
@@ -629,8 +631,8 @@ ZevazeResult bank_00_B529_M1X1(CpuContext *ctx) {
   } else {
     zv_cycle(ctx);
   }
-  // [$B59F] DEC $BE (8) BEQ (2) LDA $BE (4) CMP #$003C (3) BCC (2) = 19
-  ZV_BLOCK(0x00B59F, 19);
+  // [$B59F] DEC $BE (7) BEQ (2) LDA $BE (4) CMP #$003C (3) BCC (2) = 18
+  ZV_BLOCK(0x00B59F, 18);
   dec_dp(ctx, kRaceEndCounterDp);
   OP_BRANCH(ctx->flag_z, finished);
   lda_dp(ctx, kRaceEndCounterDp);
@@ -664,8 +666,8 @@ ZevazeResult bank_00_B529_M1X1(CpuContext *ctx) {
 finished:
   // [$B5BE] SEP #$20 (3) LDA #$80 (2) STA $5D (3) STA $46 (3) STZ $47 (3) STZ $48 (3)
   //         STZ $49 (3) STZ $0E23 (4) STZ $5F (3) STZ $50 (3) STZ $5C (3) STZ $81 (3)
-  //         STZ $6B (3) STZ $98 (3) JSL $02C33C (8) = 48
-  ZV_BLOCK(0x00B5BE, 48);
+  //         STZ $6B (3) STZ $98 (3) JSL $02C33C (8) = 50
+  ZV_BLOCK(0x00B5BE, 50);
   op_sep(ctx, 0x20);
   op_lda(ctx, 0x80);
   sta_dp(ctx, kInidispShadowDp);
