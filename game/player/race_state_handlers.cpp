@@ -393,9 +393,9 @@ winner:
   op_lda(ctx, 0x01);
   tsb_dp(ctx, kRaceStatusDp);
   if (ctx->flag_z) {
-    // [$B478] REP #$20 (3) LDA $0B70,Y (6) LSR A (2) CLC (2) ADC $0B70,Y (6) STA $B6 (4)
-    //         SEP #$20 (3) = 26
-    ZV_BLOCK(0x00B478, 26);
+    // [$B478] REP #$20 (3) LDA $0B70,Y (5) LSR A (2) CLC (2) ADC $0B70,Y (5) STA $B6 (4)
+    //         SEP #$20 (3) = 24
+    ZV_BLOCK(0x00B478, 24);
     op_rep(ctx, 0x20);
     view_position(ctx);
     sta_dp(ctx, kViewBaseDp);
@@ -403,9 +403,9 @@ winner:
   } else {
     zv_cycle(ctx);
   }
-  // [$B486] REP #$21 (3) LDA $0B70,Y (6) STA $0B70 (5) LDA $13FE (5) ADC #$0060 (3)
-  //         CMP $0B90 (5) BCC (2) = 29
-  ZV_BLOCK(0x00B486, 29);
+  // [$B486] REP #$21 (3) LDA $0B70,Y (5) STA $0B70 (5) LDA $13FE (5) ADC #$0060 (3)
+  //         CMP $0B90 (5) BCC (2) = 28
+  ZV_BLOCK(0x00B486, 28);
   op_rep(ctx, 0x21);
   lda_y(ctx, kPosX);
   sta(ctx, kPosX);
@@ -447,10 +447,10 @@ winner:
   ZV_BLOCK_WATCH(6);
   ZV_RTS(0x00B4C1);
 winner_out:
-  // [$B4C2] LDA #$B4 (2) STA $CD (3) LDA #$09 (2) STA $C3 (3) REP #$20 (3) LDA $0B70,Y (6)
-  //         LSR A (2) CLC (2) ADC $0B70,Y (6) SEC (2) SBC $B6 (4) STA $B4 (4) SEP #$20 (3)
-  //         RTS (6) = 48
-  ZV_BLOCK(0x00B4C2, 48);
+  // [$B4C2] LDA #$B4 (2) STA $CD (3) LDA #$09 (2) STA $C3 (3) REP #$20 (3) LDA $0B70,Y (5)
+  //         LSR A (2) CLC (2) ADC $0B70,Y (5) SEC (2) SBC $B6 (4) STA $B4 (4) SEP #$20 (3)
+  //         RTS (6) = 46
+  ZV_BLOCK(0x00B4C2, 46);
   op_lda(ctx, 0xB4);
   sta_dp(ctx, kCountdownDp);
   op_lda(ctx, 0x09);
