@@ -598,6 +598,22 @@ bool parse_listing(const std::string &text, Block *b, Widths *w, std::string *er
   }
   uint32_t off = 0;
   bool ok = parse_instrs(t, &i, b, &off, w, err);
+  // An immediate's digits that contradict an assumed width show the assumption wrong for the
+  // instructions before it that had only that assumption.
+  for (size_t k = 0; ok && k < b->instrs.size(); k++) {
+    const Instr &in = b->instrs[k];
+    const Mnemonic *m = find_mnemonic(in.mn);
+    int digits = in.operand[0] == '#' ? hex_digits(in.operand) : 0;
+    if (!m || (digits != 2 && digits != 4) || (m->imm != kImmM && m->imm != kImmX)) continue;
+    int written = digits == 2 ? 1 : 2;
+    bool acc = m->imm == kImmM;
+    if ((acc ? in.w.m : in.w.x) || (acc ? in.w.call_m : in.w.call_x) == written) continue;
+    for (size_t j = k + 1; j-- > 0;) {
+      Instr &p = b->instrs[j];
+      if (acc ? p.w.m : p.w.x) break;
+      (acc ? p.w.call_m : p.w.call_x) = 0;
+    }
+  }
   b->has_instrs = ok && !b->instrs.empty();
   b->length = off;
   return ok;
@@ -895,9 +911,9 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
       }
       if (!t.empty() && !r.blocks.empty()) r.blocks.back().code_after = true;
       // A label: the widths are those of whichever path comes in, so the written digits rule.
-      if (!t.empty() && t.back() == ':' && t.find(' ') == std::string::npos && t.rfind("default", 0) != 0) w = Widths{};
-      // So are they where a brace closes: the next listing is on another path, or where paths meet.
-      if (t.find('}') != std::string::npos) w = Widths{};
+      if ((!t.empty() && t.back() == ':' && t.find(' ') == std::string::npos && t.rfind("default", 0) != 0) ||
+          t.find('}') != std::string::npos)  // so are they where a brace closes
+        w = Widths{};
       // Code, with a listing perhaps written after it on the line.
       std::string code = t;
       size_t cm = code.find("//");
@@ -1089,18 +1105,17 @@ void check_cycles(const Routine &r, Report *rep) {
     const Block &b = r.blocks[k];
     // A charge after listings written one after another, each with its own total, is their sum.
     if (b.has_charge && b.charge_literal) {
+      // A marked estimate among them leaves the charge an estimate too.
       int listed = 0;
-      bool known = true, several = false;
+      bool exact = true, several = false;
       for (size_t g = k + 1; g-- > 0;) {
         const Block &p = r.blocks[g];
         if (g < k && (p.code_after || p.has_charge)) break;
         several |= g < k;
-        if (p.has_total) listed += p.total;
-        else if (p.has_instrs && !p.marked) listed += sum_of_counts(p);
-        else known = false;
+        if (p.marked || (!p.has_total && !p.has_instrs)) exact = false;
+        listed += p.has_total ? p.total : sum_of_counts(p);
       }
-      bool exact = !b.marked || several;
-      if (known && exact && b.charge != listed)
+      if (exact && b.charge != listed)
         rep->add_cycles(r.file, b.charge_line,
                         r.name + block_at(b) + ": the block is charged " + b.charge_text + " but its listing" +
                             (several ? "s total " : b.has_total ? " totals " : " sums to ") + std::to_string(listed));
@@ -1257,7 +1272,7 @@ TEST(RoutineListings, EveryListingLandsOnTheAddressesItsCodeNames) {
 
 // Each exact listing's counts are the 65816 cycles of its instructions, its total their sum
 // and the block's charge that total.
-TEST(RoutineListings, DISABLED_EveryExactListingCostsWhatItsInstructionsCost) {
+TEST(RoutineListings, EveryExactListingCostsWhatItsInstructionsCost) {
   const GameScan &g = game_scan();
   EXPECT_TRUE(g.cycles.empty()) << g.cycles.size() << " cycle mismatches in " << g.routines << " routines:\n"
                                 << lines_of(g.cycles);
