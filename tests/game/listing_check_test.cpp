@@ -11,6 +11,15 @@
 // there use the _WATCH forms, block heads ZV_BLOCK_WATCH); only its named start may. No
 // listing placed from a named start may cover the first byte of a ROM table. Listings the
 // check cannot read fail it unless they are estimates, which it names in its output.
+//
+// Every listing not itself marked as an estimate is also held to the 65816 cycles: each
+// written count must be what its instruction costs at the widths the listing knows (see
+// instruction_cycles), the total " = N" the sum of the counts, and the block's charge in the
+// code (the ZV_CHARGE, ZV_BLOCK or ZV_BLOCK_WATCH after it) that total, or the sum of the
+// totals of listings written one after another before one charge. Where a width is known
+// neither from the variant, REP/SEP and written immediates, nor from every path into the
+// place (branches and gotos to a label, both ways of an if, the widths before a call), a
+// count may be either width's.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -18,6 +27,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -84,10 +94,37 @@ bool is_branch(const std::string &mn) {
 // Register widths as far as the listing tells them: 1 = 8 bits, 2 = 16 bits, 0 = not known.
 struct Widths {
   int m = 0, x = 0;
-  // The widths before the calls since they were last known: a callee gives its caller's
-  // widths back unless its listing says otherwise, so the cycle counts take these.
+  // Widths the cycle counts assume where the lengths do not: those before a call (a callee
+  // gives its caller's widths back), and those every path into a label or past an if agrees on.
   int call_m = 0, call_x = 0;
 };
+
+// The widths a listing knows or assumes (for the cycle counts), as plain m and x.
+Widths known_widths(const Widths &w) {
+  Widths k;
+  k.m = w.m ? w.m : w.call_m;
+  k.x = w.x ? w.x : w.call_x;
+  return k;
+}
+// What two ways into one place agree on.
+Widths join_widths(const Widths &a, const Widths &b) {
+  Widths j;
+  j.m = a.m == b.m ? a.m : 0;
+  j.x = a.x == b.x ? a.x : 0;
+  return j;
+}
+// Widths the cycle counts assume and the lengths do not.
+Widths assumed_widths(const Widths &k) {
+  Widths w;
+  w.call_m = k.m;
+  w.call_x = k.x;
+  return w;
+}
+void note_widths(std::map<std::string, Widths> *into, const std::string &label, const Widths &k) {
+  auto f = into->find(label);
+  if (f == into->end()) (*into)[label] = k;
+  else f->second = join_widths(f->second, k);
+}
 
 // The length of one instruction, or 0 with *err set. REP/SEP update *w.
 int instruction_length(const std::string &mn, const std::string &operand, Widths *w, std::string *err) {
@@ -841,6 +878,13 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
       head += " " + trim(lines[++last]);
     if (!function_head(head, &name)) continue;
     i = last;
+    // The widths each label is reached with, from the gotos, branches and fall-through of the
+    // pass before; the passes repeat until they settle, and the last one is the routine.
+    std::map<std::string, Widths> into, seen;
+    size_t end = i;
+    for (int pass = 0;; pass++) {
+    Report scratch;
+    Report *rp = &scratch;
     Routine r;
     r.file = path;
     r.name = name;
@@ -853,6 +897,12 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
     }
     bool in_estimate = false;
     bool pending_entry = false;
+    bool reach = true;  // the line is reached from the one before
+    struct Nest {
+      Widths before, then_end;
+      bool has_then = false, then_reach = false;
+    };
+    std::vector<Nest> nests;  // the widths at each open brace
     int depth = 0;  // braces inside the body
     // Adds the listing `all` (first line `first`) as the routine's next block.
     auto add_block = [&](const std::string &all, int first) {
@@ -863,8 +913,8 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
       std::string err;
       if (!parse_listing(all, &b, &w, &err)) {
         bool estimate = b.estimate || (in_estimate && !b.has_header);
-        if (!estimate) rep->add(path, first, "listing not read in " + name + ": " + err);
-        else rep->unread.push_back(path + ":" + std::to_string(first) + ": " + name + ": " + err);
+        if (!estimate) rp->add(path, first, "listing not read in " + name + ": " + err);
+        else rp->unread.push_back(path + ":" + std::to_string(first) + ": " + name + ": " + err);
         b.has_instrs = false;
         b.instrs.clear();
         b.estimate = true;  // unread: nothing in it is fixed
@@ -910,10 +960,18 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
         continue;
       }
       if (!t.empty() && !r.blocks.empty()) r.blocks.back().code_after = true;
-      // A label: the widths are those of whichever path comes in, so the written digits rule.
-      if ((!t.empty() && t.back() == ':' && t.find(' ') == std::string::npos && t.rfind("default", 0) != 0) ||
-          t.find('}') != std::string::npos)  // so are they where a brace closes
-        w = Widths{};
+      // A label: the lengths take the written digits, the cycles the widths every path into
+      // it agrees on.
+      if (!t.empty() && t.back() == ':' && t.find(' ') == std::string::npos && t.rfind("default", 0) != 0) {
+        std::string label = t.substr(0, t.size() - 1);
+        Widths in = known_widths(w);
+        auto f = into.find(label);
+        if (f != into.end()) in = reach ? join_widths(in, f->second) : f->second;
+        else if (!reach) in = Widths{};
+        if (reach) note_widths(&seen, label, known_widths(w));
+        w = assumed_widths(in);
+        reach = true;
+      }
       // Code, with a listing perhaps written after it on the line.
       std::string code = t;
       size_t cm = code.find("//");
@@ -933,10 +991,50 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
         // is not the one the code falls through to.
         if (code.find("case ") != std::string::npos || code.find("default:") != std::string::npos)
           flow_break = true;
+        // Where paths part and meet: an if's body starts with the widths before it, and after
+        // it they are what both ways agree on.
+        bool has_else = code.find("else") != std::string::npos;
+        bool else_open = false;
         for (char ch : code) {
-          if (ch == '{') depth++;
-          if (ch == '}') depth--;
+          if (ch == '{') {
+            depth++;
+            if (else_open) else_open = false;
+            else nests.push_back(Nest{known_widths(w), Widths{}, false, false});
+          }
+          if (ch == '}') {
+            depth--;
+            if (nests.empty()) continue;
+            Nest &n = nests.back();
+            if (has_else && !n.has_then) {
+              n.has_then = true;
+              n.then_end = known_widths(w);
+              n.then_reach = reach;
+              w = assumed_widths(n.before);
+              reach = true;
+              else_open = code.find('{', code.find("else")) != std::string::npos;
+              if (!else_open) nests.pop_back();  // "} else op(...);" on one line
+              continue;
+            }
+            Widths a = n.has_then ? n.then_end : n.before;
+            bool a_reach = n.has_then ? n.then_reach : true;
+            Widths after = !reach ? a : !a_reach ? known_widths(w) : join_widths(a, known_widths(w));
+            if (!reach && !a_reach) after = Widths{};
+            w = assumed_widths(after);
+            reach = true;
+            nests.pop_back();
+          }
           if (!r.blocks.empty() && depth < r.blocks.back().depth) r.blocks.back().breaks_after = true;
+        }
+        // Gotos and branches carry the widths to their labels.
+        for (size_t g = code.find("goto "); g != std::string::npos; g = code.find("goto ", g + 5)) {
+          if (g > 0 && ident_char(code[g - 1])) continue;
+          size_t e = g + 5;
+          while (e < code.size() && ident_char(code[e])) e++;
+          note_widths(&seen, code.substr(g + 5, e - g - 5), known_widths(w));
+        }
+        for (size_t b = code.find("OP_BRANCH("); b != std::string::npos; b = code.find("OP_BRANCH(", b + 10)) {
+          std::vector<std::string> a = macro_args(code, b + 9);
+          if (a.size() == 2) note_widths(&seen, trim(a[1]), known_widths(w));
         }
         if (!r.blocks.empty() && !r.blocks.back().has_charge) {
           Block &b = r.blocks.back();
@@ -964,9 +1062,28 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
       }
       if (flow_break && !r.blocks.empty()) r.blocks.back().breaks_after = true;
       if (flow_break) pending_entry = false;
+      bool ends = flow_break || code.find("break;") != std::string::npos || code.find("continue;") != std::string::npos;
+      for (const Site &st : ss)
+        if (st.kind == Site::kRts || st.kind == Site::kRtl || st.kind == Site::kJmp) ends = true;
+      if (ends && code.find('}') == std::string::npos) reach = false;
     }
-    i = j;
+    end = j;
+    bool settled = seen.size() == into.size();
+    for (const auto &kv : seen) {
+      auto f = into.find(kv.first);
+      if (f == into.end() || f->second.m != kv.second.m || f->second.x != kv.second.x) settled = false;
+    }
+    if (!settled && pass < 4) {
+      into = seen;
+      seen.clear();
+      continue;
+    }
+    rep->errors.insert(rep->errors.end(), scratch.errors.begin(), scratch.errors.end());
+    rep->unread.insert(rep->unread.end(), scratch.unread.begin(), scratch.unread.end());
     if (!r.blocks.empty() || !r.loose.empty()) out->push_back(r);
+    break;
+    }
+    i = end;
   }
 }
 
@@ -1364,6 +1481,34 @@ TEST(RoutineListings, FaultsInAListingAreReported) {
     for (Routine &r : rs) check_cycles(r, &rep);
     EXPECT_NE(joined(rep).find(c.message), std::string::npos) << joined(rep);
   }
+}
+
+// A label takes the widths its branches bring: here the 16-bit accumulator of the branch,
+// not the 8 bits that the listing before it (which returns) leaves.
+TEST(RoutineListings, ALabelTakesTheWidthsItsBranchesBring) {
+  const char routine[] = R"(
+ZevazeResult bank_00_9000_M1X1(CpuContext *ctx) {
+  ZV_ENTER(0x009000);
+  // [$9000] REP #$20 (3) LDA $12 (4) BEQ (2) = 9
+  ZV_CHARGE(9);
+  OP_BRANCH(ctx->flag_z, wide);
+  // [$9006] SEP #$20 (3) RTS (6) = 9
+  ZV_CHARGE(9);
+  ZV_RTS(0x009008);
+wide:
+  // [$9009] STA $14 (4) RTS (6) = 10
+  ZV_BLOCK(0x009009, 10);
+  ZV_RTS(0x00900B);
+}
+)";
+  Report r = check_text("fixture.cpp", routine);
+  EXPECT_TRUE(r.errors.empty() && r.cycles.empty()) << joined(r);
+  std::string narrow = routine;
+  narrow.replace(narrow.find("STA $14 (4) RTS (6) = 10"), 24, "STA $14 (3) RTS (6) = 9");
+  narrow.replace(narrow.find("0x009009, 10"), 12, "0x009009, 9");
+  r = check_text("fixture.cpp", narrow);
+  EXPECT_NE(joined(r).find("bank_00_9000_M1X1 [$00:9009]: STA $14 written (3), 65816 cycles 4"), std::string::npos)
+      << joined(r);
 }
 
 // The watch-only forms do not yield, so an estimate may hold them; a named start may still
