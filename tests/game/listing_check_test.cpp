@@ -1026,11 +1026,11 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
           if (!r.blocks.empty() && depth < r.blocks.back().depth) r.blocks.back().breaks_after = true;
         }
         // Gotos and branches carry the widths to their labels.
-        for (size_t g = code.find("goto "); g != std::string::npos; g = code.find("goto ", g + 5)) {
-          if (g > 0 && ident_char(code[g - 1])) continue;
-          size_t e = g + 5;
+        for (size_t at = code.find("goto "); at != std::string::npos; at = code.find("goto ", at + 5)) {
+          if (at > 0 && ident_char(code[at - 1])) continue;
+          size_t e = at + 5;
           while (e < code.size() && ident_char(code[e])) e++;
-          note_widths(&seen, code.substr(g + 5, e - g - 5), known_widths(w));
+          note_widths(&seen, code.substr(at + 5, e - at - 5), known_widths(w));
         }
         for (size_t b = code.find("OP_BRANCH("); b != std::string::npos; b = code.find("OP_BRANCH(", b + 10)) {
           std::vector<std::string> a = macro_args(code, b + 9);
