@@ -721,14 +721,20 @@ const MacroForm kForms[] = {
 
 bool ident_char(char c) { return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
+// Whether a call of `name` starts at p of code (not inside a longer name).
+bool call_at(const std::string &code, size_t p, const char *name) {
+  size_t n = strlen(name);
+  return (p == 0 || !ident_char(code[p - 1])) && code.compare(p, n, name) == 0 && p + n < code.size() &&
+         code[p + n] == '(';
+}
+
 // The address-naming macros of one code line, in order.
 std::vector<Site> line_sites(const std::string &code, int line) {
   std::vector<Site> out;
   for (size_t p = 0; p < code.size(); p++) {
-    if (p > 0 && ident_char(code[p - 1])) continue;
     for (const MacroForm &f : kForms) {
       size_t n = strlen(f.name);
-      if (code.compare(p, n, f.name) != 0 || p + n >= code.size() || code[p + n] != '(') continue;
+      if (!call_at(code, p, f.name)) continue;
       std::vector<std::string> a = macro_args(code, p + n);
       Site s;
       s.kind = f.kind;
@@ -786,11 +792,9 @@ bool find_charge(const std::string &code, std::string *arg) {
     int arg;
   } kCharges[] = {{"ZV_CHARGE", 0}, {"ZV_BLOCK", 1}, {"ZV_BLOCK_WATCH", 0}, {"zv_charge", 1}, {"loop_head", 1}};
   for (size_t p = 0; p < code.size(); p++) {
-    if (p > 0 && ident_char(code[p - 1])) continue;
     for (const auto &c : kCharges) {
-      size_t n = strlen(c.name);
-      if (code.compare(p, n, c.name) != 0 || p + n >= code.size() || code[p + n] != '(') continue;
-      std::vector<std::string> a = macro_args(code, p + n);
+      if (!call_at(code, p, c.name)) continue;
+      std::vector<std::string> a = macro_args(code, p + strlen(c.name));
       if ((int)a.size() <= c.arg || (c.arg == 1 && trim(a[0]) != "ctx" && strcmp(c.name, "ZV_BLOCK") != 0))
         return false;
       *arg = trim(a[c.arg]);
