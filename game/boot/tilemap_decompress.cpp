@@ -136,9 +136,9 @@ ZevazeResult bank_03_9806_M1X1(CpuContext *ctx) { return tilemap_decompress(ctx,
 // byte; returns Y + 2.
 ZevazeResult bank_03_9881_M1X0(CpuContext *ctx) {
   ZV_ENTER(0x039881);
-  // [$9881] LDA $8000,Y (4) AND #$C4 (2) ORA #$18 (2) STA $0B (3) LDA $8001,Y (4) STA $0A (3)
-  //         INY (2) INY (2) RTS (6) = 28
-  ZV_CHARGE(28);
+  // [$9881] LDA $8000,Y (5) AND #$C4 (2) ORA #$18 (2) STA $0B (3) LDA $8001,Y (5) STA $0A (3)
+  //         INY (2) INY (2) RTS (6) = 30
+  ZV_CHARGE(30);
   zv_dp_cycle(ctx);
   op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x8000)));
   op_and(ctx, 0xC4);

@@ -385,8 +385,8 @@ scaled:
   for (int i = 0; i < 3; i++) op_lsr_a(ctx);
 multiply:
   // [$C2C4] SEP #$20 (3) STA $4202 (4) LDY $ED (3) LDA $C2E9,Y (4) STA $4203 (4) NOP (2) x 4,
-  //         LDA $4217 (4) = 34
-  ZV_BLOCK_WATCH(34);
+  //         LDA $4217 (4) = 30
+  ZV_BLOCK_WATCH(30);
   op_sep(ctx, 0x20);
   abs8w(ctx, 0x4202, (uint8_t)ctx->a);
   op_ldy(ctx, dp8(ctx, kPlayerGlowPhaseDp));

@@ -91,8 +91,8 @@ ZevazeResult indexed_tile_request(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00B0DD, 0));
   // [$B0DD] PHP (3) REP #$30 (3) AND #$00FF (3) ASL A (2) x 4, TAX (2) ADC #$5400 (3)
-  //         STA $0420 (5) = 27, then the $B0EE list (24)
-  ZV_CHARGE(27 + 24);
+  //         STA $0420 (5) = 27
+  ZV_CHARGE(27);
   op_php(ctx);
   op_rep(ctx, 0x30);
   op_and(ctx, 0x00FF);
@@ -100,6 +100,10 @@ ZevazeResult indexed_tile_request(CpuContext *ctx, const char *name) {
   op_tax(ctx);
   op_adc(ctx, kIndexedTileVram);
   abs16w(ctx, kTransferQueue, ctx->a);
+  // falls through to the $B0EE list:
+  // [$B0EE] LDA #$0480 (3) STA $0422 (5) STZ $0424 (5) LDA #$0020 (3) STA $0426 (5)
+  //         LDY #$0000 (3) = 24
+  ZV_CHARGE(24);
   return tile_request_from_b0ee(ctx, zv_frame);
 }
 

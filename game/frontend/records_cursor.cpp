@@ -69,9 +69,9 @@ again:
   rc_sta_dp(ctx, kRcCursorDp);
   ZV_RTS(0x03830B);
 test:
-  // [$830C] ASL A (2) TAY (2) REP #$10 (3) LDX $8874,Y (5) LDA $7F4800,X (5) SEP #$10 (3)
-  // BPL $82FD (2) = 22
-  ZV_BLOCK_WATCH(22);
+  // [$830C] ASL A (2) TAY (2) REP #$10 (3) LDX $8874,Y (6) LDA $7F4800,X (5) SEP #$10 (3)
+  // BPL $82FD (2) = 23
+  ZV_BLOCK_WATCH(23);
   rc_record_test(ctx);
   if (!ctx->flag_n) {
     zv_cycle(ctx);
@@ -109,9 +109,9 @@ again:
   op_lda(ctx, 0x00);
   rc_sta_dp(ctx, kRcCursorDp);
 test:
-  // [$8330] ASL A (2) TAY (2) REP #$10 (3) LDX $8874,Y (5) LDA $7F4800,X (5) SEP #$10 (3)
-  // BPL $831C (2) = 22
-  ZV_BLOCK_WATCH(22);
+  // [$8330] ASL A (2) TAY (2) REP #$10 (3) LDX $8874,Y (6) LDA $7F4800,X (5) SEP #$10 (3)
+  // BPL $831C (2) = 23
+  ZV_BLOCK_WATCH(23);
   rc_record_test(ctx);
   if (!ctx->flag_n) {
     zv_cycle(ctx);

@@ -99,7 +99,7 @@ done:
 // buffer, marker sprites and the counter tile; sub-mode 6, fade in.
 ZevazeResult bank_00_9002_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x009002);
-  ZV_CHARGE(11);  // [$9002] LDA #$10 (2) STA $212C (3) JSR (6) = 11
+  ZV_CHARGE(12);  // [$9002] LDA #$10 (2) STA $212C (4) JSR (6) = 12
   op_lda(ctx, 0x10);
   abs8w(ctx, 0x212C, 0x10);
   ZV_JSR_WATCH(0x009007, 0x0086A9, bank_00_86A9);

@@ -61,19 +61,21 @@ ZevazeResult bank_00_DD20_M1X1(CpuContext *ctx) {
   ZV_CHARGE(6);
   ZV_JSR(0x00DD50, 0x00DE07, bank_00_DE07);
 wrong_way:
-  // [$DD53] LDA $0BE1 (4) SEC (2) SBC $109D (4) BCS (2) EOR #$FF (2) INC A (2) CMP #$60 (2)
-  //         BCC (2) = 20; 17 when BCS skips the negation
-  ZV_BLOCK(0x00DD53, 16);
+  // [$DD53] LDA $0BE1 (4) SEC (2) SBC $109D (4) BCS (2) = 12
+  ZV_BLOCK(0x00DD53, 12);
   lda(ctx, kDirectionHigh);
   op_sec(ctx);
   sbc(ctx, kSlotTargetDirection);
   if (!ctx->flag_c) {
+    // EOR #$FF (2) INC A (2) = 4
     ZV_CHARGE(4);
     op_eor(ctx, 0xFF);
     op_inc_a(ctx);
   } else {
     zv_cycle(ctx);
   }
+  // CMP #$60 (2) BCC (2) = 4
+  ZV_CHARGE(4);
   op_cmp(ctx, 0x60);
   if (ctx->flag_c) {
     // [$DD63] STA $00 (3) LDA #$C0 (2) SEC (2) SBC $00 (3) = 10

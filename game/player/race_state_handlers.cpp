@@ -163,19 +163,21 @@ settled:
   ZV_CHARGE(6);
   ZV_RTS(0x00B38F);
 spin:
-  // [$B391] LDA $0BD1 (4) CLC (2) ADC #$02 (2) CMP #$C0 (2) BCC (2) SBC #$C0 (2)
-  //         STA $0BD1 (4) RTS (6) = 24; 23 when BCC skips the SBC
-  ZV_BLOCK(0x00B391, 22);
+  // [$B391] LDA $0BD1 (4) CLC (2) ADC #$02 (2) CMP #$C0 (2) BCC (2) = 12
+  ZV_BLOCK(0x00B391, 12);
   lda(ctx, kHeadingHigh);
   op_clc(ctx);
   op_adc(ctx, 0x02);
   op_cmp(ctx, 0xC0);
   if (ctx->flag_c) {
+    // SBC #$C0 (2) = 2
     ZV_CHARGE(2);
     op_sbc(ctx, 0xC0);
   } else {
     zv_cycle(ctx);
   }
+  // STA $0BD1 (4) RTS (6) = 10
+  ZV_CHARGE(10);
   sta(ctx, kHeadingHigh);
   ZV_RTS(0x00B3A0);
 leave:
@@ -374,7 +376,7 @@ winner:
       ZV_BLOCK(0x00B45E, 9);
       op_dec_abs(ctx, kHeadingHigh);
     } else {
-      // [$B465] INC $0BD1 (6) LDA $0BD1 (4) CMP #$C0 (2) BNE (2), STZ $0BD1 (4) = 18
+      // [$B465] INC $0BD1 (6) LDA $0BD1 (4) CMP #$C0 (2) BNE (2) = 14
       ZV_BLOCK(0x00B465, 14);
       op_inc_abs(ctx, kHeadingHigh);
       lda(ctx, kHeadingHigh);
@@ -391,9 +393,9 @@ winner:
   op_lda(ctx, 0x01);
   tsb_dp(ctx, kRaceStatusDp);
   if (ctx->flag_z) {
-    // [$B478] REP #$20 (3) LDA $0B70,Y (6) LSR A (2) CLC (2) ADC $0B70,Y (6) STA $B6 (4)
-    //         SEP #$20 (3) = 26
-    ZV_BLOCK(0x00B478, 26);
+    // [$B478] REP #$20 (3) LDA $0B70,Y (5) LSR A (2) CLC (2) ADC $0B70,Y (5) STA $B6 (4)
+    //         SEP #$20 (3) = 24
+    ZV_BLOCK(0x00B478, 24);
     op_rep(ctx, 0x20);
     view_position(ctx);
     sta_dp(ctx, kViewBaseDp);
@@ -401,9 +403,9 @@ winner:
   } else {
     zv_cycle(ctx);
   }
-  // [$B486] REP #$21 (3) LDA $0B70,Y (6) STA $0B70 (5) LDA $13FE (5) ADC #$0060 (3)
-  //         CMP $0B90 (5) BCC (2) = 29
-  ZV_BLOCK(0x00B486, 29);
+  // [$B486] REP #$21 (3) LDA $0B70,Y (5) STA $0B70 (5) LDA $13FE (5) ADC #$0060 (3)
+  //         CMP $0B90 (5) BCC (2) = 28
+  ZV_BLOCK(0x00B486, 28);
   op_rep(ctx, 0x21);
   lda_y(ctx, kPosX);
   sta(ctx, kPosX);
@@ -445,10 +447,10 @@ winner:
   ZV_BLOCK_WATCH(6);
   ZV_RTS(0x00B4C1);
 winner_out:
-  // [$B4C2] LDA #$B4 (2) STA $CD (3) LDA #$09 (2) STA $C3 (3) REP #$20 (3) LDA $0B70,Y (6)
-  //         LSR A (2) CLC (2) ADC $0B70,Y (6) SEC (2) SBC $B6 (4) STA $B4 (4) SEP #$20 (3)
-  //         RTS (6) = 48
-  ZV_BLOCK(0x00B4C2, 48);
+  // [$B4C2] LDA #$B4 (2) STA $CD (3) LDA #$09 (2) STA $C3 (3) REP #$20 (3) LDA $0B70,Y (5)
+  //         LSR A (2) CLC (2) ADC $0B70,Y (5) SEC (2) SBC $B6 (4) STA $B4 (4) SEP #$20 (3)
+  //         RTS (6) = 46
+  ZV_BLOCK(0x00B4C2, 46);
   op_lda(ctx, 0xB4);
   sta_dp(ctx, kCountdownDp);
   op_lda(ctx, 0x09);
@@ -629,8 +631,8 @@ ZevazeResult bank_00_B529_M1X1(CpuContext *ctx) {
   } else {
     zv_cycle(ctx);
   }
-  // [$B59F] DEC $BE (8) BEQ (2) LDA $BE (4) CMP #$003C (3) BCC (2) = 19
-  ZV_BLOCK(0x00B59F, 19);
+  // [$B59F] DEC $BE (7) BEQ (2) LDA $BE (4) CMP #$003C (3) BCC (2) = 18
+  ZV_BLOCK(0x00B59F, 18);
   dec_dp(ctx, kRaceEndCounterDp);
   OP_BRANCH(ctx->flag_z, finished);
   lda_dp(ctx, kRaceEndCounterDp);
@@ -664,8 +666,8 @@ ZevazeResult bank_00_B529_M1X1(CpuContext *ctx) {
 finished:
   // [$B5BE] SEP #$20 (3) LDA #$80 (2) STA $5D (3) STA $46 (3) STZ $47 (3) STZ $48 (3)
   //         STZ $49 (3) STZ $0E23 (4) STZ $5F (3) STZ $50 (3) STZ $5C (3) STZ $81 (3)
-  //         STZ $6B (3) STZ $98 (3) JSL $02C33C (8) = 48
-  ZV_BLOCK(0x00B5BE, 48);
+  //         STZ $6B (3) STZ $98 (3) JSL $02C33C (8) = 50
+  ZV_BLOCK(0x00B5BE, 50);
   op_sep(ctx, 0x20);
   op_lda(ctx, 0x80);
   sta_dp(ctx, kInidispShadowDp);

@@ -32,9 +32,10 @@ void carry_axis(CpuContext *ctx, uint16_t pos, uint16_t target, uint16_t half) {
   op_sec(ctx);
   sbc(ctx, target);
   if (ctx->flag_z) {
-    // INY (2)
+    // INY (2) = 2
+    zv_cycle(ctx);  // the taken branch
     WatchdogCheck();
-    zv_charge(ctx, 3);
+    zv_charge(ctx, 2);
     op_iny(ctx);
     return;
   }
@@ -141,10 +142,11 @@ wanted:
   // [$B638] JSR $C43E (6) = 6
   ZV_BLOCK(0x00B638, 6);
   ZV_JSR(0x00B638, 0x00C43E, bank_00_C43E);
-  // [$B63B] LDA $0EE6 (4) BEQ (2) JMP $B6CC (3) = 9
+  // [$B63B] LDA $0EE6 (4) BEQ (2) = 6
   ZV_CHARGE(6);
   lda(ctx, kReturnFlag);
   if (!ctx->flag_z) {
+    // JMP $B6CC (3) = 3
     ZV_CHARGE(3);
     goto carry;
   }

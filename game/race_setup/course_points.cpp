@@ -50,9 +50,9 @@ ZevazeResult bank_00_D5E2_M0X1(CpuContext *ctx) {
 // direction byte in DP $1C. Returns with 16-bit registers, Y restored, X untouched.
 ZevazeResult bank_00_D5EA_M0X0(CpuContext *ctx) {
   ZV_ENTER(0x00D5EA);
-  // [$D5EA] LDA $1200,Y (6) STA $24 (5) LDA $1400,Y (6) STA $26 (5) LDA $11FE,Y (6)
-  //         STA $28 (5) LDA $13FE,Y (6) STA $2A (5) PHY (4) JSR $E7A8 (6) = 54
-  ZV_CHARGE(54);
+  // [$D5EA] LDA $1200,Y (6) STA $24 (4) LDA $1400,Y (6) STA $26 (4) LDA $11FE,Y (6)
+  //         STA $28 (4) LDA $13FE,Y (6) STA $2A (4) PHY (4) JSR $E7A8 (6) = 50
+  ZV_CHARGE(50);
   for (int i = 0; i < 4; i++) zv_dp_cycle(ctx);
   op_lda(ctx, rd16(ctx, ea_absy(ctx, kCoursePointX)));
   dp16w(ctx, 0x24, ctx->a);
@@ -115,7 +115,8 @@ static ZevazeResult course_point_build(CpuContext *ctx, const char *name) {
   } else {
     // LDX $53 (3) LDA $00DAD5,X (5) STA $1075 (4) TXA (2) ASL A (2) TAX (2) REP #$20 (3)
     // LDA $E117,X (5) = 26
-    loop_head(ctx, 26 + 1);
+    zv_cycle(ctx);  // the taken BNE before
+    loop_head(ctx, 26);
     zv_dp_cycle(ctx);
     op_ldx(ctx, dp8(ctx, kCourseChoiceDp));
     op_lda(ctx, rd8(ctx, ea_longx(ctx, kCourseIndexedHandler + 15)));
@@ -155,12 +156,13 @@ static ZevazeResult course_point_build(CpuContext *ctx, const char *name) {
       zv_cycle(ctx);
       break;
     }
-    // CMP #$FF (2) BEQ (2) REP #$20 (3) PHY (4) JSR $D694 (6) = 17
-    ZV_CHARGE(17);
+    // CMP #$FF (2) BEQ (2) = 4
+    ZV_CHARGE(4);
     op_cmp(ctx, 0xFF);
     if (ctx->flag_z) {
       // REP #$20 (3) LDA $32 (4) PHA (4) INC A (2) STA $10D8 (5) STA $32 (4) JSR $D694 (6) = 28
-      loop_head(ctx, 28 + 1);
+      zv_cycle(ctx);  // the taken BEQ
+      loop_head(ctx, 28);
       zv_dp_cycle(ctx);
       zv_dp_cycle(ctx);
       op_rep(ctx, 0x20);
@@ -177,6 +179,8 @@ static ZevazeResult course_point_build(CpuContext *ctx, const char *name) {
       dp16w(ctx, kNextPointDp, ctx->a);
       break;
     }
+    // REP #$20 (3) PHY (4) JSR $D694 (6) = 13
+    ZV_CHARGE(13);
     op_rep(ctx, 0x20);
     op_phy(ctx);
     ZV_JSR_WATCH(0x00D66C, 0x00D694, bank_00_D694);
@@ -208,7 +212,7 @@ ZevazeResult bank_00_D694_M0X0(CpuContext *ctx) {
   ZV_CHARGE(3);
   op_ldy(ctx, 0x0000);
   do {
-    // LDA ($26),Y (6) TYX (2) STA $10,X (6) INY (2) INY (2) CPY #$000C (3) BNE (3) = 24
+    // LDA ($26),Y (7) TYX (2) STA $10,X (5) INY (2) INY (2) CPY #$000C (3) BNE (3) = 24
     loop_head(ctx, 24);
     zv_dp_cycle(ctx);
     zv_dp_cycle(ctx);
@@ -263,8 +267,8 @@ ZevazeResult bank_00_D694_M0X0(CpuContext *ctx) {
       zv_cycle(ctx);
     }
     // LDA ($16),Y (5) STA $1800,X (5) LDA ($18),Y (5) STA $1900,X (5) LDA ($1A),Y (5)
-    // STA $1A00,X (5) REP #$30 (3) TXA (2) ASL A (2) TAX (2) LDA ($10),Y (6) JSR $D70D (6) = 51
-    loop_head(ctx, 51);
+    // STA $1A00,X (5) REP #$30 (3) TXA (2) ASL A (2) TAX (2) LDA ($10),Y (7) JSR $D70D (6) = 52
+    loop_head(ctx, 52);
     for (int i = 0; i < 4; i++) zv_dp_cycle(ctx);
     op_lda(ctx, rd8(ctx, ea_dp_ind_y(ctx, kStreamsDp + 6)));
     wr8(ctx, ea_absx(ctx, kCoursePointAttr4), (uint8_t)ctx->a);
@@ -278,15 +282,15 @@ ZevazeResult bank_00_D694_M0X0(CpuContext *ctx) {
     op_tax(ctx);
     op_lda(ctx, rd16(ctx, ea_dp_ind_y(ctx, kStreamsDp)));
     ZV_JSR_WATCH(0x00D6DB, 0x00D70D, bank_00_D70D);
-    // ADC $11FE,X (6) STA $1200,X (6) LDA ($12),Y (6) JSR $D70D (6) = 24
-    ZV_CHARGE(24);
+    // ADC $11FE,X (6) STA $1200,X (6) LDA ($12),Y (7) JSR $D70D (6) = 25
+    ZV_CHARGE(25);
     zv_dp_cycle(ctx);
     op_adc(ctx, rd16(ctx, ea_absx(ctx, kCourseStartX)));
     wr16(ctx, ea_absx(ctx, kCoursePointX), ctx->a);
     op_lda(ctx, rd16(ctx, ea_dp_ind_y(ctx, kStreamsDp + 2)));
     ZV_JSR_WATCH(0x00D6E6, 0x00D70D, bank_00_D70D);
-    // ADC $13FE,X (6) STA $1400,X (6) CPY $2E (5) BEQ (2) = 19
-    ZV_CHARGE(19);
+    // ADC $13FE,X (6) STA $1400,X (6) CPY $2E (4) BEQ (2) = 18
+    ZV_CHARGE(18);
     zv_dp_cycle(ctx);
     op_adc(ctx, rd16(ctx, ea_absx(ctx, kCourseStartY)));
     wr16(ctx, ea_absx(ctx, kCoursePointY), ctx->a);

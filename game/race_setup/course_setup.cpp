@@ -53,7 +53,8 @@ ZevazeResult bank_00_9F08_M1X1(CpuContext *ctx) {
   op_lda(ctx, dp8(ctx, kRaceTypeDp));
   if (ctx->flag_z) {
     // LDA $90 (3) ASL A (2) ASL A (2) CLC (2) ADC $90 (3) CLC (2) ADC $53 (3) = 17
-    loop_head(ctx, 17 + 1);
+    zv_cycle(ctx);  // the taken branch
+    loop_head(ctx, 17);
     op_lda(ctx, dp8(ctx, kCourseGroupChoiceDp));
     op_asl_a(ctx);
     op_asl_a(ctx);
@@ -279,7 +280,8 @@ ZevazeResult group_copy(CpuContext *ctx, uint32_t addr, const char *name, int un
       }
       if (ctx->flag_z) {
         // PLX (5) RTS (6) = 11
-        loop_head(ctx, 11 + 1);
+        zv_cycle(ctx);  // the taken branch
+        loop_head(ctx, 11);
         op_plx(ctx);
         ZV_RTS(zv_next(addr, unpack ? 0x39 : 0x2B));
       }

@@ -149,9 +149,9 @@ static ZevazeResult column_fill(CpuContext *ctx, const char *name) {
   op_lda(ctx, 0x0040);
   sta_dp(ctx, kGvFillCountDp);
   for (;;) {
-    // [$9436] LDY $18 (4) LDA ($B0),Y (6) AND #$00FF (3) XBA (3) LSR A x3 (6) STA $0E (4)
-    //         TXA (2) AND #$001E (3) CLC (2) = 33
-    ZV_BLOCK_WATCH(33);
+    // [$9436] LDY $18 (4) LDA ($B0),Y (7) AND #$00FF (3) XBA (3) LSR A x3 (6) STA $0E (4)
+    //         TXA (2) AND #$001E (3) CLC (2) = 34
+    ZV_BLOCK_WATCH(34);
     zv_dp_cycle(ctx);
     op_ldy(ctx, dpx(ctx, kGvFillBlockIndexDp));
     lda_dp_ind_y(ctx, kBlockMapBaseDp);

@@ -168,7 +168,8 @@ ZevazeResult map_completion(CpuContext *ctx, const char *name) {
     op_iny(ctx);
     op_iny(ctx);
   }
-  // Replacement metatiles, highest word first. SEP #$10 (3) LDX #$0E (2) = 5
+  // Replacement metatiles, highest word first.
+  // SEP #$10 (3) LDX #$0E (2) = 5
   ZV_BLOCK_WATCH(5);
   op_sep(ctx, 0x10);
   op_ldx(ctx, 0x0E);
@@ -183,7 +184,8 @@ ZevazeResult map_completion(CpuContext *ctx, const char *name) {
     if (ctx->flag_n) break;
     zv_cycle(ctx);
   }
-  // The patch request template, highest word first. LDX #$12 (2) = 2
+  // The patch request template, highest word first.
+  // LDX #$12 (2) = 2
   zv_charge(ctx, 2);
   op_ldx(ctx, 0x12);
   for (;;) {

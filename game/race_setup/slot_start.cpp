@@ -244,8 +244,9 @@ ZevazeResult slot_start(CpuContext *ctx, const char *name) {
       // STA $1133 (4) LDA #$0A (2) STA $0C43 (4) LDA #$80 (2) STA $0B02 (4) LDA #$0C (2)
       // STA $0B03 (4) LDA $0B70 (4) STA $0B72 (4) LDA $0B71 (4) STA $0B73 (4) LDA $13FE (4)
       // SBC #$10 (2) STA $0B92 (4) ADC #$20 (2) STA $0B90 (4) LDA $13FF (4) STA $0B91 (4)
-      // STA $0B93 (4) = 66, with the taken branch
-      ZV_BLOCK_WATCH(66 + 1);
+      // STA $0B93 (4) = 66
+      zv_cycle(ctx);  // the taken branch
+      ZV_BLOCK_WATCH(66);
       sta(ctx, kSlotMachine + 2);
       op_lda(ctx, 0x0A);
       sta(ctx, kSlotSprite + 3);
@@ -271,8 +272,9 @@ ZevazeResult slot_start(CpuContext *ctx, const char *name) {
     // LDA #$C0 (2) STA $0B08 (4) STZ $0B09 (4) STZ $1139 (4) LDA #$60 (2) STA $0C48 (4)
     // STZ $0C49 (4) LDA #$01 (2) STA $1138 (4) LDA #$13 (2) STA $0D79 (4) LDA $11FE (4)
     // SEC (2) SBC #$60 (2) STA $0B78 (4) LDA $11FF (4) SBC #$01 (2) STA $0B79 (4)
-    // LDA $13FE (4) STA $0B98 (4) LDA $13FF (4) STA $0B99 (4) = 74, with the taken branch
-    ZV_BLOCK_WATCH(74 + 1);
+    // LDA $13FE (4) STA $0B98 (4) LDA $13FF (4) STA $0B99 (4) = 74
+    zv_cycle(ctx);  // the taken branch
+    ZV_BLOCK_WATCH(74);
     op_lda(ctx, 0xC0);
     sta(ctx, kSlotStatus + 8);
     stz(ctx, kSlotStatus + 9);
@@ -398,8 +400,9 @@ ZevazeResult slot_start(CpuContext *ctx, const char *name) {
     sta(ctx, kStartOrderProgress + 9);
   } else {
     // Six places in slot order.
-    // LDA #$01 (2) STA $0DC8 (4) LDX #$00 (2) = 8, with the taken branch
-    ZV_BLOCK_WATCH(8 + 1);
+    // LDA #$01 (2) STA $0DC8 (4) LDX #$00 (2) = 8
+    zv_cycle(ctx);  // the taken branch
+    ZV_BLOCK_WATCH(8);
     op_lda(ctx, 0x01);
     sta(ctx, kPlayerStartPlace);
     op_ldx(ctx, 0x00);
@@ -427,8 +430,8 @@ ZevazeResult slot_start(CpuContext *ctx, const char *name) {
     // STZ $109C,X (5) LDA #$10 (2) STA $10AA,X (5) LDA #$03 (2) STA $10AB,X (5) LDA #$30 (2)
     // STA $109D,X (5) LDA $11FE (4) STA $1080,X (5) LDA $11FF (4) STA $1081,X (5) STA $AE (3)
     // LDA $0B90,X (4) STA $108E,X (5) LDA $0B91,X (4) STA $108F,X (5) LDA $13FF (4)
-    // STA $AF (3) INX (2) INX (2) CPX #$0A (2) BNE (2) = 82
-    ZV_BLOCK_WATCH(82);
+    // STA $AF (3) INX (2) INX (2) CPX #$0A (2) BNE (2) = 80
+    ZV_BLOCK_WATCH(80);
     zv_dp_cycle(ctx);
     zv_dp_cycle(ctx);
     wr8(ctx, ea_absx(ctx, 0x109C), 0);

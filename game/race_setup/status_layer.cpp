@@ -267,8 +267,8 @@ ZevazeResult bank_00_D20A_M1X1(CpuContext *ctx) {
   // STA $2116 (4) LDA #$48 (2) STA $2117 (4) STZ $4302 (4) LDA #$FC (2) STA $4303 (4)
   // LDA #$01 (2) STA $420B (4) STZ $4302 (4) LDA #$FE (2) STA $4303 (4) LDA #$40 (2)
   // STA $4305 (4) LDA #$C0 (2) STA $2116 (4) LDA #$49 (2) STA $2117 (4) LDA #$01 (2)
-  // STA $420B (4) = 76
-  ZV_CHARGE(76);
+  // STA $420B (4) = 78
+  ZV_CHARGE(78);
   set_reg(ctx, 0x4304, 0x0B);
   set_reg(ctx, 0x4305, 0x40);
   abs8w(ctx, 0x4306, 0x00);

@@ -229,8 +229,8 @@ have_angle:
   // STA $75 (4) STA $0EA1,Y (6) PLA (5) XBA (3) AND #$0003 (3) TAX (2) LDA $A69F,X (5)
   // AND #$00FF (3) STA $77 (4) STA $0EA3,Y (6) LDA $10 (4) LSR A x6 (12) AND #$00FF (3)
   // STA $79 (4) LDA $10 (4) ASL A (2) ROL A (2) ROL A (2) AND #$0003 (3) TAX (2)
-  // SEP #$20 (3) LDA $A6A0,X (4) STA $7B (3) STZ $7C (3) PLP (4) RTS (6) = 201
-  ZV_BLOCK_WATCH(201);
+  // SEP #$20 (3) LDA $A6A0,X (4) STA $7B (3) STZ $7C (3) PLP (4) RTS (6) = 169
+  ZV_BLOCK_WATCH(169);
   sta_dp(ctx, kViewAngleDp);
   abs16w(ctx, 0x4204, ctx->a);
   op_sep(ctx, 0x20);

@@ -100,7 +100,7 @@ ZevazeResult bank_02_C4E9_M1X0(CpuContext *ctx) {
   ZV_CHARGE(3);  // [$C4E9] LDY #$0004 (3)
   op_ldy(ctx, 0x0004);
 compare:
-  ZV_BLOCK_WATCH(11);  // [$C4EC] LDA $8869,Y (4) CMP $700000,X (5) BNE (2) = 11
+  ZV_BLOCK_WATCH(12);  // [$C4EC] LDA $8869,Y (5) CMP $700000,X (5) BNE (2) = 12
   op_lda(ctx, rec_abs_y(ctx, kSignatureTable));
   op_cmp(ctx, rec_long_x(ctx, kBatteryRamLong));
   OP_BRANCH(!ctx->flag_z, repair);
@@ -112,8 +112,8 @@ compare:
   rec_inc_dp(ctx, kScratchDp);
   ZV_RTS(0x02C4FB);
 repair:
-  // [$C4FC] LDA $8869,Y (4) STA $700000,X (5) DEX (2) DEY (2) BPL (2) = 15
-  ZV_BLOCK_WATCH(15);
+  // [$C4FC] LDA $8869,Y (5) STA $700000,X (5) DEX (2) DEY (2) BPL (2) = 16
+  ZV_BLOCK_WATCH(16);
   op_lda(ctx, rec_abs_y(ctx, kSignatureTable));
   rec_long_x_w(ctx, kBatteryRamLong, ctx->a);
   op_dex(ctx);

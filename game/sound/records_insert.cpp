@@ -202,9 +202,9 @@ ZevazeResult bank_02_C45E_M1X0(CpuContext *ctx) {
   abs8w(ctx, kRecInsertLap, (uint8_t)ctx->a);
   ZV_BLOCK(0x02C464, 6);  // [$C464] JSR $C49F (6)
   ZV_JSR(0x02C464, 0x02C49F, bank_02_C49F);
-  // [$C467] ORA $0960,Y (4) STA $7F4800,X (5) LDA $0961,Y (4) STA $7F4801,X (5)
-  //         LDA $0962,Y (4) STA $7F4802,X (5) RTS (6) = 33
-  ZV_CHARGE(33);
+  // [$C467] ORA $0960,Y (5) STA $7F4800,X (5) LDA $0961,Y (5) STA $7F4801,X (5)
+  //         LDA $0962,Y (5) STA $7F4802,X (5) RTS (6) = 36
+  ZV_CHARGE(36);
   op_ora(ctx, rec_abs_y(ctx, kRecResultEntry));
   rec_long_x_w(ctx, kSramCopyLong, ctx->a);
   op_lda(ctx, rec_abs_y(ctx, kRecResultEntry + 1));

@@ -81,8 +81,8 @@ offset:
 ZevazeResult bank_02_C603_M1X0(CpuContext *ctx) {
   ZV_ENTER(0x02C603);
   // [$C603] LDA #$00 (2) XBA (3) LDA $0EEB (4) ASL A (2) ASL A (2) ADC $0EEB (4)
-  //         ADC $0EEC (4) ASL A (2) TAY (2) LDX $8874,Y (5) RTS (6) = 36
-  ZV_CHARGE(36);
+  //         ADC $0EEC (4) ASL A (2) TAY (2) LDX $8874,Y (6) RTS (6) = 37
+  ZV_CHARGE(37);
   op_lda(ctx, 0x00);
   op_xba(ctx);
   op_lda(ctx, abs8(ctx, kRecSlotGroup));
@@ -100,8 +100,8 @@ ZevazeResult bank_02_C603_M1X0(CpuContext *ctx) {
 // X := the word at $00:886E + 2 x $0EEB; Y and A (B = 0) := 2 x the group.
 ZevazeResult bank_02_C617_M1X0(CpuContext *ctx) {
   ZV_ENTER(0x02C617);
-  // [$C617] LDA #$00 (2) XBA (3) LDA $0EEB (4) ASL A (2) TAY (2) LDX $886E,Y (5) RTS (6) = 24
-  ZV_CHARGE(24);
+  // [$C617] LDA #$00 (2) XBA (3) LDA $0EEB (4) ASL A (2) TAY (2) LDX $886E,Y (6) RTS (6) = 25
+  ZV_CHARGE(25);
   op_lda(ctx, 0x00);
   op_xba(ctx);
   op_lda(ctx, abs8(ctx, kRecSlotGroup));

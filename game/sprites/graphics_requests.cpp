@@ -74,9 +74,9 @@ Lplayer:
   lda(ctx, kPlayerGraphicsRequest);
   OP_BRANCH(ctx->flag_z, Lrotation);
   // STZ $0CF7 (4) REP #$20 (3) LDA #$4800 (3) STA $0AE8 (5) LDA #$00C0 (3) STA $0AE0 (5)
-  // LDA #$000E (3) STA $0AF0 (5) LDA $52 (4) ASL (2) TAX (2) LDA $F16A,X (6) STA $0AF8 (5)
-  // INC $92 (7) RTS (6) = 63
-  ZV_CHARGE(63);
+  // LDA #$000E (3) STA $0AF0 (5) LDA $52 (4) ASL (2) TAX (2) LDA $F16A,X (5) STA $0AF8 (5)
+  // INC $92 (7) RTS (6) = 62
+  ZV_CHARGE(62);
   stz(ctx, kPlayerGraphicsRequest);
   op_rep(ctx, 0x20);
   op_lda(ctx, 0x4800);
@@ -402,9 +402,9 @@ ZevazeResult bank_00_F28B_M1X1(CpuContext *ctx) {
   op_and(ctx, 0x40);
   OP_BRANCH(!ctx->flag_z, Lwram);
   // LDA $1131,X (4) CLC (2) ADC #$08 (2) STA $0AF0 (4) REP #$20 (3) LDA $26 (4)
-  // AND #$00FF (3) TAY (2) LDA $FDCB,Y (6) STA $0AF8 (5) TYA (2) LSR (2) TAY (2)
-  // LDA $FEB3,Y (6) AND #$00FF (3) ASL (2) STA $0AE0 (5) BRA (3) = 60
-  ZV_CHARGE(60);
+  // AND #$00FF (3) TAY (2) LDA $FDCB,Y (5) STA $0AF8 (5) TYA (2) LSR (2) TAY (2)
+  // LDA $FEB3,Y (5) AND #$00FF (3) ASL (2) STA $0AE0 (5) BRA (3) = 58
+  ZV_CHARGE(58);
   lda_x(ctx, kSlotMachine);
   op_clc(ctx);
   op_adc(ctx, 0x08);
@@ -425,9 +425,9 @@ ZevazeResult bank_00_F28B_M1X1(CpuContext *ctx) {
   goto Lbank0;
 Lwram:
   // LDA #$7E (2) STA $0AF0 (4) REP #$20 (3) LDA $26 (4) AND #$00FF (3) TAY (2)
-  // LDA $FE3F,Y (6) STA $0AF8 (5) TYA (2) LSR (2) TAY (2) LDA $FEEC,Y (6) AND #$00FF (3)
-  // ASL (2) STA $0AE0 (5) = 51
-  ZV_BLOCK_WATCH(51);
+  // LDA $FE3F,Y (5) STA $0AF8 (5) TYA (2) LSR (2) TAY (2) LDA $FEEC,Y (5) AND #$00FF (3)
+  // ASL (2) STA $0AE0 (5) = 49
+  ZV_BLOCK_WATCH(49);
   op_lda(ctx, 0x7E);
   sta(ctx, kUploadBank);
   op_rep(ctx, 0x20);

@@ -140,8 +140,8 @@ ZevazeResult bank_00_C36C_M1X1(CpuContext *ctx) {
     // CLC (2) ADC $10 (4) SEP #$20 (3) STA $03D0,X (5) XBA (3) LSR (2) ROR $15 (5)
     // LDA $12 (3) STA $03D1,X (5) LDA $ECD2,Y (4) STA $03D2,X (5) LDA $ECD3,Y (4) LSR (2)
     // ROR $15 (5) STA $03D3,X (5) INX (2) INX (2) INX (2) INX (2) INY (2) INY (2) INY (2)
-    // INY (2) DEC $00 (5) BNE (2) = 89
-    ZV_CHARGE(89);
+    // INY (2) DEC $00 (5) BNE (2) = 80
+    ZV_CHARGE(80);
     op_clc(ctx);
     op_adc(ctx, m_dp(ctx, kScreenXDp));
     op_sep(ctx, 0x20);

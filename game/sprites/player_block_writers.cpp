@@ -47,10 +47,12 @@ ZevazeResult record_copy(CpuContext *ctx, ZvFrame &zv_frame, bool whole, uint32_
                          uint32_t rts) {
   bool first = true;
   for (;;) {
-    // Full copy [$F70D]: LDA $00,X (4) CLC (2) ADC $1A (3) STA $0300,Y (5) LDA $01,X (4)
+    // Full copy, from $F70D:
+    //   LDA $00,X (4) CLC (2) ADC $1A (3) STA $0300,Y (5) LDA $01,X (4)
     //   CLC (2) ADC $10 (3) ADC $1C (3) STA $0301,Y (5) LDA $02,X (4) STA $0302,Y (5)
     //   LDA $03,X (4) STA $0303,Y (5) DEC $12 (5) BEQ (2) = 56
-    // Tile copy [$F738]: LDA $02,X (4) STA $0302,Y (5) LDA $03,X (4) STA $0303,Y (5)
+    // Tile copy, from $F738:
+    //   LDA $02,X (4) STA $0302,Y (5) LDA $03,X (4) STA $0303,Y (5)
     //   DEC $12 (5) BEQ (2) = 25
     uint32_t n = whole ? 56 : 25;
     if (first) ZV_CHARGE(n); else ZV_BLOCK_WATCH(n);

@@ -101,8 +101,8 @@ Lcounter:
     // LDA #$78 (2) STA $0300,Y (5) LDA #$80 (2) STA $030C,Y (5) LDA $F584,X (4) CLC (2)
     // ADC $04 (3) STA $0301,Y (5) STA $030D,Y (5) TXA (2) CLC (2) ADC $00 (3) STA $0302,Y (5)
     // STA $030E,Y (5) LDA $02 (3) ORA #$39 (2) STA $0303,Y (5) LDA $02 (3) ORA #$79 (2)
-    // STA $030F,Y (5) INY (2) INY (2) INY (2) INY (2) INX (2) CPX #$03 (2) BNE (2) = 90
-    ZV_BLOCK_WATCH(90);
+    // STA $030F,Y (5) INY (2) INY (2) INY (2) INY (2) INX (2) CPX #$03 (2) BNE (2) = 84
+    ZV_BLOCK_WATCH(84);
     op_lda(ctx, 0x78);
     sta_y(ctx, kPlayerOamBlock);
     op_lda(ctx, 0x80);

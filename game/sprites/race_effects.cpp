@@ -253,9 +253,10 @@ multiply:
   so_lda(ctx, 0x4217);
   cmp_dp(ctx, kEffectLevelDp);
   OP_BRANCH(!ctx->flag_c, drop);
-  // [$C607] BEQ (2) INC $E2 (5) BRA (3) = 10
+  // [$C607] BEQ (2) = 2
   ZV_CHARGE(2);
   OP_BRANCH(ctx->flag_z, drop);
+  // INC $E2 (5) BRA (3) = 8
   ZV_CHARGE(8);
   op_inc_dp(ctx, kEffectLevelDp);
   zv_dp_cycle(ctx);

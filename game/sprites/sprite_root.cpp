@@ -212,7 +212,8 @@ Lset_up:
     if (!ctx->flag_z) op_lda(ctx, 0x0008); else zv_cycle(ctx);
     op_tax(ctx);
     for (;;) {
-      // Group head: LDA $02FF65,X (6) AND #$00FF (3) STA $3A (4) LDA $02FF75,X (6)
+      // Group head:
+      // LDA $02FF65,X (6) AND #$00FF (3) STA $3A (4) LDA $02FF75,X (6)
       // AND #$00FF (3) STA $3C (4) LDA $02FF24,X (6) STA $30 (4) LDA $02FF34,X (6)
       // STA $32 (4) LDA $02FF44,X (6) STA $36 (4) CPY #$40 (2) BCC (2) = 60
       ZV_BLOCK_WATCH(60);

@@ -51,10 +51,10 @@ ZevazeResult signal_setup(CpuContext *ctx, ZvFrame &zv_frame) {
   op_ldx(ctx, kSignalQueueEntries);
   op_lda(ctx, kSignalQueueBytes - 1);
   so_mvn(ctx, 0x00, 0x00);
-  // LDX #$EC14 (3) LDY #$0200 (3) LDA #$001F (3) MVN $00,$0B (7) LDA #$AAAA (3) STA $0400 (6)
+  // LDX #$EC14 (3) LDY #$0200 (3) LDA #$001F (3) MVN $00,$0B (7) LDA #$AAAA (3) STA $0400 (5)
   // SEP #$20 (3) LDA #$05 (2) STA $CD (3) STZ $CE (3) LDA $9F (3) CLC (2) ADC #$02 (2)
-  // STA $9F (3) = 46
-  ZV_CHARGE(46);
+  // STA $9F (3) = 45
+  ZV_CHARGE(45);
   op_ldx(ctx, kSignalOam);
   op_ldy(ctx, kOamBuffer);
   op_lda(ctx, 0x001F);

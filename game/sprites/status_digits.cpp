@@ -299,9 +299,9 @@ ZevazeResult bank_00_A98A_M1X1(CpuContext *ctx) {
   //         NOP x4 (8) LDA $4216 (4) STA $01 (3) LDA $0B20,X (4) STA $4202 (4) STA $4203 (4)
   //         NOP x4 (8) LDA $4217 (4) STA $00 (3) LDA $0B21,X (4) STA $4203 (4) NOP x4 (8)
   //         REP #$20 (3) LDA $00 (4) LSR A (2) CLC (2) ADC $4216 (5) LSR A (2) LSR A (2)
-  //         CLC (2) ADC $0B20,X (6) STA $02 (4) LSR A (2) LSR A (2) STA $00 (4) XBA (3)
-  //         AND #$00FF (3) CMP #$000A (3) BCS (2) = 150
-  ZV_CHARGE(150);
+  //         CLC (2) ADC $0B20,X (5) STA $02 (4) LSR A (2) LSR A (2) STA $00 (4) XBA (3)
+  //         AND #$00FF (3) CMP #$000A (3) BCS (2) = 130
+  ZV_CHARGE(130);
   op_php(ctx);
   op_sep(ctx, 0x30);
   op_ldx(ctx, abs8(ctx, kShownSpeedSlot));

@@ -88,7 +88,8 @@ high_side:
   lda_x(ctx, kSlotLapLineState);
   OP_BRANCH(ctx->flag_z, enter_high);
   OP_BRANCH(!ctx->flag_n, done);
-  // Forward crossing. est. LDA $0D40,X (4) INC A (2) CMP #$07 (2) BVS (2) STA $0D40,X (5)
+  // Forward crossing.
+  // est. LDA $0D40,X (4) INC A (2) CMP #$07 (2) BVS (2) STA $0D40,X (5)
   // STA $0F80,X (5) = 20
   ZV_CHARGE(20);
   lda_x(ctx, kSlotLap);
@@ -152,7 +153,8 @@ ZevazeResult bank_00_99C0_M1X1(CpuContext *ctx) {
   lda_abs(ctx, kSlotLap);
   op_cmp(ctx, 0x05);
   OP_BRANCH(!ctx->flag_z, lap_passed);
-  // Finish. est. LDA #$FF (2) STA $0EEF (4) LDA #$20 (2) STA $C3 (3) STZ $0EE7 (4)
+  // Finish.
+  // est. LDA #$FF (2) STA $0EEF (4) LDA #$20 (2) STA $C3 (3) STZ $0EE7 (4)
   // LDA #$B4 (2) STA $CD (3) STZ $E1 (3) JSR $E8D1 (6) = 29
   ZV_CHARGE(29);
   op_lda(ctx, 0xFF);

@@ -311,12 +311,14 @@ static void move_axis(CpuContext *ctx, uint32_t magnitude, uint32_t sign, uint8_
 
 ZevazeResult bank_00_95E7_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x0095E7);
-  // est. per axis: SEP #$20 (3) LDA $08EC00,X (5) STA $4202 (4) LDA $0E (3) STA $4203 (4)
+  // Per axis:
+  // est. SEP #$20 (3) LDA $08EC00,X (5) STA $4202 (4) LDA $0E (3) STA $4203 (4)
   // LDY $0F (3) REP #$20 (3) STZ $08 (4) LDA $4216 (5) STA $06 (4) STY $4203 (4) LDA $4216 (5)
   // CLC (2) ADC $07 (4) STA $07 (4) ASL $06 (7) ROL $08 (7) LDA $08ECF0,X (6) AND #$00FF (3)
-  // BEQ/BNE (2) = 82; the negation LDA #$0000 (3) SEC (2) SBC $06 (4) STA $06 (4)
-  // LDA #$0000 (3) SBC $08 (4) STA $08 (4) = 24 (charged when taken); PHX (3) LDX $11 (3)
-  // and PLX (4) SEP #$20 (3) RTS (6) = 19
+  // BEQ (2) = 82
+  // The negation, charged when the branch is taken:
+  // est. LDA #$0000 (3) SEC (2) SBC $06 (4) STA $06 (4) LDA #$0000 (3) SBC $08 (4) STA $08 (4) = 24
+  // est. PHX (3) LDX $11 (3) and PLX (4) SEP #$20 (3) RTS (6) = 19
   ZV_CHARGE(6 + 82);
   op_phx(ctx);
   zv_dp_cycle(ctx);

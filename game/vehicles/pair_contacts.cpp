@@ -179,7 +179,8 @@ column_gap:
   ZV_BLOCK_WATCH(5);
   op_cmp(ctx, 0x0008);
   OP_BRANCH(ctx->flag_c, side);
-  // Close contact: the braked slot loses $40. est. PHX (3) LDX $12 (3) LDA $0B20,X (5)
+  // Close contact: the braked slot loses $40.
+  // est. PHX (3) LDX $12 (3) LDA $0B20,X (5)
   // SEC (2) SBC #$0040 (3) BCS (2) LDA #$0000 (3) STA $0B20,X (6) PLX (4) SEP #$20 (3)
   // RTS (6) = 40
   ZV_CHARGE(40);

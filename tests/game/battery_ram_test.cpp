@@ -180,10 +180,10 @@ TEST_F(BatteryRamTest, CyclesFollowTheInstructions) {
     std::function<void()> setup;
     uint64_t cycles;
   } cases[] = {
-      // LDY (3); 5 x [LDA abs,Y (4) CMP long,X (5) BNE (2)] and [DEX DEY BPL (6)], 4 taken
-      // BPL (+4); INC dp (5) RTS (6)
-      {"intact copy", bank_02_C4E9_M1X0, [] { g_cpu.x = 0x0004; }, 3 + 5 * 11 + 5 * 6 + 4 + 11},
-      // LDY (3); the compare (11) with its BNE taken (+1); 5 x [LDA abs,Y (4) STA long,X (5)
+      // LDY (3); 5 x [LDA abs,Y with 16-bit X (5) CMP long,X (5) BNE (2)] and [DEX DEY BPL (6)],
+      // 4 taken BPL (+4); INC dp (5) RTS (6)
+      {"intact copy", bank_02_C4E9_M1X0, [] { g_cpu.x = 0x0004; }, 3 + 5 * 12 + 5 * 6 + 4 + 11},
+      // LDY (3); the compare (12) with its BNE taken (+1); 5 x [LDA abs,Y (5) STA long,X (5)
       // DEX DEY BPL (6)], 4 taken (+4); RTS (6)
       {"copy wrong in its last byte",
        bank_02_C4E9_M1X0,
@@ -191,7 +191,7 @@ TEST_F(BatteryRamTest, CyclesFollowTheInstructions) {
          battery()[0x004] = 0;
          g_cpu.x = 0x0004;
        },
-       3 + 12 + 5 * 15 + 4 + 6},
+       3 + 13 + 5 * 16 + 4 + 6},
       // LDY (3); 55 x [LDA # STA long,X (7) x 3, INX x 3 (6), DEY BNE (4)], 54 taken (+54);
       // LDA # STA long,X x 2 (14) RTS (6)
       {"block reset", bank_02_C541_M1X0, [] { g_cpu.x = 0x0005; }, 3 + 55 * 31 + 54 + 20},
@@ -201,10 +201,10 @@ TEST_F(BatteryRamTest, CyclesFollowTheInstructions) {
       {"setting $12", bank_02_C569_M1X0, [] { battery()[0x1FA] = 0x12; }, 28 + 1 + 7 + 6},
       // (28); BIT # BEQ (4); LDA # STA long (7); RTS (6)
       {"setting $88", bank_02_C569_M1X0, [] { battery()[0x1FA] = 0x88; }, 28 + 4 + 7 + 6},
-      // LDA # XBA LDA abs ASL ASL ADC abs ADC abs ASL TAY (25) LDX abs,Y (5) RTS (6)
-      {"course offset", bank_02_C603_M1X0, [] {}, 36},
-      // LDA # XBA LDA abs ASL TAY (13) LDX abs,Y (5) RTS (6)
-      {"group offset", bank_02_C617_M1X0, [] {}, 24},
+      // LDA # XBA LDA abs ASL ASL ADC abs ADC abs ASL TAY (25) LDX abs,Y with 16-bit X (6) RTS (6)
+      {"course offset", bank_02_C603_M1X0, [] {}, 37},
+      // LDA # XBA LDA abs ASL TAY (13) LDX abs,Y with 16-bit X (6) RTS (6)
+      {"group offset", bank_02_C617_M1X0, [] {}, 25},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

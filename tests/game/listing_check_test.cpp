@@ -11,6 +11,15 @@
 // there use the _WATCH forms, block heads ZV_BLOCK_WATCH); only its named start may. No
 // listing placed from a named start may cover the first byte of a ROM table. Listings the
 // check cannot read fail it unless they are estimates, which it names in its output.
+//
+// Every listing not itself marked as an estimate is also held to the 65816 cycles: each
+// written count must be what its instruction costs at the widths the listing knows (see
+// instruction_cycles), the total " = N" the sum of the counts, and the block's charge in the
+// code (the ZV_CHARGE, ZV_BLOCK or ZV_BLOCK_WATCH after it) that total, or the sum of the
+// totals of listings written one after another before one charge. Where a width is known
+// neither from the variant, REP/SEP and written immediates, nor from every path into the
+// place (branches and gotos to a label, both ways of an if, the widths before a call), a
+// count may be either width's.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -18,8 +27,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <map>
 #include <string>
 #include <vector>
+
+#include "runtime/interp816.h"
 
 namespace {
 
@@ -82,7 +94,37 @@ bool is_branch(const std::string &mn) {
 // Register widths as far as the listing tells them: 1 = 8 bits, 2 = 16 bits, 0 = not known.
 struct Widths {
   int m = 0, x = 0;
+  // Widths the cycle counts assume where the lengths do not: those before a call (a callee
+  // gives its caller's widths back), and those every path into a label or past an if agrees on.
+  int call_m = 0, call_x = 0;
 };
+
+// The widths a listing knows or assumes (for the cycle counts), as plain m and x.
+Widths known_widths(const Widths &w) {
+  Widths k;
+  k.m = w.m ? w.m : w.call_m;
+  k.x = w.x ? w.x : w.call_x;
+  return k;
+}
+// What two ways into one place agree on.
+Widths join_widths(const Widths &a, const Widths &b) {
+  Widths j;
+  j.m = a.m == b.m ? a.m : 0;
+  j.x = a.x == b.x ? a.x : 0;
+  return j;
+}
+// Widths the cycle counts assume and the lengths do not.
+Widths assumed_widths(const Widths &k) {
+  Widths w;
+  w.call_m = k.m;
+  w.call_x = k.x;
+  return w;
+}
+void note_widths(std::map<std::string, Widths> *into, const std::string &label, const Widths &k) {
+  auto f = into->find(label);
+  if (f == into->end()) (*into)[label] = k;
+  else f->second = join_widths(f->second, k);
+}
 
 // The length of one instruction, or 0 with *err set. REP/SEP update *w.
 int instruction_length(const std::string &mn, const std::string &operand, Widths *w, std::string *err) {
@@ -133,6 +175,8 @@ int instruction_length(const std::string &mn, const std::string &operand, Widths
       *err = mn + " " + operand + ": immediate of unknown width";
       return 0;
     }
+    // Written digits tell the width from here on where the listing did not know it.
+    if (!known) (m->imm == kImmM ? w->m : w->x) = written;
     return 1 + size;
   }
   if (operand.find(",S") != std::string::npos) return 2;
@@ -156,12 +200,166 @@ int instruction_length(const std::string &mn, const std::string &operand, Widths
   return 0;
 }
 
+// ---- 65816 cycles ----
+// The cycles of an instruction are the interpreter's base count for its opcode
+// (interp816_cycles_per_opcode) plus what the widths the listing knows add: one with a 16-bit
+// accumulator (two for a read-modify-write of memory), one with 16-bit index registers for
+// the index-width instructions and for an indexed read (abs,X, abs,Y, (dp),Y; the extra that
+// zv_index_cycle leaves in the charge), one for RTI in native mode. The direct-page extra, the
+// page-crossing extra with 8-bit index registers, a taken branch's extra and a block move's
+// later bytes are paid at run time, so the counts leave them out; a conditional branch is
+// written (2) on a path that falls through and (3) on a path that takes it.
+
+enum Mode {
+  kImp, kAcc, kImm, kDp, kDpX, kDpY, kDpInd, kDpIndX, kDpIndY, kDpLong, kDpLongY, kAbs, kAbsX, kAbsY,
+  kAbsInd, kAbsIndX, kAbsLongInd, kLong, kLongX, kSr, kSrIndY, kRel, kRel16, kMove, kNoMode
+};
+
+struct Opcode {
+  const char *mn;
+  Mode mode;
+};
+
+// The opcode matrix: the instruction and addressing mode of each opcode byte.
+const Opcode kOpcodes[256] = {
+    {"BRK", kImm}, {"ORA", kDpIndX}, {"COP", kImm}, {"ORA", kSr}, {"TSB", kDp}, {"ORA", kDp}, {"ASL", kDp}, {"ORA", kDpLong},
+    {"PHP", kImp}, {"ORA", kImm}, {"ASL", kAcc}, {"PHD", kImp}, {"TSB", kAbs}, {"ORA", kAbs}, {"ASL", kAbs}, {"ORA", kLong},
+    {"BPL", kRel}, {"ORA", kDpIndY}, {"ORA", kDpInd}, {"ORA", kSrIndY}, {"TRB", kDp}, {"ORA", kDpX}, {"ASL", kDpX}, {"ORA", kDpLongY},
+    {"CLC", kImp}, {"ORA", kAbsY}, {"INC", kAcc}, {"TCS", kImp}, {"TRB", kAbs}, {"ORA", kAbsX}, {"ASL", kAbsX}, {"ORA", kLongX},
+    {"JSR", kAbs}, {"AND", kDpIndX}, {"JSL", kLong}, {"AND", kSr}, {"BIT", kDp}, {"AND", kDp}, {"ROL", kDp}, {"AND", kDpLong},
+    {"PLP", kImp}, {"AND", kImm}, {"ROL", kAcc}, {"PLD", kImp}, {"BIT", kAbs}, {"AND", kAbs}, {"ROL", kAbs}, {"AND", kLong},
+    {"BMI", kRel}, {"AND", kDpIndY}, {"AND", kDpInd}, {"AND", kSrIndY}, {"BIT", kDpX}, {"AND", kDpX}, {"ROL", kDpX}, {"AND", kDpLongY},
+    {"SEC", kImp}, {"AND", kAbsY}, {"DEC", kAcc}, {"TSC", kImp}, {"BIT", kAbsX}, {"AND", kAbsX}, {"ROL", kAbsX}, {"AND", kLongX},
+    {"RTI", kImp}, {"EOR", kDpIndX}, {"WDM", kImm}, {"EOR", kSr}, {"MVP", kMove}, {"EOR", kDp}, {"LSR", kDp}, {"EOR", kDpLong},
+    {"PHA", kImp}, {"EOR", kImm}, {"LSR", kAcc}, {"PHK", kImp}, {"JMP", kAbs}, {"EOR", kAbs}, {"LSR", kAbs}, {"EOR", kLong},
+    {"BVC", kRel}, {"EOR", kDpIndY}, {"EOR", kDpInd}, {"EOR", kSrIndY}, {"MVN", kMove}, {"EOR", kDpX}, {"LSR", kDpX}, {"EOR", kDpLongY},
+    {"CLI", kImp}, {"EOR", kAbsY}, {"PHY", kImp}, {"TCD", kImp}, {"JML", kLong}, {"EOR", kAbsX}, {"LSR", kAbsX}, {"EOR", kLongX},
+    {"RTS", kImp}, {"ADC", kDpIndX}, {"PER", kRel16}, {"ADC", kSr}, {"STZ", kDp}, {"ADC", kDp}, {"ROR", kDp}, {"ADC", kDpLong},
+    {"PLA", kImp}, {"ADC", kImm}, {"ROR", kAcc}, {"RTL", kImp}, {"JMP", kAbsInd}, {"ADC", kAbs}, {"ROR", kAbs}, {"ADC", kLong},
+    {"BVS", kRel}, {"ADC", kDpIndY}, {"ADC", kDpInd}, {"ADC", kSrIndY}, {"STZ", kDpX}, {"ADC", kDpX}, {"ROR", kDpX}, {"ADC", kDpLongY},
+    {"SEI", kImp}, {"ADC", kAbsY}, {"PLY", kImp}, {"TDC", kImp}, {"JMP", kAbsIndX}, {"ADC", kAbsX}, {"ROR", kAbsX}, {"ADC", kLongX},
+    {"BRA", kRel}, {"STA", kDpIndX}, {"BRL", kRel16}, {"STA", kSr}, {"STY", kDp}, {"STA", kDp}, {"STX", kDp}, {"STA", kDpLong},
+    {"DEY", kImp}, {"BIT", kImm}, {"TXA", kImp}, {"PHB", kImp}, {"STY", kAbs}, {"STA", kAbs}, {"STX", kAbs}, {"STA", kLong},
+    {"BCC", kRel}, {"STA", kDpIndY}, {"STA", kDpInd}, {"STA", kSrIndY}, {"STY", kDpX}, {"STA", kDpX}, {"STX", kDpY}, {"STA", kDpLongY},
+    {"TYA", kImp}, {"STA", kAbsY}, {"TXS", kImp}, {"TXY", kImp}, {"STZ", kAbs}, {"STA", kAbsX}, {"STZ", kAbsX}, {"STA", kLongX},
+    {"LDY", kImm}, {"LDA", kDpIndX}, {"LDX", kImm}, {"LDA", kSr}, {"LDY", kDp}, {"LDA", kDp}, {"LDX", kDp}, {"LDA", kDpLong},
+    {"TAY", kImp}, {"LDA", kImm}, {"TAX", kImp}, {"PLB", kImp}, {"LDY", kAbs}, {"LDA", kAbs}, {"LDX", kAbs}, {"LDA", kLong},
+    {"BCS", kRel}, {"LDA", kDpIndY}, {"LDA", kDpInd}, {"LDA", kSrIndY}, {"LDY", kDpX}, {"LDA", kDpX}, {"LDX", kDpY}, {"LDA", kDpLongY},
+    {"CLV", kImp}, {"LDA", kAbsY}, {"TSX", kImp}, {"TYX", kImp}, {"LDY", kAbsX}, {"LDA", kAbsX}, {"LDX", kAbsY}, {"LDA", kLongX},
+    {"CPY", kImm}, {"CMP", kDpIndX}, {"REP", kImm}, {"CMP", kSr}, {"CPY", kDp}, {"CMP", kDp}, {"DEC", kDp}, {"CMP", kDpLong},
+    {"INY", kImp}, {"CMP", kImm}, {"DEX", kImp}, {"WAI", kImp}, {"CPY", kAbs}, {"CMP", kAbs}, {"DEC", kAbs}, {"CMP", kLong},
+    {"BNE", kRel}, {"CMP", kDpIndY}, {"CMP", kDpInd}, {"CMP", kSrIndY}, {"PEI", kDpInd}, {"CMP", kDpX}, {"DEC", kDpX}, {"CMP", kDpLongY},
+    {"CLD", kImp}, {"CMP", kAbsY}, {"PHX", kImp}, {"STP", kImp}, {"JML", kAbsLongInd}, {"CMP", kAbsX}, {"DEC", kAbsX}, {"CMP", kLongX},
+    {"CPX", kImm}, {"SBC", kDpIndX}, {"SEP", kImm}, {"SBC", kSr}, {"CPX", kDp}, {"SBC", kDp}, {"INC", kDp}, {"SBC", kDpLong},
+    {"INX", kImp}, {"SBC", kImm}, {"NOP", kImp}, {"XBA", kImp}, {"CPX", kAbs}, {"SBC", kAbs}, {"INC", kAbs}, {"SBC", kLong},
+    {"BEQ", kRel}, {"SBC", kDpIndY}, {"SBC", kDpInd}, {"SBC", kSrIndY}, {"PEA", kAbs}, {"SBC", kDpX}, {"INC", kDpX}, {"SBC", kDpLongY},
+    {"SED", kImp}, {"SBC", kAbsY}, {"PLX", kImp}, {"XCE", kImp}, {"JSR", kAbsIndX}, {"SBC", kAbsX}, {"INC", kAbsX}, {"SBC", kLongX},
+};
+
+bool mn_in(const std::string &mn, const char *const *list) {
+  for (; *list; list++)
+    if (mn == *list) return true;
+  return false;
+}
+
+// The addressing mode of an operand as a listing writes it ("$52", "$0B20,X", "($26),Y",
+// "[$04],Y", "$03,S", "#$30", "A", or the kinds "dp", "abs", "long").
+Mode operand_mode(const std::string &mn, const std::string &operand) {
+  if (is_branch(mn)) return kRel;
+  if (mn == "BRL" || mn == "PER") return kRel16;
+  if (mn == "MVN" || mn == "MVP") return kMove;
+  if (mn == "PEA") return kAbs;
+  if (mn == "PEI") return kDpInd;
+  if (mn == "JSL" || mn == "JML") {
+    if (operand[0] == '[' || operand[0] == '(') return kAbsLongInd;
+    return kLong;
+  }
+  static const char *const kAccForms[] = {"ASL", "LSR", "ROL", "ROR", "INC", "DEC", nullptr};
+  if (operand.empty() && (mn == "JMP" || mn == "JSR")) return kAbs;  // the target left out
+  if (operand.empty()) return mn_in(mn, kAccForms) ? kAcc : kImp;
+  if (operand == "A") return kAcc;
+  if (operand[0] == '#') return kImm;
+  std::string o = operand;
+  for (char &c : o) c = (char)toupper((unsigned char)c);
+  auto ends = [&](const char *t) { return o.size() >= strlen(t) && o.compare(o.size() - strlen(t), strlen(t), t) == 0; };
+  if (ends(",S),Y")) return kSrIndY;
+  if (ends(",S")) return kSr;
+  int digits = hex_digits(operand);
+  std::string kind = operand.substr(operand[0] == '(' || operand[0] == '[' ? 1 : 0, 4);
+  if (kind.rfind("dp", 0) == 0) digits = 2;
+  else if (kind.rfind("abs", 0) == 0) digits = 4;
+  else if (kind.rfind("long", 0) == 0) digits = 6;
+  if (mn == "JMP" || mn == "JSR") {
+    if (o.empty()) return kAbs;
+    if (o[0] == '[') return kAbsLongInd;
+    if (o[0] == '(') return ends(",X)") ? kAbsIndX : kAbsInd;
+    return digits == 6 ? kLong : kAbs;
+  }
+  if (o[0] == '[') return ends(",Y") ? kDpLongY : kDpLong;
+  if (o[0] == '(') return ends(",X)") ? kDpIndX : ends("),Y") ? kDpIndY : kDpInd;
+  bool x = ends(",X"), y = ends(",Y");
+  if (digits == 2) return x ? kDpX : y ? kDpY : kDp;
+  if (digits == 4) return x ? kAbsX : y ? kAbsY : kAbs;
+  if (digits == 6) return x ? kLongX : y ? kNoMode : kLong;
+  return kNoMode;
+}
+
+// The opcode of an instruction in a mode, or -1 when there is none.
+int opcode_of(const std::string &mn, Mode mode) {
+  std::string m = mn == "JMP" && (mode == kLong || mode == kAbsLongInd) ? "JML" : mn;
+  for (int op = 0; op < 256; op++)
+    if (m == kOpcodes[op].mn && kOpcodes[op].mode == mode) return op;
+  return -1;
+}
+
+// The cycles an instruction costs at widths w, where a width the listing does not know
+// gives both values: *lo and *hi (equal when the count is known). False with *err when the
+// instruction has no such form.
+bool instruction_cycles(const std::string &mn, const std::string &operand, Widths w, int *lo, int *hi,
+                        std::string *err) {
+  Mode mode = operand_mode(mn, operand);
+  int op = mode == kNoMode ? -1 : opcode_of(mn, mode);
+  if (op < 0) {
+    *err = mn + (operand.empty() ? "" : " " + operand) + ": no such instruction form";
+    return false;
+  }
+  int base = interp816_cycles_per_opcode[op];
+  if (!w.m) w.m = w.call_m;
+  if (!w.x) w.x = w.call_x;
+  static const char *const kAccOps[] = {"ADC", "AND", "BIT", "CMP", "EOR", "LDA", "ORA", "SBC", "STA", "STZ",
+                                        "PHA", "PLA", nullptr};
+  static const char *const kRmwOps[] = {"ASL", "LSR", "ROL", "ROR", "INC", "DEC", "TSB", "TRB", nullptr};
+  static const char *const kIndexOps[] = {"LDX", "LDY", "CPX", "CPY", "STX", "STY", "PHX", "PHY", "PLX", "PLY", nullptr};
+  static const char *const kReads[] = {"ADC", "AND", "BIT", "CMP", "EOR", "LDA", "ORA", "SBC", "LDX", "LDY", nullptr};
+  int m_extra = 0, x_extra = 0;
+  if (mn_in(mn, kAccOps)) m_extra = 1;
+  else if (mn_in(mn, kRmwOps) && mode != kAcc && mode != kImp) m_extra = 2;
+  if (mn_in(mn, kIndexOps)) x_extra = 1;
+  if (mn_in(mn, kReads) && (mode == kAbsX || mode == kAbsY || mode == kDpIndY)) x_extra += 1;
+  if (mn == "RTI") base += 1;
+  *lo = *hi = base;
+  if (m_extra) {
+    if (w.m == 2) *lo += m_extra;
+    if (w.m != 1) *hi += m_extra;
+  }
+  if (x_extra) {
+    if (w.x == 2) *lo += x_extra;
+    if (w.x != 1) *hi += x_extra;
+  }
+  return true;
+}
+
 // ---- the source model ----
 
 struct Instr {
   std::string mn, operand;
   uint32_t offset = 0;  // from the block's start
   int length = 0;
+  Widths w;             // the widths the listing knows before it
+  // The cycle count written after it, for it and the `run - 1` instructions before it that
+  // have none of their own (-1 when the count comes later); `taken`: a branch written (3).
+  int written = -1, run = 1;
+  std::string written_text;
 };
 
 // A code point that names an address: a block head, a call, jump, return or block move.
@@ -178,8 +376,19 @@ struct Block {
   bool has_header = false;
   uint32_t header = 0;
   bool estimate = false;  // marked, or following a marked block without an address of its own
+  bool marked = false;    // marked itself: its instructions are worked out from described steps
   bool has_instrs = false;
   std::vector<Instr> instrs;
+  size_t run_from = 0;       // the first instruction no written count covers yet
+  bool has_total = false;    // " = N" written
+  int total = 0;
+  int total_line = 0;
+  // The charge the code gives the block (the first ZV_CHARGE, ZV_BLOCK, ZV_BLOCK_WATCH,
+  // zv_charge or loop_head after the listing): its value when it is a sum of numbers.
+  bool has_charge = false, charge_literal = false;
+  int charge = 0, charge_line = 0;
+  std::string charge_text;
+  bool code_after = false;   // a code line follows it before the next listing
   uint32_t length = 0;
   std::vector<Site> sites;
   bool breaks_after = false;  // a goto / return in the code after the block
@@ -205,11 +414,16 @@ struct Routine {
 
 struct Report {
   std::vector<std::string> errors;
+  std::vector<std::string> cycles;  // counts, totals and charges that differ from the 65816 sums
   std::vector<std::string> unread;  // estimates the check could not read (reported, not failed)
-  void add(const std::string &file, int line, const std::string &msg) {
+  void add(const std::string &file, int line, const std::string &msg) { errors.push_back(where(file, line) + msg); }
+  void add_cycles(const std::string &file, int line, const std::string &msg) {
+    cycles.push_back(where(file, line) + msg);
+  }
+  static std::string where(const std::string &file, int line) {
     char b[64];
     snprintf(b, sizeof b, ":%d: ", line);
-    errors.push_back(file + b + msg);
+    return file + b;
   }
 };
 
@@ -265,6 +479,22 @@ bool opens_listing(const std::string &text) {
   for (size_t i = 1; i < t.size() && i < 4; i++)
     if (is_cycles_token(t[i])) return true;
   return false;
+}
+
+// The value of a written cycle count "(5)", "(4+1)", "(7 native, 6 emulation)": the sum
+// it opens with.
+int written_count(const std::string &text) {
+  const char *p = text.c_str() + 1;
+  int sum = 0;
+  for (;;) {
+    char *end = nullptr;
+    long v = strtol(p, &end, 10);
+    if (end == p) break;
+    sum += (int)v;
+    if (*end != '+') break;
+    p = end + 1;
+  }
+  return sum;
 }
 
 bool is_count_token(const std::string &t) { return !t.empty() && strspn(t.c_str(), "0123456789") == t.size(); }
@@ -323,6 +553,8 @@ bool parse_instrs(const std::vector<std::string> &t, size_t *i, Block *b, uint32
       repeat = atoi(t[*i + 1].c_str());
       *i += 2;
     }
+    bool has_count = false, per_copy = repeat == 1;
+    std::string count;
     if (*i < t.size() && find_mnemonic(t[*i])) {
       // cycles written once for a run of one-byte instructions
     } else if (*i >= t.size() || !is_cycles_token(t[*i])) {
@@ -330,21 +562,43 @@ bool parse_instrs(const std::vector<std::string> &t, size_t *i, Block *b, uint32
       return false;
     } else {
       // A cycle count may run over several words: "(7 native, 6 emulation)".
-      while (t[*i].back() != ')' && *i + 1 < t.size()) (*i)++;
+      has_count = true;
+      count = t[*i];
+      while (t[*i].back() != ')' && *i + 1 < t.size()) count += " " + t[++*i];
       (*i)++;
       if (*i + 1 < t.size() && t[*i] == "x" && is_count_token(t[*i + 1])) {  // "(2) x 4"
         repeat = atoi(t[*i + 1].c_str());
+        per_copy = true;
         *i += 2;
       }
     }
+    const size_t first = b->instrs.size();
     for (int r = 0; r < repeat; r++) {
       in.offset = *off;
+      in.w = *w;
       in.length = instruction_length(in.mn, in.operand, w, err);
       if (!in.length) return false;
       // PLP, and a callee, may leave other widths.
-      if (in.mn == "PLP" || in.mn == "JSR" || in.mn == "JSL") *w = Widths{};
+      if (in.mn == "PLP") *w = Widths{};
+      if (in.mn == "JSR" || in.mn == "JSL") {
+        Widths before = *w;
+        *w = Widths{};
+        w->call_m = before.m ? before.m : before.call_m;
+        w->call_x = before.x ? before.x : before.call_x;
+      }
       *off += (uint32_t)in.length;
       b->instrs.push_back(in);
+    }
+    if (has_count) {
+      // "(c)" after "MN xN" counts all N; "(c) x N" each of them.
+      int value = written_count(count);
+      for (size_t k = per_copy ? first : b->instrs.size() - 1; k < b->instrs.size(); k++) {
+        Instr &c = b->instrs[k];
+        c.written = value;
+        c.written_text = count;
+        c.run = (int)(k + 1 - (k == first || !per_copy ? b->run_from : k));
+      }
+      b->run_from = b->instrs.size();
     }
   }
   return true;
@@ -355,7 +609,8 @@ bool parse_listing(const std::string &text, Block *b, Widths *w, std::string *er
   size_t eq = total_at(text);
   std::string body = text.substr(0, eq);
   std::string tail = eq == std::string::npos ? "" : text.substr(eq);
-  if (text.find("estimate") != std::string::npos || text.find("est.") != std::string::npos) b->estimate = true;
+  if (text.find("estimate") != std::string::npos || text.find("est.") != std::string::npos)
+    b->estimate = b->marked = true;
   if (body.rfind("est. ", 0) == 0) body = body.substr(5);
   std::string clean = body;
   for (size_t k = 0; k < clean.size(); k++)
@@ -372,8 +627,30 @@ bool parse_listing(const std::string &text, Block *b, Widths *w, std::string *er
     b->header = (uint32_t)strtoul(t[0].c_str() + 2, nullptr, 16);
     i = 1;
   }
+  if (eq != std::string::npos) {
+    char *end = nullptr;
+    long v = strtol(text.c_str() + eq + 2, &end, 10);
+    b->has_total = end != text.c_str() + eq + 2;
+    b->total = (int)v;
+  }
   uint32_t off = 0;
   bool ok = parse_instrs(t, &i, b, &off, w, err);
+  // An immediate's digits that contradict an assumed width show the assumption wrong for the
+  // instructions before it that had only that assumption.
+  for (size_t k = 0; ok && k < b->instrs.size(); k++) {
+    const Instr &in = b->instrs[k];
+    const Mnemonic *m = find_mnemonic(in.mn);
+    int digits = in.operand[0] == '#' ? hex_digits(in.operand) : 0;
+    if (!m || (digits != 2 && digits != 4) || (m->imm != kImmM && m->imm != kImmX)) continue;
+    int written = digits == 2 ? 1 : 2;
+    bool acc = m->imm == kImmM;
+    if ((acc ? in.w.m : in.w.x) || (acc ? in.w.call_m : in.w.call_x) == written) continue;
+    for (size_t j = k + 1; j-- > 0;) {
+      Instr &p = b->instrs[j];
+      if (acc ? p.w.m : p.w.x) break;
+      (acc ? p.w.call_m : p.w.call_x) = 0;
+    }
+  }
   b->has_instrs = ok && !b->instrs.empty();
   b->length = off;
   return ok;
@@ -444,14 +721,20 @@ const MacroForm kForms[] = {
 
 bool ident_char(char c) { return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
+// Whether a call of `name` starts at p of code (not inside a longer name).
+bool call_at(const std::string &code, size_t p, const char *name) {
+  size_t n = strlen(name);
+  return (p == 0 || !ident_char(code[p - 1])) && code.compare(p, n, name) == 0 && p + n < code.size() &&
+         code[p + n] == '(';
+}
+
 // The address-naming macros of one code line, in order.
 std::vector<Site> line_sites(const std::string &code, int line) {
   std::vector<Site> out;
   for (size_t p = 0; p < code.size(); p++) {
-    if (p > 0 && ident_char(code[p - 1])) continue;
     for (const MacroForm &f : kForms) {
       size_t n = strlen(f.name);
-      if (code.compare(p, n, f.name) != 0 || p + n >= code.size() || code[p + n] != '(') continue;
+      if (!call_at(code, p, f.name)) continue;
       std::vector<std::string> a = macro_args(code, p + n);
       Site s;
       s.kind = f.kind;
@@ -502,6 +785,69 @@ std::string hex24(uint32_t a) {
   return b;
 }
 
+// The charge argument of the first block charge on a code line; false when there is none.
+bool find_charge(const std::string &code, std::string *arg) {
+  static const struct {
+    const char *name;
+    int arg;
+  } kCharges[] = {{"ZV_CHARGE", 0}, {"ZV_BLOCK", 1}, {"ZV_BLOCK_WATCH", 0}, {"zv_charge", 1}, {"loop_head", 1}};
+  for (size_t p = 0; p < code.size(); p++) {
+    for (const auto &c : kCharges) {
+      if (!call_at(code, p, c.name)) continue;
+      std::vector<std::string> a = macro_args(code, p + strlen(c.name));
+      if ((int)a.size() <= c.arg || (c.arg == 1 && trim(a[0]) != "ctx" && strcmp(c.name, "ZV_BLOCK") != 0))
+        return false;
+      *arg = trim(a[c.arg]);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The value of a charge written as numbers with +, - and *; false for anything else.
+bool eval_sum(const std::string &text, int *value) {
+  struct Parser {
+    const char *p;
+    bool ok = true;
+    void ws() { while (*p == ' ') p++; }
+    int atom() {
+      ws();
+      if (*p == '(') {
+        p++;
+        int v = sum();
+        ws();
+        if (*p != ')') ok = false;
+        else p++;
+        return v;
+      }
+      if (*p < '0' || *p > '9') {
+        ok = false;
+        return 0;
+      }
+      int v = 0;
+      while (*p >= '0' && *p <= '9') v = v * 10 + (*p++ - '0');
+      return v;
+    }
+    int product() {
+      int v = atom();
+      for (ws(); *p == '*'; ws()) p++, v *= atom();
+      return v;
+    }
+    int sum() {
+      int v = product();
+      for (ws(); *p == '+' || *p == '-'; ws()) {
+        char o = *p++;
+        int r = product();
+        v = o == '+' ? v + r : v - r;
+      }
+      return v;
+    }
+  } ps{text.c_str()};
+  *value = ps.sum();
+  ps.ws();
+  return ps.ok && *ps.p == 0;
+}
+
 // A function definition at column 0: "ZevazeResult name(...) {" or a helper of the same form.
 bool function_head(const std::string &l, std::string *name) {
   if (l.empty() || l[0] == ' ' || l[0] == '/' || l[0] == '#' || l[0] == '}') return false;
@@ -536,6 +882,13 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
       head += " " + trim(lines[++last]);
     if (!function_head(head, &name)) continue;
     i = last;
+    // The widths each label is reached with, from the gotos, branches and fall-through of the
+    // pass before; the passes repeat until they settle, and the last one is the routine.
+    std::map<std::string, Widths> into, seen;
+    size_t end = i;
+    for (int pass = 0;; pass++) {
+    Report scratch;
+    Report *rp = &scratch;
     Routine r;
     r.file = path;
     r.name = name;
@@ -548,6 +901,12 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
     }
     bool in_estimate = false;
     bool pending_entry = false;
+    bool reach = true;  // the line is reached from the one before
+    struct Nest {
+      Widths before, then_end;
+      bool has_then = false, then_reach = false;
+    };
+    std::vector<Nest> nests;  // the widths at each open brace
     int depth = 0;  // braces inside the body
     // Adds the listing `all` (first line `first`) as the routine's next block.
     auto add_block = [&](const std::string &all, int first) {
@@ -558,8 +917,8 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
       std::string err;
       if (!parse_listing(all, &b, &w, &err)) {
         bool estimate = b.estimate || (in_estimate && !b.has_header);
-        if (!estimate) rep->add(path, first, "listing not read in " + name + ": " + err);
-        else rep->unread.push_back(path + ":" + std::to_string(first) + ": " + name + ": " + err);
+        if (!estimate) rp->add(path, first, "listing not read in " + name + ": " + err);
+        else rp->unread.push_back(path + ":" + std::to_string(first) + ": " + name + ": " + err);
         b.has_instrs = false;
         b.instrs.clear();
         b.estimate = true;  // unread: nothing in it is fixed
@@ -604,8 +963,19 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
         add_block(all, first);
         continue;
       }
-      // A label: the widths are those of whichever path comes in, so the written digits rule.
-      if (!t.empty() && t.back() == ':' && t.find(' ') == std::string::npos && t.rfind("default", 0) != 0) w = Widths{};
+      if (!t.empty() && !r.blocks.empty()) r.blocks.back().code_after = true;
+      // A label: the lengths take the written digits, the cycles the widths every path into
+      // it agrees on.
+      if (!t.empty() && t.back() == ':' && t.find(' ') == std::string::npos && t.rfind("default", 0) != 0) {
+        std::string label = t.substr(0, t.size() - 1);
+        Widths in = known_widths(w);
+        auto f = into.find(label);
+        if (f != into.end()) in = reach ? join_widths(in, f->second) : f->second;
+        else if (!reach) in = Widths{};
+        if (reach) note_widths(&seen, label, known_widths(w));
+        w = assumed_widths(in);
+        reach = true;
+      }
       // Code, with a listing perhaps written after it on the line.
       std::string code = t;
       size_t cm = code.find("//");
@@ -625,10 +995,58 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
         // is not the one the code falls through to.
         if (code.find("case ") != std::string::npos || code.find("default:") != std::string::npos)
           flow_break = true;
+        // Where paths part and meet: an if's body starts with the widths before it, and after
+        // it they are what both ways agree on.
+        bool has_else = code.find("else") != std::string::npos;
+        bool else_open = false;
         for (char ch : code) {
-          if (ch == '{') depth++;
-          if (ch == '}') depth--;
+          if (ch == '{') {
+            depth++;
+            if (else_open) else_open = false;
+            else nests.push_back(Nest{known_widths(w), Widths{}, false, false});
+          }
+          if (ch == '}') {
+            depth--;
+            if (nests.empty()) continue;
+            Nest &n = nests.back();
+            if (has_else && !n.has_then) {
+              n.has_then = true;
+              n.then_end = known_widths(w);
+              n.then_reach = reach;
+              w = assumed_widths(n.before);
+              reach = true;
+              else_open = code.find('{', code.find("else")) != std::string::npos;
+              if (!else_open) nests.pop_back();  // "} else op(...);" on one line
+              continue;
+            }
+            Widths a = n.has_then ? n.then_end : n.before;
+            bool a_reach = n.has_then ? n.then_reach : true;
+            Widths after = !reach ? a : !a_reach ? known_widths(w) : join_widths(a, known_widths(w));
+            if (!reach && !a_reach) after = Widths{};
+            w = assumed_widths(after);
+            reach = true;
+            nests.pop_back();
+          }
           if (!r.blocks.empty() && depth < r.blocks.back().depth) r.blocks.back().breaks_after = true;
+        }
+        // Gotos and branches carry the widths to their labels.
+        for (size_t at = code.find("goto "); at != std::string::npos; at = code.find("goto ", at + 5)) {
+          if (at > 0 && ident_char(code[at - 1])) continue;
+          size_t e = at + 5;
+          while (e < code.size() && ident_char(code[e])) e++;
+          note_widths(&seen, code.substr(at + 5, e - at - 5), known_widths(w));
+        }
+        for (size_t b = code.find("OP_BRANCH("); b != std::string::npos; b = code.find("OP_BRANCH(", b + 10)) {
+          std::vector<std::string> a = macro_args(code, b + 9);
+          if (a.size() == 2) note_widths(&seen, trim(a[1]), known_widths(w));
+        }
+        if (!r.blocks.empty() && !r.blocks.back().has_charge) {
+          Block &b = r.blocks.back();
+          if (find_charge(code, &b.charge_text)) {
+            b.has_charge = true;
+            b.charge_line = (int)j + 1;
+            b.charge_literal = eval_sum(b.charge_text, &b.charge);
+          }
         }
         // A second charge after a listing: the code goes on past what the listing covers.
         if (code.find("ZV_CHARGE(") != std::string::npos || code.find("ZV_BLOCK") != std::string::npos) {
@@ -648,9 +1066,28 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
       }
       if (flow_break && !r.blocks.empty()) r.blocks.back().breaks_after = true;
       if (flow_break) pending_entry = false;
+      bool ends = flow_break || code.find("break;") != std::string::npos || code.find("continue;") != std::string::npos;
+      for (const Site &st : ss)
+        if (st.kind == Site::kRts || st.kind == Site::kRtl || st.kind == Site::kJmp) ends = true;
+      if (ends && code.find('}') == std::string::npos) reach = false;
     }
-    i = j;
+    end = j;
+    bool settled = seen.size() == into.size();
+    for (const auto &kv : seen) {
+      auto f = into.find(kv.first);
+      if (f == into.end() || f->second.m != kv.second.m || f->second.x != kv.second.x) settled = false;
+    }
+    if (!settled && pass < 4) {
+      into = seen;
+      seen.clear();
+      continue;
+    }
+    rep->errors.insert(rep->errors.end(), scratch.errors.begin(), scratch.errors.end());
+    rep->unread.insert(rep->unread.end(), scratch.unread.begin(), scratch.unread.end());
     if (!r.blocks.empty() || !r.loose.empty()) out->push_back(r);
+    break;
+    }
+    i = end;
   }
 }
 
@@ -774,6 +1211,66 @@ void check_routine(Routine &r, const std::vector<uint32_t> &tables, Report *rep)
   }
 }
 
+std::string block_at(const Block &b) { return b.has_header ? " [" + hex24(b.header) + "]" : ""; }
+
+int sum_of_counts(const Block &b) {
+  int sum = 0;
+  for (const Instr &in : b.instrs)
+    if (in.written > 0) sum += in.written;
+  return sum;
+}
+
+// The cycles of every exact listing against its written counts, its total and its charge.
+void check_cycles(const Routine &r, Report *rep) {
+  for (size_t k = 0; k < r.blocks.size(); k++) {
+    const Block &b = r.blocks[k];
+    // A charge after listings written one after another, each with its own total, is their sum.
+    if (b.has_charge && b.charge_literal) {
+      // A marked estimate among them leaves the charge an estimate too.
+      int listed = 0;
+      bool exact = true, several = false;
+      for (size_t g = k + 1; g-- > 0;) {
+        const Block &p = r.blocks[g];
+        if (g < k && (p.code_after || p.has_charge)) break;
+        several |= g < k;
+        if (p.marked || (!p.has_total && !p.has_instrs)) exact = false;
+        listed += p.has_total ? p.total : sum_of_counts(p);
+      }
+      if (exact && b.charge != listed)
+        rep->add_cycles(r.file, b.charge_line,
+                        r.name + block_at(b) + ": the block is charged " + b.charge_text + " but its listing" +
+                            (several ? "s total " : b.has_total ? " totals " : " sums to ") + std::to_string(listed));
+    }
+    if (b.marked || !b.has_instrs) continue;
+    std::string at = block_at(b);
+    int lo = 0, hi = 0, sum = 0;
+    for (const Instr &in : b.instrs) {
+      int l = 0, h = 0;
+      std::string err;
+      if (!instruction_cycles(in.mn, in.operand, in.w, &l, &h, &err)) {
+        rep->add_cycles(r.file, b.line, r.name + at + ": " + err);
+        l = h = in.written;
+      }
+      if (is_branch(in.mn) && in.mn != "BRA") h += 1;  // the path may take it
+      lo += l, hi += h;
+      if (in.written < 0) continue;
+      std::string name = in.mn + (in.operand.empty() ? "" : " " + in.operand);
+      if (in.written < lo || in.written > hi) {
+        std::string want = std::to_string(lo) + (hi != lo ? " or " + std::to_string(hi) : "");
+        rep->add_cycles(r.file, b.line,
+                        r.name + at + ": " + name + " written " + in.written_text + ", 65816 cycles " + want +
+                            (in.run > 1 ? " (with the " + std::to_string(in.run - 1) + " before it)" : ""));
+      }
+      sum += in.written;
+      lo = hi = 0;
+    }
+    if (b.has_total && b.total != sum)
+      rep->add_cycles(r.file, b.line,
+                      r.name + at + ": the listing's total is " + std::to_string(b.total) + " but its counts sum to " +
+                          std::to_string(sum));
+  }
+}
+
 // The ROM tables (and ROM data) that lie between routines in the code banks: no listing may
 // cover the first byte of one.
 const uint32_t kRomTables[] = {
@@ -810,7 +1307,10 @@ Report check_text(const std::string &path, const std::string &text, std::vector<
   std::vector<Routine> rs;
   parse_file(path, text, &rs, &rep);
   std::vector<uint32_t> tables(kRomTables, kRomTables + sizeof kRomTables / sizeof kRomTables[0]);
-  for (Routine &r : rs) check_routine(r, tables, &rep);
+  for (Routine &r : rs) {
+    check_routine(r, tables, &rep);
+    check_cycles(r, &rep);
+  }
   if (routines) *routines = rs;
   return rep;
 }
@@ -839,42 +1339,72 @@ void list_sources(const std::string &dir, std::vector<std::string> *out) {
   closedir(d);
 }
 
-TEST(RoutineListings, EveryListingLandsOnTheAddressesItsCodeNames) {
+// Every routine of the game, read once for the tests below.
+struct GameScan {
+  std::vector<std::string> errors, cycles, unread;
+  size_t routines = 0, blocks = 0, estimates = 0;
+  size_t marked = 0;  // estimates marked themselves (the rest follow one without an address)
+};
+
+const GameScan &game_scan() {
+  static GameScan g;
+  static bool done = false;
+  if (done) return g;
+  done = true;
   std::vector<std::string> files;
   list_sources(std::string(HOVRA_SOURCE_DIR) + "/game", &files);
-  ASSERT_FALSE(files.empty());
-  std::vector<std::string> errors, unread;
-  size_t routines = 0, blocks = 0, estimates = 0;
   for (const std::string &f : files) {
     std::string text;
-    ASSERT_TRUE(read_file(f, &text)) << f;
+    if (!read_file(f, &text)) {
+      g.errors.push_back(f + ": not readable");
+      continue;
+    }
     std::vector<Routine> rs;
     Report rep = check_text(f.substr(strlen(HOVRA_SOURCE_DIR) + 1), text, &rs);
-    routines += rs.size();
+    g.routines += rs.size();
     for (const Routine &r : rs) {
-      blocks += r.blocks.size();
-      for (const Block &b : r.blocks) estimates += b.estimate;
+      g.blocks += r.blocks.size();
+      for (const Block &b : r.blocks) g.estimates += b.estimate, g.marked += b.marked;
     }
-    errors.insert(errors.end(), rep.errors.begin(), rep.errors.end());
-    unread.insert(unread.end(), rep.unread.begin(), rep.unread.end());
+    g.errors.insert(g.errors.end(), rep.errors.begin(), rep.errors.end());
+    g.cycles.insert(g.cycles.end(), rep.cycles.begin(), rep.cycles.end());
+    g.unread.insert(g.unread.end(), rep.unread.begin(), rep.unread.end());
   }
-  // Every routine the check could not read in full is named, so that none is skipped unseen.
-  printf("%zu routines, %zu listings (%zu estimates); estimate texts not read as instructions: %zu\n",
-         routines, blocks, estimates, unread.size());
-  for (const std::string &u : unread) printf("  %s\n", u.c_str());
+  return g;
+}
+
+std::string lines_of(const std::vector<std::string> &v) {
   std::string all;
-  for (const std::string &e : errors) all += e + "\n";
-  EXPECT_TRUE(errors.empty()) << errors.size() << " problems in " << routines << " routines ("
-                              << blocks << " listings):\n" << all;
-  EXPECT_GT(blocks, 1000u);
+  for (const std::string &e : v) all += e + "\n";
+  return all;
+}
+
+TEST(RoutineListings, EveryListingLandsOnTheAddressesItsCodeNames) {
+  const GameScan &g = game_scan();
+  // Every routine the check could not read in full is named, so that none is skipped unseen.
+  printf("%zu routines, %zu listings: %zu exact, %zu estimates (%zu marked, %zu placed after one; their cycles "
+         "are checked); estimate texts not read as instructions: %zu\n",
+         g.routines, g.blocks, g.blocks - g.estimates, g.estimates, g.marked, g.estimates - g.marked, g.unread.size());
+  for (const std::string &u : g.unread) printf("  %s\n", u.c_str());
+  EXPECT_TRUE(g.errors.empty()) << g.errors.size() << " problems in " << g.routines << " routines ("
+                                << g.blocks << " listings):\n" << lines_of(g.errors);
+  EXPECT_GT(g.blocks, 1000u);
+}
+
+// Each exact listing's counts are the 65816 cycles of its instructions, its total their sum
+// and the block's charge that total.
+TEST(RoutineListings, EveryExactListingCostsWhatItsInstructionsCost) {
+  const GameScan &g = game_scan();
+  EXPECT_TRUE(g.cycles.empty()) << g.cycles.size() << " cycle mismatches in " << g.routines << " routines:\n"
+                                << lines_of(g.cycles);
 }
 
 // A small routine whose listing fits: entry, a call, a branch target and its return.
 const char kFittingRoutine[] = R"(
 ZevazeResult bank_00_9000_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x009000);
-  // [$9000] LDA #$01 (2) STA $0B20 (5) JSR $9100 (6) = 13
-  ZV_CHARGE(13);
+  // [$9000] LDA #$01 (2) STA $0B20 (4) JSR $9100 (6) = 12
+  ZV_CHARGE(12);
   ZV_JSR(0x009005, 0x009100, bank_00_9100);
   // [$9008] REP #$20 (3) LDA #$1234 (3) BNE (2) = 8
   ZV_CHARGE(8);
@@ -896,15 +1426,11 @@ std::string with(const char *from, const char *to) {
   return s;
 }
 
-std::string joined(const Report &r) {
-  std::string all;
-  for (const std::string &e : r.errors) all += e + "\n";
-  return all;
-}
+std::string joined(const Report &r) { return lines_of(r.errors) + lines_of(r.cycles); }
 
 TEST(RoutineListings, AFittingListingPasses) {
   Report r = check_text("fixture.cpp", kFittingRoutine);
-  EXPECT_TRUE(r.errors.empty()) << joined(r);
+  EXPECT_TRUE(r.errors.empty() && r.cycles.empty()) << joined(r);
 }
 
 // Each fault, planted in the fitting routine, and a word of the message it must give.
@@ -912,7 +1438,7 @@ TEST(RoutineListings, FaultsInAListingAreReported) {
   struct Case {
     const char *what, *from, *to, *message;
   } cases[] = {
-      {"one byte too many", "STA $0B20 (5)", "STA $700B20 (5)",
+      {"one byte too many", "STA $0B20 (4)", "STA $700B20 (5)",
        "the listing before ends at $00:9009 but this block starts at $00:9008"},
       {"one byte too few before a named block", "REP #$20 (3) LDA #$1234 (3)", "REP #$20 (3) LDA $12 (3)",
        "ends at $00:900E but this block starts at $00:900F"},
@@ -921,10 +1447,25 @@ TEST(RoutineListings, FaultsInAListingAreReported) {
       {"an 8-bit immediate after REP #$20", "LDA #$1234 (3)", "LDA #$34 (3)", "written for the other register width"},
       {"a return site off its listing", "ZV_RTS(0x009011)", "ZV_RTS(0x009012)", "by RTS at $00:9012"},
       {"a block head off its listing", "ZV_BLOCK(0x009011, 6)", "ZV_BLOCK(0x009010, 6)", "by ZV_BLOCK"},
-      {"a call yielding inside an estimate", "= 13", "= 13 (estimate)",
+      {"a call yielding inside an estimate", "= 12", "= 12 (estimate)",
        "JSR at $00:9005 yields at an address no exact listing fixes"},
       {"a text that is not an instruction list", "[$900F] SEP #$20 (3)", "[$900F] SEP #$20 twice (3)",
        "listing not read"},
+      {"a written count that is not the instruction's cycles", "STA $0B20 (4) JSR $9100 (6) = 12\n  ZV_CHARGE(12);",
+       "STA $0B20 (5) JSR $9100 (6) = 13\n  ZV_CHARGE(13);",
+       "bank_00_9000_M1X1 [$00:9000]: STA $0B20 written (5), 65816 cycles 4"},
+      {"a 16-bit immediate without its extra cycle", "LDA #$1234 (3) BNE (2) = 8\n  ZV_CHARGE(8);",
+       "LDA #$1234 (2) BNE (2) = 7\n  ZV_CHARGE(7);", "LDA #$1234 written (2), 65816 cycles 3"},
+      {"an indexed read with 16-bit index registers without its extra", "REP #$20 (3) LDA #$1234 (3) BNE (2) = 8",
+       "REP #$30 (3) LDA $1234,X (5) BNE (2) = 8", "LDA $1234,X written (5), 65816 cycles 6"},
+      {"a branch written neither falling through nor taken", "BNE (2) = 8\n  ZV_CHARGE(8);",
+       "BNE (4) = 10\n  ZV_CHARGE(10);", "BNE written (4), 65816 cycles 2 or 3"},
+      {"a total that is not the sum of its counts", "BNE (2) = 8\n  ZV_CHARGE(8);", "BNE (2) = 9\n  ZV_CHARGE(9);",
+       "[$00:9008]: the listing's total is 9 but its counts sum to 8"},
+      {"a charge that differs from its listing's total", "ZV_CHARGE(8);", "ZV_CHARGE(9);",
+       "[$00:9008]: the block is charged 9 but its listing totals 8"},
+      {"a block head's charge that differs", "ZV_BLOCK(0x009011, 6)", "ZV_BLOCK(0x009011, 3 + 4)",
+       "[$00:9011]: the block is charged 3 + 4 but its listing totals 6"},
       {"a listing over a ROM table", "[$9008] REP #$20 (3)", "[$9008] REP #$20 (3) NOP (2) NOP (2)",
        "covers the ROM table"},
   };
@@ -941,16 +1482,45 @@ TEST(RoutineListings, FaultsInAListingAreReported) {
     } else {
       for (Routine &r : rs) check_routine(r, {}, &rep);
     }
+    for (Routine &r : rs) check_cycles(r, &rep);
     EXPECT_NE(joined(rep).find(c.message), std::string::npos) << joined(rep);
   }
+}
+
+// A label takes the widths its branches bring: here the 16-bit accumulator of the branch,
+// not the 8 bits that the listing before it (which returns) leaves.
+TEST(RoutineListings, ALabelTakesTheWidthsItsBranchesBring) {
+  const char routine[] = R"(
+ZevazeResult bank_00_9000_M1X1(CpuContext *ctx) {
+  ZV_ENTER(0x009000);
+  // [$9000] REP #$20 (3) LDA $12 (4) BEQ (2) = 9
+  ZV_CHARGE(9);
+  OP_BRANCH(ctx->flag_z, wide);
+  // [$9006] SEP #$20 (3) RTS (6) = 9
+  ZV_CHARGE(9);
+  ZV_RTS(0x009008);
+wide:
+  // [$9009] STA $14 (4) RTS (6) = 10
+  ZV_BLOCK(0x009009, 10);
+  ZV_RTS(0x00900B);
+}
+)";
+  Report r = check_text("fixture.cpp", routine);
+  EXPECT_TRUE(r.errors.empty() && r.cycles.empty()) << joined(r);
+  std::string narrow = routine;
+  narrow.replace(narrow.find("STA $14 (4) RTS (6) = 10"), 24, "STA $14 (3) RTS (6) = 9");
+  narrow.replace(narrow.find("0x009009, 10"), 12, "0x009009, 9");
+  r = check_text("fixture.cpp", narrow);
+  EXPECT_NE(joined(r).find("bank_00_9000_M1X1 [$00:9009]: STA $14 written (3), 65816 cycles 4"), std::string::npos)
+      << joined(r);
 }
 
 // The watch-only forms do not yield, so an estimate may hold them; a named start may still
 // be a block head that yields.
 TEST(RoutineListings, AnEstimateMayHoldWatchOnlyFormsAndYieldOnlyAtItsNamedStart) {
   std::string text = with("ZV_JSR(0x009005", "ZV_JSR_WATCH(0x009005");
-  size_t p = text.find("= 13");
-  text.replace(p, 4, "= 13 (estimate)");
+  size_t p = text.find("= 12");
+  text.replace(p, 4, "= 12 (estimate)");
   Report r = check_text("fixture.cpp", text);
   EXPECT_TRUE(r.errors.empty()) << joined(r);
 }

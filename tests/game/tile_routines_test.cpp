@@ -121,8 +121,9 @@ TEST_F(TileTest, RunWordLoader) {
   g_cpu.db = 0x0F;
   uint64_t before = g_cpu.cycles;
   EXPECT_EQ(jsr_call(bank_03_9881_M1X0), 0);
-  // LDA abs,Y (4) AND # (2) ORA # (2) STA dp (3) LDA abs,Y (4) STA dp (3) INY INY (4) RTS (6)
-  EXPECT_EQ(g_cpu.cycles - before, 28u);
+  // LDA abs,Y with 16-bit X (5) AND # (2) ORA # (2) STA dp (3) LDA abs,Y (5) STA dp (3) INY INY (4)
+  // RTS (6)
+  EXPECT_EQ(g_cpu.cycles - before, 30u);
   EXPECT_EQ(gh_peek(0x00000B), 0xDC);
   EXPECT_EQ(gh_peek(0x00000A), 0x9A);
   EXPECT_EQ(g_cpu.y, 0x0042);
