@@ -36,7 +36,8 @@ script+="quit"
   { cat "$scratch/launcher.log" >&2; exit 1; }
 
 (cd "$build/tests" && HOVRA_UI_SHOTS="$out" xvfb ./test_host \
-  --gtest_filter=OverlayTest.MenuTextsFitTheirRowsAtEverySize >"$scratch/overlay.log" 2>&1) ||
+  --gtest_filter='OverlayTest.MenuTextsFitTheirRowsAtEverySize:OverlayTest.AFailedSaveIsShownAsNotSaved' \
+  >"$scratch/overlay.log" 2>&1) ||
   { cat "$scratch/overlay.log" >&2; exit 1; }
 
 ls -1 "$out"/*.png

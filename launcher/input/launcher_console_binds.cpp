@@ -204,10 +204,11 @@ void launcher_binds_save_psx_gamepad(launcher_model *m, int player) {
   launcher_binds_refresh_player(m, player);
 }
 
-void launcher_binds_save_psx_keyboard(launcher_model *m, int player) {
-  if (!is_psx(m) || player < 1 || player > LAUNCHER_MAX_PLAYERS) return;
-  pnk_psx_binds_save(keybinds_path());
+int launcher_binds_save_psx_keyboard(launcher_model *m, int player) {
+  if (!is_psx(m) || player < 1 || player > LAUNCHER_MAX_PLAYERS) return 0;
+  const int ok = pnk_psx_binds_save(keybinds_path()) ? 1 : 0;
   launcher_binds_refresh_player(m, player);
+  return ok;
 }
 
 void launcher_binds_delete_psx_gamepad(launcher_model *m, int player) {

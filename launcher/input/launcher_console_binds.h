@@ -30,7 +30,8 @@ void launcher_binds_apply_psx_pad_profile(launcher_model *model, int player);
 // Players 1..8.
 void launcher_binds_rename_psx_gamepad(launcher_model *model, int player, const char *name);
 void launcher_binds_save_psx_gamepad(launcher_model *model, int player);
-void launcher_binds_save_psx_keyboard(launcher_model *model, int player);
+// Writes the keyboard bindings; 1 when the file was written, 0 when not (or not a PSX model).
+int launcher_binds_save_psx_keyboard(launcher_model *model, int player);
 void launcher_binds_delete_psx_gamepad(launcher_model *model, int player);
 
 int launcher_binds_psx_known_count(void);
