@@ -206,8 +206,18 @@ float launcher_game_picture_height(const launcher_model *m, float avail) {
   if (m->has_save_path) fixed += 140.0f;
   if (m->password_text_path && m->password_text_path[0]) fixed += 96.0f;
   if (m->msu1_patch_offer) fixed += 198.0f;
-  const float h = avail - fixed;
-  return h < 248.0f ? 248.0f : h > 368.0f ? 368.0f : h;
+  // A ROM with a problem has a second status line (of about two lines of text).
+  char status[64], detail[8];
+  launcher_media_status(m, status, sizeof status, detail, sizeof detail);
+  const float problem = !disc && detail[0] ? 40.0f : 0.0f;
+  fixed += problem;
+  float h = avail - fixed;
+  h = h < 248.0f ? 248.0f : h > 368.0f ? 368.0f : h;
+  // The browse button, a new player's first action, stays in view under the picture: the
+  // status line, the facts and the button.
+  const float below = 160.0f + problem;
+  if (!disc && h > avail - below) h = avail - below;
+  return h < 96.0f ? 96.0f : h;
 }
 
 void launcher_browse_label(launcher_model *m, char *out, size_t size) {
@@ -430,7 +440,7 @@ void launcher_panel_game_draw(launcher_model *m, const launcher_theme *th) {
       ImGui::TableNextColumn();
       ImGui::TextUnformatted(v);
     };
-    if (!disc && m->media_selected && m->region && m->region[0]) row("Region", m->region);
+    if (!disc && launcher_model_rom_verified(m) && m->region && m->region[0]) row("Region", m->region);
     row("File", m->media_file_name);
     ImGui::EndTable();
   }

@@ -45,7 +45,8 @@ const char *launcher_player_device_status(const launcher_model *model, int playe
 // The disc verdict line, disc combo and verification checklist within `width`.
 void launcher_disc_selection(launcher_model *model, const launcher_theme *theme, float width);
 // The game card's picture height for an available height: the fixed parts of the card taken
-// away, clamped 248..368.
+// away, clamped 248..368; for a cartridge no taller than leaves the status line, the facts and
+// the browse button in view below it (at least 96).
 float launcher_game_picture_height(const launcher_model *model, float available_height);
 // The browse button's label (48 bytes).
 void launcher_browse_label(launcher_model *model, char *out, size_t size);

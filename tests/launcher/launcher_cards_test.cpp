@@ -188,11 +188,17 @@ TEST_F(Cards, PictureHeightStaysWithinItsBounds) {
   init(rom.c_str());
   model->has_save_path = 1;
   model->msu1_patch_offer = 1;
-  EXPECT_EQ(launcher_game_picture_height(model.get(), 300), 248.0f);
+  EXPECT_EQ(launcher_game_picture_height(model.get(), 600), 248.0f);
+  // Where that would push the browse button out of view, the picture gives way.
+  EXPECT_EQ(launcher_game_picture_height(model.get(), 350), 190.0f);
+  EXPECT_EQ(launcher_game_picture_height(model.get(), 100), 96.0f);
   model->has_save_path = 0;
   model->msu1_patch_offer = 0;
   EXPECT_EQ(launcher_game_picture_height(model.get(), 2000), 368.0f);
   EXPECT_EQ(launcher_game_picture_height(model.get(), 198 + 300), 300.0f);
+  // A ROM with a problem has a second status line.
+  init(path("gone.sfc").c_str());
+  EXPECT_EQ(launcher_game_picture_height(model.get(), 350), 150.0f);
 }
 
 TEST_F(Cards, BrowseOffersTheSnesPatternsAndAppliesTheChoice) {
