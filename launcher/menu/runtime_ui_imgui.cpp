@@ -129,11 +129,24 @@ bool hover_selects() {
   return ImGui::IsItemHovered() && (d.x != 0.0f || d.y != 0.0f);
 }
 
+// A row under a resting pointer keeps its own look (lit when selected, else plain): the hover
+// colour shows only while the pointer moves, when hovering selects, so that a row the keys
+// or the gamepad have moved away from does not stay lit under the pointer. Pop after the row.
+void push_row_hover_colour(bool selected) {
+  const ImVec2 d = ImGui::GetIO().MouseDelta;
+  const ImVec4 *c = ImGui::GetStyle().Colors;
+  const ImVec4 resting = selected ? c[ImGuiCol_Header] : ImVec4(0.0f, 0.0f, 0.0f, 0.0f);
+  ImGui::PushStyleColor(ImGuiCol_HeaderHovered, d.x != 0.0f || d.y != 0.0f ? c[ImGuiCol_HeaderHovered] : resting);
+}
+
 void draw_sections(zevaze_runtime_ui *ui, const Layout &l, bool enter) {
   for (size_t i = 0; i < ui->section_count; i++) {
     ImGui::PushID((int)i);
     const bool selected = ui->section_index == i;
-    if (ImGui::Selectable(ui->sections[i], selected, 0, ImVec2(0.0f, l.row))) {
+    push_row_hover_colour(selected);
+    const bool pressed = ImGui::Selectable(ui->sections[i], selected, 0, ImVec2(0.0f, l.row));
+    ImGui::PopStyleColor();
+    if (pressed) {
       ui->section_index = i;
       if (enter) zevaze_runtime_ui_enter_section(ui, i);
     } else if (hover_selects()) {
@@ -179,7 +192,10 @@ void draw_items(zevaze_runtime_ui *ui, const Layout &l, const launcher_theme &th
     const ImVec2 row_min = ImGui::GetCursorScreenPos();
     const float row_right = row_min.x + row_w;
     const ImGuiSelectableFlags flags = (is_range || is_text) ? ImGuiSelectableFlags_AllowOverlap : 0;
-    if (ImGui::Selectable("##setting", selected, flags, ImVec2(0.0f, d))) {
+    push_row_hover_colour(selected);
+    const bool pressed = ImGui::Selectable("##setting", selected, flags, ImVec2(0.0f, d));
+    ImGui::PopStyleColor();
+    if (pressed) {
       ui->item_index = i;
       ui->in_section = 1;
       if (!is_range) zevaze_runtime_ui_adjust_current(ui, 1, 1, 0);

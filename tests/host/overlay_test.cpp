@@ -235,24 +235,28 @@ TEST_F(OverlayTest, F1PausesGameAndAudioChangesAndSavesASettingAndResumes) {
 }
 
 // The selected row's highlight (a shape in the theme's row-highlight colour, in the menu region
-// named `region`), drawn whole inside the region's visible part; "" when it is, else what is
-// wrong.
-static std::string selected_row_fault(const ImDrawData *data, const char *region) {
+// named `region`), drawn whole inside the region's visible part, and no row lit as hovered;
+// "" when so, else what is wrong. `box` (may be NULL) gets the highlight's rectangle.
+static std::string selected_row_fault(const ImDrawData *data, const char *region, layouttest::Box *box = nullptr) {
   launcher_theme th;
   launcher_theme_for_console("snes", &th);
   const ImU32 want = ImGui::ColorConvertFloat4ToU32(ImVec4(th.panel_hover.r, th.panel_hover.g, th.panel_hover.b, 1.0f));
+  const ImU32 hover = ImGui::ColorConvertFloat4ToU32(ImVec4(th.frame_bg.r, th.frame_bg.g, th.frame_bg.b, 1.0f));
   const ImU32 rgb = ~(ImU32)IM_COL32_A_MASK;
-  int whole = 0, cut = 0;
+  int whole = 0, cut = 0, lit = 0;
   for (const layouttest::Piece &p : layouttest::pieces(data)) {
     const char *owner = data->CmdLists[p.list]->_OwnerName;
-    if (p.glyph || (p.col & rgb) != (want & rgb) || !owner || !strstr(owner, region)) continue;
+    if (p.glyph || !owner || !strstr(owner, region)) continue;
+    if ((p.col & rgb) == (hover & rgb)) lit++;
+    if ((p.col & rgb) != (want & rgb)) continue;
     const bool inside = p.box.y0 >= p.clip.y0 - 0.5f && p.box.y1 <= p.clip.y1 + 0.5f &&
                         p.box.x0 >= p.clip.x0 - 0.5f && p.box.x1 <= p.clip.x1 + 0.5f;
     (inside ? whole : cut)++;
+    if (box) *box = p.box;
   }
-  if (whole == 1 && cut == 0) return "";
+  if (whole == 1 && cut == 0 && lit == 0) return "";
   return "selected row in " + std::string(region) + ": " + std::to_string(whole) + " whole, " +
-         std::to_string(cut) + " cut";
+         std::to_string(cut) + " cut, " + std::to_string(lit) + " lit as hovered";
 }
 
 // The menu's texts fit their rows and the selected row is in view: every section (and the
@@ -303,6 +307,30 @@ TEST_F(OverlayTest, MenuTextsFitTheirRowsAtEverySize) {
       write_shot("overlay_" + name, px);
     }
   }
+}
+
+// The pointer resting on a row the keys then move away from: only the selected row is lit.
+TEST_F(OverlayTest, ARestingPointerKeepsNoRowLit) {
+  ASSERT_TRUE(SDL_SetWindowSize(window, 512, 448));
+  SDL_SyncWindow(window);
+  pointer_away();
+  zevaze_runtime_ui *ui = HovraRuntimeUiCore(menu);
+  HovraRuntimeUiOpen(menu);
+  for (int i = 0; i < 2; i++) draw_frame(false);
+  layouttest::Box first = {};
+  ASSERT_EQ(selected_row_fault(ImGui::GetDrawData(), "##content", &first), "");
+  // Onto the first section's row: moving there selects it.
+  SDL_WarpMouseInWindow(window, (first.x0 + first.x1) / 2, (first.y0 + first.y1) / 2);
+  SDL_PumpEvents();
+  for (int i = 0; i < 3; i++) draw_frame(false);
+  EXPECT_EQ(ui->section_index, 0u);
+  EXPECT_EQ(selected_row_fault(ImGui::GetDrawData(), "##content"), "");
+  // Down moves the selection; the row under the resting pointer goes dark.
+  zevaze_runtime_ui_handle_input(ui, ZEVAZE_RUNTIME_UI_INPUT_DOWN, 1, 0);
+  for (int i = 0; i < 2; i++) draw_frame(false);
+  EXPECT_EQ(ui->section_index, 1u);
+  EXPECT_EQ(selected_row_fault(ImGui::GetDrawData(), "##content"), "");
+  pointer_away();
 }
 
 // A change the menu cannot save (config.ini holds a line the writer refuses): the setting
