@@ -97,6 +97,9 @@ void HovraCloseGamepad(void);
 
 // Encodes the records and writes save.srm while saving is enabled.
 void HovraFlushSave(void);
+// SDL's simple message box with the text wrapped to kHovraMessageColumns a line first (the box
+// is as wide as its longest line); `flags` are SDL_MessageBoxFlags.
+void HovraShowMessageBox(uint32_t flags, const char *title, const char *text, struct SDL_Window *window);
 
 typedef struct HovraLoop {
   bool running;

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <SDL3/SDL.h>
@@ -203,7 +204,13 @@ static int settle_rom(HovraSettings *settings, bool bounded, bool headless, bool
     }
   }
   if (settled) return -1;
-  if (!candidate[0] && HovraReadRomCfg(line) && HovraVerifyRom(line)) snprintf(candidate, kPathMax, "%s", line);
+  if (!candidate[0] && HovraReadRomCfg(line)) {
+    struct stat st;
+    if (HovraVerifyRom(line)) snprintf(candidate, kPathMax, "%s", line);
+    else if (!bounded && !headless && stat(line, &st) != 0 && errno == ENOENT)  // a chooser opens next
+      fprintf(stderr, "[Launcher] The remembered ROM is missing: %s (named in %s)\n", shown(line).text,
+              support_path("rom.cfg").text);
+  }
   if ((bounded || headless) && !candidate[0]) {
     if (!HovraReadRomCfg(rom)) {
       fprintf(stderr, "No ROM supplied or cached for the bounded run\n");
@@ -265,7 +272,7 @@ int HovraMain(int argc, char **argv) {
   char msg[512] = "";
   if (!HovraSaveLocationLoad(msg, sizeof msg)) {
     fprintf(stderr, "[Save] %s\n", msg);
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Save folder error", msg, NULL);
+    HovraShowMessageBox(SDL_MESSAGEBOX_ERROR, "Save folder error", msg, NULL);
     return 1;
   }
   HovraSettingsLoad("config.ini", &settings);
@@ -359,11 +366,11 @@ int HovraMain(int argc, char **argv) {
   if (!s_exit_hook) s_exit_hook = atexit(host_report_run_exit_flush) == 0;
   if (save_msg[0]) {
     fprintf(stderr, "[Save] %s\n", save_msg);
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "Save records", save_msg, h.window);
+    HovraShowMessageBox(SDL_MESSAGEBOX_WARNING, "Save records", save_msg, h.window);
   }
   if (g_hovra_records.merge_result > 0)
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "Save records",
-                             "An inherited long lap could not fit in the extension. It remains in the original records.",
+    HovraShowMessageBox(SDL_MESSAGEBOX_WARNING, "Save records",
+                        "An inherited long lap could not fit in the extension. It remains in the original records.",
                              h.window);
 
   h.imgui = hovra_imgui_create(h.window, renderer);

@@ -6,6 +6,7 @@
 
 #include <SDL3/SDL.h>
 
+#include "base/text_wrap.h"
 #include "host/crash_report.h"
 #include "host/frame_entries.h"
 #include "host/host_app.h"
@@ -126,6 +127,12 @@ void HovraCloseGamepad(void) {
 
 // ---- saving ----
 
+void HovraShowMessageBox(uint32_t flags, const char *title, const char *text, SDL_Window *window) {
+  char wrapped[2048];
+  HovraWrapText(text, kHovraMessageColumns, wrapped, sizeof wrapped);
+  SDL_ShowSimpleMessageBox((SDL_MessageBoxFlags)flags, title, wrapped, window);
+}
+
 void HovraFlushSave(void) {
   if (!g_hovra_host.saving_enabled) return;
   char msg[384] = "";
@@ -137,7 +144,7 @@ void HovraFlushSave(void) {
   if (ok) return;
   g_hovra_host.saving_enabled = false;
   fprintf(stderr, "[Save] %s\n", msg);
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Save failed", msg, g_hovra_host.window);
+  HovraShowMessageBox(SDL_MESSAGEBOX_ERROR, "Save failed", msg, g_hovra_host.window);
 }
 
 // ---- events ----

@@ -186,9 +186,10 @@ static int enabled(void *user, const zevaze_runtime_ui_item *item) {
   return 1;
 }
 
-static void save(void *user) {
+// Writes config.ini; 0 when it could not (HovraSettingsSave has said why on stderr).
+static int save(void *user) {
   HovraRuntimeUiContext *ctx = (HovraRuntimeUiContext *)user;
-  if (ctx) HovraSettingsSave(kConfigPath, ctx->settings);
+  return ctx && HovraSettingsSave(kConfigPath, ctx->settings) ? 1 : 0;
 }
 
 void HovraRuntimeUiPauseAudio(HovraRuntimeUiContext *ctx, bool open) {

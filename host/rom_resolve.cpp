@@ -227,8 +227,8 @@ static bool real_chooser(char *out, size_t size) {
     if (run_chooser(cmd, out, size)) return true;
   if (sdl_dialog_chooser(out, size)) return true;
   fprintf(stderr,
-          "[Launcher] No ROM specified and no graphical file chooser found (install zenity or kdialog), and no "
-          "cached rom.cfg.\nPass the ROM path as the first argument.\n");
+          "[Launcher] No ROM to start and no graphical file chooser found to pick one (install zenity, kdialog "
+          "or qarma).\nPass the ROM path as the first argument.\n");
   return false;
 }
 

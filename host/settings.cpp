@@ -239,9 +239,13 @@ int HovraSettingsSave(const char *path, const HovraSettings *settings) {
   size_t size = 0;
   int ok = snprintf(temp, sizeof temp, "%s.tmp", path) < (int)sizeof temp;
   int exists = 0;
+  char why[160] = "the path is too long";
   if (ok) {
     if (HovraFileReadAll(path, kMaxConfigBytes, &data, &size)) exists = 1;
-    else if (errno != ENOENT) ok = 0;
+    else if (errno != ENOENT) {
+      ok = 0;
+      snprintf(why, sizeof why, "it cannot be read (%s)", strerror(errno));
+    }
   }
   if (ok && exists) {
     const char *text = (const char *)data;
@@ -252,6 +256,7 @@ int HovraSettingsSave(const char *path, const HovraSettings *settings) {
     while (ok && HovraTextNextLine(text, size, &pos, &line)) {
       if (line_too_long(&line)) {
         ok = 0;
+        snprintf(why, sizeof why, "it has a line too long to keep");
         break;
       }
       HovraIniSpan t = HovraIniTrim(line.start, line.length);
@@ -285,9 +290,11 @@ int HovraSettingsSave(const char *path, const HovraSettings *settings) {
   free(data);
   if (ok) {
     write_missing(&out, settings, written);
+    if (out.failed) snprintf(why, sizeof why, "out of memory");
     ok = !out.failed && HovraFileReplace(path, temp, out.data, out.size, NULL);
+    if (!ok && !out.failed) snprintf(why, sizeof why, "it cannot be written (%s)", strerror(errno));
   }
   HovraTextFree(&out);
-  if (!ok) report_file("Could not save", path, NULL);
+  if (!ok) report_file("Could not save", path, why);
   return ok;
 }

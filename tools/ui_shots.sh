@@ -3,7 +3,9 @@
 # layout by eye: the launcher's dashboard, settings and controller pages at its default size
 # (1100 x 880) and at the smallest it opens (820 x 600), through the launcher's scripted driver
 # (ZPT_SCRIPT), and every page of the settings menu at the game window's default size, at 2x
-# and at the smallest, written by the overlay's layout test.
+# and at the smallest, written by the overlay's layout test (with its last row selected), and
+# the menu's footer after a change it could not save; the game card with a remembered ROM that
+# is gone, and the save folder's built-in browser before and after "Up".
 #
 # Usage: tools/ui_shots.sh [BUILD_DIR [OUT_DIR]]   (defaults: build/test, BUILD_DIR/ui-shots)
 # The launcher runs with a scratch HOME and working folder, so no settings of yours are read
@@ -23,6 +25,9 @@ mkdir -p "$scratch/home"
 export ASAN_OPTIONS=detect_leaks=0
 xvfb() { xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24 -nolisten tcp -noreset" "$@"; }
 
+# Where the save folder's Browse and the browser's Up are on the 1100 x 880 window.
+savefolder_browse_y=756
+browser_up=746,320
 script=""
 for size in 1100x880 820x600; do
   script+="size:$size;wait:10;"
@@ -35,8 +40,22 @@ script+="quit"
   XDG_DATA_HOME="$scratch/home/.local/share" ZPT_SCRIPT="$script" xvfb "$build/hovra" >"$scratch/launcher.log" 2>&1) ||
   { cat "$scratch/launcher.log" >&2; exit 1; }
 
+# Once more with a remembered ROM that is gone: the game card says so; then the save folder's
+# Browse (the launcher's own browser, with no desktop dialog under Xvfb) and its Up.
+support="$scratch/home/.local/share/HovraZevaze"
+mkdir -p "$support/saves"
+echo "$scratch/gone/Game.sfc" >"$support/rom.cfg"
+script="size:820x600;wait:10;view:dashboard;wait:6;shot:$out/launcher_820x600_missing_rom.png;"
+script+="size:1100x880;wait:10;shot:$out/launcher_1100x880_missing_rom.png;"
+script+="click:251,$savefolder_browse_y;wait:6;shot:$out/launcher_save_folder_browser.png;"
+script+="click:$browser_up;wait:6;shot:$out/launcher_save_folder_browser_up.png;quit"
+(cd "$scratch" && HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" \
+  XDG_DATA_HOME="$scratch/home/.local/share" ZPT_SCRIPT="$script" xvfb "$build/hovra" >"$scratch/launcher.log" 2>&1) ||
+  { cat "$scratch/launcher.log" >&2; exit 1; }
+
 (cd "$build/tests" && HOVRA_UI_SHOTS="$out" xvfb ./test_host \
-  --gtest_filter=OverlayTest.MenuTextsFitTheirRowsAtEverySize >"$scratch/overlay.log" 2>&1) ||
+  --gtest_filter='OverlayTest.MenuTextsFitTheirRowsAtEverySize:OverlayTest.AFailedSaveIsShownAsNotSaved' \
+  >"$scratch/overlay.log" 2>&1) ||
   { cat "$scratch/overlay.log" >&2; exit 1; }
 
 ls -1 "$out"/*.png

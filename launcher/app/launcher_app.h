@@ -235,6 +235,9 @@ int launcher_picker_use_selected(launcher_model *model);
 // Hands a chosen path to what asked for it, by kind (the desktop dialog's and the browser's
 // answer alike).
 void launcher_apply_pick(launcher_model *model, int kind, const char *path);
+// Shows a folder in the browser, a relative one made absolute against the current folder (so
+// that "Up" can leave it); "" stays "".
+void launcher_picker_set_folder(const char *folder);
 // Enter in the folder field, "Up" and "Home".
 void launcher_picker_enter_folder(void);
 void launcher_picker_up(void);

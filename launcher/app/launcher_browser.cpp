@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -147,8 +148,30 @@ void launcher_picker_enter_folder(void) {
   else copy(s.picker_message, sizeof s.picker_message, kNoFolder);
 }
 
+void launcher_picker_set_folder(const char *folder) {
+  launcher_picker_state &s = g_launcher_picker;
+  std::string d = folder ? folder : "";
+  if (!d.empty() && d[0] != '/') {
+    char cwd[1024];
+    if (getcwd(cwd, sizeof cwd)) {
+      std::string base = cwd;
+      // "." and "./x" name the current folder and x in it.
+      while (d.compare(0, 2, "./") == 0) d.erase(0, 2);
+      if (d == ".") d.clear();
+      d = d.empty() ? base : (base.back() == '/' ? base : base + "/") + d;
+    }
+  }
+  copy(s.picker_directory, sizeof s.picker_directory, d.c_str());
+}
+
 void launcher_picker_up(void) {
   launcher_picker_state &s = g_launcher_picker;
+  // A folder typed as a relative name has its parents too.
+  if (s.picker_directory[0] && s.picker_directory[0] != '/') {
+    char folder[sizeof s.picker_directory];
+    copy(folder, sizeof folder, s.picker_directory);
+    launcher_picker_set_folder(folder);
+  }
   const std::string parent = parent_of(s.picker_directory);
   if (parent.empty()) return;
   copy(s.picker_directory, sizeof s.picker_directory, parent.c_str());

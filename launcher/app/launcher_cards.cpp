@@ -2,6 +2,7 @@
 // line or the disc checklist, the facts table, the browse button, the MSU-1 offer and the save
 // section), the controller card with one small card per visible player, and the input card.
 // Also the file request the cards share and the save section's message boxes.
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -10,10 +11,12 @@
 
 #include <initializer_list>
 
+#include "base/text_wrap.h"
 #include "launcher/app/launcher_app.h"
 #include "launcher/app/launcher_cards.h"
 #include "launcher/app/launcher_services.h"
 #include "launcher/extras/launcher_extras.h"
+#include "launcher/input/launcher_pads.h"
 #include "launcher/launcher_host.h"
 #include "launcher/platform/launcher_platform.h"
 
@@ -30,9 +33,11 @@
 namespace {
 void sdl_message_box(int kind, const char *title, const char *text) {
 #if defined(HOVRA_HAVE_SDL3)
+  char wrapped[2048];
+  HovraWrapText(text, kHovraMessageColumns, wrapped, sizeof wrapped);
   SDL_ShowSimpleMessageBox(kind == LAUNCHER_BOX_INFO ? SDL_MESSAGEBOX_INFORMATION
                                                      : SDL_MESSAGEBOX_ERROR,
-                           title, text, NULL);
+                           title, wrapped, NULL);
 #else
   fprintf(stderr, "%s: %s\n", title, text);
 #endif
@@ -147,7 +152,7 @@ void open_browser(launcher_model *m, int kind, const char *title, const char *co
     if (!directory(candidate)) launcher_copy_text(candidate, sizeof candidate, getenv("HOME"));
   }
   if (!directory(candidate) && !getcwd(candidate, sizeof candidate)) candidate[0] = 0;
-  launcher_copy_text(s.picker_directory, sizeof s.picker_directory, candidate);
+  launcher_picker_set_folder(candidate);
   s.picker_focus_file = folder ? 0 : 1;
 }
 }  // namespace
@@ -201,8 +206,18 @@ float launcher_game_picture_height(const launcher_model *m, float avail) {
   if (m->has_save_path) fixed += 140.0f;
   if (m->password_text_path && m->password_text_path[0]) fixed += 96.0f;
   if (m->msu1_patch_offer) fixed += 198.0f;
-  const float h = avail - fixed;
-  return h < 248.0f ? 248.0f : h > 368.0f ? 368.0f : h;
+  // A ROM with a problem has a second status line (of about two lines of text).
+  char status[64], detail[8];
+  launcher_media_status(m, status, sizeof status, detail, sizeof detail);
+  const float problem = !disc && detail[0] ? 40.0f : 0.0f;
+  fixed += problem;
+  float h = avail - fixed;
+  h = h < 248.0f ? 248.0f : h > 368.0f ? 368.0f : h;
+  // The browse button, a new player's first action, stays in view under the picture: the
+  // status line, the facts and the button.
+  const float below = 160.0f + problem;
+  if (!disc && h > avail - below) h = avail - below;
+  return h < 96.0f ? 96.0f : h;
 }
 
 void launcher_browse_label(launcher_model *m, char *out, size_t size) {
@@ -257,6 +272,65 @@ int launcher_controller_local_seat(const launcher_model *m) {
   return 0;
 }
 
+void launcher_media_status(const launcher_model *m, char *status, size_t status_size, char *detail,
+                           size_t detail_size) {
+  if (detail && detail_size) detail[0] = 0;
+  if (!status || !status_size) return;
+  const char *noun = m && m->media_noun && m->media_noun[0] ? m->media_noun : "ROM";
+  if (!m || !m->media_selected) {
+    snprintf(status, status_size, "No %s loaded", noun);
+    return;
+  }
+  if (launcher_model_rom_verified(m)) {
+    snprintf(status, status_size, "%s verified", noun);
+    return;
+  }
+  struct stat st;
+  if (stat(m->media_path, &st) != 0) {
+    const int err = errno;
+    snprintf(status, status_size, "%s file %s", noun, err == ENOENT || err == ENOTDIR ? "missing" : "cannot be read");
+    if (detail && detail_size) {
+      if (err == ENOENT || err == ENOTDIR) snprintf(detail, detail_size, "No file at %s", m->media_path);
+      else snprintf(detail, detail_size, "%s: %s", m->media_path, strerror(err));
+    }
+  } else if (!S_ISREG(st.st_mode) || access(m->media_path, R_OK) != 0) {
+    snprintf(status, status_size, "%s file cannot be read", noun);
+    if (detail && detail_size)
+      snprintf(detail, detail_size, "%s: %s", m->media_path, S_ISDIR(st.st_mode) ? "a folder, not a file" : strerror(errno));
+  } else if (st.st_size == 0) {
+    snprintf(status, status_size, "%s file is empty", noun);
+  } else if (st.st_size > LAUNCHER_CARD_MAX_ROM_BYTES) {
+    snprintf(status, status_size, "%s file too large", noun);
+    if (detail && detail_size)
+      snprintf(detail, detail_size, "%s (at most %d MiB)", m->media_size_label, LAUNCHER_CARD_MAX_ROM_BYTES >> 20);
+  } else {
+    snprintf(status, status_size, "Not the supported %s", noun);
+  }
+}
+
+const char *launcher_player_device_status(const launcher_model *m, int player, int *present) {
+  int there = 0;
+  const char *text = "not assigned";
+  if (m && player >= 0 && player < LAUNCHER_MAX_PLAYERS) {
+    const int32_t src = m->settings.player_source[player];
+    if (src == 1) {
+      text = "keyboard";
+      there = 1;
+    } else if (src == 2) {
+      const int32_t id = m->pad_instance_ids[player];
+      const char *guid = m->settings.pad_guid[player];
+      for (int i = 0; i < g_launcher_pad_count && i < 8 && !there; i++) {
+        const launcher_pad_snapshot &pad = g_launcher_pads[i];
+        if (id) there = pad.instance_id == id;
+        else there = !guid[0] || strcmp(pad.guid, guid) == 0;
+      }
+      text = there ? "connected" : "not attached";
+    }
+  }
+  if (present) *present = there;
+  return text;
+}
+
 #if defined(HOVRA_HAVE_IMGUI)
 
 namespace {
@@ -303,18 +377,20 @@ void draw_picture(launcher_model *m, const launcher_theme *th, float W, float H)
 }
 
 void status_line(launcher_model *m, const launcher_theme *th, float W) {
-  const char *noun = m->media_noun && m->media_noun[0] ? m->media_noun : "ROM";
   const int verified = launcher_model_rom_verified(m);
-  char status[64];
-  if (!m->media_selected) snprintf(status, sizeof status, "No %s loaded", noun);
-  else if (verified) snprintf(status, sizeof status, "%s verified", noun);
-  else snprintf(status, sizeof status, "%s not recognized", noun);
+  char status[64], detail[LAUNCHER_PATH_SIZE + 64];
+  launcher_media_status(m, status, sizeof status, detail, sizeof detail);
   const float L = ImGui::GetTextLineHeight();
   const float indent = (W - (L + 6.0f + ImGui::CalcTextSize(status).x)) / 2.0f;
   if (indent > 0) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + indent);
   launcher_verdict_mark(verified, th);
   ImGui::SameLine(0.0f, 6.0f);
   ImGui::TextColored(v4(verified ? th->good : th->warn), "%s", status);
+  if (detail[0]) {
+    ImGui::PushStyleColor(ImGuiCol_Text, v4(th->text_dim));
+    ImGui::TextWrapped("%s", detail);
+    ImGui::PopStyleColor();
+  }
 }
 
 void msu1_offer(launcher_model *m, const launcher_theme *th, float W) {
@@ -364,7 +440,7 @@ void launcher_panel_game_draw(launcher_model *m, const launcher_theme *th) {
       ImGui::TableNextColumn();
       ImGui::TextUnformatted(v);
     };
-    if (!disc && m->region && m->region[0]) row("Region", m->region);
+    if (!disc && launcher_model_rom_verified(m) && m->region && m->region[0]) row("Region", m->region);
     row("File", m->media_file_name);
     ImGui::EndTable();
   }
@@ -449,7 +525,7 @@ void launcher_disc_selection(launcher_model *m, const launcher_theme *th, float 
     ImGui::TableSetupColumn("k", ImGuiTableColumnFlags_WidthFixed, kw > 96 ? kw : 96);
     ImGui::TableSetupColumn("v", ImGuiTableColumnFlags_WidthStretch);
     ImGui::TableSetupColumn("m", ImGuiTableColumnFlags_WidthFixed, 28);
-    const char *dash = "\xE2\x80\x94";
+    const char *dash = "-";
     const bool sel = m->media_selected != 0;
     if (sel) {
       launcher_checklist_row("Serial", m->disc_serial[0] ? m->disc_serial : dash, th, 1, m->disc_serial[0] != 0);
@@ -678,8 +754,9 @@ void launcher_panel_controller_draw(launcher_model *m, const launcher_theme *th)
     const float row_y = ImGui::GetCursorPosY();
     if (ImGui::Button(launcher_i18n_text("Configure"), ImVec2(half, 32))) launcher_model_open_config(m, i);
     ImGui::SameLine(0.0f, th->gap);
-    const bool connected = m->settings.player_source[i] != 0;
-    const char *status = launcher_i18n_text(connected ? "connected" : "not assigned");
+    int there = 0;
+    const char *status = launcher_i18n_text(launcher_player_device_status(m, i, &there));
+    const bool connected = there != 0;
     const float L = ImGui::GetTextLineHeight();
     const float indent = (half - (ImGui::CalcTextSize(status).x + 18.0f)) / 2.0f;
     ImGui::SetCursorPos(ImVec2(ImGui::GetCursorPosX() + (indent > 0 ? indent : 0), row_y + (32.0f - L) / 2.0f));
@@ -722,7 +799,7 @@ void launcher_panel_input_draw(launcher_model *m, const launcher_theme *th) {
     if (any) ImGui::Dummy(ImVec2(0, th->gap));
     bool on = m->settings.multitap_analog != 0;
     if (ImGui::Checkbox("Multitap analog (hack)", &on)) m->settings.multitap_analog = on;
-    tip("Allow DualShock sticks on multitap tap seats (not faithful \xE2\x80\x94 many titles expect "
+    tip("Allow DualShock sticks on multitap tap seats (not faithful - many titles expect "
         "digital taps). Saved to game.toml / settings. Netplay hosts can enforce this for the lobby.");
     any = true;
   }

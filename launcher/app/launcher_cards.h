@@ -26,10 +26,27 @@ int launcher_save_file_exists(const char *path);
 // The part after the last '/' or '\'.
 const char *launcher_path_file_name(const char *path);
 
+// The largest cartridge file the game card takes for a ROM (a bigger file is "too large").
+enum { LAUNCHER_CARD_MAX_ROM_BYTES = 16 * 1024 * 1024 };
+// The game card's status line for a cartridge: "No ROM loaded", "ROM verified", or what is
+// wrong with the selected file ("ROM file missing", "ROM file cannot be read", "ROM file is
+// empty", "ROM file too large", "Not the supported ROM"), with the noun the host gives. `detail`
+// gets the line under it ("" when none): the path of a missing or unreadable file, the size of
+// a file too large.
+void launcher_media_status(const launcher_model *model, char *status, size_t status_size, char *detail,
+                           size_t detail_size);
+
+// What the controller card says of a player's device: "not assigned" (no source), "keyboard",
+// "connected" (a gamepad source whose pad is attached: the chosen one by instance or GUID, or
+// any pad when none is named) or "not attached" (a gamepad source without its pad). `present`
+// (may be NULL) gets 1 for a device that is there.
+const char *launcher_player_device_status(const launcher_model *model, int player, int *present);
+
 // The disc verdict line, disc combo and verification checklist within `width`.
 void launcher_disc_selection(launcher_model *model, const launcher_theme *theme, float width);
 // The game card's picture height for an available height: the fixed parts of the card taken
-// away, clamped 248..368.
+// away, clamped 248..368; for a cartridge no taller than leaves the status line, the facts and
+// the browse button in view below it (at least 96).
 float launcher_game_picture_height(const launcher_model *model, float available_height);
 // The browse button's label (48 bytes).
 void launcher_browse_label(launcher_model *model, char *out, size_t size);

@@ -439,7 +439,7 @@ void launcher_panel_system_draw(launcher_model *m, const launcher_theme *th) {
         ImGui::Dummy(ImVec2(0, 14));
         ImGui::PushStyleColor(ImGuiCol_Text, v4(th->text_dim));
         ImGui::TextWrapped("%s", "Train this PC on the intro FMV, then rebuild with profile-guided "
-                                 "optimization. Safe for rollback netplay \xE2\x80\x94 each peer "
+                                 "optimization. Safe for rollback netplay - each peer "
                                  "may optimize independently.");
         ImGui::PopStyleColor();
         ImGui::Dummy(ImVec2(0, 8));
@@ -449,7 +449,7 @@ void launcher_panel_system_draw(launcher_model *m, const launcher_theme *th) {
           launcher_model_request_pgo_optimize(m);
         ImGui::EndDisabled();
         if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-          ImGui::SetTooltip("%s", enabled ? "Instrument \xE2\x86\x92 play intro (~3 min) \xE2\x86\x92 "
+          ImGui::SetTooltip("%s", enabled ? "Instrument -> play intro (~3 min) -> "
                                             "rebuild with PGO. Uses existing generated C (no "
                                             "setup wizard)."
                                   : m->job_running == 1 ? "A build job is already running."
@@ -477,11 +477,11 @@ void launcher_panel_solar_draw(launcher_model *m, const launcher_theme *th) {
   ImGui::AlignTextToFramePadding();
   text_in(th->text_dim, launcher_i18n_text("Light source"));
   ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - 192.0f - th->gap);
-  if (ImGui::Button(fixed ? "Live" : "Live \xE2\x9C\x93", ImVec2(96, 28)))
+  if (ImGui::Button(fixed ? "Live" : "Live (on)", ImVec2(96, 28)))
     launcher_model_set_solar_source(m, 0);
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", "Read the current sunlight where you are.");
   ImGui::SameLine(0.0f, th->gap);
-  if (ImGui::Button(fixed ? "Fixed \xE2\x9C\x93" : "Fixed", ImVec2(96, 28)))
+  if (ImGui::Button(fixed ? "Fixed (on)" : "Fixed", ImVec2(96, 28)))
     launcher_model_set_solar_source(m, 1);
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", "Hold a chosen level. Makes no network request.");
   ImGui::Dummy(ImVec2(0, 4));
@@ -496,7 +496,7 @@ void launcher_panel_solar_draw(launcher_model *m, const launcher_theme *th) {
   } else {
     solar_text_row(m, th, "Postal code", "##solarzip", g_zip_edit, sizeof g_zip_edit,
                    &g_zip_editing, m->settings.solar_zip,
-                   "(not set \xE2\x80\x94 sensor stays dark)", 80.0f, "",
+                   "(not set - sensor stays dark)", 80.0f, "",
                    launcher_model_set_solar_zip);
     ImGui::Dummy(ImVec2(0, 4));
     solar_text_row(m, th, "Country", "##solarcc", g_country_edit, sizeof g_country_edit,

@@ -124,6 +124,7 @@ bool capture_button(const char *label, ImVec2 size, bool capturing, const launch
 bool g_rename_open = false;
 char g_rename_buf[64] = "";
 double g_saved_until = 0.0;
+int g_saved_ok = 0;  // what the last Save Profile came to
 
 void rename_popup(launcher_model *m, int p) {
   const char *title = launcher_i18n_text("Rename Gamepad");
@@ -306,7 +307,7 @@ void flowing_table(launcher_model *m, const launcher_theme *th, int p) {
       ImGui::SetCursorPosX(x + L);
       if (single) {
         const bool cap = key_capture && m->capture_index == i;
-        const char *text = cap ? "[ press a key... ]"
+        const char *text = cap ? "Press a key"
                            : m->assist_binds_offered ? scancode_label(m->settings.key_codes[p][i])
                                                      : m->bind_labels[0][p][i];
         char label[64];
@@ -319,7 +320,7 @@ void flowing_table(launcher_model *m, const launcher_theme *th, int p) {
           const bool cap = key_capture && m->capture_index == i && m->capture_slot == s;
           char label[64];
           snprintf(label, sizeof label, "%s##slot",
-                   cap ? "[ press a key... ]" : m->bind_labels[s == 0 ? 0 : 1][p][i]);
+                   cap ? "Press a key" : m->bind_labels[s == 0 ? 0 : 1][p][i]);
           if (capture_button(label, ImVec2(118, 0), cap, th)) launcher_model_begin_capture_slot(m, i, s);
           ImGui::PopID();
         }
@@ -370,7 +371,7 @@ void psx_grid(launcher_model *m, const launcher_theme *th, int p) {
         const char *primary = m->bind_labels[0][p][b][0] ? m->bind_labels[0][p][b] : "(unbound)";
         char label[64];
         snprintf(label, sizeof label, "%s##cell",
-                 cap ? (m->capture_slot == 1 ? "[ press an alt... ]" : "[ press a key... ]") : primary);
+                 cap ? (m->capture_slot == 1 ? "Press an alt key" : "Press a key") : primary);
         if (capture_button(label, ImVec2(140, 0), cap, th)) {
           m->map_all_active = 0;
           launcher_model_begin_capture_slot(m, b, 0);
@@ -399,16 +400,19 @@ void psx_grid(launcher_model *m, const launcher_theme *th, int p) {
   if (ImGui::Button("Reset to Defaults")) launcher_binds_reset_player(m, p + 1);
   ImGui::SameLine();
   ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x - 120.0f);
-  if (ImGui::Button("Save Profile", ImVec2(120, 0)) && launcher_binds_save_psx_keyboard(m, p + 1))
+  if (ImGui::Button("Save Profile", ImVec2(120, 0))) {
+    g_saved_ok = launcher_binds_save_psx_keyboard(m, p + 1);
     g_saved_until = ImGui::GetTime() + 2.5;
+  }
   if (key_capture) {
     const char *target = m->capture_slot == 1 ? "an alternate key / mouse button" : "a key";
     const char *name = m->capture_index >= 0 && m->capture_index < 24 ? name_of(m->capture_index) : "?";
     ImGui::TextColored(v4(th->warn), "Map %s to %s (Esc cancels)%s", target, name,
-                       m->map_all_active ? " \xE2\x80\x94 Map All" : "");
+                       m->map_all_active ? " - Map All" : "");
   }
   if (ImGui::GetTime() < g_saved_until)
-    ImGui::TextColored(v4(th->accent), "%s", "Input Profile Saved!");
+    ImGui::TextColored(v4(g_saved_ok ? th->accent : th->warn), "%s",
+                       g_saved_ok ? "Input Profile Saved!" : "Input profile not saved");
   if (m->message[0]) ImGui::TextColored(v4(th->warn), "%s", m->message);
 }
 
@@ -445,7 +449,7 @@ void camera_section(launcher_model *m, const launcher_theme *th) {
       ImGui::TableNextColumn();
       const bool cap = m->camera_capture && m->camera_index == j;
       char label[64];
-      snprintf(label, sizeof label, "%s##cam", cap ? "[ press a key... ]" : m->camera_labels[j]);
+      snprintf(label, sizeof label, "%s##cam", cap ? "Press a key" : m->camera_labels[j]);
       if (capture_button(label, ImVec2(-1, 0), cap, th)) launcher_model_begin_camera_capture(m, j);
       ImGui::TableNextColumn();
       ImGui::TextColored(v4(th->text_dim), "%s", kCameraActions[j][1]);

@@ -129,7 +129,7 @@ void launcher_draw_footer(launcher_model *m, const launcher_theme *th) {
       if (ImGui::Button(launcher_i18n_text("NETPLAY"), ImVec2(170, 46))) {
         m->lobby_list_requested = 0;
         launcher_copy_text(m->netplay_status, sizeof m->netplay_status,
-                           "Connecting to lobby server\xE2\x80\xA6");
+                           "Connecting to lobby server...");
         launcher_model_set_view(m, 3);
       }
     } else if (jump) {
@@ -148,8 +148,10 @@ void launcher_draw_skip_confirm(launcher_model *m) {
   if (!ImGui::BeginPopupModal(title, NULL, ImGuiWindowFlags_AlwaysAutoResize)) return;
   ImGui::PushTextWrapPos(ImGui::GetFontSize() * 30.0f);
   ImGui::TextWrapped("%s",
-                     "The launcher will no longer appear - the game boots straight in. Set "
-                     "\"SkipLauncher = 0\" in config.ini to bring it back.");
+                     "Once PLAY has started the game (which saves this choice), the launcher "
+                     "no longer appears: later starts boot the remembered ROM straight away. "
+                     "Turn off Skip Launcher in the F1 menu, or set \"SkipLauncher = 0\" in "
+                     "config.ini, to bring it back.");
   ImGui::PopTextWrapPos();
   ImGui::Spacing();
   if (ImGui::Button("Cancel", ImVec2(120, 0))) {

@@ -365,13 +365,13 @@ void draw_assist_tools(launcher_model *m, const launcher_theme *th) {
           if (m->settings.assist_keys[i] >= 1 && name && name[0]) key = name;
 #endif
           snprintf(label, sizeof label, "%s##assist_key_%d",
-                   cap && !m->capture_pad ? "[ press a key... ]" : key, i);
+                   cap && !m->capture_pad ? "Press a key" : key, i);
           if (ImGui::Button(label, ImVec2(170, 0))) launcher_model_begin_assist_capture(m, i, 0);
           ImGui::TableNextColumn();
           char pad[48];
           launcher_binding_label(m->settings.assist_pad_codes[i], pad);
           snprintf(label, sizeof label, "%s##assist_pad_%d",
-                   cap && m->capture_pad ? "[ press a button... ]" : pad, i);
+                   cap && m->capture_pad ? "Press a button" : pad, i);
           if (ImGui::Button(label, ImVec2(170, 0))) launcher_model_begin_assist_capture(m, i, 1);
         }
         ImGui::EndTable();

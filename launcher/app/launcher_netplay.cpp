@@ -22,7 +22,7 @@ const launcher_netplay_udp_ops *g_launcher_netplay_udp = &kLauncherNetplayUdp;
 
 namespace {
 
-const char kConnecting[] = "Connecting to lobby server\xE2\x80\xA6";
+const char kConnecting[] = "Connecting to lobby server...";
 const char kNoGuestPort[] = "No free UDP port near 7778. Try again.";
 
 int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
@@ -137,7 +137,7 @@ const char *launcher_lobby_error_message(const char *code, char *buffer, size_t 
   } kTable[] = {
       {"need_players", "Need two players before starting."},
       {"missing_endpoints",
-       "Peer connection info missing \xE2\x80\x94 have guests rejoin, then retry Play."},
+       "Peer connection info missing - have guests rejoin, then retry Play."},
       {"relay_unavailable",
        "Lobby UDP SFU is unavailable. Fix INPUT_RELAY_* on the lobby server (online matches "
        "require it)."},
@@ -664,7 +664,7 @@ void launcher_netplay_play_pressed(launcher_model *m, const launcher_lobby_seats
   }
   m->netplay_status[0] = 0;
   if (s->match_ready && s->match_ready(ctx)) launcher_netplay_start(m);
-  else set_status(m, "Starting match\xE2\x80\xA6");
+  else set_status(m, "Starting match...");
 }
 
 void launcher_netplay_open_lobby_settings(launcher_model *m) {

@@ -22,7 +22,7 @@ ImVec4 scaled(const launcher_color &c, float k) {
   return ImVec4(cap(c.r * k), cap(c.g * k), cap(c.b * k), c.a);
 }
 
-const char kEmDash[] = "\xE2\x80\x94";
+const char kEmDash[] = "-";
 
 void text_colored(const launcher_color &c, const char *text) {
   ImGui::TextColored(v4(c), "%s", text);
@@ -196,8 +196,8 @@ void draw_host_lobby(launcher_model *m, const launcher_theme *th) {
 
   const char *type_note = NULL;
   if (s->supports_link_kind && s->supports_link_kind(s->context, 1)) {
-    static const char *const kKinds[2] = {"Standard \xE2\x80\x94 1 console, 2 players",
-                                          "DUZ-Evur \xE2\x80\x94 2 consoles, 4 players"};
+    static const char *const kKinds[2] = {"Standard - 1 console, 2 players",
+                                          "DUZ-Evur - 2 consoles, 4 players"};
     int kind = s->lobby_kind ? s->lobby_kind(s->context) : 0;
     kind = kind == 1 ? 1 : 0;
     ImGui::TextUnformatted("Lobby Type");
@@ -332,7 +332,7 @@ void draw_join_direct(launcher_model *m, const launcher_theme *th) {
   ImGui::PushTextWrapPos(ImGui::GetFontSize() * 34.0f);
   ImGui::TextWrapped("%s",
                      "Join a LAN/Direct IP lobby by IP (or pick a LAN row from the lobby list after "
-                     "Refresh \xE2\x80\x94 hosts announce via UDP broadcast). The host must create "
+                     "Refresh - hosts announce via UDP broadcast). The host must create "
                      "with LAN/Direct IP Only checked and keep the waiting room open. Use their LAN "
                      "IP on the same network, or their Public IP with UDP port-forwarded to the host "
                      "PC. Online lobbies on the lobby server are joined from the server list "
@@ -385,7 +385,7 @@ void draw_swap_prompts(launcher_model *m, const launcher_theme *th) {
     ImGui::SameLine();
     if (ImGui::SmallButton("OK##swapres") && s->clear_swap_status) s->clear_swap_status(s->context);
   } else if (status == 1) {
-    text_colored(th->text_dim, "Waiting for the other player to accept the seat swap\xE2\x80\xA6");
+    text_colored(th->text_dim, "Waiting for the other player to accept the seat swap...");
   } else if (status == 2 && s->clear_swap_status) {
     s->clear_swap_status(s->context);
   }
@@ -427,8 +427,8 @@ void draw_lobby_settings(launcher_model *m, const launcher_theme *th) {
   help_button("?##input_delay_help",
               "Committed input delay D (send lead / buffer).\n\nWith rollback (Disable Rollback "
               "off), auto D from max peer RTT (\xC2\xA7" "59/\xC2\xA7" "60 WAN-aware):\n  "
-              "0\xE2\x80\x93" "50 ms \xE2\x86\x92 3, 50\xE2\x80\x93" "80 \xE2\x86\x92 4, "
-              "80\xE2\x80\x93" "120 \xE2\x86\x92 6,\n  120\xE2\x80\x93" "160 \xE2\x86\x92 7, then "
+              "0-" "50 ms -> 3, 50-" "80 -> 4, "
+              "80-" "120 -> 6,\n  120-" "160 -> 7, then "
               "steps up (floor 3).\nForced TURN floors at 6 (lobby RTT underestimates the relay "
               "path).\n\nWith delay-sync (Disable Rollback on), auto D covers one-way RTT at 60 Hz "
               "plus a 3-frame jitter pad:\n  D = ceil(RTT_ms / 33.3) + 3  (min 3, max 20)\n\nToo "
@@ -561,13 +561,13 @@ void draw_room(launcher_model *m, const launcher_theme *th) {
   if (launcher_netplay_linked_layout(m, size)) {
     text_colored(th->highlight, "DUZ-Evur lobby");
     ImGui::SameLine(0.0f, 0.0f);
-    text_colored(th->text_dim, " \xE2\x80\x94 two linked consoles, 2 players each");
+    text_colored(th->text_dim, " - two linked consoles, 2 players each");
     launcher_lobby_member_table(m, th, &seats, "lobby_players_a",
-                                "Console A \xE2\x80\x94 Players 1 & 2", 0, 2);
+                                "Console A - Players 1 & 2", 0, 2);
     launcher_lobby_member_table(m, th, &seats, "lobby_players_b",
-                                "Console B \xE2\x80\x94 Players 3 & 4", 2, size < 4 ? size : 4);
+                                "Console B - Players 3 & 4", 2, size < 4 ? size : 4);
     if (!seats.occupied[2] && !seats.occupied[3])
-      text_colored(th->text_dim, "Console B is empty \xE2\x80\x94 the match will start as a standard "
+      text_colored(th->text_dim, "Console B is empty - the match will start as a standard "
                                  "2-player race.");
   } else {
     launcher_lobby_member_table(m, th, &seats, "lobby_players", NULL, 0, size);
@@ -597,7 +597,7 @@ void draw_room(launcher_model *m, const launcher_theme *th) {
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, scaled(th->good, 1.15f));
     ImGui::PushStyleColor(ImGuiCol_ButtonActive, scaled(th->good, 0.85f));
     ImGui::BeginDisabled(blocker != NULL);
-    if (ImGui::Button("\xE2\x96\xB6 Play", ImVec2(150, 36))) launcher_netplay_play_pressed(m, &seats);
+    if (ImGui::Button("Play", ImVec2(150, 36))) launcher_netplay_play_pressed(m, &seats);
     ImGui::EndDisabled();
     ImGui::PopStyleColor(3);
     if (blocker && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
@@ -686,7 +686,7 @@ void launcher_lobby_member_table(launcher_model *m, const launcher_theme *th,
     if (occupied && !mem.is_local && mem.latency_ms >= 0) ImGui::Text("%d ms", mem.latency_ms);
     else text_colored(th->text_dim, kEmDash);
     ImGui::TableNextColumn();
-    const char *boot = "\xF0\x9F\xA5\xBE";
+    const char *boot = "X";
     if (host && occupied && !mem.is_host && s->kick) {
       if (ImGui::Button("##kick", ImVec2(34, 34))) s->kick(s->context, seat);
       const ImVec2 p = ImGui::GetItemRectMin(), q = ImGui::GetItemRectMax();

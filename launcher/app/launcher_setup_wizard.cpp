@@ -160,8 +160,8 @@ bool toolchain_step(launcher_model *m, const launcher_theme *th) {
   if (update || m->toolchain_installed_version[0] || m->toolchain_latest_version[0]) {
     gap(4);
     snprintf(text, sizeof text, "Installed: %s   Latest: %s",
-             m->toolchain_installed_version[0] ? m->toolchain_installed_version : "\xE2\x80\x94",
-             m->toolchain_latest_version[0] ? m->toolchain_latest_version : "\xE2\x80\x94");
+             m->toolchain_installed_version[0] ? m->toolchain_installed_version : "-",
+             m->toolchain_latest_version[0] ? m->toolchain_latest_version : "-");
     text_in(update ? th->warn : th->good, text);
   }
   gap(4);
@@ -184,7 +184,7 @@ bool toolchain_step(launcher_model *m, const launcher_theme *th) {
   gap(4);
   status_row(th, m->toolchain_zip_path[0] != 0, m->toolchain_zip_path, "(none selected)", 320);
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(12, 6));
-  if (ImGui::Button("Browse zip\xE2\x80\xA6##tc", ImVec2(128, 32))) {
+  if (ImGui::Button("Browse zip...##tc", ImVec2(128, 32))) {
     static const char *const kZip[] = {"*.zip"};
     launcher_request_file(m, 2, "Select cmake-clang-v1 toolchain zip", kZip, 1,
                           "Toolchain zip archives", 1);
@@ -230,11 +230,11 @@ void intro(launcher_model *m, const launcher_theme *th, int family, bool confirm
             "picks were cleared from settings.";
       title_only = true;
     } else if (bios) {
-      fmt = "This build is already ready. Confirm a BIOS image and a playable %s below \xE2\x80\x94 "
+      fmt = "This build is already ready. Confirm a BIOS image and a playable %s below - "
             "previous picks were cleared from settings.";
       noun_only = true;
     } else {
-      fmt = "This build is already ready. Confirm a playable %s below \xE2\x80\x94 the previous "
+      fmt = "This build is already ready. Confirm a playable %s below - the previous "
             "pick was cleared from settings.";
       noun_only = true;
     }
@@ -270,7 +270,7 @@ void bios_step(launcher_model *m, const launcher_theme *th, int family) {
                          : disc ? "1. PlayStation BIOS (optional)"
                                 : "1. BIOS");
   wrapped_in(th->text_dim,
-             disc ? "Optional \xE2\x80\x94 OpenBIOS is used unless you browse for a retail dump "
+             disc ? "Optional - OpenBIOS is used unless you browse for a retail dump "
                     "(exactly 512 KB)."
              : gba ? "Select gba_bios.bin (16 KB), dumped from your own Game Boy Advance. Its "
                      "SHA-1 digest starts with 300c20df. Setup packages ship no redistributable "
@@ -379,9 +379,9 @@ bool prepare_step(launcher_model *m, const launcher_theme *th, int family) {
                  : "If your disc image is a raw dump that this game cannot boot directly, convert "
                    "it here. Output is written next to the game.");
   const char *label = m->setup_action_label && m->setup_action_label[0] ? m->setup_action_label
-                      : m->build_after_prepare && m->rebuild_game ? "Generate & rebuild\xE2\x80\xA6"
-                      : disc_family ? "Prepare disc\xE2\x80\xA6"
-                                    : "Convert raw dump\xE2\x80\xA6";
+                      : m->build_after_prepare && m->rebuild_game ? "Generate & rebuild..."
+                      : disc_family ? "Prepare disc..."
+                                    : "Convert raw dump...";
   if (!m->setup_action_needs_media) {
     if (ImGui::Button(label, ImVec2(240, 32))) {
       static char picked[512];
@@ -490,7 +490,7 @@ void generate_button(launcher_model *m, void (*accept)(launcher_model *)) {
   const bool hooks = has_hooks(m);
   const bool enabled = launcher_prompt_generate_enabled(m) != 0;
   ImGui::BeginDisabled(!enabled);
-  if (ImGui::Button("Generate & rebuild\xE2\x80\xA6", ImVec2(200, 32))) accept(m);
+  if (ImGui::Button("Generate & rebuild...", ImVec2(200, 32))) accept(m);
   ImGui::EndDisabled();
   if (!enabled && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
     ImGui::SetTooltip("%s", hooks ? "Select a disc image first"
@@ -537,11 +537,11 @@ void launcher_setup_progress_modal(launcher_model *m, const launcher_theme *th) 
                                                                           : "Setup";
   text_in(th->highlight, title);
   char line[256];
-  snprintf(line, sizeof line, "Please wait \xE2\x80\x94 %s is working. Do not close this window.",
+  snprintf(line, sizeof line, "Please wait - %s is working. Do not close this window.",
            title_of(m));
   wrapped_in(th->text_dim, line);
   gap(14);
-  const char *msg = m->job_status[0] ? m->job_status : "Working\xE2\x80\xA6";
+  const char *msg = m->job_status[0] ? m->job_status : "Working...";
   if (launcher_progress_message_warns(msg)) wrapped_in(th->warn, msg);
   else text_in(th->highlight, msg);
   gap(8);
@@ -670,7 +670,7 @@ void launcher_bios_prompts(launcher_model *m, const launcher_theme *th) {
     ImGui::TextUnformatted(
         "This retail BIOS is not compiled into the current build yet. Generate & rebuild will "
         "emit its BIOS C and rebuild the game binary with your current disc and toolchain. "
-        "OpenBIOS switches never need this \xE2\x80\x94 use Use OpenBIOS instead.");
+        "OpenBIOS switches never need this - use Use OpenBIOS instead.");
     gap(8);
     if (m->pending_bios_path[0]) {
       text_in(th->text_dim, "Selected:");
@@ -722,7 +722,7 @@ void launcher_bios_prompts(launcher_model *m, const launcher_theme *th) {
     ImGui::PushTextWrapPos(460.0f);
     ImGui::TextUnformatted(
         "This will rebuild an instrumented binary, run the intro FMV in PGO training mode (video "
-        "window open \xE2\x80\x94 do not close or interact with it), then rebuild the game with "
+        "window open - do not close or interact with it), then rebuild the game with "
         "those profiles. Existing generated C is reused; the setup wizard is not run.");
     gap(8);
     wrapped_in(th->warn, "Expect several minutes. Keep this launcher open until training "

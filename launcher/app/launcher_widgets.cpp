@@ -12,7 +12,9 @@
 
 namespace {
 using launcher_ui::v4;
-const char kEllipsis[] = "\xE2\x80\xA6";
+// Three dots: the built-in font has no ellipsis character.
+const char kEllipsis[] = "...";
+bool continuation(char c) { return ((unsigned char)c & 0xC0) == 0x80; }
 }  // namespace
 
 void launcher_card_header(const char *title) {
@@ -42,8 +44,15 @@ void launcher_centered_image(const launcher_texture *t, float max_w, float max_h
   }
   const float indent = (avail_w - size.x) / 2.0f;
   if (indent > 0) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + indent);
-  if (usable) ImGui::Image((ImTextureID)(intptr_t)t->id, size, ImVec2(0, 0), ImVec2(1, 1));
-  else ImGui::Dummy(ImVec2(max_w, max_h));
+  if (usable) {
+    ImGui::Image((ImTextureID)(intptr_t)t->id, size, ImVec2(0, 0), ImVec2(1, 1));
+    return;
+  }
+  // No picture: an empty frame holds its place.
+  ImGui::Dummy(ImVec2(max_w, max_h));
+  const launcher_theme *th = g_th;
+  const ImU32 edge = th ? ImGui::GetColorU32(v4(th->border)) : ImGui::GetColorU32(ImGuiCol_Border);
+  ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), edge, 4.0f, 0, 1.0f);
 }
 
 void launcher_source_items(launcher_model *m, int player) {
@@ -90,6 +99,7 @@ char *launcher_ellipsize(const char *text, char *out, size_t out_size, float max
   if (n >= 2) {
     char work[320];
     for (size_t k = 1; k < n; k++) {
+      if (continuation(t[k])) continue;  // never inside a character
       snprintf(work, sizeof work, "%s%s", kEllipsis, t + k);
       if (ImGui::CalcTextSize(work).x <= max_width) {
         launcher_copy_text(out, out_size, work);
@@ -107,6 +117,7 @@ char *launcher_shorten_end(const char *text, char *out, size_t out_size, float m
   if (ImGui::CalcTextSize(t).x <= max_width) return launcher_copy_text(out, out_size, t);
   char work[320];
   for (size_t k = strlen(t); k-- > 1;) {
+    if (continuation(t[k])) continue;
     snprintf(work, sizeof work, "%.*s%s", (int)k, t, kEllipsis);
     if (ImGui::CalcTextSize(work).x <= max_width) return launcher_copy_text(out, out_size, work);
   }

@@ -210,7 +210,7 @@ void launcher_binds_save_psx_gamepad(launcher_model *m, int player) {
 
 int launcher_binds_save_psx_keyboard(launcher_model *m, int player) {
   if (!is_psx(m) || player < 1 || player > LAUNCHER_MAX_PLAYERS) return 0;
-  const int saved = pnk_psx_binds_save(keybinds_path());
+  const int saved = pnk_psx_binds_save(keybinds_path()) ? 1 : 0;
   launcher_binds_show_store_error(m);
   launcher_binds_refresh_player(m, player);
   return saved;

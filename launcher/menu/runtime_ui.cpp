@@ -21,6 +21,13 @@ void set_status(zevaze_runtime_ui *ui, const char *text) {
   ui->status_text[sizeof ui->status_text - 1] = '\0';
 }
 
+// Saves an applied change and flashes what came of it; without a save callback nothing is
+// written and nothing is claimed.
+void save_change(zevaze_runtime_ui *ui) {
+  if (!ui->desc.save) return;
+  set_status(ui, ui->desc.save(ui->desc.user) ? "Saved" : "Not saved");
+}
+
 void tell_open(zevaze_runtime_ui *ui, int open) {
   if (ui->desc.open_changed) ui->desc.open_changed(ui->desc.user, open);
 }
@@ -177,10 +184,7 @@ void zevaze_runtime_ui_adjust_current(zevaze_runtime_ui *ui, int direction, int 
     next = range_step(item, value, d);
   }
   if (next == value) return;
-  if (desc.set_value(desc.user, item, next)) {
-    set_status(ui, "Saved");
-    if (desc.save) desc.save(desc.user);
-  }
+  if (desc.set_value(desc.user, item, next)) save_change(ui);
 }
 
 void zevaze_runtime_ui_current_text(const zevaze_runtime_ui *ui,
@@ -196,8 +200,7 @@ int zevaze_runtime_ui_commit_text(zevaze_runtime_ui *ui, const zevaze_runtime_ui
                                   const char *text) {
   if (!ui || !item || !text || !ui->desc.commit_text) return 0;
   if (!ui->desc.commit_text(ui->desc.user, item, text)) return 0;
-  set_status(ui, "Saved");
-  if (ui->desc.save) ui->desc.save(ui->desc.user);
+  save_change(ui);
   return 1;
 }
 

@@ -32,7 +32,7 @@ typedef enum zevaze_runtime_ui_input {
 // Descriptor flag: the large layout for touch screens.
 enum { ZEVAZE_RUNTIME_UI_FLAG_LARGE = 1 };
 
-// Frames the status flash ("Saved", "Done") stays up.
+// Frames the status flash ("Saved", "Not saved", "Done") stays up.
 enum { ZEVAZE_RUNTIME_UI_STATUS_FRAMES = 90 };
 
 typedef struct zevaze_runtime_ui_item {
@@ -59,7 +59,7 @@ typedef struct zevaze_runtime_ui_desc {
   int (*set_value)(void *user, const zevaze_runtime_ui_item *item, int value);   // non-zero: applied
   int (*action)(void *user, const zevaze_runtime_ui_item *item);                 // non-zero: done
   int (*enabled)(void *user, const zevaze_runtime_ui_item *item);  // 0: disabled; NULL: all enabled
-  void (*save)(void *user);
+  int (*save)(void *user);  // non-zero: written; 0: the change holds but was not saved
   void (*open_changed)(void *user, int open);
   int (*get_text)(void *user, const zevaze_runtime_ui_item *item, char *buf, size_t capacity);
   int (*commit_text)(void *user, const zevaze_runtime_ui_item *item, const char *text);
@@ -78,7 +78,7 @@ typedef struct zevaze_runtime_ui {
   int32_t open;
   int32_t in_section;  // 1: moves go over the section's items; 0: over the section list
   int32_t status_frames;
-  char status_text[8];  // "Saved" or "Done"
+  char status_text[16];  // "Saved", "Not saved" or "Done"
   zevaze_runtime_ui_item *owned_items;  // freed with the menu; NULL unless a builder set them
   const char **owned_option_labels;
   int32_t *owned_option_values;
@@ -124,7 +124,9 @@ int zevaze_runtime_ui_current_value(const zevaze_runtime_ui *ui, const zevaze_ru
                                     int *out);
 
 // Changes or runs the selected item: direction counts by its sign (negative back, else
-// forward); `activate` marks an accept (text items start editing, actions run).
+// forward); `activate` marks an accept (text items start editing, actions run). A change
+// set_value applied is handed to save; the flash then says "Saved", or "Not saved" when save
+// failed (no flash without a save callback).
 void zevaze_runtime_ui_adjust_current(zevaze_runtime_ui *ui, int direction, int activate,
                                       int repeat);
 
@@ -133,8 +135,9 @@ void zevaze_runtime_ui_adjust_current(zevaze_runtime_ui *ui, int direction, int 
 void zevaze_runtime_ui_current_text(const zevaze_runtime_ui *ui, const zevaze_runtime_ui_item *item,
                                     char *buf, size_t size);
 
-// Hands an edited text to commit_text; 1 when it was stored (then "Saved" flashes and save
-// runs), 0 otherwise, also when an argument or the callback is missing.
+// Hands an edited text to commit_text; 1 when it was stored (then save runs and the flash says
+// "Saved", or "Not saved" when save failed), 0 otherwise, also when an argument or the callback
+// is missing.
 int zevaze_runtime_ui_commit_text(zevaze_runtime_ui *ui, const zevaze_runtime_ui_item *item,
                                   const char *text);
 
@@ -149,7 +152,7 @@ void zevaze_runtime_ui_enter_section(zevaze_runtime_ui *ui, size_t section);
 void zevaze_runtime_ui_leave_section(zevaze_runtime_ui *ui);
 
 // The value column of an item row as the Dear ImGui renderer shows it, cut to `size` - 1
-// characters: a text item's text or "(not set)"; "OPEN" for actions; "On"/"Off" for toggles;
+// characters: a text item's text or "(not set)"; "" for actions; "On"/"Off" for toggles;
 // a choice's option label; "%d" for ranges and unlabelled choices ("%.2fx" of value / 100 for
 // "input.gyro_sensitivity"); "Unavailable" when the value cannot be read or matches no option.
 void zevaze_runtime_ui_imgui_value_text(zevaze_runtime_ui *ui, const zevaze_runtime_ui_item *item,

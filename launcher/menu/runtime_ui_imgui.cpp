@@ -18,10 +18,7 @@ void zevaze_runtime_ui_imgui_value_text(zevaze_runtime_ui *ui, const zevaze_runt
     snprintf(out, size, "%s", text[0] ? text : "(not set)");
     return;
   }
-  if (item->kind == ZEVAZE_RUNTIME_UI_ACTION) {
-    snprintf(out, size, "OPEN");
-    return;
-  }
+  if (item->kind == ZEVAZE_RUNTIME_UI_ACTION) return;  // an action has no value to show
   int value = 0;
   if (!zevaze_runtime_ui_current_value(ui, item, &value)) {
     snprintf(out, size, "Unavailable");
@@ -59,6 +56,7 @@ void zevaze_runtime_ui_imgui_value_text(zevaze_runtime_ui *ui, const zevaze_runt
 #if defined(HOVRA_HAVE_IMGUI)
 
 #include "imgui.h"
+#include "imgui_internal.h"
 #include "launcher/launcher_theme.h"
 
 namespace {
@@ -70,9 +68,14 @@ float minf(float a, float b) { return a < b ? a : b; }
 ImVec4 col(const launcher_color &c, float alpha) { return ImVec4(c.r, c.g, c.b, alpha); }
 ImVec4 col(const launcher_color &c) { return ImVec4(c.r, c.g, c.b, c.a); }
 
+// Below this width or height (in pixels) the small layout is used.
+const float kCompactBelow = 400.0f;
+
 // Everything the layout of one frame depends on, derived from the display and the flags.
 struct Layout {
   bool large;
+  bool compact;  // a small window (the game's at 1x): tight spacing, a smaller font, and the
+                 // help line only under the selected row
   float s;       // layout scale
   float margin;
   ImVec2 window;
@@ -87,20 +90,36 @@ Layout make_layout(bool large, ImVec2 display, const ImGuiStyle &style) {
   l.large = large;
   const float m = minf(display.x, display.y);
   l.s = large ? clampf(m * 0.085f, 92.0f, 124.0f) / 44.0f : 1.0f;
-  l.margin = large ? maxf(m * 0.025f, 20.0f) : 24.0f;
+  l.compact = !large && (display.x < kCompactBelow || display.y < kCompactBelow);
+  l.margin = large ? maxf(m * 0.025f, 20.0f) : l.compact ? 6.0f : 24.0f;
   if (large) {
     l.window = ImVec2(display.x - 2 * l.margin, display.y - 2 * l.margin);
   } else {
     l.window = ImVec2(minf(780.0f, display.x - 2 * l.margin), minf(680.0f, display.y - 2 * l.margin));
   }
-  l.padding = 24.0f * l.s;
-  l.spacing = 8.0f * l.s;
+  l.padding = (l.compact ? 8.0f : 24.0f) * l.s;
+  l.spacing = (l.compact ? 4.0f : 8.0f) * l.s;
   l.scrollbar = large ? maxf(1.5f * l.padding, 30.0f) : style.ScrollbarSize;
   l.grab_min = large ? maxf(1.5f * l.padding, 30.0f) : style.GrabMinSize;
-  l.row = 44.0f * l.s;
+  l.row = (l.compact ? 26.0f : 44.0f) * l.s;
   l.two_pane_min_width = large ? 900.0f : 640.0f;
   l.section_pane_width = large ? clampf(l.window.x * 0.2f, 280.0f, 520.0f) : 190.0f;
   return l;
+}
+
+// Scrolls the current region so that the selected row (its rectangle given) is wholly in view,
+// when the selection or the region's height changed since the frame before; in between the
+// player may scroll freely. `key` names the selection; the first row scrolls to the top, so
+// that what stands above it shows too.
+void keep_in_view(ImVec2 row_min, ImVec2 row_max, int key, bool first) {
+  ImGuiStorage *st = ImGui::GetStateStorage();
+  const ImGuiID key_id = ImGui::GetID("##shown_row"), height_id = ImGui::GetID("##shown_height");
+  const float height = ImGui::GetWindowHeight();
+  if (st->GetInt(key_id, -1) == key && st->GetFloat(height_id, -1.0f) == height) return;
+  st->SetInt(key_id, key);
+  st->SetFloat(height_id, height);
+  if (first) ImGui::SetScrollY(0.0f);
+  else ImGui::ScrollToRect(ImGui::GetCurrentWindow(), ImRect(row_min, row_max), ImGuiScrollFlags_KeepVisibleEdgeY);
 }
 
 // Hover selects only while the pointer moves, so a resting pointer does not fight keyboard
@@ -110,16 +129,32 @@ bool hover_selects() {
   return ImGui::IsItemHovered() && (d.x != 0.0f || d.y != 0.0f);
 }
 
+// A row under a resting pointer keeps its own look (lit when selected, else plain): the hover
+// colour shows only while the pointer moves, when hovering selects, so that a row the keys
+// or the gamepad have moved away from does not stay lit under the pointer. Pop after the row.
+void push_row_hover_colour(bool selected) {
+  const ImVec2 d = ImGui::GetIO().MouseDelta;
+  const ImVec4 *c = ImGui::GetStyle().Colors;
+  const ImVec4 resting = selected ? c[ImGuiCol_Header] : ImVec4(0.0f, 0.0f, 0.0f, 0.0f);
+  ImGui::PushStyleColor(ImGuiCol_HeaderHovered, d.x != 0.0f || d.y != 0.0f ? c[ImGuiCol_HeaderHovered] : resting);
+}
+
 void draw_sections(zevaze_runtime_ui *ui, const Layout &l, bool enter) {
   for (size_t i = 0; i < ui->section_count; i++) {
     ImGui::PushID((int)i);
-    if (ImGui::Selectable(ui->sections[i], ui->section_index == i, 0, ImVec2(0.0f, l.row))) {
+    const bool selected = ui->section_index == i;
+    push_row_hover_colour(selected);
+    const bool pressed = ImGui::Selectable(ui->sections[i], selected, 0, ImVec2(0.0f, l.row));
+    ImGui::PopStyleColor();
+    if (pressed) {
       ui->section_index = i;
       if (enter) zevaze_runtime_ui_enter_section(ui, i);
     } else if (hover_selects()) {
       ui->section_index = i;
     }
+    const ImVec2 row_min = ImGui::GetItemRectMin(), row_max = ImGui::GetItemRectMax();
     ImGui::PopID();
+    if (selected) keep_in_view(row_min, row_max, (int)i, i == 0);
   }
 }
 
@@ -137,14 +172,14 @@ void draw_items(zevaze_runtime_ui *ui, const Layout &l, const launcher_theme &th
     const bool selected = ui->in_section && ui->item_index == i;
     const bool is_range = item->kind == ZEVAZE_RUNTIME_UI_RANGE;
     const bool is_text = item->kind == ZEVAZE_RUNTIME_UI_TEXT;
-    const bool has_help = item->help && item->help[0];
+    const bool has_help = item->help && item->help[0] && (selected || !l.compact);
     const bool editing = is_text && selected && ui->text_editing && enabled;
 
     // The buttons' size comes from the one-line row; the help wraps clear of them, and the row
     // grows by the lines it takes beyond the first.
     const float d1 = th.row_height + (has_help ? th.gap : 0.0f);
-    const float f = l.large ? maxf(0.9f * d1, 76.0f) : 38.0f;
-    const float h = l.large ? 12.0f : 6.0f;
+    const float f = l.large ? maxf(0.9f * d1, 76.0f) : l.compact ? 24.0f : 38.0f;
+    const float h = l.large ? 12.0f : l.compact ? 4.0f : 6.0f;
     const float r = is_range ? th.gap + 2 * f + h : 0.0f;
     const float field_h = l.large ? maxf(ImGui::GetFrameHeight(), 0.72f * d1) : ImGui::GetFrameHeight();
     const float row_w = ImGui::GetContentRegionAvail().x;
@@ -157,7 +192,10 @@ void draw_items(zevaze_runtime_ui *ui, const Layout &l, const launcher_theme &th
     const ImVec2 row_min = ImGui::GetCursorScreenPos();
     const float row_right = row_min.x + row_w;
     const ImGuiSelectableFlags flags = (is_range || is_text) ? ImGuiSelectableFlags_AllowOverlap : 0;
-    if (ImGui::Selectable("##setting", selected, flags, ImVec2(0.0f, d))) {
+    push_row_hover_colour(selected);
+    const bool pressed = ImGui::Selectable("##setting", selected, flags, ImVec2(0.0f, d));
+    ImGui::PopStyleColor();
+    if (pressed) {
       ui->item_index = i;
       ui->in_section = 1;
       if (!is_range) zevaze_runtime_ui_adjust_current(ui, 1, 1, 0);
@@ -166,6 +204,7 @@ void draw_items(zevaze_runtime_ui *ui, const Layout &l, const launcher_theme &th
       ui->in_section = 1;
     }
     const ImVec2 after_row = ImGui::GetCursorScreenPos();
+    const ImVec2 row_max = ImGui::GetItemRectMax();
 
     ImVec4 label_col = enabled ? col(th.text) : col(th.text_dim, th.text_dim.a * 0.65f);
     dl->AddText(ImVec2(row_min.x + th.label_gap, row_min.y + th.gap),
@@ -226,6 +265,7 @@ void draw_items(zevaze_runtime_ui *ui, const Layout &l, const launcher_theme &th
     if (pad_field) ImGui::PopStyleVar();
     if (!enabled) ImGui::EndDisabled();
     ImGui::PopID();
+    if (selected) keep_in_view(row_min, row_max, (int)((1 + ui->section_index) * 4096 + i), i == 0);
   }
   // A cursor put back below the last row must be confirmed by an item before the child ends.
   if (cursor_moved) ImGui::Dummy(ImVec2(0.0f, 0.0f));
@@ -246,6 +286,11 @@ void zevaze_runtime_ui_render_imgui(zevaze_runtime_ui *ui) {
   const Layout l = make_layout(large, display, ImGui::GetStyle());
   launcher_theme th;
   launcher_theme_for_console(ui->desc.console_id, &th);
+  if (l.compact) {
+    th.gap = 3.0f;
+    th.label_gap = 6.0f;
+    th.row_height = 24.0f;
+  }
   if (large) {
     th.gap *= l.s;
     th.label_gap *= l.s;
@@ -290,6 +335,9 @@ void zevaze_runtime_ui_render_imgui(zevaze_runtime_ui *ui) {
       const float target = clampf(m * 0.036f, 34.0f, 48.0f);
       const float factor = clampf(target / ImGui::GetFontSize(), 1.0f, 4.0f);
       ImGui::PushFont(nullptr, ImGui::GetStyle().FontSizeBase * factor);
+      font_pushed = true;
+    } else if (l.compact) {
+      ImGui::PushFont(nullptr, ImGui::GetStyle().FontSizeBase * 0.75f);
       font_pushed = true;
     }
     const ImGuiStyle &style = ImGui::GetStyle();

@@ -131,7 +131,7 @@ void *launcher_job_thread_main(void *arg) {
 void launcher_start_job(launcher_model *m) {
   if (!m) return;
   start(m, LAUNCHER_JOB_REBUILD, m->media_path, m->job_title,
-        or_default(m->rebuild_status_text, "Building game\xE2\x80\xA6"), 0, NULL);
+        or_default(m->rebuild_status_text, "Building game..."), 0, NULL);
 }
 
 void launcher_model_start_prepare_disc(launcher_model *m, const char *path) {
@@ -142,7 +142,7 @@ void launcher_model_start_prepare_disc(launcher_model *m, const char *path) {
   if (!m->media_path[0] || strcmp(m->media_path, chosen) != 0) launcher_model_set_rom(m, chosen);
   launcher_persist_media_paths(m);
   start(m, LAUNCHER_JOB_PREPARE_DISC, chosen, "",
-        or_default(m->prepare_status_text, "Preparing disc image\xE2\x80\xA6"), 0, NULL);
+        or_default(m->prepare_status_text, "Preparing disc image..."), 0, NULL);
 }
 
 void launcher_model_start_rebuild(launcher_model *m) {
@@ -173,7 +173,7 @@ void launcher_model_pgo_confirm_accept(launcher_model *m) {
   }
   start(m, LAUNCHER_JOB_OPTIMIZE_FMV, m->media_path, "Optimize FMV Playback",
         or_default(m->optimize_status_text,
-                   "Optimizing FMV (instrument \xE2\x86\x92 train \xE2\x86\x92 rebuild)\xE2\x80\xA6"),
+                   "Optimizing FMV (instrument -> train -> rebuild)..."),
         0, NULL);
 }
 
@@ -194,7 +194,7 @@ void launcher_model_fmv_timing_confirm_accept(launcher_model *m) {
     return;
   }
   start(m, LAUNCHER_JOB_FMV_TIMING, m->media_path, "Apply FMV Timing Opt",
-        or_default(m->fmv_timing_status_text, "Regenerating sources and rebuilding\xE2\x80\xA6"), 0,
+        or_default(m->fmv_timing_status_text, "Regenerating sources and rebuilding..."), 0,
         NULL);
 }
 
@@ -213,7 +213,7 @@ void launcher_model_skip_toolchain_update(launcher_model *m) {
   m->setup_step = 1;
   m->message[0] = 0;
   launcher_copy_text(m->job_status, sizeof m->job_status,
-                     "Keeping current toolchain \xE2\x80\x94 continue with BIOS and disc.");
+                     "Keeping current toolchain - continue with BIOS and disc.");
 }
 
 const char kNoToolchainDownload[] =
@@ -253,8 +253,8 @@ void launcher_model_start_ensure_toolchain(launcher_model *m) {
     return;
   }
   start(m, LAUNCHER_JOB_TOOLCHAIN, m->media_path,
-        update_wanted ? "Updating build tools\xE2\x80\xA6" : "Installing build tools\xE2\x80\xA6",
-        "Installing toolchain from zip\xE2\x80\xA6", 0, m->toolchain_zip_path);
+        update_wanted ? "Updating build tools..." : "Installing build tools...",
+        "Installing toolchain from zip...", 0, m->toolchain_zip_path);
 }
 
 namespace {
@@ -315,7 +315,7 @@ void launcher_model_poll_prepare_disc(launcher_model *m) {
       m->setup_step = 1;
       m->message[0] = 0;
       launcher_copy_text(m->job_status, sizeof m->job_status,
-                         "Build tools ready \xE2\x80\x94 continue with BIOS and disc.");
+                         "Build tools ready - continue with BIOS and disc.");
     } else {
       m->job_status[0] = 0;
       launcher_copy_text(m->message, sizeof m->message,
@@ -342,10 +342,10 @@ void launcher_model_poll_prepare_disc(launcher_model *m) {
       if (m->restart_after_build) {
         launcher_copy_text(m->job_status, sizeof m->job_status,
                            kind == LAUNCHER_JOB_OPTIMIZE_FMV
-                               ? "FMV optimize complete \xE2\x80\x94 restarting\xE2\x80\xA6"
+                               ? "FMV optimize complete - restarting..."
                            : kind == LAUNCHER_JOB_FMV_TIMING
-                               ? "FMV timing applied \xE2\x80\x94 restarting\xE2\x80\xA6"
-                               : "Build complete \xE2\x80\x94 restarting\xE2\x80\xA6");
+                               ? "FMV timing applied - restarting..."
+                               : "Build complete - restarting...");
         m->launcher_result = 3;
       }
       return;
@@ -367,7 +367,7 @@ void launcher_model_poll_prepare_disc(launcher_model *m) {
     if (m->build_after_prepare && m->rebuild_game) {
       launcher_copy_text(m->job_status, sizeof m->job_status,
                          or_default(m->prepare_done_text,
-                                    "Sources ready \xE2\x80\x94 starting build\xE2\x80\xA6"));
+                                    "Sources ready - starting build..."));
       launcher_start_job(m);
       return;
     }

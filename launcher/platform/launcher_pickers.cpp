@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text_wrap.h"
 #include "launcher/platform/launcher_platform.h"
 
 #if defined(HOVRA_HAVE_SDL3)
@@ -145,7 +146,9 @@ void sdl_pump(void) {
 }
 
 void sdl_warn(const char *title, const char *text) {
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title, text, NULL);
+  char wrapped[2048];
+  HovraWrapText(text, kHovraMessageColumns, wrapped, sizeof wrapped);
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title, wrapped, NULL);
 }
 
 #else

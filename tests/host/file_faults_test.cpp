@@ -137,7 +137,11 @@ TEST_F(FileFaultsTest, FailedSettingsSaveLeavesConfigIni) {
     std::string err = testing::internal::GetCapturedStderr();
     FaultUninstall();
     EXPECT_EQ(FaultTriggered(), 1) << f.name;
-    EXPECT_EQ(err, "[Config] Could not save " + dir_ + "/config.ini\n") << f.name;
+    // The message names the file and why: the old file unread, or the new one not written.
+    const std::string why = f.op == kFaultRead || (f.op == kFaultOpen && !strcmp(f.filter, "config.ini"))
+                                ? "it cannot be read ("
+                                : "it cannot be written (";
+    EXPECT_EQ(err.rfind("[Config] Could not save " + dir_ + "/config.ini: " + why, 0), 0u) << f.name << ": " << err;
     EXPECT_EQ(ReadText("config.ini"), before) << f.name;
     EXPECT_FALSE(FileExists("config.ini.tmp")) << f.name;
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL3/SDL.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "host/png_write.h"
 #include "host/presentation.h"
 #include "imgui.h"
+#include "launcher/launcher_theme.h"
 #include "launcher/menu/runtime_ui.h"
 #include "tests/host/host_fixture.h"
 #include "tests/support/imgui_layout.h"
@@ -130,6 +132,37 @@ struct OverlayTest : HostFilesTest {
     return out;
   }
   int width = 0;
+
+  // Puts the pointer in the screen's far corner, clear of the window, so that no row shows
+  // as hovered.
+  void pointer_away() {
+    SDL_Rect screen = {0, 0, 0, 0};
+    SDL_GetDisplayBounds(SDL_GetPrimaryDisplay(), &screen);
+    SDL_WarpMouseGlobal((float)(screen.x + screen.w - 1), (float)(screen.y + screen.h - 1));
+    SDL_PumpEvents();
+  }
+
+  // With HOVRA_UI_SHOTS naming a folder, writes a frame of draw_frame there as <name>.png.
+  void write_shot(const std::string &name, const std::vector<uint32_t> &px) {
+    const char *shots = getenv("HOVRA_UI_SHOTS");
+    if (!shots || width <= 0 || px.empty()) return;
+    const int h = (int)(px.size() / (size_t)width);
+    std::vector<uint8_t> rgb((size_t)width * h * 3);
+    for (size_t i = 0; i < px.size(); i++) {
+      rgb[3 * i] = (uint8_t)(px[i] >> 16);
+      rgb[3 * i + 1] = (uint8_t)(px[i] >> 8);
+      rgb[3 * i + 2] = (uint8_t)px[i];
+    }
+    uint8_t *png = nullptr;
+    size_t size = 0;
+    ASSERT_TRUE(HovraPngEncodeRgb(rgb.data(), width, h, width * 3, &png, &size));
+    const std::string file = std::string(shots) + "/" + name + ".png";
+    if (FILE *f = fopen(file.c_str(), "wb")) {
+      fwrite(png, 1, size, f);
+      fclose(f);
+    }
+    free(png);
+  }
 };
 
 TEST_F(OverlayTest, F1PausesGameAndAudioChangesAndSavesASettingAndResumes) {
@@ -201,58 +234,133 @@ TEST_F(OverlayTest, F1PausesGameAndAudioChangesAndSavesASettingAndResumes) {
   EXPECT_FALSE(loop.running);
 }
 
-// The menu's texts fit their rows: every section (and, in the one-pane layout, the section
-// list) at the game window's default size (3x, 16:9), at 2x of the original picture and at the
-// smallest (1x, 16:9), with no text under a control, past its row or cut at the panel's edge.
-// With HOVRA_UI_SHOTS naming a folder, each frame is also written there as a PNG.
+// The selected row's highlight (a shape in the theme's row-highlight colour, in the menu region
+// named `region`), drawn whole inside the region's visible part, and no row lit as hovered;
+// "" when so, else what is wrong. `box` (may be NULL) gets the highlight's rectangle.
+static std::string selected_row_fault(const ImDrawData *data, const char *region, layouttest::Box *box = nullptr) {
+  launcher_theme th;
+  launcher_theme_for_console("snes", &th);
+  const ImU32 want = ImGui::ColorConvertFloat4ToU32(ImVec4(th.panel_hover.r, th.panel_hover.g, th.panel_hover.b, 1.0f));
+  const ImU32 hover = ImGui::ColorConvertFloat4ToU32(ImVec4(th.frame_bg.r, th.frame_bg.g, th.frame_bg.b, 1.0f));
+  const ImU32 rgb = ~(ImU32)IM_COL32_A_MASK;
+  int whole = 0, cut = 0, lit = 0;
+  for (const layouttest::Piece &p : layouttest::pieces(data)) {
+    const char *owner = data->CmdLists[p.list]->_OwnerName;
+    if (p.glyph || !owner || !strstr(owner, region)) continue;
+    if ((p.col & rgb) == (hover & rgb)) lit++;
+    if ((p.col & rgb) != (want & rgb)) continue;
+    const bool inside = p.box.y0 >= p.clip.y0 - 0.5f && p.box.y1 <= p.clip.y1 + 0.5f &&
+                        p.box.x0 >= p.clip.x0 - 0.5f && p.box.x1 <= p.clip.x1 + 0.5f;
+    (inside ? whole : cut)++;
+    if (box) *box = p.box;
+  }
+  if (whole == 1 && cut == 0 && lit == 0) return "";
+  return "selected row in " + std::string(region) + ": " + std::to_string(whole) + " whole, " +
+         std::to_string(cut) + " cut, " + std::to_string(lit) + " lit as hovered";
+}
+
+// The menu's texts fit their rows and the selected row is in view: every section (and the
+// section list) at the game window's default size (3x, 16:9), at 2x of the original picture and
+// at 1x in each aspect (4:3, 16:9, 32:9), each row selected in turn, with no text under a
+// control, past its row or cut at the panel's edge. With HOVRA_UI_SHOTS naming a folder, each
+// page's last frame (its last row selected) is also written there as a PNG.
 TEST_F(OverlayTest, MenuTextsFitTheirRowsAtEverySize) {
   struct Size {
     const char *name;
     int w, h;
-  } sizes[] = {{"default", 398 * 3, 224 * 3}, {"2x", 512, 448}, {"smallest", 398, 224}};
-  const char *shots = getenv("HOVRA_UI_SHOTS");
+  } sizes[] = {{"default", 398 * 3, 224 * 3}, {"2x", 512, 448}, {"1x_16x9", 398, 224}, {"1x_4x3", 256, 224},
+               {"1x_32x9", 796, 224}};
   HovraRuntimeUiOpen(menu);
   zevaze_runtime_ui *ui = HovraRuntimeUiCore(menu);
   ASSERT_NE(ui, nullptr);
   for (const Size &z : sizes) {
     ASSERT_TRUE(SDL_SetWindowSize(window, z.w, z.h));
     SDL_SyncWindow(window);
+    pointer_away();
+    // The one-pane layout shows the section list or a section; the two-pane one both.
+    const bool two_pane = z.w >= 688;
     for (size_t page = 0; page <= ui->section_count; page++) {
-      // Page 0: the section list (the first section beside it in the two-pane layout).
-      ui->section_index = page ? page - 1 : 0;
+      // Page 0: the section list (the selected section beside it in the two-pane layout).
       ui->in_section = page ? 1 : 0;
-      const std::string name = std::string(z.name) + "_" +
-                               (page ? ui->sections[page - 1] : "sections");
+      const std::string name = std::string(z.name) + "_" + (page ? ui->sections[page - 1] : "sections");
       SCOPED_TRACE(name);
-      // Each row selected in turn, so that its highlight shows where the row ends.
-      const size_t rows = page ? zevaze_runtime_ui_section_item_count(ui, page - 1) : 1;
+      const size_t rows = page ? zevaze_runtime_ui_section_item_count(ui, page - 1) : ui->section_count;
       std::vector<uint32_t> px;
-      for (size_t row = rows; row-- > 0;) {
-        ui->item_index = row;
+      for (size_t row = 0; row < rows; row++) {
+        if (page) {
+          ui->section_index = page - 1;
+          ui->item_index = row;
+        } else {
+          ui->section_index = row;
+          ui->item_index = 0;
+        }
         for (int i = 0; i < 2; i++) px = draw_frame(false);
         const std::vector<std::string> found = layouttest::faults(ImGui::GetDrawData());
         EXPECT_TRUE(found.empty()) << "row " << row << "\n" << layouttest::joined(found);
-      }
-      if (shots && width > 0 && !px.empty()) {
-        const int h = (int)(px.size() / (size_t)width);
-        std::vector<uint8_t> rgb((size_t)width * h * 3);
-        for (size_t i = 0; i < px.size(); i++) {
-          rgb[3 * i] = (uint8_t)(px[i] >> 16);
-          rgb[3 * i + 1] = (uint8_t)(px[i] >> 8);
-          rgb[3 * i + 2] = (uint8_t)px[i];
+        const char *region = !two_pane ? "##content" : page ? "##items" : "##sections";
+        EXPECT_EQ(selected_row_fault(ImGui::GetDrawData(), region), "") << "row " << row;
+        // Beside a section's rows the section list marks that section alone.
+        if (two_pane && page) {
+          EXPECT_EQ(selected_row_fault(ImGui::GetDrawData(), "##sections"), "") << "row " << row;
         }
-        uint8_t *png = nullptr;
-        size_t size = 0;
-        ASSERT_TRUE(HovraPngEncodeRgb(rgb.data(), width, h, width * 3, &png, &size));
-        const std::string file = std::string(shots) + "/overlay_" + name + ".png";
-        if (FILE *f = fopen(file.c_str(), "wb")) {
-          fwrite(png, 1, size, f);
-          fclose(f);
-        }
-        free(png);
       }
+      write_shot("overlay_" + name, px);
     }
   }
+}
+
+// The pointer resting on a row the keys then move away from: only the selected row is lit.
+TEST_F(OverlayTest, ARestingPointerKeepsNoRowLit) {
+  ASSERT_TRUE(SDL_SetWindowSize(window, 512, 448));
+  SDL_SyncWindow(window);
+  pointer_away();
+  zevaze_runtime_ui *ui = HovraRuntimeUiCore(menu);
+  HovraRuntimeUiOpen(menu);
+  for (int i = 0; i < 2; i++) draw_frame(false);
+  layouttest::Box first = {};
+  ASSERT_EQ(selected_row_fault(ImGui::GetDrawData(), "##content", &first), "");
+  // Onto the first section's row: moving there selects it.
+  SDL_WarpMouseInWindow(window, (first.x0 + first.x1) / 2, (first.y0 + first.y1) / 2);
+  SDL_PumpEvents();
+  for (int i = 0; i < 3; i++) draw_frame(false);
+  EXPECT_EQ(ui->section_index, 0u);
+  EXPECT_EQ(selected_row_fault(ImGui::GetDrawData(), "##content"), "");
+  // Down moves the selection; the row under the resting pointer goes dark.
+  zevaze_runtime_ui_handle_input(ui, ZEVAZE_RUNTIME_UI_INPUT_DOWN, 1, 0);
+  for (int i = 0; i < 2; i++) draw_frame(false);
+  EXPECT_EQ(ui->section_index, 1u);
+  EXPECT_EQ(selected_row_fault(ImGui::GetDrawData(), "##content"), "");
+  pointer_away();
+}
+
+// A change the menu cannot save (config.ini holds a line the writer refuses): the setting
+// applies, config.ini stays as it was, the footer says "Not saved" and the message says why.
+TEST_F(OverlayTest, AFailedSaveIsShownAsNotSaved) {
+  const std::string refused = "[KeyMap]\n" + std::string(5000, 'k') + "\n[Settings]\nVolume = 50\n";
+  WriteText("config.ini", refused);
+  ASSERT_TRUE(SDL_SetWindowSize(window, 398, 224));
+  SDL_SyncWindow(window);
+  pointer_away();
+  zevaze_runtime_ui *ui = HovraRuntimeUiCore(menu);
+  HovraRuntimeUiOpen(menu);
+  zevaze_runtime_ui_enter_section(ui, 1);  // Audio: Volume
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(zevaze_runtime_ui_handle_input(ui, ZEVAZE_RUNTIME_UI_INPUT_RIGHT, 1, 0));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(settings.Volume, 55);
+  EXPECT_EQ(ReadText("config.ini"), refused);
+  EXPECT_STREQ(ui->status_text, "Not saved");
+  EXPECT_NE(err.find("[Config] Could not save "), std::string::npos) << err;
+  EXPECT_NE(err.find("config.ini: it has a line too long to keep"), std::string::npos) << err;
+  std::vector<uint32_t> px;
+  for (int i = 0; i < 2; i++) px = draw_frame(false);
+  EXPECT_TRUE(layouttest::faults(ImGui::GetDrawData()).empty());
+  write_shot("overlay_failed_save", px);
+  // Once the file can be written again the next change says "Saved".
+  WriteText("config.ini", "[Settings]\nVolume = 55\n");
+  zevaze_runtime_ui_handle_input(ui, ZEVAZE_RUNTIME_UI_INPUT_RIGHT, 1, 0);
+  EXPECT_STREQ(ui->status_text, "Saved");
+  EXPECT_NE(ReadText("config.ini").find("Volume = 60\n"), std::string::npos);
 }
 
 TEST_F(OverlayTest, KeysAndButtonsReachTheMenuOrTheGame) {

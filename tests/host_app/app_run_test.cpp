@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "host/host_app.h"
+#include "host/rom_resolve.h"
 #include "tests/host_app/app_fixture.h"
 
 // The window test asks for one screenshot once the game has run two main-loop passes.
@@ -250,4 +251,28 @@ TEST_F(AppTest, UnopenableAudioDeviceLeavesTheGameRunning) {
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("Failed to open audio device: "), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("audio init failed; continuing without audio\n"), std::string::npos);
+}
+
+// Skipping the launcher with a remembered ROM that is gone, and no file chooser to pick another
+// (none on the PATH, no desktop dialog): the program says the remembered ROM is missing and
+// names the choosers it looked for.
+TEST_F(AppTest, MissingRememberedRomWithoutAChooserIsToldAsMissing) {
+  const std::vector<uint8_t> rom = app_fixture_rom();
+  uint8_t digest[32];
+  sha256_of(rom, digest);
+  const std::string gone = dir + "/gone.sfc";
+  write_support_file("rom.cfg", gone + "\n");
+  lumacart_set_rom_cache_path_for_tests((dir + "/no-cache.cfg").c_str());
+  AppRun r = run({"hovra"},
+                 {{"LUMACART_NO_LAUNCHER", "1"}, {"SDL_VIDEODRIVER", nullptr}, {"SDL_VIDEO_DRIVER", "dummy"},
+                  {"PATH", "/nonexistent"}},
+                 digest);
+  lumacart_set_rom_cache_path_for_tests("");
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_EQ(count_of(r.output, "[Launcher] The remembered ROM is missing: " + gone + " (named in " + support +
+                                   "/rom.cfg)\n"),
+            1)
+      << r.output;
+  EXPECT_NE(r.output.find("(install zenity, kdialog or qarma)"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("no cached rom.cfg"), std::string::npos) << r.output;
 }

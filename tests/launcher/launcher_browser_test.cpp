@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -85,12 +86,37 @@ TEST_F(Browser, FolderMovesAndComplaints) {
   EXPECT_STREQ(s.picker_directory, "/");
   launcher_picker_up();
   EXPECT_STREQ(s.picker_directory, "/");
+  // A folder typed as a relative name is taken in the current folder, whose parent Up gives.
+  char cwd[1024];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
   launcher_copy_text(s.picker_directory, sizeof s.picker_directory, "bare");
   launcher_picker_up();
-  EXPECT_STREQ(s.picker_directory, "bare");
+  EXPECT_EQ(std::string(s.picker_directory), dir_);
+  ASSERT_EQ(chdir(cwd), 0);
   setenv("HOME", dir_.c_str(), 1);
   launcher_picker_home();
   EXPECT_EQ(std::string(s.picker_directory), dir_);
+}
+
+// The folder a browser opens at is absolute: relative names are taken in the current folder.
+TEST_F(Browser, FoldersAreShownAbsolute) {
+  char cwd[1024];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  const struct {
+    const char *given;
+    std::string shown;
+  } cases[] = {
+      {"saves", dir_ + "/saves"}, {"./saves", dir_ + "/saves"}, {"a/b", dir_ + "/a/b"},
+      {".", dir_},                {"/abs/x", "/abs/x"},         {"", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.given);
+    launcher_picker_set_folder(c.given);
+    EXPECT_EQ(std::string(g_launcher_picker.picker_directory), c.shown);
+  }
+  ASSERT_EQ(chdir(cwd), 0);
 }
 
 TEST_F(Browser, UseSelectedDeliversByKind) {

@@ -23,6 +23,7 @@
 #include "launcher/extras/launcher_extras.h"
 #include "launcher/input/launcher_binds.h"
 #include "launcher/input/launcher_console_binds.h"
+#include "launcher/input/launcher_pads.h"
 #include "host/launcher_host_config.h"
 #include "launcher/platform/launcher_platform.h"
 #include "tests/launcher/launcher_model_fixture.h"
@@ -140,15 +141,38 @@ struct Cards : lmtest::TempDir {
 
 TEST_F(Cards, StatusLineNamesTheRomState) {
   const std::string other = write("other.sfc", lmtest::synthetic_rom(512 * 1024, 5));
+  const std::string empty = write("empty.sfc", {});
+  const std::string huge = path("huge.sfc");
+  ASSERT_EQ(truncate(write("huge.sfc", {1}).c_str(), LAUNCHER_CARD_MAX_ROM_BYTES + 1), 0);
+  const std::string most = path("most.sfc");
+  ASSERT_EQ(truncate(write("most.sfc", {1}).c_str(), LAUNCHER_CARD_MAX_ROM_BYTES), 0);
+  ASSERT_EQ(mkdir(path("folder.sfc").c_str(), 0755), 0);
+  const std::string gone = path("gone.sfc");
   struct {
-    const char *media;
+    std::string media;
     int selected, verified;
-  } cases[] = {{nullptr, 0, 0}, {"other", 1, 0}, {"good", 1, 1}};
+    const char *status;
+    std::string detail;
+  } cases[] = {
+      {"", 0, 0, "No ROM loaded", ""},
+      {rom, 1, 1, "ROM verified", ""},
+      {other, 1, 0, "Not the supported ROM", ""},
+      {most, 1, 0, "Not the supported ROM", ""},  // 16 MiB itself is not too large
+      {gone, 1, 0, "ROM file missing", "No file at " + gone},
+      {path("gone/x.sfc"), 1, 0, "ROM file missing", "No file at " + path("gone/x.sfc")},
+      {empty, 1, 0, "ROM file is empty", ""},
+      {huge, 1, 0, "ROM file too large", "16.00 MB (128 Mbit) (at most 16 MiB)"},
+      {path("folder.sfc"), 1, 0, "ROM file cannot be read", path("folder.sfc") + ": a folder, not a file"},
+  };
   for (const auto &c : cases) {
-    SCOPED_TRACE(c.media ? c.media : "none");
-    init(!c.media ? nullptr : strcmp(c.media, "good") == 0 ? rom.c_str() : other.c_str());
+    SCOPED_TRACE(c.media);
+    init(c.media.empty() ? nullptr : c.media.c_str());
     EXPECT_EQ(model->media_selected, c.selected);
     EXPECT_EQ(launcher_model_rom_verified(model.get()), c.verified);
+    char status[64], detail[1100];
+    launcher_media_status(model.get(), status, sizeof status, detail, sizeof detail);
+    EXPECT_STREQ(status, c.status);
+    EXPECT_EQ(std::string(detail), c.detail);
     frame();
     EXPECT_NE(window_named("/game_"), nullptr);
   }
@@ -164,11 +188,17 @@ TEST_F(Cards, PictureHeightStaysWithinItsBounds) {
   init(rom.c_str());
   model->has_save_path = 1;
   model->msu1_patch_offer = 1;
-  EXPECT_EQ(launcher_game_picture_height(model.get(), 300), 248.0f);
+  EXPECT_EQ(launcher_game_picture_height(model.get(), 600), 248.0f);
+  // Where that would push the browse button out of view, the picture gives way.
+  EXPECT_EQ(launcher_game_picture_height(model.get(), 350), 190.0f);
+  EXPECT_EQ(launcher_game_picture_height(model.get(), 100), 96.0f);
   model->has_save_path = 0;
   model->msu1_patch_offer = 0;
   EXPECT_EQ(launcher_game_picture_height(model.get(), 2000), 368.0f);
   EXPECT_EQ(launcher_game_picture_height(model.get(), 198 + 300), 300.0f);
+  // A ROM with a problem has a second status line.
+  init(path("gone.sfc").c_str());
+  EXPECT_EQ(launcher_game_picture_height(model.get(), 350), 150.0f);
 }
 
 TEST_F(Cards, BrowseOffersTheSnesPatternsAndAppliesTheChoice) {
@@ -325,7 +355,60 @@ TEST_F(Cards, SaveButtonsFallBackToTheBuiltInBrowser) {
   EXPECT_EQ(g_boxes.size(), 1u);
 }
 
+// The save folder's Browse with the default, relative folder: the browser shows it as a full
+// path, and Up goes to the folder that holds it.
+TEST_F(Cards, SaveFolderBrowserUpLeavesARelativeFolder) {
+  g_launcher_dialog_ops = &kLauncherSdlDialogs;
+  if (launcher_native_file_picker_available()) GTEST_SKIP() << "a desktop dialog would open";
+  ASSERT_EQ(mkdir("saves", 0755), 0);  // in the current folder, the fixture's
+  init(rom.c_str(), HovraSaveFile());
+  ASSERT_EQ(HovraSaveIsDefault(), 1);
+  frame();
+  press("/game_", "Browse##savefolder");
+  launcher_picker_state &s = g_launcher_picker;
+  ASSERT_EQ(s.picker_open, 1);
+  EXPECT_EQ(std::string(s.picker_directory), dir_ + "/saves");
+  launcher_picker_up();
+  EXPECT_EQ(std::string(s.picker_directory), dir_);
+}
+
 // ---- controller card ----
+
+// "connected" only for a device that is there: a gamepad source without its pad says so.
+TEST_F(Cards, ControllerCardSaysConnectedOnlyForAnAttachedDevice) {
+  init(rom.c_str());
+  const int saved_count = g_launcher_pad_count;
+  launcher_pad_snapshot pad = {};
+  pad.instance_id = 7;
+  snprintf(pad.guid, sizeof pad.guid, "%s", "03000000aaaa");
+  struct {
+    const char *what;
+    int source, pads, id;
+    const char *guid, *status;
+    int present;
+  } cases[] = {
+      {"no source", 0, 1, 0, "", "not assigned", 0},
+      {"keyboard", 1, 0, 0, "", "keyboard", 1},
+      {"gamepad, none attached", 2, 0, 0, "", "not attached", 0},
+      {"gamepad, any pad will do", 2, 1, 0, "", "connected", 1},
+      {"gamepad by instance, that pad attached", 2, 1, 7, "", "connected", 1},
+      {"gamepad by instance, another pad attached", 2, 1, 8, "", "not attached", 0},
+      {"gamepad by GUID, that pad attached", 2, 1, 0, "03000000aaaa", "connected", 1},
+      {"gamepad by GUID, another pad attached", 2, 1, 0, "03000000bbbb", "not attached", 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    model->settings.player_source[0] = c.source;
+    model->pad_instance_ids[0] = c.id;
+    snprintf(model->settings.pad_guid[0], sizeof model->settings.pad_guid[0], "%s", c.guid);
+    g_launcher_pads[0] = pad;
+    g_launcher_pad_count = c.pads;
+    int present = -1;
+    EXPECT_STREQ(launcher_player_device_status(model.get(), 0, &present), c.status);
+    EXPECT_EQ(present, c.present);
+  }
+  g_launcher_pad_count = saved_count;
+}
 
 TEST_F(Cards, ControllerCardColumns) {
   float w = 0;

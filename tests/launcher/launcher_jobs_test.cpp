@@ -125,10 +125,10 @@ TEST_F(Jobs, RebuildKindsEndInTheirTextsAndRelaunch) {
     const char *message;
     int result;
   } cases[] = {
-      {1, 1, 1, "/opt/game/new", "", "Build complete \xE2\x80\x94 restarting\xE2\x80\xA6", "", 3},
+      {1, 1, 1, "/opt/game/new", "", "Build complete - restarting...", "", 3},
       {1, 0, 1, "/opt/game/new", "", "Build complete.", "", 0},
-      {3, 1, 1, "/opt/game/new", "", "FMV optimize complete \xE2\x80\x94 restarting\xE2\x80\xA6", "", 3},
-      {4, 1, 1, "/opt/game/new", "", "FMV timing applied \xE2\x80\x94 restarting\xE2\x80\xA6", "", 3},
+      {3, 1, 1, "/opt/game/new", "", "FMV optimize complete - restarting...", "", 3},
+      {4, 1, 1, "/opt/game/new", "", "FMV timing applied - restarting...", "", 3},
       {4, 0, 1, "/opt/game/new", "", "FMV timing applied.", "", 0},
       {1, 1, 1, "", "", "", "Rebuild failed.", 0},
       {3, 0, 0, "", "", "", "FMV optimize failed.", 0},
@@ -194,7 +194,7 @@ TEST_F(Jobs, MissingCallbacksFailWithTheirTexts) {
   // Through a real start: a chained build on a host without a rebuild callback.
   launcher_start_job(m);
   EXPECT_EQ(m->job_running, 1);
-  EXPECT_STREQ(m->job_status, "Building game\xE2\x80\xA6");
+  EXPECT_STREQ(m->job_status, "Building game...");
   wait_done();
   EXPECT_STREQ(m->message, "No rebuild callback.");
   EXPECT_EQ(m->launcher_result, 0);
@@ -259,7 +259,7 @@ TEST_F(Jobs, PrepareDiscSelectsOutputAndChainsTheBuild) {
   launcher_model *m = init();
   snprintf(g_fake.output, sizeof g_fake.output, "%s", prepared.c_str());
   launcher_model_start_prepare_disc(m, rom_.c_str());
-  EXPECT_STREQ(m->job_status, "Preparing disc image\xE2\x80\xA6");
+  EXPECT_STREQ(m->job_status, "Preparing disc image...");
   wait_done();
   EXPECT_STREQ(m->media_path, prepared.c_str());
   EXPECT_STREQ(m->job_status, "Disc ready.");
@@ -312,14 +312,14 @@ TEST_F(Jobs, ToolchainStep) {
   snprintf(m->toolchain_zip_path, sizeof m->toolchain_zip_path, "/tmp/tools.zip");
   EXPECT_EQ(launcher_model_can_advance_toolchain(m), 1);
   launcher_model_start_ensure_toolchain(m);
-  EXPECT_STREQ(m->job_title, "Installing build tools\xE2\x80\xA6");
-  EXPECT_STREQ(m->job_status, "Installing toolchain from zip\xE2\x80\xA6");
+  EXPECT_STREQ(m->job_title, "Installing build tools...");
+  EXPECT_STREQ(m->job_status, "Installing toolchain from zip...");
   wait_done();
   EXPECT_EQ(g_fake.toolchain_mode, 0);
   EXPECT_EQ(g_fake.zip_given, 1);
   EXPECT_EQ(m->toolchain_present, 1);
   EXPECT_EQ(m->setup_step, 1);
-  EXPECT_STREQ(m->job_status, "Build tools ready \xE2\x80\x94 continue with BIOS and disc.");
+  EXPECT_STREQ(m->job_status, "Build tools ready - continue with BIOS and disc.");
 
   // Automatic download is refused (it would run unpinned code); an update comes from a zip
   // too, and can also be skipped.
@@ -337,8 +337,8 @@ TEST_F(Jobs, ToolchainStep) {
   snprintf(m->toolchain_zip_path, sizeof m->toolchain_zip_path, "/tmp/tools.zip");
   g_fake.answer = 0;
   launcher_model_start_ensure_toolchain(m);
-  EXPECT_STREQ(m->job_title, "Updating build tools\xE2\x80\xA6");
-  EXPECT_STREQ(m->job_status, "Installing toolchain from zip\xE2\x80\xA6");
+  EXPECT_STREQ(m->job_title, "Updating build tools...");
+  EXPECT_STREQ(m->job_status, "Installing toolchain from zip...");
   wait_done();
   EXPECT_EQ(g_fake.toolchain_mode, 0);
   EXPECT_EQ(g_fake.zip_given, 1);
@@ -346,7 +346,7 @@ TEST_F(Jobs, ToolchainStep) {
   launcher_model_skip_toolchain_update(m);
   EXPECT_EQ(m->toolchain_update_skipped, 1);
   EXPECT_STREQ(m->job_status,
-               "Keeping current toolchain \xE2\x80\x94 continue with BIOS and disc.");
+               "Keeping current toolchain - continue with BIOS and disc.");
   launcher_model_start_ensure_toolchain(m);
   EXPECT_STREQ(m->job_status, "Using existing portable toolchain.");
   EXPECT_EQ(m->job_running, 0);

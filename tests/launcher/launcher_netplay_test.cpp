@@ -314,7 +314,7 @@ TEST_F(Netplay, BrowserConnectsOnceAndSettlesItsStatus) {
   frame();
   EXPECT_EQ(net.connects, 1);  // a running attempt is not started again
   EXPECT_EQ(net.refreshes, 2);
-  EXPECT_STREQ(m->netplay_status, "Connecting to lobby server\xE2\x80\xA6");
+  EXPECT_STREQ(m->netplay_status, "Connecting to lobby server...");
   net.connecting = 0, net.connected = 1;
   frame();
   EXPECT_STREQ(m->netplay_status, "");
@@ -593,7 +593,7 @@ TEST_F(Netplay, HostsPlaySendsDerivedSettingsAndStartsTheMatch) {
   EXPECT_EQ(net.prediction, 11);
   EXPECT_EQ(net.start_flag, 1);
   EXPECT_EQ(net.starts, 1);
-  EXPECT_STREQ(m->netplay_status, "Starting match\xE2\x80\xA6");
+  EXPECT_STREQ(m->netplay_status, "Starting match...");
   EXPECT_EQ(m->launcher_result, 0);
 
   // Manual values stay; delay-sync sends no prediction; a refused start says so.

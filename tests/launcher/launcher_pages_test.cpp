@@ -241,11 +241,11 @@ TEST(LauncherWidgets, EllipsizeKeepsWhatFitsAndCutsFromTheFront) {
   ImGui::NewFrame();
   char out[64];
   EXPECT_STREQ(launcher_ellipsize("game.sfc", out, sizeof out, 1000), "game.sfc");
-  EXPECT_STREQ(launcher_ellipsize("W", out, sizeof out, 1), "\xE2\x80\xA6");
+  EXPECT_STREQ(launcher_ellipsize("W", out, sizeof out, 1), "...");
   EXPECT_STREQ(launcher_ellipsize(nullptr, out, sizeof out, 10), "");
   const char *longer = "/very/long/folder/name/game.sfc";
   launcher_ellipsize(longer, out, sizeof out, ImGui::CalcTextSize("xxxxxxxxxxxx").x);
-  EXPECT_EQ(strncmp(out, "\xE2\x80\xA6", 3), 0);
+  EXPECT_EQ(strncmp(out, "...", 3), 0);
   EXPECT_LE(ImGui::CalcTextSize(out).x, ImGui::CalcTextSize("xxxxxxxxxxxx").x);
   EXPECT_NE(strstr(longer, out + 3), nullptr);
   EXPECT_STREQ(launcher_ellipsize("game.sfc", out, 5, 1000), "game");

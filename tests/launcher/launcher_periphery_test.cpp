@@ -356,7 +356,7 @@ TEST_F(Setup, PrepareButtonStartsAJobAndShowsProgress) {
   frame();
   EXPECT_EQ(launcher_setup_prepare_enabled(model.get()), 0);  // needs a selected ROM
   launcher_model_set_rom(model.get(), rom.c_str());
-  ImGui::ActivateItemByID(id_in("First-run setup", "Convert raw dump\xE2\x80\xA6"));
+  ImGui::ActivateItemByID(id_in("First-run setup", "Convert raw dump..."));
   frame();
   EXPECT_EQ(model->job_running, 1);
   EXPECT_TRUE(popup_open("Setup progress"));

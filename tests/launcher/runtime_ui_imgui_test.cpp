@@ -34,6 +34,7 @@ int commit_text(void *u, const zevaze_runtime_ui_item *it, const char *text) {
   H(u)->commits++;
   return 1;
 }
+int save(void *) { return 1; }
 
 const char *const kWide[] = {"Original", "16:9", "32:9"};
 const char *const kSparse[] = {"Zero", "Two"};
@@ -61,6 +62,7 @@ zevaze_runtime_ui_desc make_desc(Host *h, uint32_t flags = 0) {
   d.set_value = set_value;
   d.get_text = get_text;
   d.commit_text = commit_text;
+  d.save = save;
   d.console_id = "snes";
   d.accept_label = "Enter";
   d.back_label = "Backspace";
@@ -93,7 +95,7 @@ TEST(RuntimeUiValueText, AsTheRendererShowsIt) {
       {"gyro sensitivity", 4, -1000, "1.25x"},
       {"choice without labels", 5, -1000, "2"},
       {"empty text", 6, -1000, "(not set)"},
-      {"action", 7, -1000, "OPEN"},
+      {"action: no value column, the label says what it does", 7, -1000, ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

@@ -15,7 +15,7 @@ struct Host {
   std::map<std::string, std::string> texts;
   std::vector<std::string> log;
   std::string disabled;  // id of an item the enabled callback refuses
-  bool get_fails = false, set_fails = false, action_fails = false;
+  bool get_fails = false, set_fails = false, action_fails = false, save_fails = false;
   int saves = 0;
 };
 
@@ -37,7 +37,10 @@ int action(void *u, const zevaze_runtime_ui_item *it) {
   return H(u)->action_fails ? 0 : 1;
 }
 int enabled(void *u, const zevaze_runtime_ui_item *it) { return H(u)->disabled != it->id; }
-void save(void *u) { H(u)->saves++; }
+int save(void *u) {
+  H(u)->saves++;
+  return H(u)->save_fails ? 0 : 1;
+}
 void open_changed(void *u, int open) { H(u)->log.push_back(open ? "open" : "close"); }
 int get_text(void *u, const zevaze_runtime_ui_item *it, char *buf, size_t cap) {
   if (!H(u)->texts.count(it->id)) return 0;
@@ -353,6 +356,37 @@ TEST(RuntimeUi, FailingOrDisabledItemsChangeNothing) {
   EXPECT_EQ(f.host.log.back(), "set audio.volume=93");
   EXPECT_EQ(f.ui->status_frames, 0);
   EXPECT_EQ(f.host.saves, 0);
+}
+
+// A change the host applied but could not write: the value stays, the flash says so.
+TEST(RuntimeUi, AFailedSaveIsNotReportedAsSaved) {
+  Menu m;
+  m.host.save_fails = true;
+  m.press(MENU);
+  m.select(kAudio, 1);
+  m.press(LEFT);
+  EXPECT_EQ(m.host.values["audio.volume"], 93);
+  EXPECT_EQ(m.host.saves, 1);
+  EXPECT_STREQ(m.ui->status_text, "Not saved");
+  EXPECT_EQ(m.ui->status_frames, ZEVAZE_RUNTIME_UI_STATUS_FRAMES);
+  // The next change that saves says so again.
+  m.host.save_fails = false;
+  m.press(LEFT);
+  EXPECT_STREQ(m.ui->status_text, "Saved");
+
+  static const zevaze_runtime_ui_item text = {"net.name", "Net", "Name", nullptr, 4, 0, 0, 0,
+                                              nullptr, 0, nullptr};
+  Host h;
+  h.save_fails = true;
+  zevaze_runtime_ui_desc d = make_desc(&h);
+  d.items = &text;
+  d.item_count = 1;
+  d.commit_text = commit_text;
+  zevaze_runtime_ui *ui = zevaze_runtime_ui_create(&d);
+  ASSERT_TRUE(ui);
+  EXPECT_EQ(zevaze_runtime_ui_commit_text(ui, &text, "Renamed"), 1);
+  EXPECT_STREQ(ui->status_text, "Not saved");
+  zevaze_runtime_ui_destroy(ui);
 }
 
 TEST(RuntimeUi, NullCallbacksAreNoOps) {

@@ -31,6 +31,7 @@ struct Piece {
   int list;   // index in the draw data
   int order;  // drawing order within all lists
   bool glyph;
+  ImU32 col;  // the first vertex's colour
 };
 
 inline Box clip_box(const ImVec4 &c) { return {c.x, c.y, c.z, c.w}; }
@@ -81,7 +82,7 @@ inline std::vector<Piece> pieces(const ImDrawData *data) {
                           q[1].pos.x == q[2].pos.x && q[2].pos.y == q[3].pos.y &&
                           q[0].pos.x == q[3].pos.x && q[0].uv.y == q[1].uv.y && q[0].uv.x == q[3].uv.x &&
                           q[0].uv.x < q[1].uv.x && q[0].uv.y < q[3].uv.y;
-        Piece piece = {b, clip_box(cmd.ClipRect), l, order++, false};
+        Piece piece = {b, clip_box(cmd.ClipRect), l, order++, false, first.col};
         if (!white_uv && quad && alpha > 0.0f) {
           piece.glyph = true;
           out.push_back(piece);
