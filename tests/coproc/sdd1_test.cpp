@@ -113,6 +113,28 @@ TEST(Sdd1Decoder, OutputLengthAndBitOrder) {
   for (uint8_t v : tail) ASSERT_EQ(v, 0);
 }
 
+// A stream decoded by hand. Header $C0: single-plane order, context bits 00; the codewords
+// start at bit 3 of the header. Planes 0, 2, .. share context 0 and planes 1, 3, .. context 16
+// while their bits stay 0.
+//   draws 0-3: "0" x 4 (order 0): both contexts step 0 -> 25 -> 26, which uses order 1
+//   draw 4: "10" (order 1, index 2): a run of one 0 then a 1; context 0 gets the 0
+//   draw 5: the run's closing 1 falls to context 16 -> output bit 5; context 16 -> row 2
+//   draw 6: "0" (order 1): a run of two 0s; draw 7: "0" (order 0), context 16 -> row 3
+//   draw 8: the order-1 run's second 0; context 0 -> row 27 (order 2)
+//   draw 9: "1" (order 0, index 1: no 0s) -> output bit 1; draw 10: "111" (order 2, index 7:
+//   no 0s) -> output bit 2, context 0 -> row 4; draws 11-13: "0" x 3 (order 0; plane 5 is in
+//   context 17 after its 1), context 0 -> row 5 (order 1); draw 14: "11" (order 1, index 3: no
+//   0s) -> output bit 6; draw 15: "0".
+// Bits: 0000 | 1000 1111 | 0001 10(00) -> $C0 $8F $18; output $20 $46.
+TEST(Sdd1Decoder, RunLengthsAfterLessProbableCodewords) {
+  const uint8_t in[4] = {0xC0, 0x8F, 0x18, 0x00};
+  uint8_t out[3] = {0, 0, 0xEE};
+  sdd1_decompress(out, in, sizeof in, 2);
+  EXPECT_EQ(out[0], 0x20);
+  EXPECT_EQ(out[1], 0x46);
+  EXPECT_EQ(out[2], 0xEE);
+}
+
 TEST(Sdd1Decoder, BitPlaneScheduleOfTypesFortyAndEighty) {
   std::vector<uint8_t> in(64, 0);
   const struct {
