@@ -20,7 +20,8 @@ uint32_t op(int alu, int psel, int acc_b, int src, int dst, int dpl = 0, int dph
          (uint32_t)dph << 9 | (uint32_t)rpdec << 8 | (uint32_t)src << 4 | (uint32_t)dst;
 }
 uint32_t jp(int cond, int target) { return 0x800000u | (uint32_t)cond << 13 | (uint32_t)target << 2; }
-enum { kDstA = 1, kDstB = 2, kDstTr = 3, kDstRp = 5, kDstDr = 6, kDstSr = 7, kSrcTr = 3, kSrcA = 1, kSrcRp = 5, kSrcRom = 6 };
+enum { kDstA = 1, kDstB = 2, kDstTr = 3, kDstRp = 5, kDstDr = 6, kDstSr = 7 };
+enum { kSrcA = 1, kSrcTr = 3, kSrcRp = 5, kSrcRom = 6 };
 enum { kAluOr = 1, kAluAdd = 5, kAluAdc = 7, kAluDec = 8, kAluInc = 9, kAluShl1 = 12 };
 
 struct Dsp1Program : ::testing::Test {

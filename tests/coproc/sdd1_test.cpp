@@ -113,19 +113,22 @@ TEST(Sdd1Decoder, OutputLengthAndBitOrder) {
   for (uint8_t v : tail) ASSERT_EQ(v, 0);
 }
 
-// A stream decoded by hand. Header $C0: single-plane order, context bits 00; the codewords
-// start at bit 3 of the header. Planes 0, 2, .. share context 0 and planes 1, 3, .. context 16
-// while their bits stay 0.
-//   draws 0-3: "0" x 4 (order 0): both contexts step 0 -> 25 -> 26, which uses order 1
-//   draw 4: "10" (order 1, index 2): a run of one 0 then a 1; context 0 gets the 0
-//   draw 5: the run's closing 1 falls to context 16 -> output bit 5; context 16 -> row 2
-//   draw 6: "0" (order 1): a run of two 0s; draw 7: "0" (order 0), context 16 -> row 3
-//   draw 8: the order-1 run's second 0; context 0 -> row 27 (order 2)
-//   draw 9: "1" (order 0, index 1: no 0s) -> output bit 1; draw 10: "111" (order 2, index 7:
-//   no 0s) -> output bit 2, context 0 -> row 4; draws 11-13: "0" x 3 (order 0; plane 5 is in
-//   context 17 after its 1), context 0 -> row 5 (order 1); draw 14: "11" (order 1, index 3: no
-//   0s) -> output bit 6; draw 15: "0".
-// Bits: 0000 | 1000 1111 | 0001 10(00) -> $C0 $8F $18; output $20 $46.
+// A stream decoded by hand. Header $C0: single-plane order (draw n gives bit n % 8), context
+// bits 00; the codewords start at bit 3 of the header. While a plane's bits stay 0, even planes
+// use context 0 and odd planes context 16; plane 5 uses context 17 after its 1.
+//   draw  context  row  order  codeword  generator bit (run)        after the draw
+//   0-3   0/16     0,25 0      0 each    0 (run of 1)               both contexts at row 26
+//   4     0        26   1      10        0 (1 zero, then a 1)
+//   5     16       26   1      -         1: the run's end           output bit 5; row 2
+//   6     0        26   1      0         0 (2 zeros)
+//   7     16       2    0      0         0                          row 3
+//   8     0        26   1      -         0: the run's end           row 27
+//   9     16       3    0      1         1 (index 1: no zeros)      output bit 9; row 2
+//   10    0        27   2      111       1 (index 7: no zeros)      output bit 10; row 4
+//   11-13 16/0/17  ..   0      0 each    0                          context 0 at row 5
+//   14    0        5    1      11        1 (index 3: no zeros)      output bit 14; row 4
+//   15    16       3    0      0         0
+// Bits 0000 | 1000 1111 | 0001 10 (padding 00): $C0 $8F $18. Output $20 $46.
 TEST(Sdd1Decoder, RunLengthsAfterLessProbableCodewords) {
   const uint8_t in[4] = {0xC0, 0x8F, 0x18, 0x00};
   uint8_t out[3] = {0, 0, 0xEE};

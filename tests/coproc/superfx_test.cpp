@@ -501,7 +501,8 @@ TEST(SuperFxWidescreen, RefusedZeroWordListsClearNothing) {
     const char *what;
     const uint16_t *offsets;
     int count;
-  } cases[] = {{"a negative count", offsets, -1}, {"a zero count", offsets, 0}, {"no offsets with a count", nullptr, 1}};
+  } cases[] = {
+      {"a negative count", offsets, -1}, {"a zero count", offsets, 0}, {"no offsets with a count", nullptr, 1}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     WideRig rig;

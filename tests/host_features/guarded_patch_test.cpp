@@ -128,7 +128,8 @@ TEST(GuardedPatchInvalid, BadLengthsOrMissingBytesMakeEveryOperationInvalid) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::Message() << "length " << c.length << (c.target ? "" : ", no target")
-                                    << (c.expected ? "" : ", no expected bytes") << (c.patch ? "" : ", no patch bytes"));
+                                    << (c.expected ? "" : ", no expected bytes")
+                                    << (c.patch ? "" : ", no patch bytes"));
     GuardedPatch g;
     EXPECT_EQ(guarded_patch_init(&g, "x", c.target, c.length, c.expected, c.patch), kGuardedPatchInvalid);
     EXPECT_EQ(guarded_patch_apply(&g), kGuardedPatchInvalid);

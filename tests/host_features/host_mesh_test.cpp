@@ -51,6 +51,23 @@ std::vector<uint8_t> finish(HostMeshBuilder *b) {
   return out;
 }
 
+// Finishes and destroys the builder and loads its blob; null when the load fails.
+HostMesh *build_and_load(HostMeshBuilder *b) {
+  std::vector<uint8_t> blob = finish(b);
+  host_mesh_builder_destroy(b);
+  return host_mesh_load(blob.data(), blob.size(), nullptr);
+}
+
+// One untextured material with `flags`, one triangle in display list "t", one root limb.
+HostMesh *triangle_mesh(uint32_t flags, const HostMeshVertex &v0, const HostMeshVertex &v1, const HostMeshVertex &v2) {
+  HostMeshBuilder *b = host_mesh_builder_create();
+  host_mesh_builder_add_material(b, flags, -1, nullptr, nullptr);
+  host_mesh_builder_begin_display_list(b, "t");
+  EXPECT_EQ(host_mesh_builder_add_triangle(b, 0, &v0, &v1, &v2), 1);
+  host_mesh_builder_add_limb(b, -1, 0, 0, 0, 0, 0, 0, 0);
+  return build_and_load(b);
+}
+
 // One textured material over a 4x4 texture of distinct colours, one quad, one limb.
 const uint32_t kTexels[16] = {
     0xFF100000, 0xFF200000, 0xFF300000, 0xFF400000, 0xFF001000, 0xFF002000, 0xFF003000, 0xFF004000,
@@ -219,11 +236,8 @@ TEST(HostMeshBuilder, RestRotationsComeFromEachLimbsRecord) {
   host_mesh_builder_add_limb(b, -1, 0, 1, 2, 3, 0, 0, 90);
   host_mesh_builder_add_limb(b, -1, -1, 4, 5, 6, 90, 0, 0);
   host_mesh_builder_add_limb(b, 0, -1, 0, 0, 0, 0, 90, 0);
-  std::vector<uint8_t> blob = finish(b);
-  host_mesh_builder_destroy(b);
-  const char *error = nullptr;
-  HostMesh *m = host_mesh_load(blob.data(), blob.size(), &error);
-  ASSERT_NE(m, nullptr) << error;
+  HostMesh *m = build_and_load(b);
+  ASSERT_NE(m, nullptr);
   HostMeshDrawParams p;
   host_mesh_draw_params_init(&p);
   p.mesh = m;
@@ -463,14 +477,7 @@ TEST(HostMeshDraw, NearPlaneClipKeepsAllFourCornersOfTheQuad) {
   // a kept corner in the second.
   const HostMeshVertex orders[2][3] = {{a, c, far}, {a, far, c}};
   for (const auto &o : orders) {
-    HostMeshBuilder *b = host_mesh_builder_create();
-    host_mesh_builder_add_material(b, 0, -1, nullptr, nullptr);
-    host_mesh_builder_begin_display_list(b, "t");
-    ASSERT_EQ(host_mesh_builder_add_triangle(b, 0, &o[0], &o[1], &o[2]), 1);
-    host_mesh_builder_add_limb(b, -1, 0, 0, 0, 0, 0, 0, 0);
-    std::vector<uint8_t> blob = finish(b);
-    host_mesh_builder_destroy(b);
-    HostMesh *m = host_mesh_load(blob.data(), blob.size(), nullptr);
+    HostMesh *m = triangle_mesh(0, o[0], o[1], o[2]);
     ASSERT_NE(m, nullptr);
     Picture pic(10, 10, 0xFF000000);
     EXPECT_EQ(draw(m, &pic, [](HostMeshDrawParams *p) { p->near_plane = 5.0f; }), 26);
@@ -504,8 +511,8 @@ TEST(HostMeshDraw, LitShadingFollowsTheNormal) {
     int8_t nx, ny, nz;
     uint32_t grey;
   } cases[] = {
-      {"facing the light", 0, 0, -127, 191},  // 0.75 x 255 + 0.5
-      {"facing away", 0, 0, 127, 64},         // the ambient alone
+      {"facing the light", 0, 0, -127, 191},      // 0.75 x 255 + 0.5
+      {"facing away", 0, 0, 127, 64},             // the ambient alone
       {"tilted by 45 degrees", 0, 90, -90, 154},  // 0.25 + 0.5 x 0.7071
       {"edge on", 127, 0, 0, 64},
   };
@@ -517,14 +524,7 @@ TEST(HostMeshDraw, LitShadingFollowsTheNormal) {
       x.ny = c.ny;
       x.nz = c.nz;
     }
-    HostMeshBuilder *b = host_mesh_builder_create();
-    host_mesh_builder_add_material(b, kHostMeshLit | kHostMeshVertexColour, -1, nullptr, nullptr);
-    host_mesh_builder_begin_display_list(b, "t");
-    ASSERT_EQ(host_mesh_builder_add_triangle(b, 0, &v[0], &v[1], &v[2]), 1);
-    host_mesh_builder_add_limb(b, -1, 0, 0, 0, 0, 0, 0, 0);
-    std::vector<uint8_t> blob = finish(b);
-    host_mesh_builder_destroy(b);
-    HostMesh *m = host_mesh_load(blob.data(), blob.size(), nullptr);
+    HostMesh *m = triangle_mesh(kHostMeshLit | kHostMeshVertexColour, v[0], v[1], v[2]);
     ASSERT_NE(m, nullptr);
     Picture pic(8, 8, 0xFF000000);
     draw(m, &pic, [](HostMeshDrawParams *p) {
@@ -562,9 +562,7 @@ TEST(HostMeshDraw, LaterQuadOverCoveredSamples) {
     add_quad(b, (uint32_t)first, 0, 0, 8, 8, 5, 0, 0);
     add_quad(b, (uint32_t)second, 0, 0, 8, 8, c.z, 0, 0);
     host_mesh_builder_add_limb(b, -1, 0, 0, 0, 0, 0, 0, 0);
-    std::vector<uint8_t> blob = finish(b);
-    host_mesh_builder_destroy(b);
-    HostMesh *m = host_mesh_load(blob.data(), blob.size(), nullptr);
+    HostMesh *m = build_and_load(b);
     ASSERT_NE(m, nullptr);
     Picture pic(8, 8, 0xFF000000);
     draw(m, &pic);
@@ -575,15 +573,7 @@ TEST(HostMeshDraw, LaterQuadOverCoveredSamples) {
 
 TEST(HostMeshDraw, CutoutTakesHardEdgedColour) {
   // A white untextured triangle covering the lower-left half of pixel (0, 0) at supersample 2.
-  HostMeshBuilder *b = host_mesh_builder_create();
-  host_mesh_builder_add_material(b, 0, -1, nullptr, nullptr);
-  host_mesh_builder_begin_display_list(b, "t");
-  HostMeshVertex v0 = vtx(0, 0, 5, 0, 0), v1 = vtx(1, 1, 5, 0, 0), v2 = vtx(0, 1, 5, 0, 0);
-  host_mesh_builder_add_triangle(b, 0, &v0, &v1, &v2);
-  host_mesh_builder_add_limb(b, -1, 0, 0, 0, 0, 0, 0, 0);
-  std::vector<uint8_t> blob = finish(b);
-  host_mesh_builder_destroy(b);
-  HostMesh *m = host_mesh_load(blob.data(), blob.size(), nullptr);
+  HostMesh *m = triangle_mesh(0, vtx(0, 0, 5, 0, 0), vtx(1, 1, 5, 0, 0), vtx(0, 1, 5, 0, 0));
   ASSERT_NE(m, nullptr);
   for (int cutout = 0; cutout < 2; cutout++) {
     Picture pic(4, 4, 0x00000000);

@@ -1,6 +1,7 @@
 // A beam walk on a coprocessor board whose HDMA reads ROM: every ROM read catches the chip up
 // to the CPU's time, and that catch-up brings the beam along. From inside the walk it must not
-// step the beam a second time.
+// step the beam again (the nested walk would start from the beam's last stored place and run
+// HDMA, and so the catch-up, once more).
 #include "snes_fixture.h"
 
 namespace {
@@ -37,12 +38,11 @@ TEST(SnesBeamReentry, CatchUpFromHdmaInsideAWalkLeavesTheBeamAlone) {
     EXPECT_EQ(f.snes->master_clock, start + kSnesMasterPerFrame) << "one frame walked, not two";
     EXPECT_EQ(f.tm().v_pos, 0);
     EXPECT_EQ(f.tm().h_pos, 0);
-    // As over work RAM: the first HDMA line only initialises the channel, 224 lines transfer.
+    // The first HDMA line only initialises the newly enabled channel; 224 lines transfer.
     EXPECT_EQ(f.snes->wram_port_addr, 0x10000u + 224);
     EXPECT_EQ(g_ram[0x10000], 1) << "the first byte from $00:9000";
     EXPECT_EQ(g_ram[0x10000 + 126], (uint8_t)(126 * 5 + 1));
     EXPECT_EQ(f.dma()->channel[0].table_addr, 0x8003) << "the frame wrap fetched one entry again";
-    cart_set_master_clock_source(f.snes->cart, &f.snes->master_clock);
   }
 }
 
