@@ -191,6 +191,7 @@ static inline void snes_sync_master_clock_inline(Snes *snes, uint64_t target) {
 }
 
 // One stepper call with events on; the master clock advances by what was consumed, returned.
+// Called from inside a beam walk (a coprocessor catch-up during HDMA) it steps nothing: 0.
 uint32_t snes_advance_master_cycles(Snes *snes, uint32_t cycles);
 void snes_beam_hold(uint32_t flag);
 void snes_set_hdma_beam_enabled(Snes *snes, bool on);

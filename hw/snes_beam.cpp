@@ -76,8 +76,8 @@ uint32_t snes_stepBeam(Snes *snes, uint32_t cycles, bool events) {
   return consumed;
 }
 
-// Set while a sync walks the beam: the HDMA it runs reads the cartridge, whose coprocessor
-// catch-up brings the beam along too and must not step it from inside the walk.
+// Set while a sync or an advance walks the beam: the HDMA it runs reads the cartridge, whose
+// coprocessor catch-up brings the beam along too and must not step it from inside the walk.
 static bool s_beam_walking;
 
 void snes_sync_master_clock(Snes *snes, uint64_t target) {
@@ -112,7 +112,10 @@ void snes_sync_master_clock(Snes *snes, uint64_t target) {
 }
 
 uint32_t snes_advance_master_cycles(Snes *snes, uint32_t cycles) {
+  if (s_beam_walking) return 0;
+  s_beam_walking = true;
   uint32_t consumed = snes_stepBeam(snes, cycles, true);
+  s_beam_walking = false;
   snes->master_clock += consumed;
   return consumed;
 }

@@ -18,7 +18,7 @@ namespace {
 enum : uint16_t {
   kLdA = 0x6000, kLdMdr = 0x6100, kLdiA = 0x6400, kLdiP = 0x6700, kSt = 0xE000, kAddi = 0x8400, kHalt = 0xFC00,
   kJmp = 0x0800, kCall = 0x2800, kRet = 0x3C00, kRdromA = 0x7000, kRdrom = 0x7400, kLsri = 0xC400, kAsri = 0xCC00,
-  kShli = 0xDC00, kSext8 = 0x5900, kMul = 0x9800, kStRam = 0xE800,
+  kShli = 0xDC00, kSext8 = 0x5900, kMul = 0x9800, kStRam = 0xE800, kAdd = 0x8000, kXchg = 0xF000,
   // register numbers
   kRegMulHi = 0x01, kRegMulLo = 0x02, kRegRom = 0x08, kRegRam = 0x0C, kGpr0 = 0x60,
 };
@@ -68,6 +68,9 @@ TEST(Cx4Program, InstructionsOnTheSynthesizedDataRom) {
       {"logical shift by 25 leaves A", {kLdiA | 0x80, kLsri | 25, kSt | kGpr0, kHalt}, 0, 0x80},
       {"arithmetic shift by 24 spreads the sign", {kLdiA | 0x80, kShli | 16, kAsri | 24, kSt | kGpr0, kHalt}, 0,
        0xFFFFFF},
+      // A takes GPR 3's $34 and GPR 3 the old A's $12; their sum shows both halves.
+      {"exchange A with a register", {kLdiA | 0x34, kSt | (kGpr0 + 3), kLdiA | 0x12, kXchg | 3, kAdd | (kGpr0 + 3),
+                                      kSt | (kGpr0 + 4), kHalt}, 4, 0x46},
       {"sign extend a byte", {kLdiA | 0xFF, kSext8, kSt | kGpr0, kHalt}, 0, 0xFFFFFF},
       {"data ROM by A", {kLdiA | 0x01, kRdromA, kLdA | kRegRom, kSt | kGpr0, kHalt}, 0, 0x800000},
       {"data ROM by opcode: the exact tangent entry", {kRdrom | 0x340, kLdA | kRegRom, kSt | (kGpr0 + 1), kHalt}, 1,

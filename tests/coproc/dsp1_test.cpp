@@ -20,7 +20,8 @@ uint32_t op(int alu, int psel, int acc_b, int src, int dst, int dpl = 0, int dph
          (uint32_t)dph << 9 | (uint32_t)rpdec << 8 | (uint32_t)src << 4 | (uint32_t)dst;
 }
 uint32_t jp(int cond, int target) { return 0x800000u | (uint32_t)cond << 13 | (uint32_t)target << 2; }
-enum { kDstA = 1, kDstB = 2, kDstTr = 3, kDstDr = 6, kDstSr = 7, kSrcTr = 3, kSrcA = 1 };
+enum { kDstA = 1, kDstB = 2, kDstTr = 3, kDstRp = 5, kDstDr = 6, kDstSr = 7 };
+enum { kSrcA = 1, kSrcTr = 3, kSrcRp = 5, kSrcRom = 6 };
 enum { kAluOr = 1, kAluAdd = 5, kAluAdc = 7, kAluDec = 8, kAluInc = 9, kAluShl1 = 12 };
 
 struct Dsp1Program : ::testing::Test {
@@ -75,6 +76,25 @@ TEST_F(Dsp1Program, CarryCrossesBetweenAccumulators) {
   EXPECT_EQ(dsp1_accumulator(d, 1), 0x8002);
   EXPECT_EQ(dsp1_accumulator(d, 0), 0x0011);
   EXPECT_EQ(dsp1_pc(d), 11);
+}
+
+// RP steps back after a move with bit 8 set, except when the move's destination is RP itself;
+// a move without bit 8 leaves it alone.
+TEST_F(Dsp1Program, RpDecrementSkipsMovesIntoRp) {
+  dsp1_set_data_rom_word(d, 0x010, 0x1111);
+  dsp1_set_data_rom_word(d, 0x00F, 0x2222);
+  dsp1_set_data_rom_word(d, 0x00E, 0x3333);
+  load({
+      ld(0x0010, kDstRp),                    // 0
+      op(0, 0, 0, kSrcRom, kDstTr, 0, 0, 1),  // 1: TR = ROM[$10], RP = $0F
+      op(0, 0, 0, kSrcRp, kDstRp, 0, 0, 1),   // 2: RP = RP; bit 8 does nothing here
+      op(0, 0, 0, kSrcRom, kDstB),            // 3: B = ROM[$0F], RP kept
+      op(0, 0, 0, kSrcRp, kDstA),             // 4: A = RP
+      jp(0x100, 5),                           // 5
+  });
+  run(8);
+  EXPECT_EQ(dsp1_accumulator(d, 1), 0x2222);
+  EXPECT_EQ(dsp1_accumulator(d, 0), 0x000F);
 }
 
 TEST_F(Dsp1Program, HostPortInEightAndSixteenBitTransfers) {

@@ -82,6 +82,26 @@ TEST_F(Sa1Test, RunsAProgramAfterResetRelease) {
   EXPECT_GT(sa1_instructions_executed(s), 40u);
 }
 
+// The cumulative sum keeps 40 bits; OF tells whether the signed sum left them. 3 x 5 = 15 fits;
+// adding -7 x 4 gives -13, whose bits above bit 39 are set.
+TEST_F(Sa1Test, CumulativeSumSetsOverflowWhenItLeavesFortyBits) {
+  Asm a;
+  a.put(0x222A, 0xFF)
+      .put(0x2250, 0x02)  // cumulative mode, MR cleared
+      .put(0x2251, 0x03).put(0x2252, 0x00).put(0x2253, 0x05).put(0x2254, 0x00)
+      .copy(0x230B, 0x3000).copy(0x2306, 0x3001).copy(0x230A, 0x3002)
+      .put(0x2251, 0xF9).put(0x2252, 0xFF).put(0x2253, 0x04).put(0x2254, 0x00)
+      .copy(0x230B, 0x3003).copy(0x2306, 0x3004).copy(0x230A, 0x3005)
+      .idle();
+  start(a);
+  EXPECT_EQ(iram(0) & 0x80, 0x00) << "15 fits";
+  EXPECT_EQ(iram(1), 15);
+  EXPECT_EQ(iram(2), 0x00);
+  EXPECT_EQ(iram(3) & 0x80, 0x80) << "-13 does not";
+  EXPECT_EQ(iram(4), 0xF3) << "MR keeps the low 40 bits of -13";
+  EXPECT_EQ(iram(5), 0xFF);
+}
+
 TEST_F(Sa1Test, HeldInResetUntilReleasedOnce) {
   Asm a;
   a.put(0x222A, 0xFF).put(0x3000, 0x01).idle();

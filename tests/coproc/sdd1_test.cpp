@@ -113,6 +113,31 @@ TEST(Sdd1Decoder, OutputLengthAndBitOrder) {
   for (uint8_t v : tail) ASSERT_EQ(v, 0);
 }
 
+// A stream decoded by hand. Header $C0: single-plane order (draw n gives bit n % 8), context
+// bits 00; the codewords start at bit 3 of the header. While a plane's bits stay 0, even planes
+// use context 0 and odd planes context 16; plane 5 uses context 17 after its 1.
+//   draw  context  row  order  codeword  generator bit (run)        after the draw
+//   0-3   0/16     0,25 0      0 each    0 (run of 1)               both contexts at row 26
+//   4     0        26   1      10        0 (1 zero, then a 1)
+//   5     16       26   1      -         1: the run's end           output bit 5; row 2
+//   6     0        26   1      0         0 (2 zeros)
+//   7     16       2    0      0         0                          row 3
+//   8     0        26   1      -         0: the run's end           row 27
+//   9     16       3    0      1         1 (index 1: no zeros)      output bit 9; row 2
+//   10    0        27   2      111       1 (index 7: no zeros)      output bit 10; row 4
+//   11-13 16/0/17  ..   0      0 each    0                          context 0 at row 5
+//   14    0        5    1      11        1 (index 3: no zeros)      output bit 14; row 4
+//   15    16       3    0      0         0
+// Bits 0000 | 1000 1111 | 0001 10 (padding 00): $C0 $8F $18. Output $20 $46.
+TEST(Sdd1Decoder, RunLengthsAfterLessProbableCodewords) {
+  const uint8_t in[4] = {0xC0, 0x8F, 0x18, 0x00};
+  uint8_t out[3] = {0, 0, 0xEE};
+  sdd1_decompress(out, in, sizeof in, 2);
+  EXPECT_EQ(out[0], 0x20);
+  EXPECT_EQ(out[1], 0x46);
+  EXPECT_EQ(out[2], 0xEE);
+}
+
 TEST(Sdd1Decoder, BitPlaneScheduleOfTypesFortyAndEighty) {
   std::vector<uint8_t> in(64, 0);
   const struct {

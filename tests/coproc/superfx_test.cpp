@@ -423,6 +423,7 @@ TEST(SuperFxWidescreen, TriggerComputesStrideOrSkipsTooWideFrames) {
 }
 
 TEST(SuperFxWidescreen, ReplotDrawsTheWidenedViewportIntoTheBackFrame) {
+  superfx_latch_widescreen_frame(nullptr);
   WideRig rig;
   ASSERT_NE(rig.configure(16), nullptr);
   superfx_latch_widescreen_frame(rig.g);
@@ -490,6 +491,31 @@ TEST(SuperFxWidescreen, ZeroWordsApplyInsideRamOnly) {
   for (int x = 0; x < 40; x++) ASSERT_EQ(coverage[x], 0) << "the zeroed colour word plots nothing";
   EXPECT_EQ(rig.ram.back(), 0x5A) << "the live RAM is never touched";
   EXPECT_EQ(rig.ram[0x1004], 1);
+}
+
+// Zeroing the colour word makes the re-plot draw nothing; a refused list of words to clear
+// empties the list, so the line is drawn again.
+TEST(SuperFxWidescreen, RefusedZeroWordListsClearNothing) {
+  const uint16_t offsets[] = {0x1004};
+  const struct {
+    const char *what;
+    const uint16_t *offsets;
+    int count;
+  } cases[] = {
+      {"a negative count", offsets, -1}, {"a zero count", offsets, 0}, {"no offsets with a count", nullptr, 1}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    WideRig rig;
+    ASSERT_NE(rig.configure(16), nullptr);
+    superfx_set_widescreen_replay_zero_words(rig.g, offsets, 1);
+    superfx_set_widescreen_replay_zero_words(rig.g, c.offsets, c.count);
+    rig.start();
+    rig.run();
+    superfx_latch_widescreen_frame(rig.g);
+    const uint8_t *coverage = nullptr;
+    ASSERT_EQ(superfx_get_widescreen_frame(rig.g, nullptr, &coverage, nullptr, nullptr), 1);
+    EXPECT_EQ(coverage[16], 1) << "the line's first pixel";
+  }
 }
 
 TEST(SuperFxWidescreen, ReplotThatNeverStopsIsDroppedWithItsMessage) {

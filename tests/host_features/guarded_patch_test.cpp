@@ -116,11 +116,22 @@ TEST_F(GuardedPatchTest, RegistryHoldsSixtyFour) {
   EXPECT_EQ(guarded_patch_registered_at(63), nullptr);
 }
 
-TEST(GuardedPatchInvalid, BadLengthsMakeEveryOperationInvalid) {
+TEST(GuardedPatchInvalid, BadLengthsOrMissingBytesMakeEveryOperationInvalid) {
   uint8_t mem[300] = {0}, e[300] = {0}, p[300] = {0};
-  for (size_t length : {(size_t)0, (size_t)257}) {
+  const struct {
+    uint8_t *target;
+    size_t length;
+    const uint8_t *expected, *patch;
+  } cases[] = {
+      {mem, 0, e, p}, {mem, 257, e, p}, {nullptr, 1, e, p}, {mem, 1, nullptr, p}, {mem, 1, e, nullptr},
+      {mem, 1, nullptr, nullptr},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "length " << c.length << (c.target ? "" : ", no target")
+                                    << (c.expected ? "" : ", no expected bytes")
+                                    << (c.patch ? "" : ", no patch bytes"));
     GuardedPatch g;
-    EXPECT_EQ(guarded_patch_init(&g, "x", mem, length, e, p), kGuardedPatchInvalid);
+    EXPECT_EQ(guarded_patch_init(&g, "x", c.target, c.length, c.expected, c.patch), kGuardedPatchInvalid);
     EXPECT_EQ(guarded_patch_apply(&g), kGuardedPatchInvalid);
     EXPECT_EQ(guarded_patch_revert(&g), kGuardedPatchInvalid);
     EXPECT_EQ(guarded_patch_verify(&g), kGuardedPatchInvalid);

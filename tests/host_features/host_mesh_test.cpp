@@ -51,6 +51,23 @@ std::vector<uint8_t> finish(HostMeshBuilder *b) {
   return out;
 }
 
+// Finishes and destroys the builder and loads its blob; null when the load fails.
+HostMesh *build_and_load(HostMeshBuilder *b) {
+  std::vector<uint8_t> blob = finish(b);
+  host_mesh_builder_destroy(b);
+  return host_mesh_load(blob.data(), blob.size(), nullptr);
+}
+
+// One untextured material with `flags`, one triangle in display list "t", one root limb.
+HostMesh *triangle_mesh(uint32_t flags, const HostMeshVertex &v0, const HostMeshVertex &v1, const HostMeshVertex &v2) {
+  HostMeshBuilder *b = host_mesh_builder_create();
+  host_mesh_builder_add_material(b, flags, -1, nullptr, nullptr);
+  host_mesh_builder_begin_display_list(b, "t");
+  EXPECT_EQ(host_mesh_builder_add_triangle(b, 0, &v0, &v1, &v2), 1);
+  host_mesh_builder_add_limb(b, -1, 0, 0, 0, 0, 0, 0, 0);
+  return build_and_load(b);
+}
+
 // One textured material over a 4x4 texture of distinct colours, one quad, one limb.
 const uint32_t kTexels[16] = {
     0xFF100000, 0xFF200000, 0xFF300000, 0xFF400000, 0xFF001000, 0xFF002000, 0xFF003000, 0xFF004000,
@@ -204,6 +221,38 @@ TEST(HostMeshBuilder, LimbParentsAndPoses) {
   float x, y, z;
   EXPECT_EQ(host_mesh_limb_origin(&p, 1, &x, &y, &z), 1);
   EXPECT_EQ(host_mesh_limb_origin(&p, 2, &x, &y, &z), 0);
+  host_mesh_free(m);
+}
+
+// Without a pose each limb turns by its own rest rotation: local = T x Rz x Ry x Rx, and a child
+// composes with its parent. Limb 0 turns 90 degrees about z, limb 1 about x, limb 2 (a child of
+// limb 0) about y.
+TEST(HostMeshBuilder, RestRotationsComeFromEachLimbsRecord) {
+  HostMeshBuilder *b = host_mesh_builder_create();
+  host_mesh_builder_add_material(b, 0, -1, nullptr, nullptr);
+  host_mesh_builder_begin_display_list(b, "d");
+  HostMeshVertex v0 = vtx(0, 0, 1, 0, 0), v1 = vtx(1, 0, 1, 0, 0), v2 = vtx(0, 1, 1, 0, 0);
+  host_mesh_builder_add_triangle(b, 0, &v0, &v1, &v2);
+  host_mesh_builder_add_limb(b, -1, 0, 1, 2, 3, 0, 0, 90);
+  host_mesh_builder_add_limb(b, -1, -1, 4, 5, 6, 90, 0, 0);
+  host_mesh_builder_add_limb(b, 0, -1, 0, 0, 0, 0, 90, 0);
+  HostMesh *m = build_and_load(b);
+  ASSERT_NE(m, nullptr);
+  HostMeshDrawParams p;
+  host_mesh_draw_params_init(&p);
+  p.mesh = m;
+  HostMeshLimbMatrix mats[3];
+  ASSERT_EQ(host_mesh_pose_matrix(&p, mats), 1);
+  const float expect[3][12] = {
+      {0, -1, 0, 1, 1, 0, 0, 2, 0, 0, 1, 3},   // Rz(90), at (1, 2, 3)
+      {1, 0, 0, 4, 0, 0, -1, 5, 0, 1, 0, 6},   // Rx(90), at (4, 5, 6)
+      {0, -1, 0, 1, 0, 0, 1, 2, -1, 0, 0, 3},  // Rz(90) x Ry(90), at its parent's origin
+  };
+  for (int l = 0; l < 3; l++)
+    for (int i = 0; i < 12; i++) EXPECT_NEAR(mats[l].m[i], expect[l][i], 1e-6) << "limb " << l << " element " << i;
+  // The rest-pose bounds take limb 0's turn: (1, 0, 1) and (0, 1, 1) go to (1, 3, 4) and (0, 2, 4).
+  EXPECT_NEAR(m->bounds_min[0], 0.0f, 1e-6);
+  EXPECT_NEAR(m->bounds_max[1], 3.0f, 1e-6);
   host_mesh_free(m);
 }
 
@@ -428,14 +477,7 @@ TEST(HostMeshDraw, NearPlaneClipKeepsAllFourCornersOfTheQuad) {
   // a kept corner in the second.
   const HostMeshVertex orders[2][3] = {{a, c, far}, {a, far, c}};
   for (const auto &o : orders) {
-    HostMeshBuilder *b = host_mesh_builder_create();
-    host_mesh_builder_add_material(b, 0, -1, nullptr, nullptr);
-    host_mesh_builder_begin_display_list(b, "t");
-    ASSERT_EQ(host_mesh_builder_add_triangle(b, 0, &o[0], &o[1], &o[2]), 1);
-    host_mesh_builder_add_limb(b, -1, 0, 0, 0, 0, 0, 0, 0);
-    std::vector<uint8_t> blob = finish(b);
-    host_mesh_builder_destroy(b);
-    HostMesh *m = host_mesh_load(blob.data(), blob.size(), nullptr);
+    HostMesh *m = triangle_mesh(0, o[0], o[1], o[2]);
     ASSERT_NE(m, nullptr);
     Picture pic(10, 10, 0xFF000000);
     EXPECT_EQ(draw(m, &pic, [](HostMeshDrawParams *p) { p->near_plane = 5.0f; }), 26);
@@ -461,17 +503,77 @@ TEST(HostMeshDraw, BlendOverThePicture) {
   host_mesh_free(m);
 }
 
+// Lit shading: intensity = ambient + diffuse x max(0, the normal's cosine to the light), here
+// 0.25 + 0.5 x cosine, with the default light (0, 0, -1).
+TEST(HostMeshDraw, LitShadingFollowsTheNormal) {
+  const struct {
+    const char *what;
+    int8_t nx, ny, nz;
+    uint32_t grey;
+  } cases[] = {
+      {"facing the light", 0, 0, -127, 191},      // 0.75 x 255 + 0.5
+      {"facing away", 0, 0, 127, 64},             // the ambient alone
+      {"tilted by 45 degrees", 0, 90, -90, 154},  // 0.25 + 0.5 x 0.7071
+      {"edge on", 127, 0, 0, 64},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    HostMeshVertex v[3] = {vtx(0, 0, 5, 0, 0), vtx(8, 0, 5, 0, 0), vtx(0, 8, 5, 0, 0)};
+    for (HostMeshVertex &x : v) {
+      x.nx = c.nx;
+      x.ny = c.ny;
+      x.nz = c.nz;
+    }
+    HostMesh *m = triangle_mesh(kHostMeshLit | kHostMeshVertexColour, v[0], v[1], v[2]);
+    ASSERT_NE(m, nullptr);
+    Picture pic(8, 8, 0xFF000000);
+    draw(m, &pic, [](HostMeshDrawParams *p) {
+      p->ambient = 0.25f;
+      p->diffuse = 0.5f;
+    });
+    EXPECT_EQ(pic.at(1, 1), 0xFF000000u | c.grey << 16 | c.grey << 8 | c.grey);
+    host_mesh_free(m);
+  }
+}
+
+// A second quad over samples the first (opaque red, depth 5) covered, at pixel (5, 2) away from
+// the quads' shared diagonal. Depth 8 is behind the red one, depth 3 in front.
+TEST(HostMeshDraw, LaterQuadOverCoveredSamples) {
+  const struct {
+    const char *what;
+    uint32_t flags;
+    uint8_t alpha;
+    float z;
+    uint32_t pixel;
+  } cases[] = {
+      {"behind: the depth test keeps red", 0, 255, 8, 0xFFFF0000u},
+      {"behind without the depth test", kHostMeshNoDepthTest, 255, 8, 0xFF00FF00u},
+      {"in front, half alpha, no blending: written as it is", kHostMeshMulAlpha1, 128, 3, 0xFF00FF00u},
+      // red 1 - 128/255 -> 127, green 128/255 -> 128
+      {"in front, half alpha, blending over red", kHostMeshMulAlpha1 | kHostMeshBlend, 128, 3, 0xFF7F8000u},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint8_t red[4] = {255, 0, 0, 255}, green[4] = {0, 255, 0, c.alpha};
+    HostMeshBuilder *b = host_mesh_builder_create();
+    int first = host_mesh_builder_add_material(b, kHostMeshMulColour1, -1, red, nullptr);
+    int second = host_mesh_builder_add_material(b, kHostMeshMulColour1 | c.flags, -1, green, nullptr);
+    host_mesh_builder_begin_display_list(b, "q");
+    add_quad(b, (uint32_t)first, 0, 0, 8, 8, 5, 0, 0);
+    add_quad(b, (uint32_t)second, 0, 0, 8, 8, c.z, 0, 0);
+    host_mesh_builder_add_limb(b, -1, 0, 0, 0, 0, 0, 0, 0);
+    HostMesh *m = build_and_load(b);
+    ASSERT_NE(m, nullptr);
+    Picture pic(8, 8, 0xFF000000);
+    draw(m, &pic);
+    EXPECT_EQ(pic.at(5, 2), c.pixel);
+    host_mesh_free(m);
+  }
+}
+
 TEST(HostMeshDraw, CutoutTakesHardEdgedColour) {
   // A white untextured triangle covering the lower-left half of pixel (0, 0) at supersample 2.
-  HostMeshBuilder *b = host_mesh_builder_create();
-  host_mesh_builder_add_material(b, 0, -1, nullptr, nullptr);
-  host_mesh_builder_begin_display_list(b, "t");
-  HostMeshVertex v0 = vtx(0, 0, 5, 0, 0), v1 = vtx(1, 1, 5, 0, 0), v2 = vtx(0, 1, 5, 0, 0);
-  host_mesh_builder_add_triangle(b, 0, &v0, &v1, &v2);
-  host_mesh_builder_add_limb(b, -1, 0, 0, 0, 0, 0, 0, 0);
-  std::vector<uint8_t> blob = finish(b);
-  host_mesh_builder_destroy(b);
-  HostMesh *m = host_mesh_load(blob.data(), blob.size(), nullptr);
+  HostMesh *m = triangle_mesh(0, vtx(0, 0, 5, 0, 0), vtx(1, 1, 5, 0, 0), vtx(0, 1, 5, 0, 0));
   ASSERT_NE(m, nullptr);
   for (int cutout = 0; cutout < 2; cutout++) {
     Picture pic(4, 4, 0x00000000);

@@ -225,6 +225,8 @@ TEST(OverlayCanvas, UpscaleFillsTheDestinationByNearestNeighbour) {
   snes_ovl_upscale_frame(untouched.px.data(), 28, 7, 5, nullptr, 16, 3, 2);
   snes_ovl_upscale_frame(untouched.px.data(), 28, 7, 5, src.data(), 0, 3, 2);
   snes_ovl_upscale_frame(nullptr, 28, 7, 5, src.data(), 16, 3, 2);
+  snes_ovl_upscale_frame(untouched.px.data(), 28, 7, 5, src.data(), 16, 0, 2);
+  snes_ovl_upscale_frame(untouched.px.data(), 28, 7, 5, src.data(), 16, 3, 0);
   EXPECT_EQ(untouched.count(kBg), 35);
 }
 

@@ -45,7 +45,11 @@ struct RewindTest : FeatureConsoleTest {
     RtlRunFrame(0);
     static uint32_t picture[64 * 56];
     for (uint32_t &p : picture) p = 0x00100000u | (uint32_t)passes();
-    snes_rewind_note_framebuffer(picture, 64, 56);
+    Present(picture, 64, 56);
+  }
+  // The picture of the frame just run handed in, then the frame's capture.
+  static void Present(const uint32_t *pixels, int width, int height) {
+    snes_rewind_note_framebuffer(pixels, width, height);
     testing::internal::CaptureStderr();
     snes_rewind_note_frame();
     testing::internal::GetCapturedStderr();
@@ -245,6 +249,56 @@ TEST_F(RewindTest, SnapshotsTakenWithoutAPictureHaveNoThumbnail) {
   snes_rewind_note_frame();
   ASSERT_EQ(snes_rewind_slot_info(0, nullptr, &thumb, nullptr, nullptr), 1);
   EXPECT_EQ(thumb, 0) << "bad pictures are ignored";
+}
+
+// The thumbnail samples rows (height x r) / 112 and columns (width x c) / 128 of the picture and
+// reads nothing past it; the strip's copy samples the thumbnail the same way.
+TEST_F(RewindTest, ThumbnailSamplesThePictureWithinItsBounds) {
+  setenv("LUMACART_REWIND_INTERVAL", "1", 1);
+  Configure();
+  std::vector<uint32_t> picture(100 * 50);  // exactly the picture: a read past it is caught
+  for (int y = 0; y < 50; y++)
+    for (int x = 0; x < 100; x++) picture[(size_t)y * 100 + x] = (uint32_t)(y << 8 | x);
+  for (int i = 0; i < 2; i++) {
+    RtlRunFrame(0);
+    Present(picture.data(), 100, 50);
+  }
+  ASSERT_EQ(snes_rewind_open(), 1);
+  const uint32_t *px;
+  int w, h;
+  ASSERT_EQ(snes_rewind_overlay_image(&px, &w, &h), 1);
+  // The older snapshot (position 4): its thin frame lies outside the copy, whose corners show.
+  const int x4 = 12 + 78 * 4;
+  const struct {
+    int k, j;        // in the 72 x 63 copy
+    uint32_t pixel;  // thumbnail (k x 128 / 72, j x 112 / 63) -> picture (x, y)
+  } cases[] = {
+      {0, 0, 0xFF000000u},                    // thumbnail (0, 0) -> picture (0, 0)
+      {2, 2, 0xFF000000u | 1 << 8 | 2},       // thumbnail (3, 3) -> picture (2, 1)
+      {40, 30, 0xFF000000u | 23 << 8 | 55},   // thumbnail (71, 53) -> picture (55, 23)
+      {71, 62, 0xFF000000u | 49 << 8 | 98},   // thumbnail (126, 110) -> picture (98, 49)
+  };
+  for (const auto &c : cases) EXPECT_EQ(px[(42 + c.j) * 512 + x4 + c.k], c.pixel) << c.k << "," << c.j;
+}
+
+TEST_F(RewindTest, SlotInfoAnswersOnlyAgesInsideTheRing) {
+  setenv("LUMACART_REWIND_DEPTH", "4", 1);
+  setenv("LUMACART_REWIND_INTERVAL", "1", 1);
+  Configure();
+  Frame();
+  int valid = 7, thumb = 7;
+  uint64_t length = 7, capacity = 7;
+  for (int age : {-1, -5, 4, 100}) {
+    EXPECT_EQ(snes_rewind_slot_info(age, &valid, &thumb, &length, &capacity), 0) << age;
+    EXPECT_EQ(valid, 7) << "nothing written for age " << age;
+    EXPECT_EQ(length, 7u);
+  }
+  ASSERT_EQ(snes_rewind_slot_info(0, &valid, &thumb, &length, &capacity), 1);
+  EXPECT_EQ(valid, 1);
+  EXPECT_EQ(thumb, 1);
+  EXPECT_GT(length, 0u);
+  EXPECT_EQ(snes_rewind_slot_info(3, &valid, nullptr, nullptr, nullptr), 1) << "the oldest slot of the ring";
+  EXPECT_EQ(valid, 0) << "not filled yet";
 }
 
 TEST_F(RewindTest, OverlayDrawsLabelBarAndStrip) {
