@@ -183,7 +183,7 @@ TEST_F(FileFaultsTest, SettingsFileMessagesEscapeThePath) {
   EXPECT_EQ(HovraSettingsSave(name.c_str(), &s), 0);
   err = testing::internal::GetCapturedStderr();
   FaultUninstall();
-  EXPECT_EQ(err, "[Config] Could not save " + shown + "\n");
+  EXPECT_EQ(err, "[Config] Could not save " + shown + ": it cannot be written (Input/output error)\n");
 }
 
 TEST_F(FileFaultsTest, FailedFolderSelectionKeepsFolderAndConfig) {
