@@ -310,14 +310,14 @@ TEST_F(SnapshotIntegrity, ImagesWithAFieldOutOfRangeAreRefusedWhole) {
     }
     EXPECT_EQ(loaded, 0);
     EXPECT_EQ(out, std::string("Snapshot: ") + c.refusal + "; nothing was loaded\n");
-    ASSERT_TRUE(state() == before) << state().differs(before);
+    EXPECT_TRUE(state() == before) << state().differs(before);
     // The same image from a slot file says so for the file.
     const std::string p = path("range.sav");
     spit(p, img.data(), img.size());
     testing::internal::CaptureStdout();
     EXPECT_EQ(RtlLoadSnapshot(p.c_str()), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Save file " + p + ": " + c.refusal + "; nothing was loaded\n");
-    ASSERT_TRUE(state() == before) << state().differs(before);
+    EXPECT_TRUE(state() == before) << state().differs(before);
   }
 }
 
