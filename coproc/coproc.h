@@ -12,6 +12,10 @@
 //            Hz); never runs backwards. Syncing twice to one time runs nothing the second time,
 //            and two syncs over halves of a span run what one sync over the whole span runs.
 //   saveload one routine for both snapshot directions, fields in a fixed order.
+//   state_valid  after a snapshot load: 1 when every loaded field that indexes a table or
+//            bounds a loop holds a value the running chip can hold, else 0 with the first fault
+//            described in why (the load is then refused). The SA-1's load keeps its own fields in
+//            range and has none.
 // All chips run on the thread that runs the SNES CPU, inside the caller's sync or access.
 //
 // A board whose chip is absent (create answered NULL) keeps a NULL slot: the cartridge then
@@ -19,6 +23,7 @@
 // for it. Every operation below also accepts a NULL state and then does nothing, answering 0,
 // false, NULL or -1 as its result type suggests.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 #include "base/snapshot_serializer.h"
@@ -35,6 +40,7 @@ void superfx_destroy(SuperFx *gsu);
 void superfx_reset(SuperFx *gsu);
 void superfx_sync(SuperFx *gsu, uint64_t master_time);
 void superfx_saveload(SuperFx *gsu, SnapshotSerializer *ser);
+int superfx_state_valid(const SuperFx *gsu, char *why, size_t cap);
 // The GSU register window, $3000-$32FF.
 uint8_t superfx_cpu_read_io(SuperFx *gsu, uint16_t addr);
 void superfx_cpu_write_io(SuperFx *gsu, uint16_t addr, uint8_t value);
@@ -52,6 +58,7 @@ void cx4_destroy(Cx4 *cx4);
 void cx4_reset(Cx4 *cx4);
 void cx4_sync(Cx4 *cx4, uint64_t master_time);
 void cx4_saveload(Cx4 *cx4, SnapshotSerializer *ser);
+int cx4_state_valid(const Cx4 *cx4, char *why, size_t cap);
 // The CX4's 8-byte clock mark; nothing when either argument is NULL.
 void cx4_saveload_clock(Cx4 *cx4, SnapshotSerializer *ser);
 // Builds the data ROM, then replaces it from a data ROM file when one loads; 1 with a chip.
@@ -71,6 +78,7 @@ void dsp1_destroy(Dsp1 *dsp1);
 void dsp1_reset(Dsp1 *dsp1);
 void dsp1_sync(Dsp1 *dsp1, uint64_t master_time);
 void dsp1_saveload(Dsp1 *dsp1, SnapshotSerializer *ser);
+int dsp1_state_valid(const Dsp1 *dsp1, char *why, size_t cap);
 // 1 when a program ROM was loaded; without one the chip runs its built-in model.
 int dsp1_load_firmware(Dsp1 *dsp1, const char *path);
 // Port 0 = data register, 1 = status register; writes to port 1 are ignored.
@@ -98,6 +106,7 @@ void sdd1_destroy(Sdd1 *sdd1);
 void sdd1_reset(Sdd1 *sdd1);
 void sdd1_sync(Sdd1 *sdd1, uint64_t master_time);
 void sdd1_saveload(Sdd1 *sdd1, SnapshotSerializer *ser);
+int sdd1_state_valid(const Sdd1 *sdd1, char *why, size_t cap);
 // Registers $4800-$4807.
 uint8_t sdd1_read(Sdd1 *sdd1, uint16_t addr);
 void sdd1_write(Sdd1 *sdd1, uint16_t addr, uint8_t value);

@@ -901,6 +901,15 @@ void cx4_saveload(Cx4 *cx4, SnapshotSerializer *ser) {
   cx4->clock.remainder = rem % kCoprocMasterHz;
 }
 
+int cx4_state_valid(const Cx4 *cx4, char *why, size_t cap) {
+  if (!cx4) return 1;
+  if (cx4->r.cache_page > 1) {
+    snprintf(why, cap, "the CX4 program cache page is %u (0-1)", cx4->r.cache_page);
+    return 0;
+  }
+  return 1;
+}
+
 void cx4_saveload_clock(Cx4 *cx4, SnapshotSerializer *ser) {
   if (!cx4 || !ser) return;
   snapshot_transfer(ser, &cx4->clock.mark, 8);

@@ -1080,6 +1080,27 @@ void dsp1_set_data_rom_word(Dsp1 *d, unsigned index, uint16_t word) {
 uint16_t dsp1_accumulator(const Dsp1 *d, int which) { return d ? (which ? d->r.b : d->r.a) : 0; }
 uint16_t dsp1_pc(const Dsp1 *d) { return d ? d->r.pc : 0; }
 
+int dsp1_state_valid(const Dsp1 *d, char *why, size_t cap) {
+  if (!d) return 1;
+  const Dsp1HleState *h = &d->hle;
+  const int in_words = (int)(sizeof h->input / sizeof h->input[0]);
+  const int out_words = (int)(sizeof h->output / sizeof h->output[0]);
+  if (d->r.sp > 15) {
+    snprintf(why, cap, "the DSP-1 stack pointer is %u (0-15)", d->r.sp);
+    return 0;
+  }
+  // The engine's byte positions index its word buffers: while it takes input or gives output
+  // the position lies inside the command's words, and the counts fit the buffers.
+  if (h->phase > 3 || h->input_count > in_words || h->output_count > out_words ||
+      (h->phase == 1 && h->input_index >= 2 * h->input_count) ||
+      (h->phase == 2 && h->output_index >= 2 * h->output_count)) {
+    snprintf(why, cap, "the DSP-1 command engine is in phase %u with %u/%u input and %u/%u output bytes", h->phase,
+             h->input_index, 2 * h->input_count, h->output_index, 2 * h->output_count);
+    return 0;
+  }
+  return 1;
+}
+
 void dsp1_saveload(Dsp1 *d, SnapshotSerializer *ser) {
   if (!d || !ser) return;
   snapshot_transfer(ser, d->ram, sizeof d->ram);

@@ -561,6 +561,17 @@ void sdd1_saveload(Sdd1 *sdd1, SnapshotSerializer *ser) {
   }
 }
 
+int sdd1_state_valid(const Sdd1 *sdd1, char *why, size_t cap) {
+  if (!sdd1) return 1;
+  for (int i = 0; i < 8; i++) {
+    if (sdd1->dma[i].remaining > 65536) {
+      snprintf(why, cap, "the S-DD1 stream of channel %d has %u bytes left (at most 65536)", i, sdd1->dma[i].remaining);
+      return 0;
+    }
+  }
+  return 1;
+}
+
 uint32_t sdd1_decompress_to_buf(Sdd1 *sdd1, uint32_t addr, uint32_t count, uint8_t *out, uint32_t cap) {
   if (!sdd1 || !sdd1->rom || sdd1->rom_size == 0 || !count || !cap || !out) return 0;
   uint32_t n = count < cap ? count : cap;

@@ -1217,6 +1217,15 @@ void superfx_saveload(SuperFx *gsu, SnapshotSerializer *ser) {
   snapshot_transfer(ser, &gsu->c, sizeof gsu->c);
 }
 
+int superfx_state_valid(const SuperFx *gsu, char *why, size_t cap) {
+  if (!gsu) return 1;
+  if (gsu->c.sreg > 15 || gsu->c.dreg > 15) {
+    snprintf(why, cap, "the SuperFX source and destination registers are %u and %u (0-15)", gsu->c.sreg, gsu->c.dreg);
+    return 0;
+  }
+  return 1;
+}
+
 int superfx_irq_pending(const SuperFx *gsu) { return gsu ? gsu->c.irq : 0; }
 uint16_t superfx_reg(const SuperFx *gsu, int n) { return gsu && n >= 0 && n < 16 ? gsu->c.r[n].value : 0; }
 void superfx_set_reg(SuperFx *gsu, int n, uint16_t value) {

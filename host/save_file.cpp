@@ -386,6 +386,12 @@ int HovraSaveLoad(uint8_t *buffer, size_t buffer_size, const uint8_t *signature,
     ok = 1;
   else
     ok = preserve_recovery_copy(data, size, msg, cap);
+  // What the padding or the cut made of a records extension is no format at all: read as a newer
+  // one it would keep the book from saving, and the next start would then find a whole file in
+  // that "newer format" and disable saving for good. The copy holds the original; the book starts
+  // afresh from the battery RAM.
+  if (ok && size != kHovraSaveSize && decode_result_of(buffer) == 3)
+    memset(buffer + kHovraExtensionOffset, 0, kHovraExtensionSize);
   free(data);
   return ok;
 }

@@ -62,7 +62,10 @@ int HovraSavePathStatus(const char *path);
 // signature, HovraRecordsRomSignature; corrupt extension, non-blank area without extension) is
 // kept first: when one of the recovery copies (numbered from 0 up to
 // the first free number) already holds the same bytes it is named again, else the file is
-// copied to the first free "save.srm.recovery-N". A buffer below 2,048 bytes is refused without
+// copied to the first free "save.srm.recovery-N". A file of another length whose padded
+// extension area then reads as a newer format (a cut block, say) has that area cleared once the
+// copy is kept, so the records book starts afresh and the next save is written whole, not
+// refused as a newer format at every later start. A buffer below 2,048 bytes is refused without
 // being touched.
 int HovraSaveLoad(uint8_t *buffer, size_t buffer_size, const uint8_t *signature, char *msg, size_t cap);
 

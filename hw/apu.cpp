@@ -8,6 +8,7 @@
 // [SECTION] Snapshots
 #include "hw/apu.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -376,6 +377,19 @@ void apu_port_sched_restore(Apu *apu, const void *block) {
   }
   apu->anchor_valid = apu->anchor_valid != 0;
   memset(apu->anchor_valid_slot, 0, sizeof(apu->anchor_valid_slot));
+}
+
+int apu_state_valid(const Apu *apu, char *why, size_t cap) { return dsp_state_valid(apu->dsp, why, cap); }
+
+int apu_port_sched_valid(const void *block, char *why, size_t cap) {
+  uint32_t cursors[2];  // read, write
+  memcpy(cursors, (const uint8_t *)block + offsetof(Apu, queue_read) - offsetof(Apu, queue), sizeof cursors);
+  const uint32_t depth = cursors[1] - cursors[0];
+  if (depth > kApuPortQueueSize) {
+    snprintf(why, cap, "the sound-port queue holds %u writes (at most %d)", depth, (int)kApuPortQueueSize);
+    return 0;
+  }
+  return 1;
 }
 
 void apu_saveload(Apu *apu, SnapshotSerializer *ser) {

@@ -116,9 +116,15 @@ int apu_finishHleTransfer(Apu *apu, uint16_t start_address, uint64_t budget);
 // execution state. Null pointers make either a no-op.
 void apu_port_sched_save(const Apu *apu, void *block);
 void apu_port_sched_restore(Apu *apu, const void *block);
+// 1 when a kApuPortSchedBlockSize-byte queue image holds at most kApuPortQueueSize writes;
+// else 0 with the fault described in why.
+int apu_port_sched_valid(const void *block, char *why, size_t cap);
 // Snapshot transfer in both directions: the 65,576-byte RAM and I/O block, then the
 // S-DSP's block, then the S-SMP's 15 bytes. The queue is not part of it.
 void apu_saveload(Apu *apu, SnapshotSerializer *ser);
+// 1 when the loaded sound unit is one that can run (dsp_state_valid; the S-SMP's flags are
+// normalised by its load); else 0 with the fault described in why.
+int apu_state_valid(const Apu *apu, char *why, size_t cap);
 
 // The S-SMP's bus. Reads of $F4-$F7 and $FD-$FF have side effects (port trace, timer
 // output cleared); every write also lands in audio RAM at the same address.

@@ -211,6 +211,11 @@ void cart_saveload(Cart *cart, SnapshotSerializer *ser) {
   }
 }
 
+int cart_state_valid(const Cart *cart, char *why, size_t cap) {
+  return superfx_state_valid(cart->superfx, why, cap) && cx4_state_valid(cart->cx4, why, cap) &&
+         dsp1_state_valid(cart->dsp1, why, cap) && sdd1_state_valid(cart->sdd1, why, cap);
+}
+
 void cart_set_master_clock_source(Cart *cart, const uint64_t *counter) {
   if (cart) cart->clock_source = counter;
 }
@@ -306,8 +311,11 @@ CartDecode cart_decode(const Cart *cart, uint8_t bank, uint16_t addr, bool write
 uint8_t *cart_getRomPtr(Cart *cart, uint8_t bank, uint16_t addr) {
   if (!cart) return nullptr;
   if (cart->type == kCartSa1) {
-    if (!cart->rom || !cart->rom_size || bank == 0x7E || bank == 0x7F) return nullptr;
-    return cart->sa1 ? sa1_cpu_memory_ptr(cart->sa1, bank, addr) : nullptr;
+    if (!cart->rom || !cart->rom_size || bank == 0x7E || bank == 0x7F || !cart->sa1) return nullptr;
+    // The chip's direct pointer also covers its I-RAM and BW-RAM; only a ROM byte is one here.
+    uint8_t *p = sa1_cpu_memory_ptr(cart->sa1, bank, addr);
+    const uintptr_t at = (uintptr_t)p, rom = (uintptr_t)cart->rom;
+    return p && at >= rom && at - rom < cart->rom_size ? p : nullptr;
   }
   int64_t off = rom_offset(cart, bank, addr);
   return off < 0 ? nullptr : cart->rom + off;

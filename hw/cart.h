@@ -3,6 +3,7 @@
 // created, clocked, reset and saved with the cartridge. The console bus calls cart_read and
 // cart_write for every address that is neither work RAM nor a console register.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 #include "base/snapshot_serializer.h"
@@ -70,6 +71,9 @@ int cart_load(Cart *cart, CartType type, const uint8_t *rom, uint32_t rom_size, 
 void cart_reset(Cart *cart);
 // Snapshot transfer, both directions: the RAM, then the present coprocessors.
 void cart_saveload(Cart *cart, SnapshotSerializer *ser);
+// After a snapshot load: 1 when the present coprocessors hold only values they can run with
+// (their state_valid); else 0 with the fault described in why.
+int cart_state_valid(const Cart *cart, char *why, size_t cap);
 // Points the coprocessor catch-up at another master-clock counter. NULL cartridge ignored.
 void cart_set_master_clock_source(Cart *cart, const uint64_t *counter);
 // Records the CPU's current bus address for the SA-1. NULL cartridge ignored.
@@ -80,7 +84,8 @@ void cart_sync_coprocessors(Cart *cart, uint64_t master_time);
 // catch-up and no side effect, safe for any caller. ROM is never a write target.
 CartDecode cart_decode(const Cart *cart, uint8_t bank, uint16_t addr, bool write);
 // The ROM byte a CPU read of bank:addr returns, or NULL where the address is not plain ROM
-// (always NULL for banks $7E-$7F and without ROM).
+// (always NULL for banks $7E-$7F and without ROM; on the SA-1 board also for its I-RAM and
+// BW-RAM, which the chip's own direct pointer covers).
 uint8_t *cart_getRomPtr(Cart *cart, uint8_t bank, uint16_t addr);
 // The byte the cartridge drives for a CPU read; 0 where nothing answers.
 uint8_t cart_read(Cart *cart, uint8_t bank, uint16_t addr);

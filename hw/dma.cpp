@@ -75,6 +75,21 @@ void dma_saveload(Dma *dma, SnapshotSerializer *ser) {
   snapshot_transfer(ser, pad, 7);
 }
 
+int dma_state_valid(const Dma *dma, char *why, size_t cap) {
+  for (int i = 0; i < 8; i++) {
+    const DmaChannel *c = &dma->channel[i];
+    if (c->mode > 7) {
+      snprintf(why, cap, "DMA channel %d has transfer mode %u (0-7)", i, c->mode);
+      return 0;
+    }
+    if (c->offset_index > 3) {
+      snprintf(why, cap, "DMA channel %d has unit index %u (0-3)", i, c->offset_index);
+      return 0;
+    }
+  }
+  return 1;
+}
+
 uint8_t dma_read(Dma *dma, uint16_t addr) {
   const DmaChannel *c = &dma->channel[(addr >> 4) & 7];
   switch (addr & 0xF) {

@@ -62,6 +62,9 @@ void dma_free(Dma *dma);
 void dma_reset(Dma *dma);
 // The 222-byte snapshot block, both directions. The pending-init bits are not part of it.
 void dma_saveload(Dma *dma, SnapshotSerializer *ser);
+// 1 when every channel holds what a running controller can: a transfer mode of 0-7 and a unit
+// index of 0-3 (both index the transfer tables). Else 0, with the first fault described in why.
+int dma_state_valid(const Dma *dma, char *why, size_t cap);
 // $43x0-$43xF of channel (addr >> 4) & 7; $43xC-$43xE read 0.
 uint8_t dma_read(Dma *dma, uint16_t addr);
 void dma_write(Dma *dma, uint16_t addr, uint8_t value);

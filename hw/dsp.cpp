@@ -10,6 +10,7 @@
 #include "hw/dsp.h"
 
 #include <stddef.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #if defined(__SSE2__)
@@ -540,4 +541,13 @@ void dsp_saveload(Dsp *dsp, SnapshotSerializer *ser) {
   snapshot_transfer(ser, dsp->regs, kDspSnapshotBlockSize);
   dsp_clear_padding(dsp);
   dsp->fir_position &= 7;
+}
+
+int dsp_state_valid(const Dsp *dsp, char *why, size_t cap) {
+  const uint32_t pending = dsp->ring_write - dsp->ring_read;
+  if (pending > kDspRingFrames) {
+    snprintf(why, cap, "the sound output ring holds %u frames (at most %d)", pending, (int)kDspRingFrames);
+    return 0;
+  }
+  return 1;
 }

@@ -9,6 +9,7 @@
 // Threads: produced on the main thread, consumed on the audio thread; both sides hold the
 // host's APU lock for every call, so the ring cursors need no atomics.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 #include "base/snapshot_serializer.h"
 
@@ -132,3 +133,6 @@ void dsp_output_ring_restore(Dsp *dsp, const void *block);
 
 // Snapshot transfer of every field after the two pointers, as one 33,664-byte block.
 void dsp_saveload(Dsp *dsp, SnapshotSerializer *ser);
+// 1 when the output ring holds no more frames than it has room for (the cursors bound the
+// readers' loops); else 0 with the fault described in why.
+int dsp_state_valid(const Dsp *dsp, char *why, size_t cap);

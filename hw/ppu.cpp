@@ -3,6 +3,7 @@
 // register sequence reaches outside the memories.
 #include "hw/ppu.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -58,6 +59,29 @@ void ppu_saveload(Ppu *ppu, SnapshotSerializer *ser) {
   snapshot_transfer(ser, size, sizeof(size));
   snapshot_transfer(ser, &ppu->regs, sizeof(ppu->regs));
   snapshot_transfer(ser, ppu->cgram, kPpuMemoryBlockSize);
+}
+
+int ppu_state_valid(const Ppu *ppu, char *why, size_t cap) {
+  const PpuRegs *r = &ppu->regs;
+  const struct {
+    const char *name;
+    uint16_t value, max;
+  } fields[] = {
+      {"BG1 horizontal scroll", r->hofs[0], 0x3FF}, {"BG2 horizontal scroll", r->hofs[1], 0x3FF},
+      {"BG3 horizontal scroll", r->hofs[2], 0x3FF}, {"BG4 horizontal scroll", r->hofs[3], 0x3FF},
+      {"BG1 vertical scroll", r->vofs[0], 0x3FF},   {"BG2 vertical scroll", r->vofs[1], 0x3FF},
+      {"BG3 vertical scroll", r->vofs[2], 0x3FF},   {"BG4 vertical scroll", r->vofs[3], 0x3FF},
+      {"Mode 7 centre X", r->m7x, 0x1FFF},          {"Mode 7 centre Y", r->m7y, 0x1FFF},
+      {"Mode 7 horizontal offset", r->m7hofs, 0x1FFF}, {"Mode 7 vertical offset", r->m7vofs, 0x1FFF},
+      {"fixed colour", r->fixed_color, 0x7FFF},
+  };
+  for (const auto &f : fields) {
+    if (f.value > f.max) {
+      snprintf(why, cap, "the picture unit's %s is $%04X (at most $%04X)", f.name, f.value, f.max);
+      return 0;
+    }
+  }
+  return 1;
 }
 
 void PpuResetWidescreenOamHistory(Ppu *ppu) {

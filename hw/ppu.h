@@ -311,6 +311,10 @@ void ppu_reset(Ppu *ppu);
 // Saves or loads the snapshot block: the tag "PPU0", its length, the register block and the
 // CGRAM, OAM and VRAM. Latches are not part of it.
 void ppu_saveload(Ppu *ppu, SnapshotSerializer *ser);
+// 1 when the register block holds only what register writes can leave (scroll offsets of 10
+// bits, Mode 7 centre and offsets of 13, the fixed colour of 15); else 0 with the first fault
+// described in why.
+int ppu_state_valid(const Ppu *ppu, char *why, size_t cap);
 
 // Forgets the widescreen OAM history (after a snapshot load). NULL is ignored.
 void PpuResetWidescreenOamHistory(Ppu *ppu);

@@ -1,6 +1,7 @@
 // Construction, reset, snapshot order and the sound unit's catch-up of the console.
 #include "hw/snes.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -91,6 +92,17 @@ void snes_saveload(Snes *snes, SnapshotSerializer *ser) {
   }
   if (version >= 8) joypad_saveload(ser);
   snes->cpu->e = 0;
+}
+
+int snes_state_valid(const Snes *snes, char *why, size_t cap) {
+  const SnesTiming *tm = &snes->timing;
+  if (tm->h_pos >= kSnesDotsPerLine || tm->v_pos >= kSnesLinesPerFrame) {
+    snprintf(why, cap, "the beam is at dot %u of line %u (a frame has %d lines of %d dots)", tm->h_pos, tm->v_pos,
+             (int)kSnesLinesPerFrame, (int)kSnesDotsPerLine);
+    return 0;
+  }
+  return dma_state_valid(snes->dma, why, cap) && apu_state_valid(snes->apu, why, cap) &&
+         ppu_state_valid(snes->ppu, why, cap) && cart_state_valid(snes->cart, why, cap);
 }
 
 void snes_catchupApu(Snes *snes) {

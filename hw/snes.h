@@ -121,6 +121,11 @@ void snes_free(Snes *snes);
 void snes_reset(Snes *snes, bool hard);
 // The console stream of a snapshot, both directions; afterwards the Cpu's E flag is 0.
 void snes_saveload(Snes *snes, SnapshotSerializer *ser);
+// After snes_saveload has loaded a stream: 1 when every unit holds only values it can run with
+// (the beam inside its frame, then dma_state_valid, apu_state_valid, ppu_state_valid and
+// cart_state_valid), else 0 with the first fault described in why. A snapshot that fails is
+// refused whole.
+int snes_state_valid(const Snes *snes, char *why, size_t cap);
 // Sets the snapshot version every *_saveload reads; 0 means 7 (the initial value).
 void snes_saveload_set_version(uint32_t version);
 uint32_t snes_saveload_get_version(void);

@@ -186,37 +186,56 @@ static void restore_console(void) {
   snes_saveload_set_version(s_backup_version);
 }
 
-// Reads a checked stream into the console. 1 when it was read whole: the console stream, then
-// the game's load_extra while bytes are left; without load_extra the image must end with the
-// stream (bytes nobody reads mean the image is not what it claims to be). 0 otherwise, with the
-// console partly loaded: the caller restores it. Under the APU lock.
+// What load_stream found: read whole and sound, cut short, or read whole with a value no
+// running console can hold (the reason in s_refusal).
+enum { kStreamShort = 0, kStreamLoaded = 1, kStreamRefused = -1 };
+static char s_refusal[192];
+
+// Reads a checked stream into the console. kStreamLoaded when it was read whole (the console
+// stream, then the game's load_extra while bytes are left; without load_extra the image must
+// end with the stream, as bytes nobody reads mean the image is not what it claims to be) and
+// every unit holds what it can run with (snes_state_valid: a field that indexes a table or
+// bounds a loop is never taken out of range). Otherwise kStreamShort or kStreamRefused, with the
+// console partly loaded: the caller restores it before anything runs. Under the APU lock.
 static int load_stream(const SnapshotImageView *view) {
   RtlMemSerializer ser = rtl_mem_serializer((uint8_t *)view->stream, view->length, 0);
   snes_saveload_set_version(view->version);
   snes_saveload(g_snes, (SnapshotSerializer *)&ser);
-  if (ser.overflow) return 0;
+  if (ser.overflow) return kStreamShort;
   if (g_rtl_game_info && g_rtl_game_info->load_extra) {
     if (ser.pos < view->length) g_rtl_game_info->load_extra((SnapshotSerializer *)&ser, (int)view->version);
   } else if (ser.pos != view->length) {
-    return 0;
+    return kStreamShort;
   }
-  if (ser.overflow) return 0;
+  if (ser.overflow) return kStreamShort;
+  if (!snes_state_valid(g_snes, s_refusal, sizeof s_refusal)) return kStreamRefused;
   clear_joypad_block_before_v8(view->version);
-  return 1;
+  return kStreamLoaded;
 }
 
-// Loads a checked image: the console is saved aside first and put back when the stream cannot
-// be read whole. Returns 1 after the after-load steps, 0 with the console unchanged.
+// load_stream with the console saved aside first and put back unless the stream loaded
+// (kStreamShort, unchanged, when no memory is left for the copy). Under the APU lock.
+static int load_or_restore(const SnapshotImageView *view) {
+  if (!backup_console()) return kStreamShort;
+  const int result = load_stream(view);
+  if (result != kStreamLoaded) restore_console();
+  return result;
+}
+
+// Loads a checked image (load_or_restore). Returns kStreamLoaded after the after-load steps,
+// else kStreamShort or kStreamRefused with the console unchanged.
 static int commit_image(const SnapshotImageView *view, int advance_generation) {
   RtlApuLock();
-  int ok = backup_console();
-  if (ok) {
-    ok = load_stream(view);
-    if (!ok) restore_console();
-  }
+  const int result = load_or_restore(view);
   RtlApuUnlock();
-  if (ok) after_load(view->version, advance_generation);
-  return ok;
+  if (result == kStreamLoaded) after_load(view->version, advance_generation);
+  return result;
+}
+
+// The line a refused image gets on standard output: what was refused (with the file's path for
+// a file), what was found in it, and that nothing changed.
+static void report_refusal(const char *what, const char *path) {
+  printf("%s%s%s: %s; nothing was loaded\n", what, path ? " " : "", path ? path : "", s_refusal);
 }
 
 int RtlSaveSnapshot(const char *path) {
@@ -294,10 +313,16 @@ int RtlLoadSnapshot(const char *path) {
     case kImageBadChecksum:
       printf("Save file %s: checksum mismatch (the file is damaged); nothing was loaded\n", path);
       break;
-    case kImageGood:
-      ok = commit_image(&view, 1);
-      if (!ok) printf("Save read error: %s\n", path);
+    case kImageGood: {
+      const int result = commit_image(&view, 1);
+      ok = result == kStreamLoaded;
+      if (result == kStreamRefused) {
+        report_refusal("Save file", path);
+      } else if (!ok) {
+        printf("Save read error: %s\n", path);
+      }
       break;
+    }
   }
   free(data);
   return ok;
@@ -324,7 +349,9 @@ size_t RtlSaveSnapshotToMemory(uint8_t *buffer, size_t capacity) {
 int RtlLoadSnapshotFromMemory(const uint8_t *buffer, size_t length) {
   SnapshotImageView view;
   if (!g_snes || check_image(buffer, length, &view) != kImageGood) return 0;
-  return commit_image(&view, 1);
+  const int result = commit_image(&view, 1);
+  if (result == kStreamRefused) report_refusal("Snapshot", NULL);
+  return result == kStreamLoaded;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -401,6 +428,12 @@ static int record_valid(const uint8_t *rec) {
   return get32(rec) == kExecStateMagic && get32(rec + 4) == kExecStateVersion;
 }
 
+// 1 when a record of the right magic and version holds only what the runtime can run with (the
+// sound-port queue within its slots); else 0 with the reason in s_refusal.
+static int record_sound(const uint8_t *rec) {
+  return apu_port_sched_valid(rec + kEsPortQueue, s_refusal, sizeof s_refusal);
+}
+
 static void apply_record(const uint8_t *rec) {
   uint8_t *wram = g_cpu.wram;
   memcpy(&g_cpu, rec + kEsCpu, sizeof g_cpu);
@@ -443,7 +476,7 @@ int RtlLoadExecutionState(SnapshotSerializer *ser) {
   memset(s_pending, 0, sizeof s_pending);
   snapshot_transfer(ser, s_pending, sizeof s_pending);
   if (board_cx4()) cx4_saveload_clock(board_cx4(), ser);
-  s_pending_valid = record_valid(s_pending) ? 1 : 0;
+  s_pending_valid = record_valid(s_pending) && record_sound(s_pending) ? 1 : 0;
   return s_pending_valid;
 }
 
@@ -484,6 +517,10 @@ int RtlRollbackLoadFromMemory(const uint8_t *buffer, size_t length) {
   if (length <= kRollbackTailSize || !buffer || !g_snes) return 0;
   const uint8_t *rec = buffer + length - kExecStateSize;
   if (!record_valid(rec)) return 0;
+  if (!record_sound(rec)) {
+    report_refusal("Rollback image", NULL);
+    return 0;
+  }
   const uint32_t e = get32(rec - 4);
   if (e > length - kRollbackTailSize) return 0;
   SnapshotImageView view;
@@ -493,12 +530,10 @@ int RtlRollbackLoadFromMemory(const uint8_t *buffer, size_t length) {
   memcpy(record, rec, sizeof record);  // the buffer may be reused by the game's hook
   RtlApuLock();
   dsp_output_ring_save(g_snes->apu->dsp, ring);
-  int ok = backup_console();
-  if (ok) {
-    ok = load_stream(&view);
-    if (!ok) restore_console();
-  }
+  const int result = load_or_restore(&view);
   RtlApuUnlock();
+  if (result == kStreamRefused) report_refusal("Rollback image", NULL);
+  int ok = result == kStreamLoaded;
   if (ok && e > 0) {
     ok = g_rtl_game_info && g_rtl_game_info->rollback_load_extra &&
          g_rtl_game_info->rollback_load_extra(buffer + length - kRollbackTailSize - e, e);

@@ -9,7 +9,12 @@
 // from files and from memory alike.
 //
 // Every load checks the whole image before the console takes anything from it, and saves the
-// console aside first: a load that fails leaves the running game exactly as it was.
+// console aside first: a load that fails leaves the running game exactly as it was. That
+// includes an image read whole whose units hold a value no running console can (a field that
+// indexes a table or bounds a loop out of its range, snes_state_valid; a sound-port queue
+// fuller than its slots in the execution state): it is refused with "<what>: <the value
+// found>; nothing was loaded" on standard output, <what> being "Save file <path>", "Snapshot"
+// or "Rollback image".
 //
 // The execution state (18,536 bytes, magic "RBRS", version 6) holds what the recompiled game
 // keeps outside the console: the CpuContext, the sound-port write queue, the pacing clocks, the
@@ -68,18 +73,21 @@ int RtlSaveSnapshot(const char *path);
 // Reads the whole file, checks it, then loads it. 1 on success; 0 with the console unchanged and
 // a message on standard output ("bad magic/version" for a short header, a wrong magic, a version
 // outside 6-10 or below the game's minimum; "checksum mismatch" for a damaged container; "Save
-// read error" for a cut file or a read error), except a file that cannot be opened (silent).
+// read error" for a cut file or a read error; the refusal line above for a value out of
+// range), except a file that cannot be opened (silent).
 int RtlLoadSnapshot(const char *path);
 // Writes a version-9 image. Bytes written (a null buffer returns the size needed), 0 on overflow.
 size_t RtlSaveSnapshotToMemory(uint8_t *buffer, size_t capacity);
 // 1 or 0 (null buffer, length below 8, wrong magic or version, a damaged container, a stream
-// that does not fill the image exactly); on 0 the console is unchanged.
+// that does not fill the image exactly, a value out of range with the refusal line); on 0 the
+// console is unchanged.
 int RtlLoadSnapshotFromMemory(const uint8_t *buffer, size_t length);
 
 // Writes the length word 18,536, the execution-state record and the CX4 clock mark (boards
 // with a CX4 only).
 void RtlSaveExecutionState(SnapshotSerializer *ser);
-// Reads a record into the pending buffer; 1 when it is valid. A length word other than 18,536
+// Reads a record into the pending buffer; 1 when it is valid (magic, version, and a sound-port
+// queue within its slots). A length word other than 18,536
 // returns 0 without reading further and leaves nothing pending.
 int RtlLoadExecutionState(SnapshotSerializer *ser);
 // Applies the pending record, if any, and clears the pending flag.
@@ -93,7 +101,8 @@ size_t RtlRollbackSnapshotBound(void);
 size_t RtlRollbackSaveToMemory(uint8_t *buffer, size_t capacity);
 // 1 when the snapshot (and the game's extra, when present) loaded. Refuses lengths of 18,540 or
 // less, a bad execution state, a bad extra length or a bad snapshot part before touching
-// anything; a snapshot part that cannot be read whole, or an extra the game refuses, puts the
+// anything (an execution state or snapshot part with a value out of range with the refusal
+// line); a snapshot part that cannot be read whole, or an extra the game refuses, puts the
 // console back as it was.
 int RtlRollbackLoadFromMemory(const uint8_t *buffer, size_t length);
 

@@ -2,7 +2,9 @@
 // rollback image, into a console built from a small synthetic cartridge (the one the seed
 // corpus was saved from). Invariants: a refused load leaves the console exactly as it was (the
 // whole saved image and the CPU register file, E flag included); the three forms agree; an
-// accepted image leaves a console whose own image loads back to itself.
+// accepted image leaves a console whose own image loads back to itself, and that console runs:
+// a line of the beam, a line of HDMA and a few sound-unit cycles, so a value the load let
+// through that indexes a table or bounds a loop shows at once.
 #include <string.h>
 
 #include <vector>
@@ -10,6 +12,8 @@
 #include "fuzz_common.h"
 #include "game/game_info.h"
 #include "hw/rom_fixture.h"
+#include "hw/apu.h"
+#include "hw/dma.h"
 #include "hw/snes.h"
 #include "runtime/cpu_context.h"
 #include "runtime/rtl_game.h"
@@ -72,6 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::vector<uint8_t> loaded = image();
     FUZZ_CHECK(RtlLoadSnapshotFromMemory(loaded.data(), loaded.size()) == 1, "the console's own image loads");
     FUZZ_CHECK(image() == loaded, "and round trips");
+    snes_advance_master_cycles(g_snes, kSnesDotsPerLine);
+    dma_doHdma(g_snes->dma);
+    apu_run_cycles(g_snes->apu, 64);
   }
   FUZZ_CHECK(RtlLoadSnapshotFromMemory(g_reset_image.data(), g_reset_image.size()) == 1, "back to the start");
   return 0;

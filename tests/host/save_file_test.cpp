@@ -210,6 +210,7 @@ struct LoadCase {
   std::vector<uint8_t> file;
   int result;
   bool recovery;
+  bool fresh_extension = false;  // the buffer's extension area cleared: the padding read as a newer format
 };
 
 TEST_F(SaveFileTest, LoadKeepsWhatDoesNotLoadCleanly) {
@@ -233,8 +234,8 @@ TEST_F(SaveFileTest, LoadKeepsWhatDoesNotLoadCleanly) {
   newer[512 + 4] = 2;
   std::vector<uint8_t> newer_cut(newer.begin(), newer.begin() + 1000);
   const LoadCase cases[] = {
-      {"516 bytes", cut_516, 1, true},
-      {"a newer-format save cut short", newer_cut, 1, true},
+      {"516 bytes", cut_516, 1, true, true},
+      {"a newer-format save cut short", newer_cut, 1, true, true},
       {"clean save", clean, 1, false},
       {"blank $FF extension area", ff, 1, false},
       {"blank $00 extension area", zero, 1, false},
@@ -252,6 +253,7 @@ TEST_F(SaveFileTest, LoadKeepsWhatDoesNotLoadCleanly) {
     char msg[384];
     EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), kTestSignature, msg, sizeof msg), c.result) << c.name;
     size_t n = c.file.size() < 2048 ? c.file.size() : 2048;
+    if (c.fresh_extension) n = 512;
     EXPECT_EQ(memcmp(buf.data(), c.file.data(), n), 0) << c.name;
     for (size_t i = n; i < 2048; i++) EXPECT_EQ(buf[i], 0) << c.name;
     EXPECT_EQ(buf[2048], 0xEE) << c.name;

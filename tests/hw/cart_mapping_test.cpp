@@ -94,6 +94,11 @@ const MapCase kMapCases[] = {
     // SA-1: everything goes to the chip.
     {"sa1 ROM", kCartSa1, 0x2000, 0x00, 0x8000, kCartRegionCoproc, 0, 0, -1},
     {"sa1 registers", kCartSa1, 0x2000, 0x00, 0x2200, kCartRegionCoproc, 0, kNone, 0xFF},
+    // The chip's I-RAM and BW-RAM have direct pointers of their own, but they are not ROM.
+    {"sa1 I-RAM is not ROM", kCartSa1, 0x2000, 0x00, 0x3000, kCartRegionCoproc, 0, kNone},
+    {"sa1 BW-RAM block is not ROM", kCartSa1, 0x2000, 0x00, 0x6000, kCartRegionCoproc, 0, kNone},
+    {"sa1 BW-RAM bank $40 is not ROM", kCartSa1, 0x2000, 0x40, 0x0010, kCartRegionCoproc, 0, kNone},
+    {"sa1 ROM bank $C0", kCartSa1, 0x2000, 0xC0, 0x0010, kCartRegionCoproc, 0x10, 0x10, -1},
     // S-DD1: registers go to the chip, banks $C0-$FF through its bank registers (all 0 until the
     // first reset), the rest is LoROM.
     {"sdd1 registers", kCartSdd1, 0x2000, 0x00, 0x4800, kCartRegionCoproc, 0, kNone},

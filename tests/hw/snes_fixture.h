@@ -81,3 +81,34 @@ inline void vector_io(SnapshotSerializer *s, void *data, size_t size) {
   }
   v->pos += size;
 }
+
+// Channel 0 running HDMA as a game would leave it between frames: mode 0 to the fixed-colour
+// register ($2132), direct, from the table at $7E:1000, its first entry fetched.
+inline DmaChannel *start_hdma_channel0(Snes *snes) {
+  DmaChannel *c = &snes->dma->channel[0];
+  c->hdma_active = 1;
+  c->mode = 0;
+  c->indirect = 0;
+  c->b_addr = 0x32;
+  c->a_bank = 0x7E;
+  c->a_addr = 0x1000;
+  dma_initHdma(snes->dma);
+  return c;
+}
+
+// Where a unit's block starts in a memory snapshot image of `snes` (the 8-byte header, then the
+// console stream in its order), for tests that change one field of an image.
+enum SnapshotBlock { kSnapshotBlockApu, kSnapshotBlockDma, kSnapshotBlockPpu, kSnapshotBlockTiming };
+inline size_t snapshot_block_offset(Snes *snes, SnapshotBlock block) {
+  const uint32_t version = snes_saveload_get_version();
+  snes_saveload_set_version(9);
+  size_t at = 8 + saveload_size([&](SnapshotSerializer *s) { cpu_saveload(snes->cpu, s); });
+  if (block > kSnapshotBlockApu) at += saveload_size([&](SnapshotSerializer *s) { apu_saveload(snes->apu, s); });
+  if (block > kSnapshotBlockDma) at += saveload_size([&](SnapshotSerializer *s) { dma_saveload(snes->dma, s); });
+  if (block > kSnapshotBlockPpu) {
+    at += saveload_size([&](SnapshotSerializer *s) { ppu_saveload(snes->ppu, s); });
+    at += saveload_size([&](SnapshotSerializer *s) { cart_saveload(snes->cart, s); });
+  }
+  snes_saveload_set_version(version);
+  return at;
+}

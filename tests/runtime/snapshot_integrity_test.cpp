@@ -18,6 +18,7 @@
 #include "hw/dsp.h"
 #include "hw/ppu.h"
 #include "hw/rom_fixture.h"
+#include "hw/snes_fixture.h"
 #include "hw/snes.h"
 #include "hw/spc.h"
 #include "runtime/cpu_context.h"
@@ -217,6 +218,137 @@ TEST_F(SnapshotIntegrity, RefusedRollbackChangesNothing) {
   const ConsoleState saved = state();  // a save clears the E flag
   EXPECT_EQ(RtlRollbackLoadFromMemory(cut.data(), cut.size()), 0);
   EXPECT_TRUE(state() == saved) << state().differs(saved);
+}
+
+// A rollback image of a running console whose channel 0 HDMA transfer mode was changed to $7D:
+// refused whole, with a message, and the console runs its next HDMA line as it was.
+TEST_F(SnapshotIntegrity, RollbackWithAnHdmaModeOutOfRangeIsRefused) {
+  scramble(9);
+  const uint8_t table[] = {0x02, 0x3F, 0x00};  // two lines, the first one transfers
+  memcpy(g_ram + 0x1000, table, sizeof table);
+  DmaChannel *c = start_hdma_channel0(snes);
+  std::vector<uint8_t> buf(RtlRollbackSnapshotBound());
+  const size_t n = RtlRollbackSaveToMemory(buf.data(), buf.size());
+  ASSERT_GT(n, 0u);
+  const size_t mode_at = snapshot_block_offset(snes, kSnapshotBlockDma) + offsetof(DmaChannel, mode);
+  ASSERT_EQ(buf[mode_at], 0);
+  buf[mode_at] = 0x7D;
+
+  scramble(10);
+  const ConsoleState before = state();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(RtlRollbackLoadFromMemory(buf.data(), n), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Rollback image: DMA channel 0 has transfer mode 125 (0-7); nothing was loaded\n");
+  ASSERT_TRUE(state() == before) << state().differs(before);
+  // The line's HDMA runs with what the console had: one mode-0 unit from the table.
+  dma_doHdma(snes->dma);
+  EXPECT_EQ(c->mode, 0);
+  EXPECT_EQ(c->table_addr, 0x1002);
+  EXPECT_EQ(c->rep_count, 0x01);
+}
+
+// Every unit's load takes only values it can run with: an image with one field out of its range
+// is refused whole, with what was found, and changes nothing; the largest value in range loads.
+TEST_F(SnapshotIntegrity, ImagesWithAFieldOutOfRangeAreRefusedWhole) {
+  const size_t dma = snapshot_block_offset(snes, kSnapshotBlockDma);
+  const size_t ppu_regs = snapshot_block_offset(snes, kSnapshotBlockPpu) + 12;  // after the tag and length
+  const size_t timing = snapshot_block_offset(snes, kSnapshotBlockTiming);
+  const size_t ring = snapshot_block_offset(snes, kSnapshotBlockApu) + kApuSnapshotBlockSize +
+                      offsetof(Dsp, ring_write) - offsetof(Dsp, regs);
+  const struct {
+    const char *name;
+    size_t at;
+    int width;       // bytes, little-endian
+    uint32_t value;  // for the ring: frames past the read cursor
+    const char *refusal;  // null: loads
+  } cases[] = {
+      {"DMA mode 7", dma + 3 * sizeof(DmaChannel) + offsetof(DmaChannel, mode), 1, 7, nullptr},
+      {"DMA mode 8", dma + 3 * sizeof(DmaChannel) + offsetof(DmaChannel, mode), 1, 8,
+       "DMA channel 3 has transfer mode 8 (0-7)"},
+      {"DMA unit index 3", dma + 5 * sizeof(DmaChannel) + offsetof(DmaChannel, offset_index), 1, 3, nullptr},
+      {"DMA unit index 4", dma + 5 * sizeof(DmaChannel) + offsetof(DmaChannel, offset_index), 1, 4,
+       "DMA channel 5 has unit index 4 (0-3)"},
+      {"last line", timing + offsetof(SnesTiming, v_pos), 2, 261, nullptr},
+      {"line 262", timing + offsetof(SnesTiming, v_pos), 2, 262,
+       "the beam is at dot 0 of line 262 (a frame has 262 lines of 1364 dots)"},
+      {"last dot", timing + offsetof(SnesTiming, h_pos), 2, 1363, nullptr},
+      {"dot 1364", timing + offsetof(SnesTiming, h_pos), 2, 1364,
+       "the beam is at dot 1364 of line 0 (a frame has 262 lines of 1364 dots)"},
+      {"full output ring", ring, 4, 8192, nullptr},
+      {"output ring over full", ring, 4, 8193, "the sound output ring holds 8193 frames (at most 8192)"},
+      {"BG3 scroll $3FF", ppu_regs + offsetof(PpuRegs, hofs) + 4, 2, 0x3FF, nullptr},
+      {"BG3 scroll $400", ppu_regs + offsetof(PpuRegs, hofs) + 4, 2, 0x400,
+       "the picture unit's BG3 horizontal scroll is $0400 (at most $03FF)"},
+      {"Mode 7 centre Y $2000", ppu_regs + offsetof(PpuRegs, m7y), 2, 0x2000,
+       "the picture unit's Mode 7 centre Y is $2000 (at most $1FFF)"},
+      {"fixed colour $8000", ppu_regs + offsetof(PpuRegs, fixed_color), 2, 0x8000,
+       "the picture unit's fixed colour is $8000 (at most $7FFF)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    scramble(11);
+    snes->timing.h_pos = snes->timing.v_pos = 0;
+    std::vector<uint8_t> img = memory_image();
+    uint32_t value = c.value;
+    if (c.at == ring) {
+      uint32_t read;
+      memcpy(&read, &img[ring + 4], 4);
+      value += read;
+    }
+    memcpy(&img[c.at], &value, (size_t)c.width);
+    scramble(12);
+    const ConsoleState before = state();
+    testing::internal::CaptureStdout();
+    const int loaded = RtlLoadSnapshotFromMemory(img.data(), img.size());
+    const std::string out = testing::internal::GetCapturedStdout();
+    if (!c.refusal) {
+      EXPECT_EQ(loaded, 1);
+      EXPECT_EQ(out, "");
+      EXPECT_EQ(memory_image(), img);
+      continue;
+    }
+    EXPECT_EQ(loaded, 0);
+    EXPECT_EQ(out, std::string("Snapshot: ") + c.refusal + "; nothing was loaded\n");
+    EXPECT_TRUE(state() == before) << state().differs(before);
+    // The same image from a slot file says so for the file.
+    const std::string p = path("range.sav");
+    spit(p, img.data(), img.size());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RtlLoadSnapshot(p.c_str()), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Save file " + p + ": " + c.refusal + "; nothing was loaded\n");
+    EXPECT_TRUE(state() == before) << state().differs(before);
+  }
+}
+
+// The execution state of a rollback image is checked too: a sound-port queue that claims more
+// writes than it has slots is refused before anything is loaded.
+TEST_F(SnapshotIntegrity, RollbackWithAnOverfullPortQueueIsRefused) {
+  scramble(13);
+  std::vector<uint8_t> buf(RtlRollbackSnapshotBound());
+  const size_t n = RtlRollbackSaveToMemory(buf.data(), buf.size());
+  ASSERT_GT(n, 0u);
+  const size_t cursors = n - kExecStateSize + 64 + offsetof(Apu, queue_read) - offsetof(Apu, queue);
+  for (uint32_t depth : {1024u, 1025u}) {
+    SCOPED_TRACE(depth);
+    uint32_t read;
+    memcpy(&read, &buf[cursors], 4);
+    const uint32_t write = read + depth;
+    memcpy(&buf[cursors + 4], &write, 4);
+    scramble(14);
+    const ConsoleState before = state();
+    testing::internal::CaptureStdout();
+    const int loaded = RtlRollbackLoadFromMemory(buf.data(), n);
+    const std::string out = testing::internal::GetCapturedStdout();
+    if (depth == 1024) {
+      EXPECT_EQ(loaded, 1);
+      EXPECT_EQ(apu_portQueueDepth(snes->apu), 1024u);
+      continue;
+    }
+    EXPECT_EQ(loaded, 0);
+    EXPECT_EQ(out, "Rollback image: the sound-port queue holds 1025 writes (at most 1024); nothing was loaded\n");
+    EXPECT_TRUE(state() == before) << state().differs(before);
+  }
 }
 
 TEST_F(SnapshotIntegrity, FailedSaveAtEveryStepLeavesTheOldSlotFile) {

@@ -21,6 +21,7 @@
 #include "host/save_file.h"
 #include "host/settings.h"
 #include "hw/rom_fixture.h"
+#include "hw/snes_fixture.h"
 #include "hw/snes.h"
 #include "launcher/binds/snes_keybinds.h"
 #include "runtime/cpu_context.h"
@@ -227,6 +228,14 @@ void snapshot_seeds(void) {
   std::vector<uint8_t> mem(RtlSaveSnapshotToMemory(nullptr, 0));
   RtlSaveSnapshotToMemory(mem.data(), mem.size());
   seed("snapshot", "memory-v9", mem);
+  // HDMA running on channel 0, and the same image with the channel's mode byte set to $7D,
+  // which a load must refuse.
+  start_hdma_channel0(snes);
+  mem.resize(RtlSaveSnapshotToMemory(nullptr, 0));
+  RtlSaveSnapshotToMemory(mem.data(), mem.size());
+  seed("snapshot", "hdma-running", mem);
+  mem[snapshot_block_offset(snes, kSnapshotBlockDma) + offsetof(DmaChannel, mode)] = 0x7D;
+  seed("snapshot", "hdma-mode-7D", mem);
   g_snes = nullptr;
   snes_free(snes);
   RtlRegisterGame(nullptr);
