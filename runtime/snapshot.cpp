@@ -98,7 +98,7 @@ static void clear_joypad_block_before_v8(uint32_t version) {
 
 static void after_load(uint32_t version, int advance_generation) {
   if (g_snes) g_snes->master_clock = g_cpu.master_clock;
-  snes_mod_audio_stop_all();
+  g_rtl_host.snes_mod_audio_stop_all();
   if (g_snes) PpuResetWidescreenOamHistory(g_snes->ppu);
   if (g_rtl_game_info && g_rtl_game_info->after_load) g_rtl_game_info->after_load((int)version);
   if (advance_generation) rtl_apu_advance_state_generation();
@@ -208,13 +208,13 @@ static int load_stream(const SnapshotImageView *view) {
 // Loads a checked image: the console is saved aside first and put back when the stream cannot
 // be read whole. Returns 1 after the after-load steps, 0 with the console unchanged.
 static int commit_image(const SnapshotImageView *view, int advance_generation) {
-  RtlApuLock();
+  g_rtl_host.RtlApuLock();
   int ok = backup_console();
   if (ok) {
     ok = load_stream(view);
     if (!ok) restore_console();
   }
-  RtlApuUnlock();
+  g_rtl_host.RtlApuUnlock();
   if (ok) after_load(view->version, advance_generation);
   return ok;
 }
@@ -230,7 +230,7 @@ int RtlSaveSnapshot(const char *path) {
   uint8_t *image = NULL;
   size_t length = 0;
   if (g_snes) {
-    RtlApuLock();
+    g_rtl_host.RtlApuLock();
     RtlMemSerializer count = rtl_mem_serializer(NULL, 0, 1);
     save_stream((SnapshotSerializer *)&count);
     length = kSnapshotFileHeaderSize + count.pos;
@@ -243,7 +243,7 @@ int RtlSaveSnapshot(const char *path) {
         image = NULL;
       }
     }
-    RtlApuUnlock();
+    g_rtl_host.RtlApuUnlock();
   }
   if (!image) {
     printf("Save write error: %s\n", path);
@@ -315,9 +315,9 @@ size_t RtlSaveSnapshotToMemory(uint8_t *buffer, size_t capacity) {
   } else {
     return 0;
   }
-  RtlApuLock();
+  g_rtl_host.RtlApuLock();
   save_stream((SnapshotSerializer *)&ser);
-  RtlApuUnlock();
+  g_rtl_host.RtlApuUnlock();
   return ser.overflow ? 0 : ser.pos;
 }
 
@@ -473,9 +473,9 @@ size_t RtlRollbackSaveToMemory(uint8_t *buffer, size_t capacity) {
   }
   put32(buffer + n + e, (uint32_t)e);
   static uint8_t record[kExecStateSize];
-  RtlApuLock();
+  g_rtl_host.RtlApuLock();
   rtl_build_execution_state(record);
-  RtlApuUnlock();
+  g_rtl_host.RtlApuUnlock();
   memcpy(buffer + n + e + 4, record, sizeof record);
   return n + e + kRollbackTailSize;
 }
@@ -491,45 +491,45 @@ int RtlRollbackLoadFromMemory(const uint8_t *buffer, size_t length) {
   static uint8_t ring[kDspRingBlockSize];
   static uint8_t record[kExecStateSize];
   memcpy(record, rec, sizeof record);  // the buffer may be reused by the game's hook
-  RtlApuLock();
+  g_rtl_host.RtlApuLock();
   dsp_output_ring_save(g_snes->apu->dsp, ring);
   int ok = backup_console();
   if (ok) {
     ok = load_stream(&view);
     if (!ok) restore_console();
   }
-  RtlApuUnlock();
+  g_rtl_host.RtlApuUnlock();
   if (ok && e > 0) {
     ok = g_rtl_game_info && g_rtl_game_info->rollback_load_extra &&
          g_rtl_game_info->rollback_load_extra(buffer + length - kRollbackTailSize - e, e);
     // A game extra that cannot be read fails the whole rollback: the console goes back too.
     if (!ok) {
-      RtlApuLock();
+      g_rtl_host.RtlApuLock();
       restore_console();
-      RtlApuUnlock();
+      g_rtl_host.RtlApuUnlock();
     }
   }
   // The after-load steps run once everything was taken, so a refused extra leaves nothing of
   // the load behind.
   if (ok) after_load(view.version, 0);
-  RtlApuLock();
+  g_rtl_host.RtlApuLock();
   dsp_output_ring_restore(g_snes->apu->dsp, ring);
   if (ok) apply_record(record);
-  RtlApuUnlock();
+  g_rtl_host.RtlApuUnlock();
   return ok;
 }
 
 uint32_t RtlAudioProducerCursor(void) {
-  RtlApuLock();
+  g_rtl_host.RtlApuLock();
   uint32_t cursor = g_snes && g_snes->apu ? dsp_output_ring_write(g_snes->apu->dsp) : 0;
-  RtlApuUnlock();
+  g_rtl_host.RtlApuUnlock();
   return cursor;
 }
 
 void RtlAudioRewindProducer(uint32_t cursor) {
-  RtlApuLock();
+  g_rtl_host.RtlApuLock();
   if (g_snes && g_snes->apu && g_snes->apu->dsp) dsp_output_ring_set_write(g_snes->apu->dsp, cursor);
-  RtlApuUnlock();
+  g_rtl_host.RtlApuUnlock();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -555,7 +555,7 @@ int RtlSaveLoad(int command, int slot) {
   RtlSaveSlotPath(slot, path, sizeof path);
   const int saving = command == 1;
   printf("*** %s slot %d: %s\n", saving ? "Saving" : "Loading", slot, path);
-  host_report_breadcrumb("savestate %s: %s", saving ? "save" : "load", path);
+  g_rtl_host.host_report_breadcrumb("savestate %s: %s", saving ? "save" : "load", path);
   return saving ? RtlSaveSnapshot(path) : RtlLoadSnapshot(path);
 }
 
