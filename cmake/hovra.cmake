@@ -7,8 +7,9 @@
 #   runtime, hw, coproc       the runtime and the console; they call each other
 #   game, game_*              the game's routines
 #   launcher, launcher_*      the launcher; base only
-#   host, host_features       the program around the game; everything above
-# tests/base/include_layers_test.cpp fails when a file includes a header of a layer above its own.
+#   host, host_features       the program around the game; every layer below it
+# tests/base/include_layers_test.cpp fails when a file includes a header of a layer above its own
+# or declares a function of one.
 
 add_library(hovra_base INTERFACE)
 target_include_directories(hovra_base INTERFACE ${PROJECT_SOURCE_DIR})
@@ -37,31 +38,45 @@ function(hovra_library name)
   endif()
 endfunction()
 
-# hovra_game: the game's routines, linked whole. Game routines bind themselves into the dispatch
-# table by being defined (the table holds weak references), and a weak reference never pulls an
-# archive member in. The host links it; nothing else may name a game library, so each is linked
-# one way only.
-# hovra_all: every library of the tree for a program. The libraries of one layer that call each
-# other (the runtime and the console hardware; the launcher's folders) have links both ways,
-# which CMake repeats on the link line.
+# The layer sets a program or a test links (each also brings every layer below its own):
+#   hovra_console   base, the runtime, the console hardware and the coprocessors
+#   hovra_game      the game's routines, linked whole, on hovra_console
+#   hovra_launcher  the launcher's libraries, on base
+#   hovra_all       the host with everything below it: the program's set
+# A link line lists the libraries in layer order, each before the layers it needs; the libraries
+# of one layer that call each other (the runtime, the console and the coprocessors; the
+# launcher's folders; the host and its features) form a cycle that CMake repeats on the line.
+# What the runtime and the console need from the host they ask through the host services table
+# (runtime/rtl_links.h), so nothing below the host names a host function.
 #
-# The links above are the build's layers. A program's link line is one archive group besides:
-# the runtime and the console call hooks the host defines (sound tracing, mod audio, run-ahead,
-# the sound thread's lock, crash breadcrumbs), the runtime looks routines up in the game's
-# dispatch table, and an archive member pulled in late may need one of those after the linker
-# has passed its archive.
-set(CMAKE_CXX_LINK_EXECUTABLE
-    "<CMAKE_CXX_COMPILER> <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> <OBJECTS> -o <TARGET> -Wl,--start-group <LINK_LIBRARIES> -Wl,--end-group")
+# The game's routines bind themselves into the dispatch table by being defined (the table holds
+# weak references, runtime/routine.h), and a weak reference never pulls an archive member in:
+# the game's libraries are linked whole. The runtime's lookups read that table
+# (g_dispatch_table, runtime/dispatch.h), so a program that runs routines links hovra_game.
 function(hovra_finish_libraries)
   get_property(libs GLOBAL PROPERTY HOVRA_LIBRARIES)
   set(game_libs ${libs})
   list(FILTER game_libs INCLUDE REGEX "^game(_|$)")
-  set(other_libs ${libs})
-  list(FILTER other_libs EXCLUDE REGEX "^game(_|$)")
+  set(launcher_libs ${libs})
+  list(FILTER launcher_libs INCLUDE REGEX "^launcher(_|$)")
+  set(host_libs ${libs})
+  list(FILTER host_libs INCLUDE REGEX "^host(_|$)")
+  # The runtime, the console and the coprocessors call each other; three passes over the
+  # cycle resolve what a member pulled in on the last pass needs.
+  foreach(lib runtime hw coproc)
+    if(TARGET ${lib})
+      set_property(TARGET ${lib} PROPERTY LINK_INTERFACE_MULTIPLICITY 3)
+    endif()
+  endforeach()
+  add_library(hovra_console INTERFACE)
+  target_link_libraries(hovra_console INTERFACE hovra_base base runtime hw coproc)
   add_library(hovra_game INTERFACE)
   if(game_libs)
     target_link_libraries(hovra_game INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${game_libs}>")
   endif()
+  target_link_libraries(hovra_game INTERFACE hovra_console)
+  add_library(hovra_launcher INTERFACE)
+  target_link_libraries(hovra_launcher INTERFACE hovra_base base ${launcher_libs})
   add_library(hovra_all INTERFACE)
-  target_link_libraries(hovra_all INTERFACE hovra_base hovra_game ${other_libs})
+  target_link_libraries(hovra_all INTERFACE ${host_libs} hovra_game hovra_launcher)
 endfunction()

@@ -1,13 +1,7 @@
-// The game's description for the runtime: kHovraGameInfo, registered by the host at start-up.
+// What the game hands the launcher besides its routines: the digest of the supported ROM. The
+// game's description for the runtime (kHovraGameInfo) names the host's frame entries, so the
+// host defines it (host/frame_entries.h).
 #pragma once
-#include "runtime/rtl_game.h"
-
-// One game step and the drawing of the finished picture (the host's game frame entries).
-void HovraRunOneFrameOfGame(void);
-void HovraDrawPpuFrame(void);
-
-// Title "hovra", the two frame entries, save prefix "save"; every other slot empty.
-extern const RtlGameInfo kHovraGameInfo;
 
 // The SHA-1 digests of the supported ROM, 40 lower-case hexadecimal characters each, handed
 // to the launcher to recognise the cartridge.

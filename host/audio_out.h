@@ -18,6 +18,13 @@ typedef struct SpcPlayer {
 
 extern SpcPlayer *g_spc_player;
 
+// The APU mutex (recursive; nothing before HovraAudioInit made it), and the reset of the SPC
+// player together with the console. The host hands all three to the runtime at start-up
+// (host/runtime_services.h).
+void RtlApuLock(void);
+void RtlApuUnlock(void);
+void rtl_spc_player_reset(void);
+
 // Output frames of one 60 Hz frame at `rate`, rounded to nearest.
 int HovraAudioRingFrames(int rate);
 // Creates the mutex, opens the device stream (paused) and allocates the ring.

@@ -8,7 +8,7 @@
 #include <string.h>
 #include <time.h>
 
-#include "hw/console_links.h"
+#include "host/audio_out.h"
 #include "hw/snes.h"
 
 static_assert(sizeof(AudioTraceStats) == 360, "the statistics record is 360 bytes");

@@ -207,6 +207,9 @@ void Die(const char *text) {
   exit(1);
 }
 
+void ppudma_record_dma(int, int, uint8_t, uint16_t, uint8_t, uint16_t) {}
+void ppudma_frame_snapshot(int) {}
+
 void ppudma_dump_json(FILE *out) {
   fprintf(out, "  \"ppu_frames\": {\"disabled\":true,\"snaps\":[]},\n");
   fprintf(out, "  \"wram_probes\": {\"disabled\":true},\n");

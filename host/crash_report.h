@@ -2,6 +2,7 @@
 // the program stops on an unrecoverable error. Breadcrumbs and the fatal text may come from any
 // thread (one mutex guards them); everything else runs on the main thread.
 #pragma once
+#include <stdint.h>
 #include <stdio.h>
 
 enum { kHostReportRingSize = 160, kHostReportTextMax = 191 };
@@ -33,5 +34,8 @@ void host_report_run_exit_flush(void);
 // Reports the text as fatal, shows it in a message box, prints "Error: %s" and exits with 1.
 [[noreturn]] void Die(const char *text);
 
-// The PPU-DMA recorder of the crash report: disabled in this program.
+// The PPU-DMA recorder of the crash report: disabled in this program. The console's DMA start
+// and the frame driver report to it (the runtime's services table); both reports do nothing.
+void ppudma_record_dma(int channel, int from_b, uint8_t a_bank, uint16_t a_addr, uint8_t b_addr, uint16_t count);
+void ppudma_frame_snapshot(int frame);
 void ppudma_dump_json(FILE *out);

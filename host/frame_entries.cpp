@@ -252,3 +252,21 @@ void HovraDrawPpuFrame(void) {
   }
   if (g_snes) snes_set_hdma_beam_enabled(g_snes, beam);
 }
+
+const RtlGameInfo kHovraGameInfo = {
+    "hovra",                 // title
+    nullptr,                 // on_rom_loaded
+    HovraRunOneFrameOfGame,  // run_one_frame
+    HovraDrawPpuFrame,       // draw_ppu_frame
+    nullptr,                 // reserved
+    "save",                  // save_prefix
+    nullptr,                 // save_extra
+    nullptr,                 // load_extra
+    nullptr,                 // after_load
+    nullptr,                 // reserved
+    0,                       // tier2_capture_default
+    0,                       // min_snapshot_version
+    nullptr,                 // rollback_extra_bound
+    nullptr,                 // rollback_save_extra
+    nullptr,                 // rollback_load_extra
+};

@@ -4,9 +4,17 @@
 #pragma once
 #include <stdint.h>
 
-#include "game/game_info.h"
 #include "host/hud_layers.h"
 #include "host/records_book.h"
+#include "runtime/rtl_game.h"
+
+// One game step and the drawing of the finished picture.
+void HovraRunOneFrameOfGame(void);
+void HovraDrawPpuFrame(void);
+
+// The game's description for the runtime, registered by the host at start-up: title "hovra",
+// the two frame entries, save prefix "save"; every other slot empty.
+extern const RtlGameInfo kHovraGameInfo;
 
 // The objects the entries use; null = absent (legacy presentation, shutdown).
 void HovraSetRecords(HovraRecords *book);

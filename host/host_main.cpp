@@ -11,7 +11,6 @@
 #include "base/fileio.h"
 #include "base/ini.h"
 #include "base/keynames.h"
-#include "game/game_info.h"
 #include "host/audio_out.h"
 #include "host/crash_report.h"
 #include "host/frame_entries.h"
@@ -20,6 +19,7 @@
 #include "host/records_book.h"
 #include "host/records_legacy.h"
 #include "host/rom_resolve.h"
+#include "host/runtime_services.h"
 #include "host/save_file.h"
 #include "host/settings.h"
 #include "hw/ppu.h"
@@ -229,6 +229,9 @@ static void save_flush_at_exit(void) { HovraFlushSave(); }
 int HovraMain(int argc, char **argv) {
   HovraHost &h = g_hovra_host;
   memset(&h, 0, sizeof h);
+  // The runtime reaches the host's sound lock, audio trace, mixer and crash report through
+  // its services table; they are in place before the audio device or the console exist.
+  HovraInstallRuntimeServices();
   if (atexit(SDL_Quit) != 0) return fail("%s", "Cannot register SDL cleanup");
   HovraSettings settings;
   HovraSettingsDefaults(&settings);

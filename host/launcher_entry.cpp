@@ -68,9 +68,9 @@ int HovraRunLauncher(HovraSettings *settings, const char *preset_rom, char *out,
     host.sha1_hex_list = NULL;
     host.sha1_count = 0;
   }
-  g_launcher_save_ops = &kHovraLauncherSaveOps;
   zevaze_launcher_set_preserve_sdl(1);
-  const int action = zevaze_launcher_run_window("Hovra Launcher", block, &host, ".", preset_rom, out, out_size);
+  const int action =
+      zevaze_launcher_run_window("Hovra Launcher", block, &host, &kHovraLauncherSaveOps, ".", preset_rom, out, out_size);
   if (action == LAUNCHER_ACTION_PLAY) HovraLauncherSettingsAccept(settings, block);
   delete block;
   return action;

@@ -21,6 +21,8 @@
 
 uint32_t g_hovra_frame_buffer[256 * 224];
 HovraHost g_hovra_host;
+HovraOverlayOps g_hovra_overlay_ops = {HovraRuntimeUiIsOpen, HovraRuntimeUiHandleEvent,
+                                       HovraRuntimeUiTakeScreenshotRequest};
 
 static uint64_t now_ns(void) { return SDL_GetTicksNS(); }
 
@@ -156,7 +158,7 @@ static bool is_open_pad_event(const SDL_Event *e) {
 
 void HovraLoopHandleEvent(HovraLoop *loop, const SDL_Event *e) {
   HovraHost &h = g_hovra_host;
-  const bool open_before = HovraRuntimeUiIsOpen(h.menu);
+  const bool open_before = g_hovra_overlay_ops.is_open(h.menu);
   if (open_before) hovra_imgui_process_event(h.imgui, e);
   switch (e->type) {
     case SDL_EVENT_QUIT:
@@ -182,8 +184,8 @@ void HovraLoopHandleEvent(HovraLoop *loop, const SDL_Event *e) {
     default:
       break;
   }
-  const bool taken = HovraRuntimeUiHandleEvent(h.menu, e);
-  if (HovraRuntimeUiIsOpen(h.menu) != open_before && h.settings) loop->suppressed_add |= HovraReadPlayerInput(h.settings);
+  const bool taken = g_hovra_overlay_ops.handle_event(h.menu, e);
+  if (g_hovra_overlay_ops.is_open(h.menu) != open_before && h.settings) loop->suppressed_add |= HovraReadPlayerInput(h.settings);
   if (!taken && e->type == SDL_EVENT_KEY_DOWN && e->key.scancode == SDL_SCANCODE_ESCAPE && !e->key.repeat)
     loop->running = false;
 }
@@ -301,7 +303,7 @@ int HovraMainLoop(void) {
     while (SDL_PollEvent(&e)) HovraLoopHandleEvent(&loop, &e);
     gate.suppressed |= loop.suppressed_add;
     if (!loop.running) break;
-    const bool open = HovraRuntimeUiIsOpen(h.menu);
+    const bool open = g_hovra_overlay_ops.is_open(h.menu);
     if (s->Player1Source != last_source) {
       HovraCloseGamepad();
       if (s->Player1Source == 2) HovraOpenGamepad();
@@ -353,7 +355,7 @@ int HovraMainLoop(void) {
       status = 1;
       break;
     }
-    if (HovraRuntimeUiTakeScreenshotRequest(h.menu)) {
+    if (g_hovra_overlay_ops.take_screenshot_request(h.menu)) {
       if (HovraScreenshotSave(renderer, "screenshots", shot_path, sizeof shot_path)) {
         fprintf(stderr, "[Screenshot] Saved %s\n", shot_path);
         hovra_imgui_notify(h.imgui, "Screenshot saved to screenshots folder");

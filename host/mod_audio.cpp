@@ -4,7 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "hw/console_links.h"
+#include "host/audio_out.h"
 
 typedef struct ModSound {
   int16_t *data;  // interleaved when stereo; null = free slot

@@ -242,9 +242,7 @@ void HovraRuntimeUiDestroy(HovraRuntimeUiContext *ctx) {
   free(ctx);
 }
 
-// Weak, as are HovraRuntimeUiHandleEvent and HovraRuntimeUiTakeScreenshotRequest: the host
-// program's own tests drive its main loop with an overlay of their own.
-__attribute__((weak)) bool HovraRuntimeUiIsOpen(HovraRuntimeUiContext *ctx) {
+bool HovraRuntimeUiIsOpen(HovraRuntimeUiContext *ctx) {
   return ctx && zevaze_runtime_ui_is_open(ctx->ui);
 }
 
@@ -258,7 +256,7 @@ void HovraRuntimeUiSetEnhancedAvailable(HovraRuntimeUiContext *ctx, bool availab
 
 zevaze_runtime_ui *HovraRuntimeUiCore(HovraRuntimeUiContext *ctx) { return ctx ? ctx->ui : nullptr; }
 
-__attribute__((weak)) bool HovraRuntimeUiTakeScreenshotRequest(HovraRuntimeUiContext *ctx) {
+bool HovraRuntimeUiTakeScreenshotRequest(HovraRuntimeUiContext *ctx) {
   if (!ctx) return false;
   const bool requested = ctx->screenshot_requested;
   ctx->screenshot_requested = false;
@@ -360,7 +358,7 @@ static bool handle_button(HovraRuntimeUiContext *ctx, const SDL_GamepadButtonEve
   return false;
 }
 
-__attribute__((weak)) bool HovraRuntimeUiHandleEvent(HovraRuntimeUiContext *ctx, const SDL_Event *event) {
+bool HovraRuntimeUiHandleEvent(HovraRuntimeUiContext *ctx, const SDL_Event *event) {
   if (!ctx || !ctx->ui || !event) return false;
   switch (event->type) {
     case SDL_EVENT_KEY_DOWN:

@@ -39,6 +39,15 @@ void HovraRuntimeUiResetPad(HovraRuntimeUiContext *menu);
 // True once after the player asked for a screenshot.
 bool HovraRuntimeUiTakeScreenshotRequest(HovraRuntimeUiContext *menu);
 
+// What the main loop asks of the overlay (host/main_loop.cpp): the three functions above,
+// unless a test drives the loop with an overlay of its own.
+typedef struct HovraOverlayOps {
+  bool (*is_open)(HovraRuntimeUiContext *menu);
+  bool (*handle_event)(HovraRuntimeUiContext *menu, const union SDL_Event *event);
+  bool (*take_screenshot_request)(HovraRuntimeUiContext *menu);
+} HovraOverlayOps;
+extern HovraOverlayOps g_hovra_overlay_ops;
+
 // The menu object of launcher/menu/runtime_ui.h (null without a context).
 struct zevaze_runtime_ui *HovraRuntimeUiCore(HovraRuntimeUiContext *menu);
 // The menu's callbacks by item id: read a setting; store and apply one (false for unknown ids);

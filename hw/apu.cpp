@@ -15,6 +15,7 @@
 #include "hw/dsp.h"
 #include "hw/dsp_hooks.h"
 #include "hw/spc.h"
+#include "runtime/rtl_links.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "snapshot images are little-endian");
 static_assert(offsetof(Apu, zero_tail) + 6 - offsetof(Apu, ram) == kApuSnapshotBlockSize, "");
@@ -125,7 +126,7 @@ void apu_clearPortQueue(Apu *apu) {
 
 void apu_writePortNow(Apu *apu, uint8_t port, uint8_t value) {
   apu->in_ports[port & 3] = value;
-  audio_trace_on_cpu_port_apply(port & 3, value);
+  g_rtl_host.audio_trace_on_cpu_port_apply(port & 3, value);
 }
 
 uint32_t apu_portQueueDepth(const Apu *apu) { return apu->queue_write - apu->queue_read; }
@@ -182,7 +183,7 @@ static inline void apu_cycle_start(Apu *apu) {
     const ApuPortWrite *w = &apu->queue[apu->queue_read & (kApuPortQueueSize - 1)];
     if (w->stamp > apu->apu_cycles) break;
     apu->in_ports[w->port & 3] = w->value;
-    audio_trace_on_cpu_port_apply(w->port & 3, w->value);
+    g_rtl_host.audio_trace_on_cpu_port_apply(w->port & 3, w->value);
     apu->queue_read++;
   }
   if (apu->spc_countdown == 0) {
@@ -305,7 +306,7 @@ uint8_t apu_cpuRead(Apu *apu, uint16_t address) {
       case 0xF3: return dsp_read(apu->dsp, apu->dsp_address & 0x7F);
       case 0xF4: case 0xF5: case 0xF6: case 0xF7: {
         uint8_t v = apu->in_ports[address - 0xF4];
-        audio_trace_on_spc_port_read(address - 0xF4, v);
+        g_rtl_host.audio_trace_on_spc_port_read(address - 0xF4, v);
         return v;
       }
       case 0xF8: return apu->reg_f8;
@@ -345,7 +346,7 @@ void apu_cpuWrite(Apu *apu, uint16_t address, uint8_t value) {
         break;
       case 0xF4: case 0xF5: case 0xF6: case 0xF7:
         apu->out_ports[address - 0xF4] = value;
-        audio_trace_on_spc_port_write(address - 0xF4, value);
+        g_rtl_host.audio_trace_on_spc_port_write(address - 0xF4, value);
         break;
       case 0xF8: apu->reg_f8 = value; break;
       case 0xF9: apu->reg_f9 = value; break;

@@ -6,11 +6,11 @@
 
 #include "hw/apu.h"
 #include "hw/cart.h"
-#include "hw/console_links.h"
 #include "hw/dma.h"
 #include "hw/joypad.h"
 #include "hw/ppu.h"
 #include "hw/snes.h"
+#include "runtime/apu_pacing.h"
 #include "runtime/cpu_context.h"
 
 uint8_t g_lumacart_last_hdmaen;
@@ -77,7 +77,7 @@ static void start_general_dma(Snes *snes, uint8_t value) {
   for (int i = 0; i < 8; i++) {
     if (!((value >> i) & 1)) continue;
     const DmaChannel *c = &dma->channel[i];
-    ppudma_record_dma(i, c->from_b, c->a_bank, c->a_addr, c->b_addr, c->size);
+    g_rtl_host.ppudma_record_dma(i, c->from_b, c->a_bank, c->a_addr, c->b_addr, c->size);
     cost += 8 + 8 * (uint64_t)(c->size ? c->size : 0x10000);
   }
   g_cpu.master_clock += cost;
@@ -163,12 +163,12 @@ void snes_writeReg(Snes *snes, uint16_t addr, uint8_t value) {
 uint8_t snes_readBBus(Snes *snes, uint8_t addr) {
   if (addr < 0x40) return ppu_read(snes->ppu, addr);
   if (addr < 0x80) {
-    RtlApuLock();
+    g_rtl_host.RtlApuLock();
     rtl_sync_apu_to_cpu_locked();
     uint8_t v = snes->apu ? snes->apu->out_ports[addr & 3] : 0;
     v = rtl_apu_port_observers_read(0x2100u | addr, v);
-    audio_trace_on_cpu_port_read(addr & 3, v);
-    RtlApuUnlock();
+    g_rtl_host.audio_trace_on_cpu_port_read(addr & 3, v);
+    g_rtl_host.RtlApuUnlock();
     return v;
   }
   if (addr == 0x80) {

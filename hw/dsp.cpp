@@ -18,6 +18,7 @@
 #endif
 
 #include "hw/dsp_hooks.h"
+#include "runtime/rtl_links.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "snapshot images are little-endian");
 static_assert(sizeof(DspVoice) == 86, "86-byte voice record");
@@ -155,7 +156,7 @@ static void dsp_write_voice(DspVoice *v, uint8_t reg, uint8_t value) {
 
 void dsp_write(Dsp *dsp, uint8_t reg, uint8_t value) {
   if (reg >= 0x80) return;
-  audio_trace_on_reg_write(reg, value);
+  g_rtl_host.audio_trace_on_reg_write(reg, value);
   switch (reg) {
     case 0x0C: dsp->master_left = (int8_t)value; break;
     case 0x1C: dsp->master_right = (int8_t)value; break;
@@ -462,7 +463,7 @@ void dsp_cycle(Dsp *dsp) {
     dsp->ring_write++;
     pending++;
   }
-  audio_trace_on_sample((int16_t)left, (int16_t)right, dropped, pending);
+  g_rtl_host.audio_trace_on_sample((int16_t)left, (int16_t)right, dropped, pending);
   dsp->even_sample ^= 1;
 }
 
@@ -484,7 +485,7 @@ void dsp_advance(Dsp *dsp, uint32_t n) {
   if (count == 0) return;
   uint32_t old = dsp->ring_read;
   dsp->ring_read += count;
-  audio_trace_on_consume(old, count, pending - count);
+  g_rtl_host.audio_trace_on_consume(old, count, pending - count);
 }
 
 int dsp_getSamples(Dsp *dsp, int16_t *out, int n) {

@@ -160,7 +160,7 @@ static void select_track(uint8_t high) {
 
 uint8_t msu1_read(uint16_t addr) {
   if (!msu1_enabled()) return 0;
-  RtlApuLock();
+  g_rtl_host.RtlApuLock();
   uint8_t v;
   switch (addr & 7) {
     case 0: v = (uint8_t)(s_msu.repeat << 5 | s_msu.playing << 4 | s_msu.missing << 3 | 1); break;
@@ -172,13 +172,13 @@ uint8_t msu1_read(uint16_t addr) {
     }
     default: v = (uint8_t)"S-MSU1"[(addr & 7) - 2]; break;
   }
-  RtlApuUnlock();
+  g_rtl_host.RtlApuUnlock();
   return v;
 }
 
 void msu1_write(uint16_t addr, uint8_t value) {
   if (!msu1_enabled()) return;
-  RtlApuLock();
+  g_rtl_host.RtlApuLock();
   switch (addr & 7) {
     case 0: case 1: case 2: s_msu.seek[addr & 7] = value; break;
     case 3:
@@ -197,7 +197,7 @@ void msu1_write(uint16_t addr, uint8_t value) {
       s_msu.playing = (value & 1) && s_msu.track && !s_msu.missing;
       break;
   }
-  RtlApuUnlock();
+  g_rtl_host.RtlApuUnlock();
 }
 
 // Reads up to n stereo frames from the track into dst; returns the frames read.

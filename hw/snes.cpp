@@ -7,10 +7,10 @@
 
 #include "hw/apu.h"
 #include "hw/cart.h"
-#include "hw/console_links.h"
 #include "hw/dma.h"
 #include "hw/joypad.h"
 #include "hw/ppu.h"
+#include "runtime/apu_pacing.h"
 
 static uint64_t g_catchup_calls, g_catchup_cycles;
 
@@ -109,9 +109,9 @@ void snes_catchupApu(Snes *snes) {
   SnesTiming *tm = &snes->timing;
   if (tm->apu_catchup_debt > 10000) tm->apu_catchup_debt = 10000;
   int n = tm->apu_catchup_debt > 0 ? (int)tm->apu_catchup_debt : 0;
-  audio_trace_set_producer(1);
+  g_rtl_host.audio_trace_set_producer(1);
   apu_run_cycles(snes->apu, (uint64_t)n);
-  audio_trace_set_producer(0);
+  g_rtl_host.audio_trace_set_producer(0);
   tm->apu_catchup_debt -= n;
   if (tm->apu_catchup_debt < 0) tm->apu_catchup_debt = 0;
   g_catchup_calls++;

@@ -16,4 +16,3 @@ static const char *no_folder(void) { return ""; }
 static int yes(void) { return 1; }
 
 const LauncherSaveOps kLauncherNoSaveOps = {no_import, no_save, no_select, no_folder, yes, yes};
-const LauncherSaveOps *g_launcher_save_ops = &kLauncherNoSaveOps;

@@ -1,7 +1,8 @@
 // What a game host gives the launcher besides its descriptor (launcher_host_config): the
 // settings the launcher's block has no room for, and the battery-save operations of the
-// dashboard's save card. The launcher owns both records; the host fills them before it runs the
-// launcher window and reads the extra settings back after PLAY. Main thread only.
+// dashboard's save card. The launcher owns both records; the host fills the settings before it
+// runs the launcher window, hands the operations to that run with its descriptor, and reads
+// the extra settings back after PLAY. Main thread only.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -32,7 +33,6 @@ typedef struct LauncherSaveOps {
 } LauncherSaveOps;
 
 // Stand-ins that change nothing: import, clear and select fail with "No save service.", the
-// folder is the default one and available.
+// folder is the default one and available. A launcher run without the host's operations (and
+// a model fresh from launcher_model_init) uses them.
 extern const LauncherSaveOps kLauncherNoSaveOps;
-// The table the save card calls; points at kLauncherNoSaveOps until the host sets it.
-extern const LauncherSaveOps *g_launcher_save_ops;

@@ -107,10 +107,10 @@ static inline Apu *console_apu(void) { return g_snes ? g_snes->apu : NULL; }
 // Runs the unit to `target` guest cycles; returns whether it got there within the budget.
 static int run_to_guest(Apu *apu, uint64_t target, int frame_boundary) {
   uint64_t before = apu->apu_cycles;
-  audio_trace_set_producer(1);
+  g_rtl_host.audio_trace_set_producer(1);
   int ok = apu_runToGuestCycle(apu, target, kApuSyncBudget);
-  audio_trace_on_guest_sync(frame_boundary, apu->apu_cycles - before);
-  audio_trace_set_producer(0);
+  g_rtl_host.audio_trace_on_guest_sync(frame_boundary, apu->apu_cycles - before);
+  g_rtl_host.audio_trace_set_producer(0);
   return ok;
 }
 
@@ -127,9 +127,9 @@ void rtl_accumulate_apu_catchup(void) {
   if (g_snes) g_snes->timing.apu_catchup_debt += (double)(uint64_t)(s_touch * (double)delta) * 2.0 / 7.0;
   g_apu_last_sync_master = g_cpu.master_clock;
   uint64_t now = s_wall_ms();
-  if (snes_runahead_active()) {
+  if (g_rtl_host.snes_runahead_active()) {
     s_last_grant_ms = now;
-    audio_trace_on_pace(1, 0);
+    g_rtl_host.audio_trace_on_pace(1, 0);
     return;
   }
   Apu *apu = console_apu();
@@ -145,7 +145,7 @@ void rtl_accumulate_apu_catchup(void) {
     if (g_snes) g_snes->timing.apu_catchup_debt += (double)grant;
   }
   s_last_grant_ms = now;
-  audio_trace_on_pace(!stale, grant);
+  g_rtl_host.audio_trace_on_pace(!stale, grant);
 }
 
 void rtl_sync_apu_to_cpu_locked(void) {
@@ -164,28 +164,28 @@ void RtlApuWrite(uint32_t addr, uint8_t value) {
   if (rtl_apu_port_observers_filter(addr, value)) return;
   Apu *apu = console_apu();
   if (!apu) return;
-  RtlApuLock();
+  g_rtl_host.RtlApuLock();
   if (!s_timeline) {
     rtl_accumulate_apu_catchup();
     snes_catchupApu(g_snes);
   }
   uint8_t port = addr & 3;
-  audio_trace_on_cpu_port_write(port, value);
+  g_rtl_host.audio_trace_on_cpu_port_write(port, value);
   if (s_timeline) {
     uint64_t stamp = rtl_apu_guest_cycles(g_cpu.master_clock);
     while (!apu_schedulePortWrite(apu, port, value, stamp)) apu_cycle(apu);
   } else {
     apu_writePortNow(apu, port, value);
   }
-  RtlApuUnlock();
+  g_rtl_host.RtlApuUnlock();
 }
 
 void rtl_apu_pace_check(void) {
   if (snes_frame_counter == 0 || g_cpu.master_clock <= g_apu_last_sync_master + 1023) return;
-  RtlApuLock();
+  g_rtl_host.RtlApuLock();
   g_apu_last_sync_master = g_cpu.master_clock;
   rtl_sync_apu_to_cpu_locked();
-  RtlApuUnlock();
+  g_rtl_host.RtlApuUnlock();
 }
 
 // ---- frame timeline ----
@@ -202,7 +202,7 @@ void rtl_apu_frame_end(void) {
   if (!apu) return;
   int phase = getenv("LUMACART_PHASE_MS") != NULL;
   uint64_t t0 = phase ? lumacart_host_now_ns() : 0;
-  RtlApuLock();
+  g_rtl_host.RtlApuLock();
   uint64_t target;
   if (s_extended) {
     uint64_t elapsed = g_cpu.master_clock >= s_ext_master_start
@@ -216,7 +216,7 @@ void rtl_apu_frame_end(void) {
     target = (uint64_t)(uint32_t)snes_frame_counter * kApuGuestCyclesPerFrame;
   }
   if (!run_to_guest(apu, target, 1)) fputs("[apu] frame-boundary guest-clock sync timed out\n", stderr);
-  RtlApuUnlock();
+  g_rtl_host.RtlApuUnlock();
   if (phase) {
     s_phase_ns += lumacart_host_now_ns() - t0;
     s_phase_count++;
@@ -249,7 +249,7 @@ void rtl_reset_host_pacing(void) {
   g_main_cpu_cycles_estimate = g_apu_pace_cycles_estimate = 0;
   g_apu_last_sync_cycles = 0;
   g_apu_last_sync_master = g_cpu.master_clock;
-  snes_mod_audio_stop_all();
+  g_rtl_host.snes_mod_audio_stop_all();
   snes_refresh_state_set(0, g_cpu.master_clock);
 }
 

@@ -3,9 +3,12 @@
 // writes one (the write is queued with its guest-clock stamp) and at the end of every frame.
 // The guest clock turns the CPU's master-clock position into APU cycles: 17,088 per emulated
 // frame of 357,368 master cycles. Main thread only, except where a function says it takes the
-// APU lock; observers are called on the main thread.
+// APU lock (g_rtl_host.RtlApuLock, runtime/rtl_links.h); observers are called on the main
+// thread.
 #pragma once
 #include <stdint.h>
+
+#include "runtime/rtl_links.h"
 
 enum {
   kApuGuestCyclesPerFrame = 17088,
@@ -19,10 +22,6 @@ extern uint64_t g_apu_last_sync_cycles;
 extern uint64_t g_apu_last_sync_master;
 // Non-zero while the 65816 interpreter runs and paces the sound unit itself.
 extern int g_interp_apu_driving;
-
-// The host's APU mutex (recursive); every access to the sound unit is made between these.
-void RtlApuLock(void);
-void RtlApuUnlock(void);
 
 // A read observer sees (port address, byte) and returns non-zero when it handled the byte
 // (it may have replaced it). A write observer sees (port address, value) and returns non-zero
@@ -82,14 +81,3 @@ void RtlNetplayAudioReset(void);
 // clock. Forgets the last grant and consumer times. For tests.
 typedef uint64_t RtlApuWallClockFn(void);
 void rtl_apu_set_wall_clock(RtlApuWallClockFn *fn);
-
-// 1 while run-ahead is on and the console exists (host/runahead.cpp defines it).
-int snes_runahead_active(void);
-
-// Audio-trace reports of the pacing; the trace module defines them.
-void audio_trace_set_producer(uint8_t id);
-void audio_trace_on_pace(int consumer_fresh, uint64_t grant);
-void audio_trace_on_guest_sync(int frame_boundary, uint64_t cycles);
-void audio_trace_on_cpu_port_write(uint8_t port, uint8_t value);
-// Stops every mod-audio voice (the mod-audio mixer defines it).
-void snes_mod_audio_stop_all(void);

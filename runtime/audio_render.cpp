@@ -4,9 +4,10 @@
 #include <math.h>
 
 #include "hw/apu.h"
-#include "hw/console_links.h"
 #include "hw/dsp.h"
+#include "hw/msu1.h"
 #include "hw/snes.h"
+#include "runtime/apu_pacing.h"
 #include "runtime/rtl_links.h"
 
 static const double kDspRate = 32040.0;
@@ -85,7 +86,7 @@ static void resample(Dsp *dsp, int16_t *out, int frames) {
     const int missing = frames - count;
     s_fade_in = 1;
     s_fade_count = 0;
-    audio_trace_on_output_underflow(n, (uint32_t)missing);
+    g_rtl_host.audio_trace_on_output_underflow(n, (uint32_t)missing);
     for (int j = 0; j < missing; j++) {
       int16_t *o = &out[2 * (count + j)];
       if (j < kAudioFadeFrames) {
@@ -100,10 +101,10 @@ static void resample(Dsp *dsp, int16_t *out, int frames) {
 }
 
 void RtlRenderAudio(int16_t *out, int frames, int channels) {
-  RtlApuLock();
+  g_rtl_host.RtlApuLock();
   if (out && frames > 0) resample(ring_source(), out, frames);
   msu1_mix(out, frames);
-  snes_mod_audio_mix(out, frames, (int)lround(s_rate), channels);
+  g_rtl_host.snes_mod_audio_mix(out, frames, (int)lround(s_rate), channels);
   if (out && frames > 0) {
     for (int i = 0; i < frames && s_xfade > 0; i++, s_xfade--) {
       const int c = s_xfade;
@@ -116,7 +117,7 @@ void RtlRenderAudio(int16_t *out, int frames, int channels) {
     s_last_out[0] = out[2 * (frames - 1)];
     s_last_out[1] = out[2 * (frames - 1) + 1];
   }
-  RtlApuUnlock();
+  g_rtl_host.RtlApuUnlock();
 }
 
 static void start_crossfade(void) {
@@ -128,7 +129,7 @@ static void start_crossfade(void) {
 void RtlAudioSetFastForward(int on) {
   on = on ? 1 : 0;
   if (!on && !s_ff && s_trim_countdown <= 0) return;
-  RtlApuLock();
+  g_rtl_host.RtlApuLock();
   if (on && !s_ff) {
     s_trim_countdown = 0;
     s_xfade = 0;
@@ -141,7 +142,7 @@ void RtlAudioSetFastForward(int on) {
     Dsp *dsp = ring_source();
     const uint32_t dropped = dsp ? dsp_trimSamples(dsp, kAudioFastForwardKeep) : 0;
     if (dropped) {
-      audio_trace_on_fast_forward_discard(dropped, dsp_available(dsp));
+      g_rtl_host.audio_trace_on_fast_forward_discard(dropped, dsp_available(dsp));
       start_crossfade();
       s_trim_countdown = kAudioTrimCalls;
     } else {
@@ -149,7 +150,7 @@ void RtlAudioSetFastForward(int on) {
     }
   }
   s_ff = (uint8_t)on;
-  RtlApuUnlock();
+  g_rtl_host.RtlApuUnlock();
 }
 
 void rtl_audio_reset_fast_forward_locked(void) {
@@ -161,7 +162,7 @@ void rtl_audio_reset_fast_forward_locked(void) {
 }
 
 void rtl_audio_render_reset_all(void) {
-  RtlApuLock();
+  g_rtl_host.RtlApuLock();
   rtl_audio_reset_fast_forward_locked();
   s_rate = kDspRate;
   s_smoothed = -1.0;
@@ -169,5 +170,5 @@ void rtl_audio_render_reset_all(void) {
   s_last[0] = s_last[1] = 0;
   s_fade_in = 0;
   s_fade_count = 0;
-  RtlApuUnlock();
+  g_rtl_host.RtlApuUnlock();
 }

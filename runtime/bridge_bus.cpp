@@ -16,18 +16,10 @@
 #include "hw/apu.h"
 #include "hw/cart.h"
 #include "hw/snes.h"
+#include "runtime/apu_pacing.h"
 #include "runtime/bus.h"
 #include "runtime/bus_pages.h"
 #include "runtime/interp_bridge.h"
-
-// The sound pacing's services (the host's APU lock, the catch-up to the CPU's present, the
-// frame-timeline flags and the master clock of the last catch-up).
-void RtlApuLock(void);
-void RtlApuUnlock(void);
-void rtl_sync_apu_to_cpu_locked(void);
-int rtl_apu_frame_timeline_active(void);
-int rtl_apu_extended_frame_timing(void);
-extern uint64_t g_apu_last_sync_master;
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] State and switches
@@ -112,7 +104,7 @@ static int sa1_board_present(void) {
 void interp_bridge_flush_apu(CpuContext *cpu) {
   if (g_bridge_apu_pend == 0) return;
   interp_bridge_settle_owed();
-  RtlApuLock();
+  g_rtl_host.RtlApuLock();
   if (rtl_apu_frame_timeline_active() && ((rtl_apu_extended_frame_timing() && apu_anchor_valid()) ||
                                            sa1_board_present())) {
     // The frame timeline already places the sound unit by guest time (once the unit has a
@@ -128,7 +120,7 @@ void interp_bridge_flush_apu(CpuContext *cpu) {
     }
   }
   rtl_sync_apu_to_cpu_locked();
-  RtlApuUnlock();
+  g_rtl_host.RtlApuUnlock();
   g_bridge_apu_pend = 0;
 }
 
@@ -219,9 +211,9 @@ static inline void count_xfer(uint32_t addr) {
 
 static void sync_after_port_write(void) {
   if (g_snes && g_snes->apu) {
-    RtlApuLock();
+    g_rtl_host.RtlApuLock();
     rtl_sync_apu_to_cpu_locked();
-    RtlApuUnlock();
+    g_rtl_host.RtlApuUnlock();
   }
 }
 

@@ -220,7 +220,7 @@ int RtlRunFrame(uint32_t input) {
   run_game_part();
 
   if (g_framedump_callback) g_framedump_callback((uint32_t)snes_frame_counter, g_ram);
-  ppudma_frame_snapshot(snes_frame_counter);
+  g_rtl_host.ppudma_frame_snapshot(snes_frame_counter);
   for (int i = 0; i < kTraceCount; i++) run_trace(i);
   run_dspout();
   snes_frame_counter++;
@@ -243,10 +243,10 @@ void RtlReset(int mode) {
     ppu_reset(g_snes->ppu);
   }
   if (!(mode & 1) && g_sram && g_sram_size > 0) memset(g_sram, 0, (size_t)g_sram_size);
-  RtlApuLock();
+  g_rtl_host.RtlApuLock();
   rtl_audio_reset_fast_forward_locked();
-  rtl_spc_player_reset();
-  RtlApuUnlock();
+  g_rtl_host.rtl_spc_player_reset();
+  g_rtl_host.RtlApuUnlock();
 }
 
 void RtlSetPadState(int player, uint16_t word) {

@@ -121,11 +121,11 @@ void WriteRegWord(uint16_t addr, uint16_t value) {
 uint16_t ReadRegWord(uint16_t addr) {
   if (addr >= 0x2140 && addr <= 0x217F) {
     if (!g_snes || !g_snes->apu) return (uint16_t)(g_cpu.open_bus | g_cpu.open_bus << 8);
-    RtlApuLock();
+    g_rtl_host.RtlApuLock();
     rtl_sync_apu_to_cpu_locked();
     uint8_t lo = g_snes->apu->out_ports[addr & 3];
     uint8_t hi = g_snes->apu->out_ports[(addr + 1) & 3];
-    RtlApuUnlock();
+    g_rtl_host.RtlApuUnlock();
     lo = rtl_apu_port_observers_read(addr, lo);
     hi = rtl_apu_port_observers_read((uint16_t)(addr + 1), hi);
     g_cpu.open_bus = hi;

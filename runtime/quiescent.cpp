@@ -9,7 +9,6 @@
 #include "hw/snes.h"
 #include "runtime/bridge_bus.h"
 #include "runtime/interp_bridge.h"
-#include "runtime/rtl_links.h"
 
 enum {
   kD9LoopCycles = 3,

@@ -6,13 +6,13 @@
 
 #include "hw/cart.h"
 #include "hw/dma.h"
+#include "hw/msu1.h"
 #include "hw/ppu.h"
 #include "hw/rom_load.h"
 #include "hw/snes.h"
 #include "runtime/apu_pacing.h"
 #include "runtime/cpu_context.h"
 #include "runtime/host_regs.h"
-#include "runtime/rtl_links.h"
 #include "runtime/tier2.h"
 
 const RtlGameInfo *g_rtl_game_info;

@@ -98,7 +98,7 @@ static void clear_joypad_block_before_v8(uint32_t version) {
 
 static void after_load(uint32_t version, int advance_generation) {
   if (g_snes) g_snes->master_clock = g_cpu.master_clock;
-  snes_mod_audio_stop_all();
+  g_rtl_host.snes_mod_audio_stop_all();
   if (g_snes) PpuResetWidescreenOamHistory(g_snes->ppu);
   if (g_rtl_game_info && g_rtl_game_info->after_load) g_rtl_game_info->after_load((int)version);
   if (advance_generation) rtl_apu_advance_state_generation();
@@ -225,9 +225,9 @@ static int load_or_restore(const SnapshotImageView *view) {
 // Loads a checked image (load_or_restore). Returns kStreamLoaded after the after-load steps,
 // else kStreamShort or kStreamRefused with the console unchanged.
 static int commit_image(const SnapshotImageView *view, int advance_generation) {
-  RtlApuLock();
+  g_rtl_host.RtlApuLock();
   const int result = load_or_restore(view);
-  RtlApuUnlock();
+  g_rtl_host.RtlApuUnlock();
   if (result == kStreamLoaded) after_load(view->version, advance_generation);
   return result;
 }
@@ -249,7 +249,7 @@ int RtlSaveSnapshot(const char *path) {
   uint8_t *image = NULL;
   size_t length = 0;
   if (g_snes) {
-    RtlApuLock();
+    g_rtl_host.RtlApuLock();
     RtlMemSerializer count = rtl_mem_serializer(NULL, 0, 1);
     save_stream((SnapshotSerializer *)&count);
     length = kSnapshotFileHeaderSize + count.pos;
@@ -262,7 +262,7 @@ int RtlSaveSnapshot(const char *path) {
         image = NULL;
       }
     }
-    RtlApuUnlock();
+    g_rtl_host.RtlApuUnlock();
   }
   if (!image) {
     printf("Save write error: %s\n", path);
@@ -340,9 +340,9 @@ size_t RtlSaveSnapshotToMemory(uint8_t *buffer, size_t capacity) {
   } else {
     return 0;
   }
-  RtlApuLock();
+  g_rtl_host.RtlApuLock();
   save_stream((SnapshotSerializer *)&ser);
-  RtlApuUnlock();
+  g_rtl_host.RtlApuUnlock();
   return ser.overflow ? 0 : ser.pos;
 }
 
@@ -506,9 +506,9 @@ size_t RtlRollbackSaveToMemory(uint8_t *buffer, size_t capacity) {
   }
   put32(buffer + n + e, (uint32_t)e);
   static uint8_t record[kExecStateSize];
-  RtlApuLock();
+  g_rtl_host.RtlApuLock();
   rtl_build_execution_state(record);
-  RtlApuUnlock();
+  g_rtl_host.RtlApuUnlock();
   memcpy(buffer + n + e + 4, record, sizeof record);
   return n + e + kRollbackTailSize;
 }
@@ -528,10 +528,10 @@ int RtlRollbackLoadFromMemory(const uint8_t *buffer, size_t length) {
   static uint8_t ring[kDspRingBlockSize];
   static uint8_t record[kExecStateSize];
   memcpy(record, rec, sizeof record);  // the buffer may be reused by the game's hook
-  RtlApuLock();
+  g_rtl_host.RtlApuLock();
   dsp_output_ring_save(g_snes->apu->dsp, ring);
   const int result = load_or_restore(&view);
-  RtlApuUnlock();
+  g_rtl_host.RtlApuUnlock();
   if (result == kStreamRefused) report_refusal("Rollback image", NULL);
   int ok = result == kStreamLoaded;
   if (ok && e > 0) {
@@ -539,32 +539,32 @@ int RtlRollbackLoadFromMemory(const uint8_t *buffer, size_t length) {
          g_rtl_game_info->rollback_load_extra(buffer + length - kRollbackTailSize - e, e);
     // A game extra that cannot be read fails the whole rollback: the console goes back too.
     if (!ok) {
-      RtlApuLock();
+      g_rtl_host.RtlApuLock();
       restore_console();
-      RtlApuUnlock();
+      g_rtl_host.RtlApuUnlock();
     }
   }
   // The after-load steps run once everything was taken, so a refused extra leaves nothing of
   // the load behind.
   if (ok) after_load(view.version, 0);
-  RtlApuLock();
+  g_rtl_host.RtlApuLock();
   dsp_output_ring_restore(g_snes->apu->dsp, ring);
   if (ok) apply_record(record);
-  RtlApuUnlock();
+  g_rtl_host.RtlApuUnlock();
   return ok;
 }
 
 uint32_t RtlAudioProducerCursor(void) {
-  RtlApuLock();
+  g_rtl_host.RtlApuLock();
   uint32_t cursor = g_snes && g_snes->apu ? dsp_output_ring_write(g_snes->apu->dsp) : 0;
-  RtlApuUnlock();
+  g_rtl_host.RtlApuUnlock();
   return cursor;
 }
 
 void RtlAudioRewindProducer(uint32_t cursor) {
-  RtlApuLock();
+  g_rtl_host.RtlApuLock();
   if (g_snes && g_snes->apu && g_snes->apu->dsp) dsp_output_ring_set_write(g_snes->apu->dsp, cursor);
-  RtlApuUnlock();
+  g_rtl_host.RtlApuUnlock();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -590,7 +590,7 @@ int RtlSaveLoad(int command, int slot) {
   RtlSaveSlotPath(slot, path, sizeof path);
   const int saving = command == 1;
   printf("*** %s slot %d: %s\n", saving ? "Saving" : "Loading", slot, path);
-  host_report_breadcrumb("savestate %s: %s", saving ? "save" : "load", path);
+  g_rtl_host.host_report_breadcrumb("savestate %s: %s", saving ? "save" : "load", path);
   return saving ? RtlSaveSnapshot(path) : RtlLoadSnapshot(path);
 }
 

@@ -5,7 +5,6 @@
 
 #include "hw/apu.h"
 #include "hw/cart.h"
-#include "hw/dsp_hooks.h"
 #include "hw/snes.h"
 #include "hw/spc.h"
 #include "runtime/apu_pacing.h"
@@ -56,10 +55,10 @@ int rtl_upload_spc_image(CpuContext *cpu, int set_registers, int live) {
     return 0;
   }
 
-  RtlApuLock();
+  g_rtl_host.RtlApuLock();
   const int ipl = apu->rom_enabled != 0;
   if (!apu_runUntilPortQueueEmpty(apu, kQueueBudget)) {
-    RtlApuUnlock();
+    g_rtl_host.RtlApuUnlock();
     fputs("[apu] queued port events did not reach upload boundary\n", stderr);
     return 0;
   }
@@ -70,7 +69,7 @@ int rtl_upload_spc_image(CpuContext *cpu, int set_registers, int live) {
             "buf=%02x%02x\n",
             apu->spc->pc, apu->spc->stopped, apu->in_ports[0], apu->in_ports[1], apu->out_ports[0],
             apu->out_ports[1], apu->ram[0], apu->ram[1], apu->ram[4], apu->ram[5]);
-    RtlApuUnlock();
+    g_rtl_host.RtlApuUnlock();
     return 0;
   }
   apu_clearPortQueue(apu);
@@ -86,7 +85,7 @@ int rtl_upload_spc_image(CpuContext *cpu, int set_registers, int live) {
     }
     // The terminator: address is the start address.
     if (ipl) {
-      audio_trace_on_spc_port_read(1, v);
+      g_rtl_host.audio_trace_on_spc_port_read(1, v);
       for (int i = 0; i < 4; i++) apu->in_ports[i] = apu->out_ports[i] = 0;
       apu->rom_enabled = 0;
       g_snes->timing.apu_catchup_debt = 0;
@@ -100,13 +99,13 @@ int rtl_upload_spc_image(CpuContext *cpu, int set_registers, int live) {
     } else if (!live) {
       for (int i = 0; i < 4; i++) apu->in_ports[i] = apu->out_ports[i] = 0;
     } else if (!apu_finishHleTransfer(apu, address, kHandshakeBudget)) {
-      RtlApuUnlock();
+      g_rtl_host.RtlApuUnlock();
       fputs("[apu] SPC transfer terminator timed out\n", stderr);
       return 0;
     }
     g_apu_last_sync_cycles = g_apu_pace_cycles_estimate;
     g_apu_last_sync_master = g_cpu.master_clock;
-    RtlApuUnlock();
+    g_rtl_host.RtlApuUnlock();
     if (set_registers) {
       cpu->a &= 0xFF00;
       cpu->x = 0;
@@ -117,7 +116,7 @@ int rtl_upload_spc_image(CpuContext *cpu, int set_registers, int live) {
     }
     return 1;
   }
-  RtlApuUnlock();
+  g_rtl_host.RtlApuUnlock();
   fprintf(stderr, "[apu] bad SPC upload stream at %02X:%04X\n", addr24 >> 16, addr24 & 0xFFFF);
   return 0;
 }

@@ -6,13 +6,6 @@
 
 #include "base/rom_hash.h"
 
-// The host defines Die; this stand-in serves programs and tests linked without the host's
-// start-up.
-__attribute__((weak)) void Die(const char *message) {
-  fprintf(stderr, "Error: %s\n", message);
-  exit(1);
-}
-
 static inline char fold(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c + 32) : c; }
 static inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
 

@@ -27,10 +27,11 @@ enum {
 // player's decision: 0 play (settings written back, out filled with the ROM to start), 1 quit,
 // 2 the window could not be opened (nothing written back, out untouched), 3 rebuild and
 // relaunch (settings written back; the program to relaunch through zevaze_launcher_relaunch_exe).
-// The base directory is accepted and not read.
+// The save card calls save_ops for the run (NULL: kLauncherNoSaveOps, launcher_host.h). The
+// base directory is accepted and not read.
 int zevaze_launcher_run_window(const char *title, launcher_settings *settings,
-                               const launcher_host_config *host, const char *base_dir,
-                               const char *rom_path, char *out_path, size_t out_size);
+                               const launcher_host_config *host, const struct LauncherSaveOps *save_ops,
+                               const char *base_dir, const char *rom_path, char *out_path, size_t out_size);
 // Non-zero: the launcher never shuts SDL down, leaving it to the host.
 void zevaze_launcher_set_preserve_sdl(int preserve);
 // The relaunch path of the last run into buffer (cut to size - 1); 0 when there is none.

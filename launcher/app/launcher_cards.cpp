@@ -84,18 +84,18 @@ const char *launcher_path_file_name(const char *path) {
 // ---- file request ----
 
 namespace {
-void import_save(const char *path) {
+void import_save(launcher_model *m, const char *path) {
   char msg[1024];
-  if (!g_launcher_save_ops->import_save(path, msg, sizeof msg))
+  if (!m->save_ops->import_save(path, msg, sizeof msg))
     launcher_show_message_box(LAUNCHER_BOX_ERROR, "Save import failed", msg);
   else
     launcher_show_message_box(LAUNCHER_BOX_INFO, "Save imported",
                               "Save imported successfully. Press Play to load it.");
 }
 
-void select_save_folder(const char *folder) {
+void select_save_folder(launcher_model *m, const char *folder) {
   char msg[1024];
-  if (!g_launcher_save_ops->select_folder(folder, msg, sizeof msg))
+  if (!m->save_ops->select_folder(folder, msg, sizeof msg))
     launcher_show_message_box(LAUNCHER_BOX_ERROR, "Cannot select save folder", msg);
 }
 
@@ -141,8 +141,8 @@ void open_browser(launcher_model *m, int kind, const char *title, const char *co
     launcher_copy_text(s.picker_selected, sizeof s.picker_selected, file);
     launcher_copy_text(candidate, sizeof candidate, file);
     folder_of(candidate);
-  } else if ((kind == 4 || kind == 5) && g_launcher_save_ops->folder_available() && directory(g_launcher_save_ops->folder())) {
-    launcher_copy_text(candidate, sizeof candidate, g_launcher_save_ops->folder());
+  } else if ((kind == 4 || kind == 5) && m->save_ops->folder_available() && directory(m->save_ops->folder())) {
+    launcher_copy_text(candidate, sizeof candidate, m->save_ops->folder());
   } else {
     const char *appimage = getenv("ZEVAZE_APPIMAGE_PATH");
     if (appimage && appimage[0]) {
@@ -159,8 +159,8 @@ void open_browser(launcher_model *m, int kind, const char *title, const char *co
 
 void launcher_apply_pick(launcher_model *m, int kind, const char *path) {
   g_launcher_picker.picker_kind = kind;
-  if (kind == 4) return import_save(path);
-  if (kind == 5) return select_save_folder(path);
+  if (kind == 4) return import_save(m, path);
+  if (kind == 5) return select_save_folder(m, path);
   if (!m) return;
   switch (kind) {
     case 0: launcher_model_set_rom(m, path); break;
@@ -639,7 +639,7 @@ void launcher_save_section(launcher_model *m, const launcher_theme *th) {
   ImGui::SameLine(0.0f, gap);
   ImGui::BeginDisabled(!exists);
   if (ImGui::Button("Clear", ImVec2(bw, 30))) {
-    if (!g_launcher_save_ops->clear_save(msg, sizeof msg))
+    if (!m->save_ops->clear_save(msg, sizeof msg))
       launcher_show_message_box(LAUNCHER_BOX_ERROR, "Cannot clear save", msg);
   }
   ImGui::EndDisabled();
@@ -652,11 +652,11 @@ void launcher_save_section(launcher_model *m, const launcher_theme *th) {
   ImGui::BeginChild("save_folder_label", ImVec2(lw > 1 ? lw : 1, 30), ImGuiChildFlags_None,
                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
   ImGui::AlignTextToFramePadding();
-  if (g_launcher_save_ops->folder_available()) {
+  if (m->save_ops->folder_available()) {
     // A long folder keeps its end, the part that names it.
     const char *label = "Folder: ";
     char shown[4200];
-    launcher_ellipsize(g_launcher_save_ops->folder_is_default() ? "Default" : g_launcher_save_ops->folder(), shown, sizeof shown,
+    launcher_ellipsize(m->save_ops->folder_is_default() ? "Default" : m->save_ops->folder(), shown, sizeof shown,
                        ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize(label).x);
     ImGui::TextDisabled("%s%s", label, shown);
   } else {
@@ -666,14 +666,14 @@ void launcher_save_section(launcher_model *m, const launcher_theme *th) {
     ImGui::TextColored(v4(th->warn), "%s", shown);
   }
   ImGui::EndChild();
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", g_launcher_save_ops->folder());
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", m->save_ops->folder());
   ImGui::SameLine(0.0f, gap);
   if (ImGui::Button("Browse##savefolder", ImVec2(bw, 30)))
     launcher_request_folder(m, 5, "Select Hovra save folder");
   ImGui::SameLine(0.0f, gap);
-  ImGui::BeginDisabled(g_launcher_save_ops->folder_is_default() != 0);
+  ImGui::BeginDisabled(m->save_ops->folder_is_default() != 0);
   if (ImGui::Button("Default##savefolder", ImVec2(bw, 30))) {
-    if (!g_launcher_save_ops->select_folder("", msg, sizeof msg))
+    if (!m->save_ops->select_folder("", msg, sizeof msg))
       launcher_show_message_box(LAUNCHER_BOX_ERROR, "Cannot reset save folder", msg);
   }
   ImGui::EndDisabled();

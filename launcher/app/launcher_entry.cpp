@@ -74,8 +74,8 @@ void launcher_theme_for_host(const launcher_host_config *host, launcher_theme *o
 }
 
 int zevaze_launcher_run_window(const char *title, launcher_settings *settings,
-                               const launcher_host_config *host, const char *base_dir,
-                               const char *rom_path, char *out_path, size_t out_size) {
+                               const launcher_host_config *host, const struct LauncherSaveOps *save_ops,
+                               const char *base_dir, const char *rom_path, char *out_path, size_t out_size) {
   (void)base_dir;
   g_relaunch_path[0] = 0;
   launcher_boot_timing_mark("pnk:run_window:enter");
@@ -99,6 +99,7 @@ int zevaze_launcher_run_window(const char *title, launcher_settings *settings,
     launcher_model_init(model, settings, NULL, rom_path);
     launcher_binds_load(model, NULL, NULL);
   }
+  if (save_ops) model->save_ops = save_ops;
   launcher_boot_timing_mark("pnk:model+binds_ready");
 
   launcher_theme theme;

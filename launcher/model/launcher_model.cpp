@@ -6,6 +6,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "launcher/launcher_host.h"
+
 // Both records cross the border to hosts built separately: their layouts are fixed.
 static_assert(sizeof(launcher_settings) == 10972, "settings block layout");
 static_assert(offsetof(launcher_settings, msu1_dir) == 112, "settings block layout");
@@ -463,6 +465,7 @@ void launcher_model_init(launcher_model *m, const launcher_settings *settings,
   launcher_copy_text(initial, sizeof initial, initial_media_path);
 
   memset(m, 0, sizeof *m);
+  m->save_ops = &kLauncherNoSaveOps;
   if (h) {
     copy_host(m, h);
   } else {

@@ -595,6 +595,7 @@ struct launcher_model {
   const char *const *language_names;
   int32_t language_count;
   const launcher_console_desc *console;  // never NULL after init
+  const struct LauncherSaveOps *save_ops;  // the save card's (launcher_host.h); never NULL after init
 
   // Media, verification and disc set.
   uint8_t media_selected;

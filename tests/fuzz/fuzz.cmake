@@ -81,7 +81,7 @@ ExternalProject_Add(hovra_fuzz_targets
 
 # The seed writer uses the program's own writers, built like the rest of the tree.
 add_executable(hovra_fuzz_seeds ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/seeds/make_seeds.cpp)
-target_link_libraries(hovra_fuzz_seeds PRIVATE hovra_testsupport)
+target_link_libraries(hovra_fuzz_seeds PRIVATE hovra_testsupport hovra_all)
 if(COMMAND hovra_test_links)
   hovra_test_links(hovra_fuzz_seeds)
 endif()

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "fuzz_common.h"
-#include "game/game_info.h"
 #include "hw/rom_fixture.h"
 #include "hw/apu.h"
 #include "hw/dma.h"
@@ -30,7 +29,10 @@ static std::vector<uint8_t> image(void) {
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
   FuzzEnterScratchFolder(argc, argv, "snapshot");
-  g_game = kHovraGameInfo;
+  // The game's title and save prefix; no frame runs here.
+  g_game = RtlGameInfo{};
+  g_game.title = "hovra";
+  g_game.save_prefix = "save";
   RtlRegisterGame(&g_game);
   RomHeaderSpec spec;
   spec.ram_size = 1;

@@ -15,12 +15,16 @@
 
 // The window test asks for one screenshot once the game has run two main-loop passes.
 static bool s_want_screenshot;
-bool HovraRuntimeUiTakeScreenshotRequest(HovraRuntimeUiContext *) {
+static bool take_screenshot_request(HovraRuntimeUiContext *) {
   extern uint8_t g_ram[0x20000];
   if (!s_want_screenshot || g_ram[0x100] < 2) return false;
   s_want_screenshot = false;
   return true;
 }
+[[maybe_unused]] static const bool s_screenshot_installed = [] {
+  g_hovra_overlay_ops.take_screenshot_request = take_screenshot_request;
+  return true;
+}();
 
 TEST_F(AppTest, BoundedHeadlessRunBootsPlaysAndRemembersTheRom) {
   const std::vector<uint8_t> rom = app_fixture_rom();

@@ -36,6 +36,25 @@ struct FrameEntriesTest : ::testing::Test {
   static uint32_t px(int x, int row) { return g_hovra_frame_buffer[row * 256 + x] & 0xFFFFFF; }
 };
 
+
+// The game's description names the host's two frame entries and fills no other hook.
+TEST(HovraGameInfo, NamesTheFrameEntriesAndFillsOnlyItsSlots) {
+  const RtlGameInfo &g = kHovraGameInfo;
+  EXPECT_STREQ(g.title, "hovra");
+  EXPECT_STREQ(g.save_prefix, "save");
+  EXPECT_EQ(g.run_one_frame, HovraRunOneFrameOfGame);
+  EXPECT_EQ(g.draw_ppu_frame, HovraDrawPpuFrame);
+  EXPECT_EQ(g.on_rom_loaded, nullptr);
+  EXPECT_EQ(g.save_extra, nullptr);
+  EXPECT_EQ(g.load_extra, nullptr);
+  EXPECT_EQ(g.after_load, nullptr);
+  EXPECT_EQ(g.tier2_capture_default, 0u);
+  EXPECT_EQ(g.min_snapshot_version, 0u);
+  EXPECT_EQ(g.rollback_extra_bound, nullptr);
+  EXPECT_EQ(g.rollback_save_extra, nullptr);
+  EXPECT_EQ(g.rollback_load_extra, nullptr);
+}
+
 TEST_F(FrameEntriesTest, FirstStepBootsLaterStepsRunNmiAndOnePass) {
   RtlRunFrame(0);
   EXPECT_EQ(g_ram[0x100], 0) << "the first step only boots";

@@ -9,11 +9,16 @@
 
 // An overlay the tests control: whether it is open and whether it takes events.
 static bool s_overlay_open, s_overlay_takes, s_overlay_toggles;
-bool HovraRuntimeUiIsOpen(HovraRuntimeUiContext *) { return s_overlay_open; }
-bool HovraRuntimeUiHandleEvent(HovraRuntimeUiContext *, const SDL_Event *) {
+static bool overlay_is_open(HovraRuntimeUiContext *) { return s_overlay_open; }
+static bool overlay_handle_event(HovraRuntimeUiContext *, const SDL_Event *) {
   if (s_overlay_toggles) s_overlay_open = !s_overlay_open;
   return s_overlay_takes;
 }
+[[maybe_unused]] static const bool s_overlay_installed = [] {
+  g_hovra_overlay_ops.is_open = overlay_is_open;
+  g_hovra_overlay_ops.handle_event = overlay_handle_event;
+  return true;
+}();
 
 static const uint64_t P = kHovraGamePeriodNs;
 

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "hw/dsp_hooks.h"
+#include "runtime/rtl_links.h"
 
 namespace {
 
@@ -216,7 +217,7 @@ void dsp_reference_cycle(Dsp *dsp) {
     dsp->ring_write++;
     pending++;
   }
-  audio_trace_on_sample((int16_t)left, (int16_t)right, dropped, pending);
+  g_rtl_host.audio_trace_on_sample((int16_t)left, (int16_t)right, dropped, pending);
   dsp->even_sample ^= 1;
 }
 

@@ -8,12 +8,12 @@
 
 #include "hw/apu.h"
 #include "hw/cart.h"
-#include "hw/console_links.h"
 #include "hw/cpu_regs.h"
 #include "hw/dma.h"
 #include "hw/joypad.h"
 #include "hw/ppu.h"
 #include "hw/snes.h"
+#include "runtime/apu_pacing.h"
 #include "runtime/cpu_context.h"
 
 struct ConsoleFixture {

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "base/rom_hash.h"
-#include "host/launcher_host_config.h"
 #include "launcher/input/launcher_binds.h"
 #include "launcher/model/launcher_model.h"
 
@@ -99,13 +98,12 @@ class TempDir : public ::testing::Test {
     struct stat st;
     return stat(p.c_str(), &st) == 0;
   }
-  // A 512 KiB synthetic ROM written as game.sfc, and this host's configuration with the ROM's
-  // digests as the ones it accepts; the ROM's path.
+  // A 512 KiB synthetic ROM written as game.sfc, and the ROM's digests made the ones `host`
+  // accepts; the ROM's path.
   std::string verified_rom(launcher_host_config *host, Digests *digests) const {
     const std::vector<uint8_t> bytes = synthetic_rom(512 * 1024);
     digests_of(bytes, 0, digests);
     const std::string rom = write("game.sfc", bytes);
-    HovraLauncherHostConfig(host, NULL);
     host->sha256_list = digests->sha256;
     host->sha1_hex_list = digests->sha1_list;
     return rom;

@@ -239,7 +239,7 @@ TEST_F(ApuPacingTest, ResetPutsThePacingAtTheMasterClock) {
   rtl_apu_snapshot_pacing(&mark, &flag);
   EXPECT_EQ(mark, 5u);
   EXPECT_EQ(flag, 1);
-  EXPECT_EQ(snes_runahead_active(), 0);
+  EXPECT_EQ(g_rtl_host.snes_runahead_active(), 0);  // no host: run-ahead reads as off
 }
 
 TEST_F(ApuPacingTest, TimelineOffWritesThePortAtOnce) {

@@ -5,7 +5,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "game/game_info.h"
 #include "hw/apu.h"
 #include "hw/joypad.h"
 #include "hw/rom_fixture.h"
@@ -52,7 +51,7 @@ std::vector<std::pair<uint32_t, const uint8_t *>> g_dumps;
 void record_dump(uint32_t frame, const uint8_t *wram) { g_dumps.push_back({frame, wram}); }
 
 RtlGameInfo probe_game() {
-  RtlGameInfo g = kHovraGameInfo;
+  RtlGameInfo g = rtl_titled_game();
   g.run_one_frame = probe_frame;
   return g;
 }

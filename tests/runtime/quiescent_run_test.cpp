@@ -3,7 +3,6 @@
 
 #include <vector>
 
-#include "game/game_info.h"
 #include "hw/cart.h"
 #include "hw/rom_fixture.h"
 #include "hw/snes.h"

@@ -13,6 +13,16 @@
 #include "hw/dsp.h"
 #include "hw/snes.h"
 #include "runtime/cpu_context.h"
+#include "runtime/rtl_game.h"
+
+// The game's title and save prefix without its frame entries (those are the host's): the
+// record the runtime's tests register, or start from.
+inline RtlGameInfo rtl_titled_game(void) {
+  RtlGameInfo g = {};
+  g.title = "hovra";
+  g.save_prefix = "save";
+  return g;
+}
 
 struct RtlConsole {
   Snes *snes = nullptr;

@@ -7,6 +7,7 @@
 #include "runtime/cpu_context.h"
 #include "runtime/rtl_game.h"
 #include "runtime/tier2.h"
+#include "tests/runtime/rtl_fixture.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,24 +37,10 @@ TEST_F(GameRegistration, TitleFallsBackToUnknown) {
   RtlGameInfo untitled = {};
   RtlRegisterGame(&untitled);
   EXPECT_STREQ(rtl_game_title(), "unknown");
-  RtlRegisterGame(&kHovraGameInfo);
+  const RtlGameInfo titled = rtl_titled_game();
+  RtlRegisterGame(&titled);
   EXPECT_STREQ(rtl_game_title(), "hovra");
-  EXPECT_EQ(g_rtl_game_info, &kHovraGameInfo);
-}
-
-TEST_F(GameRegistration, HovraInstanceFillsOnlyItsSlots) {
-  const RtlGameInfo &g = kHovraGameInfo;
-  EXPECT_STREQ(g.title, "hovra");
-  EXPECT_STREQ(g.save_prefix, "save");
-  EXPECT_EQ(g.on_rom_loaded, nullptr);
-  EXPECT_EQ(g.save_extra, nullptr);
-  EXPECT_EQ(g.load_extra, nullptr);
-  EXPECT_EQ(g.after_load, nullptr);
-  EXPECT_EQ(g.tier2_capture_default, 0u);
-  EXPECT_EQ(g.min_snapshot_version, 0u);
-  EXPECT_EQ(g.rollback_extra_bound, nullptr);
-  EXPECT_EQ(g.rollback_save_extra, nullptr);
-  EXPECT_EQ(g.rollback_load_extra, nullptr);
+  EXPECT_EQ(g_rtl_game_info, &titled);
 }
 
 TEST(HovraRomDigest, OneLowerCaseSha1) {
@@ -66,10 +53,11 @@ TEST_F(GameRegistration, ExitHandlerOnlyWithCaptureAndOnlyOnce) {
   unsetenv("LUMACART_TIER2");
   unsetenv("LUMACART_TIER2_JOURNAL");
   const int before = rtl_coverage_exit_handler_registered();
-  RtlRegisterGame(&kHovraGameInfo);
+  const RtlGameInfo titled = rtl_titled_game();
+  RtlRegisterGame(&titled);
   EXPECT_EQ(rtl_coverage_exit_handler_registered(), before) << "capture off: no handler";
   EXPECT_FALSE(tier2_capture_enabled());
-  RtlGameInfo capture = kHovraGameInfo;
+  RtlGameInfo capture = rtl_titled_game();
   capture.tier2_capture_default = 1;
   // The handler writes a manifest at exit: point it at a scratch file.
   setenv("LUMACART_TIER2_MANIFEST", "/tmp/hovra_rtl_exit_manifest.json", 1);
@@ -88,7 +76,7 @@ TEST_F(GameRegistration, SnesInitWithRomBuildsAPoweredOnConsole) {
   spec.ram_size = 1;  // 2 KiB, battery-backed
   spec.chipset = 0x02;
   auto rom = rom_image(0x8000, 0x7FC0, spec);
-  RtlGameInfo info = kHovraGameInfo;
+  RtlGameInfo info = rtl_titled_game();
   info.on_rom_loaded = count_rom_loaded;
   RtlRegisterGame(&info);
   memset(g_ram, 0xA5, sizeof g_ram);
@@ -117,7 +105,7 @@ TEST_F(GameRegistration, SnesInitWithRomBuildsAPoweredOnConsole) {
 }
 
 TEST_F(GameRegistration, SnesInitWithoutRomGivesBlankCartridgeRam) {
-  RtlGameInfo info = kHovraGameInfo;
+  RtlGameInfo info = rtl_titled_game();
   info.on_rom_loaded = count_rom_loaded;
   RtlRegisterGame(&info);
   Snes *snes = SnesInit(nullptr, 0);

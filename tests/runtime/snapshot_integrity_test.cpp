@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "game/game_info.h"
 #include "hw/apu.h"
 #include "hw/dma.h"
 #include "hw/dsp.h"
@@ -25,6 +24,7 @@
 #include "runtime/rtl_game.h"
 #include "runtime/snapshot.h"
 #include "support/file_faults.h"
+#include "tests/runtime/rtl_fixture.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -55,7 +55,7 @@ std::vector<uint8_t> bytes_of(const T *p) {
 
 struct SnapshotIntegrity : ::testing::Test {
   Snes *snes = nullptr;
-  RtlGameInfo game = kHovraGameInfo;
+  RtlGameInfo game = rtl_titled_game();
   std::string dir;
   void SetUp() override {
     char tmpl[] = "/tmp/hovra_snapint_XXXXXX";

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "game/game_info.h"
 #include "hw/apu.h"
 #include "hw/dsp.h"
 #include "runtime/interp_bridge.h"
@@ -24,13 +23,14 @@
 #include "runtime/snapshot.h"
 #include "runtime/sram_file.h"
 #include "runtime/watchdog.h"
+#include "tests/runtime/rtl_fixture.h"
 #include <gtest/gtest.h>
 
 namespace {
 
 struct Snapshots : ::testing::Test {
   Snes *snes = nullptr;
-  RtlGameInfo game = kHovraGameInfo;
+  RtlGameInfo game = rtl_titled_game();
   std::string dir;
   void SetUp() override {
     char tmpl[] = "/tmp/hovra_snap_XXXXXX";
@@ -418,7 +418,7 @@ TEST_F(Snapshots, RollbackCarriesTheGameExtra) {
   RollbackExtra::accept = 1;
   game.rollback_load_extra = nullptr;
   EXPECT_EQ(RtlRollbackLoadFromMemory(buf.data(), n), 0) << "an extra the game cannot read";
-  game = kHovraGameInfo;
+  game = rtl_titled_game();
 }
 
 TEST_F(Snapshots, SaveSlotsAreNamedFromPrefixOrTitle) {
@@ -436,7 +436,7 @@ TEST_F(Snapshots, SaveSlotsAreNamedFromPrefixOrTitle) {
     EXPECT_EQ(RtlSaveSlotPath(1, buf, sizeof buf), (int)strlen(c.want));
     EXPECT_STREQ(buf, c.want);
   }
-  game = kHovraGameInfo;
+  game = rtl_titled_game();
 }
 
 TEST_F(Snapshots, SaveLoadUsesTheSlotFile) {

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "game/game_info.h"
 #include "hw/apu.h"
 #include "hw/rom_fixture.h"
 #include "hw/snes.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/rom_hash.h"
-#include "game/game_info.h"
+#include "host/frame_entries.h"
 #include "host/keybinds.h"
 #include "host/records_book.h"
 #include "host/records_codec.h"

@@ -13,8 +13,8 @@
 #include "base/keynames.h"
 #include "host/keybinds.h"
 #include "launcher/input/launcher_binds.h"
-#include "launcher_file_faults.h"
-#include "launcher_model_fixture.h"
+#include "tests/launcher/launcher_file_faults.h"
+#include "tests/launcher/launcher_model_fixture.h"
 
 #if defined(HOVRA_HAVE_SDL3)
 #include <SDL3/SDL_keycode.h>

@@ -11,7 +11,7 @@
 #include "host/records_hooks.h"
 #include "host/records_legacy.h"
 #include "host/save_file.h"
-#include "tests/game/battery_ram_fixture.h"
+#include "tests/game_records/battery_ram_fixture.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "imgui_internal.h"
 #include "launcher/app/launcher_app.h"
 #include "launcher/app/launcher_services.h"
+#include "host/launcher_host_config.h"
 #include "tests/launcher/launcher_model_fixture.h"
 #include "tests/launcher/launcher_page_context.h"
 
@@ -32,6 +33,7 @@ struct Pages : lmtest::TempDir {
   void SetUp() override {
     TempDir::SetUp();
     ctx = lmtest::page_context(&theme);
+    HovraLauncherHostConfig(&host, NULL);  // this host's configuration
     rom = verified_rom(&host, &digests);
   }
   void TearDown() override {

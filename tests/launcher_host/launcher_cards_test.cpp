@@ -73,6 +73,7 @@ struct Cards : lmtest::TempDir {
     old_cwd = getcwd(cwd, sizeof cwd) ? cwd : ".";
     ASSERT_EQ(chdir(dir_.c_str()), 0);
     ctx = lmtest::page_context(&theme);
+    HovraLauncherHostConfig(&host, NULL);  // this host's configuration
     rom = verified_rom(&host, &digests);
     host.box_art_path = NULL;
     g_boxes.clear();
@@ -80,13 +81,11 @@ struct Cards : lmtest::TempDir {
     g_answer = nullptr;
     g_launcher_message_box = record_box;
     g_launcher_dialog_ops = &kAnswerOps;
-    g_launcher_save_ops = &kHovraLauncherSaveOps;
     launcher_picker_reset();
     memset(g_launcher_textures, 0, sizeof g_launcher_textures);
   }
   void TearDown() override {
     g_launcher_dialog_ops = &kLauncherSdlDialogs;
-    g_launcher_save_ops = &kLauncherNoSaveOps;
     g_th = nullptr;
     ImGui::DestroyContext(ctx);
     char msg[256];
@@ -100,6 +99,7 @@ struct Cards : lmtest::TempDir {
     block.player_source[0] = 1;
     block.window_scale = 3;
     launcher_model_init(model.get(), &block, &host, media);
+    model->save_ops = &kHovraLauncherSaveOps;  // as the host's launcher run hands them in
   }
   // One frame with the card alone in a window `width` points wide (420 unless a test says).
   float width = 420;
@@ -117,6 +117,7 @@ struct Cards : lmtest::TempDir {
     host.max_players = 2;
     host.keybinds_path = kb_path.c_str();
     launcher_model_init(model.get(), nullptr, &host, nullptr);
+    model->save_ops = &kHovraLauncherSaveOps;
     launcher_binds_load(model.get(), NULL, kb_path.c_str());
   }
   float dt = 1.0f / 60.0f;

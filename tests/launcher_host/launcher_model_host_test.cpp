@@ -1,6 +1,7 @@
 // The launcher model with this game's host descriptor: layout of the records that cross to the
 // host, verification of the SNES ROM by SHA-256 and SHA-1, PLAY, commit.
-#include "launcher_model_fixture.h"
+#include "host/launcher_host_config.h"
+#include "tests/launcher/launcher_model_fixture.h"
 
 #include "game/game_info.h"
 

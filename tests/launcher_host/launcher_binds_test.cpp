@@ -15,8 +15,8 @@
 #include "host/keybinds.h"
 #include "launcher/binds/snes_keybinds.h"
 #include "launcher/input/launcher_binds.h"
-#include "launcher_file_faults.h"
-#include "launcher_model_fixture.h"
+#include "tests/launcher/launcher_file_faults.h"
+#include "tests/launcher/launcher_model_fixture.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "launcher/app/launcher_app.h"
 #include "launcher/app/launcher_netplay.h"
 #include "tests/launcher/launcher_file_faults.h"
+#include "host/launcher_host_config.h"
 #include "tests/launcher/launcher_model_fixture.h"
 #include "tests/launcher/launcher_page_context.h"
 

@@ -5,7 +5,7 @@
 #include "game/routines.h"
 #include "host/records_legacy.h"
 #include "runtime/dispatch.h"
-#include "tests/game/battery_ram_fixture.h"
+#include "tests/game_records/battery_ram_fixture.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "launcher/app/launcher_app.h"
 #include "launcher/app/launcher_services.h"
 #include "launcher/platform/launcher_platform.h"
+#include "host/launcher_host_config.h"
 #include "tests/launcher/launcher_model_fixture.h"
 #include "tests/launcher/launcher_page_context.h"
 #include "tests/support/imgui_layout.h"
@@ -33,6 +34,7 @@ struct Layout : lmtest::TempDir {
   void SetUp() override {
     TempDir::SetUp();
     ctx = lmtest::page_context(&theme);
+    HovraLauncherHostConfig(&host, NULL);  // this host's configuration
     rom = verified_rom(&host, &digests);
     host.box_art_path = NULL;
     host.save_path = HovraSaveFile();

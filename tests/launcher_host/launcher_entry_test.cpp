@@ -11,6 +11,7 @@
 #include <string>
 
 #include "launcher/app/launcher_app.h"
+#include "host/launcher_host_config.h"
 #include "tests/launcher/launcher_model_fixture.h"
 
 namespace {

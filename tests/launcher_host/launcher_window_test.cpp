@@ -18,6 +18,7 @@
 #include <stb/stb_image.h>
 
 #include "launcher/app/launcher_app.h"
+#include "host/launcher_host_config.h"
 #include "tests/launcher/launcher_model_fixture.h"
 
 namespace {
@@ -80,7 +81,7 @@ class LauncherRunWindow : public lmtest::TempDir {
   }
   int run(const char *rom) {
     snprintf(out_, sizeof out_, "untouched");
-    return zevaze_launcher_run_window("Hovra Launcher", &block_, &host_, ".", rom, out_, sizeof out_);
+    return zevaze_launcher_run_window("Hovra Launcher", &block_, &host_, nullptr, ".", rom, out_, sizeof out_);
   }
   lmtest::Digests digests_;
   launcher_host_config host_;

@@ -1,7 +1,8 @@
 // Media choice and verification (headers, bad files, SBI), and the disc set of disc consoles.
 #include <fcntl.h>
 
-#include "launcher_model_fixture.h"
+#include "host/launcher_host_config.h"
+#include "tests/launcher/launcher_model_fixture.h"
 
 namespace {
 
