@@ -13,9 +13,6 @@
 
 add_library(hovra_base INTERFACE)
 target_include_directories(hovra_base INTERFACE ${PROJECT_SOURCE_DIR})
-target_compile_definitions(hovra_base INTERFACE
-  HOVRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-  HOVRA_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
 set_property(GLOBAL PROPERTY HOVRA_LIBRARIES "")
 
 # hovra_library(NAME [DIR dir] [LINKS lib...] [PRIVATE_LINKS lib...])
