@@ -580,20 +580,24 @@ TEST(HostMeshDraw, BlendOverThePicture) {
 
 // A blended or additive material over samples nothing covers yet writes its alpha as
 // alpha x 255 + 0.5, truncated, and the resolve blends the picture by it: white at alpha a over
-// black gives a in every channel. Alpha 0 writes nothing.
+// black gives a in every channel. Alpha 0 writes nothing; colour_mult's alpha of 0.5 on an
+// opaque material gives 127.5 + 0.5, so 128.
 TEST(HostMeshDraw, TransparentWriteKeepsTheMaterialsAlpha) {
   const struct {
     uint32_t flags;
     uint8_t alpha;
     uint32_t pixel;
     int written;
+    bool half_mult = false;
   } cases[] = {
       {kHostMeshBlend, 128, 0xFF808080u, 1},    {kHostMeshBlend, 1, 0xFF010101u, 1},
       {kHostMeshBlend, 254, 0xFFFEFEFEu, 1},    {kHostMeshAdditive, 128, 0xFF808080u, 1},
       {kHostMeshAdditive, 77, 0xFF4D4D4Du, 1},  {kHostMeshBlend, 0, 0xFF000000u, 0},
+      {kHostMeshBlend, 255, 0xFF808080u, 1, true},
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(testing::Message() << std::hex << c.flags << " alpha " << std::dec << int(c.alpha));
+    SCOPED_TRACE(testing::Message() << std::hex << c.flags << " alpha " << std::dec << int(c.alpha)
+                                    << (c.half_mult ? " at half" : ""));
     const uint8_t white[4] = {255, 255, 255, c.alpha};
     HostMeshBuilder *b = host_mesh_builder_create();
     int mat = host_mesh_builder_add_material(b, kHostMeshMulAlpha1 | c.flags, -1, white, nullptr);
@@ -603,7 +607,8 @@ TEST(HostMeshDraw, TransparentWriteKeepsTheMaterialsAlpha) {
     HostMesh *m = build_and_load(b);
     ASSERT_NE(m, nullptr);
     Picture pic(8, 8, 0xFF000000);
-    int written = draw(m, &pic);
+    void (*half)(HostMeshDrawParams *) = [](HostMeshDrawParams *p) { p->colour_mult[3] = 0.5f; };
+    int written = draw(m, &pic, c.half_mult ? half : nullptr);
     EXPECT_EQ(written, c.written ? 64 : 0);
     EXPECT_EQ(pic.at(5, 2), c.pixel) << "off the shared diagonal";
     host_mesh_free(m);
