@@ -97,6 +97,23 @@ TEST_F(Dsp1Program, RpDecrementSkipsMovesIntoRp) {
   EXPECT_EQ(dsp1_accumulator(d, 0), 0x000F);
 }
 
+// Calls push the advanced PC and returns pop it: two nested calls come back in order.
+TEST_F(Dsp1Program, NestedCallsReturnInOrder) {
+  const uint32_t kRt = 0x400000;  // OP with a return
+  std::vector<uint32_t> words(21, jp(0x100, 20));
+  words[0] = jp(0x140, 10);                            // call 10
+  words[1] = op(kAluInc, 0, 1, 0, 0);                  // B += 1 after the return
+  words[2] = jp(0x100, 2);                             // stop here
+  words[10] = jp(0x140, 15);                           // call 15
+  words[11] = kRt | op(kAluInc, 0, 0, 0, 0);           // A += 1, return to 1
+  words[15] = kRt | op(0, 0, 0, kSrcTr, kDstA);        // A = TR ($0000), return to 11
+  load(words);
+  run(20);
+  EXPECT_EQ(dsp1_pc(d), 2);
+  EXPECT_EQ(dsp1_accumulator(d, 0), 0x0001);
+  EXPECT_EQ(dsp1_accumulator(d, 1), 0x0001);
+}
+
 TEST_F(Dsp1Program, HostPortInEightAndSixteenBitTransfers) {
   load({
       ld(0x0400, kDstSr),   // 0: DRC = 1 (8-bit transfers)
@@ -214,23 +231,6 @@ TEST(Dsp1Firmware, BothByteOrdersDecodeAlike) {
     unlink(path.c_str());
   }
   EXPECT_EQ(states[0], states[1]);
-}
-
-// Calls push the advanced PC and returns pop it: two nested calls come back in order.
-TEST_F(Dsp1Program, NestedCallsReturnInOrder) {
-  const uint32_t kRt = 0x400000;  // OP with a return
-  std::vector<uint32_t> words(21, jp(0x100, 20));
-  words[0] = jp(0x140, 10);                            // call 10
-  words[1] = op(kAluInc, 0, 1, 0, 0);                  // B += 1 after the return
-  words[2] = jp(0x100, 2);                             // stop here
-  words[10] = jp(0x140, 15);                           // call 15
-  words[11] = kRt | op(kAluInc, 0, 0, 0, 0);           // A += 1, return to 1
-  words[15] = kRt | op(0, 0, 0, kSrcTr, kDstA);        // A = TR ($0000), return to 11
-  load(words);
-  run(20);
-  EXPECT_EQ(dsp1_pc(d), 2);
-  EXPECT_EQ(dsp1_accumulator(d, 0), 0x0001);
-  EXPECT_EQ(dsp1_accumulator(d, 1), 0x0001);
 }
 
 TEST(Dsp1Firmware, WrongSizeIsReportedAndTheEngineServes) {
