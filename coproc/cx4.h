@@ -35,6 +35,7 @@ uint32_t cx4_run_ring_copy(const Cx4 *cx4, Cx4RunEntry *out, uint32_t capacity);
 
 // Test and diagnostic access to the processor state.
 uint32_t cx4_reg_a(const Cx4 *cx4);
+// General register `index` (0-15); 0 for any other index.
 uint32_t cx4_gpr(const Cx4 *cx4, int index);
 uint16_t cx4_pb(const Cx4 *cx4);
 uint8_t cx4_pc(const Cx4 *cx4);

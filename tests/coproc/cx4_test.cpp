@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "coproc/cx4.h"
@@ -62,15 +63,17 @@ TEST(Cx4Program, InstructionsOnTheSynthesizedDataRom) {
     std::vector<uint16_t> words;
     int gpr;
     uint32_t value;
+    int other_gpr = -1;  // a second register the case checks
+    uint32_t other_value = 0;
   } cases[] = {
       {"add immediate", {kLdiA | 0x12, kAddi | 0x05, kSt | kGpr0, kHalt}, 0, 0x17},
       {"shift left by 16", {kLdiA | 0x80, kShli | 16, kSt | kGpr0, kHalt}, 0, 0x800000},
       {"logical shift by 25 leaves A", {kLdiA | 0x80, kLsri | 25, kSt | kGpr0, kHalt}, 0, 0x80},
       {"arithmetic shift by 24 spreads the sign", {kLdiA | 0x80, kShli | 16, kAsri | 24, kSt | kGpr0, kHalt}, 0,
        0xFFFFFF},
-      // A takes GPR 3's $34 and GPR 3 the old A's $12; their sum shows both halves.
-      {"exchange A with a register", {kLdiA | 0x34, kSt | (kGpr0 + 3), kLdiA | 0x12, kXchg | 3, kAdd | (kGpr0 + 3),
-                                      kSt | (kGpr0 + 4), kHalt}, 4, 0x46},
+      // A takes GPR 3's $34 (stored to GPR 4) and GPR 3 the old A's $12.
+      {"exchange A with a register", {kLdiA | 0x34, kSt | (kGpr0 + 3), kLdiA | 0x12, kXchg | 3, kSt | (kGpr0 + 4),
+                                      kHalt}, 4, 0x34, 3, 0x12},
       {"sign extend a byte", {kLdiA | 0xFF, kSext8, kSt | kGpr0, kHalt}, 0, 0xFFFFFF},
       {"data ROM by A", {kLdiA | 0x01, kRdromA, kLdA | kRegRom, kSt | kGpr0, kHalt}, 0, 0x800000},
       {"data ROM by opcode: the exact tangent entry", {kRdrom | 0x340, kLdA | kRegRom, kSt | (kGpr0 + 1), kHalt}, 1,
@@ -90,6 +93,7 @@ TEST(Cx4Program, InstructionsOnTheSynthesizedDataRom) {
     EXPECT_TRUE(cx4_halted(rig.c));
     EXPECT_EQ(cx4_gpr(rig.c, k.gpr), k.value);
     EXPECT_EQ(rig.gpr_via_window(k.gpr), k.value);
+    if (k.other_gpr >= 0) EXPECT_EQ(cx4_gpr(rig.c, k.other_gpr), k.other_value);
   }
 }
 
@@ -253,6 +257,51 @@ TEST(Cx4Registers, IrqStatusSuspendAndRunningStarts) {
   // Waits read back as written.
   cx4_write(rig.c, 0x7F50, 0x52);
   EXPECT_EQ(cx4_read(rig.c, 0x7F50), 0x52);
+}
+
+// $7F4D and $7F4E each replace their own byte of cache PB, in either order; the program
+// starts in the page they name.
+TEST(Cx4Registers, CachePbBytesAreWrittenApart) {
+  const struct {
+    const char *what;
+    std::vector<std::pair<uint16_t, uint8_t>> writes;
+    uint8_t low, high;
+  } cases[] = {
+      {"low byte alone", {{0x7F4D, 0x02}}, 0x02, 0x00},
+      {"high byte first, then the low byte", {{0x7F4E, 0x01}, {0x7F4D, 0x03}}, 0x03, 0x01},
+      {"a new low byte keeps the high byte", {{0x7F4D, 0x05}, {0x7F4E, 0x01}, {0x7F4D, 0x02}}, 0x02, 0x01},
+      {"the high byte keeps 7 bits", {{0x7F4E, 0xFF}, {0x7F4D, 0x00}}, 0x00, 0x7F},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.what);
+    Cx4Rig rig;
+    for (const auto &w : k.writes) cx4_write(rig.c, w.first, w.second);
+    EXPECT_EQ(cx4_read(rig.c, 0x7F4D), k.low);
+    EXPECT_EQ(cx4_read(rig.c, 0x7F4E), k.high);
+  }
+  // Page 2 alone: the program runs from ROM offset 2 x 512.
+  Cx4Rig rig;
+  rig.put(0, 0, {kLdiA | 0x11, kSt | kGpr0, kHalt});
+  rig.put(2, 0, {kLdiA | 0x22, kSt | kGpr0, kHalt});
+  cx4_write(rig.c, 0x7F4D, 0x02);
+  cx4_write(rig.c, 0x7F4F, 0x00);
+  rig.run();
+  EXPECT_TRUE(cx4_halted(rig.c));
+  EXPECT_EQ(cx4_pb(rig.c), 2);
+  EXPECT_EQ(cx4_gpr(rig.c, 0), 0x22u);
+}
+
+// The register accessor answers 0 outside GPR 0-15, whatever lies next to them.
+TEST(Cx4Registers, GprAccessorIsBoundedToSixteen) {
+  Cx4Rig rig;
+  rig.put(0, 0, {kLdiA | 0x77, kSt | 0x1C, kLdiA | 0x5A, kSt | (kGpr0 + 15), kLdiA | 0x3C, kSt | kGpr0, kHalt});
+  rig.start(0);
+  rig.run();
+  ASSERT_TRUE(cx4_halted(rig.c));
+  EXPECT_EQ(cx4_gpr(rig.c, 0), 0x3Cu);
+  EXPECT_EQ(cx4_gpr(rig.c, 15), 0x5Au);
+  for (int index : {-1, -2, 16, 17, 18, 1000, -1000}) EXPECT_EQ(cx4_gpr(rig.c, index), 0u) << index;
+  EXPECT_EQ(cx4_gpr(nullptr, 0), 0u);
 }
 
 TEST(Cx4Clock, SameTimeRunsNothingIdleDropsAndHalvesMatchTheWhole) {

@@ -97,6 +97,23 @@ TEST_F(Dsp1Program, RpDecrementSkipsMovesIntoRp) {
   EXPECT_EQ(dsp1_accumulator(d, 0), 0x000F);
 }
 
+// Calls push the advanced PC and returns pop it: two nested calls come back in order.
+TEST_F(Dsp1Program, NestedCallsReturnInOrder) {
+  const uint32_t kRt = 0x400000;  // OP with a return
+  std::vector<uint32_t> words(21, jp(0x100, 20));
+  words[0] = jp(0x140, 10);                            // call 10
+  words[1] = op(kAluInc, 0, 1, 0, 0);                  // B += 1 after the return
+  words[2] = jp(0x100, 2);                             // stop here
+  words[10] = jp(0x140, 15);                           // call 15
+  words[11] = kRt | op(kAluInc, 0, 0, 0, 0);           // A += 1, return to 1
+  words[15] = kRt | op(0, 0, 0, kSrcTr, kDstA);        // A = TR ($0000), return to 11
+  load(words);
+  run(20);
+  EXPECT_EQ(dsp1_pc(d), 2);
+  EXPECT_EQ(dsp1_accumulator(d, 0), 0x0001);
+  EXPECT_EQ(dsp1_accumulator(d, 1), 0x0001);
+}
+
 TEST_F(Dsp1Program, HostPortInEightAndSixteenBitTransfers) {
   load({
       ld(0x0400, kDstSr),   // 0: DRC = 1 (8-bit transfers)
@@ -163,10 +180,20 @@ std::string write_image(const std::vector<uint8_t> &bytes) {
   return path;
 }
 
+// One image in both byte orders. Its program reads two data ROM words into A and B and stops;
+// the data words are i x 7 + 1, so entry $123 is $07F6 and entry $3FF is $1BFA.
 TEST(Dsp1Firmware, BothByteOrdersDecodeAlike) {
+  const uint32_t program[6] = {
+      0x97C000,                         // 0: jump to 0 while RQM is set (it is clear): the order mark
+      ld(0x0123, kDstRp),               // 1
+      op(0, 0, 0, kSrcRom, kDstA),      // 2: A = data ROM[$123]
+      ld(0x03FF, kDstRp),               // 3
+      op(0, 0, 0, kSrcRom, kDstB),      // 4: B = data ROM[$3FF]
+      jp(0x100, 5),                     // 5
+  };
   std::vector<uint8_t> le(8192), rev(8192);
   for (int i = 0; i < 2048; i++) {
-    uint32_t w = i == 0 ? 0x97C000 : (uint32_t)(i * 0x010203) & 0xFFFFFF;
+    uint32_t w = i < 6 ? program[i] : (uint32_t)(i * 0x010203) & 0xFFFFFF;
     le[3 * i] = (uint8_t)w;
     le[3 * i + 1] = (uint8_t)(w >> 8);
     le[3 * i + 2] = (uint8_t)(w >> 16);
@@ -181,24 +208,29 @@ TEST(Dsp1Firmware, BothByteOrdersDecodeAlike) {
     rev[6144 + 2 * i] = (uint8_t)(w >> 8);
     rev[6145 + 2 * i] = (uint8_t)w;
   }
-  std::string a = write_image(le), b = write_image(rev);
-  Dsp1 *x = dsp1_create(), *y = dsp1_create();
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(dsp1_load_firmware_file(x, a.c_str()), 1);
-  EXPECT_EQ(dsp1_load_firmware_file(y, b.c_str()), 1);
-  std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("(ares firmware byte order)"), std::string::npos);
-  EXPECT_NE(err.find("(reversed firmware byte order)"), std::string::npos);
-  EXPECT_EQ(save_chip(x, dsp1_saveload), save_chip(y, dsp1_saveload));
-  // Same program: run both and compare the state they reach.
-  dsp1_sync(x, 5000);
-  dsp1_sync(y, 5000);
-  EXPECT_EQ(save_chip(x, dsp1_saveload), save_chip(y, dsp1_saveload));
-  EXPECT_EQ(dsp1_firmware_loaded(x), 1);
-  dsp1_destroy(x);
-  dsp1_destroy(y);
-  unlink(a.c_str());
-  unlink(b.c_str());
+  const struct {
+    std::vector<uint8_t> *image;
+    const char *order;
+  } cases[] = {{&le, "(ares firmware byte order)"}, {&rev, "(reversed firmware byte order)"}};
+  std::vector<std::vector<uint8_t>> states;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.order);
+    std::string path = write_image(*c.image);
+    Dsp1 *d = dsp1_create();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(dsp1_load_firmware_file(d, path.c_str()), 1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(c.order), std::string::npos) << err;
+    EXPECT_EQ(dsp1_firmware_loaded(d), 1);
+    dsp1_sync(d, 5000);
+    EXPECT_EQ(dsp1_pc(d), 5);
+    EXPECT_EQ(dsp1_accumulator(d, 0), 0x07F6);
+    EXPECT_EQ(dsp1_accumulator(d, 1), 0x1BFA);
+    states.push_back(save_chip(d, dsp1_saveload));
+    dsp1_destroy(d);
+    unlink(path.c_str());
+  }
+  EXPECT_EQ(states[0], states[1]);
 }
 
 TEST(Dsp1Firmware, WrongSizeIsReportedAndTheEngineServes) {
@@ -377,13 +409,16 @@ TEST_F(Dsp1Port, MultiplyRoundTripWithItsBusyTimes) {
   word(0x4000);
   cycles(2);
   dsp1_write(d, 0, 0x00);
+  EXPECT_EQ(dsp1_read(d, 1), 0x90) << "RQM and DRS: the high byte comes next";
   dsp1_write(d, 0, 0x40);
-  EXPECT_FALSE(rqm());
+  EXPECT_EQ(dsp1_read(d, 1), 0x00);
   cycles(3);
   EXPECT_FALSE(rqm());  // busy 4 after the last input byte
   cycles(1);
-  EXPECT_TRUE(rqm());
-  EXPECT_EQ(read_word(), 0x2000);
+  EXPECT_EQ(dsp1_read(d, 1), 0x80) << "the result's low byte is next";
+  EXPECT_EQ(dsp1_read(d, 0), 0x00);
+  EXPECT_EQ(dsp1_read(d, 1), 0x90) << "DRS: the high byte is next";
+  EXPECT_EQ(dsp1_read(d, 0), 0x20);
   EXPECT_EQ(dsp1_read(d, 1), 0x04);  // back to idle, busy 3
   cycles(3);
   EXPECT_EQ(dsp1_read(d, 1), 0x84);

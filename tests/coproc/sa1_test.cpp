@@ -243,6 +243,54 @@ TEST_F(Sa1Test, NmiIsTakenOncePerFlagAndSnapshotsRoundTrip) {
   EXPECT_EQ(iram(0x10), 0);
 }
 
+// The NMI the SNES raises through $2200 bit 4 is taken only while $220A bit 4 enables it; the
+// other enable bits do not stand in for it.
+TEST_F(Sa1Test, NmiWaitsForItsEnableBit) {
+  const struct {
+    uint8_t enables;
+    int entries;
+  } cases[] = {{0x00, 0}, {0xE0, 0}, {0x10, 1}, {0xF0, 1}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.enables);
+    sa1_destroy(s);
+    s = nullptr;
+    Asm a;
+    a.put(0x222A, 0xFF).put(0x220A, c.enables).idle();
+    const uint8_t handler[] = {0xEE, 0x10, 0x30, 0x40};  // $8100: INC $3010; RTI
+    memcpy(rom.data() + 0x100, handler, sizeof handler);
+    start(a);
+    sa1_cpu_write(s, 0x00, 0x2205, 0x00);
+    sa1_cpu_write(s, 0x00, 0x2206, 0x81);
+    sa1_cpu_write(s, 0x00, 0x2200, 0x10);
+    sa1_sync(s, 800000);
+    EXPECT_EQ(iram(0x10), c.entries);
+  }
+}
+
+// IVSW and NVSW replace only the vector bytes of bank $00: every other ROM byte, and the
+// vectors of the other banks, read as the ROM holds them.
+TEST_F(Sa1Test, VectorSubstitutionCoversOnlyTheVectors) {
+  Asm a;
+  a.put(0x220C, 0x34).put(0x220D, 0x12).put(0x220E, 0x78).put(0x220F, 0x56).put(0x2209, 0x50).idle();
+  start(a);
+  const struct {
+    uint8_t bank;
+    uint16_t addr;
+    int value;  // -1: the ROM byte
+  } reads[] = {
+      {0x00, 0xFFEA, 0x34}, {0x00, 0xFFEB, 0x12}, {0x00, 0xFFEE, 0x78}, {0x00, 0xFFEF, 0x56},
+      {0x00, 0xFFE9, -1},   {0x00, 0xFFEC, -1},   {0x00, 0xFFED, -1},   {0x00, 0xFFF0, -1},
+      {0x00, 0xFFFE, -1},   {0x00, 0x9000, -1},   {0x00, 0xC123, -1},   {0x80, 0xFFEE, -1},
+      {0x80, 0xFFEA, -1},
+  };
+  for (const auto &r : reads) {
+    SCOPED_TRACE(testing::Message() << std::hex << int(r.bank) << ":" << r.addr);
+    uint32_t offset = (r.bank & 0x80 ? 0x200000u : 0u) | (r.addr & 0x7FFFu);
+    uint8_t want = r.value >= 0 ? (uint8_t)r.value : rom[offset];
+    EXPECT_EQ(sa1_cpu_read(s, r.bank, r.addr, 0), want);
+  }
+}
+
 // The SA-1 runs 2 master cycles per cycle of its own: a loop of NOPs (2 cycles each) and a BRA
 // back (3 cycles) over 4,000 master cycles after reset release runs a known count, and its clock
 // stands where its instructions took it.

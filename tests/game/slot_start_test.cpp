@@ -58,6 +58,8 @@ TEST_F(SlotStartTest, GridOfBothRaceTypesForEveryMachine) {
       SetUp();
       choose(in);
       gh_poke(0x7E001D, {0xD1});
+      gh_poke(0x7E1139, {0xEB});  // slot 4's machine byte, cleared by the routine
+      gh_poke(0x7E1129, {0xEA});  // the byte 16 below it, not the routine's
       run(m);
       expect_cells(model(in, 0));
       expect_exit(m);
@@ -71,6 +73,7 @@ TEST_F(SlotStartTest, GridOfBothRaceTypesForEveryMachine) {
         }
       }
       EXPECT_EQ(gh_peek(0x7E0B0B), 0xE9) << "slot 5 apart from its status";
+      EXPECT_EQ(gh_peek(0x7E1129), 0xEA);
       EXPECT_EQ(gh_peek(0x7E10A8), 0xE7);
       EXPECT_EQ(gh_peek(0x7E10B7), 0xE8);
       // The direction pass: entries 0-254 from point i and its predecessor; $16FF = DP $1D.

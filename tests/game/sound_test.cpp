@@ -1,5 +1,7 @@
 // The sound port writer in the NMI, the sound requests, and the scheduler's one pass per NMI.
+#include "game/routines.h"
 #include "tests/game/game_fixture.h"
+#include "tests/game/long_call.h"
 
 // Port p's value in each of `frames` serviced NMIs.
 static std::vector<int> port_over_frames(int p, int frames) {
@@ -88,7 +90,8 @@ TEST_F(ServiceTest, EngineRevOutsideRaces) {
 }
 
 // The vehicle's step comes from $00:FA79 by vehicle_choice and then $02:CA37 by the 8-bit
-// index (speed >> 7) + that byte + bit 15 of the speed; the 16-bit sum may wrap.
+// index (speed >> 7) + that byte + bit 15 of the speed; the 16-bit sum may wrap. Only the speed
+// word and the pitch byte change; S, D, DB and P come back as they were.
 TEST_F(ServiceTest, EngineRevUpReadsTheVehicleTables) {
   gh_put(0x00, 0xFA79, {0x11, 0x22, 0x33, 0x44, 0x55});
   for (int i = 0; i < 256; i++) gh_put_byte(0x02, (uint16_t)(0xCA37 + i), (uint8_t)((i & 0x3F) + 1));
@@ -100,16 +103,41 @@ TEST_F(ServiceTest, EngineRevUpReadsTheVehicleTables) {
   } rows[] = {
       // i = 3 + $44 = $47: step 8
       {"vehicle 3", 3, 0x0180, 0x0188, 0x0C},
+      // Bit 7 of the speed clear: $0240 >> 7 = 4, i = 4 + $33 = $37: step $38; $0278 / 32 = $13
+      {"speed bit 7 clear", 2, 0x0240, 0x0278, 0x13},
       // i = $FF + $22 + 1 (bit 15) = $22: step $23; $FFF0 + $23 wraps to $0013, pitch 0 -> 1
       {"bit 15 enters the index", 1, 0xFFF0, 0x0013, 1},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.name);
     gh_poke(0x7E0052, {r.vehicle});
-    gh_poke(0x7E0B20, {(uint8_t)r.speed_before, (uint8_t)(r.speed_before >> 8)});
-    run_code({0xA9, 0x80, 0x20, 0x1C, 0xFA, 0x60});  // LDA #$80; JSR $FA1C; RTS
+    gh_poke(0x7E0B1F, {0xA5, (uint8_t)r.speed_before, (uint8_t)(r.speed_before >> 8), 0x5A});
+    gh_poke(0x7E0046, {0xC3, 0x7F, 0x3C});
+    g_cpu.a = 0x6D80;  // B held, Y not
+    g_cpu.d = 0x0000;
+    g_cpu.db = 0x00;
+    g_cpu.flag_c = 1;
+    g_cpu.flag_v = 1;
+    set_mx(1, 1);
+    uint16_t s = g_cpu.s;
+    {
+      GhStateGuard g;
+      cycles_of(bank_00_FA1C_M1X1);
+      g.expect_only({gh_wram(0x7E0B20, 0x7E0B21), gh_wram(0x7E0047)});
+    }
     EXPECT_EQ(gh_peek16(0x7E0B20), r.speed_after);
     EXPECT_EQ(gh_peek(0x7E0047), r.pitch);
+    EXPECT_EQ(gh_peek(0x7E0B1F), 0xA5);
+    EXPECT_EQ(gh_peek(0x7E0B22), 0x5A);
+    EXPECT_EQ(gh_peek(0x7E0046), 0xC3);
+    EXPECT_EQ(gh_peek(0x7E0048), 0x3C);
+    EXPECT_EQ(g_cpu.s, s);
+    EXPECT_EQ(g_cpu.d, 0x0000);
+    EXPECT_EQ(g_cpu.db, 0x00);
+    EXPECT_EQ(g_cpu.flag_m, 1) << "P restored";
+    EXPECT_EQ(g_cpu.flag_x, 1);
+    EXPECT_EQ(g_cpu.flag_c, 1);
+    EXPECT_EQ(g_cpu.flag_v, 1);
   }
 }
 

@@ -256,6 +256,81 @@ TEST(HostMeshBuilder, RestRotationsComeFromEachLimbsRecord) {
   host_mesh_free(m);
 }
 
+// The limb callback sees every limb in the limb order and may change its display list,
+// translation and rotation; its answer is the visibility, and a display list outside
+// -1..count-1 after it becomes -1. Limb 0 (display list 0) sits at (1, 2, 3); its child, limb 1
+// (display list 1 of 2), at its origin.
+struct LimbOverride {
+  int display_list;  // kKeep leaves it
+  int visibility;
+  bool move;
+  std::vector<int> seen;
+  static constexpr int kKeep = 99;
+};
+int override_limb_one(void *user, int limb, int *display_list, float translation[3], float rotation[3]) {
+  LimbOverride *o = (LimbOverride *)user;
+  o->seen.push_back(limb);
+  if (limb != 1) return 1;
+  if (o->display_list != LimbOverride::kKeep) *display_list = o->display_list;
+  if (o->move) {
+    translation[0] = 7, translation[1] = 8, translation[2] = 9;
+    rotation[0] = 0, rotation[1] = 0, rotation[2] = 90;
+  }
+  return o->visibility;
+}
+
+TEST(HostMeshBuilder, LimbCallbackOverridesEachLimb) {
+  HostMeshBuilder *b = host_mesh_builder_create();
+  host_mesh_builder_add_material(b, 0, -1, nullptr, nullptr);
+  HostMeshVertex v0 = vtx(0, 0, 1, 0, 0), v1 = vtx(1, 0, 1, 0, 0), v2 = vtx(0, 1, 1, 0, 0);
+  host_mesh_builder_begin_display_list(b, "a");
+  host_mesh_builder_add_triangle(b, 0, &v0, &v1, &v2);
+  host_mesh_builder_begin_display_list(b, "b");
+  host_mesh_builder_add_triangle(b, 0, &v0, &v2, &v1);
+  host_mesh_builder_add_limb(b, -1, 0, 1, 2, 3, 0, 0, 0);
+  host_mesh_builder_add_limb(b, 0, 1, 0, 0, 0, 0, 0, 0);
+  HostMesh *m = build_and_load(b);
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->display_list_count, 2u);
+  const struct {
+    const char *what;
+    int display_list, visibility;
+    bool move;
+    int want_list, want_visible;
+    float origin[3];
+  } cases[] = {
+      {"the other display list", 0, 1, false, 0, 1, {1, 2, 3}},
+      {"hidden by its answer", LimbOverride::kKeep, 0, false, 1, 0, {1, 2, 3}},
+      {"the count: one past the end", 2, 1, false, -1, 0, {1, 2, 3}},
+      {"below -1", -2, 1, false, -1, 0, {1, 2, 3}},
+      {"-1 stays", -1, 1, false, -1, 0, {1, 2, 3}},
+      {"moved and turned", LimbOverride::kKeep, 1, true, 1, 1, {8, 10, 12}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    LimbOverride o = {c.display_list, c.visibility, c.move, {}};
+    HostMeshDrawParams p;
+    host_mesh_draw_params_init(&p);
+    p.mesh = m;
+    p.limb_callback = override_limb_one;
+    p.limb_user = &o;
+    HostMeshLimbMatrix mats[2];
+    ASSERT_EQ(host_mesh_pose_matrix(&p, mats), 1);
+    EXPECT_EQ(o.seen, (std::vector<int>{0, 1}));
+    EXPECT_EQ(mats[0].display_list, 0);
+    EXPECT_EQ(mats[0].visible, 1);
+    EXPECT_EQ(mats[1].display_list, c.want_list);
+    EXPECT_EQ(mats[1].visible, c.want_visible);
+    EXPECT_NEAR(mats[1].m[3], c.origin[0], 1e-6);
+    EXPECT_NEAR(mats[1].m[7], c.origin[1], 1e-6);
+    EXPECT_NEAR(mats[1].m[11], c.origin[2], 1e-6);
+    // Rz(90) turns the x axis onto y.
+    EXPECT_NEAR(mats[1].m[0], c.move ? 0.0f : 1.0f, 1e-6);
+    EXPECT_NEAR(mats[1].m[4], c.move ? 1.0f : 0.0f, 1e-6);
+  }
+  host_mesh_free(m);
+}
+
 // ---- the loader's refusals, in order ----
 void put32(std::vector<uint8_t> &b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; i++) b[at + i] = (uint8_t)(v >> (8 * i));
@@ -501,6 +576,43 @@ TEST(HostMeshDraw, BlendOverThePicture) {
   // writes it opaque, so the full texel shows.
   EXPECT_EQ(pic.at(0, 0), 0xFF100000u);
   host_mesh_free(m);
+}
+
+// A blended or additive material over samples nothing covers yet writes its alpha as
+// alpha x 255 + 0.5, truncated, and the resolve blends the picture by it: white at alpha a over
+// black gives a in every channel. Alpha 0 writes nothing; colour_mult's alpha of 0.5 on an
+// opaque material gives 127.5 + 0.5, so 128.
+TEST(HostMeshDraw, TransparentWriteKeepsTheMaterialsAlpha) {
+  const struct {
+    uint32_t flags;
+    uint8_t alpha;
+    uint32_t pixel;
+    int written;
+    bool half_mult = false;
+  } cases[] = {
+      {kHostMeshBlend, 128, 0xFF808080u, 1},    {kHostMeshBlend, 1, 0xFF010101u, 1},
+      {kHostMeshBlend, 254, 0xFFFEFEFEu, 1},    {kHostMeshAdditive, 128, 0xFF808080u, 1},
+      {kHostMeshAdditive, 77, 0xFF4D4D4Du, 1},  {kHostMeshBlend, 0, 0xFF000000u, 0},
+      {kHostMeshBlend, 255, 0xFF808080u, 1, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.flags << " alpha " << std::dec << int(c.alpha)
+                                    << (c.half_mult ? " at half" : ""));
+    const uint8_t white[4] = {255, 255, 255, c.alpha};
+    HostMeshBuilder *b = host_mesh_builder_create();
+    int mat = host_mesh_builder_add_material(b, kHostMeshMulAlpha1 | c.flags, -1, white, nullptr);
+    host_mesh_builder_begin_display_list(b, "q");
+    add_quad(b, (uint32_t)mat, 0, 0, 8, 8, 5, 0, 0);
+    host_mesh_builder_add_limb(b, -1, 0, 0, 0, 0, 0, 0, 0);
+    HostMesh *m = build_and_load(b);
+    ASSERT_NE(m, nullptr);
+    Picture pic(8, 8, 0xFF000000);
+    void (*half)(HostMeshDrawParams *) = [](HostMeshDrawParams *p) { p->colour_mult[3] = 0.5f; };
+    int written = draw(m, &pic, c.half_mult ? half : nullptr);
+    EXPECT_EQ(written, c.written ? 64 : 0);
+    EXPECT_EQ(pic.at(5, 2), c.pixel) << "off the shared diagonal";
+    host_mesh_free(m);
+  }
 }
 
 // Lit shading: intensity = ambient + diffuse x max(0, the normal's cosine to the light), here

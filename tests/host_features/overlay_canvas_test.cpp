@@ -121,6 +121,38 @@ TEST(OverlayCanvas, TextUsesUpperCaseGlyphsAndQuestionMarks) {
   EXPECT_EQ(none.count(kInk), 0);
 }
 
+// Text that starts left of the canvas draws the columns that fall inside it: "*" has its only
+// column-7 pixel in row 3, so with the glyph's last column alone inside, that one square shows.
+TEST(OverlayCanvas, TextPartlyLeftOfTheCanvasDrawsItsInsideColumns) {
+  ASSERT_EQ(font8x8_glyph('*')[3], 0xFF);
+  for (int k = 0; k < 8; k++) ASSERT_EQ(font8x8_glyph('*')[k] & 0x80, k == 3 ? 0x80 : 0) << k;
+  const struct {
+    const char *text;
+    int x, scale;
+    int squares;  // ink pixels: the last column's one square
+  } cases[] = {
+      {"*", -7, 1, 1},
+      {"*", -14, 2, 4},
+      {"*", -21, 3, 9},
+      {"**", -15, 1, 1},  // the first glyph wholly outside, the second's last column inside
+      {"*", -8, 1, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.text << " at " << c.x << " scale " << c.scale);
+    Canvas cv(16, 32);
+    snes_ovl_draw_text(cv.px.data(), cv.w, cv.h, c.x, 4, c.text, kInk, c.scale);
+    EXPECT_EQ(cv.count(kInk), c.squares);
+    if (c.squares) {
+      int x0, y0, x1, y1;
+      cv.bounds(kInk, &x0, &y0, &x1, &y1);
+      EXPECT_EQ(x0, 0);
+      EXPECT_EQ(x1, c.scale - 1);
+      EXPECT_EQ(y0, 4 + 3 * c.scale);
+      EXPECT_EQ(y1, 4 + 4 * c.scale - 1);
+    }
+  }
+}
+
 TEST(OverlayCanvas, ButtonIsARingAroundADarkDiscWithItsLetter) {
   Canvas cv(24, 24);
   snes_ovl_draw_button(cv.px.data(), cv.w, cv.h, 2, 2, 'A', kInk);
@@ -149,6 +181,8 @@ TEST(OverlayCanvas, PanelCopyBlendsBySourceAlpha) {
       {0x00123456u, 0xFF808080u, 0xFF808080u},  // alpha 0 keeps the destination
       {0xFF123456u, 0x00808080u, 0xFF123456u},  // alpha 255 replaces it
       {0x40FF0000u, 0xFF0000FFu, 0xFF4000BFu},
+      {0xFE000000u, 0xFFFFFFFFu, 0xFF010101u},  // alpha 254 still blends: floor(255 x 1 / 255)
+      {0x01FFFFFFu, 0xFF000000u, 0xFF010101u},  // alpha 1: floor(255 x 1 / 255)
   };
   for (const Case &c : cases) {
     uint32_t dst = c.dst;

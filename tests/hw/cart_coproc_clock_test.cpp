@@ -1,6 +1,8 @@
 // The coprocessors' clock models: remainders carry, repeated syncs run nothing, guards hold.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "coproc/coproc_clock.h"
 
 namespace {
@@ -9,12 +11,15 @@ struct FakeChip {
   int steps = 0;
   int cycles_per_step = 1;
   CoprocFracClock *nested = nullptr;
+  std::vector<int> nested_results;  // what each nested sync answered
 };
 
 int fake_step(void *p) {
   FakeChip *chip = (FakeChip *)p;
   chip->steps++;
-  if (chip->nested) coproc_frac_clock_sync(chip->nested, 1u << 30, 7600000, fake_step, chip, nullptr, nullptr);
+  if (chip->nested)
+    chip->nested_results.push_back(
+        coproc_frac_clock_sync(chip->nested, 1u << 30, 7600000, fake_step, chip, nullptr, nullptr));
   return chip->cycles_per_step;
 }
 
@@ -56,8 +61,11 @@ TEST(CoprocClock, FractionalSyncRunsPendingCyclesAndNeverBackwards) {
   CoprocFracClock c2 = {};
   FakeChip nested;
   nested.nested = &c2;
-  coproc_frac_clock_sync(&c2, 1000, 7600000, fake_step, &nested, nullptr, nullptr);
-  EXPECT_EQ(nested.steps, (int)(1000ull * 7600000 / kCoprocMasterHz));
+  EXPECT_EQ(coproc_frac_clock_sync(&c2, 1000, 7600000, fake_step, &nested, nullptr, nullptr), 1);
+  const int owed = (int)(1000ull * 7600000 / kCoprocMasterHz);
+  EXPECT_EQ(nested.steps, owed);
+  EXPECT_EQ(nested.nested_results, std::vector<int>(owed, 1)) << "each nested sync answers 1 at once";
+  EXPECT_EQ(c2.mark, 1000u) << "the nested time moved nothing";
 }
 
 TEST(CoprocClock, FractionalGuardDropsPendingAndReportsOnce) {
