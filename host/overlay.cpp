@@ -331,7 +331,7 @@ static int button_code(uint8_t button) {
 
 static bool handle_key(HovraRuntimeUiContext *ctx, const SDL_KeyboardEvent &k) {
   const bool open = zevaze_runtime_ui_is_open(ctx->ui);
-  if (k.scancode == kHovraScreenshotScancode) {
+  if ((int)k.scancode == kHovraScreenshotScancode) {
     const SDL_Keymod blocking = SDL_KMOD_SHIFT | SDL_KMOD_CTRL | SDL_KMOD_ALT | SDL_KMOD_GUI;
     if (k.down && !k.repeat && !(k.mod & blocking)) ctx->screenshot_requested = true;
     return true;
