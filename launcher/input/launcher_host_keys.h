@@ -16,8 +16,8 @@ extern "C" {
 #endif
 
 // Why `scancode` cannot be page input `input` (Up ... Select) of player 1 or 2: 1 with the
-// sentence the page shows in `why` (capacity cap), e.g. "F12 cannot be Player 1's A button: it
-// is the key for screenshots."; 0 when the key is free.
+// sentence the page shows in `why` (capacity cap), e.g. "F12 cannot be the key for Player 1's
+// A button: it is the key for screenshots."; 0 when the key is free.
 int launcher_host_keys_refuse_button(const launcher_model *model, int player, int input,
                                      int32_t scancode, char *why, size_t cap);
 
