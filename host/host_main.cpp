@@ -300,6 +300,7 @@ int HovraMain(int argc, char **argv) {
   HovraKeyNamesUseSdl();
   HovraKeyBindsDefaults(g_hovra_key_bind_table, kHovraKeyBindTableSize);
   HovraKeyBindsLoadReporting("keybinds.ini", g_hovra_key_bind_table, kHovraKeyBindTableSize);
+  HovraKeyConflictsReport("config.ini", settings.Player1Source == 1);
   if (settings.Player1Source == 2) HovraOpenGamepad();
 
   int win_w, win_h;

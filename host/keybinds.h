@@ -2,6 +2,7 @@
 // KeyMap, key DisplayPerf). Key names are resolved through g_hovra_key_names
 // (base/keynames.h). Main thread only.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 #include "base/keybind_buttons.h"
@@ -54,3 +55,20 @@ int HovraKeyBindsPrepare(const char *path);
 // The FPS hotkey of config.ini (last DisplayPerf line of KeyMap; "Ctrl+", "Alt+" and "Shift+"
 // prefixes in any order and case). Default: "F" without modifiers, also for a missing file.
 HovraFpsHotkey HovraFpsHotkeyLoad(const char *path);
+
+// Start-up's note on keys that serve two uses. A keybinds.ini or config.ini written by hand (or
+// by an older launcher) may put a game button of player 1 on a key the host keeps for itself
+// (base/host_keys.h: F1, F12, Escape), or the FPS hotkey on such a key or on a game button's
+// key. Such files are loaded as they are; start-up names each such key once.
+//
+// HovraKeyConflictsDescribe writes one line per key that serves two or more uses, e.g.
+// "[Keybinds] F12 serves two uses: screenshots and player 1's A button (keybinds.ini). Choose
+// another key for one of them in the launcher.\n", to out (capacity cap, always terminated
+// when cap > 0). `table` is player 1's key-bind table (count entries), whose buttons count only
+// when player 1 plays on the keyboard; fps_scancode is the FPS hotkey's key (0: none) and
+// fps_text its config.ini value. Returns the number of keys named.
+int HovraKeyConflictsDescribe(const int32_t *table, int count, int player1_keyboard,
+                              int fps_scancode, const char *fps_text, char *out, size_t cap);
+// Describes g_hovra_key_bind_table and the FPS hotkey of config_path on standard error. Uses
+// SDL's keyboard map for the hotkey's key (after SDL_Init).
+void HovraKeyConflictsReport(const char *config_path, int player1_keyboard);

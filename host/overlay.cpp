@@ -14,6 +14,7 @@
 
 #include <SDL3/SDL.h>
 
+#include "base/host_keys.h"
 #include "host/keybinds.h"
 #include "imgui.h"
 #include "imgui_impl_sdl3.h"
@@ -296,12 +297,17 @@ static uint16_t paired_mods(SDL_Keymod mod) {
   return m;
 }
 
+static_assert((int)kHovraMenuScancode == (int)SDL_SCANCODE_F1 &&
+                  (int)kHovraScreenshotScancode == (int)SDL_SCANCODE_F12 &&
+                  (int)kHovraQuitScancode == (int)SDL_SCANCODE_ESCAPE,
+              "the host's keys are SDL scancodes");
+
 static int key_code(SDL_Scancode sc) {
   switch (sc) {
     case SDL_SCANCODE_RETURN: return ZEVAZE_RUNTIME_UI_INPUT_ACCEPT;
-    case SDL_SCANCODE_ESCAPE:
+    case kHovraQuitScancode:
     case SDL_SCANCODE_BACKSPACE: return ZEVAZE_RUNTIME_UI_INPUT_BACK;
-    case SDL_SCANCODE_F1: return ZEVAZE_RUNTIME_UI_INPUT_MENU;
+    case kHovraMenuScancode: return ZEVAZE_RUNTIME_UI_INPUT_MENU;
     case SDL_SCANCODE_RIGHT: return ZEVAZE_RUNTIME_UI_INPUT_RIGHT;
     case SDL_SCANCODE_LEFT: return ZEVAZE_RUNTIME_UI_INPUT_LEFT;
     case SDL_SCANCODE_DOWN: return ZEVAZE_RUNTIME_UI_INPUT_DOWN;
@@ -325,12 +331,14 @@ static int button_code(uint8_t button) {
 
 static bool handle_key(HovraRuntimeUiContext *ctx, const SDL_KeyboardEvent &k) {
   const bool open = zevaze_runtime_ui_is_open(ctx->ui);
-  if (k.scancode == SDL_SCANCODE_F12) {
+  if ((int)k.scancode == kHovraScreenshotScancode) {
     const SDL_Keymod blocking = SDL_KMOD_SHIFT | SDL_KMOD_CTRL | SDL_KMOD_ALT | SDL_KMOD_GUI;
     if (k.down && !k.repeat && !(k.mod & blocking)) ctx->screenshot_requested = true;
     return true;
   }
-  if (!open && k.scancode != SDL_SCANCODE_F1 && ctx->fps_hotkey.key != 0 &&
+  // The FPS hotkey never takes a key the host keeps (the launcher refuses such a pair; one
+  // already in config.ini is named at start-up and does what the host key does).
+  if (!open && !HovraHostKeyOf(k.scancode) && ctx->fps_hotkey.key != 0 &&
       (int32_t)k.key == ctx->fps_hotkey.key && !(k.mod & SDL_KMOD_GUI) &&
       paired_mods(k.mod) == ctx->fps_hotkey.mods) {
     if (k.down && !k.repeat) {

@@ -1,11 +1,14 @@
 // The binding-capture path of the launcher's event loop: while the controller, hotkey or
 // camera pages wait for "press a key" or "press a button", raw events come here instead of
 // going to the interface. The first matching row of the table below wins; an event that
-// matches none is dropped.
+// matches none is dropped. A key the game's host keeps for itself (launcher_host_keys.h) is
+// refused before it reaches a store: the capture ends, nothing is written and the page's
+// message line says which use holds the key.
 #include <string.h>
 
 #include "launcher/app/launcher_app.h"
 #include "launcher/app/launcher_services.h"
+#include "launcher/input/launcher_host_keys.h"
 #include "launcher/input/launcher_pads.h"
 
 const launcher_capture_ops kLauncherCaptureOps = {
@@ -47,6 +50,20 @@ void finish(launcher_model *m) {
 
 bool is_pad_event(int kind) {
   return kind == LAUNCHER_EV_PAD_AXIS || kind == LAUNCHER_EV_PAD_DOWN || kind == LAUNCHER_EV_PAD_UP;
+}
+
+// The text of the last refusal, so that the next key taken clears it from the message line
+// (and leaves any other message there alone).
+char g_refusal[sizeof launcher_model::message];
+
+void show_refusal(launcher_model *m, const char *why) {
+  launcher_copy_text(m->message, sizeof m->message, why);
+  launcher_copy_text(g_refusal, sizeof g_refusal, m->message);
+}
+
+void clear_refusal(launcher_model *m) {
+  if (g_refusal[0] && strcmp(m->message, g_refusal) == 0) m->message[0] = 0;
+  g_refusal[0] = 0;
 }
 
 int popcount(uint32_t v) {
@@ -131,6 +148,13 @@ int key_capture(launcher_model *m, const launcher_capture_event *e) {
     if (is_psx(m)) ops().set_button_slot(m, player, index, slot, e->scancode);
     else ops().set_field(m, player, index, slot, 1, e->scancode);
   } else {
+    char why[sizeof m->message];
+    if (launcher_host_keys_refuse_button(m, player, index, e->scancode, why, sizeof why)) {
+      show_refusal(m, why);
+      launcher_model_cancel_capture(m);
+      return 1;
+    }
+    clear_refusal(m);
     ops().set_button(m, player, index, e->scancode);
   }
   finish(m);
@@ -160,6 +184,14 @@ int launcher_capture_handle(launcher_model *m, const launcher_capture_event *e) 
   if (m->hotkey_capture && !m->capturing) {
     if (e->kind != LAUNCHER_EV_KEY_DOWN) return 0;
     if (e->scancode >= kFirstModifierScancode && e->scancode <= kLastModifierScancode) return 0;
+    char why[sizeof m->message];
+    if (launcher_host_keys_refuse_hotkey(m, m->hotkey_index, e->scancode, e->keycode, e->modifiers,
+                                         why, sizeof why)) {
+      show_refusal(m, why);
+      launcher_model_cancel_hk_capture(m);
+      return 1;
+    }
+    clear_refusal(m);
     ops().set_hotkey(m, m->hotkey_index, e->keycode, e->modifiers);
     launcher_model_cancel_hk_capture(m);
     return 1;

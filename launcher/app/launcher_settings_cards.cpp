@@ -204,6 +204,8 @@ void launcher_panel_hotkeys_draw(launcher_model *m, const launcher_theme *th) {
     row("Quit Game", "Esc (with settings closed)");
     ImGui::EndTable();
   }
+  // A refused or failed FPS key says why here, where it was pressed.
+  if (m->message[0]) ImGui::TextColored(v4(th->warn), "%s", m->message);
   ImGui::Spacing();
   ImGui::TextWrapped("%s", "Gamepad: Select + Start opens settings. Screenshots can also be taken "
                            "from System in the in-game settings.");

@@ -1,3 +1,6 @@
+#include <string.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -169,3 +172,86 @@ TEST(KeyNames, HostStartUpInstallsSdlLookupsWhenSdlIsPresent) {
 #endif
   g_hovra_key_names = before;
 }
+
+namespace {
+
+// Player 1's table from keybinds.ini lines over the defaults.
+std::vector<int32_t> Player1(const std::string &lines) {
+  return Load("[player1]\n" + lines);
+}
+
+std::string Conflicts(const std::vector<int32_t> &table, bool keyboard, int fps_scancode,
+                      const char *fps_text) {
+  char out[1024];
+  const int named = HovraKeyConflictsDescribe(table.data(), (int)table.size(), keyboard,
+                                              fps_scancode, fps_text, out, sizeof out);
+  std::string s = out;
+  EXPECT_EQ(named, (int)std::count(s.begin(), s.end(), '\n')) << s;
+  return s;
+}
+
+enum { kF = 9, kF1 = 58, kF12 = 69, kEscape = 41 };
+
+TEST_F(KeyBindsTest, StartUpNamesEveryKeyThatServesTwoUses) {
+  const char *const tail = ". Choose another key for one of them in the launcher.\n";
+  struct Case {
+    const char *what, *lines;
+    bool keyboard;
+    int fps;
+    const char *fps_text, *said;
+  } cases[] = {
+      {"the defaults", "", true, kF, "F", ""},
+      {"two buttons on one key", "a = Z\n", true, kF, "F", ""},
+      {"a button on F12", "a = F12\n", true, kF, "F",
+       "[Keybinds] F12 serves two uses: screenshots and player 1's A button (keybinds.ini)"},
+      {"two buttons on F1", "b = F1\nstart = F1\n", true, kF, "F",
+       "[Keybinds] F1 serves two uses: the in-game menu and player 1's B and Start buttons (keybinds.ini)"},
+      {"Select on Escape", "select = Escape\n", true, kF, "F",
+       "[Keybinds] Escape serves two uses: quitting the game and player 1's Select button (keybinds.ini)"},
+      {"a button on the readout's key", "up = F\n", true, kF, "Ctrl+F",
+       "[Keybinds] F serves two uses: the FPS readout (DisplayPerf = Ctrl+F in config.ini) and "
+       "player 1's Up button (keybinds.ini)"},
+      {"the readout on F1", "", true, kF1, "F1",
+       "[Keybinds] F1 serves two uses: the in-game menu and the FPS readout (DisplayPerf = F1 in config.ini)"},
+      {"the readout and a button on F12", "a = F12\n", true, kF12, "F12",
+       "[Keybinds] F12 serves three uses: screenshots, the FPS readout (DisplayPerf = F12 in "
+       "config.ini) and player 1's A button (keybinds.ini)"},
+      {"buttons count only on the keyboard", "a = F12\nup = F\n", false, kF, "F", ""},
+      {"the readout on F1 counts on a gamepad too", "", false, kF1, "F1",
+       "[Keybinds] F1 serves two uses: the in-game menu and the FPS readout (DisplayPerf = F1 in config.ini)"},
+      {"no readout key", "a = F12\n", true, 0, "", 
+       "[Keybinds] F12 serves two uses: screenshots and player 1's A button (keybinds.ini)"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Conflicts(Player1(c.lines), c.keyboard, c.fps, c.fps_text),
+              c.said[0] ? std::string(c.said) + tail : "");
+  }
+  // Two keys, one line each, in the order F1, F12, Escape, the readout's key.
+  const std::string two = Conflicts(Player1("a = Escape\nb = F1\n"), true, kF, "F");
+  EXPECT_EQ(two.find("[Keybinds] F1 "), 0u) << two;
+  EXPECT_NE(two.find("\n[Keybinds] Escape "), std::string::npos) << two;
+  // A short buffer is cut, not overrun.
+  char small[24];
+  const std::vector<int32_t> t = Player1("a = F12\n");
+  EXPECT_EQ(HovraKeyConflictsDescribe(t.data(), (int)t.size(), 1, 0, "", small, sizeof small), 1);
+  EXPECT_EQ(strlen(small), sizeof small - 1);
+}
+
+TEST_F(KeyBindsTest, StartUpReadsTheReadoutKeyFromConfigIni) {
+  HovraKeyBindsDefaults(g_hovra_key_bind_table, kHovraKeyBindTableSize);
+  WriteText("config.ini", "[KeyMap]\nDisplayPerf = Shift+X\n");  // X is player 1's A
+  testing::internal::CaptureStderr();
+  HovraKeyConflictsReport("config.ini", 1);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "[Keybinds] X serves two uses: the FPS readout (DisplayPerf = Shift+X in config.ini) "
+                 "and player 1's A button (keybinds.ini). Choose another key for one of them in "
+                 "the launcher.\n");
+  WriteText("config.ini", "[KeyMap]\nDisplayPerf = G\n");
+  testing::internal::CaptureStderr();
+  HovraKeyConflictsReport("config.ini", 1);
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "");
+}
+
+}  // namespace

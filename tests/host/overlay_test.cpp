@@ -442,6 +442,33 @@ TEST_F(OverlayTest, KeysAndButtonsReachTheMenuOrTheGame) {
   EXPECT_FALSE(SDL_AudioStreamDevicePaused(stream));
 }
 
+// A config.ini that puts the readout on a key the host keeps is loaded as it is, and the host's
+// own use of the key goes on: the menu, the screenshot, Escape left to quit the game.
+TEST_F(OverlayTest, TheHostsKeysKeepTheirUseUnderTheReadoutHotkey) {
+  struct Case {
+    const char *display_perf;
+    SDL_Scancode key;
+    bool consumed, screenshot, opens;
+  } cases[] = {
+      {"F1", SDL_SCANCODE_F1, true, false, true},
+      {"F12", SDL_SCANCODE_F12, true, true, false},
+      {"Escape", SDL_SCANCODE_ESCAPE, false, false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.display_perf);
+    WriteText("config.ini", std::string("[KeyMap]\nDisplayPerf=") + c.display_perf + "\n");
+    make_overlay();
+    const int fps = settings.ShowFPS;
+    const SDL_Event e = key(c.key, true);
+    EXPECT_EQ(HovraRuntimeUiHandleEvent(menu, &e), c.consumed);
+    EXPECT_EQ(HovraRuntimeUiTakeScreenshotRequest(menu), c.screenshot);
+    EXPECT_EQ(HovraRuntimeUiIsOpen(menu), c.opens);
+    EXPECT_EQ(settings.ShowFPS, fps);
+  }
+  HovraRuntimeUiDestroy(menu);
+  menu = nullptr;
+}
+
 TEST_F(OverlayTest, CallbacksStoreClampAndApplySettings) {
   struct Case {
     const char *id;
