@@ -299,15 +299,18 @@ void interp816_saveload(Interp816 *c, SnapshotSerializer *ser) {
 // [SECTION] Addressing modes
 // Each returns the 24-bit address of the operand's low byte and stores the address of its
 // high byte in *hi (16-bit wrap in bank 0 for direct page and stack, 24-bit carry
-// otherwise). `w` is 1 for stores and read-modify-writes (the X = 0 penalty of indexing).
+// otherwise). `w` is 1 for stores and read-modify-writes, 0 for reads.
 // ---------------------------------------------------------------------------------------
 
 static inline void dp_penalty(Interp816 *c) {
   if (R.d & 0xFF) CYC(1);
 }
 
+// The index cycle of abs,X, abs,Y and (dp),Y: a read pays it when base + index lies in
+// another page, and always with 16-bit index registers; a store or read-modify-write has it
+// in its base count, whatever the page and the width.
 static inline void index_penalty(Interp816 *c, uint32_t base, uint32_t eff, int w) {
-  if (((base ^ eff) & 0xFFFF00) || (w && !R.flag_x)) CYC(1);
+  if (!w && (((base ^ eff) & 0xFFFF00) || !R.flag_x)) CYC(1);
 }
 
 static inline uint32_t am_dp(Interp816 *c, uint32_t *hi) {
