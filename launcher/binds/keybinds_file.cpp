@@ -19,7 +19,7 @@ namespace {
 
 const char kFileName[] = "keybinds.ini";
 // The reader takes lines of at most this many characters, as the game's reader does.
-const size_t kMaxLine = 255;
+const size_t kMaxLine = kHovraKeybindsMaxLine;
 const size_t kMaxFileBytes = 64u << 20;
 // A path as the messages give it: the working folder, "/", the store's path.
 const size_t kShownPathSize = 4096 + kKeybindsPathSize + 1;
@@ -144,7 +144,7 @@ void read_text(const KeybindsStore *s, const char *path, const char *text, size_
   bool in_section = false;  // under any header, a player's or another
   while (HovraTextNextLine(text, size, &pos, &line)) {
     r.line++;
-    if (line.length > kMaxLine) {
+    if (HovraIniLineOver(line.start, line.length, kMaxLine)) {
       note(&r, "the line is longer than %zu characters; it is ignored.", kMaxLine);
       continue;
     }
