@@ -388,10 +388,10 @@ static const char *page_fault(const uint8_t *data, size_t size) {
   if (size != kHovraSaveSize) return "size";
   uint8_t bytes[kHovraSignatureSize];
   const uint8_t *reference = g_reference_source(bytes);
+  if (!HovraRecordsLegacyValid(data, reference ? reference : data)) return "battery";
   const int result = decode_result_of(data);
   if (result == 3) return "newer";
   if (result == 2 || (result == 0 && !area_blank(data + kHovraExtensionOffset, kHovraExtensionSize))) return "records";
-  if (!HovraRecordsLegacyValid(data, reference ? reference : data)) return "battery";
   return NULL;
 }
 
