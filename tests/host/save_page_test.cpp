@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "base/rom_hash.h"
+#include "host/host_app.h"
 #include "host/records_codec.h"
 #include "host/save_file.h"
 #include "host_fixture.h"
 #include "records_fixture.h"
+#include "support/host_fixture_rom.h"
 
 namespace {
 
@@ -213,6 +216,28 @@ TEST_F(SavePageTest, WithoutAReferenceTheSaveMustAgreeWithItself) {
   // Clear keeps that save as the backup: it is clean by the same rule.
   EXPECT_EQ(HovraClearSave(msg, sizeof msg), 1) << msg;
   EXPECT_TRUE(ReadText("saves/save.srm.bak") == other);
+}
+
+// While the launcher runs no ROM is loaded: the signature comes from the ROM file, and only from
+// one whose digest is the supported cartridge's.
+TEST_F(SavePageTest, ReferenceIsReadFromTheSupportedRomFile) {
+  std::vector<uint8_t> rom = host_fixture_rom();
+  uint8_t digest[32];
+  panekit_sha256_compute(rom.data(), rom.size(), digest);
+  HovraSetExpectedRomSha256ForTests(digest);
+  WriteText("game.sfc", Bytes(rom));
+  uint8_t out[kHovraSignatureSize];
+  ASSERT_EQ(HovraRomFileSignature("game.sfc", out), out);
+  EXPECT_EQ(memcmp(out, kHostFixtureSignature, sizeof out), 0);
+  // A copier header in front changes nothing.
+  WriteText("headed.sfc", std::string(512, '\0') + Bytes(rom));
+  ASSERT_EQ(HovraRomFileSignature("headed.sfc", out), out);
+  EXPECT_EQ(memcmp(out, kHostFixtureSignature, sizeof out), 0);
+  rom[0x100] ^= 1;
+  WriteText("other.sfc", Bytes(rom));
+  EXPECT_EQ(HovraRomFileSignature("other.sfc", out), nullptr) << "another cartridge";
+  EXPECT_EQ(HovraRomFileSignature("missing.sfc", out), nullptr);
+  HovraSetExpectedRomSha256ForTests(nullptr);
 }
 
 }  // namespace
