@@ -341,6 +341,20 @@ TEST_F(Cards, ClearAsksBeforeTheSaveGoes) {
     EXPECT_EQ(slurp(path("save.srm.bak")), a.clears ? bytes : "");
     EXPECT_TRUE(g_boxes.empty());
   }
+  // The Enter that pressed Clear (keyboard navigation) does not also answer the question.
+  write("save.srm", save);
+  frame();
+  ImGuiWindow *card = window_named("/game_");
+  ASSERT_NE(card, nullptr);
+  ImGui::GetIO().AddKeyEvent(ImGuiKey_Enter, true);
+  ImGui::ActivateItemByID(ImHashStr("Clear", 0, card->ID));
+  frame();
+  ImGui::GetIO().AddKeyEvent(ImGuiKey_Enter, false);
+  frame();
+  EXPECT_NE(window_named(question), nullptr) << "still asked";
+  EXPECT_EQ(slurp(path("save.srm")), bytes);
+  key(ImGuiKey_Escape);
+  EXPECT_EQ(window_named(question), nullptr);
 }
 
 TEST_F(Cards, SaveFolderChoiceFailureKeepsTheFolder) {
