@@ -130,11 +130,11 @@ int alias_scancode(HovraIniSpan value) {
 }
 
 // The game's line rules (the host's keybinds.ini reader): a leading byte-order mark is skipped,
-// lines over 255 characters and lines holding a NUL byte are skipped whole, '#' and ';' start
-// comments, section names compare without regard to case (blanks inside the brackets count),
-// "None" unbinds and a key name that is not known keeps the button's binding. Lines, keys and
-// values lose white space at both ends by keybinds_trim (isspace: form feed and vertical tab
-// too).
+// lines over 255 characters (the line end not counted) and lines holding a NUL byte are skipped
+// whole, '#' and ';' start comments, section names compare without regard to case (blanks
+// inside the brackets count), "None" unbinds and a key name that is not known keeps the
+// button's binding. Lines, keys and values lose white space at both ends by keybinds_trim
+// (isspace: form feed and vertical tab too).
 void read_text(const KeybindsStore *s, const char *path, const char *text, size_t size) {
   Reading r = {s, {0}, 0};
   if (s->report) shown_path(path, r.shown_path, sizeof r.shown_path);
