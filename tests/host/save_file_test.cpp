@@ -512,7 +512,7 @@ TEST_F(SaveFileTest, SavesFollowTheChosenFolder) {
 // tests run as root, who may write anywhere, so the write step is made to fail.)
 TEST_F(SaveFileTest, SelectRefusesAFolderThatCannotBeWritten) {
   ASSERT_EQ(mkdir("kept", 0755), 0);
-  ASSERT_EQ(mkdir("locked", 0555), 0);
+  ASSERT_EQ(mkdir("locked", 0755), 0);
   const std::string kept = dir_ + "/kept", locked = dir_ + "/locked";
   char msg[1024];
   ASSERT_EQ(HovraSaveLocationSelect(kept.c_str(), msg, sizeof msg), 1) << msg;
@@ -541,6 +541,7 @@ TEST_F(SaveFileTest, SelectRefusesAFolderThatCannotBeWritten) {
     unlink("locked/save.srm.write-test");
   }
   // Where the check can be made for real (not as root), the folder's own permissions refuse it.
+  ASSERT_EQ(chmod("locked", 0555), 0);
   if (geteuid() != 0) {
     EXPECT_EQ(HovraSaveLocationSelect(locked.c_str(), msg, sizeof msg), 0);
     EXPECT_EQ(std::string(msg), "Saves cannot be written in " + locked +
