@@ -66,8 +66,16 @@ int HovraIniKeyLine(HovraIniSpan line, HovraIniSpan *key, HovraIniSpan *value) {
   return 1;
 }
 
-int HovraIniLineTooLong(size_t length, int has_newline) {
-  return length + (has_newline ? 1 : 0) > (size_t)kHovraIniMaxLine;
+size_t HovraIniLineLength(const char *start, size_t length) {
+  return length && start[length - 1] == '\r' ? length - 1 : length;
+}
+
+int HovraIniLineOver(const char *start, size_t length, size_t limit) {
+  return HovraIniLineLength(start, length) > limit;
+}
+
+int HovraIniLineTooLong(const char *start, size_t length) {
+  return HovraIniLineOver(start, length, kHovraIniMaxLine);
 }
 
 // The length of the well-formed UTF-8 sequence of two to four bytes at s, or 0 (also for the

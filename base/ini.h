@@ -36,10 +36,18 @@ int HovraIniSectionHeader(HovraIniSpan line, HovraIniSpan *name);
 // around it removed) and the value (everything after the first "=", untrimmed), else 0.
 int HovraIniKeyLine(HovraIniSpan line, HovraIniSpan *key, HovraIniSpan *value);
 
-// The longest line the config.ini readers and writers take as a line of the file: 4,095
-// characters with its "\n" (the last line of a file, without one, as well).
-enum { kHovraIniMaxLine = 4095 };
-int HovraIniLineTooLong(size_t length, int has_newline);
+// Line limits, in characters of the line itself: its line end ("\n", "\r\n" or none at the end
+// of the file) never counts. config.ini lines of up to 4,095 characters are read and kept by its
+// readers and writers; the [Save] reader and rewriter take lines of up to 8,191; keybinds.ini
+// lines of up to 255.
+enum { kHovraIniMaxLine = 4095, kHovraIniSaveMaxLine = 8191, kHovraKeybindsMaxLine = 255 };
+// The characters of a line without its line end: start and length as a line reader gives them
+// (without the "\n"); a "\r" that ends them is the rest of a CRLF line end.
+size_t HovraIniLineLength(const char *start, size_t length);
+// 1 when the line has more than limit characters (HovraIniLineLength).
+int HovraIniLineOver(const char *start, size_t length, size_t limit);
+// 1 when the config.ini line has more than kHovraIniMaxLine characters.
+int HovraIniLineTooLong(const char *start, size_t length);
 
 // Copies text into out for a message: printable ASCII and well-formed UTF-8 as they are, every
 // other byte as "\xNN"; text that does not fit ends in "...". out always ends in a NUL (cap > 0).

@@ -59,6 +59,9 @@ bool HovraReadRomCfg(char out[1024]);
 // The whole file (1 byte to 16 MiB) minus a copier header; null on any failure (a file over
 // 16 MiB is told on standard error).
 uint8_t *HovraLoadRomFile(const char *path, long *out_length);
+// The battery-RAM signature the ROM file holds (HovraRecordsCartSignature of a cartridge loaded
+// from it for the purpose), when its digest is the expected one; else null.
+const uint8_t *HovraRomFileSignature(const char *path, uint8_t out[5]);
 // The window size for the settings: scale x (256, 398 or 796) by scale x 224.
 void HovraWindowSize(const HovraSettings *settings, int *width, int *height);
 

@@ -11,6 +11,7 @@
 #include "base/fileio.h"
 #include "base/ini.h"
 #include "base/keynames.h"
+#include "base/rom_hash.h"
 #include "host/audio_out.h"
 #include "host/crash_report.h"
 #include "host/frame_entries.h"
@@ -23,6 +24,8 @@
 #include "host/save_file.h"
 #include "host/settings.h"
 #include "hw/ppu.h"
+#include "hw/rom_load.h"
+#include "hw/snes.h"
 #include "runtime/rtl_game.h"
 #include "runtime/tier2.h"
 
@@ -160,6 +163,41 @@ void HovraWindowSize(const HovraSettings *s, int *width, int *height) {
   *height = scale * 224;
 }
 
+// The signature the save page judges a save's battery RAM by while the launcher runs, before the
+// console holds a ROM: read from the ROM file start-up would run (s_reference_rom) once its
+// digest shows it is the supported cartridge, and kept for as long as that path stays the same.
+static char s_reference_rom[kPathMax];
+
+const uint8_t *HovraRomFileSignature(const char *path, uint8_t out[kHovraSignatureSize]) {
+  long length = 0;
+  uint8_t *rom = path[0] ? HovraLoadRomFile(path, &length) : NULL;
+  if (!rom) return NULL;
+  uint8_t digest[32];
+  panekit_sha256_compute(rom, (size_t)length, digest);
+  bool ok = memcmp(digest, HovraExpectedRomSha256(), sizeof digest) == 0;
+  uint8_t *ram = ok ? (uint8_t *)calloc(1, 0x20000) : NULL;
+  Snes *snes = ram ? snes_init(ram) : NULL;
+  ok = snes && snes_loadRom(snes, rom, (size_t)length) && HovraRecordsCartSignature(snes->cart, out);
+  snes_free(snes);
+  free(ram);
+  free(rom);
+  return ok ? out : NULL;
+}
+
+static const uint8_t *save_page_reference(uint8_t *out) {
+  if (HovraRecordsRomSignature(out)) return out;
+  static char s_read_from[kPathMax];
+  static bool s_known;
+  static uint8_t s_signature[kHovraSignatureSize];
+  if (strcmp(s_read_from, s_reference_rom) != 0) {
+    snprintf(s_read_from, sizeof s_read_from, "%s", s_reference_rom);
+    s_known = HovraRomFileSignature(s_read_from, s_signature) != NULL;
+  }
+  if (!s_known) return NULL;
+  memcpy(out, s_signature, sizeof s_signature);
+  return out;
+}
+
 static int fail(const char *format, const char *arg) {
   fprintf(stderr, format, arg);
   fputc('\n', stderr);
@@ -183,6 +221,7 @@ static int settle_rom(HovraSettings *settings, bool bounded, bool headless, bool
       settled = true;
     } else {
       const char *preset = HovraReadRomCfg(line) ? line : (candidate[0] ? candidate : NULL);
+      snprintf(s_reference_rom, sizeof s_reference_rom, "%s", preset ? preset : "");
       char chosen[kPathMax] = "";
       const int action = HovraRunLauncher(settings, preset, chosen, sizeof chosen);
       s_failed_rom[0] = 0;  // the player may have mended the file meanwhile
@@ -218,6 +257,14 @@ static int settle_rom(HovraSettings *settings, bool bounded, bool headless, bool
     }
     return -1;
   }
+  // Without a video system nothing else can help: no window, no file chooser, no game.
+  if (!bounded && !headless && !SDL_WasInit(SDL_INIT_VIDEO)) {
+    if (!SDL_InitSubSystem(SDL_INIT_VIDEO)) {
+      fprintf(stderr, "Cannot start the video (%s); the game needs a display to run.\n", SDL_GetError());
+      return 1;
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
   const char *args[2] = {"hovra", candidate};
   if (!lumacart_launcher_resolve_rom_sha256(candidate[0] ? 2 : 1, args, rom, kPathMax, HovraExpectedRomSha256()))
     return 1;
@@ -232,6 +279,7 @@ int HovraMain(int argc, char **argv) {
   // The runtime reaches the host's sound lock, audio trace, mixer and crash report through
   // its services table; they are in place before the audio device or the console exist.
   HovraInstallRuntimeServices();
+  HovraSaveSetReferenceSource(save_page_reference);
   if (atexit(SDL_Quit) != 0) return fail("%s", "Cannot register SDL cleanup");
   HovraSettings settings;
   HovraSettingsDefaults(&settings);
@@ -267,12 +315,24 @@ int HovraMain(int argc, char **argv) {
     if (!lumacart_abspath(kReferenceRom, candidate, sizeof candidate)) snprintf(candidate, sizeof candidate, "%s", kReferenceRom);
   }
 
+  // The folder every later file lives in: where it is and why it cannot be used, in a message
+  // box where a display can show one.
   char *pref = SDL_GetPrefPath("", "HovraZevaze");
-  const bool entered = pref && chdir(pref) == 0;
+  char support_problem[kPathMax + 512] = "";
+  if (!pref)
+    snprintf(support_problem, sizeof support_problem, "Cannot make the HovraZevaze application support directory: %s",
+             SDL_GetError());
+  else if (chdir(pref) != 0)
+    snprintf(support_problem, sizeof support_problem, "Cannot open the HovraZevaze application support directory %s: %s",
+             shown(pref).text, strerror(errno));
   SDL_free(pref);
-  if (!entered) return fail("%s", "Cannot open the HovraZevaze application support directory");
+  if (support_problem[0]) {
+    fprintf(stderr, "%s\n", support_problem);
+    if (!headless) HovraShowMessageBox(SDL_MESSAGEBOX_ERROR, "Cannot start", support_problem, NULL);
+    return 1;
+  }
 
-  char msg[512] = "";
+  char msg[1024] = "";
   if (!HovraSaveLocationLoad(msg, sizeof msg)) {
     fprintf(stderr, "[Save] %s\n", msg);
     HovraShowMessageBox(SDL_MESSAGEBOX_ERROR, "Save folder error", msg, NULL);
@@ -357,7 +417,7 @@ int HovraMain(int argc, char **argv) {
   PpuBeginDrawing(g_ppu, g_hovra_frame_buffer, 1024, 1);
   fprintf(stderr, "init: PpuBeginDrawing ok\n");
 
-  char save_msg[384] = "";
+  char save_msg[1024] = "";
   const size_t sram_size = (size_t)(g_sram_size > 0 ? g_sram_size : 0);
   uint8_t signature_bytes[kHovraSignatureSize];
   const uint8_t *signature = HovraRecordsRomSignature(signature_bytes);

@@ -13,7 +13,6 @@
 
 HovraKeyBindTable g_hovra_key_bind_table;
 
-static const size_t kMaxBindLine = 255;
 static const size_t kMaxFileBytes = 64u << 20;
 
 void HovraKeyBindsDefaults(int32_t *table, int count) {
@@ -78,9 +77,10 @@ static void load(const char *path, int32_t *table, int count, int reporting) {
   HovraTextLine line;
   int section = kNoSection;
   for (int number = 1; HovraTextNextLine(text, size, &pos, &line); number++) {
-    if (line.length > kMaxBindLine) {
+    if (HovraIniLineOver(line.start, line.length, kHovraKeybindsMaxLine)) {
       if (reporting)
-        HovraIniReport("[Keybinds]", path, number, "longer than %d characters; line ignored", (int)kMaxBindLine);
+        HovraIniReport("[Keybinds]", path, number, "longer than %d characters; line ignored",
+                       (int)kHovraKeybindsMaxLine);
       continue;
     }
     if (HovraIniHasNul(line.start, line.length)) {
@@ -176,7 +176,7 @@ HovraFpsHotkey HovraFpsHotkeyLoad(const char *path) {
   HovraTextLine line;
   int in_keymap = 0;
   while (HovraTextNextLine(text, size, &pos, &line)) {
-    if (HovraIniLineTooLong(line.length, line.has_newline)) continue;
+    if (HovraIniLineTooLong(line.start, line.length)) continue;
     if (HovraIniHasNul(line.start, line.length)) continue;
     HovraIniSpan t = HovraIniTrim(line.start, line.length);
     HovraIniSpan name, key, value;

@@ -35,8 +35,8 @@ int HovraKeyBindsWriteDefaults(const char *path);
 
 // Applies the file's [player1] section to the table (count entries), which already holds the
 // bindings to keep: each valid "button = key" line moves that button to the key ("None" unbinds
-// it); unknown buttons, unknown key names, lines over 255 characters and lines holding a NUL byte
-// are skipped, and a leading UTF-8 byte-order mark is ignored. A missing
+// it); unknown buttons, unknown key names, lines over 255 characters (the line end not counted)
+// and lines holding a NUL byte are skipped, and a leading UTF-8 byte-order mark is ignored. A missing
 // or unreadable file changes nothing. Quiet.
 void HovraKeyBindsLoad(const char *path, int32_t *table, int count);
 // The same load, with one "[Keybinds] <full path> line <n>: ..." line on standard error for

@@ -15,8 +15,11 @@ int HovraRecordsLegacyCourseOffset(int course) {
 }
 
 const uint8_t *HovraRecordsRomSignature(uint8_t out[kHovraSignatureSize]) {
+  return HovraRecordsCartSignature(g_snes ? g_snes->cart : NULL, out);
+}
+
+const uint8_t *HovraRecordsCartSignature(Cart *cart, uint8_t out[kHovraSignatureSize]) {
   memset(out, 0, kHovraSignatureSize);
-  Cart *cart = g_snes ? g_snes->cart : NULL;
   uint8_t got[kHovraSignatureSize];
   for (int i = 0; i < kHovraSignatureSize; i++) {
     const uint8_t *p = cart_getRomPtr(cart, 0x00, (uint16_t)(kSignatureTable + i));

@@ -24,6 +24,9 @@ int HovraRecordsLegacyCourseOffset(int course);
 // through the loaded cartridge's mapping. Returns out, or null (out zeroed) when no ROM answers
 // there, so that the result can be handed on as the reference.
 const uint8_t *HovraRecordsRomSignature(uint8_t out[kHovraSignatureSize]);
+// The same from a given cartridge (one loaded for the purpose, say).
+struct Cart;
+const uint8_t *HovraRecordsCartSignature(struct Cart *cart, uint8_t out[kHovraSignatureSize]);
 
 // 1 when both signature copies equal the reference signature and each group's byte sum matches
 // its sum field. A null reference (no ROM to take it from) makes no image valid.

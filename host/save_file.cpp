@@ -2,6 +2,7 @@
 #include "host/save_file.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -19,6 +20,7 @@ static int g_is_default = 1;
 static const char kConfigPath[] = "config.ini";
 static const char kConfigTemp[] = "config.ini.save-folder.tmp";
 static const char kFolderRule[] = "Select an absolute folder path without line breaks.";
+static const char kWriteProbe[] = "save.srm.write-test";
 static const size_t kMaxConfigBytes = 64u << 20;
 static const size_t kMaxSaveBytes = 256u << 20;
 
@@ -112,6 +114,43 @@ int HovraSavePath(char *out, size_t cap, const char *name) {
 
 int HovraSavePathStatus(const char *path) { return HovraFileStatus(path, NULL); }
 
+// 1 when a file can be created in the folder and removed again, else 0 with the error text set.
+// A probe an interrupted check left behind is removed first.
+static int folder_writable(const char *folder) {
+  char probe[kHovraSaveFilePathMax + 64];
+  const int n = snprintf(probe, sizeof probe, "%s%s%s", folder, separator_for(folder), kWriteProbe);
+  if (n < 0 || (size_t)n >= sizeof probe) {
+    HovraFileSetError("The save folder path is too long");
+    return 0;
+  }
+  int fd = g_hovra_file_ops->open(probe, O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd < 0 && errno == EEXIST && g_hovra_file_ops->unlink(probe) == 0)
+    fd = g_hovra_file_ops->open(probe, O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd < 0) {
+    HovraFileSetErrno(errno);
+    return 0;
+  }
+  g_hovra_file_ops->close(fd);
+  if (g_hovra_file_ops->unlink(probe) != 0) {
+    HovraFileSetErrno(errno);
+    return 0;
+  }
+  return 1;
+}
+
+// The folder text as a message shows it: absolute, unprintable bytes escaped.
+typedef struct ShownFolder {
+  char text[kHovraSaveFolderMax + 200];
+} ShownFolder;
+
+static ShownFolder shown_folder(const char *folder) {
+  char full[kHovraSaveFolderMax + 4200];
+  HovraIniFullPath(folder, full, sizeof full);
+  ShownFolder s;
+  HovraIniPrintable(full, strlen(full), s.text, sizeof s.text);
+  return s;
+}
+
 // ---- config.ini [Save] ----
 
 static int is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -179,24 +218,39 @@ int HovraSaveLocationLoad(char *msg, size_t cap) {
   size_t size;
   if (!HovraFileReadAll(kConfigPath, kMaxConfigBytes, &data, &size)) {
     if (errno == ENOENT) return HovraSaveApplyFolder("", msg, cap);
-    return fail_err(msg, cap, "Cannot read save folder setting");
+    char what[4300];
+    snprintf(what, sizeof what, "Cannot read the save folder setting in %s", shown_folder(kConfigPath).text);
+    return fail_err(msg, cap, what);
   }
   const char *text = (const char *)data;
   size_t pos = HovraIniBomLength(text, size);
   HovraTextLine line;
-  int in_save = 0, invalid = 0, found_line = 0;
+  int in_save = 0, invalid = 0, found_line = 0, long_line = 0;
   const char *found = "";
   size_t found_length = 0;
   // Lines holding a NUL byte and over-long lines are nobody's (the settings reader reports them),
-  // except an over-long Folder line: a setting that cannot be read makes the setting invalid.
+  // except an over-long section header or Folder line: where the [Save] section ends, or which
+  // folder it names, cannot be told then, so the setting is invalid.
   for (int number = 1; HovraTextNextLine(text, size, &pos, &line); number++) {
     if (HovraIniHasNul(line.start, line.length)) continue;
-    const int too_long = HovraIniLineTooLong(line.length, line.has_newline);
-    if (!too_long && save_section_header(&line, &in_save)) continue;
+    const int too_long = HovraIniLineOver(line.start, line.length, kHovraIniSaveMaxLine);
+    if (too_long) {
+      const HovraIniSpan t = HovraIniTrimLeft(line.start, line.length);
+      const char *value;
+      size_t value_length;
+      if ((t.length && t.start[0] == '[') ||
+          (in_save && HovraSaveParseFolderLine(line.start, line.length, &value, &value_length))) {
+        invalid = 1;
+        long_line = number;
+        break;
+      }
+      continue;
+    }
+    if (save_section_header(&line, &in_save)) continue;
     const char *value;
     size_t value_length;
     if (in_save && HovraSaveParseFolderLine(line.start, line.length, &value, &value_length)) {
-      if (too_long || value_length > kHovraSaveFolderMax) {
+      if (value_length > kHovraSaveFolderMax) {
         invalid = 1;
         break;
       }
@@ -206,7 +260,11 @@ int HovraSaveLocationLoad(char *msg, size_t cap) {
     }
   }
   int ok = 0;
-  if (invalid) {
+  if (invalid && long_line) {
+    if (cap)
+      snprintf(msg, cap, "Save folder setting in config.ini is invalid. Line %d of %s is longer than 8,191 characters.",
+               long_line, shown_folder(kConfigPath).text);
+  } else if (invalid) {
     fail_text(msg, cap, "Save folder setting in config.ini is invalid.");
   } else if (found_length && (found[0] != '/' || memchr(found, '\r', found_length) || memchr(found, '\n', found_length))) {
     refuse_folder_setting(found, found_length, found_line, msg, cap);
@@ -233,6 +291,11 @@ int HovraSaveLocationSelect(const char *folder, char *msg, size_t cap) {
   HovraTextOut out = {};
   if (folder[0] && !is_directory(folder)) {
     ok = fail_text(msg, cap, "The selected save folder is unavailable or is not a folder.");
+  } else if (folder[0] && !folder_writable(folder)) {
+    if (cap)
+      snprintf(msg, cap, "Saves cannot be written in %s: %s. Choose a folder you can write to; the save folder is unchanged.",
+               shown_folder(folder).text, HovraFileError());
+    ok = 0;
   } else if (!HovraFileReadAll(kConfigPath, kMaxConfigBytes, &data, &size)) {
     if (errno == ENOENT) HovraTextPrintf(&out, "[Save]\nFolder = %s\n", folder);
     else ok = fail_err(msg, cap, "Cannot read config.ini");
@@ -243,7 +306,7 @@ int HovraSaveLocationSelect(const char *folder, char *msg, size_t cap) {
     HovraTextLine line;
     int in_save = 0, seen_save = 0, written = 0;
     while (HovraTextNextLine(text, size, &pos, &line)) {
-      if (HovraIniLineTooLong(line.length, line.has_newline)) {
+      if (HovraIniLineOver(line.start, line.length, kHovraIniSaveMaxLine)) {
         ok = fail_with(msg, cap, "Cannot update config.ini", "Line too long");
         break;
       }
@@ -310,6 +373,61 @@ static int decode_result_of(const uint8_t *save) {
   return HovraRecordsDecode(scratch, save, NULL);
 }
 
+// ---- the save page's judgment ----
+
+static HovraSaveReferenceFn g_reference_source = HovraRecordsRomSignature;
+
+void HovraSaveSetReferenceSource(HovraSaveReferenceFn source) {
+  g_reference_source = source ? source : HovraRecordsRomSignature;
+}
+
+// What keeps a file from loading cleanly at the next start, or null when nothing does: judged
+// against the reference signature when one is known, else against the signature the file holds
+// (both copies alike, every sum right).
+static const char *page_fault(const uint8_t *data, size_t size) {
+  if (size != kHovraSaveSize) return "size";
+  uint8_t bytes[kHovraSignatureSize];
+  const uint8_t *reference = g_reference_source(bytes);
+  if (!HovraRecordsLegacyValid(data, reference ? reference : data)) return "battery";
+  const int result = decode_result_of(data);
+  if (result == 3) return "newer";
+  if (result == 2 || (result == 0 && !area_blank(data + kHovraExtensionOffset, kHovraExtensionSize))) return "records";
+  return NULL;
+}
+
+// The refusal of a file Import will not take: the file and what is wrong with it.
+static int refuse_import(const char *source, size_t size, const char *fault, char *msg, size_t cap) {
+  char shown[1100];
+  HovraIniPrintable(source, strlen(source), shown, sizeof shown);
+  if (!cap) return 0;
+  if (strcmp(fault, "size") == 0) {
+    char count[32];
+    // Thousands separated, as the message's 2,048.
+    char digits[24];
+    const int n = snprintf(digits, sizeof digits, "%zu", size);
+    size_t o = 0;
+    for (int i = 0; i < n; i++) {
+      if (i && (n - i) % 3 == 0) count[o++] = ',';
+      count[o++] = digits[i];
+    }
+    count[o] = 0;
+    snprintf(msg, cap, "The file %s holds %s bytes, not the 2,048 of a save of this game. Nothing was changed.",
+             shown, count);
+  } else if (strcmp(fault, "newer") == 0) {
+    snprintf(msg, cap, "The file %s holds records in a newer format than this version reads. Nothing was changed.",
+             shown);
+  } else if (strcmp(fault, "records") == 0) {
+    snprintf(msg, cap, "The file %s is damaged: its records extension does not check out. Nothing was changed.",
+             shown);
+  } else {
+    snprintf(msg, cap,
+             "The file %s is not a save of this game, or it is damaged: its battery RAM does not check out. "
+             "Nothing was changed.",
+             shown);
+  }
+  return 0;
+}
+
 // Writes a complete new file that must not exist yet, through "<path>.tmp" (an existing file is
 // never replaced). Returns 1, 0 when the temporary could not be created, -1 when writing,
 // flushing, closing or putting it in place failed; nothing is left behind on failure.
@@ -368,8 +486,15 @@ int HovraSaveLoad(uint8_t *buffer, size_t buffer_size, const uint8_t *signature,
   memset(buffer, 0, kHovraSaveSize);
   if (!HovraSaveDirectoryAvailable())
     return fail_text(msg, cap, "The selected save folder is unavailable; saving is disabled.");
+  // A folder that cannot be written is told now, with its path, rather than by the first save
+  // of the run. The save in it still loads (nothing is written this run, a recovery copy
+  // neither).
+  char unwritable[kHovraSaveFolderMax + 600] = "";
+  if (is_directory(g_folder) && !folder_writable(g_folder))
+    snprintf(unwritable, sizeof unwritable, "Saves cannot be written in %s: %s; saving is disabled for this run.",
+             shown_folder(g_folder).text, HovraFileError());
   int status = HovraSavePathStatus(g_save_file);
-  if (status == 0) return 1;
+  if (status == 0) return unwritable[0] ? fail_text(msg, cap, unwritable) : 1;
   if (status < 0) return fail_err(msg, cap, "Cannot inspect save; saving disabled");
   uint8_t *data;
   size_t size;
@@ -380,7 +505,9 @@ int HovraSaveLoad(uint8_t *buffer, size_t buffer_size, const uint8_t *signature,
   // whatever its zero-filled tail would decode as.
   int result = size == kHovraSaveSize ? decode_result_of(buffer) : 2;
   int ok;
-  if (result == 3)
+  if (unwritable[0])
+    ok = fail_text(msg, cap, unwritable);
+  else if (result == 3)
     ok = fail_text(msg, cap, "This save uses a newer records format. Saving is disabled to preserve it.");
   else if (save_is_clean(buffer, size, result, signature))
     ok = 1;
@@ -438,7 +565,20 @@ int HovraBackupCurrentSave(char *msg, size_t cap) {
   int status = HovraSavePathStatus(g_save_file);
   if (status < 0) return fail_err(msg, cap, "Cannot inspect the current save");
   if (status == 0) return 1;
-  return HovraFileKeepBackup(g_save_file, bak) ? 1 : fail_err(msg, cap, "Cannot back up the current save");
+  uint8_t *data;
+  size_t size;
+  if (!HovraFileReadAll(g_save_file, kMaxSaveBytes, &data, &size)) return fail_err(msg, cap, "Cannot read the current save");
+  // Only a save that loads cleanly may take the backup's place; any other is kept as a recovery
+  // copy, as the load keeps it, and the backup stays as it is.
+  int ok;
+  if (!page_fault(data, size)) {
+    ok = HovraFileKeepBackup(g_save_file, bak) ? 1 : fail_err(msg, cap, "Cannot back up the current save");
+  } else {
+    ok = preserve_recovery_copy(data, size, msg, cap);
+    clear_msg(msg, ok ? cap : 0);
+  }
+  free(data);
+  return ok;
 }
 
 int HovraImportSave(const char *source, char *msg, size_t cap) {
@@ -452,8 +592,11 @@ int HovraImportSave(const char *source, char *msg, size_t cap) {
     return fail_err(msg, cap, "Cannot read the selected save");
   int ok = 0;
   HovraStagedFile f;
+  const char *fault = size ? page_fault(data, size) : NULL;
   if (size == 0) {
     fail_text(msg, cap, "The selected save is empty.");
+  } else if (fault) {
+    refuse_import(source, size, fault, msg, cap);
   } else if (!HovraSaveEnsureDirectory()) {
     fail_err(msg, cap, "Cannot open the save folder");
   } else if (!HovraStageOpen(&f, g_save_file, temp)) {

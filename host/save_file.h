@@ -1,8 +1,9 @@
 // The battery save save.srm (2,048 bytes: the game's 512-byte battery RAM, then the records
 // extension) in a save folder the player may move, and its siblings in that folder:
 // "save.srm.writing" (temporary of a save), "save.srm.bak" (the previous clean save),
-// "save.srm.importing" (temporary of an import) and "save.srm.recovery-N" (byte-for-byte copies
-// of saves that did not load cleanly). The folder setting is config.ini [Save] Folder.
+// "save.srm.importing" (temporary of an import), "save.srm.recovery-N" (byte-for-byte copies
+// of saves that did not load cleanly) and "save.srm.write-test" (made and removed at once, to
+// learn whether the folder can be written). The folder setting is config.ini [Save] Folder.
 //
 // Content reaches save.srm only by renaming a complete, flushed temporary over it, so a failed
 // or interrupted write leaves the previous save as it was. A temporary left behind by an
@@ -22,17 +23,20 @@ enum {
 };
 
 // Reads config.ini [Save] Folder and applies it (missing file or value: the default "saves").
-// Lines over 4,095 characters (the config.ini line limit, HovraIniLineTooLong) and lines holding
-// a NUL byte are skipped (the settings reader reports them), except a [Save] Folder line too long
-// to read. Fails on an unreadable config.ini, an over-long Folder line or value ("Save folder
-// setting in config.ini is invalid.") or a folder that is not absolute or holds a line break
+// Lines of up to 8,191 characters are read (kHovraIniSaveMaxLine; the line end does not count).
+// Longer lines and lines holding a NUL byte are skipped (the settings reader reports them),
+// except a section header or a [Save] Folder line too long to read. Fails on an unreadable
+// config.ini ("Cannot read the save folder setting in <full path>: <reason>"), such an
+// over-long line, an over-long value ("Save folder setting in config.ini is invalid.", with the
+// line and the file for an over-long line) or a folder that is not absolute or holds a line break
 // ("Select an absolute folder path without line breaks." and a sentence naming the value, the
 // line, config.ini's full path and what is wrong).
 int HovraSaveLocationLoad(char *msg, size_t cap);
 
 // Applies a folder the player chose (null or "" = the default) and records it in config.ini
 // through "config.ini.save-folder.tmp", keeping every other line. A chosen folder must exist
-// as a directory; a config.ini with a line over 4,095 characters is not rewritten. On failure
+// as a directory in which a file can be created and removed (else a message naming the folder
+// and the reason); a config.ini with a line over 8,191 characters is not rewritten. On failure
 // the previous folder stays in effect and config.ini is unchanged.
 int HovraSaveLocationSelect(const char *folder, char *msg, size_t cap);
 
@@ -56,7 +60,9 @@ int HovraSavePathStatus(const char *path);
 
 // Loads save.srm into the buffer (buffer_size bytes, normally the cartridge RAM; the first 2,048
 // are zeroed and filled). Returns 1 when saving stays enabled, 0 when it is disabled for this
-// run; a message may be left in either case. The size is checked before the format: only a
+// run; a message may be left in either case. An existing save folder in which no file can be
+// created disables saving with "Saves cannot be written in <folder>: <reason>; ..." (the save
+// still loads; no recovery copy is attempted). The size is checked before the format: only a
 // file of exactly 2,048 bytes can be in a newer extension format, which disables saving. A file
 // that does not load cleanly (not 2,048 bytes, battery RAM invalid against the reference
 // signature, HovraRecordsRomSignature; corrupt extension, non-blank area without extension) is
@@ -76,16 +82,27 @@ int HovraSaveLoad(uint8_t *buffer, size_t buffer_size, const uint8_t *signature,
 // 2,048 bytes is refused.
 int HovraSaveWrite(const uint8_t *buffer, size_t buffer_size, const uint8_t *signature, char *msg, size_t cap);
 
-// Makes save.srm also "save.srm.bak" (a hard link replacing the older backup in one step) when it
-// exists (nothing to do otherwise).
+// Where the save page takes the signature a save's battery RAM must hold: out receives it and is
+// returned, or null when none is known (then a save must agree with itself: both signature
+// copies alike, every sum right). The host installs its own before the launcher runs, as no ROM
+// is loaded then; null restores the default, HovraRecordsRomSignature.
+typedef const uint8_t *(*HovraSaveReferenceFn)(uint8_t *out);
+void HovraSaveSetReferenceSource(HovraSaveReferenceFn source);
+
+// Keeps the current save before Import or Clear replaces it: a save.srm that loads cleanly
+// (judged as above) becomes also "save.srm.bak" (a hard link replacing the older backup in one
+// step); any other is kept as a recovery copy as HovraSaveLoad keeps one, and the backup stays.
+// Nothing to do without a save.srm.
 int HovraBackupCurrentSave(char *msg, size_t cap);
 
-// Replaces save.srm with the bytes of another file (any non-empty length; the next start-up
-// repairs what does not load cleanly), backing up the current save first. Takes effect at the
-// next start.
+// Replaces save.srm with the bytes of another file, backing up the current save first. Only a
+// file the next start loads cleanly is taken (2,048 bytes, valid battery RAM, records valid or
+// a blank extension area); any other is refused with a message naming the file and what is
+// wrong with it, and nothing changes. Takes effect at the next start.
 int HovraImportSave(const char *source, char *msg, size_t cap);
 
-// Backs up the current save, then removes save.srm (no save is already clear).
+// Keeps the current save (HovraBackupCurrentSave), then removes save.srm (no save is already
+// clear).
 int HovraClearSave(char *msg, size_t cap);
 
 // Copies an older save into "saves/save.srm" when that does not exist yet. Returns 1 when it

@@ -31,7 +31,7 @@ static int32_t *key_field(HovraSettings *s, int index) {
 
 // config.ini files are small; anything near this size is not one.
 static const size_t kMaxConfigBytes = 64u << 20;
-static int line_too_long(const HovraTextLine *line) { return HovraIniLineTooLong(line->length, line->has_newline); }
+static int line_too_long(const HovraTextLine *line) { return HovraIniLineTooLong(line->start, line->length); }
 
 void HovraSettingsDefaults(HovraSettings *settings) { *settings = kHovraSettingsDefaults; }
 

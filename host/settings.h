@@ -56,7 +56,7 @@ HovraSettings *HovraSettingsSanitize(HovraSettings *settings);
 // replaced in place (a repeated key is dropped), missing keys are written at the end of the
 // section, and every other line is kept; a file without [Settings] gets it at its end, after a
 // blank line when lines come before it (a new file begins with the header). Returns 1 on success; on any failure (temporary not
-// creatable, unreadable old file, a line over 4,094 characters, write, flush, close or rename
+// creatable, unreadable old file, a line over 4,095 characters, write, flush, close or rename
 // failing) prints "[Config] Could not save %s" with the full path, removes the temporary,
 // leaves the file as it was and returns 0.
 int HovraSettingsSave(const char *path, const HovraSettings *settings);

@@ -562,6 +562,35 @@ void launcher_disc_selection(launcher_model *m, const launcher_theme *th, float 
 namespace {
 bool g_password_editing;
 char g_password_edit[128];
+bool g_clear_asked;  // "Clear" was pressed; the question is open until answered
+
+// The question Clear asks before the save goes: Delete (or Enter) clears, Cancel (or Escape)
+// keeps it. A key that was already down when the question appeared answers nothing.
+void clear_question(launcher_model *m) {
+  const char *title = "Delete the current save?";
+  if (g_clear_asked && !ImGui::IsPopupOpen(title)) ImGui::OpenPopup(title);
+  ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+  if (!ImGui::BeginPopupModal(title, NULL, ImGuiWindowFlags_AlwaysAutoResize)) return;
+  ImGui::PushTextWrapPos(ImGui::GetFontSize() * 30.0f);
+  ImGui::TextWrapped("%s",
+                     "The save is removed from the save folder. A copy stays there: save.srm.bak, or a "
+                     "recovery copy when the save does not load cleanly.");
+  ImGui::PopTextWrapPos();
+  ImGui::Spacing();
+  const bool keys = !ImGui::IsWindowAppearing();
+  bool yes = ImGui::Button("Delete", ImVec2(120, 0));
+  ImGui::SameLine();
+  const bool no = ImGui::Button("Cancel", ImVec2(120, 0)) || (keys && ImGui::IsKeyPressed(ImGuiKey_Escape, false));
+  yes = yes || (keys && (ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false)));
+  if (no || yes || !g_clear_asked) {
+    g_clear_asked = false;
+    ImGui::CloseCurrentPopup();
+  }
+  ImGui::EndPopup();
+  char msg[1024];
+  if (yes && !no && !m->save_ops->clear_save(msg, sizeof msg))
+    launcher_show_message_box(LAUNCHER_BOX_ERROR, "Cannot clear save", msg);
+}
 }  // namespace
 
 void launcher_save_section(launcher_model *m, const launcher_theme *th) {
@@ -638,11 +667,9 @@ void launcher_save_section(launcher_model *m, const launcher_theme *th) {
   }
   ImGui::SameLine(0.0f, gap);
   ImGui::BeginDisabled(!exists);
-  if (ImGui::Button("Clear", ImVec2(bw, 30))) {
-    if (!m->save_ops->clear_save(msg, sizeof msg))
-      launcher_show_message_box(LAUNCHER_BOX_ERROR, "Cannot clear save", msg);
-  }
+  if (ImGui::Button("Clear", ImVec2(bw, 30))) g_clear_asked = true;
   ImGui::EndDisabled();
+  clear_question(m);
   if (!beside) {
     ImGui::SetCursorPosX(x + value_x);
     draw_status(avail - value_x);

@@ -19,7 +19,7 @@ namespace {
 
 const char kFileName[] = "keybinds.ini";
 // The reader takes lines of at most this many characters, as the game's reader does.
-const size_t kMaxLine = 255;
+const size_t kMaxLine = kHovraKeybindsMaxLine;
 const size_t kMaxFileBytes = 64u << 20;
 // A path as the messages give it: the working folder, "/", the store's path.
 const size_t kShownPathSize = 4096 + kKeybindsPathSize + 1;
@@ -130,11 +130,11 @@ int alias_scancode(HovraIniSpan value) {
 }
 
 // The game's line rules (the host's keybinds.ini reader): a leading byte-order mark is skipped,
-// lines over 255 characters and lines holding a NUL byte are skipped whole, '#' and ';' start
-// comments, section names compare without regard to case (blanks inside the brackets count),
-// "None" unbinds and a key name that is not known keeps the button's binding. Lines, keys and
-// values lose white space at both ends by keybinds_trim (isspace: form feed and vertical tab
-// too).
+// lines over 255 characters (the line end not counted) and lines holding a NUL byte are skipped
+// whole, '#' and ';' start comments, section names compare without regard to case (blanks
+// inside the brackets count), "None" unbinds and a key name that is not known keeps the
+// button's binding. Lines, keys and values lose white space at both ends by keybinds_trim
+// (isspace: form feed and vertical tab too).
 void read_text(const KeybindsStore *s, const char *path, const char *text, size_t size) {
   Reading r = {s, {0}, 0};
   if (s->report) shown_path(path, r.shown_path, sizeof r.shown_path);
@@ -144,7 +144,7 @@ void read_text(const KeybindsStore *s, const char *path, const char *text, size_
   bool in_section = false;  // under any header, a player's or another
   while (HovraTextNextLine(text, size, &pos, &line)) {
     r.line++;
-    if (line.length > kMaxLine) {
+    if (HovraIniLineOver(line.start, line.length, kMaxLine)) {
       note(&r, "the line is longer than %zu characters; it is ignored.", kMaxLine);
       continue;
     }

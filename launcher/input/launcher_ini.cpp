@@ -22,7 +22,6 @@ namespace {
 
 const size_t kMaxFileBytes = 64u << 20;
 const size_t kMaxKeyLine = 767;
-const size_t kMaxConfigLine = 4095;
 const size_t kMaxHeader = 95;
 
 struct Hotkey {
@@ -105,7 +104,7 @@ int is_blank_line(const std::string &line) {
 }
 
 // Line-by-line reader of one section, by the game's rules for config.ini: a leading byte-order
-// mark is skipped, lines holding a NUL byte or over 4095 characters are skipped whole. Calls
+// mark is skipped, lines holding a NUL byte or over 4,095 characters are skipped whole. Calls
 // fn(key, value) for the section's key lines, value cut at the first '#' or ';' and trimmed.
 // fn returns 0 to stop.
 template <typename Fn>
@@ -117,7 +116,7 @@ void read_section(const char *path, const char *section, Fn fn) {
   HovraTextLine line;
   int inside = 0;
   while (HovraTextNextLine(text, size, &pos, &line)) {
-    if (line.length > kMaxConfigLine - (line.has_newline ? 1 : 0)) continue;
+    if (HovraIniLineTooLong(line.start, line.length)) continue;
     if (HovraIniHasNul(line.start, line.length)) continue;
     HovraIniSpan t = HovraIniTrim(line.start, line.length), name, key, value;
     int h = HovraIniSectionHeader(t, &name);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/fileio.h"
+#include "base/ini.h"
 #include "launcher/stores/store_text.h"
 
 using namespace pnk_store;
@@ -235,7 +236,7 @@ void pnk_gb_binds_init(const char *path) {
   note_load(&g_gb_load, path, found);
   if (found != kFileRead) return;
   for (const std::string &raw : lines) {
-    if (raw.size() > 255) continue;
+    if (HovraIniLineOver(raw.data(), raw.size(), kHovraKeybindsMaxLine)) continue;
     std::string line = skip_blanks(raw);
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     size_t eq = line.find('=');

@@ -9,6 +9,7 @@
 
 #include "base/keynames.h"
 #include "launcher/input/launcher_binds.h"
+#include "base/ini.h"
 #include "launcher/stores/store_text.h"
 
 using namespace pnk_store;
@@ -139,7 +140,7 @@ void pnk_nes_binds_init(const char *path) {
   if (found == kFileUnreadable) return;  // defaults in force; the file is not replaced
   enum { kNone, kPlayer1, kPlayer2, kZapper, kCamera } section = kNone;
   for (const std::string &raw : lines) {
-    if (raw.size() > 255) continue;
+    if (HovraIniLineOver(raw.data(), raw.size(), kHovraKeybindsMaxLine)) continue;
     std::string line = trim(raw);
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     if (line[0] == '[') {

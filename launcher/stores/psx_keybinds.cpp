@@ -8,6 +8,7 @@
 
 #include "base/keynames.h"
 #include "launcher/stores/psx_binds.h"
+#include "base/ini.h"
 #include "launcher/stores/store_text.h"
 
 using namespace pnk_store;
@@ -31,7 +32,7 @@ const int kDefaultKeys[PNK_PSX_INPUTS] = {
 };
 
 // Lines the reader takes; a longer line is skipped whole.
-const size_t kMaxLine = 255;
+const size_t kMaxLine = kHovraKeybindsMaxLine;
 
 int g_primary[PNK_PSX_PLAYERS][PNK_PSX_INPUTS];
 int g_alternate[PNK_PSX_PLAYERS][PNK_PSX_INPUTS];
@@ -107,7 +108,7 @@ int pnk_psx_binds_init(const char *path) {
   if (found == kFileRead) {
     int player = -1;
     for (const std::string &raw : lines) {
-      if (raw.size() > kMaxLine) continue;
+      if (HovraIniLineOver(raw.data(), raw.size(), kMaxLine)) continue;
       std::string line = trim(raw);
       if (line.empty() || line[0] == '#' || line[0] == ';') continue;
       if (line[0] == '[') {

@@ -105,13 +105,14 @@ TEST_F(FileFaultsTest, BackupIsALinkOfThePreviousSaveNeverARewrite) {
   EXPECT_EQ(ReadText("saves/save.srm"), std::string(third.begin(), third.end()));
   EXPECT_FALSE(FileExists("saves/save.srm.bak.tmp"));
   // Import and clear keep the current save as the backup the same way.
-  WriteText("import.srm", "imported");
+  const std::vector<uint8_t> imported = CleanSave(6000);
+  WriteText("import.srm", std::string(imported.begin(), imported.end()));
   ASSERT_EQ(stat("saves/save.srm", &before), 0);
   ASSERT_EQ(HovraImportSave("import.srm", msg, sizeof msg), 1) << msg;
   ASSERT_EQ(stat("saves/save.srm.bak", &bak), 0);
   EXPECT_EQ(bak.st_ino, before.st_ino);
   ASSERT_EQ(HovraClearSave(msg, sizeof msg), 1) << msg;
-  EXPECT_EQ(ReadText("saves/save.srm.bak"), "imported");
+  EXPECT_EQ(ReadText("saves/save.srm.bak"), std::string(imported.begin(), imported.end()));
   EXPECT_FALSE(FileExists("saves/save.srm"));
 }
 
@@ -195,7 +196,8 @@ TEST_F(FileFaultsTest, FailedFolderSelectionKeepsFolderAndConfig) {
       {"write fails", kFaultWrite, 1, "", ENOSPC, "Cannot update config.ini: No space left on device"},
       {"short write", kFaultShortWrite, 1, "", 0, "Cannot update config.ini: No space left on device"},
       {"flush fails", kFaultFsync, 1, "", EIO, "Cannot update config.ini: Input/output error"},
-      {"close fails", kFaultClose, 2, "", EIO, "Cannot update config.ini: Input/output error"},
+      // The first close is the write check's in the chosen folder, the second config.ini's read.
+      {"close fails", kFaultClose, 3, "", EIO, "Cannot update config.ini: Input/output error"},
       {"rename fails", kFaultRename, 1, "", EBUSY, "Cannot update config.ini: Device or resource busy"},
   };
   const std::string before = "[Save]\nFolder = \n[Settings]\nVolume = 5\n";
@@ -232,7 +234,8 @@ TEST_F(FileFaultsTest, FailedImportLeavesTheCurrentSave) {
   char msg[384];
   const std::vector<uint8_t> save = CleanSave(9000);
   ASSERT_EQ(HovraSaveWrite(save.data(), save.size(), kTestSignature, msg, sizeof msg), 1);
-  WriteText("import.srm", "imported bytes");
+  const std::vector<uint8_t> imported = CleanSave(6000);
+  WriteText("import.srm", std::string(imported.begin(), imported.end()));
   for (const Fault &f : faults) {
     FaultInstall(f.op, f.nth, f.err, f.filter);
     EXPECT_EQ(HovraImportSave("import.srm", msg, sizeof msg), 0) << f.name;

@@ -74,11 +74,32 @@ TEST_F(KeyBindsTest, LoadAppliesPlayerOneLines) {
   for (const LoadCase &c : cases) EXPECT_EQ(Load(c.file)[c.scancode], c.expected) << c.name;
 }
 
-// Lines of up to 255 characters are read; a longer one is skipped whole.
+// Lines of up to 255 characters are read, whatever ends them (LF, CRLF or the end of the file);
+// a longer one is skipped whole.
 TEST_F(KeyBindsTest, LineLimitIs255Characters) {
-  for (size_t length : {(size_t)254, (size_t)255, (size_t)256}) {
-    const std::string line = std::string(length - 5, ' ') + "a = Z";
-    EXPECT_EQ(Load("[player1]\n" + line + "\n")[kZ], length <= 255 ? A | B : B) << length;
+  for (const char *end : {"\n", "\r\n", ""}) {
+    for (size_t length : {(size_t)254, (size_t)255, (size_t)256}) {
+      SCOPED_TRACE(std::to_string(length) + (end[0] == '\r' ? " CRLF" : end[0] ? " LF" : " last"));
+      const std::string line = std::string(length - 5, ' ') + "a = Z";
+      EXPECT_EQ(Load("[player1]\r\n" + line + end)[kZ], length <= 255 ? A | B : B);
+    }
+  }
+  // A file of CRLF lines whose binding line is 255 characters long.
+  const std::string file = ReadText(std::string(HOVRA_TESTDATA_DIR) + "/config/keybinds-255-chars-crlf.ini");
+  ASSERT_EQ(file.size(), 268u);
+  enum { kP = 19 };
+  EXPECT_EQ(Load(file)[kP], A);
+  EXPECT_EQ(Load(file)[kX], 0) << "the default key of A is free again";
+}
+
+// The DisplayPerf reader of config.ini counts lines the same way, up to 4,095 characters.
+TEST_F(KeyBindsTest, HotkeyLineLimitIs4095Characters) {
+  for (const char *end : {"\n", "\r\n", ""}) {
+    for (size_t length : {(size_t)4095, (size_t)4096}) {
+      SCOPED_TRACE(std::to_string(length) + (end[0] == '\r' ? " CRLF" : end[0] ? " LF" : " last"));
+      WriteText("config.ini", "[KeyMap]\r\n" + std::string(length - 15, ' ') + "DisplayPerf = G" + end);
+      EXPECT_EQ(HovraFpsHotkeyLoad("config.ini").key, length <= 4095 ? 'g' : 'f');
+    }
   }
 }
 

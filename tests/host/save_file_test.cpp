@@ -1,3 +1,4 @@
+#include <errno.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,13 +63,9 @@ TEST_F(SaveFileTest, FolderSettingFromConfig) {
        "/kept/save.srm", ""},
       // A Folder line too long to read is a setting that cannot be read: never an earlier line
       // or the default folder in its place.
-      {"over-long Folder line", "[Save]\nFolder = /first\nFolder = /" + std::string(4100, 'y') + "\n", 0,
-       "saves", "saves/save.srm", "Save folder setting in config.ini is invalid."},
-      // The line limit of config.ini: 4,095 characters with the line feed.
-      {"Folder line of 4,095 characters", "[Save]\n" + std::string(4095 - 15, ' ') + "Folder = /kept\n", 1,
-       "/kept", "/kept/save.srm", ""},
-      {"Folder line of 4,096 characters", "[Save]\n" + std::string(4096 - 15, ' ') + "Folder = /kept\n", 0,
-       "saves", "saves/save.srm", "Save folder setting in config.ini is invalid."},
+      {"over-long Folder line", "[Save]\nFolder = /first\nFolder = /" + std::string(8200, 'y') + "\n", 0,
+       "saves", "saves/save.srm",
+       "Save folder setting in config.ini is invalid. Line 3 of " + dir_ + "/config.ini is longer than 8,191 characters."},
       {"over-long value", "[Save]\nFolder = /" + long_value + "\n", 0, "saves", "saves/save.srm",
        "Save folder setting in config.ini is invalid."},
   };
@@ -164,21 +161,74 @@ TEST_F(SaveFileTest, SelectMissingFolderChangesNothing) {
   EXPECT_STREQ(HovraSaveDirectory(), kept.c_str());
 }
 
-// Select rewrites config.ini under the limit the loader reads it by: a line of 4,095 characters
-// with its line feed is copied, one of 4,096 is not (config.ini stays, the folder too).
+// The [Save] reader takes lines of up to 8,191 characters, its line end never counted: a
+// Folder line or a section header of that length is read, a longer one makes the setting
+// invalid (never a later or earlier Folder line in its place).
+TEST_F(SaveFileTest, SaveSectionLineLimitWithEveryLineEnd) {
+  const std::string path = dir_ + "/config.ini";
+  for (const char *end : {"\n", "\r\n", ""}) {
+    SCOPED_TRACE(testing::Message() << "line end \"" << (end[0] == '\r' ? "CRLF" : end[0] ? "LF" : "none") << "\"");
+    const std::string eol = end;
+    for (size_t length : {(size_t)8191, (size_t)8192}) {
+      SCOPED_TRACE(length);
+      const bool fits = length == 8191;
+      const std::string folder_line = std::string(length - 14, ' ') + "Folder = /kept";
+      const std::string header = "[Other" + std::string(length - 7, ' ') + "]";
+      const struct {
+        const char *name;
+        std::string config;
+      } cases[] = {
+          {"Folder line", "[Save]\r\nFolder = /first\n" + folder_line + eol},
+          {"section header", "[Save]\nFolder = /kept\n" + header + "\nFolder = /elsewhere" + eol},
+      };
+      for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        char msg[512];
+        HovraSaveApplyFolder("", msg, sizeof msg);
+        WriteText("config.ini", c.config);
+        EXPECT_EQ(HovraSaveLocationLoad(msg, sizeof msg), fits ? 1 : 0);
+        EXPECT_STREQ(HovraSaveDirectory(), fits ? "/kept" : "saves");
+        EXPECT_EQ(std::string(msg), fits ? "" : "Save folder setting in config.ini is invalid. Line 3 of " + path +
+                                                    " is longer than 8,191 characters.");
+      }
+    }
+  }
+}
+
+// A section header too long for the settings reader still ends [Save]: the Folder line after it
+// belongs to the other section.
+TEST_F(SaveFileTest, LongHeaderEndsTheSaveSection) {
+  const std::string config = ReadText(std::string(HOVRA_TESTDATA_DIR) + "/config/overlong-header-then-other-folder.ini");
+  ASSERT_EQ(config.size(), 5050u);
+  WriteText("config.ini", config);
+  char msg[512];
+  EXPECT_EQ(HovraSaveLocationLoad(msg, sizeof msg), 1) << msg;
+  EXPECT_STREQ(HovraSaveDirectory(), "/kept");
+  // Choosing a folder rewrites that file, keeping the long header and the other section's line.
+  ASSERT_EQ(mkdir("chosen", 0755), 0);
+  const std::string chosen = dir_ + "/chosen";
+  ASSERT_EQ(HovraSaveLocationSelect(chosen.c_str(), msg, sizeof msg), 1) << msg;
+  const size_t header = config.find("\n[Other");
+  ASSERT_NE(header, std::string::npos);
+  EXPECT_EQ(ReadText("config.ini"), "[Save]\nFolder = " + chosen + config.substr(header));
+}
+
+// Select rewrites config.ini under the limit the [Save] reader reads it by: a line of 8,191
+// characters is copied, one of 8,192 is not (config.ini stays, the folder too).
 TEST_F(SaveFileTest, SelectTakesTheLoadersLineLimit) {
   ASSERT_EQ(mkdir("chosen", 0755), 0);
   const std::string chosen = dir_ + "/chosen";
   char msg[512];
-  for (size_t length : {(size_t)4095, (size_t)4096}) {
+  for (size_t length : {(size_t)8191, (size_t)8192}) {
     SCOPED_TRACE(length);
-    const std::string config = "[KeyMap]\n# " + std::string(length - 3, 'k') + "\n";
+    const std::string config = "[KeyMap]\r\n# " + std::string(length - 2, 'k') + "\r\n";
     WriteText("config.ini", config);
     HovraSaveApplyFolder("", msg, sizeof msg);
     const int ok = HovraSaveLocationSelect(chosen.c_str(), msg, sizeof msg);
-    if (length == 4095) {
+    if (length == 8191) {
       EXPECT_EQ(ok, 1) << msg;
-      EXPECT_EQ(ReadText("config.ini"), config + "\n[Save]\nFolder = " + chosen + "\n");
+      EXPECT_EQ(ReadText("config.ini"),
+                "[KeyMap]\r\n# " + std::string(length - 2, 'k') + "\r\n\n[Save]\nFolder = " + chosen + "\n");
       EXPECT_EQ(HovraSaveLocationLoad(msg, sizeof msg), 1) << msg;
       EXPECT_STREQ(HovraSaveDirectory(), chosen.c_str());
     } else {
@@ -401,9 +451,10 @@ TEST_F(SaveFileTest, LeftoverTemporariesDoNotBlockSaves) {
   std::vector<uint8_t> save = CleanSave();
   EXPECT_EQ(HovraSaveWrite(save.data(), save.size(), kTestSignature, msg, sizeof msg), 1) << msg;
   EXPECT_EQ(ReadText("saves/save.srm"), Bytes(save));
-  WriteText("import.srm", "imported");
+  const std::vector<uint8_t> imported = CleanSave(6000);
+  WriteText("import.srm", Bytes(imported));
   EXPECT_EQ(HovraImportSave("import.srm", msg, sizeof msg), 1) << msg;
-  EXPECT_EQ(ReadText("saves/save.srm"), "imported");
+  EXPECT_EQ(ReadText("saves/save.srm"), Bytes(imported));
   EXPECT_FALSE(FileExists("saves/save.srm.writing"));
   EXPECT_FALSE(FileExists("saves/save.srm.importing"));
 }
@@ -421,17 +472,18 @@ TEST_F(SaveFileTest, ImportClearAndBackup) {
   EXPECT_EQ(ReadText("saves/save.srm"), Bytes(save));
   EXPECT_FALSE(FileExists("saves/save.srm.bak"));
 
-  WriteText("other.srm", "any length at all");
+  const std::vector<uint8_t> other = CleanSave(4000);
+  WriteText("other.srm", Bytes(other));
   EXPECT_EQ(HovraImportSave("other.srm", msg, sizeof msg), 1);
-  EXPECT_EQ(ReadText("saves/save.srm"), "any length at all");
+  EXPECT_EQ(ReadText("saves/save.srm"), Bytes(other));
   EXPECT_EQ(ReadText("saves/save.srm.bak"), Bytes(save));
 
   EXPECT_EQ(HovraClearSave(msg, sizeof msg), 1);
   EXPECT_FALSE(FileExists("saves/save.srm"));
-  EXPECT_EQ(ReadText("saves/save.srm.bak"), "any length at all");
+  EXPECT_EQ(ReadText("saves/save.srm.bak"), Bytes(other));
   EXPECT_EQ(HovraClearSave(msg, sizeof msg), 1);  // nothing left to clear
   EXPECT_EQ(HovraBackupCurrentSave(msg, sizeof msg), 1);
-  EXPECT_EQ(ReadText("saves/save.srm.bak"), "any length at all");
+  EXPECT_EQ(ReadText("saves/save.srm.bak"), Bytes(other));
 }
 
 TEST_F(SaveFileTest, SavesFollowTheChosenFolder) {
@@ -453,6 +505,88 @@ TEST_F(SaveFileTest, SavesFollowTheChosenFolder) {
   std::vector<uint8_t> buf(2048);
   EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), kTestSignature, msg, sizeof msg), 1);
   EXPECT_EQ(buf, next);
+}
+
+// A folder in which no file can be created is refused when it is chosen: the message names the
+// folder and the reason, and neither the folder in use nor config.ini changes by a byte. (The
+// tests run as root, who may write anywhere, so the write step is made to fail.)
+TEST_F(SaveFileTest, SelectRefusesAFolderThatCannotBeWritten) {
+  ASSERT_EQ(mkdir("kept", 0755), 0);
+  ASSERT_EQ(mkdir("locked", 0755), 0);
+  const std::string kept = dir_ + "/kept", locked = dir_ + "/locked";
+  char msg[1024];
+  ASSERT_EQ(HovraSaveLocationSelect(kept.c_str(), msg, sizeof msg), 1) << msg;
+  const std::string config = ReadText("config.ini") + "[Settings]\r\nVolume = 5\r\n";
+  WriteText("config.ini", config);
+  const struct {
+    const char *name;
+    FaultOp op;
+    int err;
+    const char *reason;
+  } faults[] = {
+      {"no file can be created", kFaultOpen, EACCES, "Permission denied"},
+      {"a read-only file system", kFaultOpen, EROFS, "Read-only file system"},
+      {"the file cannot be removed", kFaultUnlink, EPERM, "Operation not permitted"},
+  };
+  for (const auto &f : faults) {
+    SCOPED_TRACE(f.name);
+    FaultInstall(f.op, 1, f.err, "save.srm.write-test");
+    EXPECT_EQ(HovraSaveLocationSelect(locked.c_str(), msg, sizeof msg), 0);
+    FaultUninstall();
+    EXPECT_EQ(std::string(msg), "Saves cannot be written in " + locked + ": " + f.reason +
+                                    ". Choose a folder you can write to; the save folder is unchanged.");
+    EXPECT_STREQ(HovraSaveDirectory(), kept.c_str());
+    EXPECT_TRUE(ReadText("config.ini") == config);
+    EXPECT_FALSE(FileExists("config.ini.save-folder.tmp"));
+    unlink("locked/save.srm.write-test");
+  }
+  // Where the check can be made for real (not as root), the folder's own permissions refuse it.
+  ASSERT_EQ(chmod("locked", 0555), 0);
+  if (geteuid() != 0) {
+    EXPECT_EQ(HovraSaveLocationSelect(locked.c_str(), msg, sizeof msg), 0);
+    EXPECT_EQ(std::string(msg), "Saves cannot be written in " + locked +
+                                    ": Permission denied. Choose a folder you can write to; the save folder is unchanged.");
+    EXPECT_TRUE(ReadText("config.ini") == config);
+  }
+  // The check leaves nothing behind in a folder that is taken.
+  EXPECT_EQ(HovraSaveLocationSelect(kept.c_str(), msg, sizeof msg), 1) << msg;
+  EXPECT_FALSE(FileExists("kept/save.srm.write-test"));
+  chmod("locked", 0755);
+}
+
+// A configured folder that cannot be written is told at start-up, with its path, and saving is
+// off for the run; the save in it still loads.
+TEST_F(SaveFileTest, LoadTellsAnUnwritableFolderOnce) {
+  ASSERT_EQ(mkdir("kept", 0755), 0);
+  const std::string kept = dir_ + "/kept";
+  char msg[1024];
+  ASSERT_EQ(HovraSaveApplyFolder(kept.c_str(), msg, sizeof msg), 1);
+  const std::vector<uint8_t> save = CleanSave();
+  for (const bool with_save : {false, true}) {
+    SCOPED_TRACE(with_save ? "a save in the folder" : "no save yet");
+    if (with_save) WriteText("kept/save.srm", Bytes(save));
+    std::vector<uint8_t> buf(2048, 0xEE);
+    FaultInstall(kFaultOpen, 1, EACCES, "save.srm.write-test");
+    EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), kTestSignature, msg, sizeof msg), 0);
+    FaultUninstall();
+    EXPECT_EQ(std::string(msg),
+              "Saves cannot be written in " + kept + ": Permission denied; saving is disabled for this run.");
+    EXPECT_TRUE(buf == (with_save ? save : std::vector<uint8_t>(2048, 0)));
+    EXPECT_FALSE(FileExists("kept/save.srm.recovery-0"));
+  }
+  // Writable again: the same save loads with saving on.
+  std::vector<uint8_t> buf(2048);
+  EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), kTestSignature, msg, sizeof msg), 1);
+  EXPECT_STREQ(msg, "");
+}
+
+TEST_F(SaveFileTest, UnreadableConfigNamesTheFileAndTheReason) {
+  WriteText("config.ini", "[Save]\nFolder = /kept\n");
+  char msg[512];
+  FaultInstall(kFaultOpen, 1, EACCES, "config.ini");
+  EXPECT_EQ(HovraSaveLocationLoad(msg, sizeof msg), 0);
+  FaultUninstall();
+  EXPECT_EQ(std::string(msg), "Cannot read the save folder setting in " + dir_ + "/config.ini: Permission denied");
 }
 
 TEST_F(SaveFileTest, MigrateLegacySaveOnce) {

@@ -66,20 +66,20 @@ TEST_F(SettingsTest, OverLongLineIsIgnoredWhole) {
   EXPECT_EQ(s.WindowScale, 2);
 }
 
-// The line limit: 4,095 characters with the line feed (or without one, on the last line).
+// The line limit: 4,095 characters, whatever ends the line (LF, CRLF or the end of the file).
 TEST_F(SettingsTest, LinesOf4095CharactersAreReadAndLongerOnesSkipped) {
   for (size_t length : {(size_t)4094, (size_t)4095, (size_t)4096}) {
-    for (bool last : {false, true}) {
-      SCOPED_TRACE(std::to_string(length) + (last ? " last" : ""));
-      const std::string line = std::string(length - 11, ' ') + "Volume = 7";
-      WriteText("config.ini", "[Settings]\n" + line + (last ? "" : "\n"));
+    for (const char *end : {"\n", "\r\n", ""}) {
+      SCOPED_TRACE(std::to_string(length) + (end[0] == '\r' ? " CRLF" : end[0] ? " LF" : " last"));
+      const std::string line = std::string(length - 10, ' ') + "Volume = 7";
+      WriteText("config.ini", "[Settings]\r\n" + line + end);
       HovraSettings s;
       HovraSettingsDefaults(&s);
       testing::internal::CaptureStderr();
       HovraSettingsLoad("config.ini", &s);
-      testing::internal::GetCapturedStderr();
-      // Without its line feed the line is one character shorter.
-      EXPECT_EQ(s.Volume, length - (last ? 1 : 0) <= 4095 ? 7 : 100);
+      const std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(s.Volume, length <= 4095 ? 7 : 100);
+      EXPECT_EQ(err.find("longer than 4095 characters") != std::string::npos, length > 4095) << err;
     }
   }
 }
@@ -173,16 +173,21 @@ TEST_F(SettingsTest, SaveThenLoadRoundTrips) {
 TEST_F(SettingsTest, SaveRefusesOverLongLinesAndUnreadableFiles) {
   HovraSettings s;
   HovraSettingsDefaults(&s);
-  const std::string long_line = "[KeyMap]\n" + std::string(4095, 'k') + "\n[Settings]\n";
-  WriteText("config.ini", long_line);
-  EXPECT_EQ(HovraSettingsSave("config.ini", &s), 0);
-  EXPECT_EQ(ReadText("config.ini"), long_line);
-  EXPECT_FALSE(FileExists("config.ini.tmp"));
+  // The reader's limit, the line end not counted: 4,095 characters are kept, 4,096 refuse the
+  // rewrite (the line would be lost).
+  for (const char *end : {"\n", "\r\n", ""}) {
+    SCOPED_TRACE(end[0] == '\r' ? "CRLF" : end[0] ? "LF" : "no line end");
+    const std::string long_line = "[KeyMap]\n" + std::string(4096, 'k') + end;
+    WriteText("config.ini", long_line);
+    EXPECT_EQ(HovraSettingsSave("config.ini", &s), 0);
+    EXPECT_EQ(ReadText("config.ini"), long_line);
+    EXPECT_FALSE(FileExists("config.ini.tmp"));
 
-  // 4,094 characters plus the line end still fit.
-  const std::string fits = "[KeyMap]\n" + std::string(4094, 'k') + "\n";
-  WriteText("config.ini", fits);
-  EXPECT_EQ(HovraSettingsSave("config.ini", &s), 1);
+    const std::string line = std::string(4095, 'k');
+    WriteText("config.ini", "[KeyMap]\n" + line + end);
+    EXPECT_EQ(HovraSettingsSave("config.ini", &s), 1);
+    EXPECT_EQ(ReadText("config.ini").rfind("[KeyMap]\n" + line + (end[0] == '\r' ? "\r\n" : "\n"), 0), 0u);
+  }
 
   if (getuid() != 0) {
     WriteText("config.ini", "[Settings]\nVolume = 1\n");

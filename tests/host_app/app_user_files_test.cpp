@@ -1,7 +1,9 @@
 // Start-up over the player's own files when they hold what the program cannot use: it goes on,
 // says once what it skipped, and leaves the files as they were.
+#include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -72,4 +74,59 @@ TEST_F(AppTest, UnreadableRomCfgIsToldOnceWithTheReason) {
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_EQ(count_of(r.output, "[Config] Could not read " + support + "/rom.cfg: Is a directory\n"), 1) << r.output;
   EXPECT_EQ(count_of(r.output, "No ROM supplied or cached for the bounded run\n"), 1) << r.output;
+}
+
+// A save folder the program cannot write in is told before the game starts, once, with its
+// path; saving is off for the run, so no save fails later. (/sys refuses new files even to
+// root.)
+TEST_F(AppTest, UnwritableSaveFolderIsToldOnceAtTheStart) {
+  const int probe = open("/sys/save.srm.write-test", O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (probe >= 0) {
+    close(probe);
+    unlink("/sys/save.srm.write-test");
+    GTEST_SKIP() << "/sys takes new files here";
+  }
+  const std::vector<uint8_t> rom = app_fixture_rom();
+  uint8_t digest[32];
+  sha256_of(rom, digest);
+  const std::string path = write_file("fixture.sfc", rom);
+  write_support_file("config.ini", "[Save]\nFolder = /sys\n");
+  AppRun r = run({"hovra", path}, {{"LUMACART_MAX_FRAMES", "30"}, {"SDL_VIDEODRIVER", "dummy"}}, digest);
+  ASSERT_EQ(r.status, 0) << r.output;
+  const size_t told = r.output.find("[Save] Saves cannot be written in /sys: ");
+  ASSERT_NE(told, std::string::npos) << r.output;
+  EXPECT_EQ(count_of(r.output, "[Save] "), 1) << r.output;
+  EXPECT_NE(r.output.find("; saving is disabled for this run.\n", told), std::string::npos) << r.output;
+  EXPECT_LT(told, r.output.find("init: runtime settings overlay ready")) << "told before the game runs";
+}
+
+// Start-up failures name the file or folder and the reason.
+TEST_F(AppTest, StartUpFailuresNameTheFileAndTheReason) {
+  const std::vector<uint8_t> rom = app_fixture_rom();
+  uint8_t digest[32];
+  sha256_of(rom, digest);
+  const std::string path = write_file("fixture.sfc", rom);
+  // config.ini that cannot be read.
+  ASSERT_EQ(mkdir((support + "/config.ini").c_str(), 0755), 0);
+  AppRun r = run({"hovra", path}, {{"LUMACART_MAX_FRAMES", "2"}, {"SDL_VIDEODRIVER", "dummy"}}, digest);
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_EQ(count_of(r.output, "[Save] Cannot read the save folder setting in " + support + "/config.ini: Is a directory\n"), 1)
+      << r.output;
+  // An application-support directory that cannot be made: its parent is a file.
+  const std::string blocker = write_file("not-a-folder", {'x'});
+  r = run({"hovra", path}, {{"LUMACART_MAX_FRAMES", "2"}, {"SDL_VIDEODRIVER", "dummy"}, {"XDG_DATA_HOME", blocker.c_str()}},
+          digest);
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_EQ(count_of(r.output, "Cannot make the HovraZevaze application support directory: "), 1) << r.output;
+  EXPECT_NE(r.output.find(blocker), std::string::npos) << "the path is named: " << r.output;
+}
+
+// No display at all: the launcher cannot open, and no file chooser is looked for; the program
+// says the video cannot start and stops.
+TEST_F(AppTest, WithoutADisplayTheProgramSaysSoAndStops) {
+  AppRun r = run({"hovra"}, {{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}, {"PATH", "/nonexistent"}}, nullptr);
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_EQ(count_of(r.output, "Cannot start the video ("), 1) << r.output;
+  EXPECT_NE(r.output.find("); the game needs a display to run.\n"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("zenity"), std::string::npos) << r.output;
 }

@@ -190,17 +190,28 @@ TEST_F(KeybindsTest, ReadingRules) {
   }
 }
 
-// The game's reader takes lines of up to 255 characters; so does the store.
+// The game's reader takes lines of up to 255 characters, whatever ends them (LF, CRLF or the end
+// of the file); so does the store.
 TEST_F(KeybindsTest, LinesOf255CharactersAreReadAndLongerOnesSkipped) {
-  for (size_t length : {(size_t)254, (size_t)255, (size_t)256}) {
-    SCOPED_TRACE(length);
-    panekit_keybinds_reset_player(1);
-    write_all(path, "[player1]\n" + std::string(length - 5, ' ') + "a = Q\n");
-    int r = 0;
-    init(&r);
-    EXPECT_GT(r, 0);
-    EXPECT_EQ(panekit_keybinds_get_button(1, PANEKIT_KEYBIND_A), length <= 255 ? 20 : 27);
+  for (const char *end : {"\n", "\r\n", ""}) {
+    for (size_t length : {(size_t)254, (size_t)255, (size_t)256}) {
+      SCOPED_TRACE(std::to_string(length) + (end[0] == '\r' ? " CRLF" : end[0] ? " LF" : " last"));
+      panekit_keybinds_reset_player(1);
+      write_all(path, "[player1]\r\n" + std::string(length - 5, ' ') + "a = Q" + end);
+      int r = 0;
+      init(&r);
+      EXPECT_GT(r, 0);
+      EXPECT_EQ(panekit_keybinds_get_button(1, PANEKIT_KEYBIND_A), length <= 255 ? 20 : 27);
+    }
   }
+  // A file of CRLF lines whose binding line is 255 characters long binds A to P.
+  const std::string file = read_all(std::string(HOVRA_TESTDATA_DIR) + "/config/keybinds-255-chars-crlf.ini");
+  ASSERT_EQ(file.size(), 268u);
+  panekit_keybinds_reset_player(1);
+  write_all(path, file);
+  int r = 0;
+  init(&r);
+  EXPECT_EQ(panekit_keybinds_get_button(1, PANEKIT_KEYBIND_A), 19);
 }
 
 TEST_F(KeybindsTest, SaveRewritesWholeFileAfterChanges) {

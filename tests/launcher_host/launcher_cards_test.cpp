@@ -3,6 +3,7 @@
 // (ImGui::ActivateItemByID), file dialogs and message boxes are replaced by recorders.
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -28,6 +29,8 @@
 #include "launcher/platform/launcher_platform.h"
 #include "tests/launcher/launcher_model_fixture.h"
 #include "tests/launcher/launcher_page_context.h"
+#include "tests/host/records_fixture.h"
+#include "tests/support/file_faults.h"
 
 namespace {
 
@@ -50,6 +53,15 @@ void answer_show(int, const char *, const char *const *, int, const char *,
 void answer_pump() {}
 void answer_warn(const char *, const char *text) { g_warnings.push_back(text); }
 const launcher_dialog_ops kAnswerOps = {answer_show, answer_pump, answer_warn};
+
+// A battery save that loads cleanly (no records extension yet), told apart by its first time.
+std::vector<uint8_t> clean_save(uint32_t first_time) {
+  BatteryImage img;
+  img.Time(0, 0, 0, first_time);
+  std::vector<uint8_t> save(img.bytes, img.bytes + sizeof img.bytes);
+  save.resize(2048, 0);
+  return save;
+}
 
 std::string slurp(const std::string &path) {
   std::ifstream f(path, std::ios::binary);
@@ -267,14 +279,82 @@ TEST_F(Cards, ImportFailureShowsTheHostsMessageAndKeepsTheSave) {
   EXPECT_EQ(g_boxes[0].title, "Save import failed");
   EXPECT_FALSE(g_boxes[0].text.empty());
   EXPECT_EQ(slurp(path("save.srm")), std::string(kept.begin(), kept.end()));
-  // A good file is imported and announced.
-  const std::string good = write("good.srm", std::vector<uint8_t>(2048, 9));
-  g_answer = good.c_str();
+  // A file that would not load cleanly is refused, saying what is wrong with it.
+  const std::string junk = write("junk.srm", std::vector<uint8_t>(2048, 9));
+  g_answer = junk.c_str();
   press("/game_", "Import");
   ASSERT_EQ(g_boxes.size(), 2u);
-  EXPECT_EQ(g_boxes[1].kind, LAUNCHER_BOX_INFO);
-  EXPECT_EQ(g_boxes[1].text, "Save imported successfully. Press Play to load it.");
-  EXPECT_EQ(slurp(path("save.srm")), std::string(2048, 9));
+  EXPECT_EQ(g_boxes[1].title, "Save import failed");
+  EXPECT_EQ(g_boxes[1].text, "The file " + junk + " is not a save of this game, or it is damaged: its battery RAM "
+                             "does not check out. Nothing was changed.");
+  EXPECT_EQ(slurp(path("save.srm")), std::string(kept.begin(), kept.end()));
+  // A good file is imported and announced.
+  const std::vector<uint8_t> good_bytes = clean_save(7000);
+  const std::string good = write("good.srm", good_bytes);
+  g_answer = good.c_str();
+  press("/game_", "Import");
+  ASSERT_EQ(g_boxes.size(), 3u);
+  EXPECT_EQ(g_boxes[2].kind, LAUNCHER_BOX_INFO);
+  EXPECT_EQ(g_boxes[2].text, "Save imported successfully. Press Play to load it.");
+  EXPECT_EQ(slurp(path("save.srm")), std::string(good_bytes.begin(), good_bytes.end()));
+}
+
+// Clear asks first: Escape or Cancel keeps the save, Enter or Delete clears it (the clean save
+// kept as save.srm.bak).
+TEST_F(Cards, ClearAsksBeforeTheSaveGoes) {
+  char msg[1024];
+  ASSERT_EQ(HovraSaveLocationSelect(dir_.c_str(), msg, sizeof msg), 1) << msg;
+  const std::vector<uint8_t> save = clean_save(9000);
+  const std::string bytes(save.begin(), save.end());
+  init(rom.c_str(), HovraSaveFile());
+  const char *question = "Delete the current save?";
+  auto key = [&](ImGuiKey k) {
+    ImGui::GetIO().AddKeyEvent(k, true);
+    frame();
+    ImGui::GetIO().AddKeyEvent(k, false);
+    frame();
+  };
+  const struct {
+    const char *name;
+    ImGuiKey key;        // ImGuiKey_None: the button
+    const char *button;  // in the question
+    bool clears;
+  } answers[] = {
+      {"Escape", ImGuiKey_Escape, nullptr, false},
+      {"Cancel", ImGuiKey_None, "Cancel", false},
+      {"Enter", ImGuiKey_Enter, nullptr, true},
+      {"Delete", ImGuiKey_None, "Delete", true},
+  };
+  for (const auto &a : answers) {
+    SCOPED_TRACE(a.name);
+    write("save.srm", save);
+    unlink(path("save.srm.bak").c_str());
+    frame();
+    press("/game_", "Clear");
+    ASSERT_NE(window_named(question), nullptr) << "the question is asked";
+    EXPECT_EQ(slurp(path("save.srm")), bytes) << "nothing is cleared before the answer";
+    frame();
+    if (a.key != ImGuiKey_None) key(a.key);
+    else press(question, a.button);
+    EXPECT_EQ(window_named(question), nullptr) << "the answer closes the question";
+    EXPECT_EQ(launcher_save_file_exists(path("save.srm").c_str()), a.clears ? 0 : 1);
+    EXPECT_EQ(slurp(path("save.srm.bak")), a.clears ? bytes : "");
+    EXPECT_TRUE(g_boxes.empty());
+  }
+  // The Enter that pressed Clear (keyboard navigation) does not also answer the question.
+  write("save.srm", save);
+  frame();
+  ImGuiWindow *card = window_named("/game_");
+  ASSERT_NE(card, nullptr);
+  ImGui::GetIO().AddKeyEvent(ImGuiKey_Enter, true);
+  ImGui::ActivateItemByID(ImHashStr("Clear", 0, card->ID));
+  frame();
+  ImGui::GetIO().AddKeyEvent(ImGuiKey_Enter, false);
+  frame();
+  EXPECT_NE(window_named(question), nullptr) << "still asked";
+  EXPECT_EQ(slurp(path("save.srm")), bytes);
+  key(ImGuiKey_Escape);
+  EXPECT_EQ(window_named(question), nullptr);
 }
 
 TEST_F(Cards, SaveFolderChoiceFailureKeepsTheFolder) {
@@ -286,7 +366,19 @@ TEST_F(Cards, SaveFolderChoiceFailureKeepsTheFolder) {
   EXPECT_EQ(g_boxes.back().title, "Cannot select save folder");
   EXPECT_EQ(HovraSaveIsDefault(), 1);
   g_boxes.clear();
+  // A folder that cannot be written is refused with its name and the reason (made to fail here:
+  // the tests run as root); nothing changes.
   g_answer = dir_.c_str();
+  FaultInstall(kFaultOpen, 1, EACCES, "save.srm.write-test");
+  press("/game_", "Browse##savefolder");
+  FaultUninstall();
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].title, "Cannot select save folder");
+  EXPECT_EQ(g_boxes[0].text, "Saves cannot be written in " + dir_ +
+                                 ": Permission denied. Choose a folder you can write to; the save folder is unchanged.");
+  EXPECT_EQ(HovraSaveIsDefault(), 1);
+  EXPECT_EQ(access(path("config.ini").c_str(), F_OK), -1) << "config.ini is not written";
+  g_boxes.clear();
   press("/game_", "Browse##savefolder");
   EXPECT_TRUE(g_boxes.empty());
   EXPECT_STREQ(HovraSaveDirectory(), dir_.c_str());
@@ -323,13 +415,14 @@ TEST_F(Cards, SaveButtonsFallBackToTheBuiltInBrowser) {
   EXPECT_EQ(launcher_picker_use_selected(model.get()), 0);
   EXPECT_STREQ(s.picker_message, "Select an existing battery save (.srm / .sav).");
   EXPECT_TRUE(g_boxes.empty());
-  const std::string good = write("good.sav", std::vector<uint8_t>(2048, 9));
+  const std::vector<uint8_t> good_bytes = clean_save(7000);
+  const std::string good = write("good.sav", good_bytes);
   launcher_copy_text(s.picker_selected, sizeof s.picker_selected, good.c_str());
   EXPECT_EQ(launcher_picker_use_selected(model.get()), 1);
   EXPECT_EQ(s.picker_open, 0);
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0].title, "Save imported");
-  EXPECT_EQ(slurp(saves + "/save.srm"), std::string(2048, 9));
+  EXPECT_EQ(slurp(saves + "/save.srm"), std::string(good_bytes.begin(), good_bytes.end()));
 
   // Browse: folders only; a folder that is gone is refused, an existing one becomes the folder.
   const std::string other = path("other");
