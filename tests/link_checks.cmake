@@ -9,3 +9,16 @@ add_test(NAME LinkChecks.ARoutineVariantDefinedTwiceDoesNotLink
          COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target hovra_duplicate_routine_probe)
 set_tests_properties(LinkChecks.ARoutineVariantDefinedTwiceDoesNotLink PROPERTIES
                      PASS_REGULAR_EXPRESSION "(multiple definition of|duplicate symbol)[^\n]*bank_00_8058_M1X1")
+
+# Every variant the game's libraries define is a strong symbol, or a second definition of it
+# would link without a word: the check lists the weak ones (nm's "W") in each archive.
+get_property(hovra_libs GLOBAL PROPERTY HOVRA_LIBRARIES)
+set(hovra_game_archives "")
+foreach(lib ${hovra_libs})
+  if(lib MATCHES "^game(_|$)")
+    list(APPEND hovra_game_archives $<TARGET_FILE:${lib}>)
+  endif()
+endforeach()
+add_test(NAME LinkChecks.EveryRoutineVariantOfTheGameIsAStrongDefinition
+         COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -P ${CMAKE_CURRENT_SOURCE_DIR}/strong_variants.cmake
+                 ${hovra_game_archives})
