@@ -40,20 +40,45 @@
 #include "runtime/routine.h"
 #include "runtime/zevaze_stack.h"
 
-// The NMI's services that other code builds: each returns at once.
-#define BENCH_STUB(fn, addr24, ret) \
-  ZevazeResult fn(CpuContext *ctx) { \
-    ZV_ENTER(addr24);                \
-    ZV_CHARGE(6);                    \
-    ret(addr24);                     \
+// The NMI's services that other code builds: each returns at once. They stand in for the
+// game's own routines at those addresses through the call-override seam (runtime/dispatch.h),
+// which the game starts with and the bench's end takes away; a routine defined twice would not
+// link.
+#define BENCH_STUB(addr)                              \
+  static ZevazeResult bench_stub_##addr(CpuContext *ctx) { \
+    ZV_ENTER(0x00##addr);                              \
+    ZV_CHARGE(6);                                      \
+    BENCH_STUB_RETURN_##addr(0x00##addr);              \
   }
-BENCH_STUB(bank_00_8566_M1X1, 0x008566, ZV_RTS)
-BENCH_STUB(bank_00_829B_M1X1, 0x00829B, ZV_RTL)
-BENCH_STUB(bank_00_8302_M1X1, 0x008302, ZV_RTS)
-BENCH_STUB(bank_00_815A_M1X1, 0x00815A, ZV_RTS)
-BENCH_STUB(bank_00_83B5_M1X1, 0x0083B5, ZV_RTS)
-BENCH_STUB(bank_00_8140_M1X1, 0x008140, ZV_RTL)
-BENCH_STUB(bank_00_85BF_M1X1, 0x0085BF, ZV_RTS)
+#define BENCH_STUB_RETURN_8566 ZV_RTS
+#define BENCH_STUB_RETURN_829B ZV_RTL
+#define BENCH_STUB_RETURN_8302 ZV_RTS
+#define BENCH_STUB_RETURN_815A ZV_RTS
+#define BENCH_STUB_RETURN_83B5 ZV_RTS
+#define BENCH_STUB_RETURN_8140 ZV_RTL
+#define BENCH_STUB_RETURN_85BF ZV_RTS
+BENCH_STUB(8566)
+BENCH_STUB(829B)
+BENCH_STUB(8302)
+BENCH_STUB(815A)
+BENCH_STUB(83B5)
+BENCH_STUB(8140)
+BENCH_STUB(85BF)
+
+// The stubs in the M1X1 state the game calls them in; every other call runs what the game has.
+static ZevazeFn *bench_services(uint32_t target, int mx) {
+  if (mx != 3) return nullptr;
+  switch (target) {
+    case 0x008566: return bench_stub_8566;
+    case 0x00829B: return bench_stub_829B;
+    case 0x008302: return bench_stub_8302;
+    case 0x00815A: return bench_stub_815A;
+    case 0x0083B5: return bench_stub_83B5;
+    case 0x008140: return bench_stub_8140;
+    case 0x0085BF: return bench_stub_85BF;
+  }
+  return nullptr;
+}
 
 namespace {
 
@@ -144,6 +169,7 @@ bool start_game(void) {
   game.title = "bench";
   game.run_one_frame = bench_run_one_frame;
   RtlRegisterGame(&game);
+  g_zv_call_override = bench_services;
   if (!SnesInit(rom.data(), rom.size())) return false;
   cpu_select_program(nullptr, 0, nullptr, 0);
   mix_fill_data(g_ram);
@@ -174,6 +200,7 @@ void BM_WholeFrame(benchmark::State &state) {
   state.counters["draw_ms"] = g_draw_ms / (double)state.iterations();
   state.counters["rest_ms"] = (total_ms - g_draw_ms) / (double)state.iterations();
   RtlRegisterGame(nullptr);
+  g_zv_call_override = nullptr;
 }
 BENCHMARK(BM_WholeFrame)->Unit(benchmark::kMicrosecond);
 
@@ -192,6 +219,7 @@ void BM_WholeFrameHost(benchmark::State &state) {
   HovraSetLayers(nullptr);
   free(layers);
   RtlRegisterGame(nullptr);
+  g_zv_call_override = nullptr;
   g_bench_draws = 1;
 }
 BENCHMARK(BM_WholeFrameHost)->Unit(benchmark::kMicrosecond);
@@ -231,6 +259,7 @@ void BM_RaceFrameHost(benchmark::State &state) {
   if (window) SDL_DestroyWindow(window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   RtlRegisterGame(nullptr);
+  g_zv_call_override = nullptr;
   g_bench_draws = 1;
 }
 BENCHMARK(BM_RaceFrameHost)->Unit(benchmark::kMicrosecond);

@@ -9,7 +9,8 @@
 #   launcher, launcher_*      the launcher; base only
 #   host, host_features       the program around the game; every layer below it
 # tests/base/include_layers_test.cpp fails when a file includes a header of a layer above its own
-# or declares a function of one.
+# or declares a function of one, and test_console, which holds every object of the layers under
+# the host (hovra_link_console_whole), does not link when one of them calls a function above.
 
 add_library(hovra_base INTERFACE)
 target_include_directories(hovra_base INTERFACE ${PROJECT_SOURCE_DIR})
@@ -48,7 +49,8 @@ endfunction()
 #
 # The game's routines bind themselves into the dispatch table by being defined (the table holds
 # weak references, runtime/routine.h), and a weak reference never pulls an archive member in:
-# the game's libraries are linked whole. The runtime's lookups read that table
+# the game's libraries are linked whole. Each variant's definition is a strong symbol, so a
+# variant defined in two files fails every link of the game. The runtime's lookups read that table
 # (g_dispatch_table, runtime/dispatch.h), so a program that runs routines links hovra_game.
 function(hovra_finish_libraries)
   get_property(libs GLOBAL PROPERTY HOVRA_LIBRARIES)
@@ -76,4 +78,23 @@ function(hovra_finish_libraries)
   target_link_libraries(hovra_launcher INTERFACE hovra_base base ${launcher_libs})
   add_library(hovra_all INTERFACE)
   target_link_libraries(hovra_all INTERFACE ${host_libs} hovra_game hovra_launcher)
+endfunction()
+
+# hovra_link_console_whole(target): links every object of base, the runtime, the console and
+# the coprocessors into `target` (the game's libraries are whole already, hovra_game), so that
+# a reference from any of them to a function that no layer under the host defines (a host
+# function named below it) fails that link, and not only in the objects a test pulls in.
+function(hovra_link_console_whole target)
+  set(archives "")
+  foreach(lib base runtime hw coproc)
+    list(APPEND archives $<TARGET_FILE:${lib}>)
+  endforeach()
+  # Named once, ahead of the link line (which repeats the runtime's cycle): the plain libraries
+  # after them then have nothing left to add.
+  if(APPLE)
+    list(TRANSFORM archives PREPEND "LINKER:-force_load,")
+    target_link_options(${target} PRIVATE ${archives})
+  else()
+    target_link_options(${target} PRIVATE "LINKER:--whole-archive" ${archives} "LINKER:--no-whole-archive")
+  endif()
 endfunction()

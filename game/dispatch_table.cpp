@@ -1,8 +1,10 @@
 // The game's dispatch table: every known routine address with the M/X variants generated for
-// it, sorted by address. Each slot names its variant through a weak reference, so a routine
-// file binds its function into its entry just by defining it; a variant not yet written is a
-// null slot, and visits to it go to the interpreter. Entries without variants make an
-// address known while sending every visit to the interpreter.
+// it, sorted by address. The table defines no routine, so it sees every variant as a weak
+// reference (ZV_WEAK_VARIANTS, runtime/routine.h): a routine file binds its function into its
+// entry just by defining it; a variant not yet written is a null slot, and visits to it go to
+// the interpreter. Entries without variants make an address known while sending every visit
+// to the interpreter.
+#define ZV_WEAK_VARIANTS 1
 #include "game/routines.h"
 #include "runtime/dispatch.h"
 

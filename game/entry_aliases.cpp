@@ -1,6 +1,6 @@
 // The entry aliases and their abort stubs, one pair per address of the list in
 // game/entry_aliases.h. Each alias binds its four variants through the weak references of
-// game/routines.h: a variant no routine file defines is null and runs interpreted.
+// game/routines.h (ZV_WEAK): a variant no routine file defines is null and runs interpreted.
 #include "game/entry_aliases.h"
 
 #include <stdio.h>
@@ -41,8 +41,9 @@ ZevazeResult zevaze_interrupt_alias_run(CpuContext *ctx, ZevazeFn *const variant
     abort();                                                                                  \
   }                                                                                           \
   void bank_##bb##_##aaaa(CpuContext *ctx) {                                                  \
-    static ZevazeFn *const variants[4] = {bank_##bb##_##aaaa##_M0X0, bank_##bb##_##aaaa##_M0X1, \
-                                          bank_##bb##_##aaaa##_M1X0, bank_##bb##_##aaaa##_M1X1}; \
+    static ZevazeFn *const variants[4] = {                                                    \
+        ZV_WEAK(bank_##bb##_##aaaa##_M0X0), ZV_WEAK(bank_##bb##_##aaaa##_M0X1),               \
+        ZV_WEAK(bank_##bb##_##aaaa##_M1X0), ZV_WEAK(bank_##bb##_##aaaa##_M1X1)};              \
     ZevazeResult r = RUN(ctx, variants, 0x##bb##aaaa);                                        \
     if (r != 0) bank_##bb##_##aaaa##_leak_abort(r);                                           \
   }

@@ -1,7 +1,7 @@
 // Declarations of every generated routine variant of the game, one line per routine address
-// in address order. Each line declares the four variants `bank_BB_AAAA_MmXx` as weak
-// references: routine files define the ones they generate, and callers use ZV_JSR / ZV_JSL /
-// ZV_JMP with the address's base name.
+// in address order. Each line declares the four variants `bank_BB_AAAA_MmXx` and their weak
+// references (ZV_DECLARE, runtime/routine.h): routine files define the ones they generate,
+// each in one file only, and callers use ZV_JSR / ZV_JSL / ZV_JMP with the address's base name.
 #pragma once
 #include "runtime/routine.h"
 

@@ -32,8 +32,31 @@
 #include "runtime/watchdog.h"
 #include "runtime/zevaze_stack.h"
 
-// Declares the four variants of the routine at one address. They are weak references: a
-// variant that no file defines is a null pointer, and calls to it go to the interpreter.
+// Declares the four variants of the routine at one address, each twice over:
+//  - by its own name, `bank_BB_AAAA_MmXx`, with C linkage: a plain declaration, so a routine
+//    file's definition is a strong symbol and a second definition of the same variant
+//    anywhere in the program fails the link;
+//  - as a weak reference, ZV_WEAK(bank_BB_AAAA_MmXx), which is null while no file defines
+//    the variant: the call and jump macros below reach their callee through it, and a call to
+//    a variant that does not exist goes to the interpreter.
+// A file that only lists variants (the dispatch table, an alias table, a test looking at
+// slots) and defines none may define ZV_WEAK_VARIANTS before its first include: its plain
+// names are then weak references as well. A routine file never does.
+#ifdef ZV_WEAK_VARIANTS
+#define ZV_VARIANT_LINKAGE_ __attribute__((weak))
+#else
+#define ZV_VARIANT_LINKAGE_
+#endif
+#define ZV_WEAK(name) zv_weak_##name
+#define ZV_DECLARE_VARIANT_(name)                                  \
+  extern "C" ZevazeResult name(CpuContext *) ZV_VARIANT_LINKAGE_; \
+  static ZevazeResult zv_weak_##name(CpuContext *) __attribute__((unused, weakref(#name)))
+#define ZV_DECLARE(base)              \
+  ZV_DECLARE_VARIANT_(base##_M0X0);   \
+  ZV_DECLARE_VARIANT_(base##_M0X1);   \
+  ZV_DECLARE_VARIANT_(base##_M1X0);   \
+  ZV_DECLARE_VARIANT_(base##_M1X1)
+
 // The call-override seam (runtime/dispatch.h) applied to the variant fn picked for target.
 static inline ZevazeFn *zv_pick(ZevazeFn *fn, uint32_t target, int mx) {
   if (__builtin_expect(g_zv_call_override != 0, 0)) {
@@ -42,12 +65,6 @@ static inline ZevazeFn *zv_pick(ZevazeFn *fn, uint32_t target, int mx) {
   }
   return fn;
 }
-
-#define ZV_DECLARE(base)                                              \
-  extern ZevazeResult base##_M0X0(CpuContext *) __attribute__((weak)); \
-  extern ZevazeResult base##_M0X1(CpuContext *) __attribute__((weak)); \
-  extern ZevazeResult base##_M1X0(CpuContext *) __attribute__((weak)); \
-  extern ZevazeResult base##_M1X1(CpuContext *) __attribute__((weak))
 
 // One activation's fixed values: its address, entry S (E), entry pushed-return size (Z) and
 // the return address it expects (-1 when none).
@@ -258,8 +275,9 @@ static inline ZevazeResult zv_jsl_watch(CpuContext *ctx, uint32_t site, uint32_t
   return zv_after_call_watch(ctx, zv_jsl_call(ctx, site, target, variants));
 }
 
-#define ZV_VARIANTS(base) \
-  static ZevazeFn *const zv_variants_[4] = {base##_M0X0, base##_M0X1, base##_M1X0, base##_M1X1}
+#define ZV_VARIANTS(base)                                                                  \
+  static ZevazeFn *const zv_variants_[4] = {ZV_WEAK(base##_M0X0), ZV_WEAK(base##_M0X1), \
+                                            ZV_WEAK(base##_M1X0), ZV_WEAK(base##_M1X1)}
 // JSR/JSL to a known routine `base` (declared with ZV_DECLARE) at target; the _WATCH forms
 // have no post-call yield point (see zv_after_call_watch).
 #define ZV_CALL_KNOWN_(call, site, target, base)          \

@@ -14,29 +14,30 @@ static void no_breadcrumb(const char *, ...) {}
 static void no_dma(int, int, uint8_t, uint16_t, uint8_t, uint16_t) {}
 static void no_frame(int) {}
 
+// Filled by field name, like the host's own table, so no two entries can trade places.
 static const RtlHostServices kNoHost = {
-    no_lock,          // RtlApuLock
-    no_lock,          // RtlApuUnlock
-    no_producer,      // audio_trace_set_producer
-    no_sample,        // audio_trace_on_sample
-    no_byte_pair,     // audio_trace_on_reg_write
-    no_consume,       // audio_trace_on_consume
-    no_count_pair,    // audio_trace_on_output_underflow
-    no_count_pair,    // audio_trace_on_fast_forward_discard
-    no_pace,          // audio_trace_on_pace
-    no_pace,          // audio_trace_on_guest_sync
-    no_byte_pair,     // audio_trace_on_cpu_port_write
-    no_byte_pair,     // audio_trace_on_cpu_port_apply
-    no_byte_pair,     // audio_trace_on_spc_port_read
-    no_byte_pair,     // audio_trace_on_spc_port_write
-    no_byte_pair,     // audio_trace_on_cpu_port_read
-    no_mix,           // snes_mod_audio_mix
-    no_lock,          // snes_mod_audio_stop_all
-    no_runahead,      // snes_runahead_active
-    no_breadcrumb,    // host_report_breadcrumb
-    no_dma,           // ppudma_record_dma
-    no_frame,         // ppudma_frame_snapshot
-    no_lock,          // rtl_spc_player_reset
+    .RtlApuLock = no_lock,
+    .RtlApuUnlock = no_lock,
+    .audio_trace_set_producer = no_producer,
+    .audio_trace_on_sample = no_sample,
+    .audio_trace_on_reg_write = no_byte_pair,
+    .audio_trace_on_consume = no_consume,
+    .audio_trace_on_output_underflow = no_count_pair,
+    .audio_trace_on_fast_forward_discard = no_count_pair,
+    .audio_trace_on_pace = no_pace,
+    .audio_trace_on_guest_sync = no_pace,
+    .audio_trace_on_cpu_port_write = no_byte_pair,
+    .audio_trace_on_cpu_port_apply = no_byte_pair,
+    .audio_trace_on_spc_port_read = no_byte_pair,
+    .audio_trace_on_spc_port_write = no_byte_pair,
+    .audio_trace_on_cpu_port_read = no_byte_pair,
+    .snes_mod_audio_mix = no_mix,
+    .snes_mod_audio_stop_all = no_lock,
+    .snes_runahead_active = no_runahead,
+    .host_report_breadcrumb = no_breadcrumb,
+    .ppudma_record_dma = no_dma,
+    .ppudma_frame_snapshot = no_frame,
+    .rtl_spc_player_reset = no_lock,
 };
 
 RtlHostServices g_rtl_host = kNoHost;

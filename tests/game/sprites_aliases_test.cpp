@@ -22,7 +22,8 @@ struct SpriteAlias {
 
 #define ROW(aaaa, states)                                                                  \
   {"bank_00_" #aaaa, bank_00_##aaaa, 0x00##aaaa, states,                                  \
-   {bank_00_##aaaa##_M0X0, bank_00_##aaaa##_M0X1, bank_00_##aaaa##_M1X0, bank_00_##aaaa##_M1X1}}
+   {ZV_WEAK(bank_00_##aaaa##_M0X0), ZV_WEAK(bank_00_##aaaa##_M0X1), ZV_WEAK(bank_00_##aaaa##_M1X0), \
+    ZV_WEAK(bank_00_##aaaa##_M1X1)}}
 enum : uint8_t { kM1X1 = 0x8, kM0X1 = 0x2, kM1X0 = 0x4 };
 
 const SpriteAlias kAliases[] = {
@@ -37,7 +38,8 @@ const SpriteAlias kAliases[] = {
     ROW(F6DC, kM1X0 | kM1X1), ROW(F6FB, kM1X0 | kM1X1), ROW(F70D, kM1X0),
     ROW(F738, kM1X0),         ROW(F753, kM1X0 | kM1X1), ROW(F778, kM1X0 | kM1X1),
     {"bank_03_907E", bank_03_907E, 0x03907E, kM1X1,
-     {bank_03_907E_M0X0, bank_03_907E_M0X1, bank_03_907E_M1X0, bank_03_907E_M1X1}},
+     {ZV_WEAK(bank_03_907E_M0X0), ZV_WEAK(bank_03_907E_M0X1), ZV_WEAK(bank_03_907E_M1X0),
+      ZV_WEAK(bank_03_907E_M1X1)}},
 };
 #undef ROW
 
