@@ -56,8 +56,9 @@ endif()
 # --- Dear ImGui -----------------------------------------------------------------------------------
 
 set(HOVRA_IMGUI_DIR ${HOVRA_DEPS_DIR}/imgui)
+# The demo windows (imgui_demo.cpp) are not built: nothing here shows them.
 set(imgui_sources
-  imgui.cpp imgui_draw.cpp imgui_tables.cpp imgui_widgets.cpp imgui_demo.cpp
+  imgui.cpp imgui_draw.cpp imgui_tables.cpp imgui_widgets.cpp
   backends/imgui_impl_sdl3.cpp backends/imgui_impl_opengl3.cpp backends/imgui_impl_sdlrenderer3.cpp)
 set(imgui_complete ON)
 foreach(src imgui.h ${imgui_sources})

@@ -1,0 +1,19 @@
+# hovra_add_suites(TARGET): the GoogleTest program TARGET as one CTest test per suite, named
+# TARGET.Suite and run as TARGET --gtest_filter=Suite.*; a failing case is named in the suite's
+# output ("[  FAILED  ] Suite.Case"). Starting a program built with the sanitizers costs more
+# than most of its cases take, so a suite's cases share one process.
+#
+# The suites are listed when CTest reads the tests (tests/suites_list.cmake asks the program for
+# --gtest_list_tests once, and again when the program is rebuilt), so a new suite needs no edit
+# here. A suite whose every case skipped exits with 77 (tests/support/gtest_main.cpp), which CTest
+# reports as skipped.
+function(hovra_add_suites target)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"set(HOVRA_SUITES_PROGRAM [==[${target}]==])
+set(HOVRA_SUITES_EXE [==[$<TARGET_FILE:${target}>]==])
+set(HOVRA_SUITES_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+include([==[${CMAKE_CURRENT_FUNCTION_LIST_DIR}/suites_list.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+endfunction()
