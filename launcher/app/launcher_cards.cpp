@@ -398,7 +398,7 @@ void msu1_offer(launcher_model *m, const launcher_theme *th, float W) {
   ImGui::PushStyleColor(ImGuiCol_ChildBg, v4(th->frame_bg));
   ImGui::PushStyleColor(ImGuiCol_Border, v4(th->warn));
   ImGui::BeginChild("msu1_patch_block", ImVec2(W, 0),
-                    ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY,
+                    ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened,
                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
   ImGui::TextColored(v4(th->warn), "%s", launcher_i18n_text("MSU-1 patch available"));
   ImGui::PushStyleColor(ImGuiCol_Text, v4(th->text_dim));
@@ -420,8 +420,8 @@ void msu1_offer(launcher_model *m, const launcher_theme *th, float W) {
 
 void launcher_panel_game_draw(launcher_model *m, const launcher_theme *th) {
   if (!m || !th) return;
-  if (g_launcher_game_card_fill) ImGui::BeginChild("game", ImVec2(0, 0), ImGuiChildFlags_Borders);
-  else ImGui::BeginChild("game", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+  if (g_launcher_game_card_fill) ImGui::BeginChild("game", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_NavFlattened);
+  else ImGui::BeginChild("game", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened);
   const float W = ImGui::GetContentRegionAvail().x;
   const bool disc = m->console && m->console->is_disc;
   draw_picture(m, th, W, launcher_game_picture_height(m, ImGui::GetContentRegionAvail().y));
@@ -698,9 +698,9 @@ void launcher_panel_controller_draw(launcher_model *m, const launcher_theme *th)
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
     char id[24];
     snprintf(id, sizeof id, "pc%d", i);
-    ImGui::BeginChild(id, ImVec2(w, 0), ImGuiChildFlags_AutoResizeY);
+    ImGui::BeginChild(id, ImVec2(w, 0), ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened);
     snprintf(id, sizeof id, "player%d", i);
-    ImGui::BeginChild(id, ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+    ImGui::BeginChild(id, ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened);
     ImGui::PushID(i);
     char title[40];
     if (i == 0 && m->netplay_enabled)
@@ -776,7 +776,7 @@ void launcher_panel_controller_draw(launcher_model *m, const launcher_theme *th)
 
 void launcher_panel_input_draw(launcher_model *m, const launcher_theme *th) {
   if (!m || !th) return;
-  ImGui::BeginChild("input", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+  ImGui::BeginChild("input", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened);
   launcher_card_header("INPUT");
   bool any = false;
   auto tip = [](const char *text) {

@@ -154,7 +154,7 @@ void launcher_draw_skip_confirm(launcher_model *m) {
                      "config.ini, to bring it back.");
   ImGui::PopTextWrapPos();
   ImGui::Spacing();
-  if (ImGui::Button("Cancel", ImVec2(120, 0))) {
+  if (ImGui::Button("Cancel", ImVec2(120, 0)) || launcher_escape_pressed()) {
     launcher_model_skip_cancel(m);
     ImGui::CloseCurrentPopup();
   }
@@ -179,7 +179,7 @@ void launcher_draw_restore_confirm(launcher_model *m) {
                      "ROM, SRAM, and save states are not changed.");
   ImGui::PopTextWrapPos();
   ImGui::Spacing();
-  if (ImGui::Button("Cancel", ImVec2(120, 0))) {
+  if (ImGui::Button("Cancel", ImVec2(120, 0)) || launcher_escape_pressed()) {
     launcher_model_cancel_restore_defaults(m);
     ImGui::CloseCurrentPopup();
   }
