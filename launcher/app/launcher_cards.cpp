@@ -649,7 +649,7 @@ void launcher_save_section(launcher_model *m, const launcher_theme *th) {
   }
   ImGui::Dummy(ImVec2(0, 5));
   const float lw = avail - buttons - gap;
-  ImGui::BeginChild("save_folder_label", ImVec2(lw > 1 ? lw : 1, 30), ImGuiChildFlags_None,
+  ImGui::BeginChild("save_folder_label", ImVec2(lw > 1 ? lw : 1, 30), ImGuiChildFlags_NavFlattened,
                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
   ImGui::AlignTextToFramePadding();
   if (m->save_ops->folder_available()) {

@@ -56,7 +56,7 @@ void draw_play(launcher_model *m, const launcher_theme *th, ImVec2 at) {
   const bool enabled = launcher_model_can_launch(m) || launcher_model_bios_blocks_play(m);
   ImGui::SetCursorScreenPos(at);
   if (!enabled) ImGui::BeginDisabled();
-  const bool pressed = ImGui::InvisibleButton("##play", ImVec2(210, 46));
+  const bool pressed = ImGui::InvisibleButton("##play", ImVec2(210, 46), ImGuiButtonFlags_EnableNav);
   ImGui::SetItemDefaultFocus();
   const bool hovered = enabled && ImGui::IsItemHovered();
   const bool focused = ImGui::IsItemFocused() && ImGui::GetIO().NavVisible;
