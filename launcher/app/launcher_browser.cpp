@@ -400,7 +400,10 @@ void launcher_builtin_picker(launcher_model *m, const launcher_theme *th, int cl
   static std::string last_clicked;
   int picked = -1;
   bool use = false;
-  ImGui::BeginChild("##builtin_picker_entries", ImVec2(0, 300), ImGuiChildFlags_Borders | ImGuiChildFlags_NavFlattened);
+  // 300 high, less on a low window so that the buttons under the list stay in view.
+  float list_h = ImGui::GetMainViewport()->Size.y - 300.0f;
+  list_h = list_h > 300.0f ? 300.0f : list_h < 120.0f ? 120.0f : list_h;
+  ImGui::BeginChild("##builtin_picker_entries", ImVec2(0, list_h), ImGuiChildFlags_Borders | ImGuiChildFlags_NavFlattened);
   ImGuiListClipper clipper;
   clipper.Begin(n > 0 ? n : 0);
   while (clipper.Step()) {

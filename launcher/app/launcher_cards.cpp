@@ -302,7 +302,8 @@ void launcher_media_status(const launcher_model *m, char *status, size_t status_
   } else if (st.st_size > LAUNCHER_CARD_MAX_ROM_BYTES) {
     snprintf(status, status_size, "%s file too large", noun);
     if (detail && detail_size)
-      snprintf(detail, detail_size, "%s (at most %d MiB)", m->media_size_label, LAUNCHER_CARD_MAX_ROM_BYTES >> 20);
+      snprintf(detail, detail_size, "%s; at most %.2f MB (%d Mbit)", m->media_size_label,
+               (double)LAUNCHER_CARD_MAX_ROM_BYTES / 1048576.0, LAUNCHER_CARD_MAX_ROM_BYTES / 131072);
   } else {
     snprintf(status, status_size, "Not the supported %s", noun);
   }
@@ -420,11 +421,14 @@ void msu1_offer(launcher_model *m, const launcher_theme *th, float W) {
 
 void launcher_panel_game_draw(launcher_model *m, const launcher_theme *th) {
   if (!m || !th) return;
+  // The picture is sized by the room the card's column has, not by the card's own height of
+  // the last frame (which a card fitting its content would feed back from any earlier size).
+  const float room = ImGui::GetContentRegionAvail().y - 2.0f * ImGui::GetStyle().WindowPadding.y;
   if (g_launcher_game_card_fill) ImGui::BeginChild("game", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_NavFlattened);
   else ImGui::BeginChild("game", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened);
   const float W = ImGui::GetContentRegionAvail().x;
   const bool disc = m->console && m->console->is_disc;
-  draw_picture(m, th, W, launcher_game_picture_height(m, ImGui::GetContentRegionAvail().y));
+  draw_picture(m, th, W, launcher_game_picture_height(m, room));
   ImGui::Dummy(ImVec2(0, 10));
   const char *noun = m->media_noun && m->media_noun[0] ? m->media_noun : "ROM";
   if (disc) launcher_disc_selection(m, th, W);
@@ -433,15 +437,20 @@ void launcher_panel_game_draw(launcher_model *m, const launcher_theme *th) {
   if (ImGui::BeginTable("meta", 2, ImGuiTableFlags_SizingStretchProp)) {
     ImGui::TableSetupColumn("k", ImGuiTableColumnFlags_WidthFixed, 76.0f);
     ImGui::TableSetupColumn("v", ImGuiTableColumnFlags_WidthStretch);
-    auto row = [&](const char *k, const char *v) {
+    // A value wider than its column keeps its start and ends in "..."; the file's row shows the
+    // whole path when hovered.
+    auto row = [&](const char *k, const char *v, const char *tip) {
       ImGui::TableNextRow();
       ImGui::TableNextColumn();
       ImGui::TextColored(v4(th->text_dim), "%s", launcher_i18n_text(k));
       ImGui::TableNextColumn();
-      ImGui::TextUnformatted(v);
+      char shown[160];
+      launcher_shorten_end(v, shown, sizeof shown, ImGui::GetContentRegionAvail().x);
+      ImGui::TextUnformatted(shown);
+      if (tip && tip[0] && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tip);
     };
-    if (!disc && launcher_model_rom_verified(m) && m->region && m->region[0]) row("Region", m->region);
-    row("File", m->media_file_name);
+    if (!disc && launcher_model_rom_verified(m) && m->region && m->region[0]) row("Region", m->region, NULL);
+    row("File", m->media_file_name, m->media_selected ? m->media_path : NULL);
     ImGui::EndTable();
   }
   ImGui::Dummy(ImVec2(0, 12));

@@ -263,11 +263,25 @@ void draw_dashboard(launcher_model *m, const launcher_theme *th, int window_widt
   }
 }
 
-void draw_settings(launcher_model *m, const launcher_theme *th) {
+void draw_settings(launcher_model *m, const launcher_theme *th, int window_width) {
   const char *const *list = m->console ? m->console->settings_panels : NULL;
   if (!list) return;
   const bool psx = m->console->id && strcmp(m->console->id, "psx") == 0;
   const float gap = th->label_gap;
+  // A narrow window has no room for two columns: the cards one under another, in list order.
+  if (window_width < 820) {
+    bool first = true;
+    for (int i = 0; list[i]; i++) {
+      const launcher_panel *p = listed_panel(m, list, list[i]);
+      if (!p) continue;
+      if (!first) ImGui::Dummy(ImVec2(0, gap));
+      first = false;
+      char child[64];
+      snprintf(child, sizeof child, "set_n_%s", list[i]);
+      draw_in_child(child, p, m, th, ImVec2(0, 0), ImGuiChildFlags_AutoResizeY);
+    }
+    return;
+  }
   const float c = (ImGui::GetContentRegionAvail().x - gap) / 2.0f;
   const launcher_panel *video = listed_panel(m, list, "video");
   const launcher_panel *audio = listed_panel(m, list, "audio");
@@ -417,7 +431,7 @@ void launcher_draw_frame(launcher_model *m, const launcher_theme *th, int window
   ImGui::BeginChild("body", ImVec2(0, body_h), ImGuiChildFlags_NavFlattened);
   switch (m->view) {
     case 0: draw_dashboard(m, th, window_width); break;
-    case 1: draw_settings(m, th); break;
+    case 1: draw_settings(m, th, window_width); break;
     case 2: {
       const char *const *list = m->console ? m->console->controller_panels : NULL;
       if (const launcher_panel *p = listed_panel(m, list, "controller_config")) p->draw(m, th);

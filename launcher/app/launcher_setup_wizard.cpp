@@ -513,7 +513,9 @@ void builtin_picker_modal(launcher_model *m, const launcher_theme *th) {
                                   : "Select game file##builtin";
   if (!ImGui::IsPopupOpen(title)) ImGui::OpenPopup(title);
   centre_next_window(ImGuiCond_Always);
-  ImGui::SetNextWindowSize(ImVec2(720, 0));
+  // 720 wide, or the window's width less a margin where the window is narrower.
+  const float room = ImGui::GetMainViewport()->Size.x - 32.0f;
+  ImGui::SetNextWindowSize(ImVec2(room < 720.0f ? (room > 320.0f ? room : 320.0f) : 720.0f, 0));
   if (ImGui::BeginPopupModal(title, NULL, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize)) {
     launcher_builtin_picker(m, th, 1);
     ImGui::EndPopup();
