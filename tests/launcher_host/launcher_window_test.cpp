@@ -18,6 +18,7 @@
 #include <stb/stb_image.h>
 
 #include "launcher/app/launcher_app.h"
+#include "launcher/platform/launcher_platform.h"
 #include "host/launcher_host_config.h"
 #include "tests/launcher/launcher_model_fixture.h"
 
@@ -206,6 +207,22 @@ TEST_F(LauncherRunWindow, DashboardAndControllerPageShots) {
   text[n] = 0;
   fclose(f);
   EXPECT_NE(strstr(text, "= M"), nullptr) << text;
+}
+
+// The window cannot be made smaller than the size its pages are laid out for: a resize to
+// 500 x 380 stops at the minimum, and back at the default size the dashboard is as it was.
+TEST_F(LauncherRunWindow, ResizingStopsAtTheMinimumAndComesBack) {
+  const std::string start = path("start.png"), small = path("small.png"), back = path("back.png");
+  setenv("ZPT_SCRIPT", ("wait:2;shot:" + start + ";size:500x380;wait:4;shot:" + small +
+                        ";size:1900x500;wait:4;size:1100x880;wait:4;shot:" + back).c_str(), 1);
+  ASSERT_EQ(run(rom_.c_str()), 1);
+  const Shot s = load_shot(small);
+  EXPECT_EQ(s.w, LAUNCHER_MIN_WIDTH);
+  EXPECT_EQ(s.h, LAUNCHER_MIN_HEIGHT);
+  const Shot a = load_shot(start), b = load_shot(back);
+  ASSERT_EQ(a.w, 1100);
+  ASSERT_EQ(b.w, 1100);
+  EXPECT_TRUE(a.px == b.px);
 }
 
 TEST_F(LauncherRunWindow, ScriptedPlayHandsBackSettingsAndTheRom) {
