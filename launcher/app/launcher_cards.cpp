@@ -387,10 +387,14 @@ void status_line(launcher_model *m, const launcher_theme *th, float W) {
   launcher_verdict_mark(verified, th);
   ImGui::SameLine(0.0f, 6.0f);
   ImGui::TextColored(v4(verified ? th->good : th->warn), "%s", status);
+  // The detail on one line whatever the card's width (a wrapped one grows and shrinks with a
+  // scroll bar and can keep the card too tall): a long one keeps its end, the file's name, and
+  // shows the whole text when hovered.
   if (detail[0]) {
-    ImGui::PushStyleColor(ImGuiCol_Text, v4(th->text_dim));
-    ImGui::TextWrapped("%s", detail);
-    ImGui::PopStyleColor();
+    char shown[LAUNCHER_PATH_SIZE + 64];
+    launcher_ellipsize(detail, shown, sizeof shown, ImGui::GetContentRegionAvail().x);
+    ImGui::TextColored(v4(th->text_dim), "%s", shown);
+    if (strcmp(shown, detail) != 0 && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", detail);
   }
 }
 
@@ -628,7 +632,10 @@ void launcher_save_section(launcher_model *m, const launcher_theme *th) {
   // under them where it does not fit there.
   const char *status = exists ? launcher_path_file_name(m->save_path) : launcher_i18n_text("no save yet");
   const float room = avail - value_x - buttons - gap;
-  const bool beside = ImGui::CalcTextSize(status).x <= room;
+  // Decided by the card's width without its scroll bar: a scroll bar left from another window
+  // size must not keep the name on a row of its own, which keeps the card too tall.
+  const float bar = ImGui::GetScrollMaxY() > 0.0f ? ImGui::GetStyle().ScrollbarSize : 0.0f;
+  const bool beside = ImGui::CalcTextSize(status).x <= room + bar;
   auto draw_status = [&](float width) {
     char shown[160];
     launcher_shorten_end(status, shown, sizeof shown, width);

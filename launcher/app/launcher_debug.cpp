@@ -27,6 +27,7 @@ struct Script {
   bool active;
 };
 Script g_script;
+uint32_t g_script_window;  // the launcher window's SDL id, for the key events the script sends
 
 }  // namespace
 
@@ -108,6 +109,7 @@ void launcher_debug_key(int32_t keycode) {
   SDL_Event e;
   memset(&e, 0, sizeof e);
   e.key.type = SDL_EVENT_KEY_DOWN;
+  e.key.windowID = g_script_window;  // events of no window are not taken by the interface
   e.key.key = (SDL_Keycode)keycode;
   e.key.scancode = SDL_GetScancodeFromKey((SDL_Keycode)keycode, NULL);
   e.key.down = true;
@@ -119,6 +121,7 @@ void launcher_debug_key(int32_t keycode) {
 
 void launcher_debug_step(launcher_window *w, launcher_model *m) {
   if (!g_script.active || !m || m->launcher_result != 0) return;
+  if (w && w->sdl_window) g_script_window = SDL_GetWindowID(w->sdl_window);
   if (g_script.wait > 0) {
     g_script.wait--;
     return;

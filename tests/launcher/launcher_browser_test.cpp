@@ -393,9 +393,11 @@ TEST_F(DrawnBrowser, ClicksDoubleClicksEnterAndEscape) {
   EXPECT_EQ(g_launcher_picker.picker_open, 0);
   EXPECT_EQ(std::string(model->toolchain_zip_path), path("shown/inner/first.zip"));
 
+  // Also while the file field has the keyboard, as it has when the browser opens.
   open_at(path("shown"));
-  frame();
-  frame();
+  g_launcher_picker.picker_focus_file = 1;
+  for (int i = 0; i < 4; i++) frame();
+  ASSERT_TRUE(ImGui::GetIO().WantTextInput);
   key(ImGuiKey_Escape);
   EXPECT_EQ(g_launcher_picker.picker_open, 0);
 }

@@ -210,18 +210,24 @@ TEST_F(Layout, GameCardComesBackAfterResizing) {
   fputs("x", f);
   fclose(f);
   host.save_path = HovraSaveFile();
-  init(rom.c_str());
-  frames(ImVec2(1100, 880), 4);
-  const std::string start = game_card_geometry(ctx);
-  for (ImVec2 size : {ImVec2(820, 600), ImVec2(500, 380), ImVec2(1900, 500), ImVec2(1100, 880)}) {
-    // As the window manager does: never below the launcher's minimum.
-    if (size.x < LAUNCHER_MIN_WIDTH) size.x = LAUNCHER_MIN_WIDTH;
-    if (size.y < LAUNCHER_MIN_HEIGHT) size.y = LAUNCHER_MIN_HEIGHT;
-    SCOPED_TRACE(std::to_string((int)size.x) + "x" + std::to_string((int)size.y));
-    frames(size, 4);
-    const std::vector<std::string> found = draw(size);
-    EXPECT_TRUE(found.empty()) << layouttest::joined(found);
+  // A verified ROM, and one remembered but gone, whose card has a second status line and is
+  // nearly full at the default size.
+  for (const std::string &media : {rom, path("gone/Game.sfc")}) {
+    SCOPED_TRACE(media);
+    init(media.c_str());
+    frames(ImVec2(1100, 880), 4);
+    const std::string start = game_card_geometry(ctx);
+    for (ImVec2 size : {ImVec2(820, 600), ImVec2(500, 380), ImVec2(1900, 500), ImVec2(1100, 880)}) {
+      // As the window manager does: never below the launcher's minimum.
+      if (size.x < LAUNCHER_MIN_WIDTH) size.x = LAUNCHER_MIN_WIDTH;
+      if (size.y < LAUNCHER_MIN_HEIGHT) size.y = LAUNCHER_MIN_HEIGHT;
+      SCOPED_TRACE(std::to_string((int)size.x) + "x" + std::to_string((int)size.y));
+      frames(size, 4);
+      const std::vector<std::string> found = draw(size);
+      EXPECT_TRUE(found.empty()) << layouttest::joined(found);
+    }
+    frames(ImVec2(1100, 880), 4);
+    EXPECT_EQ(game_card_geometry(ctx), start);
   }
-  EXPECT_EQ(game_card_geometry(ctx), start);
   HovraSaveLocationSelect("", msg, sizeof msg);
 }

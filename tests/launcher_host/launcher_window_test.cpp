@@ -225,6 +225,23 @@ TEST_F(LauncherRunWindow, ResizingStopsAtTheMinimumAndComesBack) {
   EXPECT_TRUE(a.px == b.px);
 }
 
+// Keys alone, in the real window: Tab to "Browse For ROM" (the top bar's Settings comes first),
+// Enter opens the launcher's own browser (no desktop dialog under Xvfb) with the keyboard in its
+// file field, Up goes to the list's last entry (game.sfc), Enter uses it, Backspace moves to
+// PLAY and Enter starts the game with that ROM.
+TEST_F(LauncherRunWindow, KeysAloneChooseARomAndPlay) {
+  const char *old_home = getenv("HOME");
+  const std::string home = old_home ? old_home : "";
+  setenv("HOME", dir_.c_str(), 1);
+  setenv("ZPT_SCRIPT",
+         "wait:2;key:Tab;wait:2;key:Tab;wait:2;key:Return;wait:6;key:Up;wait:2;key:Return;wait:4;"
+         "key:Backspace;wait:2;key:Return;wait:4",
+         1);
+  EXPECT_EQ(run(nullptr), 0);
+  EXPECT_STREQ(out_, rom_.c_str());
+  setenv("HOME", home.c_str(), 1);
+}
+
 TEST_F(LauncherRunWindow, ScriptedPlayHandsBackSettingsAndTheRom) {
   // PLAY sits at the right end of the footer row; for a ROM that does not verify it stays shut
   // and the script's end quits.
