@@ -110,6 +110,7 @@ struct Listing {
   bool have_time = false;
   struct timespec mtime = {0, 0};
   double polled_at = 0.0;
+  long generation = 0;  // counts the listings made
   std::vector<Row> rows;
 };
 Listing g_listing;
@@ -169,6 +170,7 @@ bool read_rows(const char *folder, std::vector<Row> *rows) {
 void list_shown_folder(double now) {
   launcher_picker_state &s = g_launcher_picker;
   g_listing.folder = s.picker_directory;
+  g_listing.generation++;
   g_listing.opened = read_rows(s.picker_directory, &g_listing.rows);
   g_listing.have_time = g_listing.opened && folder_time(s.picker_directory, &g_listing.mtime);
   g_listing.polled_at = now;
@@ -403,6 +405,18 @@ void launcher_builtin_picker(launcher_model *m, const launcher_theme *th, int cl
   // 300 high, less on a low window so that the buttons under the list stay in view.
   float list_h = ImGui::GetMainViewport()->Size.y - 300.0f;
   list_h = list_h > 300.0f ? 300.0f : list_h < 120.0f ? 120.0f : list_h;
+  // A new listing shows the selected file, else its top.
+  static long shown_generation = -1;
+  if (shown_generation != g_listing.generation) {
+    shown_generation = g_listing.generation;
+    float y = 0.0f;
+    for (size_t i = 0; i < g_listing.rows.size(); i++)
+      if (!g_listing.rows[i].folder && g_listing.rows[i].path == s.picker_selected) {
+        y = (float)i * ImGui::GetTextLineHeightWithSpacing() - list_h / 2.0f;
+        break;
+      }
+    ImGui::SetNextWindowScroll(ImVec2(0.0f, y > 0.0f ? y : 0.0f));
+  }
   ImGui::BeginChild("##builtin_picker_entries", ImVec2(0, list_h), ImGuiChildFlags_Borders | ImGuiChildFlags_NavFlattened);
   ImGuiListClipper clipper;
   clipper.Begin(n > 0 ? n : 0);

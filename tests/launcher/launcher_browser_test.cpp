@@ -268,6 +268,16 @@ TEST_F(DrawnBrowser, EveryEntryOfALargeFolderIsListedAndTheLastCanBePicked) {
   click_at(w->InnerRect.Max.y - ImGui::GetStyle().WindowPadding.y - ImGui::GetTextLineHeight() / 2.0f);
   EXPECT_EQ(std::string(g_launcher_picker.picker_selected), last);
   EXPECT_EQ(g_launcher_picker.picker_open, 1);
+  // Opened again with that file chosen, the list starts where it is; with none, at its top.
+  open_at(path("shown"));
+  launcher_copy_text(g_launcher_picker.picker_selected, sizeof g_launcher_picker.picker_selected, last.c_str());
+  frame();
+  frame();
+  EXPECT_GT(list()->Scroll.y, list()->ScrollMax.y - 300.0f);
+  open_at(path("shown"));
+  frame();
+  frame();
+  EXPECT_EQ(list()->Scroll.y, 0.0f);
 }
 
 // The folder is listed once when it is entered; frames after that read nothing from the file
@@ -314,6 +324,7 @@ TEST_F(DrawnBrowser, TypedNamesAreTakenInTheFolderShown) {
   const std::string deeper_zip = write_text("shown/deeper/d.zip", "PK");
   const std::string home_zip = write_text("home/h.zip", "PK");
   const std::string other_zip = write_text("other/o.zip", "PK");
+  const std::string old_home = getenv("HOME") ? getenv("HOME") : "";
   setenv("HOME", path("home").c_str(), 1);
   char cwd[1024];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -357,6 +368,7 @@ TEST_F(DrawnBrowser, TypedNamesAreTakenInTheFolderShown) {
   launcher_picker_enter_folder();  // a folder of the working folder's, not of the one shown
   EXPECT_STREQ(g_launcher_picker.picker_message, "That folder does not exist or cannot be opened.");
   ASSERT_EQ(chdir(cwd), 0);
+  setenv("HOME", old_home.c_str(), 1);
 }
 
 // A click on a file selects it and a double click uses it; a double click on a folder enters
