@@ -193,7 +193,8 @@ char *launcher_shorten_end(const char *text, char *out, size_t out_size, float m
 // `at_least`.
 float launcher_button_width(const char *label, float at_least);
 // 1 when Escape went down this frame while the current window (or one of its children) has the
-// focus: the popups and dialogs close on it as on their Cancel.
+// focus (not a popup opened from it, such as a combo, which Escape closes first): the popups
+// and dialogs close on it as on their Cancel.
 int launcher_escape_pressed(void);
 void launcher_verdict_mark(int ok, const launcher_theme *theme);
 void launcher_checklist_row(const char *label, const char *value, const launcher_theme *theme,

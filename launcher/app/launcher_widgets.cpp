@@ -131,7 +131,7 @@ float launcher_button_width(const char *label, float at_least) {
 
 int launcher_escape_pressed(void) {
   return ImGui::IsKeyPressed(ImGuiKey_Escape, false) &&
-                 ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows)
+                 ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows | ImGuiFocusedFlags_NoPopupHierarchy)
              ? 1
              : 0;
 }
