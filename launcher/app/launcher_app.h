@@ -192,6 +192,10 @@ char *launcher_shorten_end(const char *text, char *out, size_t out_size, float m
 // A button's width for its label with the current frame padding on both sides, at least
 // `at_least`.
 float launcher_button_width(const char *label, float at_least);
+// 1 when Escape went down this frame while the current window (or one of its children) has the
+// focus (not a popup opened from it, such as a combo, which Escape closes first): the popups
+// and dialogs close on it as on their Cancel.
+int launcher_escape_pressed(void);
 void launcher_verdict_mark(int ok, const launcher_theme *theme);
 void launcher_checklist_row(const char *label, const char *value, const launcher_theme *theme,
                             int show_mark, int ok);
@@ -205,6 +209,7 @@ typedef struct launcher_picker_state {
   uint8_t picker_embedded;    // drawn inside the setup wizard, not in its own dialog
   uint8_t picker_focus_file;  // put the keyboard focus on the file field once
   uint8_t picker_folder;      // choosing a folder: only folders listed, the shown one is taken
+  uint8_t picker_listed;      // 0: list picker_directory before the next frame draws it
   int32_t picker_kind;        // 0 game file, 1 BIOS image, 2 toolchain archive, 3 disc image,
                               // 4 battery save to import, 5 save folder
   char picker_title[96];
@@ -237,12 +242,27 @@ int launcher_picker_use_selected(launcher_model *model);
 // answer alike).
 void launcher_apply_pick(launcher_model *model, int kind, const char *path);
 // Shows a folder in the browser, a relative one made absolute against the current folder (so
-// that "Up" can leave it); "" stays "".
+// that "Up" can leave it), listed before the next frame; "" stays "".
 void launcher_picker_set_folder(const char *folder);
-// Enter in the folder field, "Up" and "Home".
+// Enter in the folder field (the typed folder taken as launcher_picker_resolve does), "Up" and
+// "Home"; each lists the folder it leads to.
 void launcher_picker_enter_folder(void);
 void launcher_picker_up(void);
 void launcher_picker_home(void);
+// The folder shown, listed once when it was entered (picker_listed clear) and again when its
+// modification time changes, which is looked at about once a second of `now` (seconds); the
+// number of entries shown, -1 when the folder cannot be opened. No other file-system call is
+// made while the browser is drawn.
+int launcher_picker_refresh(double now);
+int launcher_picker_shown_count(void);
+const char *launcher_picker_shown_path(int index);
+int launcher_picker_shown_is_folder(int index);
+// Folders opened and entries looked at by the browser so far (for the tests and benchmark).
+long launcher_picker_fs_calls(void);
+// A path typed into the browser as it names a file: "~" and "~/x" in the home folder, an
+// absolute path as it stands, anything else in the folder shown (before anything was listed,
+// in the current folder); "." and ".." parts are folded.
+void launcher_picker_resolve(const char *typed, char *out, size_t size);
 // Draws the browser for one frame; close_dialog = it runs inside its own modal.
 void launcher_builtin_picker(launcher_model *model, const launcher_theme *theme,
                              int close_dialog);

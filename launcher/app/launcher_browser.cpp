@@ -15,7 +15,7 @@
 #include "launcher/app/launcher_app.h"
 #include "launcher/app/launcher_services.h"
 
-launcher_picker_state g_launcher_picker = {0, 0, 0, 0, 0, "", "", "", "", {}, 0, "", -1};
+launcher_picker_state g_launcher_picker = {0, 0, 0, 0, 0, 0, "", "", "", "", {}, 0, "", -1};
 
 namespace {
 
@@ -91,33 +91,182 @@ int launcher_picker_entry_less(const launcher_picker_entry *a, const launcher_pi
   return lowered(base_name(a->path)) < lowered(base_name(b->path)) ? 1 : 0;
 }
 
-int launcher_picker_list(const char *folder, launcher_picker_entry *entries, int capacity) {
+namespace {
+
+// One listed entry: its full path, where its name starts, the name lower-cased (the sort key)
+// and whether it is a folder.
+struct Row {
+  std::string path;
+  std::string key;
+  size_t name_at;
+  bool folder;
+};
+
+// The folder the browser shows, listed once when it is entered and again when its modification
+// time changes (looked at about once a second), never per frame.
+struct Listing {
+  std::string folder;
+  bool opened = false;
+  bool have_time = false;
+  struct timespec mtime = {0, 0};
+  double polled_at = 0.0;
+  long generation = 0;  // counts the listings made
+  std::vector<Row> rows;
+};
+Listing g_listing;
+long g_fs_calls;
+
+bool same_time(const struct timespec &a, const struct timespec &b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool folder_time(const char *folder, struct timespec *out) {
+  g_fs_calls++;
+  struct stat st;
+  if (!folder || !folder[0] || stat(folder, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  *out = st.st_mtim;
+  return true;
+}
+
+// Reads a folder's entries as the browser lists them, sorted; false when it cannot be opened.
+bool read_rows(const char *folder, std::vector<Row> *rows) {
+  rows->clear();
+  g_fs_calls++;
   DIR *d = folder && folder[0] ? opendir(folder) : NULL;
-  if (!d) return -1;
-  std::vector<launcher_picker_entry> found;
+  if (!d) return false;
   std::string base = folder;
   if (base.back() != '/') base += '/';
+  const int fd = dirfd(d);
   while (dirent *e = readdir(d)) {
     if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
-    launcher_picker_entry entry;
-    const std::string full = base + e->d_name;
-    if (full.size() >= sizeof entry.path) continue;
-    struct stat st;
-    if (stat(full.c_str(), &st) != 0) continue;
-    entry.is_folder = S_ISDIR(st.st_mode) ? 1 : 0;
-    copy(entry.path, sizeof entry.path, full.c_str());
-    if (!entry.is_folder && (g_launcher_picker.picker_folder || !launcher_picker_filter_entry(entry.path)))
+    Row row;
+    row.path = base + e->d_name;
+    if (row.path.size() >= sizeof(launcher_picker_entry::path)) continue;
+    // The entry's own type where the folder tells it; links and unknown types are followed.
+    bool folder_entry;
+    if (e->d_type == DT_DIR) folder_entry = true;
+    else if (e->d_type == DT_REG) folder_entry = false;
+    else {
+      g_fs_calls++;
+      struct stat st;
+      if (fstatat(fd, e->d_name, &st, 0) != 0) continue;
+      folder_entry = S_ISDIR(st.st_mode);
+    }
+    row.folder = folder_entry;
+    row.name_at = base.size();
+    if (!row.folder && (g_launcher_picker.picker_folder || !launcher_picker_filter_entry(row.path.c_str())))
       continue;
-    found.push_back(entry);
+    row.key = lowered(e->d_name);
+    rows->push_back(std::move(row));
   }
   closedir(d);
-  std::sort(found.begin(), found.end(), [](const launcher_picker_entry &a, const launcher_picker_entry &b) {
-    return launcher_picker_entry_less(&a, &b) != 0;
+  std::sort(rows->begin(), rows->end(), [](const Row &a, const Row &b) {
+    if (a.folder != b.folder) return a.folder;
+    return a.key < b.key;
   });
+  return true;
+}
+
+void list_shown_folder(double now) {
+  launcher_picker_state &s = g_launcher_picker;
+  g_listing.folder = s.picker_directory;
+  g_listing.generation++;
+  g_listing.opened = read_rows(s.picker_directory, &g_listing.rows);
+  g_listing.have_time = g_listing.opened && folder_time(s.picker_directory, &g_listing.mtime);
+  g_listing.polled_at = now;
+  s.picker_listed = 1;
+  if (!g_listing.opened && !s.picker_message[0])
+    copy(s.picker_message, sizeof s.picker_message, "Unable to open this folder.");
+}
+
+// The folder typed names are taken in: the one shown, else (before anything was listed) the
+// current folder.
+std::string typed_base(void) {
+  if (g_launcher_picker.picker_listed && !g_listing.folder.empty()) return g_listing.folder;
+  char cwd[1024];
+  return getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string();
+}
+
+// "a/./b/../c//" as "a/c"; a leading ".." of a relative path is kept.
+std::string tidy(const std::string &path) {
+  const bool absolute = !path.empty() && path[0] == '/';
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i <= path.size()) {
+    size_t j = path.find('/', i);
+    if (j == std::string::npos) j = path.size();
+    const std::string part = path.substr(i, j - i);
+    if (part == "..") {
+      if (!parts.empty() && parts.back() != "..") parts.pop_back();
+      else if (!absolute) parts.push_back(part);
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    i = j + 1;
+  }
+  std::string out = absolute ? "/" : "";
+  for (size_t k = 0; k < parts.size(); k++) out += (k ? "/" : "") + parts[k];
+  return out.empty() ? "." : out;
+}
+
+// A typed path as it names a file: "~" and "~/x" in the home folder, an absolute path as it
+// stands, anything else in `base`.
+std::string resolve_text(const char *typed, const std::string &base) {
+  std::string t = typed ? typed : "";
+  if (t.empty()) return t;
+  if (t == "~" || t.compare(0, 2, "~/") == 0) {
+    const char *home = getenv("HOME");
+    if (home && home[0]) return tidy(std::string(home) + "/" + t.substr(1));
+    return t;
+  }
+  if (t[0] == '/') return tidy(t);
+  if (base.empty()) return t;
+  return tidy(base + "/" + t);
+}
+
+}  // namespace
+
+void launcher_picker_resolve(const char *typed, char *out, size_t size) {
+  copy(out, size, resolve_text(typed, typed_base()).c_str());
+}
+
+int launcher_picker_refresh(double now) {
+  launcher_picker_state &s = g_launcher_picker;
+  if (!s.picker_listed) {
+    list_shown_folder(now);
+  } else if (now - g_listing.polled_at >= 1.0 || now < g_listing.polled_at) {
+    g_listing.polled_at = now;
+    struct timespec t;
+    const bool have = folder_time(g_listing.folder.c_str(), &t);
+    if (have != g_listing.have_time || (have && !same_time(t, g_listing.mtime))) {
+      // Relist what was shown, whatever is typed in the field meanwhile.
+      char typed[sizeof s.picker_directory];
+      copy(typed, sizeof typed, s.picker_directory);
+      copy(s.picker_directory, sizeof s.picker_directory, g_listing.folder.c_str());
+      list_shown_folder(now);
+      copy(s.picker_directory, sizeof s.picker_directory, typed);
+    }
+  }
+  return g_listing.opened ? (int)g_listing.rows.size() : -1;
+}
+
+int launcher_picker_shown_count(void) { return g_listing.opened ? (int)g_listing.rows.size() : -1; }
+const char *launcher_picker_shown_path(int i) {
+  return i >= 0 && i < (int)g_listing.rows.size() ? g_listing.rows[(size_t)i].path.c_str() : NULL;
+}
+int launcher_picker_shown_is_folder(int i) {
+  return i >= 0 && i < (int)g_listing.rows.size() && g_listing.rows[(size_t)i].folder ? 1 : 0;
+}
+long launcher_picker_fs_calls(void) { return g_fs_calls; }
+
+int launcher_picker_list(const char *folder, launcher_picker_entry *entries, int capacity) {
+  std::vector<Row> rows;
+  if (!read_rows(folder, &rows)) return -1;
   int n = 0;
-  for (const launcher_picker_entry &e : found) {
+  for (const Row &r : rows) {
     if (n >= capacity) break;
-    entries[n++] = e;
+    copy(entries[n].path, sizeof entries[n].path, r.path.c_str());
+    entries[n++].is_folder = r.folder ? 1 : 0;
   }
   return n;
 }
@@ -125,27 +274,39 @@ int launcher_picker_list(const char *folder, launcher_picker_entry *entries, int
 int launcher_picker_use_selected(launcher_model *m) {
   launcher_picker_state &s = g_launcher_picker;
   if (s.picker_folder) {
-    if (!is_dir(s.picker_directory)) {
+    char folder[sizeof s.picker_directory];
+    launcher_picker_resolve(s.picker_directory, folder, sizeof folder);
+    if (!is_dir(folder)) {
       copy(s.picker_message, sizeof s.picker_message, kNoFolder);
       return 0;
     }
     s.picker_open = 0;
-    launcher_apply_pick(m, s.picker_kind, s.picker_directory);
+    launcher_apply_pick(m, s.picker_kind, folder);
     return 1;
   }
-  if (!is_file(s.picker_selected) || !launcher_picker_filter_entry(s.picker_selected)) {
+  // A bare name or a relative path is taken in the folder shown.
+  char file[sizeof s.picker_selected];
+  launcher_picker_resolve(s.picker_selected, file, sizeof file);
+  if (!is_file(file) || !launcher_picker_filter_entry(file)) {
     copy(s.picker_message, sizeof s.picker_message, complaint_of(s.picker_kind));
     return 0;
   }
   s.picker_open = 0;
-  launcher_apply_pick(m, s.picker_kind, s.picker_selected);
+  launcher_apply_pick(m, s.picker_kind, file);
   return 1;
 }
 
 void launcher_picker_enter_folder(void) {
   launcher_picker_state &s = g_launcher_picker;
-  if (is_dir(s.picker_directory)) s.picker_message[0] = 0;
-  else copy(s.picker_message, sizeof s.picker_message, kNoFolder);
+  char folder[sizeof s.picker_directory];
+  launcher_picker_resolve(s.picker_directory, folder, sizeof folder);
+  if (!is_dir(folder)) {
+    copy(s.picker_message, sizeof s.picker_message, kNoFolder);
+    return;
+  }
+  copy(s.picker_directory, sizeof s.picker_directory, folder);
+  s.picker_message[0] = 0;
+  s.picker_listed = 0;
 }
 
 void launcher_picker_set_folder(const char *folder) {
@@ -162,20 +323,19 @@ void launcher_picker_set_folder(const char *folder) {
     }
   }
   copy(s.picker_directory, sizeof s.picker_directory, d.c_str());
+  s.picker_listed = 0;
 }
 
 void launcher_picker_up(void) {
   launcher_picker_state &s = g_launcher_picker;
-  // A folder typed as a relative name has its parents too.
-  if (s.picker_directory[0] && s.picker_directory[0] != '/') {
-    char folder[sizeof s.picker_directory];
-    copy(folder, sizeof folder, s.picker_directory);
-    launcher_picker_set_folder(folder);
-  }
-  const std::string parent = parent_of(s.picker_directory);
+  // A folder typed as a relative name is taken in the folder shown, and has its parents too.
+  char folder[sizeof s.picker_directory];
+  launcher_picker_resolve(s.picker_directory, folder, sizeof folder);
+  const std::string parent = parent_of(folder);
   if (parent.empty()) return;
   copy(s.picker_directory, sizeof s.picker_directory, parent.c_str());
   s.picker_selected[0] = s.picker_message[0] = 0;
+  s.picker_listed = 0;
 }
 
 void launcher_picker_home(void) {
@@ -184,6 +344,7 @@ void launcher_picker_home(void) {
   if (!home) return;
   copy(s.picker_directory, sizeof s.picker_directory, home);
   s.picker_selected[0] = s.picker_message[0] = 0;
+  s.picker_listed = 0;
 }
 
 int launcher_backend_str_ieq(const char *a, const char *b) {
@@ -233,26 +394,60 @@ void launcher_builtin_picker(launcher_model *m, const launcher_theme *th, int cl
   ImGui::SameLine();
   if (ImGui::Button(launcher_i18n_text("Home"), ImVec2(82, 30))) launcher_picker_home();
 
-  static launcher_picker_entry entries[512];
-  const int n = launcher_picker_list(s.picker_directory, entries, 512);
+  const int n = launcher_picker_refresh(ImGui::GetTime());
   if (n < 0 && !s.picker_message[0]) copy(s.picker_message, sizeof s.picker_message, "Unable to open this folder.");
-  ImGui::BeginChild("##builtin_picker_entries", ImVec2(0, 300), ImGuiChildFlags_Borders);
-  for (int i = 0; i < n; i++) {
-    const launcher_picker_entry &e = entries[i];
-    char label[1200];
-    snprintf(label, sizeof label, "%s%s##%s", e.is_folder ? "[Folder] " : "", base_name(e.path), e.path);
-    const bool selected = !e.is_folder && strcmp(e.path, s.picker_selected) == 0;
-    if (ImGui::Selectable(label, selected)) {
-      if (e.is_folder) {
-        copy(s.picker_directory, sizeof s.picker_directory, e.path);
-        s.picker_selected[0] = 0;
-      } else {
-        copy(s.picker_selected, sizeof s.picker_selected, e.path);
+  // Only the rows in view are drawn. A click on a folder enters it, on a file selects it; a
+  // double click on a file, or Enter on either, uses it. The second click of a double click
+  // that entered a folder lands in the new folder and is not taken.
+  static std::string last_clicked;
+  int picked = -1;
+  bool use = false;
+  // 300 high, less on a low window so that the buttons under the list stay in view.
+  float list_h = ImGui::GetMainViewport()->Size.y - 300.0f;
+  list_h = list_h > 300.0f ? 300.0f : list_h < 120.0f ? 120.0f : list_h;
+  // A new listing shows the selected file, else its top.
+  static long shown_generation = -1;
+  if (shown_generation != g_listing.generation) {
+    shown_generation = g_listing.generation;
+    float y = 0.0f;
+    for (size_t i = 0; i < g_listing.rows.size(); i++)
+      if (!g_listing.rows[i].folder && g_listing.rows[i].path == s.picker_selected) {
+        y = (float)i * ImGui::GetTextLineHeightWithSpacing() - list_h / 2.0f;
+        break;
       }
-      s.picker_message[0] = 0;
+    ImGui::SetNextWindowScroll(ImVec2(0.0f, y > 0.0f ? y : 0.0f));
+  }
+  ImGui::BeginChild("##builtin_picker_entries", ImVec2(0, list_h), ImGuiChildFlags_Borders | ImGuiChildFlags_NavFlattened);
+  ImGuiListClipper clipper;
+  clipper.Begin(n > 0 ? n : 0);
+  while (clipper.Step()) {
+    for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; i++) {
+      const Row &e = g_listing.rows[(size_t)i];
+      char label[1200];
+      snprintf(label, sizeof label, "%s%s##%s", e.folder ? "[Folder] " : "", e.path.c_str() + e.name_at,
+               e.path.c_str());
+      const bool selected = !e.folder && strcmp(e.path.c_str(), s.picker_selected) == 0;
+      if (!ImGui::Selectable(label, selected)) continue;
+      const bool mouse = ImGui::IsMouseReleased(ImGuiMouseButton_Left) && ImGui::IsItemHovered();
+      const bool second = mouse && ImGui::GetIO().MouseClickedLastCount[ImGuiMouseButton_Left] >= 2;
+      if (second && last_clicked != e.path) continue;
+      picked = i;
+      use = !e.folder && (!mouse || second);
+      last_clicked = e.path;
     }
   }
   ImGui::EndChild();
+  if (picked >= 0) {
+    const Row &e = g_listing.rows[(size_t)picked];
+    if (e.folder) {
+      copy(s.picker_directory, sizeof s.picker_directory, e.path.c_str());
+      s.picker_selected[0] = 0;
+      s.picker_listed = 0;
+    } else {
+      copy(s.picker_selected, sizeof s.picker_selected, e.path.c_str());
+    }
+    s.picker_message[0] = 0;
+  }
 
   if (!s.picker_folder) {
     ImGui::AlignTextToFramePadding();
@@ -263,18 +458,21 @@ void launcher_builtin_picker(launcher_model *m, const launcher_theme *th, int cl
       ImGui::SetKeyboardFocusHere();
       s.picker_focus_file = 0;
     }
-    ImGui::InputText("##builtin_picker_selected", s.picker_selected, sizeof s.picker_selected);
+    if (ImGui::InputText("##builtin_picker_selected", s.picker_selected, sizeof s.picker_selected,
+                         ImGuiInputTextFlags_EnterReturnsTrue))
+      use = true;
   }
   if (s.picker_message[0])
     ImGui::TextColored(ImVec4(th->warn.r, th->warn.g, th->warn.b, th->warn.a), "%s", s.picker_message);
   ImGui::Dummy(ImVec2(0, 6));
-  const char *use = launcher_i18n_text(s.picker_folder ? "Use this folder" : "Use selected file");
-  if (ImGui::Button(use, ImVec2(launcher_button_width(use, 180), 34))) {
-    if (launcher_picker_use_selected(m) && close_dialog) ImGui::CloseCurrentPopup();
-  }
+  const char *use_label = launcher_i18n_text(s.picker_folder ? "Use this folder" : "Use selected file");
+  if (ImGui::Button(use_label, ImVec2(launcher_button_width(use_label, 180), 34))) use = true;
+  if (use && launcher_picker_use_selected(m) && close_dialog) ImGui::CloseCurrentPopup();
   ImGui::SameLine();
   const char *cancel = launcher_i18n_text("Cancel");
-  if (ImGui::Button(cancel, ImVec2(launcher_button_width(cancel, 110), 34))) {
+  // Escape closes the browser as Cancel does (a first Escape in a text field only leaves it).
+  if (ImGui::Button(cancel, ImVec2(launcher_button_width(cancel, 110), 34)) ||
+      (s.picker_open && launcher_escape_pressed())) {
     s.picker_open = 0;
     if (close_dialog) ImGui::CloseCurrentPopup();
   }

@@ -302,7 +302,8 @@ void launcher_media_status(const launcher_model *m, char *status, size_t status_
   } else if (st.st_size > LAUNCHER_CARD_MAX_ROM_BYTES) {
     snprintf(status, status_size, "%s file too large", noun);
     if (detail && detail_size)
-      snprintf(detail, detail_size, "%s (at most %d MiB)", m->media_size_label, LAUNCHER_CARD_MAX_ROM_BYTES >> 20);
+      snprintf(detail, detail_size, "%s; at most %.2f MB (%d Mbit)", m->media_size_label,
+               (double)LAUNCHER_CARD_MAX_ROM_BYTES / 1048576.0, LAUNCHER_CARD_MAX_ROM_BYTES / 131072);
   } else {
     snprintf(status, status_size, "Not the supported %s", noun);
   }
@@ -386,10 +387,14 @@ void status_line(launcher_model *m, const launcher_theme *th, float W) {
   launcher_verdict_mark(verified, th);
   ImGui::SameLine(0.0f, 6.0f);
   ImGui::TextColored(v4(verified ? th->good : th->warn), "%s", status);
+  // The detail on one line whatever the card's width (a wrapped one grows and shrinks with a
+  // scroll bar and can keep the card too tall): a long one keeps its end, the file's name, and
+  // shows the whole text when hovered.
   if (detail[0]) {
-    ImGui::PushStyleColor(ImGuiCol_Text, v4(th->text_dim));
-    ImGui::TextWrapped("%s", detail);
-    ImGui::PopStyleColor();
+    char shown[LAUNCHER_PATH_SIZE + 64];
+    launcher_ellipsize(detail, shown, sizeof shown, ImGui::GetContentRegionAvail().x);
+    ImGui::TextColored(v4(th->text_dim), "%s", shown);
+    if (strcmp(shown, detail) != 0 && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", detail);
   }
 }
 
@@ -398,7 +403,7 @@ void msu1_offer(launcher_model *m, const launcher_theme *th, float W) {
   ImGui::PushStyleColor(ImGuiCol_ChildBg, v4(th->frame_bg));
   ImGui::PushStyleColor(ImGuiCol_Border, v4(th->warn));
   ImGui::BeginChild("msu1_patch_block", ImVec2(W, 0),
-                    ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY,
+                    ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened,
                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
   ImGui::TextColored(v4(th->warn), "%s", launcher_i18n_text("MSU-1 patch available"));
   ImGui::PushStyleColor(ImGuiCol_Text, v4(th->text_dim));
@@ -420,11 +425,14 @@ void msu1_offer(launcher_model *m, const launcher_theme *th, float W) {
 
 void launcher_panel_game_draw(launcher_model *m, const launcher_theme *th) {
   if (!m || !th) return;
-  if (g_launcher_game_card_fill) ImGui::BeginChild("game", ImVec2(0, 0), ImGuiChildFlags_Borders);
-  else ImGui::BeginChild("game", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+  // The picture is sized by the room the card's column has, not by the card's own height of
+  // the last frame (which a card fitting its content would feed back from any earlier size).
+  const float room = ImGui::GetContentRegionAvail().y - 2.0f * ImGui::GetStyle().WindowPadding.y;
+  if (g_launcher_game_card_fill) ImGui::BeginChild("game", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_NavFlattened);
+  else ImGui::BeginChild("game", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened);
   const float W = ImGui::GetContentRegionAvail().x;
   const bool disc = m->console && m->console->is_disc;
-  draw_picture(m, th, W, launcher_game_picture_height(m, ImGui::GetContentRegionAvail().y));
+  draw_picture(m, th, W, launcher_game_picture_height(m, room));
   ImGui::Dummy(ImVec2(0, 10));
   const char *noun = m->media_noun && m->media_noun[0] ? m->media_noun : "ROM";
   if (disc) launcher_disc_selection(m, th, W);
@@ -433,15 +441,20 @@ void launcher_panel_game_draw(launcher_model *m, const launcher_theme *th) {
   if (ImGui::BeginTable("meta", 2, ImGuiTableFlags_SizingStretchProp)) {
     ImGui::TableSetupColumn("k", ImGuiTableColumnFlags_WidthFixed, 76.0f);
     ImGui::TableSetupColumn("v", ImGuiTableColumnFlags_WidthStretch);
-    auto row = [&](const char *k, const char *v) {
+    // A value wider than its column keeps its start and ends in "..."; the file's row shows the
+    // whole path when hovered.
+    auto row = [&](const char *k, const char *v, const char *tip) {
       ImGui::TableNextRow();
       ImGui::TableNextColumn();
       ImGui::TextColored(v4(th->text_dim), "%s", launcher_i18n_text(k));
       ImGui::TableNextColumn();
-      ImGui::TextUnformatted(v);
+      char shown[160];
+      launcher_shorten_end(v, shown, sizeof shown, ImGui::GetContentRegionAvail().x);
+      ImGui::TextUnformatted(shown);
+      if (tip && tip[0] && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tip);
     };
-    if (!disc && launcher_model_rom_verified(m) && m->region && m->region[0]) row("Region", m->region);
-    row("File", m->media_file_name);
+    if (!disc && launcher_model_rom_verified(m) && m->region && m->region[0]) row("Region", m->region, NULL);
+    row("File", m->media_file_name, m->media_selected ? m->media_path : NULL);
     ImGui::EndTable();
   }
   ImGui::Dummy(ImVec2(0, 12));
@@ -648,7 +661,10 @@ void launcher_save_section(launcher_model *m, const launcher_theme *th) {
   // under them where it does not fit there.
   const char *status = exists ? launcher_path_file_name(m->save_path) : launcher_i18n_text("no save yet");
   const float room = avail - value_x - buttons - gap;
-  const bool beside = ImGui::CalcTextSize(status).x <= room;
+  // Decided by the card's width without its scroll bar: a scroll bar left from another window
+  // size must not keep the name on a row of its own, which keeps the card too tall.
+  const float bar = ImGui::GetScrollMaxY() > 0.0f ? ImGui::GetStyle().ScrollbarSize : 0.0f;
+  const bool beside = ImGui::CalcTextSize(status).x <= room + bar;
   auto draw_status = [&](float width) {
     char shown[160];
     launcher_shorten_end(status, shown, sizeof shown, width);
@@ -676,7 +692,7 @@ void launcher_save_section(launcher_model *m, const launcher_theme *th) {
   }
   ImGui::Dummy(ImVec2(0, 5));
   const float lw = avail - buttons - gap;
-  ImGui::BeginChild("save_folder_label", ImVec2(lw > 1 ? lw : 1, 30), ImGuiChildFlags_None,
+  ImGui::BeginChild("save_folder_label", ImVec2(lw > 1 ? lw : 1, 30), ImGuiChildFlags_NavFlattened,
                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
   ImGui::AlignTextToFramePadding();
   if (m->save_ops->folder_available()) {
@@ -725,9 +741,9 @@ void launcher_panel_controller_draw(launcher_model *m, const launcher_theme *th)
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
     char id[24];
     snprintf(id, sizeof id, "pc%d", i);
-    ImGui::BeginChild(id, ImVec2(w, 0), ImGuiChildFlags_AutoResizeY);
+    ImGui::BeginChild(id, ImVec2(w, 0), ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened);
     snprintf(id, sizeof id, "player%d", i);
-    ImGui::BeginChild(id, ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+    ImGui::BeginChild(id, ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened);
     ImGui::PushID(i);
     char title[40];
     if (i == 0 && m->netplay_enabled)
@@ -803,7 +819,7 @@ void launcher_panel_controller_draw(launcher_model *m, const launcher_theme *th)
 
 void launcher_panel_input_draw(launcher_model *m, const launcher_theme *th) {
   if (!m || !th) return;
-  ImGui::BeginChild("input", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+  ImGui::BeginChild("input", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened);
   launcher_card_header("INPUT");
   bool any = false;
   auto tip = [](const char *text) {

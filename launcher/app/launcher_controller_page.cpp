@@ -108,7 +108,7 @@ void labelled(const char *label, const launcher_theme *th) {
 }
 
 bool begin_section(const char *id) {
-  return ImGui::BeginChild(id, ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+  return ImGui::BeginChild(id, ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened);
 }
 
 // A button drawn in the highlight colour while it captures.
@@ -137,7 +137,7 @@ void rename_popup(launcher_model *m, int p) {
   ImGui::SetNextItemWidth(320);
   bool confirm = ImGui::InputText("##rename_pad", g_rename_buf, sizeof g_rename_buf,
                                   ImGuiInputTextFlags_EnterReturnsTrue);
-  if (ImGui::Button(launcher_i18n_text("Cancel"), ImVec2(120, 0))) {
+  if (ImGui::Button(launcher_i18n_text("Cancel"), ImVec2(120, 0)) || launcher_escape_pressed()) {
     g_rename_open = false;
     ImGui::CloseCurrentPopup();
   }

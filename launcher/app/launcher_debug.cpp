@@ -1,5 +1,5 @@
 // The scripted driver for unattended launcher runs: ZPT_SCRIPT holds commands separated by
-// ';', one run per frame (views, player, captures, window size, clicks, keys, waits,
+// ';', one run per frame (views, player, captures, window size, clicks, wheel steps, keys, waits,
 // framebuffer shots, quit). When the script is used up the launcher ends with the quit result.
 #include <stdio.h>
 #include <stdlib.h>
@@ -27,6 +27,7 @@ struct Script {
   bool active;
 };
 Script g_script;
+uint32_t g_script_window;  // the launcher window's SDL id, for the key events the script sends
 
 }  // namespace
 
@@ -108,6 +109,7 @@ void launcher_debug_key(int32_t keycode) {
   SDL_Event e;
   memset(&e, 0, sizeof e);
   e.key.type = SDL_EVENT_KEY_DOWN;
+  e.key.windowID = g_script_window;  // events of no window are not taken by the interface
   e.key.key = (SDL_Keycode)keycode;
   e.key.scancode = SDL_GetScancodeFromKey((SDL_Keycode)keycode, NULL);
   e.key.down = true;
@@ -119,6 +121,7 @@ void launcher_debug_key(int32_t keycode) {
 
 void launcher_debug_step(launcher_window *w, launcher_model *m) {
   if (!g_script.active || !m || m->launcher_result != 0) return;
+  if (w && w->sdl_window) g_script_window = SDL_GetWindowID(w->sdl_window);
   if (g_script.wait > 0) {
     g_script.wait--;
     return;
@@ -155,6 +158,15 @@ void launcher_debug_step(launcher_window *w, launcher_model *m) {
   } else if ((a = arg("click:"))) {
     float x, y;
     if (sscanf(a, "%f,%f", &x, &y) == 2) launcher_debug_click(w, x, y);
+  } else if ((a = arg("wheel:"))) {
+    // Mouse-wheel steps where the pointer is (negative: down).
+    SDL_Event e;
+    memset(&e, 0, sizeof e);
+    e.wheel.type = SDL_EVENT_MOUSE_WHEEL;
+    e.wheel.windowID = w ? SDL_GetWindowID(w->sdl_window) : 0;
+    e.wheel.y = (float)atof(a);
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    SDL_PushEvent(&e);
   } else if ((a = arg("key:"))) {
     SDL_Keycode key = strcmp(a, "escape") == 0 ? (SDL_Keycode)27 : SDL_GetKeyFromName(a);
     if (key == SDLK_UNKNOWN) fprintf(stderr, "[dbg] unknown key: %s\n", a);

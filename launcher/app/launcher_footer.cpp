@@ -56,7 +56,7 @@ void draw_play(launcher_model *m, const launcher_theme *th, ImVec2 at) {
   const bool enabled = launcher_model_can_launch(m) || launcher_model_bios_blocks_play(m);
   ImGui::SetCursorScreenPos(at);
   if (!enabled) ImGui::BeginDisabled();
-  const bool pressed = ImGui::InvisibleButton("##play", ImVec2(210, 46));
+  const bool pressed = ImGui::InvisibleButton("##play", ImVec2(210, 46), ImGuiButtonFlags_EnableNav);
   ImGui::SetItemDefaultFocus();
   const bool hovered = enabled && ImGui::IsItemHovered();
   const bool focused = ImGui::IsItemFocused() && ImGui::GetIO().NavVisible;
@@ -154,7 +154,7 @@ void launcher_draw_skip_confirm(launcher_model *m) {
                      "config.ini, to bring it back.");
   ImGui::PopTextWrapPos();
   ImGui::Spacing();
-  if (ImGui::Button("Cancel", ImVec2(120, 0))) {
+  if (ImGui::Button("Cancel", ImVec2(120, 0)) || launcher_escape_pressed()) {
     launcher_model_skip_cancel(m);
     ImGui::CloseCurrentPopup();
   }
@@ -179,7 +179,7 @@ void launcher_draw_restore_confirm(launcher_model *m) {
                      "ROM, SRAM, and save states are not changed.");
   ImGui::PopTextWrapPos();
   ImGui::Spacing();
-  if (ImGui::Button("Cancel", ImVec2(120, 0))) {
+  if (ImGui::Button("Cancel", ImVec2(120, 0)) || launcher_escape_pressed()) {
     launcher_model_cancel_restore_defaults(m);
     ImGui::CloseCurrentPopup();
   }

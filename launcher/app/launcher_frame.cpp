@@ -167,7 +167,7 @@ const launcher_panel *listed_panel(const launcher_model *m, const char *const *l
 void draw_in_child(const char *id, const launcher_panel *p, launcher_model *m,
                    const launcher_theme *th, ImVec2 size, ImGuiChildFlags flags) {
   ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
-  ImGui::BeginChild(id, size, flags);
+  ImGui::BeginChild(id, size, flags | ImGuiChildFlags_NavFlattened);
   p->draw(m, th);
   ImGui::EndChild();
   ImGui::PopStyleColor();
@@ -197,8 +197,8 @@ void draw_dashboard(launcher_model *m, const launcher_theme *th, int window_widt
   }
   auto right_column = [&](bool fill_height) {
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
-    if (fill_height) ImGui::BeginChild("dash_r", ImVec2(0, 0));
-    else ImGui::BeginChild("dash_r", ImVec2(0, 0), ImGuiChildFlags_AutoResizeY);
+    if (fill_height) ImGui::BeginChild("dash_r", ImVec2(0, 0), ImGuiChildFlags_NavFlattened);
+    else ImGui::BeginChild("dash_r", ImVec2(0, 0), ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened);
     if (ctrl) ctrl->draw(m, th);
     if (ident) {
       ImGui::Dummy(ImVec2(0, gap));
@@ -229,7 +229,7 @@ void draw_dashboard(launcher_model *m, const launcher_theme *th, int window_widt
   }
   ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
   if (launcher_model_visible_player_count(m) < 3) {
-    ImGui::BeginChild("dash_r", ImVec2(0, 0), ImGuiChildFlags_AutoResizeY);
+    ImGui::BeginChild("dash_r", ImVec2(0, 0), ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened);
     if (ctrl) ctrl->draw(m, th);
     if (ident) {
       ImGui::Dummy(ImVec2(0, gap));
@@ -240,10 +240,10 @@ void draw_dashboard(launcher_model *m, const launcher_theme *th, int window_widt
     ImGui::EndChild();
   } else {
     float h = ImGui::GetContentRegionAvail().y;
-    ImGui::BeginChild("dash_r", ImVec2(0, h > 80 ? h : 80), ImGuiChildFlags_None,
+    ImGui::BeginChild("dash_r", ImVec2(0, h > 80 ? h : 80), ImGuiChildFlags_NavFlattened,
                       ImGuiWindowFlags_NoScrollbar);
     float hc = ImGui::GetContentRegionAvail().y - 300.0f - gap;
-    ImGui::BeginChild("dash_ctrl", ImVec2(0, hc > 100 ? hc : 100));
+    ImGui::BeginChild("dash_ctrl", ImVec2(0, hc > 100 ? hc : 100), ImGuiChildFlags_NavFlattened);
     if (ctrl) ctrl->draw(m, th);
     ImGui::EndChild();
     if (ident) {
@@ -263,11 +263,25 @@ void draw_dashboard(launcher_model *m, const launcher_theme *th, int window_widt
   }
 }
 
-void draw_settings(launcher_model *m, const launcher_theme *th) {
+void draw_settings(launcher_model *m, const launcher_theme *th, int window_width) {
   const char *const *list = m->console ? m->console->settings_panels : NULL;
   if (!list) return;
   const bool psx = m->console->id && strcmp(m->console->id, "psx") == 0;
   const float gap = th->label_gap;
+  // A narrow window has no room for two columns: the cards one under another, in list order.
+  if (window_width < 820) {
+    bool first = true;
+    for (int i = 0; list[i]; i++) {
+      const launcher_panel *p = listed_panel(m, list, list[i]);
+      if (!p) continue;
+      if (!first) ImGui::Dummy(ImVec2(0, gap));
+      first = false;
+      char child[64];
+      snprintf(child, sizeof child, "set_n_%s", list[i]);
+      draw_in_child(child, p, m, th, ImVec2(0, 0), ImGuiChildFlags_AutoResizeY);
+    }
+    return;
+  }
   const float c = (ImGui::GetContentRegionAvail().x - gap) / 2.0f;
   const launcher_panel *video = listed_panel(m, list, "video");
   const launcher_panel *audio = listed_panel(m, list, "audio");
@@ -316,7 +330,7 @@ void draw_settings(launcher_model *m, const launcher_theme *th) {
 
 void draw_assist_tools(launcher_model *m, const launcher_theme *th) {
   ImGui::BeginChild("assist_tools_page", ImVec2(0, 0),
-                    ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+                    ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened);
   launcher_card_header("ASSIST TOOLS / CHEATS");
   bool on = m->settings.assist_tools_enabled != 0;
   if (ImGui::Checkbox(launcher_i18n_text("Enable Assist Tools / Cheats"), &on))
@@ -414,10 +428,10 @@ void launcher_draw_frame(launcher_model *m, const launcher_theme *th, int window
   float body_h = ImGui::GetContentRegionAvail().y - 92.0f;
   if (body_h < 80.0f) body_h = 80.0f;
   ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
-  ImGui::BeginChild("body", ImVec2(0, body_h));
+  ImGui::BeginChild("body", ImVec2(0, body_h), ImGuiChildFlags_NavFlattened);
   switch (m->view) {
     case 0: draw_dashboard(m, th, window_width); break;
-    case 1: draw_settings(m, th); break;
+    case 1: draw_settings(m, th, window_width); break;
     case 2: {
       const char *const *list = m->console ? m->console->controller_panels : NULL;
       if (const launcher_panel *p = listed_panel(m, list, "controller_config")) p->draw(m, th);

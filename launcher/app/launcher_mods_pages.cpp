@@ -663,7 +663,8 @@ void installed_packages(launcher_model *m, const launcher_theme *th, bool featur
     if (ImGui::Button(launcher_i18n_text("Remove"))) ImGui::OpenPopup("Remove mod package?");
     if (ImGui::BeginPopupModal("Remove mod package?", NULL, ImGuiWindowFlags_AlwaysAutoResize)) {
       ImGui::TextWrapped("Remove %s %s from this installation?", p.name, p.version);
-      if (ImGui::Button(launcher_i18n_text("Cancel"), ImVec2(110, 0))) ImGui::CloseCurrentPopup();
+      if (ImGui::Button(launcher_i18n_text("Cancel"), ImVec2(110, 0)) || launcher_escape_pressed())
+        ImGui::CloseCurrentPopup();
       ImGui::SameLine();
       if (ImGui::Button(launcher_i18n_text("Remove"), ImVec2(110, 0))) {
         if (s->remove_package && s->remove_package(s->context, &p, p.version)) {

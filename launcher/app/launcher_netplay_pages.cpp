@@ -160,7 +160,7 @@ void draw_player_name(launcher_model *m) {
   const bool enter = ImGui::InputText("##player_name", m->player_name_edit,
                                       sizeof m->player_name_edit,
                                       ImGuiInputTextFlags_EnterReturnsTrue);
-  if (ImGui::Button("Cancel", ImVec2(120, 0))) launcher_netplay_player_name_cancel(m);
+  if (ImGui::Button("Cancel", ImVec2(120, 0)) || launcher_escape_pressed()) launcher_netplay_player_name_cancel(m);
   ImGui::SameLine();
   ImGui::BeginDisabled(!m->player_name_edit[0]);
   const bool save = ImGui::Button("Save", ImVec2(120, 0));
@@ -176,7 +176,7 @@ void draw_network_settings(launcher_model *m, const launcher_theme *th) {
   ImGui::SetNextItemWidth(440);
   const bool enter = ImGui::InputText("##lobby_server_url", m->lobby_url, sizeof m->lobby_url,
                                       ImGuiInputTextFlags_EnterReturnsTrue);
-  if (ImGui::Button("Cancel", ImVec2(120, 0))) launcher_netplay_network_cancel(m);
+  if (ImGui::Button("Cancel", ImVec2(120, 0)) || launcher_escape_pressed()) launcher_netplay_network_cancel(m);
   ImGui::SameLine();
   ImGui::BeginDisabled(!m->lobby_url[0]);
   const bool save = ImGui::Button("Save", ImVec2(120, 0));
@@ -298,7 +298,7 @@ void draw_host_lobby(launcher_model *m, const launcher_theme *th) {
   ImGui::SetNextItemWidth(430);
   ImGui::InputText("##host_password", m->host_password, sizeof m->host_password,
                    ImGuiInputTextFlags_Password);
-  if (ImGui::Button("Cancel", ImVec2(120, 0))) {
+  if (ImGui::Button("Cancel", ImVec2(120, 0)) || launcher_escape_pressed()) {
     m->host_dialog_message[0] = 0;
     m->host_popup = 0;
   }
@@ -320,7 +320,7 @@ void draw_join_password(launcher_model *m, const launcher_theme *th) {
   ImGui::InputText("Password", m->join_password, sizeof m->join_password,
                    ImGuiInputTextFlags_Password);
   status_line(m, th);
-  if (ImGui::Button("Cancel", ImVec2(120, 0))) m->join_password_popup = 0;
+  if (ImGui::Button("Cancel", ImVec2(120, 0)) || launcher_escape_pressed()) m->join_password_popup = 0;
   ImGui::SameLine();
   if (ImGui::Button("Join", ImVec2(120, 0))) launcher_netplay_join_password(m);
   if (!m->join_password_popup) ImGui::CloseCurrentPopup();
@@ -346,7 +346,7 @@ void draw_join_direct(launcher_model *m, const launcher_theme *th) {
   ImGui::InputText("Password (optional)", m->join_password, sizeof m->join_password,
                    ImGuiInputTextFlags_Password);
   status_line(m, th);
-  if (ImGui::Button("Cancel", ImVec2(120, 0))) m->join_direct_popup = 0;
+  if (ImGui::Button("Cancel", ImVec2(120, 0)) || launcher_escape_pressed()) m->join_direct_popup = 0;
   ImGui::SameLine();
   ImGui::BeginDisabled(!launcher_netplay_can_join_direct(m));
   if (ImGui::Button("Join Direct", ImVec2(140, 0))) launcher_netplay_join_direct(m);
@@ -472,7 +472,7 @@ void draw_lobby_settings(launcher_model *m, const launcher_theme *th) {
                       "(match_caps.multitap_analog). Off = faithful digital taps. Peers apply the "
                       "host setting at launch.");
   }
-  if (ImGui::Button("Close", ImVec2(120, 0))) m->lobby_settings_popup = 0;
+  if (ImGui::Button("Close", ImVec2(120, 0)) || launcher_escape_pressed()) m->lobby_settings_popup = 0;
   if (!m->lobby_settings_popup || !open) {
     m->lobby_settings_popup = 0;
     ImGui::CloseCurrentPopup();

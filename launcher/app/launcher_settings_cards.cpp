@@ -39,7 +39,7 @@ void launcher_panel_video_draw(launcher_model *m, const launcher_theme *th) {
     extra->widescreen = clampi(extra->widescreen, 0, 2);
     extra->visual_style = clampi(extra->visual_style, 0, 3);
   }
-  ImGui::BeginChild("disp", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+  ImGui::BeginChild("disp", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened);
   launcher_card_header("DISPLAY");
   const float col = ImGui::CalcTextSize(launcher_i18n_text("Stretch to Fill")).x + 18.0f;
   launcher_field_label("Fullscreen", th, col);
@@ -170,9 +170,9 @@ void launcher_audio_body(launcher_model *m, const launcher_theme *th) {
 void launcher_panel_audio_draw(launcher_model *m, const launcher_theme *th) {
   if (!m || !th) return;
   const bool extra = (m->spu_hq_offered & 1) || m->language_count > 0 || m->audio_device_count > 0;
-  if (extra) ImGui::BeginChild("audio", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+  if (extra) ImGui::BeginChild("audio", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened);
   else
-    ImGui::BeginChild("audio", ImVec2(0, 0), ImGuiChildFlags_Borders,
+    ImGui::BeginChild("audio", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_NavFlattened,
                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
   launcher_audio_body(m, th);
   ImGui::EndChild();
@@ -180,7 +180,7 @@ void launcher_panel_audio_draw(launcher_model *m, const launcher_theme *th) {
 
 void launcher_panel_hotkeys_draw(launcher_model *m, const launcher_theme *th) {
   if (!m || !th) return;
-  ImGui::BeginChild("hotkeys", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+  ImGui::BeginChild("hotkeys", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened);
   launcher_card_header("HOTKEYS");
   if (ImGui::BeginTable("hovra_hotkeys", 2, ImGuiTableFlags_SizingStretchProp)) {
     ImGui::TableSetupColumn("Action", ImGuiTableColumnFlags_WidthStretch, 1.0f);

@@ -513,7 +513,9 @@ void builtin_picker_modal(launcher_model *m, const launcher_theme *th) {
                                   : "Select game file##builtin";
   if (!ImGui::IsPopupOpen(title)) ImGui::OpenPopup(title);
   centre_next_window(ImGuiCond_Always);
-  ImGui::SetNextWindowSize(ImVec2(720, 0));
+  // 720 wide, or the window's width less a margin where the window is narrower.
+  const float room = ImGui::GetMainViewport()->Size.x - 32.0f;
+  ImGui::SetNextWindowSize(ImVec2(room < 720.0f ? (room > 320.0f ? room : 320.0f) : 720.0f, 0));
   if (ImGui::BeginPopupModal(title, NULL, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize)) {
     launcher_builtin_picker(m, th, 1);
     ImGui::EndPopup();
@@ -689,7 +691,7 @@ void launcher_bios_prompts(launcher_model *m, const launcher_theme *th) {
     ImGui::SameLine();
     if (ImGui::Button("Use OpenBIOS", ImVec2(130, 32))) bios_switch_use_openbios(m);
     ImGui::SameLine();
-    if (ImGui::Button("Cancel", ImVec2(100, 32))) launcher_model_bios_confirm_cancel(m);
+    if (ImGui::Button("Cancel", ImVec2(100, 32)) || launcher_escape_pressed()) launcher_model_bios_confirm_cancel(m);
     ImGui::EndPopup();
   }
   if (prompt_begin("BIOS not ready to Play", m->bios_play_prompt_open != 0)) {
@@ -715,7 +717,7 @@ void launcher_bios_prompts(launcher_model *m, const launcher_theme *th) {
     ImGui::SameLine();
     if (ImGui::Button("Use OpenBIOS", ImVec2(130, 32))) launcher_model_bios_play_use_openbios(m);
     ImGui::SameLine();
-    if (ImGui::Button("Cancel", ImVec2(100, 32))) launcher_model_bios_play_cancel(m);
+    if (ImGui::Button("Cancel", ImVec2(100, 32)) || launcher_escape_pressed()) launcher_model_bios_play_cancel(m);
     ImGui::EndPopup();
   }
   if (prompt_begin("Optimize FMV Playback?", m->optimize_confirm_open != 0)) {
@@ -735,7 +737,7 @@ void launcher_bios_prompts(launcher_model *m, const launcher_theme *th) {
     gap(14);
     if (ImGui::Button("Start training", ImVec2(160, 32))) launcher_model_pgo_confirm_accept(m);
     ImGui::SameLine();
-    if (ImGui::Button("Cancel", ImVec2(100, 32))) launcher_model_pgo_confirm_cancel(m);
+    if (ImGui::Button("Cancel", ImVec2(100, 32)) || launcher_escape_pressed()) launcher_model_pgo_confirm_cancel(m);
     ImGui::EndPopup();
   }
   if (prompt_begin("Apply FMV Timing Opt?", m->fmv_timing_confirm_open != 0)) {
@@ -752,7 +754,7 @@ void launcher_bios_prompts(launcher_model *m, const launcher_theme *th) {
     if (ImGui::Button("Generate & rebuild", ImVec2(180, 32)))
       launcher_model_fmv_timing_confirm_accept(m);
     ImGui::SameLine();
-    if (ImGui::Button("Cancel", ImVec2(100, 32))) launcher_model_fmv_timing_confirm_cancel(m);
+    if (ImGui::Button("Cancel", ImVec2(100, 32)) || launcher_escape_pressed()) launcher_model_fmv_timing_confirm_cancel(m);
     ImGui::EndPopup();
   }
   builtin_picker_modal(m, th);

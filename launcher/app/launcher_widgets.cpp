@@ -129,6 +129,13 @@ float launcher_button_width(const char *label, float at_least) {
   return w > at_least ? w : at_least;
 }
 
+int launcher_escape_pressed(void) {
+  return ImGui::IsKeyPressed(ImGuiKey_Escape, false) &&
+                 ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows | ImGuiFocusedFlags_NoPopupHierarchy)
+             ? 1
+             : 0;
+}
+
 void launcher_verdict_mark(int ok, const launcher_theme *th) {
   const float L = ImGui::GetTextLineHeight();
   const ImVec2 at = ImGui::GetCursorScreenPos();
@@ -170,6 +177,7 @@ char *launcher_shorten_end(const char *text, char *out, size_t size, float) {
   return launcher_copy_text(out, size, text);
 }
 float launcher_button_width(const char *, float at_least) { return at_least; }
+int launcher_escape_pressed(void) { return 0; }
 void launcher_verdict_mark(int, const launcher_theme *) {}
 void launcher_checklist_row(const char *, const char *, const launcher_theme *, int, int) {}
 

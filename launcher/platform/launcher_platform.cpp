@@ -110,6 +110,7 @@ int launcher_platform_open(launcher_window *w, const char *title, int width, int
     if (g_quit_sdl) SDL_Quit();
     return 0;
   }
+  SDL_SetWindowMinimumSize(w->sdl_window, LAUNCHER_MIN_WIDTH, LAUNCHER_MIN_HEIGHT);
   SDL_GL_MakeCurrent(w->sdl_window, w->gl_context);
   SDL_GL_SetSwapInterval(1);
   launcher_platform_refresh_metrics(w);

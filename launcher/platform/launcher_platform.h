@@ -36,8 +36,11 @@ int launcher_platform_parse_bounds(const char *text, int *width, int *height);
 // 820 x 600 where the area allows. Sizes of 0 or less, or an area of 64 or less, are left.
 void launcher_platform_fit_size(int usable_width, int usable_height, int *width, int *height);
 
+// The smallest the window can be made, at which every card of every page stays usable.
+enum { LAUNCHER_MIN_WIDTH = 640, LAUNCHER_MIN_HEIGHT = 540 };
+
 // Opens the window (title NULL: "Launcher") at the fitted size with an OpenGL 3.3 core context
-// and vertical sync; 1 with the record filled, 0 on failure with a "[launcher] ..." line on
+// and vertical sync, never smaller than the minimum above; 1 with the record filled, 0 on failure with a "[launcher] ..." line on
 // stderr.
 int launcher_platform_open(launcher_window *window, const char *title, int width, int height);
 void launcher_platform_refresh_metrics(launcher_window *window);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +12,10 @@
 #include <vector>
 
 #include "launcher/app/launcher_app.h"
+#include "imgui.h"
+#include "imgui_internal.h"
 #include "tests/launcher/launcher_model_fixture.h"
+#include "tests/launcher/launcher_page_context.h"
 
 namespace {
 
@@ -175,3 +180,236 @@ TEST_F(Browser, UseSelectedDeliversByKind) {
 }
 
 }  // namespace
+
+// The browser as it is drawn: a Dear ImGui context without backends, the browser alone in a
+// window, mouse and keys fed as events.
+struct DrawnBrowser : Browser {
+  ImGuiContext *ctx = nullptr;
+  launcher_theme theme;
+  lmtest::ModelPtr model = lmtest::new_model();
+  double clock = 0.0;
+
+  void SetUp() override {
+    Browser::SetUp();
+    ctx = lmtest::page_context(&theme);
+    ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    launcher_model_init(model.get(), nullptr, nullptr, nullptr);
+    mkdir(path("shown").c_str(), 0755);
+    open_at(path("shown"));
+  }
+  void TearDown() override {
+    g_th = nullptr;
+    ImGui::DestroyContext(ctx);
+    Browser::TearDown();
+  }
+  void open_at(const std::string &folder) {
+    launcher_picker_reset();
+    g_launcher_picker.picker_open = 1;
+    g_launcher_picker.picker_kind = 2;  // delivers into the model's archive path
+    patterns({"*.zip"});
+    launcher_picker_set_folder(folder.c_str());
+  }
+  static void draw(launcher_model *m, const launcher_theme *th) {
+    if (g_launcher_picker.picker_open) launcher_builtin_picker(m, th, 0);
+  }
+  void frame(float dt = 1.0f / 60.0f) {
+    clock += dt;
+    lmtest::page_frame(draw, model.get(), &theme, 760, dt);
+  }
+  ImGuiWindow *list() { return lmtest::window_named(ctx, "##builtin_picker_entries"); }
+  // The middle of the row at `y` of the list's inner rectangle, pressed and let go `clicks`
+  // times in quick succession.
+  void click_at(float y, int clicks = 1) {
+    ImGuiWindow *w = list();
+    ASSERT_NE(w, nullptr);
+    const ImVec2 at(w->InnerRect.Min.x + 40.0f, y);
+    ImGuiIO &io = ImGui::GetIO();
+    for (int i = 0; i < clicks; i++) {
+      io.AddMousePosEvent(at.x, at.y);
+      io.AddMouseButtonEvent(0, true);
+      frame(0.01f);
+      io.AddMouseButtonEvent(0, false);
+      frame(0.01f);
+    }
+    io.AddMousePosEvent(-100, -100);
+    frame(0.5f);  // past the double-click time
+  }
+  float first_row_y() { return list()->InnerRect.Min.y + ImGui::GetStyle().WindowPadding.y + 4.0f; }
+  void key(ImGuiKey k) {
+    ImGuiIO &io = ImGui::GetIO();
+    io.AddKeyEvent(k, true);
+    frame();
+    io.AddKeyEvent(k, false);
+    frame();
+  }
+};
+
+// A folder with more entries than any fixed table: every one is listed, and the last, scrolled
+// into view, can be picked with the mouse.
+TEST_F(DrawnBrowser, EveryEntryOfALargeFolderIsListedAndTheLastCanBePicked) {
+  for (int i = 0; i < 600; i++) {
+    char name[32];
+    snprintf(name, sizeof name, "shown/game_%03d.zip", i);
+    write_text(name, "PK");
+  }
+  const std::string last = write_text("shown/zz_my_game.zip", "PK");
+  frame();
+  frame();
+  ASSERT_EQ(launcher_picker_shown_count(), 601);
+  EXPECT_EQ(std::string(launcher_picker_shown_path(600)), last);
+  ImGuiWindow *w = list();
+  ASSERT_NE(w, nullptr);
+  // The list is as tall as its 601 rows, of which only those in view are drawn.
+  const float row = ImGui::GetTextLineHeight() + ImGui::GetStyle().ItemSpacing.y;
+  EXPECT_GT(w->ContentSize.y, 600.0f * row);
+  ImGui::SetScrollY(w, w->ScrollMax.y);
+  frame();
+  frame();
+  click_at(w->InnerRect.Max.y - ImGui::GetStyle().WindowPadding.y - ImGui::GetTextLineHeight() / 2.0f);
+  EXPECT_EQ(std::string(g_launcher_picker.picker_selected), last);
+  EXPECT_EQ(g_launcher_picker.picker_open, 1);
+  // Opened again with that file chosen, the list starts where it is; with none, at its top.
+  open_at(path("shown"));
+  launcher_copy_text(g_launcher_picker.picker_selected, sizeof g_launcher_picker.picker_selected, last.c_str());
+  frame();
+  frame();
+  EXPECT_GT(list()->Scroll.y, list()->ScrollMax.y - 300.0f);
+  open_at(path("shown"));
+  frame();
+  frame();
+  EXPECT_EQ(list()->Scroll.y, 0.0f);
+}
+
+// The folder is listed once when it is entered; frames after that read nothing from the file
+// system until its modification time changes, which is looked at about once a second.
+TEST_F(DrawnBrowser, AFolderIsListedOnceAndAgainWhenItChanges) {
+  write_text("shown/a.zip", "PK");
+  frame();
+  EXPECT_EQ(launcher_picker_shown_count(), 1);
+  const long after_first = launcher_picker_fs_calls();
+  for (int i = 0; i < 30; i++) frame();
+  EXPECT_EQ(launcher_picker_fs_calls(), after_first);
+  // A new file changes the folder's time; the next look lists it.
+  struct stat before;
+  ASSERT_EQ(stat(path("shown").c_str(), &before), 0);
+  write_text("shown/b.zip", "PK");
+  struct timespec times[2] = {before.st_atim, before.st_mtim};
+  times[1].tv_sec += 5;
+  ASSERT_EQ(utimensat(AT_FDCWD, path("shown").c_str(), times, 0), 0);
+  frame(1.1f);
+  EXPECT_EQ(launcher_picker_shown_count(), 2);
+  // Typing in the folder field lists nothing; Enter lists what was typed.
+  mkdir(path("shown/sub").c_str(), 0755);
+  launcher_copy_text(g_launcher_picker.picker_directory, sizeof g_launcher_picker.picker_directory, "sub");
+  frame();
+  EXPECT_EQ(launcher_picker_shown_count(), 2);
+  launcher_picker_enter_folder();
+  frame();
+  EXPECT_EQ(std::string(g_launcher_picker.picker_directory), path("shown/sub"));
+  EXPECT_EQ(launcher_picker_shown_count(), 0);
+  launcher_picker_up();
+  frame();
+  EXPECT_EQ(launcher_picker_shown_count(), 3);  // sub, a.zip, b.zip
+}
+
+// What is typed into "File" and "Folder" is taken in the folder shown, never in the program's
+// working folder; "~" names the home folder.
+TEST_F(DrawnBrowser, TypedNamesAreTakenInTheFolderShown) {
+  mkdir(path("work").c_str(), 0755);
+  mkdir(path("home").c_str(), 0755);
+  mkdir(path("shown/deeper").c_str(), 0755);
+  mkdir(path("other").c_str(), 0755);
+  write_text("work/empty.zip", "PK");  // the same name in the working folder must not be taken
+  const std::string shown_zip = write_text("shown/empty.zip", "PK");
+  const std::string deeper_zip = write_text("shown/deeper/d.zip", "PK");
+  const std::string home_zip = write_text("home/h.zip", "PK");
+  const std::string other_zip = write_text("other/o.zip", "PK");
+  const std::string old_home = getenv("HOME") ? getenv("HOME") : "";
+  setenv("HOME", path("home").c_str(), 1);
+  char cwd[1024];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(path("work").c_str()), 0);
+  const struct {
+    const char *typed;
+    std::string delivered;
+  } files[] = {
+      {"empty.zip", shown_zip},     {"./empty.zip", shown_zip},  {"deeper/d.zip", deeper_zip},
+      {"../other/o.zip", other_zip}, {"~/h.zip", home_zip},       {shown_zip.c_str(), shown_zip},
+      {"missing.zip", ""},
+  };
+  for (const auto &c : files) {
+    SCOPED_TRACE(c.typed);
+    open_at(path("shown"));
+    frame();
+    model->toolchain_zip_path[0] = 0;
+    launcher_copy_text(g_launcher_picker.picker_selected, sizeof g_launcher_picker.picker_selected, c.typed);
+    EXPECT_EQ(launcher_picker_use_selected(model.get()), c.delivered.empty() ? 0 : 1);
+    EXPECT_EQ(std::string(model->toolchain_zip_path), c.delivered);
+  }
+  const struct {
+    const char *typed;
+    std::string shown;
+  } folders[] = {
+      {"deeper", path("shown/deeper")}, {"../other", path("other")}, {"~", path("home")},
+      {"~/", path("home")},             {".", path("shown")},        {"/", "/"},
+  };
+  for (const auto &c : folders) {
+    SCOPED_TRACE(c.typed);
+    open_at(path("shown"));
+    frame();
+    launcher_copy_text(g_launcher_picker.picker_directory, sizeof g_launcher_picker.picker_directory, c.typed);
+    launcher_picker_enter_folder();
+    EXPECT_STREQ(g_launcher_picker.picker_message, "");
+    EXPECT_EQ(std::string(g_launcher_picker.picker_directory), c.shown);
+  }
+  open_at(path("shown"));
+  frame();
+  launcher_copy_text(g_launcher_picker.picker_directory, sizeof g_launcher_picker.picker_directory, "work");
+  launcher_picker_enter_folder();  // a folder of the working folder's, not of the one shown
+  EXPECT_STREQ(g_launcher_picker.picker_message, "That folder does not exist or cannot be opened.");
+  ASSERT_EQ(chdir(cwd), 0);
+  setenv("HOME", old_home.c_str(), 1);
+}
+
+// A click on a file selects it and a double click uses it; a double click on a folder enters
+// that folder once (its second click is not taken in the folder entered); Escape is Cancel.
+TEST_F(DrawnBrowser, ClicksDoubleClicksEnterAndEscape) {
+  mkdir(path("shown/inner").c_str(), 0755);
+  write_text("shown/inner/first.zip", "PK");
+  const std::string file = write_text("shown/x.zip", "PK");
+  frame();
+  frame();
+  const float row = ImGui::GetTextLineHeight() + ImGui::GetStyle().ItemSpacing.y;
+  click_at(first_row_y() + row);  // x.zip
+  EXPECT_EQ(std::string(g_launcher_picker.picker_selected), file);
+  EXPECT_EQ(g_launcher_picker.picker_open, 1);
+  click_at(first_row_y() + row, 2);
+  EXPECT_EQ(g_launcher_picker.picker_open, 0);
+  EXPECT_EQ(std::string(model->toolchain_zip_path), file);
+
+  open_at(path("shown"));
+  frame();
+  frame();
+  click_at(first_row_y(), 2);  // [Folder] inner
+  EXPECT_EQ(std::string(g_launcher_picker.picker_directory), path("shown/inner"));
+  EXPECT_EQ(launcher_picker_shown_count(), 1);
+  EXPECT_STREQ(g_launcher_picker.picker_selected, "");
+  EXPECT_EQ(g_launcher_picker.picker_open, 1);
+
+  // Enter on a listed file uses it.
+  model->toolchain_zip_path[0] = 0;
+  const ImGuiID row_id = list()->GetID(("first.zip##" + path("shown/inner/first.zip")).c_str());
+  for (int i = 0; i < 8 && !(ctx->NavId == row_id && ctx->NavCursorVisible); i++) key(ImGuiKey_Tab);
+  ASSERT_EQ(ctx->NavId, row_id);
+  key(ImGuiKey_Enter);
+  EXPECT_EQ(g_launcher_picker.picker_open, 0);
+  EXPECT_EQ(std::string(model->toolchain_zip_path), path("shown/inner/first.zip"));
+
+  // Also while the file field has the keyboard, as it has when the browser opens.
+  open_at(path("shown"));
+  g_launcher_picker.picker_focus_file = 1;
+  for (int i = 0; i < 4; i++) frame();
+  ASSERT_TRUE(ImGui::GetIO().WantTextInput);
+  key(ImGuiKey_Escape);
+  EXPECT_EQ(g_launcher_picker.picker_open, 0);
+}

@@ -174,7 +174,7 @@ TEST_F(Cards, StatusLineNamesTheRomState) {
       {gone, 1, 0, "ROM file missing", "No file at " + gone},
       {path("gone/x.sfc"), 1, 0, "ROM file missing", "No file at " + path("gone/x.sfc")},
       {empty, 1, 0, "ROM file is empty", ""},
-      {huge, 1, 0, "ROM file too large", "16.00 MB (128 Mbit) (at most 16 MiB)"},
+      {huge, 1, 0, "ROM file too large", "16.00 MB (128 Mbit); at most 16.00 MB (128 Mbit)"},
       {path("folder.sfc"), 1, 0, "ROM file cannot be read", path("folder.sfc") + ": a folder, not a file"},
   };
   for (const auto &c : cases) {

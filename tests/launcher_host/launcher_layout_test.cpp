@@ -30,6 +30,7 @@ struct Layout : lmtest::TempDir {
   launcher_host_config host;
   lmtest::ModelPtr model = lmtest::new_model();
   std::string rom;
+  ImVec2 mouse = ImVec2(-100, -100);
 
   void SetUp() override {
     TempDir::SetUp();
@@ -58,7 +59,7 @@ struct Layout : lmtest::TempDir {
       ImGuiIO &io = ImGui::GetIO();
       io.DisplaySize = display;
       io.DeltaTime = 1.0f / 60.0f;
-      io.AddMousePosEvent(-100, -100);
+      io.AddMousePosEvent(mouse.x, mouse.y);
       ImGui::NewFrame();
       launcher_draw_frame(model.get(), &theme, (int)display.x);
       ImGui::Render();
@@ -83,7 +84,8 @@ struct Layout : lmtest::TempDir {
   }
 };
 
-const ImVec2 kSizes[] = {ImVec2(1100, 880), ImVec2(820, 600)};
+// The default, the smallest the launcher opens on a large screen, and the smallest it can be made.
+const ImVec2 kSizes[] = {ImVec2(1100, 880), ImVec2(820, 600), ImVec2(LAUNCHER_MIN_WIDTH, LAUNCHER_MIN_HEIGHT)};
 
 TEST_F(Layout, PagesFitAtTheDefaultAndTheSmallestSize) {
   struct Page {
@@ -149,3 +151,83 @@ TEST_F(Layout, BuiltInBrowserFitsInBothModes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where the dashboard's game card and what it holds sit, relative to the window.
+std::string game_card_geometry(ImGuiContext *ctx) {
+  std::string out;
+  for (const char *part : {"/body_", "/dash_l_", "/game_", "/save_folder_label_"}) {
+    ImGuiWindow *w = lmtest::window_named(ctx, part);
+    char line[160];
+    if (!w) snprintf(line, sizeof line, "%s missing\n", part);
+    else
+      snprintf(line, sizeof line, "%s at %.0f,%.0f size %.0fx%.0f content %.0fx%.0f scroll bar %d\n", part, w->Pos.x,
+               w->Pos.y, w->Size.x, w->Size.y, w->ContentSize.x, w->ContentSize.y, w->ScrollbarY ? 1 : 0);
+    out += line;
+  }
+  return out;
+}
+
+}  // namespace
+
+// A ROM whose name is far wider than the card: its row keeps the name's start, ends in "..."
+// and shows the whole path when hovered.
+TEST_F(Layout, LongRomNameIsShortenedWithThePathInATooltip) {
+  const std::string name = "A Rather Long File Name For The One Supported Cartridge (Revision 1.1) [verified dump].sfc";
+  ASSERT_EQ(rename(rom.c_str(), path(name).c_str()), 0);
+  for (const ImVec2 &size : kSizes) {
+    SCOPED_TRACE((int)size.x);
+    init(path(name).c_str());
+    ASSERT_EQ(launcher_model_rom_verified(model.get()), 1);
+    const std::vector<std::string> found = draw(size);
+    EXPECT_TRUE(found.empty()) << layouttest::joined(found);
+  }
+  // Moving down the card, the value of the "File" row shows a tooltip before the pointer
+  // reaches "Browse For ROM" under it.
+  frames(kSizes[0], 2);
+  ImGuiWindow *card = lmtest::window_named(ctx, "/game_");
+  ASSERT_NE(card, nullptr);
+  const ImGuiID browse = card->GetID("Browse For ROM");
+  bool tip = false;
+  for (float y = card->Pos.y; y < card->Pos.y + card->Size.y && !tip && ctx->HoveredId != browse; y += 4.0f) {
+    mouse = ImVec2(card->Pos.x + 150.0f, y);
+    frames(kSizes[0], 2);
+    tip = lmtest::window_named(ctx, "##Tooltip_") != nullptr;
+  }
+  mouse = ImVec2(-100, -100);
+  EXPECT_TRUE(tip);
+}
+
+// Resizing the window down to its smallest, to a wide and low one and back leaves the game card
+// as it was at the start: no scroll bar left over, the save row on one line, the folder inside.
+TEST_F(Layout, GameCardComesBackAfterResizing) {
+  char msg[1024];
+  ASSERT_EQ(mkdir(path("saves").c_str(), 0755), 0);
+  ASSERT_EQ(HovraSaveLocationSelect(path("saves").c_str(), msg, sizeof msg), 1) << msg;
+  FILE *f = fopen(HovraSaveFile(), "wb");
+  ASSERT_NE(f, nullptr);
+  fputs("x", f);
+  fclose(f);
+  host.save_path = HovraSaveFile();
+  // A verified ROM, and one remembered but gone, whose card has a second status line and is
+  // nearly full at the default size.
+  for (const std::string &media : {rom, path("gone/Game.sfc")}) {
+    SCOPED_TRACE(media);
+    init(media.c_str());
+    frames(ImVec2(1100, 880), 4);
+    const std::string start = game_card_geometry(ctx);
+    for (ImVec2 size : {ImVec2(820, 600), ImVec2(500, 380), ImVec2(1900, 500), ImVec2(1100, 880)}) {
+      // As the window manager does: never below the launcher's minimum.
+      if (size.x < LAUNCHER_MIN_WIDTH) size.x = LAUNCHER_MIN_WIDTH;
+      if (size.y < LAUNCHER_MIN_HEIGHT) size.y = LAUNCHER_MIN_HEIGHT;
+      SCOPED_TRACE(std::to_string((int)size.x) + "x" + std::to_string((int)size.y));
+      frames(size, 4);
+      const std::vector<std::string> found = draw(size);
+      EXPECT_TRUE(found.empty()) << layouttest::joined(found);
+    }
+    frames(ImVec2(1100, 880), 4);
+    EXPECT_EQ(game_card_geometry(ctx), start);
+  }
+  HovraSaveLocationSelect("", msg, sizeof msg);
+}

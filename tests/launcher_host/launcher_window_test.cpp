@@ -18,6 +18,7 @@
 #include <stb/stb_image.h>
 
 #include "launcher/app/launcher_app.h"
+#include "launcher/platform/launcher_platform.h"
 #include "host/launcher_host_config.h"
 #include "tests/launcher/launcher_model_fixture.h"
 
@@ -206,6 +207,39 @@ TEST_F(LauncherRunWindow, DashboardAndControllerPageShots) {
   text[n] = 0;
   fclose(f);
   EXPECT_NE(strstr(text, "= M"), nullptr) << text;
+}
+
+// The window cannot be made smaller than the size its pages are laid out for: a resize to
+// 500 x 380 stops at the minimum, and back at the default size the dashboard is as it was.
+TEST_F(LauncherRunWindow, ResizingStopsAtTheMinimumAndComesBack) {
+  const std::string start = path("start.png"), small = path("small.png"), back = path("back.png");
+  setenv("ZPT_SCRIPT", ("wait:2;shot:" + start + ";size:500x380;wait:4;shot:" + small +
+                        ";size:1900x500;wait:4;size:1100x880;wait:4;shot:" + back).c_str(), 1);
+  ASSERT_EQ(run(rom_.c_str()), 1);
+  const Shot s = load_shot(small);
+  EXPECT_EQ(s.w, LAUNCHER_MIN_WIDTH);
+  EXPECT_EQ(s.h, LAUNCHER_MIN_HEIGHT);
+  const Shot a = load_shot(start), b = load_shot(back);
+  ASSERT_EQ(a.w, 1100);
+  ASSERT_EQ(b.w, 1100);
+  EXPECT_TRUE(a.px == b.px);
+}
+
+// Keys alone, in the real window: Tab to "Browse For ROM" (the top bar's Settings comes first),
+// Enter opens the launcher's own browser (no desktop dialog under Xvfb) with the keyboard in its
+// file field, Up goes to the list's last entry (game.sfc), Enter uses it, Backspace moves to
+// PLAY and Enter starts the game with that ROM.
+TEST_F(LauncherRunWindow, KeysAloneChooseARomAndPlay) {
+  const char *old_home = getenv("HOME");
+  const std::string home = old_home ? old_home : "";
+  setenv("HOME", dir_.c_str(), 1);
+  setenv("ZPT_SCRIPT",
+         "wait:2;key:Tab;wait:2;key:Tab;wait:2;key:Return;wait:6;key:Up;wait:2;key:Return;wait:4;"
+         "key:Backspace;wait:2;key:Return;wait:4",
+         1);
+  EXPECT_EQ(run(nullptr), 0);
+  EXPECT_STREQ(out_, rom_.c_str());
+  setenv("HOME", home.c_str(), 1);
 }
 
 TEST_F(LauncherRunWindow, ScriptedPlayHandsBackSettingsAndTheRom) {
