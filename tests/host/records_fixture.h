@@ -3,7 +3,10 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <vector>
+
 #include "host/records_book.h"
+#include "host/records_codec.h"
 #include "host/records_legacy.h"
 
 // The signature the records tests' cartridges hold in ROM, unless a test gives its own.
@@ -53,4 +56,18 @@ struct BatteryImage {
 inline void EmptyBook(HovraRecords *book) {
   memset(book, 0, sizeof *book);
   HovraRecordsInit(book->times);
+}
+
+// A 2,048-byte save that loads cleanly on a cartridge with this signature: valid battery RAM and a
+// valid records extension, told apart by its first time.
+inline std::vector<uint8_t> CleanSave(uint32_t first_time = 9000, const uint8_t *signature = kTestSignature) {
+  std::vector<uint8_t> save(2048, 0);
+  BatteryImage img(signature);
+  img.Time(0, 0, 0, first_time);
+  memcpy(save.data(), img.bytes, 512);
+  HovraRecordTimes t;
+  HovraRecordsInit(t);
+  t[0][0][0] = (uint16_t)first_time;
+  if (HovraRecordsEncode(t, save.data()) != 1) save.clear();  // shows as a save of no bytes
+  return save;
 }

@@ -17,18 +17,6 @@ class SaveFileTest : public HostFilesTest {};
 
 std::string Bytes(const std::vector<uint8_t> &v) { return std::string(v.begin(), v.end()); }
 
-// A save that loads cleanly: valid battery RAM and a valid records extension.
-std::vector<uint8_t> CleanSave(uint32_t first_time = 9000, const uint8_t *signature = kTestSignature) {
-  std::vector<uint8_t> save(2048, 0);
-  BatteryImage img(signature);
-  img.Time(0, 0, 0, first_time);
-  memcpy(save.data(), img.bytes, 512);
-  HovraRecordTimes t;
-  HovraRecordsInit(t);
-  t[0][0][0] = (uint16_t)first_time;
-  EXPECT_EQ(HovraRecordsEncode(t, save.data()), 1);
-  return save;
-}
 
 TEST_F(SaveFileTest, FolderSettingFromConfig) {
   const std::string long_value(4000, 'a');

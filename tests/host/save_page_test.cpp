@@ -21,15 +21,7 @@ std::string Bytes(const std::vector<uint8_t> &v) { return std::string(v.begin(),
 
 // A save that loads cleanly on a cartridge with this signature, told apart by its first time.
 std::string Clean(uint32_t first_time, const uint8_t *signature = kTestSignature) {
-  std::vector<uint8_t> save(2048, 0);
-  BatteryImage img(signature);
-  img.Time(0, 0, 0, first_time);
-  memcpy(save.data(), img.bytes, 512);
-  HovraRecordTimes t;
-  HovraRecordsInit(t);
-  t[0][0][0] = (uint16_t)first_time;
-  EXPECT_EQ(HovraRecordsEncode(t, save.data()), 1);
-  return Bytes(save);
+  return Bytes(CleanSave(first_time, signature));
 }
 
 // 100 bytes of noise, as a file picked by mistake would hold.
