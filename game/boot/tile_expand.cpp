@@ -44,8 +44,8 @@ static ZevazeResult tile_expand_list(CpuContext *ctx, const char *name) {
       op_phy(ctx);
       op_ldx(ctx, 0x08);
       do {
-        // est. [$96B1] LDA [$04] (6+1) STA [$07] (6+1) INC $04 x 2, INC $07 x 2 (7 each) DEX (2)
-        //         BNE (2) = 46
+        // est. [$96B1] LDA [$04] (6+1) STA [$07] (6+1) INC $04 (7) INC $04 (7) INC $07 (7)
+        //         INC $07 (7) DEX (2) BNE (2) = 46
         ZV_BLOCK_WATCH(46);
         op_lda(ctx, rd16(ctx, ea_dp_long(ctx, kExpandSrcPtrDp)));
         wr16(ctx, ea_dp_long(ctx, kExpandDstPtrDp), ctx->a);

@@ -81,7 +81,7 @@ static ZevazeResult tilemap_decompress(CpuContext *ctx, const char *name) {
       case 1: {
         ZV_CHARGE(8);
         zv_cycle(ctx);
-        // est. [$984B] JSR $9881 (6) = 6; then LDA $7FFE,Y (5) LSR x 3 (6) AND #$07 (2) BRA (3) = 16
+        // est. [$984B] JSR $9881 (6) = 6; then LDA $7FFE,Y (5) LSR x 3 (6) AND #$07 (2) BRA (3) = 22
         ZV_BLOCK_WATCH(6);
         ZV_JSR_WATCH(0x03984B, 0x039881, bank_03_9881);
         ZV_CHARGE(16);

@@ -191,8 +191,8 @@ ZevazeResult bank_00_CF43_M1X1(CpuContext *ctx) {
   //         AND #$0003 (3) ASL A x 5 (10) CLC (2) ADC #$5000 (3) STA $0420 (5) CLC (2)
   //         ADC #$0100 (3) STA $0428 (5) LDA #$EAA0 (3) STA $0422 (5) LDA #$EAE0 (3)
   //         STA $042A (5) LDA #$0040 (3) STA $0426 (5) STA $042E (5) SEP #$20 (3) LDA #$02 (2)
-  //         STA $9F (3) PLP (4) RTS (6) = 102
-  ZV_CHARGE(102);
+  //         STA $9F (3) PLP (4) RTS (6) = 98
+  ZV_CHARGE(98);
   op_php(ctx);
   op_dec_a(ctx);
   op_ora(ctx, 0x08);

@@ -331,8 +331,8 @@ side_halve:
   lda_x(ctx, kSlotStatus);
   op_and(ctx, 0x20);
   if (!ctx->flag_z) {
-    // REP #$20 (3) and for each word LDA dp (4) CLC (2) BPL (2) SEC (2) ROR A (2) STA dp (4)
-    // = 3 + 2 x 16 est.
+    // est. REP #$20 (3) 2 x (LDA dp (4) CLC (2) BPL (2) SEC (2) ROR A (2) STA dp (4)) = 35,
+    // one pass for each word
     ZV_CHARGE(35);
     op_rep(ctx, 0x20);
     for (int i = 0; i < 2; i++) {

@@ -357,11 +357,13 @@ carry:
     }
   }
 axis_x:
-  // est. [$B70F] REP #$20 (3) LDA $0B70 (5) SEC (2) SBC $0EE2 (5) BEQ (2) BCC (2) CMP (3) BCS (2)
+  // est. [$B70F] REP #$20 (3) LDA $0B70 (5) SEC (2) SBC $0EE2 (5) BEQ (2) BCC (2) CMP #$1000 (3)
+  //      BCS (2) = 24
   ZV_BLOCK(0x00B70F, 24);
   op_rep(ctx, 0x20);
   carry_axis(ctx, kPosX, kReturnPointX, 0x1000);
-  // est. [$B75D] LDA $0B90 (5) SEC (2) SBC $0EE0 (5) BEQ (2) BCC (2) CMP (3) BCS (2)
+  // est. [$B75D] LDA $0B90 (5) SEC (2) SBC $0EE0 (5) BEQ (2) BCC (2) CMP #$0800 (3) BCS (2)
+  //      = 21
   ZV_BLOCK(0x00B75D, 21);
   carry_axis(ctx, kPosY, kReturnPointY, 0x0800);
   // est. [$B7AB] SEP #$20 (3) CPY #$03 (2) BEQ (2) = 7
@@ -537,8 +539,8 @@ ZevazeResult bank_00_C476_M1X1(CpuContext *ctx) {
     op_adc(ctx, 0x05);
     sta(ctx, kOamBuffer + 9);
     sta(ctx, kOamBuffer + 13);
-    // est. [$C4A6] PLA (4) ASL A (2) EOR #$FF (2) SEC (2) ADC #$88 (2) STA (4) CLC (2)
-    //         (ADC #dd (2) STA (4)) x11 = 84
+    // est. [$C4A6] PLA (4) ASL A (2) EOR #$FF (2) SEC (2) ADC #$88 (2) STA abs (4) CLC (2)
+    //         11 x (ADC #$nn (2) STA abs (4)) = 84
     ZV_BLOCK(0x00C4A6, 84);
     op_pla(ctx);
     op_asl_a(ctx);

@@ -212,8 +212,8 @@ ZevazeResult bank_00_D694_M0X0(CpuContext *ctx) {
   ZV_CHARGE(3);
   op_ldy(ctx, 0x0000);
   do {
-    // LDA ($26),Y (7) TYX (2) STA $10,X (5) INY (2) INY (2) CPY #$000C (3) BNE (3) = 24
-    loop_head(ctx, 24);
+    // LDA ($26),Y (7) TYX (2) STA $10,X (5) INY (2) INY (2) CPY #$000C (3) BNE (2) = 23
+    loop_head(ctx, 23);
     zv_dp_cycle(ctx);
     zv_dp_cycle(ctx);
     op_lda(ctx, rd16(ctx, ea_dp_ind_y(ctx, kHeaderDp)));
@@ -222,7 +222,7 @@ ZevazeResult bank_00_D694_M0X0(CpuContext *ctx) {
     op_iny(ctx);
     op_iny(ctx);
     op_cpy(ctx, 0x000C);
-  } while (!ctx->flag_z);
+  } while (!ctx->flag_z && (zv_cycle(ctx), true));  // the taken BNE
   // LDA $28 (4) AND #$00FF (3) TAY (2) LDA $28 (4) XBA (3) AND #$00FF (3) STA $2E (4)
   // LDA $32 (4) ASL A (2) TAX (2) LDA $2A (4) STA $11FE,X (6) LDA $2C (4) STA $13FE,X (6) = 51
   ZV_CHARGE(51);
@@ -299,12 +299,13 @@ ZevazeResult bank_00_D694_M0X0(CpuContext *ctx) {
       zv_cycle(ctx);
       break;
     }
-    // INC $32 (7) INY (2) BNE (3) = 12
-    ZV_CHARGE(12);
+    // INC $32 (7) INY (2) BNE (2) = 11
+    ZV_CHARGE(11);
     zv_dp_cycle(ctx);
     dp16w(ctx, kNextPointDp, (uint16_t)(dp16(ctx, kNextPointDp) + 1));
     op_iny(ctx);
     if (ctx->flag_z) break;
+    zv_cycle(ctx);  // the taken BNE
   }
   // INC $32 (7) RTS (6) = 13
   loop_head(ctx, 13);

@@ -244,6 +244,8 @@ ZevazeResult group_copy(CpuContext *ctx, uint32_t addr, const char *name, int un
       // est. LDY #$0000 (3), then per word LDA [$22],Y (7) [LSR A (2) ROR $2B (7) x2]
       // STA $7F0000,X (6) INX (2) INX (2) INY (2) INY (2) CPY #$0010 (3) BNE (3);
       // unpacking: LDA $2B (4) STA $7F0000,X (6) INX (2) INX (2)
+      // charged (3 + 8 * (29 + (unpack ? 18 : 0)) + (unpack ? 14 : 0)): eight words, with the
+      // shifts and the unpacking store when `unpack` is set
       loop_head(ctx, 3 + 8 * (29 + (unpack ? 18 : 0)) + (unpack ? 14 : 0));
       op_ldy(ctx, 0x0000);
       for (int k = 0; k < 8; k++) {

@@ -207,7 +207,8 @@ static ZevazeResult frame_perspective(CpuContext *ctx, const char *name) {
   int q = 0;
   op_cmp(ctx, 0x30);
   while (q < 3 && ctx->flag_c) {
-    // est. SBC #$30 (2) CMP #$30 (2) BCC (2) = 6; the last quadrant without its compare
+    // est. SBC #$30 (2) CMP #$30 (2) BCC (2) = 6, charged (q < 2 ? 6 : 2): the last quadrant
+    // without its compare and branch
     ZV_CHARGE(q < 2 ? 6 : 2);
     op_sbc(ctx, 0x30);
     q++;

@@ -376,9 +376,9 @@ ZevazeResult bank_00_A10D_M1X1(CpuContext *ctx) {
 // A = machine (low two bits), X = table base: X := base + 32 x machine, A := $001F.
 ZevazeResult bank_00_A1AF_M0X0(CpuContext *ctx) {
   ZV_ENTER(0x00A1AF);
-  // est. [$A1AF] STX $00 (5) AND #$0003 (3) ASL A x5 (10) CLC (2) ADC $00 (4) TAX (2)
-  //         LDA #$001F (3) RTS (6) = 35
-  ZV_CHARGE(35);
+  // est. [$A1AF] STX $00 (4) AND #$0003 (3) ASL A x5 (10) CLC (2) ADC $00 (4) TAX (2)
+  //         LDA #$001F (3) RTS (6) = 34
+  ZV_CHARGE(34);
   zv_dp_cycle(ctx);
   zv_dp_cycle(ctx);
   dp16w(ctx, kCountDp, ctx->x);

@@ -170,8 +170,8 @@ ZevazeResult bank_00_ABCB_M1X1(CpuContext *ctx) {
     zv_cycle(ctx);
   }
   // Y = the terminator's index. The end patch (never before the buffer either).
-  // est. CPX #$00 (2) BEQ (2) CPY #$00 (2) BEQ (2) LDA $047F,Y (5) CMP #$FF (2) BNE (2) = 17
-  ZV_BLOCK_WATCH(17);
+  // est. CPX #$00 (2) BEQ (2) CPY #$00 (2) BEQ (2) LDA $047F,Y (4) CMP #$FF (2) BNE (2) = 16
+  ZV_BLOCK_WATCH(16);
   op_cpx(ctx, 0x00);
   OP_BRANCH(ctx->flag_z, number);
   op_cpy(ctx, 0x00);

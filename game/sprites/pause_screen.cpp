@@ -111,8 +111,8 @@ open_pause:
   so_sta(ctx, kHighEntries16);
   op_rep(ctx, 0x20);
   // The top texts from entry 0, the lower texts from entry 52.
-  // est. STZ $4B (5) LDA #$0300 (3) STA $4D (4) LDA #$C98C (3) JSR $D0F5 (6) = 21
-  ZV_CHARGE(21);
+  // est. STZ $4B (4) LDA #$0300 (3) STA $4D (4) LDA #$C98C (3) JSR $D0F5 (6) = 20
+  ZV_CHARGE(20);
   stz_dp(ctx, kOamCursorOffsetDp);
   op_lda(ctx, 0x0300);
   so_sta_dp(ctx, kOamCursorByteDp);
@@ -247,10 +247,11 @@ cursor:
   op_lda(ctx, kCursorRight);
   goto target;
 no_right:
-  // est. LSR A (2) BCC (2) LDA #$48 (2) = 6
+  // est. LSR A (2) BCC (2) = 4
   ZV_BLOCK_WATCH(4);
   op_lsr_a(ctx);
   OP_BRANCH(!ctx->flag_c, blink);
+  // est. LDA #$48 (2) = 2
   ZV_CHARGE(2);
   op_lda(ctx, kCursorLeft);
 target:
@@ -269,11 +270,12 @@ target:
   so_sta(ctx, kCursorEntries + 12);
   ZV_JSR_WATCH(0x00CA48, 0x00F9E5, bank_00_F9E5);
 blink:
-  // est. LDA $51 (3) AND #$08 (2) BEQ (2) STZ $040E (4) RTS (6) = 17
+  // est. LDA $51 (3) AND #$08 (2) BEQ (2) = 7
   ZV_BLOCK_WATCH(7);
   so_lda_dp(ctx, kFrameCounterDp);
   op_and(ctx, 0x08);
   OP_BRANCH(ctx->flag_z, hide_cursor);
+  // est. STZ $040E (4) RTS (6) = 10
   ZV_CHARGE(10);
   so_stz(ctx, kHighEntries56);
   ZV_RTS(0x00CA54);

@@ -54,6 +54,7 @@ ZevazeResult record_copy(CpuContext *ctx, ZvFrame &zv_frame, bool whole, uint32_
     // Tile copy, from $F738:
     //   LDA $02,X (4) STA $0302,Y (5) LDA $03,X (4) STA $0303,Y (5)
     //   DEC $12 (5) BEQ (2) = 25
+    // charged (n): the full copy's listing when `whole`, else the tile copy's
     uint32_t n = whole ? 56 : 25;
     if (first) ZV_CHARGE(n); else ZV_BLOCK_WATCH(n);
     first = false;

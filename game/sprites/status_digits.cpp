@@ -337,8 +337,8 @@ ZevazeResult bank_00_A98A_M1X1(CpuContext *ctx) {
   // est. SEP #$20 (3) STA $0A58 (4) REP #$20 (3) LDA $00 (4) AND #$00FF (3) STA $00 (4) LDA $02 (4)
   // AND #$03FF (3) CLC (2) ADC $00 (4) ASL A (2) STA $00 (4) XBA (3) SEP #$20 (3)
   // STA $0A59 (4) REP #$20 (3) LDA $00 (4) AND #$00FF (3) STA $00 (4) ASL A (2) ASL A (2)
-  // CLC (2) ADC $00 (4) ASL A (2) XBA (3) SEP #$20 (3) STA $0A5A (4) PLP (4) RTS (6) = 100
-  ZV_CHARGE(100);
+  // CLC (2) ADC $00 (4) ASL A (2) XBA (3) SEP #$20 (3) STA $0A5A (4) PLP (4) RTS (6) = 96
+  ZV_CHARGE(96);
   op_sep(ctx, 0x20);
   so_sta(ctx, kSpeedDigits);
   op_rep(ctx, 0x20);

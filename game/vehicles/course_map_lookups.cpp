@@ -226,8 +226,8 @@ static ZevazeResult contact_tile_update(CpuContext *ctx, ZvFrame &zv_frame) {
   // est. PHP (3) REP #$20 (3) SEP #$10 (3) LDA $0CD0,X (5) AND #$0001 (3) ASL (2) STA $23 (4)
   // LDA $0CD0,X (5) AND #$0002 (3) LSR (2) XBA (3) STA $25 (4) LDA $0CFA (5) LSR x3 (6)
   // SEC (2) SBC $23 (4) AND #$007E (3) STA $27 (4) LDA $0CFC (5) ASL x4 (8) SEC (2) SBC $25 (4)
-  // AND #$3F00 (3) STA $29 (4) = 93
-  ZV_CHARGE(93);
+  // AND #$3F00 (3) STA $29 (4) = 90
+  ZV_CHARGE(90);
   op_php(ctx);
   op_rep(ctx, 0x20);
   op_sep(ctx, 0x10);

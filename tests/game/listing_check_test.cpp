@@ -72,6 +72,7 @@ const Mnemonic *find_mnemonic(const std::string &s) {
   return nullptr;
 }
 
+bool ident_char(char c) { return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
 // The number of hex digits after the first '$' of s (0 when there is none).
@@ -91,7 +92,9 @@ bool is_branch(const std::string &mn) {
   return false;
 }
 
-// Register widths as far as the listing tells them: 1 = 8 bits, 2 = 16 bits, 0 = not known.
+// Register widths as far as the listing tells them: 1 = 8 bits, 2 = 16 bits, 0 = not known,
+// kOpen = either, as the callers of a helper differ in it (no count may depend on it).
+enum { kOpen = 3 };
 struct Widths {
   int m = 0, x = 0;
   // Widths the cycle counts assume where the lengths do not: those before a call (a callee
@@ -165,6 +168,7 @@ int instruction_length(const std::string &mn, const std::string &operand, Widths
     // knows it (the variant's, then REP/SEP; a label, a call, PLP or an unread listing leave it
     // open); the state covers an operand written without digits.
     int known = m->imm == kImmM ? w->m : w->x;
+    if (known == kOpen) known = 0;
     int written = digits == 2 ? 1 : digits == 4 ? 2 : 0;
     int size = written ? written : known;
     if (known && written && known != written) {
@@ -316,7 +320,7 @@ int opcode_of(const std::string &mn, Mode mode) {
 // gives both values: *lo and *hi (equal when the count is known). False with *err when the
 // instruction has no such form.
 bool instruction_cycles(const std::string &mn, const std::string &operand, Widths w, int *lo, int *hi,
-                        std::string *err) {
+                        std::string *err, int *open_extra = nullptr) {
   Mode mode = operand_mode(mn, operand);
   int op = mode == kNoMode ? -1 : opcode_of(mn, mode);
   if (op < 0) {
@@ -337,6 +341,12 @@ bool instruction_cycles(const std::string &mn, const std::string &operand, Width
   if (mn_in(mn, kIndexOps)) x_extra = 1;
   if (mn_in(mn, kReads) && (mode == kAbsX || mode == kAbsY || mode == kDpIndY)) x_extra += 1;
   if (mn == "RTI") base += 1;
+  // A width the helper's callers differ in: the count is written for 8 bits, and what 16 bits
+  // add goes to the charge's choice by the width.
+  int open = 0;
+  if (w.m == kOpen) open += m_extra, w.m = 1;
+  if (w.x == kOpen) open += x_extra, w.x = 1;
+  if (open_extra) *open_extra = open;
   *lo = *hi = base;
   if (m_extra) {
     if (w.m == 2) *lo += m_extra;
@@ -386,8 +396,13 @@ struct Block {
   // The charge the code gives the block (the first ZV_CHARGE, ZV_BLOCK, ZV_BLOCK_WATCH,
   // zv_charge or loop_head after the listing): its value when it is a sum of numbers.
   bool has_charge = false, charge_literal = false;
-  int charge = 0, charge_line = 0;
+  int charge = 0, charge_alt = 0, charge_line = 0;  // alt: at the other width, where it is not known
   std::string charge_text;
+  // A charge that is not the listing's total says so: "charged N: <why>", after the total or
+  // in a comment between the listing and its charge.
+  bool states_charge = false;
+  int stated_charge = 0;
+  std::string stated_expr;  // for a charge the code works out: its expression
   bool code_after = false;   // a code line follows it before the next listing
   uint32_t length = 0;
   std::vector<Site> sites;
@@ -410,10 +425,15 @@ struct Routine {
   std::vector<Site> loose;  // sites before the first listing
   bool entered = false;
   uint32_t entry = 0;
+  bool helper_unstated = false;  // a helper without a variant suffix that states no entry widths
 };
 
 struct Report {
   std::vector<std::string> errors;
+  // Charges in the code that no listing accounts for (nor a "charged N: <why>" note), and
+  // helpers without a variant suffix that do not state their entry widths.
+  std::vector<std::string> unpaired, unstated;
+  size_t real_estimates = 0;  // charges that differ from their listing's total, with the reason
   std::vector<std::string> cycles;  // counts, totals and charges that differ from the 65816 sums
   std::vector<std::string> unread;  // estimates the check could not read (reported, not failed)
   void add(const std::string &file, int line, const std::string &msg) { errors.push_back(where(file, line) + msg); }
@@ -464,6 +484,37 @@ size_t total_at(const std::string &text) {
     p += 2;
   }
   return last;
+}
+
+// A stated charge "charged N: <why>" in t, or for a charge the code works out,
+// "charged (<the charge's expression>): <why>"; false when t states none (or gives no reason).
+bool stated_charge(const std::string &t, int *n, std::string *expr = nullptr) {
+  for (size_t p = t.find("charged "); p != std::string::npos; p = t.find("charged ", p + 8)) {
+    if (p > 0 && ident_char(t[p - 1])) continue;
+    const char *c = t.c_str() + p + 8;
+    char *end = nullptr;
+    std::string e;
+    if (*c == '(') {
+      int depth = 0;
+      const char *q = c;
+      for (; *q; q++) {
+        depth += *q == '(' ? 1 : *q == ')' ? -1 : 0;
+        if (!depth) break;
+      }
+      if (!*q) continue;
+      e = std::string(c + 1, q);
+      end = (char *)q + 1;
+      *n = -1;
+    } else {
+      long v = strtol(c, &end, 10);
+      if (end == c) continue;
+      *n = (int)v;
+    }
+    if (*end != ':' || trim(std::string(end + 1)).empty()) continue;
+    if (expr) *expr = e;
+    return true;
+  }
+  return false;
 }
 
 // A comment text that opens a listing: an address in brackets, an instruction with cycles,
@@ -632,6 +683,7 @@ bool parse_listing(const std::string &text, Block *b, Widths *w, std::string *er
     long v = strtol(text.c_str() + eq + 2, &end, 10);
     b->has_total = end != text.c_str() + eq + 2;
     b->total = (int)v;
+    b->states_charge = stated_charge(tail, &b->stated_charge, &b->stated_expr);
   }
   uint32_t off = 0;
   bool ok = parse_instrs(t, &i, b, &off, w, err);
@@ -719,7 +771,6 @@ const MacroForm kForms[] = {
     {"zv_return", Site::kRts, 3, false},
 };
 
-bool ident_char(char c) { return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
 // Whether a call of `name` starts at p of code (not inside a longer name).
 bool call_at(const std::string &code, size_t p, const char *name) {
@@ -848,6 +899,76 @@ bool eval_sum(const std::string &text, int *value) {
   return ps.ok && *ps.p == 0;
 }
 
+// The entry widths a comment states for a helper without a variant suffix: "Entry widths
+// M1X0" (1 = 8 bits, 0 = 16 bits, * = either, as its callers differ). False when it states none.
+bool stated_entry_widths(const std::string &comment, Widths *w) {
+  size_t p = comment.find("Entry widths M");
+  if (p == std::string::npos) return false;
+  const char *c = comment.c_str() + p + strlen("Entry widths ");
+  auto width = [](char v) { return v == '1' ? 1 : v == '0' ? 2 : v == '*' ? (int)kOpen : 0; };
+  if (c[0] != 'M' || c[2] != 'X' || !width(c[1]) || !width(c[3])) return false;
+  w->m = width(c[1]);
+  w->x = width(c[3]);
+  return true;
+}
+
+// The named cycle counts of a source file ("enum { kCopyCycles = 16 };"), for the charges
+// written with them.
+std::map<std::string, int> named_counts(const std::string &text) {
+  std::map<std::string, int> out;
+  for (size_t p = text.find("Cycles"); p != std::string::npos; p = text.find("Cycles", p + 6)) {
+    size_t b = p;
+    while (b > 0 && ident_char(text[b - 1])) b--;
+    size_t e = p + 6;
+    if (e < text.size() && ident_char(text[e])) continue;
+    size_t q = text.find_first_not_of(' ', e);
+    if (q == std::string::npos || text[q] != '=' || text[q + 1] == '=') continue;
+    q = text.find_first_not_of(' ', q + 1);
+    char *end = nullptr;
+    long v = strtol(text.c_str() + q, &end, 10);
+    if (end == text.c_str() + q || *end == 'x' || ident_char(*end)) continue;
+    out[text.substr(b, e - b)] = (int)v;
+  }
+  return out;
+}
+
+// The value of a charge: numbers with +, - and *, the file's named counts, and a choice by a
+// width, "ctx->flag_m ? 4 : 5" (8 bits, then 16), taken by the widths the listing knows (both
+// when it does not: *alt is the other). The emulation-mode choice "ctx->flag_e ? a : b" is b
+// (the listings count native mode). False for anything else.
+bool eval_charge(std::string text, const std::map<std::string, int> &names, Widths k, int *value, int *alt) {
+  for (const auto &nv : names)
+    for (size_t p = text.find(nv.first); p != std::string::npos; p = text.find(nv.first, p + 1)) {
+      size_t e = p + nv.first.size();
+      if ((p > 0 && ident_char(text[p - 1])) || (e < text.size() && ident_char(text[e]))) continue;
+      text.replace(p, nv.first.size(), std::to_string(nv.second));
+    }
+  bool either = false;
+  std::string other;
+  for (const char *flag : {"ctx->flag_m", "ctx->flag_x", "ctx->flag_e"}) {
+    size_t p = text.find(flag);
+    if (p == std::string::npos) continue;
+    size_t q = text.find('?', p), c = text.find(':', q == std::string::npos ? p : q);
+    if (q == std::string::npos || c == std::string::npos) return false;
+    size_t from = p, to = text.size();
+    if (from > 0 && text[from - 1] == '(') {
+      int depth = 1;
+      for (to = c; to < text.size() && depth; to++) depth += text[to] == '(' ? 1 : text[to] == ')' ? -1 : 0;
+      from--;
+    }
+    std::string narrow = trim(text.substr(q + 1, c - q - 1));
+    std::string wide = trim(text.substr(c + 1, to - c - 1 - (to < text.size() || text[from] == '(' ? 1 : 0)));
+    if (text[from] != '(') wide = trim(text.substr(c + 1));
+    int width = flag[10] == 'm' ? k.m : flag[10] == 'x' ? k.x : 2;
+    std::string pick = width == 1 ? narrow : wide;
+    if (width != 1 && width != 2) either = true, other = text.substr(0, from) + narrow + text.substr(to);
+    text = text.substr(0, from) + pick + text.substr(to);
+  }
+  if (!eval_sum(text, value)) return false;
+  *alt = *value;
+  return !either || eval_sum(other, alt);
+}
+
 // A function definition at column 0: "ZevazeResult name(...) {" or a helper of the same form.
 bool function_head(const std::string &l, std::string *name) {
   if (l.empty() || l[0] == ' ' || l[0] == '/' || l[0] == '#' || l[0] == '}') return false;
@@ -863,6 +984,7 @@ bool function_head(const std::string &l, std::string *name) {
 
 // Parses one source file into routines (every function with a listing or an address macro).
 void parse_file(const std::string &path, const std::string &text, std::vector<Routine> *out, Report *rep) {
+  const std::map<std::string, int> names = named_counts(text);
   std::vector<std::string> lines;
   size_t p = 0;
   while (p <= text.size()) {
@@ -881,6 +1003,7 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
            last + 1 < lines.size() && last < i + 4)
       head += " " + trim(lines[++last]);
     if (!function_head(head, &name)) continue;
+    const size_t head_line = i;
     i = last;
     // The widths each label is reached with, from the gotos, branches and fall-through of the
     // pass before; the passes repeat until they settle, and the last one is the routine.
@@ -895,12 +1018,28 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
     r.line = (int)i + 1;
     Widths w;
     size_t mx = name.rfind("_M");
-    if (mx != std::string::npos && mx + 5 == name.size() && name[mx + 3] == 'X') {
+    bool suffixed = mx != std::string::npos && mx + 5 == name.size() && name[mx + 3] == 'X';
+    if (suffixed) {
       w.m = name[mx + 2] == '1' ? 1 : 2;
       w.x = name[mx + 4] == '1' ? 1 : 2;
+    } else {
+      // A helper states the widths it is entered with, in the comment above it or in its body
+      // before its first listing.
+      bool stated = false;
+      for (size_t k = head_line; k-- > 0 && !stated && trim(lines[k]).rfind("//", 0) == 0;)
+        stated = stated_entry_widths(lines[k], &w);
+      for (size_t k = i + 1; k < lines.size() && !stated && lines[k].rfind("}", 0) != 0; k++) {
+        std::string t = trim(lines[k]);
+        if (t.rfind("//", 0) != 0) continue;
+        if (opens_listing(trim(t.substr(2)))) break;
+        stated = stated_entry_widths(t, &w);
+      }
+      r.helper_unstated = !stated;
     }
     bool in_estimate = false;
     bool pending_entry = false;
+    int note = 0, note_line = 0;  // a "charged N: <why>" note waiting for its charge
+    std::string note_expr;
     bool reach = true;  // the line is reached from the one before
     struct Nest {
       Widths before, then_end;
@@ -927,6 +1066,7 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
       if (b.estimate) in_estimate = true;
       else if (b.has_header) in_estimate = false;
       else if (in_estimate) b.estimate = true;
+      note_line = 0;
       if (pending_entry) {
         b.after_entry = true;
         b.entry = r.entry;
@@ -939,6 +1079,10 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
       std::string t = trim(lines[j]);
       if (t.rfind("//", 0) == 0) {
         std::string c = trim(t.substr(2));
+        if (c.rfind("charged ", 0) == 0 || c.rfind("est. charged ", 0) == 0) {
+          if (stated_charge(c, &note, &note_expr)) note_line = (int)j + 1;
+          continue;
+        }
         if (!opens_listing(c)) continue;
         // The listing's lines: up to its total, or while the lines go on with instructions;
         // an address in brackets starts the next listing.
@@ -982,7 +1126,11 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
       if (cm != std::string::npos) {
         std::string c = trim(code.substr(cm + 2));
         code = code.substr(0, cm);
-        if (opens_listing(c)) add_block(c, (int)j + 1);
+        if (c.rfind("charged ", 0) == 0 || c.rfind("est. charged ", 0) == 0) {
+          if (stated_charge(c, &note, &note_expr)) note_line = (int)j + 1;
+        } else if (opens_listing(c)) {
+          add_block(c, (int)j + 1);
+        }
       }
       std::vector<Site> ss = line_sites(code, (int)j + 1);
       bool flow_break = false;
@@ -1040,13 +1188,30 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
           std::vector<std::string> a = macro_args(code, b + 9);
           if (a.size() == 2) note_widths(&seen, trim(a[1]), known_widths(w));
         }
-        if (!r.blocks.empty() && !r.blocks.back().has_charge) {
-          Block &b = r.blocks.back();
-          if (find_charge(code, &b.charge_text)) {
+        std::string charge_text;
+        if (find_charge(code, &charge_text)) {
+          if (!r.blocks.empty() && !r.blocks.back().has_charge) {
+            Block &b = r.blocks.back();
+            b.charge_text = charge_text;
             b.has_charge = true;
             b.charge_line = (int)j + 1;
-            b.charge_literal = eval_sum(b.charge_text, &b.charge);
+            // A choice by the width is made where the block starts, before its REP or SEP.
+            Widths at = b.instrs.empty() ? w : b.instrs[0].w;
+            b.charge_literal = eval_charge(b.charge_text, names, known_widths(at), &b.charge, &b.charge_alt);
+            if (note_line && !b.states_charge) b.states_charge = true, b.stated_charge = note, b.stated_expr = note_expr;
+          } else if (note_line) {
+            int v = 0;
+            int alt = 0;
+            bool worked_out = !note_expr.empty() && note_expr == charge_text;
+            if (!worked_out && (!eval_charge(charge_text, names, known_widths(w), &v, &alt) || (v != note && alt != note)))
+              rp->add_cycles(path, (int)j + 1,
+                             name + ": the charge " + charge_text + " is not the " + std::to_string(note) +
+                                 " its note states");
+          } else {
+            rp->unpaired.push_back(path + ":" + std::to_string(j + 1) + ": " + name + ": ZV charge " + charge_text +
+                                   " with no listing");
           }
+          note_line = 0;
         }
         // A second charge after a listing: the code goes on past what the listing covers.
         if (code.find("ZV_CHARGE(") != std::string::npos || code.find("ZV_BLOCK") != std::string::npos) {
@@ -1083,7 +1248,14 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
       continue;
     }
     rep->errors.insert(rep->errors.end(), scratch.errors.begin(), scratch.errors.end());
+    rep->cycles.insert(rep->cycles.end(), scratch.cycles.begin(), scratch.cycles.end());
     rep->unread.insert(rep->unread.end(), scratch.unread.begin(), scratch.unread.end());
+    rep->unpaired.insert(rep->unpaired.end(), scratch.unpaired.begin(), scratch.unpaired.end());
+    bool listed = false;
+    for (const Block &b : r.blocks) listed |= b.has_instrs;
+    if (r.helper_unstated && listed)
+      rep->unstated.push_back(path + ":" + std::to_string(head_line + 1) + ": " + name +
+                              ": a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")");
     if (!r.blocks.empty() || !r.loose.empty()) out->push_back(r);
     break;
     }
@@ -1220,28 +1392,65 @@ int sum_of_counts(const Block &b) {
   return sum;
 }
 
-// The cycles of every exact listing against its written counts, its total and its charge.
+// What 16 bits add to a listing's counts at the widths its helper's callers differ in.
+int open_extra(const Block &b) {
+  int sum = 0;
+  for (const Instr &in : b.instrs) {
+    int l = 0, h = 0, open = 0;
+    std::string err;
+    if (instruction_cycles(in.mn, in.operand, in.w, &l, &h, &err, &open)) sum += open;
+  }
+  return sum;
+}
+
+// The cycles of every listing against its written counts, its total and its charge.
 void check_cycles(const Routine &r, Report *rep) {
   for (size_t k = 0; k < r.blocks.size(); k++) {
     const Block &b = r.blocks[k];
     // A charge after listings written one after another, each with its own total, is their sum.
-    if (b.has_charge && b.charge_literal) {
-      // A marked estimate among them leaves the charge an estimate too.
+    if (b.has_charge) {
       int listed = 0;
-      bool exact = true, several = false;
+      bool readable = true, several = false, states = false;
+      int stated = 0, open = 0;
+      std::string stated_expr;
       for (size_t g = k + 1; g-- > 0;) {
         const Block &p = r.blocks[g];
         if (g < k && (p.code_after || p.has_charge)) break;
         several |= g < k;
-        if (p.marked || (!p.has_total && !p.has_instrs)) exact = false;
+        if (!p.has_total && !p.has_instrs) readable = false;
+        if (p.states_charge) states = true, stated = p.stated_charge, stated_expr = p.stated_expr;
         listed += p.has_total ? p.total : sum_of_counts(p);
+        open += open_extra(p);
       }
-      if (exact && b.charge != listed)
+      std::string what = r.name + block_at(b) + ": the block is charged " + b.charge_text;
+      if (!b.charge_literal && states && stated_expr == b.charge_text)
+        rep->real_estimates++;  // worked out by the code, as the listing says
+      else if (!b.charge_literal)
         rep->add_cycles(r.file, b.charge_line,
-                        r.name + block_at(b) + ": the block is charged " + b.charge_text + " but its listing" +
-                            (several ? "s total " : b.has_total ? " totals " : " sums to ") + std::to_string(listed));
+                        what + ", which is not a sum of numbers the check can evaluate, nor stated by the listing");
+      else if (states && b.charge != stated && b.charge_alt != stated)
+        rep->add_cycles(r.file, b.charge_line, what + " but its listing states " + std::to_string(stated));
+      else if (states && readable && stated == listed)
+        rep->add_cycles(r.file, b.charge_line,
+                        what + ", its listing's total, but the listing states it as a charge that differs");
+      else if (states)
+        rep->real_estimates++;
+      else if (readable && open && (b.charge != listed + open || b.charge_alt != listed))
+        rep->add_cycles(r.file, b.charge_line,
+                        what + " but its listing costs " + std::to_string(listed) + " with 8 bits and " +
+                            std::to_string(listed + open) + " with 16 (a choice by the width the callers differ in)");
+      else if (readable && open)
+        ;
+      else if (readable && b.charge != listed && b.charge_alt != listed)
+        rep->add_cycles(r.file, b.charge_line,
+                        what + " but its listing" + (several ? "s total " : b.has_total ? " totals " : " sums to ") +
+                            std::to_string(listed));
     }
-    if (b.marked || !b.has_instrs) continue;
+    // Every listing is charged: by the charge after it, or with the listings after it by theirs.
+    bool grouped = k + 1 < r.blocks.size() && !b.code_after;
+    if (b.has_instrs && !b.has_charge && !grouped)
+      rep->add_cycles(r.file, b.line, r.name + block_at(b) + ": the listing has no charge");
+    if (!b.has_instrs) continue;
     std::string at = block_at(b);
     int lo = 0, hi = 0, sum = 0;
     for (const Instr &in : b.instrs) {
@@ -1251,7 +1460,6 @@ void check_cycles(const Routine &r, Report *rep) {
         rep->add_cycles(r.file, b.line, r.name + at + ": " + err);
         l = h = in.written;
       }
-      if (is_branch(in.mn) && in.mn != "BRA") h += 1;  // the path may take it
       lo += l, hi += h;
       if (in.written < 0) continue;
       std::string name = in.mn + (in.operand.empty() ? "" : " " + in.operand);
@@ -1341,8 +1549,8 @@ void list_sources(const std::string &dir, std::vector<std::string> *out) {
 
 // Every routine of the game, read once for the tests below.
 struct GameScan {
-  std::vector<std::string> errors, cycles, unread;
-  size_t routines = 0, blocks = 0, estimates = 0;
+  std::vector<std::string> errors, cycles, unread, unpaired, unstated;
+  size_t routines = 0, blocks = 0, estimates = 0, real_estimates = 0;
   size_t marked = 0;  // estimates marked themselves (the rest follow one without an address)
 };
 
@@ -1369,7 +1577,16 @@ const GameScan &game_scan() {
     g.errors.insert(g.errors.end(), rep.errors.begin(), rep.errors.end());
     g.cycles.insert(g.cycles.end(), rep.cycles.begin(), rep.cycles.end());
     g.unread.insert(g.unread.end(), rep.unread.begin(), rep.unread.end());
+    g.unpaired.insert(g.unpaired.end(), rep.unpaired.begin(), rep.unpaired.end());
+    g.unstated.insert(g.unstated.end(), rep.unstated.begin(), rep.unstated.end());
+    g.real_estimates += rep.real_estimates;
   }
+  // The fidelity figures, as the check measures them.
+  printf("%zu routines, %zu listings: %zu exact, %zu estimates (%zu marked, %zu placed after one), of them %zu "
+         "real estimates (a charge that differs from the listing's total, with the reason); cycle mismatches: %zu; "
+         "listings not read: %zu; charges with no listing: %zu; helpers that state no entry widths: %zu\n",
+         g.routines, g.blocks, g.blocks - g.estimates, g.estimates, g.marked, g.estimates - g.marked,
+         g.real_estimates, g.cycles.size(), g.unread.size(), g.unpaired.size(), g.unstated.size());
   return g;
 }
 
@@ -1382,10 +1599,6 @@ std::string lines_of(const std::vector<std::string> &v) {
 TEST(RoutineListings, EveryListingLandsOnTheAddressesItsCodeNames) {
   const GameScan &g = game_scan();
   // Every routine the check could not read in full is named, so that none is skipped unseen.
-  printf("%zu routines, %zu listings: %zu exact, %zu estimates (%zu marked, %zu placed after one; their cycles "
-         "are checked); estimate texts not read as instructions: %zu\n",
-         g.routines, g.blocks, g.blocks - g.estimates, g.estimates, g.marked, g.estimates - g.marked, g.unread.size());
-  for (const std::string &u : g.unread) printf("  %s\n", u.c_str());
   EXPECT_TRUE(g.errors.empty()) << g.errors.size() << " problems in " << g.routines << " routines ("
                                 << g.blocks << " listings):\n" << lines_of(g.errors);
   EXPECT_GT(g.blocks, 1000u);
@@ -1393,10 +1606,469 @@ TEST(RoutineListings, EveryListingLandsOnTheAddressesItsCodeNames) {
 
 // Each exact listing's counts are the 65816 cycles of its instructions, its total their sum
 // and the block's charge that total.
-TEST(RoutineListings, EveryExactListingCostsWhatItsInstructionsCost) {
+// What the check finds is held to a list of what is still to mend (each "file: message",
+// without the line, as often as it is found there): anything more fails, and so does anything
+// less (a mended place leaves its list).
+void expect_only_left(const std::vector<std::string> &found, const char *const *left, size_t n, const char *what) {
+  std::map<std::string, int> count;
+  for (size_t i = 0; i < n; i++) count[left[i]]--;
+  std::vector<std::string> fresh;
+  for (const std::string &f : found) {
+    size_t a = f.find(':'), b = f.find(": ", a + 1);
+    std::string key = a == std::string::npos || b == std::string::npos ? f : f.substr(0, a) + f.substr(b);
+    if (++count[key] > 0) fresh.push_back(f);
+  }
+  EXPECT_TRUE(fresh.empty()) << fresh.size() << " " << what << ":\n" << lines_of(fresh);
+  for (const auto &kv : count)
+    EXPECT_GE(kv.second, 0) << "mended, so to be taken off the list: " << kv.first;
+}
+#define EXPECT_ONLY_LEFT(found, left, what) expect_only_left(found, left, sizeof left / sizeof *left, what)
+
+// Still to mend: listings whose counts, total or charge differ from the 65816 sums.
+const char *const kMismatchesLeft[] = {
+    "game/boot/tilemap_decompress.cpp: tilemap_decompress [$03:9819]: the block is charged 4 but its listing totals 12",
+    "game/boot/tilemap_decompress.cpp: tilemap_decompress [$03:9825]: the block is charged 12 + 24 but its listing totals 24",
+    "game/boot/tilemap_decompress.cpp: tilemap_decompress [$03:984B]: the block is charged 6 but its listing totals 22",
+    "game/boot/tilemap_decompress.cpp: tilemap_decompress [$03:9858]: the block is charged 6 but its listing totals 7",
+    "game/boot/tilemap_decompress.cpp: tilemap_decompress [$03:9858]: the listing's total is 7 but its counts sum to 13",
+    "game/boot/vblank_services.cpp: vram_byte_patches [$00:8476]: the block is charged 145 but its listing totals 9",
+    "game/frontend/machine_select.cpp: machine_sprite_tail [$03:8AF0]: the listing has no charge",
+    "game/frontend/menu_highlight_queue.cpp: bank_03_8919_M1X1: LDA $03xxxx,X written (6), 65816 cycles 5",
+    "game/frontend/menu_highlight_queue.cpp: bank_03_8975_M1X1: LDA $03xxxx,X written (6), 65816 cycles 5",
+    "game/frontend/menu_highlight_queue.cpp: row_highlight_tail [$03:8878]: LDA $03xxxx,X written (6), 65816 cycles 5",
+    "game/frontend/menu_highlight_queue.cpp: row_highlight_tail [$03:8878]: LDA $03xxxx,X written (6), 65816 cycles 5",
+    "game/frontend/post_race_records_page.cpp: bank_00_CF85_M1X1: the listing's total is 77 but its counts sum to 73",
+    "game/modes/surface_pass.cpp: bank_00_8DDE_M1X1 [$00:8E23]: the block is charged 6 but its listing totals 0",
+    "game/player/course_targets.cpp: bank_00_E309_M1X1: the listing's total is 46 but its counts sum to 5",
+    "game/player/player_driver.cpp: bank_00_B817_M1X1 [$00:B82A]: the block is charged 24 + kIconWriteCycles + 6 but its listing sums to 24",
+    "game/player/player_steering.cpp: bank_00_B881_M1X1: the listing's total is 64 but its counts sum to 10",
+    "game/player/race_state_handlers.cpp: bank_00_B4DC_M1X1 [$00:B50A]: the listing's total is 20 but its counts sum to 24",
+    "game/race_setup/mode7_view_tables.cpp: frame_perspective: STA written (9), 65816 cycles 7 (with the 2 before it)",
+    "game/race_setup/mode7_view_tables.cpp: frame_perspective: STA: no such instruction form",
+    "game/race_setup/mode7_view_tables.cpp: frame_perspective: STA: no such instruction form",
+    "game/race_setup/mode7_view_tables.cpp: frame_perspective: STA: no such instruction form",
+    "game/race_setup/mode7_view_tables.cpp: frame_perspective: STA: no such instruction form",
+    "game/race_setup/slot_start.cpp: slot_start: STA written (15), 65816 cycles 13 (with the 2 before it)",
+    "game/race_setup/slot_start.cpp: slot_start: STA written (40), 65816 cycles 33 (with the 7 before it)",
+    "game/race_setup/slot_start.cpp: slot_start: STA: no such instruction form",
+    "game/race_setup/slot_start.cpp: slot_start: STA: no such instruction form",
+    "game/race_setup/slot_start.cpp: slot_start: STA: no such instruction form",
+    "game/race_setup/slot_start.cpp: slot_start: STA: no such instruction form",
+    "game/race_setup/slot_start.cpp: slot_start: STA: no such instruction form",
+    "game/race_setup/slot_start.cpp: slot_start: STA: no such instruction form",
+    "game/race_setup/slot_start.cpp: slot_start: STA: no such instruction form",
+    "game/race_setup/slot_start.cpp: slot_start: STA: no such instruction form",
+    "game/race_setup/slot_start.cpp: slot_start: STA: no such instruction form",
+    "game/race_setup/slot_start.cpp: slot_start: STA: no such instruction form",
+    "game/race_setup/slot_start.cpp: slot_start: STA: no such instruction form",
+    "game/race_setup/slot_start.cpp: slot_start: the listing's total is 233 but its counts sum to 188",
+    "game/race_setup/widget_lists.cpp: widget_lists: the block is charged 27 but its listing sums to 22",
+    "game/sprites/lap_line_flash.cpp: bank_00_C782_M1X1: the block is charged 5 but its listing totals 4",
+    "game/sprites/lap_line_flash.cpp: bank_00_C782_M1X1: the block is charged 7 but its listing totals 14",
+    "game/sprites/player_attached_sprites.cpp: bank_00_BF83_M1X1: the block is charged 20 but its listing totals 18",
+    "game/sprites/race_effects.cpp: bank_00_C507_M1X1: the block is charged 12 + kPhaseSetupCycles but its listing totals 12",
+    "game/sprites/race_effects.cpp: bank_00_C507_M1X1: the block is charged 13 + kPhaseSetupCycles but its listing totals 13",
+    "game/sprites/race_effects.cpp: bank_00_C507_M1X1: the block is charged 18 + kPhaseSetupCycles but its listing sums to 18",
+    "game/sprites/race_effects.cpp: bank_00_C507_M1X1: the block is charged 18 + kPhaseSetupCycles but its listing totals 18",
+    "game/sprites/race_messages.cpp: bank_00_ADE4_M1X1: the block is charged 5 but its listing totals 0",
+    "game/vehicles/motion_steps.cpp: bank_00_95E7_M1X1: the block is charged 6 + 82 but its listings total 125",
+};
+
+// Each listing's counts are the 65816 cycles of its instructions at the widths in force, its
+// total their sum and the block's charge that total (or a stated charge with its reason).
+TEST(RoutineListings, EveryListingCostsWhatItsInstructionsCost) {
+  EXPECT_ONLY_LEFT(game_scan().cycles, kMismatchesLeft, "cycle mismatches");
+}
+
+// Still to mend: listing texts the check cannot read.
+const char *const kUnreadLeft[] = {
+    "game/boot/oam_dma.cpp: oam_buffer_reset: 'est.' is not an instruction",
+    "game/boot/screen_layout.cpp: bank_00_8566_M1X1: 'three' is not an instruction",
+    "game/boot/vblank_services.cpp: oam_upload: 'six' is not an instruction",
+    "game/frontend/menu_screen_mode.cpp: bank_03_8B17_M1X1: LDA: no cycle count",
+    "game/frontend/post_race_dispatch.cpp: bank_00_CA71_M1X1: '(the' is not an instruction",
+    "game/modes/leave_race.cpp: bank_00_8FA8_M1X1: STZ: no cycle count",
+    "game/modes/race_prep.cpp: bank_00_8ACD_M1X1: '6' is not an instruction",
+    "game/modes/race_prep.cpp: bank_00_8B6C_M1X1: '6' is not an instruction",
+    "game/modes/race_prep.cpp: bank_00_8B6C_M1X1: '6' is not an instruction",
+    "game/modes/race_prep.cpp: bank_00_8B9C_M1X1: '5' is not an instruction",
+    "game/modes/race_start.cpp: bank_00_8931_M1X1: '15' is not an instruction",
+    "game/modes/race_start.cpp: bank_00_8931_M1X1: '7' is not an instruction",
+    "game/modes/race_start.cpp: bank_00_89D5_M1X1: 'and' is not an instruction",
+    "game/modes/start_line.cpp: bank_00_8CBD_M1X1: STA: no cycle count",
+    "game/modes/start_line.cpp: bank_00_8D12_M1X1: STA: no cycle count",
+    "game/modes/surface_pass.cpp: bank_00_8DDE_M1X1: 'X' is not an instruction",
+    "game/player/course_ranking.cpp: bank_00_E8E4_M1X1: '+' is not an instruction",
+    "game/player/course_ranking.cpp: bank_00_E8E4_M1X1: '+' is not an instruction",
+    "game/player/course_ranking.cpp: bank_00_E8E4_M1X1: 'swap' is not an instruction",
+    "game/player/course_steering.cpp: bank_00_E67B_M1X1: 'four' is not an instruction",
+    "game/player/course_steering.cpp: bank_00_E67B_M1X1: 'two' is not an instruction",
+    "game/player/course_steering.cpp: forward_step: 'four' is not an instruction",
+    "game/player/course_steering.cpp: forward_step: 'two' is not an instruction",
+    "game/player/course_steering.cpp: forward_step: 'two' is not an instruction",
+    "game/player/course_steering.cpp: travel_step: RTS: no cycle count",
+    "game/player/course_steering.cpp: travel_step: STA: no cycle count",
+    "game/player/course_targets.cpp: bank_00_E309_M1X1: AND: no cycle count",
+    "game/player/player_driver.cpp: bank_00_B817_M1X1: '+' is not an instruction",
+    "game/player/player_driver.cpp: bank_00_B85E_M1X1: '+' is not an instruction",
+    "game/player/player_driver.cpp: bank_00_B94E_M1X1: '...' is not an instruction",
+    "game/player/player_driver.cpp: bank_00_B94E_M1X1: '...' is not an instruction",
+    "game/player/player_steering.cpp: bank_00_B881_M1X1: '+' is not an instruction",
+    "game/player/player_steering.cpp: bank_00_B881_M1X1: '+' is not an instruction",
+    "game/player/race_state_handlers.cpp: bank_00_B529_M1X1: 'the' is not an instruction",
+    "game/player/race_state_handlers.cpp: bank_00_B529_M1X1: 'the' is not an instruction",
+    "game/player/service_sequence.cpp: carry_axis: LDA pos: operand not understood",
+    "game/player/service_sequence.cpp: carry_axis: LDA pos: operand not understood",
+    "game/player/service_sequence.cpp: carry_axis: LDA pos: operand not understood",
+    "game/player/service_sequence.cpp: carry_axis: LDA pos: operand not understood",
+    "game/player/service_sequence.cpp: carry_axis: STA pos: operand not understood",
+    "game/player/view_projection.cpp: wrap_axis: ADC #period: immediate of unknown width",
+    "game/player/view_projection.cpp: wrap_axis: CMP #half: immediate of unknown width",
+    "game/player/view_projection.cpp: wrap_axis: SBC #period: immediate of unknown width",
+    "game/race_setup/course_points.cpp: course_point_build: '4' is not an instruction",
+    "game/race_setup/course_setup.cpp: bank_00_9F08_M1X1: '/' is not an instruction",
+    "game/race_setup/course_setup.cpp: bank_00_9F08_M1X1: '[LDA' is not an instruction",
+    "game/race_setup/course_setup.cpp: bank_00_A040_M0X0: 'est.' is not an instruction",
+    "game/race_setup/course_setup.cpp: group_copy: 'per' is not an instruction",
+    "game/race_setup/ground_stream.cpp: full_build: 'its' is not an instruction",
+    "game/race_setup/ground_stream.cpp: movement_limit: CMP #back_start: immediate of unknown width",
+    "game/race_setup/ground_stream.cpp: movement_limit: CMP #half: immediate of unknown width",
+    "game/race_setup/ground_stream.cpp: movement_limit: LDA change: operand not understood",
+    "game/race_setup/ground_stream.cpp: movement_limit: LDA window: operand not understood",
+    "game/race_setup/ground_stream.cpp: movement_limit: LDA window: operand not understood",
+    "game/race_setup/race_screen.cpp: bank_00_A0B0_M1X1: 'source' is not an instruction",
+    "game/race_setup/race_screen.cpp: machine_row: LDA machine: operand not understood",
+    "game/race_setup/race_screen.cpp: machine_row: LDY #dest: immediate of unknown width",
+    "game/race_setup/slot_start.cpp: level_rows: LDA table,X: operand not understood",
+    "game/race_setup/slot_start.cpp: level_rows: STA dest,Y: operand not understood",
+    "game/race_setup/widget_lists.cpp: tile_writer: '[INC' is not an instruction",
+    "game/race_setup/widget_lists.cpp: widget_lists: '[ASL' is not an instruction",
+    "game/race_setup/widget_lists.cpp: widget_lists: '[INX' is not an instruction",
+    "game/race_setup/widget_lists.cpp: widget_lists: '[LDX' is not an instruction",
+    "game/sprites/pause_screen.cpp: bank_00_C9C0_M1X1: '+' is not an instruction",
+    "game/sprites/race_effects.cpp: bank_00_C507_M1X1: '+' is not an instruction",
+    "game/sprites/race_effects.cpp: bank_00_C507_M1X1: '+' is not an instruction",
+    "game/sprites/race_effects.cpp: bank_00_C507_M1X1: LDX: no cycle count",
+    "game/sprites/race_messages.cpp: bank_00_ADE4_M1X1: '=' is not an instruction",
+    "game/sprites/vehicle_loss.cpp: bank_00_ED36_M1X1: 'est.' is not an instruction",
+    "game/vehicles/control_steps.cpp: bank_00_91BC_M1X1: 'est.' is not an instruction",
+    "game/vehicles/control_steps.cpp: bank_00_9264_M1X1: 'est.' is not an instruction",
+    "game/vehicles/course_map_lookups.cpp: cell_at_probe: 'the' is not an instruction",
+    "game/vehicles/height_steps.cpp: bank_00_9B4F_M1X1: 'est.' is not an instruction",
+    "game/vehicles/height_steps.cpp: bank_00_9BFA_M1X1: 'est.' is not an instruction",
+    "game/vehicles/height_steps.cpp: height_integration: 'est.' is not an instruction",
+    "game/vehicles/hit_align_steps.cpp: bank_00_981C_M1X1: 'est.' is not an instruction",
+    "game/vehicles/hit_align_steps.cpp: bank_00_98A4_M1X1: 'est.' is not an instruction",
+    "game/vehicles/laps_finish.cpp: bank_00_9968_M1X1: 'est.' is not an instruction",
+    "game/vehicles/laps_finish.cpp: bank_00_99C0_M1X1: '[LDA' is not an instruction",
+    "game/vehicles/laps_finish.cpp: bank_00_99C0_M1X1: 'est.' is not an instruction",
+    "game/vehicles/laps_finish.cpp: bank_00_9B34_M1X1: 'est.' is not an instruction",
+    "game/vehicles/laps_finish.cpp: bank_00_9EC6_M1X1: 'est.' is not an instruction",
+    "game/vehicles/motion_steps.cpp: bank_00_95E7_M1X1: 'and' is not an instruction",
+    "game/vehicles/motion_steps.cpp: velocity_store: 'twice' is not an instruction",
+    "game/vehicles/pair_contacts.cpp: bank_00_9031_M1X1: 'est.' is not an instruction",
+    "game/vehicles/pair_contacts.cpp: bank_00_9058_M1X1: 'est.' is not an instruction",
+    "game/vehicles/pair_contacts.cpp: bank_00_9073_M1X1: 'est.' is not an instruction",
+    "game/vehicles/speed_step.cpp: bank_00_938D_M1X1: 'est.' is not an instruction",
+    "game/vehicles/speed_step.cpp: bank_00_9470_M0X1: 'est.' is not an instruction",
+    "game/vehicles/surface_push.cpp: bank_00_9672_M1X1: 'est.' is not an instruction",
+    "game/vehicles/surface_push.cpp: bank_00_9672_M1X1: 'x3' is not an instruction",
+    "game/vehicles/surface_push.cpp: bank_00_9672_M1X1: 'x3' is not an instruction",
+    "game/vehicles/wall_contacts.cpp: bank_00_9D9E_M1X1: 'est.' is not an instruction",
+    "game/vehicles/wall_contacts.cpp: bank_00_9D9E_M1X1: 'when' is not an instruction",
+    "game/vehicles/wall_contacts.cpp: bank_00_9E73_M1X1: 'est.' is not an instruction",
+    "game/vehicles/wall_contacts.cpp: kick_tail: 'est.' is not an instruction",
+    "game/vehicles/wall_contacts.cpp: kick_tail: 'est.' is not an instruction",
+};
+
+// Still to mend: helpers without a variant suffix that state no entry widths.
+const char *const kUnstatedLeft[] = {
+    "game/boot/boot_ram.cpp: boot_ram_setup: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/boot/fixed_graphics.cpp: fixed_graphics_upload: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/boot/ground_map.cpp: ground_map_upload: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/boot/joypad.cpp: pad_edges_from_held: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/boot/joypad.cpp: pad_read: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/boot/nmi.cpp: nmi_handler: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/boot/oam_dma.cpp: dma_from_block: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/boot/raster_splits.cpp: irq_handler: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/boot/tile_decompressor.cpp: tile_decompressor: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/boot/tile_expand.cpp: fixed_tiles_to_vram: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/boot/tile_expand.cpp: negated_word_table: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/boot/tile_expand.cpp: tile_expand_list: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/boot/tilemap_decompress.cpp: tilemap_decompress: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/boot/tilemap_decompress.cpp: write_run: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/boot/vblank_services.cpp: cgram_upload: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/boot/vblank_services.cpp: oam_upload: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/boot/vblank_services.cpp: sprite_graphics_upload: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/boot/vblank_services.cpp: status_text_upload: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/boot/vblank_services.cpp: vram_byte_patches: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/boot/vblank_services.cpp: vram_queue_drain: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/boot/view_registers.cpp: window_registers: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/display/palette_animation.cpp: animation_driver: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/display/palette_animation.cpp: level_ramp: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/display/palette_fades.cpp: copy_three_colours: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/display/palette_fades.cpp: palette_setup: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/display/palette_rows.cpp: row_copy: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/display/sprite_text.cpp: string_writer: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/display/sprite_writer.cpp: advance_from_d1d8: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/display/sprite_writer.cpp: cursor_advance: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/display/sprite_writer.cpp: sprite_writer: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/display/tile_uploads.cpp: count_tile_request: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/display/tile_uploads.cpp: fixed_race_sprites: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/display/tile_uploads.cpp: indexed_tile_request: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/display/tile_uploads.cpp: tile_request_from_b0ee: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/display/tile_uploads.cpp: vehicle_graphics_dma: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/display/time_digits.cpp: one_digit_code: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/display/time_digits.cpp: script_veneer: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/display/window_effects.cpp: fixed_colour_flash: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/display/window_effects.cpp: place_colour_from_b0b9: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/display/window_effects.cpp: window_data_choice: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/frontend/entry_menu.cpp: confirm_test: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/frontend/entry_menu.cpp: first_used_records_cell: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/frontend/machine_select.cpp: machine_sprite_tail: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/frontend/menu_highlight_queue.cpp: row_highlight_tail: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/frontend/menu_screen_mode.cpp: menu_screen_graphics: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/frontend/records_cursor_display.cpp: cd_entry_tail: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/frontend/records_cursor_display.cpp: cd_load_set: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/frontend/records_cursor_display.cpp: cd_sprite_setup_tail: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/frontend/screen_graphics.cpp: sg_screen_graphics: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/modes/damage_events.cpp: display_accumulator: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/modes/damage_events.cpp: energy_rule: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/modes/oam_block_order.cpp: oam_block_order: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/modes/race_graphics.cpp: race_graphics_load: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/modes/race_graphics.cpp: view_offset_step: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/modes/scripts.cpp: script1_item: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/player/contact_scan.cpp: side_tail: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/player/course_steering.cpp: forward_step: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/player/course_steering.cpp: travel_step: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/player/course_targets.cpp: segment_setup: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/player/course_vectors.cpp: vector_class: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/player/return_landing.cpp: landing_reset: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/player/service_sequence.cpp: carry_axis: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/player/view_projection.cpp: signed_scale: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/player/view_projection.cpp: view_distance: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/player/view_projection.cpp: wrap_axis: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/progress/nearby_sound.cpp: nearby_sound_value: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/progress/rival_indicators.cpp: rear_smoothing_step: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/race_setup/course_points.cpp: course_point_build: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/race_setup/course_setup.cpp: group_copy: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/race_setup/ground_fill.cpp: column_fill: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/race_setup/ground_fill.cpp: row_fill: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/race_setup/ground_stream.cpp: column_selection: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/race_setup/ground_stream.cpp: frame_update: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/race_setup/ground_stream.cpp: full_build: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/race_setup/ground_stream.cpp: movement_limit: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/race_setup/ground_stream.cpp: row_selection: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/race_setup/ground_stream.cpp: window_target: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/race_setup/mode7_view_tables.cpp: frame_perspective: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/race_setup/mode7_view_tables.cpp: setup_step: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/race_setup/race_screen.cpp: character_loop: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/race_setup/race_screen.cpp: map_completion: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/race_setup/slot_start.cpp: level_rows: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/race_setup/slot_start.cpp: slot_start: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/race_setup/view_values.cpp: mode7_centre: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/race_setup/widget_lists.cpp: tile_writer: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/race_setup/widget_lists.cpp: widget_lists: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/race_setup/widget_lists.cpp: xy_writer: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/sound/battery_ram_check.cpp: battery_ram_check: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/sound/course_write_back.cpp: course_clear: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/sound/course_write_back.cpp: course_write_back: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/sound/race_sound_update.cpp: engine_pitch: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/sound/race_sound_update.cpp: race_sound_update: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/sound/records_insert.cpp: course_erase: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/sound/records_insert.cpp: new_record_marks: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/sound/records_insert.cpp: record_flag_byte: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/sound/sound_ports.cpp: effect_request: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/sound/sound_ports.cpp: pulse_request: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/sound/sound_upload.cpp: upload_stream: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/sprites/captions.cpp: fixed_form: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/sprites/graphics_requests.cpp: graphics_request: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/sprites/object_order.cpp: object_order: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/sprites/other_vehicle_sprites.cpp: adjusted_y_pass: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/sprites/other_vehicle_sprites.cpp: other_vehicles: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/sprites/player_block_writers.cpp: composite_positions: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/sprites/player_block_writers.cpp: fixed_group: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/sprites/player_block_writers.cpp: high_bits: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/sprites/player_block_writers.cpp: pose_a_group: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/sprites/player_block_writers.cpp: pose_b_group: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/sprites/player_block_writers.cpp: record_copy: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/sprites/player_block_writers.cpp: vertical_follow: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/sprites/race_effects.cpp: effect_hide: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/sprites/single_vehicle_drawer.cpp: single_vehicle: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/sprites/start_signal.cpp: signal_setup: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/sprites/status_cells.cpp: counter_digits: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/sprites/status_cells.cpp: counter_digits_entry: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/sprites/status_cells.cpp: counter_step: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/sprites/status_setup.cpp: fixed_block_load: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/sprites/vehicle_loss.cpp: y_clip: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/sprites/vehicle_oam_writers.cpp: block_writer: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/sprites/vehicle_sprite_pass.cpp: vehicle_sprite_pass: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/vehicles/course_map_lookups.cpp: contact_tile_update: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/vehicles/course_map_lookups.cpp: slot_tiles: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/vehicles/course_map_lookups.cpp: tile_at_probe: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/vehicles/drawing_params.cpp: drawing_params: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/vehicles/height_steps.cpp: height_integration: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/vehicles/motion_steps.cpp: extra_move: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/vehicles/motion_steps.cpp: position_add: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/vehicles/motion_steps.cpp: travel_direction_step: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/vehicles/motion_steps.cpp: turn_rate_step: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/vehicles/motion_steps.cpp: velocity_store: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+    "game/vehicles/wall_contacts.cpp: kick_tail: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
+};
+
+// Still to mend: charges that no listing (nor a "charged N: <why>" note) accounts for.
+const char *const kUnpairedLeft[] = {
+    "game/boot/tilemap_decompress.cpp: tilemap_decompress: ZV charge 12 with no listing",
+    "game/boot/tilemap_decompress.cpp: tilemap_decompress: ZV charge 16 with no listing",
+    "game/boot/tilemap_decompress.cpp: tilemap_decompress: ZV charge 7 with no listing",
+    "game/boot/tilemap_decompress.cpp: tilemap_decompress: ZV charge 8 with no listing",
+    "game/display/palette_fades.cpp: bank_00_BF5F_M1X1: ZV charge 5 with no listing",
+    "game/frontend/post_race_choice.cpp: bank_00_CB16_M1X1: ZV charge 5 with no listing",
+    "game/frontend/post_race_choice.cpp: bank_00_D05B_M1X1: ZV charge 9 with no listing",
+    "game/frontend/post_race_choice.cpp: bank_00_D05B_M1X1: ZV charge 9 with no listing",
+    "game/frontend/records_table.cpp: bank_03_8F6B_M1X0: ZV charge 20 with no listing",
+    "game/frontend/records_table.cpp: bank_03_8F6B_M1X0: ZV charge 6 with no listing",
+    "game/frontend/records_table.cpp: bank_03_8F6B_M1X0: ZV charge 8 + 11 * 5 with no listing",
+    "game/frontend/records_table.cpp: bank_03_8F6B_M1X0: ZV charge ctx->y == kRtLastTotalRow ? 39 + 13 * 5 : 26 + 13 * 5 with no listing",
+    "game/modes/damage_events.cpp: bank_00_881B_M1X1: ZV charge 16 with no listing",
+    "game/modes/damage_events.cpp: bank_00_8825_M1X1: ZV charge 16 with no listing",
+    "game/modes/leave_race.cpp: bank_00_8FDA_M1X1: ZV charge 6 with no listing",
+    "game/modes/leave_race.cpp: bank_00_9002_M1X1: ZV charge 6 with no listing",
+    "game/modes/leave_race.cpp: bank_00_9002_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_frame.cpp: bank_00_8D4B_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_frame.cpp: bank_00_8D4B_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_frame.cpp: bank_00_8D4B_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_frame.cpp: bank_00_8D4B_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_frame.cpp: bank_00_8D4B_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_frame.cpp: bank_00_8D4B_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_frame.cpp: bank_00_8D4B_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_frame.cpp: bank_00_8D4B_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_frame.cpp: bank_00_8D4B_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_frame.cpp: bank_00_8D4B_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_frame.cpp: bank_00_8D4B_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_frame.cpp: bank_00_8D4B_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_frame.cpp: bank_00_8D4B_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_prep.cpp: bank_00_88FC_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_prep.cpp: bank_00_88FC_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_prep.cpp: bank_00_88FC_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_prep.cpp: bank_00_88FC_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_prep.cpp: bank_00_8A43_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_prep.cpp: bank_00_8A43_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_prep.cpp: bank_00_8A43_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_prep.cpp: bank_00_8ACD_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_prep.cpp: bank_00_8ACD_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_prep.cpp: bank_00_8ACD_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_prep.cpp: bank_00_8ACD_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_prep.cpp: bank_00_8ACD_M1X1: ZV charge 9 with no listing",
+    "game/modes/race_prep.cpp: bank_00_8B14_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_start.cpp: bank_00_89D5_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_start.cpp: bank_00_89D5_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_start.cpp: bank_00_89D5_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_start.cpp: bank_00_89D5_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_start.cpp: bank_00_89D5_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_start.cpp: bank_00_89D5_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_start.cpp: bank_00_89D5_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_start.cpp: bank_00_89D5_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_start.cpp: bank_00_89D5_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_start.cpp: bank_00_89D5_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_start.cpp: bank_00_89D5_M1X1: ZV charge 6 with no listing",
+    "game/modes/race_start.cpp: bank_00_89D5_M1X1: ZV charge 6 with no listing",
+    "game/modes/scripts.cpp: bank_03_9D5B_M1X1: ZV charge 6 with no listing",
+    "game/modes/scripts.cpp: script1_item: ZV charge 24 with no listing",
+    "game/modes/scripts.cpp: script1_item: ZV charge 8 with no listing",
+    "game/modes/start_line.cpp: bank_00_8BB4_M1X1: ZV charge 6 with no listing",
+    "game/modes/start_line.cpp: bank_00_8BB4_M1X1: ZV charge 6 with no listing",
+    "game/modes/start_line.cpp: bank_00_8BB4_M1X1: ZV charge 6 with no listing",
+    "game/modes/start_line.cpp: bank_00_8BB4_M1X1: ZV charge 6 with no listing",
+    "game/modes/start_line.cpp: bank_00_8CBD_M1X1: ZV charge 6 with no listing",
+    "game/modes/start_line.cpp: bank_00_8CBD_M1X1: ZV charge 6 with no listing",
+    "game/modes/start_line.cpp: bank_00_8CBD_M1X1: ZV charge 6 with no listing",
+    "game/modes/start_line.cpp: bank_00_8CBD_M1X1: ZV charge 6 with no listing",
+    "game/modes/start_line.cpp: bank_00_8CBD_M1X1: ZV charge 6 with no listing",
+    "game/modes/start_line.cpp: bank_00_8CBD_M1X1: ZV charge 6 with no listing",
+    "game/modes/text_scroll.cpp: bank_03_9C10_M1X1: ZV charge 9 with no listing",
+    "game/player/player_driver.cpp: bank_00_B29C_M1X1: ZV charge 4 with no listing",
+    "game/player/player_driver.cpp: bank_00_B29C_M1X1: ZV charge 4 with no listing",
+    "game/player/player_driver.cpp: bank_00_B29C_M1X1: ZV charge 4 with no listing",
+    "game/player/race_state_handlers.cpp: bank_00_B4DC_M1X1: ZV charge 6 with no listing",
+    "game/player/return_landing.cpp: bank_00_D9C8_M1X1: ZV charge 6 with no listing",
+    "game/player/return_landing.cpp: bank_00_D9C8_M1X1: ZV charge 6 with no listing",
+    "game/player/return_landing.cpp: bank_00_D9C8_M1X1: ZV charge 6 with no listing",
+    "game/player/return_landing.cpp: bank_00_D9C8_M1X1: ZV charge 6 with no listing",
+    "game/player/service_sequence.cpp: carry_axis: ZV charge 8 with no listing",
+    "game/player/service_sequence.cpp: carry_axis: ZV charge 8 with no listing",
+    "game/race_setup/course_points.cpp: loop_head: ZV charge n with no listing",
+    "game/race_setup/course_setup.cpp: loop_head: ZV charge n with no listing",
+    "game/race_setup/mode7_view_tables.cpp: bank_03_95BA_M0X1: ZV charge 37 with no listing",
+    "game/race_setup/mode7_view_tables.cpp: bank_03_95C2_M0X1: ZV charge 37 with no listing",
+    "game/race_setup/mode7_view_tables.cpp: head_takes_tables: ZV charge 13 with no listing",
+    "game/race_setup/race_backgrounds.cpp: bank_00_A48C_M1X1: ZV charge 124 with no listing",
+    "game/race_setup/race_backgrounds.cpp: bank_00_A48C_M1X1: ZV charge 134 with no listing",
+    "game/race_setup/race_backgrounds.cpp: bank_00_A48C_M1X1: ZV charge 22 with no listing",
+    "game/race_setup/widget_lists.cpp: bank_00_D851_M0X0: ZV charge 53 with no listing",
+    "game/race_setup/widget_lists.cpp: loop_head: ZV charge n with no listing",
+    "game/race_setup/widget_lists.cpp: tile_writer: ZV charge 5 with no listing",
+    "game/race_setup/widget_lists.cpp: widget_lists: ZV charge 5 with no listing",
+    "game/sprites/colour_blink_markers.cpp: course_values: ZV charge 66 with no listing",
+    "game/sprites/colour_blink_markers.cpp: map_marker: ZV charge 94 with no listing",
+    "game/sprites/graphics_requests.cpp: bank_00_F188_M1X1: ZV charge 19 with no listing",
+    "game/sprites/lap_line_flash.cpp: bank_00_C782_M1X1: ZV charge 7 with no listing",
+    "game/sprites/object_order.cpp: bank_00_F043_M1X1: ZV charge kSlot5CopyCycles with no listing",
+    "game/sprites/pause_screen.cpp: bank_00_C8F0_M1X1: ZV charge 3 * kCopyCycles with no listing",
+    "game/sprites/player_attached_sprites.cpp: bank_00_BF83_M1X1: ZV charge 4 with no listing",
+    "game/sprites/player_block_writers.cpp: record_copy: ZV charge 6 with no listing",
+    "game/sprites/sprite_root.cpp: bank_00_EB52_M1X1: ZV charge 15 with no listing",
+    "game/sprites/status_cells.cpp: bank_00_AB70_M1X1: ZV charge 33 with no listing",
+    "game/sprites/status_cells.cpp: bank_00_AB79_M1X0: ZV charge 13 with no listing",
+    "game/sprites/status_cells.cpp: bank_00_AB79_M1X1: ZV charge 13 with no listing",
+    "game/sprites/status_cells.cpp: counter_digits: ZV charge 12 + (ctx->flag_m ? 0 : 1) with no listing",
+    "game/sprites/status_digits.cpp: bank_00_A892_M1X1: ZV charge kHighDigitCycles + kLowDigitCycles + kRtsCycles with no listing",
+    "game/sprites/status_digits.cpp: bank_00_A8A3_M1X1: ZV charge kLowDigitCycles + kRtsCycles with no listing",
+    "game/sprites/vehicle_loss.cpp: bank_00_ED61_M1X1: ZV charge 4 with no listing",
+    "game/sprites/vehicle_oam_writers.cpp: bank_00_F43F_M1X1: ZV charge kWriterEntryCycles with no listing",
+    "game/sprites/vehicle_oam_writers.cpp: block_writer_entry: ZV charge kWriterEntryCycles with no listing",
+    "game/vehicles/laps_finish.cpp: bank_00_9968_M1X1: ZV charge 14 with no listing",
+    "game/vehicles/motion_steps.cpp: bank_00_95E7_M1X1: ZV charge 82 with no listing",
+    "game/vehicles/motion_steps.cpp: move_axis: ZV charge 24 with no listing",
+    "game/vehicles/slot_driver.cpp: bank_00_9144_M1X1: ZV charge 6 with no listing",
+    "game/vehicles/slot_driver.cpp: bank_00_9144_M1X1: ZV charge 6 with no listing",
+    "game/vehicles/slot_driver.cpp: bank_00_9144_M1X1: ZV charge 6 with no listing",
+    "game/vehicles/slot_driver.cpp: bank_00_9144_M1X1: ZV charge 6 with no listing",
+    "game/vehicles/slot_driver.cpp: bank_00_9144_M1X1: ZV charge 6 with no listing",
+    "game/vehicles/slot_driver.cpp: bank_00_9144_M1X1: ZV charge 6 with no listing",
+    "game/vehicles/slot_driver.cpp: bank_00_9144_M1X1: ZV charge 6 with no listing",
+    "game/vehicles/slot_driver.cpp: bank_00_9144_M1X1: ZV charge 6 with no listing",
+    "game/vehicles/slot_driver.cpp: bank_00_9144_M1X1: ZV charge 6 with no listing",
+    "game/vehicles/slot_driver.cpp: bank_00_9144_M1X1: ZV charge 6 with no listing",
+    "game/vehicles/slot_driver.cpp: bank_00_9144_M1X1: ZV charge 6 with no listing",
+    "game/vehicles/slot_driver.cpp: bank_00_9144_M1X1: ZV charge 6 with no listing",
+    "game/vehicles/slot_driver.cpp: bank_00_9144_M1X1: ZV charge 6 with no listing",
+    "game/vehicles/slot_driver.cpp: bank_00_9144_M1X1: ZV charge 6 with no listing",
+    "game/vehicles/slot_driver.cpp: bank_00_9144_M1X1: ZV charge 6 with no listing",
+    "game/vehicles/slot_driver.cpp: bank_00_9144_M1X1: ZV charge 6 with no listing",
+    "game/vehicles/slot_driver.cpp: bank_00_9144_M1X1: ZV charge 6 with no listing",
+    "game/vehicles/slot_driver.cpp: bank_00_9144_M1X1: ZV charge 6 with no listing",
+    "game/vehicles/speed_step.cpp: bank_00_938D_M1X1: ZV charge 16 with no listing",
+    "game/vehicles/view_origin.cpp: ground_origin: ZV charge 64 with no listing",
+};
+
+// An estimate is a listing like any other once it is read: none may be left unread.
+TEST(RoutineListings, EveryListingIsRead) {
   const GameScan &g = game_scan();
-  EXPECT_TRUE(g.cycles.empty()) << g.cycles.size() << " cycle mismatches in " << g.routines << " routines:\n"
-                                << lines_of(g.cycles);
+  EXPECT_ONLY_LEFT(g.unread, kUnreadLeft, "listings not read");
+}
+
+// A helper without a variant suffix states the widths it is entered with, so that its counts
+// are held to them (a missing REP or SEP shows).
+TEST(RoutineListings, EveryHelperStatesItsEntryWidths) {
+  const GameScan &g = game_scan();
+  EXPECT_ONLY_LEFT(g.unstated, kUnstatedLeft, "helpers that state no entry widths");
+}
+
+// Every charge in the game's code is a listing's (or a note's that gives the reason).
+TEST(RoutineListings, EveryChargeHasItsListing) {
+  const GameScan &g = game_scan();
+  EXPECT_ONLY_LEFT(g.unpaired, kUnpairedLeft, "charges with no listing");
 }
 
 // A small routine whose listing fits: entry, a call, a branch target and its return.
@@ -1458,8 +2130,19 @@ TEST(RoutineListings, FaultsInAListingAreReported) {
        "LDA #$1234 (2) BNE (2) = 7\n  ZV_CHARGE(7);", "LDA #$1234 written (2), 65816 cycles 3"},
       {"an indexed read with 16-bit index registers without its extra", "REP #$20 (3) LDA #$1234 (3) BNE (2) = 8",
        "REP #$30 (3) LDA $1234,X (5) BNE (2) = 8", "LDA $1234,X written (5), 65816 cycles 6"},
-      {"a branch written neither falling through nor taken", "BNE (2) = 8\n  ZV_CHARGE(8);",
-       "BNE (4) = 10\n  ZV_CHARGE(10);", "BNE written (4), 65816 cycles 2 or 3"},
+      {"a conditional branch written with its taken cycle (paid at run time)", "BNE (2) = 8\n  ZV_CHARGE(8);",
+       "BNE (3) = 9\n  ZV_CHARGE(9);", "BNE written (3), 65816 cycles 2"},
+      {"a count slip inside an estimate", "STA $0B20 (4) JSR $9100 (6) = 12\n  ZV_CHARGE(12);",
+       "STA $0B20 (5) JSR $9100 (6) = 13 (estimate)\n  ZV_CHARGE(13);", "STA $0B20 written (5), 65816 cycles 4"},
+      {"an estimate charged other than its total without saying why", "= 12\n  ZV_CHARGE(12);",
+       "= 12 (estimate)\n  ZV_CHARGE(14);", "the block is charged 14 but its listing totals 12"},
+      {"a stated charge the code does not charge", "= 12\n  ZV_CHARGE(12);",
+       "= 12 (estimate), charged 14: both ways of a branch\n  ZV_CHARGE(15);",
+       "the block is charged 15 but its listing states 14"},
+      {"a dropped charge under an exact listing", "  ZV_CHARGE(3);\ndone:", "done:",
+       "[$00:900F]: the listing has no charge"},
+      {"a charge the check cannot evaluate", "ZV_CHARGE(8);", "ZV_CHARGE(eight);",
+       "the block is charged eight, which is not a sum of numbers the check can evaluate"},
       {"a total that is not the sum of its counts", "BNE (2) = 8\n  ZV_CHARGE(8);", "BNE (2) = 9\n  ZV_CHARGE(9);",
        "[$00:9008]: the listing's total is 9 but its counts sum to 8"},
       {"a charge that differs from its listing's total", "ZV_CHARGE(8);", "ZV_CHARGE(9);",
@@ -1485,6 +2168,67 @@ TEST(RoutineListings, FaultsInAListingAreReported) {
     for (Routine &r : rs) check_cycles(r, &rep);
     EXPECT_NE(joined(rep).find(c.message), std::string::npos) << joined(rep);
   }
+}
+
+// A helper without a variant suffix is held to the entry widths it states, so that a REP
+// missing from it shows; one that states none is named; a width its callers differ in is
+// charged by a choice on the width.
+TEST(RoutineListings, AHelperIsHeldToItsStatedEntryWidths) {
+  const char helper[] = R"(
+// Entry widths M1X1
+static ZevazeResult helper(CpuContext *ctx, const char *name) {
+  ZvFrame zv_frame;
+  ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x009000, 0));
+  // [$9000] REP #$20 (3) LDA $12 (4) STA $14 (4) SEP #$20 (3) RTS (6) = 20
+  ZV_CHARGE(20);
+  ZV_RTS(0x009008);
+}
+)";
+  Report r = check_text("fixture.cpp", helper);
+  EXPECT_TRUE(r.errors.empty() && r.cycles.empty() && r.unstated.empty()) << joined(r);
+  std::string no_rep = helper;
+  no_rep.replace(no_rep.find("REP #$20 (3) "), 13, "");
+  no_rep.replace(no_rep.find("= 20"), 4, "= 17");
+  no_rep.replace(no_rep.find("ZV_CHARGE(20)"), 13, "ZV_CHARGE(17)");
+  no_rep.replace(no_rep.find("0x009008"), 8, "0x009006");
+  r = check_text("fixture.cpp", no_rep);
+  EXPECT_NE(joined(r).find("helper [$00:9000]: LDA $12 written (4), 65816 cycles 3"), std::string::npos) << joined(r);
+  std::string unstated = helper;
+  unstated.replace(unstated.find("// Entry widths M1X1"), 20, "// A helper.");
+  r = check_text("fixture.cpp", unstated);
+  EXPECT_NE(lines_of(r.unstated).find("helper: a helper without a variant suffix states no entry widths"),
+            std::string::npos);
+  // Entered at either accumulator width: the counts are written for 8 bits and the charge
+  // chooses by the width.
+  std::string either = helper;
+  either.replace(either.find("M1X1"), 4, "M*X1");
+  either.replace(either.find("REP #$20 (3) LDA $12 (4) STA $14 (4) SEP #$20 (3)"), 49, "LDA $12 (3) STA $14 (3)");
+  either.replace(either.find("= 20"), 4, "= 12");
+  either.replace(either.find("ZV_CHARGE(20)"), 13, "ZV_CHARGE(ctx->flag_m ? 12 : 14)");
+  either.replace(either.find("0x009008"), 8, "0x009004");
+  r = check_text("fixture.cpp", either);
+  EXPECT_TRUE(r.errors.empty() && r.cycles.empty()) << joined(r);
+  either.replace(either.find("ctx->flag_m ? 12 : 14"), 21, "12");
+  r = check_text("fixture.cpp", either);
+  EXPECT_NE(joined(r).find("costs 12 with 8 bits and 14 with 16"), std::string::npos) << joined(r);
+}
+
+// A charge that no listing accounts for is named, unless a note gives it with its reason; an
+// estimate the check cannot read is named too.
+TEST(RoutineListings, ChargesWithoutAListingAndUnreadEstimatesAreNamed) {
+  std::string text = with("  ZV_CHARGE(3);\ndone:", "  ZV_CHARGE(3);\n  ZV_CHARGE(6);\ndone:");
+  Report r = check_text("fixture.cpp", text);
+  EXPECT_NE(lines_of(r.unpaired).find("bank_00_9000_M1X1: ZV charge 6 with no listing"), std::string::npos)
+      << lines_of(r.unpaired);
+  text = with("  ZV_CHARGE(3);\ndone:", "  ZV_CHARGE(3);\n  // charged 6: the wait the hardware asks for\n  ZV_CHARGE(6);\ndone:");
+  r = check_text("fixture.cpp", text);
+  EXPECT_TRUE(r.unpaired.empty() && r.cycles.empty()) << lines_of(r.unpaired) << joined(r);
+  text = with("= 12", "= 12 (estimate)");
+  text.replace(text.find("[$9008] REP #$20 (3)"), 20, "est. REP #$20 twice (3)");
+  r = check_text("fixture.cpp", text);
+  EXPECT_NE(lines_of(r.unread).find("fixture.cpp:7: bank_00_9000_M1X1: REP: no cycle count"),
+            std::string::npos)
+      << lines_of(r.unread);
 }
 
 // A label takes the widths its branches bring: here the 16-bit accumulator of the branch,
