@@ -54,6 +54,7 @@ ZevazeResult bank_00_86A9_M1X1(CpuContext *ctx) { return oam_buffer_reset(ctx, _
 // A (all 16 bits) = address of a 7-byte block in the data bank {DMAP0, BBAD0, A1T0, A1B0,
 // DAS0}; copies it to $4300-$4306 from the last byte down, starts channel 0 and keeps the
 // address in dma_block_ptr (DP $FE). Caller's P and Y restored.
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 static ZevazeResult dma_from_block(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x0086DF, 0));

@@ -27,6 +27,7 @@ static inline void vmdata16(CpuContext *ctx, uint16_t v) { abs16w(ctx, 0x2118, v
 // X = VRAM word address of tile 0, Y = stream offset from $0F:8000. Writes every block of
 // every header to VRAM (16 words per tile), returns with P as at entry, DB = $00 and Y on the
 // $00 header that ended the stream.
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 static ZevazeResult tile_decompressor(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x039717, 0));

@@ -39,6 +39,7 @@ static ZevazeResult write_run(CpuContext *ctx, ZvFrame &zv_frame) {
 // ---- $9806: tile-map decompressor ----
 // Y = offset of the stream from $0F:8000. Returns X = $3000 + 2 x words written, Y = offset of
 // the $FC byte, tilemap_run_word = the last run word; P as at entry, DB = $00.
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 static ZevazeResult tilemap_decompress(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x039806, 0));

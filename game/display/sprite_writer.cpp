@@ -62,6 +62,7 @@ void store_entry_byte(CpuContext *ctx, int n, uint8_t v) {
   if (ctx->x < kOamLowTableSize) wr8(ctx, ea_absx(ctx, (uint16_t)(kOamBuffer + n)), v);
 }
 
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 ZevazeResult sprite_writer(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00D193, 0));
@@ -92,6 +93,7 @@ ZevazeResult sprite_writer(CpuContext *ctx, const char *name) {
   return advance_from_d1d8(ctx, zv_frame);
 }
 
+// Entry widths M1X* (the index registers as each caller has them).
 ZevazeResult cursor_advance(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00D1D5, 0));

@@ -67,6 +67,7 @@ zero_bytes:
   ZV_RTS(0x00B124);
 }
 
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 ZevazeResult count_tile_request(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00B0C8, 0));
@@ -87,6 +88,7 @@ ZevazeResult count_tile_request(CpuContext *ctx, const char *name) {
   return tile_request_from_b0ee(ctx, zv_frame);
 }
 
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 ZevazeResult indexed_tile_request(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00B0DD, 0));
@@ -107,6 +109,7 @@ ZevazeResult indexed_tile_request(CpuContext *ctx, const char *name) {
   return tile_request_from_b0ee(ctx, zv_frame);
 }
 
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 ZevazeResult vehicle_graphics_dma(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00B125, 0));
@@ -146,6 +149,7 @@ ZevazeResult vehicle_graphics_dma(CpuContext *ctx, const char *name) {
   ZV_RTS(0x00B163);
 }
 
+// Entry widths M*X1 (the accumulator as each caller has them).
 ZevazeResult fixed_race_sprites(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00B164, 0));

@@ -43,6 +43,7 @@ ZevazeResult one_digit_code(CpuContext *ctx, ZvFrame &zv_frame) {
   ZV_RTS(0x00D0E9);
 }
 
+// Entry widths M*X1 (the accumulator as each caller has them).
 ZevazeResult script_veneer(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00D1F0, 0));

@@ -49,6 +49,7 @@ ZevazeResult place_colour_from_b0b9(CpuContext *ctx, ZvFrame &zv_frame) {
   ZV_RTS(0x00B0C4);
 }
 
+// Entry widths M*X1 (the accumulator as each caller has them).
 ZevazeResult fixed_colour_flash(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00B0A6, 0));
@@ -70,6 +71,7 @@ ZevazeResult fixed_colour_flash(CpuContext *ctx, const char *name) {
   ZV_RTS(0x00B0B5);
 }
 
+// Entry widths M*X1 (the accumulator as each caller has them).
 ZevazeResult window_data_choice(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00C2ED, 0));

@@ -25,6 +25,7 @@ enum { kFullEntryFactor = 0xFAB1, kAmountTable8808 = 0xFAB5, kAmountTable881B = 
 
 // ---- $8782: display accumulator ----
 // counting_display_value += DP $F8/$F9 as four BCD digits (carry out dropped); P restored.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult display_accumulator(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x008782, 0));

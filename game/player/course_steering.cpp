@@ -146,6 +146,7 @@ store:
 // fetched, a slot now one point ahead of the player loses $0B01 bit 4, and the player's
 // segment moves one point forward. Otherwise the target direction is the direction to the
 // point (for the player only while it is not going the wrong way).
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult forward_step(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00E5CF, 0));

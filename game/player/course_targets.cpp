@@ -41,6 +41,7 @@ void copy_dp_to(CpuContext *ctx, uint8_t off, uint16_t a) {
 // ---- $DE07: the player's segment setup ----
 // Course point Y becomes the player's current point (entry 0 of the target tables), the one
 // before it (point DP $AD before point 0) the previous point (entry 6).
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult segment_setup(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00DE07, 0));

@@ -29,6 +29,7 @@ enum {
 };
 
 // The squared view distance body of both entry states ($D952 begins with REP #$20).
+// Entry widths M*X1 (the accumulator as each caller has them).
 ZevazeResult view_distance(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00D952, 0));

@@ -26,6 +26,7 @@ enum {
 
 // The smoothing step of both widths: DP $02 := e x 8, doubled once per threshold word (or
 // byte) at $EA75, $EA73 that the distance stays below; Y = A = the distance class.
+// Entry widths M*X1 (the accumulator as each caller has them).
 ZevazeResult rear_smoothing_step(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00EA56, 0));

@@ -77,6 +77,7 @@ ZevazeResult bank_00_D5EA_M0X0(CpuContext *ctx) {
 // ---- $D609: course-point build ----
 // From race_type, course_group_choice and course_choice; returns with 16-bit registers and
 // the data bank $00. A, X and Y are not preserved.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult course_point_build(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00D609, 0));

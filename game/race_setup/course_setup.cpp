@@ -227,6 +227,7 @@ namespace {
 // The part the two group copiers share: source set-up, then groups until the count runs out.
 // unpack = 0: 8 words per group as they are; 1: 8 words shifted right by 2 and a 9th word of
 // their dropped bit pairs.
+// Entry widths M0X0.
 ZevazeResult group_copy(CpuContext *ctx, uint32_t addr, const char *name, int unpack) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, addr, 0));

@@ -31,6 +31,7 @@ constexpr uint32_t kGvWindowOffsets = 0x0AED00;
 // ---- $920B: full build ----
 // Places the window at its target and writes all 64 metatile rows into VRAM, each uploaded at
 // once through the ground-map upload service. DB = $00 after.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult full_build(CpuContext *ctx, const char *name) {
   GV_ENTER(0x03920B);
   // [$920B] PHP (3) REP #$20 (3) SEP #$10 (3) JSR $9268 (6) = 15
@@ -93,6 +94,7 @@ ZevazeResult bank_03_923F_M0X1(CpuContext *ctx) {
 // ---- $9243: frame update ----
 // Moves the window towards its target (at most 16 pixels per axis), fills the edge metatile
 // row and column and asks the next V-blank to upload both (DP $93 = 2). DB = $00 after.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult frame_update(CpuContext *ctx, const char *name) {
   GV_ENTER(0x039243);
   // [$9243] PHP (3) REP #$20 (3) SEP #$10 (3) JSR $9268 (6) = 15
@@ -130,6 +132,7 @@ ZevazeResult bank_03_9243_M1X1(CpuContext *ctx) { return frame_update(ctx, __fun
 // ---- $9268: window target ----
 // Window corner = view origin + the offset of the heading step (X: entry h, Y: entry
 // (h - 48) mod 192), masked to the course; DP $24/$26 = its change since the last stream.
+// Entry widths M0X* (the index registers as each caller has them).
 static ZevazeResult window_target(CpuContext *ctx, const char *name) {
   GV_ENTER(0x039268);
   // [$9268] PHP (3) REP #$30 (3) LDA $0BD1 (5) AND #$00FF (3) TAY (2) ASL A (2) TAX (2)
@@ -192,6 +195,7 @@ const Axis kGvAxes[2] = {{kGvChangeXDp, kGvWindowXDp, 0x1FFF, 0x1FF0, 0x1000},
                        {kGvChangeYDp, kGvWindowYDp, 0x0FFF, 0x0FF0, 0x0800}};
 }  // namespace
 
+// Entry widths M0X* (the index registers as each caller has them).
 static ZevazeResult movement_limit(CpuContext *ctx, const char *name) {
   GV_ENTER(0x0392AA);
   // PHP (3) REP #$20 (3) = 6, then the first axis's first test
@@ -258,6 +262,7 @@ ZevazeResult bank_03_92AA_M0X1(CpuContext *ctx) { return movement_limit(ctx, __f
 // The metatile row to stream: the window's last row (window Y + 1008) after a forward or zero
 // Y change, its first row after a backward one; DP $94 = its VRAM word address 256 x r, and
 // the block column and block-row offset for the row fill.
+// Entry widths M0X* (the index registers as each caller has them).
 static ZevazeResult row_selection(CpuContext *ctx, const char *name) {
   GV_ENTER(0x039327);
   // PHP (3) REP #$20 (3) LDA $20 (4) STA $12 (4) LDA $26 (4) AND #$0F00 (3) BNE (2) = 23
@@ -306,6 +311,7 @@ ZevazeResult bank_03_9327_M0X1(CpuContext *ctx) { return row_selection(ctx, __fu
 // The metatile column to stream: the window's last column (window X + 1008) after a forward
 // or zero X change, its first column after a backward one; DP $96 = 2m, the VRAM word of its
 // left tile column's top, and the block map index of its first block for the column fill.
+// Entry widths M0X* (the index registers as each caller has them).
 static ZevazeResult column_selection(CpuContext *ctx, const char *name) {
   GV_ENTER(0x039362);
   // PHP (3) REP #$20 (3) LDA $22 (4) STA $14 (4) LDA $24 (4) AND #$1F00 (3) BNE (2) = 23

@@ -151,6 +151,7 @@ inline void negate_term(CpuContext *ctx) {
 // ---- $9489: set-up step ----
 // Perspective view: flips the buffer and points entry 1 and 2 of its B/C table at the preset
 // of step DP $83 (word $03:94B1 + 2 x step, and that + $E0). Flat view: the flat matrix.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult setup_step(CpuContext *ctx, const char *name) {
   GV_ENTER(0x039489);
   if (!head_takes_tables(ctx)) {
@@ -194,6 +195,7 @@ const Quadrant kGvQuadrants[4] = {
 };
 }  // namespace
 
+// Entry widths M1X1.
 static ZevazeResult frame_perspective(CpuContext *ctx, const char *name) {
   GV_ENTER(0x0394CF);
   if (!head_takes_tables(ctx)) {

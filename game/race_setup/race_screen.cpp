@@ -108,6 +108,7 @@ ZevazeResult machine_row(CpuContext *ctx, ZvFrame &zv_frame, uint32_t site, uint
 }
 
 // The course-map completion both variants share.
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 ZevazeResult map_completion(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00A30D, 0));

@@ -83,6 +83,7 @@ ZevazeResult level_rows(CpuContext *ctx, ZvFrame &zv_frame, uint32_t site, uint1
 }
 
 // The body both variants share; the entry flags are those of the caller.
+// Entry widths M*X1 (the accumulator as each caller has them).
 ZevazeResult slot_start(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00D2CF, 0));

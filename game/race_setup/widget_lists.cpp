@@ -28,6 +28,7 @@ enum { kMaskDp = 0x20, kOddDp = 0x22, kCountDp = 0x24, kYBiasDp = 0x26 };
 
 // ---- $D71D: widget sprite lists and layout cells ----
 // Returns with 8-bit registers and the data bank $00.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00D71D, 0));
@@ -289,6 +290,7 @@ ZevazeResult bank_00_D851_M0X0(CpuContext *ctx) {
 // Y = byte offset in the lists, DP $24 = count (8 bits, 0 = 256), DP $21 = attribute bits.
 // Per byte t: tile := t AND $EE; attribute := ($70 for bit 0, else $30) OR (1 for bit 4) OR
 // DP $21. Leaves through $D8A0 with 16-bit A.
+// Entry widths M*X0 (the accumulator as each caller has them).
 static ZevazeResult tile_writer(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00D86E, 0));
@@ -338,6 +340,7 @@ ZevazeResult bank_00_D86E_M1X0(CpuContext *ctx) { return tile_writer(ctx, __func
 // 16-bit index registers; A becomes 8-bit. X = source index, Y = byte offset in the lists,
 // DP $24 = count (8 bits, 0 = 256), DP $26 = Y bias; per entry X := byte $FC28 + X and
 // Y := (byte $FC2E + X) + DP $26, both in the data bank. Leaves through $D8A0.
+// Entry widths M*X0 (the accumulator as each caller has them).
 static ZevazeResult xy_writer(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00D8A3, 0));

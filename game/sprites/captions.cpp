@@ -235,6 +235,7 @@ ZevazeResult bank_00_AC22_M1X1(CpuContext *ctx) {
 // The string from $0483 on: X = $10, Y = $50, attribute $00:AD15[course_group_choice] at
 // $0485, its characters those of the caption from $0486. Continues in the draw step's call.
 // Returns with an 8-bit accumulator.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult fixed_form(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00AC2D, 0));

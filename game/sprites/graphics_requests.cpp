@@ -47,6 +47,7 @@ enum { kFrames = 0x1A, kStepUpLimit = 0x0C, kBorrowStepUpLimit = 0xF4 };
 // rotation held back one step); the player's machine graphics once ($0CF7); the slot of the
 // rotating counter $10D0 when it is drawn. A slot is served only when its graphic number
 // changed. Returns with M = 1 when no request was made, M = 0 after one.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult graphics_request(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00F128, 0));

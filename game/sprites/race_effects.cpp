@@ -428,6 +428,7 @@ ZevazeResult bank_00_C716_M1X1(CpuContext *ctx) {
 // Entries 60-63 at X = Y = $80 with X bit 8 and the large size ($040F := $FF), and entries
 // 0-3 likewise by their high-table byte while DP $F3 is set. Returns with an 8-bit
 // accumulator, X = $FF, Y = DP $F3.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult effect_hide(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00C735, 0));

@@ -213,6 +213,7 @@ Ldone:
 // ---- $AB00: counter digits ----
 // The counter's value $097B/$097A into $0A22-$0A25 without counting (at the caller's
 // accumulator width; see the file comment for the 16-bit form). P is restored.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult counter_digits_entry(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00AB00, 0));

@@ -372,6 +372,7 @@ Lreturn:
 
 // ---- $EED2: screen-Y clip ----
 // A >= $F0 or A < $60 gives $F0; otherwise A unchanged.
+// Entry widths M1X* (the index registers as each caller has them).
 static ZevazeResult y_clip(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00EED2, 0));
