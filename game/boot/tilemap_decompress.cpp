@@ -12,6 +12,7 @@
 
 // A (8 bits) = count: stores tilemap_run_word count + 1 times from $7F:0000 + X upward, X advancing by 2 (the
 // 16-bit accumulator holds the word; 16-bit X wraps within bank $7F).
+// Entry widths M1X0.
 static ZevazeResult write_run(CpuContext *ctx, ZvFrame &zv_frame) {
   // est. [$985F] PHY (4) REP #$20 (3) AND #$00FF (3) TAY (2) LDA $0A (4) = 16
   ZV_CHARGE(16);

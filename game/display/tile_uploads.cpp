@@ -28,6 +28,7 @@ namespace {
 
 // The shared part from $B0EE on: the queue entry's source, bank and count, the tile's 16 bytes
 // from $0E:DE00 + X, 16 zeros, DP $9F := 1; P back from the caller's PHP.
+// Entry widths M0X0.
 ZevazeResult tile_request_from_b0ee(CpuContext *ctx, ZvFrame &zv_frame) {
   op_lda(ctx, kTileStaging);
   abs16w(ctx, kTransferQueue + 2, ctx->a);

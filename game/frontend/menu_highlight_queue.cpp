@@ -50,6 +50,7 @@ inline void prepare_set_move(CpuContext *ctx, uint16_t table, uint16_t bytes) {
 }
 
 // The row highlight shared by $886A and $8873 from $8878: A holds the row's blink offset.
+// Entry widths M1X1.
 ZevazeResult row_highlight_tail(CpuContext *ctx, ZvFrame &zv_frame) {
   // [$8878] ORA $F0 (3) TAY (2) LDA $5A (3) ASL A (2) TAX (2) REP #$20 (3) LDA $03xxxx,X (6)
   // STA $0420 (5) TYX (2) LDA $03xxxx,X (6) STA $0422 (5) LDA #$0003 (3) STA $0424 (5)

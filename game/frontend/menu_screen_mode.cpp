@@ -60,6 +60,7 @@ ZevazeResult bank_03_8B17_M1X1(CpuContext *ctx) {
 // last stopped), the bank-$0F tile stream decompressed to $5000, the icons of machines 3..0
 // queued and drained one machine at a time, and 32 zero words at $47F0. The caller's P comes
 // back. Both variants share this body: the widths are set before anything depends on them.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult menu_screen_graphics(CpuContext *ctx, ZvFrame &zv_frame) {
   // est. [$8BF9] PHP (3) REP #$20 (3) SEP #$10 (3) LDX #$80 (2) STX $2115 (4) LDA #$3000 (3)
   // STA $2116 (5) LDA #$874E (3) JSL $038031 (8) = 34

@@ -47,6 +47,7 @@ ZevazeResult bank_00_8782_M1X1(CpuContext *ctx) { return display_accumulator(ctx
 
 // The shared tail at $8837, amount in the 8-bit accumulator; ends the entry with its RTS. The
 // sequence is an estimate fitted into $8837-$8868: the 5-byte signature table starts at $8869.
+// Entry widths M1X1.
 static ZevazeResult energy_rule(CpuContext *ctx, ZvFrame *f) {
   ZvFrame &zv_frame = *f;
   // [$8837] LDY $CA (3) BPL (2) = 5 (estimate)

@@ -111,6 +111,7 @@ static ZevazeResult script1_command(CpuContext *ctx, ZvFrame &zv_frame) {
 
 // Script 1 from the fetch at $9A32 to the end of the item: the interpreter's own code, and the
 // copy that commands F1 and F2 carry after their JMP $9A32.
+// Entry widths M1X1.
 static ZevazeResult script1_item(CpuContext *ctx, ZvFrame &zv_frame) {
   // [$9A32] LDX $0975 (4) LDA $02C6BE,X (5) BPL (2) = 11
   ZV_BLOCK(0x039A32, 11);

@@ -45,6 +45,7 @@ void move(CpuContext *ctx, uint16_t from, uint16_t to) {
 // about the segment direction, whichever is nearer the target direction, or their midpoint
 // when the travel direction is nearer. kZvGoOn: the caller's RTS ends the routine; any other
 // value is the routine's result.
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 static ZevazeResult travel_step(CpuContext *ctx, ZvFrame &zv_frame) {
   // est. [$E6FA] LDA $0BE1,X (4) STA $1E (3) LDA $0BD1,X (4) STA $1F (3) LDA $109D,X (4) STA $1D
   // (3) LDA #$20 (2) = 23

@@ -27,6 +27,7 @@ enum {
 
 // $B70F / $B75D: one axis of the carry step toward `target` with the half range `half`:
 // Y += 1 when already there. `pos` is the player's position cell.
+// Entry widths M0X1.
 void carry_axis(CpuContext *ctx, uint16_t pos, uint16_t target, uint16_t half) {
   lda(ctx, pos);
   op_sec(ctx);

@@ -73,6 +73,7 @@ store:
 
 // The signed scale from $DCEB on: A = |v| in DP $00, its sign in DP $02, the table value
 // (magnitude, sign) in DP $04/$05; A := |v| x m / 128 truncated, negated for a negative sign.
+// Entry widths M0X1.
 ZevazeResult signed_scale(CpuContext *ctx, ZvFrame &zv_frame) {
   // [$DCEB] SEP #$20 (3) LDA $04 (3) STA $4202 (4) LDA $00 (3) STA $4203 (4) LDA $05 (3)
   //         EOR $02 (3) TAY (2) REP #$20 (3) LDX $01 (3) LDA $4216 (5) STX $4203 (4) XBA (3)
@@ -117,6 +118,7 @@ ZevazeResult signed_scale(CpuContext *ctx, ZvFrame &zv_frame) {
 
 // One axis of the wrapped difference: A = the difference with the carry of its subtraction;
 // the magnitude stays in A and Y the sign (0 or $FF), for the half period `half`.
+// Entry widths M0X1.
 void wrap_axis(CpuContext *ctx, uint16_t half) {
   if (!ctx->flag_c) {
     // Borrow: CMP #-half (3) BCS (2)

@@ -29,6 +29,7 @@ enum { kModifiableRows = 0x4000, kMaxModifiableRows = 64 };
 // The character loop: DP $00 characters of 33 bytes from the source at DP $04-$06, each a base
 // byte and 32 bytes of two pixels (high nibble first), one pixel per VMDATAH write. Entered
 // with A = count and 8-bit registers; ends with 8-bit index registers, then RTS at $A10C.
+// Entry widths M1X* (the index registers as each caller has them).
 ZevazeResult character_loop(CpuContext *ctx, ZvFrame &zv_frame) {
   // [$A0DF] STA $00 (3) REP #$10 (3) LDY #$0000 (3) = 9
   zv_charge(ctx, 9);

@@ -58,6 +58,7 @@ inline void lda_y(CpuContext *ctx, uint16_t a) {
 
 // One level table of byte entries read as words: for Y = 0, 2, ... 2(n - 1), word dest + Y :=
 // (word table + X) x 16 (the low byte only), X += 1. 16-bit A, 8-bit index.
+// Entry widths M0X1.
 ZevazeResult level_rows(CpuContext *ctx, ZvFrame &zv_frame, uint32_t site, uint16_t table,
                         uint16_t dest, int n) {
   // LDY #$00 (2)

@@ -43,6 +43,7 @@ inline void sta_y(CpuContext *ctx, uint16_t a) { wr8(ctx, ea_absy(ctx, a), (uint
 
 // The copy loop of both copiers. A copy stops at the end of entry 71 whatever its count
 // says, and a count of 0 copies nothing; both leave DP $12 = 0.
+// Entry widths M1X0.
 ZevazeResult record_copy(CpuContext *ctx, ZvFrame &zv_frame, bool whole, uint32_t head,
                          uint32_t rts) {
   bool first = true;

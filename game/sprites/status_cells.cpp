@@ -29,8 +29,9 @@ enum { kSoundCount = 0x40, kSoundMilestone = 0x80 };
 
 // The counter's four digits through the two-digit writer, then PLP, RTS: the common tail of
 // $AB00 and $AB03 (run at the accumulator width the caller left).
-// [$AB38] LDY #$22 (2) LDA $097B (4, 16-bit 5) JSR $AB70 (6)
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 ZevazeResult counter_digits(CpuContext *ctx, ZvFrame &zv_frame) {
+  // [$AB38] LDY #$22 (2) LDA $097B (4, 16-bit 5) JSR $AB70 (6)
   ZV_CHARGE(12 + (ctx->flag_m ? 0 : 1));
   op_ldy(ctx, kCounterCells);
   so_lda(ctx, kCountingDisplayWord + 1);
@@ -47,6 +48,7 @@ ZevazeResult counter_digits(CpuContext *ctx, ZvFrame &zv_frame) {
 }
 
 // One counter step: P saved, 16-bit accumulator, decimal mode.
+// Entry widths M*X1 (the accumulator as each caller has them).
 ZevazeResult counter_step(CpuContext *ctx, ZvFrame &zv_frame) {
   // [$AB03] PHP (3) REP #$20 (3) SED (2) LDA $097A (5) CMP $097D (5) BEQ (2) = 20
   ZV_CHARGE(20);

@@ -54,9 +54,11 @@ inline void sta_dp(CpuContext *ctx, uint8_t off) {
 //   LDA #$0008 (3) STA $2C (4) STA $34 (4) LDY #$0002 (3) LDA ($18) (6) STA $20 (4)
 //   STZ $2E (4)
 enum { kWriterEntryCycles = 46 };
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 ZevazeResult block_writer(CpuContext *ctx, ZvFrame &zv_frame) {
   op_phx(ctx);
   op_rep(ctx, 0x30);
+  // Widths M0X0: the entry block's REP #$30.
   zv_dp_cycle(ctx);
   dp16w(ctx, kSlotIndexDp, ctx->x);
   op_lda(ctx, rd16(ctx, ea_absx(ctx, kVehicleOamBlockOffsets)));

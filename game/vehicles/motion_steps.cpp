@@ -115,6 +115,7 @@ store:
 }
 
 // ---- $953A: turn rate applied to the heading, then decayed by DP $2E toward 0 ----
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult turn_rate_step(CpuContext *ctx, ZvFrame &zv_frame) {
   // est. REP #$20 (3) LDA $0C20,X (5) BEQ (2) = 10
   ZV_CHARGE(10);
@@ -179,6 +180,7 @@ ZevazeResult bank_00_953A_M1X1(CpuContext *ctx) {
 }
 
 // ---- $9589: travel direction turning toward the heading by DP $17 along the shorter arc ----
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult travel_direction_step(CpuContext *ctx, ZvFrame &zv_frame) {
   // est. REP #$20 (3) LDA $0BE0,X (5) STA $10 (4) LDA $0E (4) BNE (2) = 18
   ZV_CHARGE(18);
@@ -350,6 +352,7 @@ static void clamp_axis(CpuContext *ctx, uint8_t whole, uint8_t frac) {
   stz_dp(ctx, frac);
 }
 
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult velocity_store(CpuContext *ctx, ZvFrame &zv_frame) {
   // est. REP #$20 (3) CPX #$00 (2) BNE (2) LDA $0D51 (5) AND #$0028 (3) BNE (2) = 17
   ZV_CHARGE(17);
@@ -393,6 +396,7 @@ ZevazeResult bank_00_96F2_M1X1(CpuContext *ctx) {
 }
 
 // ---- $9753: position add, X whole wrapping at $2000 and Y whole at $1000 ----
+// Entry widths M*X1 (the accumulator as each caller has them).
 static void position_add(CpuContext *ctx) {
   // [$9753] REP #$21 (3) LDA $0B80,X (5) ADC $06 (4) STA $0B80,X (6) LDA $0B70,X (5) ADC $08 (4)
   // AND #$1FFF (3) STA $0B70,X (6) CLC (2) LDA $0BA0,X (5) ADC $0A (4) STA $0BA0,X (6)
@@ -430,6 +434,7 @@ ZevazeResult bank_00_9753_M1X1(CpuContext *ctx) {
 }
 
 // ---- $9EAB: the player's extra move from its stored speed and travel direction ----
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult extra_move(CpuContext *ctx, ZvFrame &zv_frame) {
   // est. [$9EAB] PHP (3) REP #$20 (3) LDA $0BE0 (5) STA $10 (4) LDA $0B20 (5) STA $0E (4)
   // SEP #$20 (3) LDX #$00 (2) JSR $95E7 (6) = 35

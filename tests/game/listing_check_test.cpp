@@ -629,6 +629,9 @@ bool parse_instrs(const std::vector<std::string> &t, size_t *i, Block *b, uint32
       in.w = *w;
       in.length = instruction_length(in.mn, in.operand, w, err);
       if (!in.length) return false;
+      // An immediate's digits give a width the callers differ in for the instruction itself.
+      if (in.w.m == kOpen && w->m != kOpen) in.w.m = w->m;
+      if (in.w.x == kOpen && w->x != kOpen) in.w.x = w->x;
       // PLP, and a callee, may leave other widths.
       if (in.mn == "PLP") *w = Widths{};
       if (in.mn == "JSR" || in.mn == "JSL") {
@@ -1081,6 +1084,13 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
         std::string c = trim(t.substr(2));
         if (c.rfind("charged ", 0) == 0 || c.rfind("est. charged ", 0) == 0) {
           if (stated_charge(c, &note, &note_expr)) note_line = (int)j + 1;
+          continue;
+        }
+        // "Widths M1X1: <why>": the widths from here on, where a callee leaves others than its
+        // caller's.
+        if (c.rfind("Widths M", 0) == 0 && c.size() > 11 && c[11] == ':') {
+          Widths stated;
+          if (stated_entry_widths("Entry widths " + c.substr(7, 4), &stated)) w = stated;
           continue;
         }
         if (!opens_listing(c)) continue;
@@ -1781,141 +1791,6 @@ const char *const kUnreadLeft[] = {
     "game/vehicles/wall_contacts.cpp: kick_tail: 'est.' is not an instruction",
 };
 
-// Still to mend: helpers without a variant suffix that state no entry widths.
-const char *const kUnstatedLeft[] = {
-    "game/boot/boot_ram.cpp: boot_ram_setup: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/boot/fixed_graphics.cpp: fixed_graphics_upload: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/boot/ground_map.cpp: ground_map_upload: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/boot/joypad.cpp: pad_edges_from_held: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/boot/joypad.cpp: pad_read: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/boot/nmi.cpp: nmi_handler: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/boot/oam_dma.cpp: dma_from_block: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/boot/raster_splits.cpp: irq_handler: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/boot/tile_decompressor.cpp: tile_decompressor: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/boot/tile_expand.cpp: fixed_tiles_to_vram: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/boot/tile_expand.cpp: negated_word_table: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/boot/tile_expand.cpp: tile_expand_list: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/boot/tilemap_decompress.cpp: tilemap_decompress: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/boot/tilemap_decompress.cpp: write_run: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/boot/vblank_services.cpp: cgram_upload: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/boot/vblank_services.cpp: oam_upload: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/boot/vblank_services.cpp: sprite_graphics_upload: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/boot/vblank_services.cpp: status_text_upload: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/boot/vblank_services.cpp: vram_byte_patches: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/boot/vblank_services.cpp: vram_queue_drain: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/boot/view_registers.cpp: window_registers: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/display/palette_animation.cpp: animation_driver: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/display/palette_animation.cpp: level_ramp: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/display/palette_fades.cpp: copy_three_colours: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/display/palette_fades.cpp: palette_setup: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/display/palette_rows.cpp: row_copy: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/display/sprite_text.cpp: string_writer: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/display/sprite_writer.cpp: advance_from_d1d8: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/display/sprite_writer.cpp: cursor_advance: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/display/sprite_writer.cpp: sprite_writer: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/display/tile_uploads.cpp: count_tile_request: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/display/tile_uploads.cpp: fixed_race_sprites: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/display/tile_uploads.cpp: indexed_tile_request: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/display/tile_uploads.cpp: tile_request_from_b0ee: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/display/tile_uploads.cpp: vehicle_graphics_dma: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/display/time_digits.cpp: one_digit_code: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/display/time_digits.cpp: script_veneer: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/display/window_effects.cpp: fixed_colour_flash: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/display/window_effects.cpp: place_colour_from_b0b9: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/display/window_effects.cpp: window_data_choice: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/frontend/entry_menu.cpp: confirm_test: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/frontend/entry_menu.cpp: first_used_records_cell: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/frontend/machine_select.cpp: machine_sprite_tail: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/frontend/menu_highlight_queue.cpp: row_highlight_tail: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/frontend/menu_screen_mode.cpp: menu_screen_graphics: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/frontend/records_cursor_display.cpp: cd_entry_tail: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/frontend/records_cursor_display.cpp: cd_load_set: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/frontend/records_cursor_display.cpp: cd_sprite_setup_tail: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/frontend/screen_graphics.cpp: sg_screen_graphics: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/modes/damage_events.cpp: display_accumulator: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/modes/damage_events.cpp: energy_rule: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/modes/oam_block_order.cpp: oam_block_order: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/modes/race_graphics.cpp: race_graphics_load: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/modes/race_graphics.cpp: view_offset_step: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/modes/scripts.cpp: script1_item: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/player/contact_scan.cpp: side_tail: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/player/course_steering.cpp: forward_step: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/player/course_steering.cpp: travel_step: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/player/course_targets.cpp: segment_setup: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/player/course_vectors.cpp: vector_class: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/player/return_landing.cpp: landing_reset: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/player/service_sequence.cpp: carry_axis: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/player/view_projection.cpp: signed_scale: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/player/view_projection.cpp: view_distance: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/player/view_projection.cpp: wrap_axis: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/progress/nearby_sound.cpp: nearby_sound_value: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/progress/rival_indicators.cpp: rear_smoothing_step: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/race_setup/course_points.cpp: course_point_build: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/race_setup/course_setup.cpp: group_copy: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/race_setup/ground_fill.cpp: column_fill: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/race_setup/ground_fill.cpp: row_fill: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/race_setup/ground_stream.cpp: column_selection: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/race_setup/ground_stream.cpp: frame_update: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/race_setup/ground_stream.cpp: full_build: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/race_setup/ground_stream.cpp: movement_limit: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/race_setup/ground_stream.cpp: row_selection: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/race_setup/ground_stream.cpp: window_target: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/race_setup/mode7_view_tables.cpp: frame_perspective: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/race_setup/mode7_view_tables.cpp: setup_step: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/race_setup/race_screen.cpp: character_loop: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/race_setup/race_screen.cpp: map_completion: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/race_setup/slot_start.cpp: level_rows: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/race_setup/slot_start.cpp: slot_start: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/race_setup/view_values.cpp: mode7_centre: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/race_setup/widget_lists.cpp: tile_writer: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/race_setup/widget_lists.cpp: widget_lists: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/race_setup/widget_lists.cpp: xy_writer: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/sound/battery_ram_check.cpp: battery_ram_check: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/sound/course_write_back.cpp: course_clear: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/sound/course_write_back.cpp: course_write_back: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/sound/race_sound_update.cpp: engine_pitch: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/sound/race_sound_update.cpp: race_sound_update: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/sound/records_insert.cpp: course_erase: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/sound/records_insert.cpp: new_record_marks: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/sound/records_insert.cpp: record_flag_byte: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/sound/sound_ports.cpp: effect_request: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/sound/sound_ports.cpp: pulse_request: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/sound/sound_upload.cpp: upload_stream: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/sprites/captions.cpp: fixed_form: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/sprites/graphics_requests.cpp: graphics_request: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/sprites/object_order.cpp: object_order: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/sprites/other_vehicle_sprites.cpp: adjusted_y_pass: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/sprites/other_vehicle_sprites.cpp: other_vehicles: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/sprites/player_block_writers.cpp: composite_positions: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/sprites/player_block_writers.cpp: fixed_group: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/sprites/player_block_writers.cpp: high_bits: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/sprites/player_block_writers.cpp: pose_a_group: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/sprites/player_block_writers.cpp: pose_b_group: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/sprites/player_block_writers.cpp: record_copy: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/sprites/player_block_writers.cpp: vertical_follow: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/sprites/race_effects.cpp: effect_hide: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/sprites/single_vehicle_drawer.cpp: single_vehicle: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/sprites/start_signal.cpp: signal_setup: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/sprites/status_cells.cpp: counter_digits: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/sprites/status_cells.cpp: counter_digits_entry: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/sprites/status_cells.cpp: counter_step: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/sprites/status_setup.cpp: fixed_block_load: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/sprites/vehicle_loss.cpp: y_clip: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/sprites/vehicle_oam_writers.cpp: block_writer: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/sprites/vehicle_sprite_pass.cpp: vehicle_sprite_pass: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/vehicles/course_map_lookups.cpp: contact_tile_update: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/vehicles/course_map_lookups.cpp: slot_tiles: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/vehicles/course_map_lookups.cpp: tile_at_probe: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/vehicles/drawing_params.cpp: drawing_params: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/vehicles/height_steps.cpp: height_integration: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/vehicles/motion_steps.cpp: extra_move: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/vehicles/motion_steps.cpp: position_add: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/vehicles/motion_steps.cpp: travel_direction_step: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/vehicles/motion_steps.cpp: turn_rate_step: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/vehicles/motion_steps.cpp: velocity_store: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-    "game/vehicles/wall_contacts.cpp: kick_tail: a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")",
-};
-
 // Still to mend: charges that no listing (nor a "charged N: <why>" note) accounts for.
 const char *const kUnpairedLeft[] = {
     "game/boot/tilemap_decompress.cpp: tilemap_decompress: ZV charge 12 with no listing",
@@ -2021,7 +1896,6 @@ const char *const kUnpairedLeft[] = {
     "game/sprites/status_cells.cpp: bank_00_AB70_M1X1: ZV charge 33 with no listing",
     "game/sprites/status_cells.cpp: bank_00_AB79_M1X0: ZV charge 13 with no listing",
     "game/sprites/status_cells.cpp: bank_00_AB79_M1X1: ZV charge 13 with no listing",
-    "game/sprites/status_cells.cpp: counter_digits: ZV charge 12 + (ctx->flag_m ? 0 : 1) with no listing",
     "game/sprites/status_digits.cpp: bank_00_A892_M1X1: ZV charge kHighDigitCycles + kLowDigitCycles + kRtsCycles with no listing",
     "game/sprites/status_digits.cpp: bank_00_A8A3_M1X1: ZV charge kLowDigitCycles + kRtsCycles with no listing",
     "game/sprites/vehicle_loss.cpp: bank_00_ED61_M1X1: ZV charge 4 with no listing",
@@ -2062,7 +1936,7 @@ TEST(RoutineListings, EveryListingIsRead) {
 // are held to them (a missing REP or SEP shows).
 TEST(RoutineListings, EveryHelperStatesItsEntryWidths) {
   const GameScan &g = game_scan();
-  EXPECT_ONLY_LEFT(g.unstated, kUnstatedLeft, "helpers that state no entry widths");
+  EXPECT_TRUE(g.unstated.empty()) << lines_of(g.unstated);
 }
 
 // Every charge in the game's code is a listing's (or a note's that gives the reason).
