@@ -242,8 +242,8 @@ have_offset:
   // est. REP #$30 (3) AND #$00FF (3) CLC (2) ADC $0EED (5) TAX (2) SEP #$20 (3)
   // LDA $7F4800,X (5) STA $10 (3) LDA $7F4801,X (5) STA $11 (3) LDA $7F4802,X (5) STA $12 (3)
   // SEP #$10 (3) LDX $CE (3) LDA #$80 (2) STA $3C (3) LDA $CFE2,X (4) STA $3D (3)
-  // LDA $CE07,X (4) XBA (3) JSR $D0B3 (6) = 77
-  ZV_BLOCK_WATCH(77);
+  // LDA $CE07,X (4) XBA (3) JSR $D0B3 (6) = 73
+  ZV_BLOCK_WATCH(73);
   op_rep(ctx, 0x30);
   op_and(ctx, 0x00FF);
   op_clc(ctx);

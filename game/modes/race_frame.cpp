@@ -132,6 +132,8 @@ L8DC8:
   // [$8DC8] JSR $F8C6 (6)
   ZV_BLOCK(0x008DC8, 6);
   ZV_JSR(0x008DC8, 0x00F8C6, bank_00_F8C6);
+  // The two blocks after the call are estimates: $F8C6 may hand back a 16-bit accumulator, and
+  // LDA $C8 and DEC $C8 cost by it.
   // est. [$8DCB] LDA $C8 (3) BEQ (2) = 5
   ZV_CHARGE(5);
   op_lda(ctx, dpm(ctx, kImpactCountdownDp));
@@ -143,12 +145,12 @@ L8DC8:
     dpmw(ctx, kImpactCountdownDp, v);
   }
 L8DD1:
-  // est. [$8DD1] SEP #$20 (3) LDA $5A (3) BEQ (2) = 8
-  ZV_BLOCK_WATCH(8);
+  // [$8DD1] SEP #$20 (3) LDA $5A (3) BEQ (2) = 8
+  ZV_BLOCK(0x008DD1, 8);
   op_sep(ctx, 0x20);
   op_lda(ctx, dp8(ctx, kMenuCursorDp));
   OP_BRANCH(ctx->flag_z, L8DDD);
-  // est. [$8DD7] LDA #$04 (2) STA $55 (3) STZ $56 (3) = 8
+  // [$8DD7] LDA #$04 (2) STA $55 (3) STZ $56 (3) = 8
   ZV_CHARGE(8);
   op_lda(ctx, 0x04);
   dp8w(ctx, kGameSubmodeDp, 0x04);

@@ -73,7 +73,7 @@ L8E0D:
   abs8w(ctx, kSlotCourseTargetRequest, 0);
   ZV_RTS(0x008E22);
 L8E23:
-  // est. [$8E23] JSR $8E36 (6), X = 0
+  // est. [$8E23] JSR $8E36 (6) = 6, with X 0
   ZV_BLOCK_WATCH(6);
   ZV_JSR_WATCH(0x008E23, 0x008E36, bank_00_8E36);
   // est. [$8E26] LDA $0D51 (4) AND #$81 (2) CMP #$80 (2) BNE (2) = 10

@@ -242,7 +242,7 @@ static ZevazeResult frame_perspective(CpuContext *ctx, const char *name) {
     ZV_JSR_WATCH(0x030000 | (uint16_t)(path + 20), 0x0395BA, bank_03_95BA);
   }
   // est. STA $0AA4,Y (6) CLC (2) ADC #$00E0 (3) STA $0AA7,Y (6) SEP #$20 (3) LDA #b (2)
-  // STA x3 (9) LDA #b' (2) STA (3) PLP (4) RTL (6) = 46
+  // STA dp x3 (9) LDA #b' (2) STA dp (3) PLP (4) RTL (6) = 46
   ZV_CHARGE(46);
   sta_absy(ctx, kGvTableBc + 4);
   op_clc(ctx);

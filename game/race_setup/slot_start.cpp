@@ -133,13 +133,13 @@ ZevazeResult slot_start(CpuContext *ctx, const char *name) {
   // The start grid, slots 0-4 (Y = 2 x slot, X = 4v + slot).
   for (;;) {
     // PHX (3) CLC (2) LDA $FFC0,X (4) ADC $11FE (4) STA $0B70,Y (5) LDA #$00 (2)
-    // STA x8 (40) LDA #$FF (2) STA $0C10,Y (5) STA $1140,Y (5) ADC $11FF (4) STA $0B71,Y (5)
+    // STA abs,Y x8 (40) LDA #$FF (2) STA $0C10,Y (5) STA $1140,Y (5) ADC $11FF (4) STA $0B71,Y (5)
     // LDA $FFDE,X (4) STA $1131,Y (5) TAX (2) ASL A (2) ORA #$08 (2) STA $0C41,Y (5)
     // LDA $FFD2,Y (4) STA $0C40,Y (5) LDA $13FE (4) SBC #$30 (2) ADC $FFD0,X (4)
     // STA $0B90,Y (5) LDA $13FF (4) STA $0B91,Y (5) LDA $00FA79,X (5) STA $0D71,Y (5)
-    // LDA $AD (3) STA $0D00,Y (5) LDA #$30 (2) STA x3 (15) LDA #$83 (2) STA $0CB0,Y (5)
-    // LDA #$FC (2) STA $0CB1,Y (5) LDA $58 (3) BNE (2) = 233 (estimate)
-    ZV_BLOCK_WATCH(233);
+    // LDA $AD (3) STA $0D00,Y (5) LDA #$30 (2) STA abs,Y x3 (15) LDA #$83 (2) STA $0CB0,Y (5)
+    // LDA #$FC (2) STA $0CB1,Y (5) LDA $58 (3) BNE (2) = 188 (estimate)
+    ZV_BLOCK_WATCH(188);
     zv_dp_cycle(ctx);
     zv_dp_cycle(ctx);
     op_phx(ctx);

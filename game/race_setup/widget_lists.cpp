@@ -33,7 +33,8 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00D71D, 0));
   // est. SEP #$30 (3) PEA $0002 (5) PLB (4) STZ $20 (3) LDA #$00 (2) LDX $58 (3) BNE (2)
-  // [LDA $52 (3) ASL A (2)] ORA #$08 (2) STA $21 (3) = 27 (+5)
+  // ORA #$08 (2) STA $21 (3) = 27 (the LDA $52 and ASL A between the BNE and the ORA are charged
+  // on their own, where the branch falls through to them)
   ZV_CHARGE(27);
   for (int i = 0; i < 3; i++) zv_dp_cycle(ctx);
   op_sep(ctx, 0x30);
@@ -43,6 +44,7 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
   op_lda(ctx, 0x00);
   op_ldx(ctx, dp8(ctx, kRaceTypeDp));
   if (ctx->flag_z) {
+    // est. LDA $52 (3) ASL A (2) = 5
     zv_charge(ctx, 5);
     zv_dp_cycle(ctx);
     op_lda(ctx, dp8(ctx, kVehicleChoiceDp));

@@ -282,8 +282,9 @@ frame:
     ZV_BLOCK_WATCH(8);
     lda_dp_long_y(ctx, kFramePtrDp);
     if (ctx->flag_z) {
-      // est. LDA #$F0 (2) STA $03C1,X (5) DEY (2) DEY (2) DEY (2) DEY (2) BRA (3) = 18 (+1)
-      ZV_CHARGE(20);
+      zv_cycle(ctx);  // the taken branch
+      // est. LDA #$F0 (2) STA $03C1,X (5) DEY (2) DEY (2) DEY (2) DEY (2) BRA (3) = 18
+      ZV_CHARGE(18);
       op_lda(ctx, kHiddenY);
       so_sta_x(ctx, kAnimationEntries + 1);
       for (int i = 0; i < 4; i++) op_dey(ctx);

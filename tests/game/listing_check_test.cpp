@@ -392,6 +392,11 @@ struct Block {
   size_t run_from = 0;       // the first instruction no written count covers yet
   bool has_total = false;    // " = N" written
   int total = 0;
+  int parts = 0;             // " = N + P": what parts listed elsewhere add to the total
+  // "(charged at $ADDR by the callers)": a shared tail whose callers charge it, each in a block
+  // at that address
+  bool callers_charge = false;
+  uint32_t callers_at = 0;
   int total_line = 0;
   // The charge the code gives the block (the first ZV_CHARGE, ZV_BLOCK, ZV_BLOCK_WATCH,
   // zv_charge or loop_head after the listing): its value when it is a sum of numbers.
@@ -686,7 +691,21 @@ bool parse_listing(const std::string &text, Block *b, Widths *w, std::string *er
     long v = strtol(text.c_str() + eq + 2, &end, 10);
     b->has_total = end != text.c_str() + eq + 2;
     b->total = (int)v;
+    // "= 18 + 47 (...)": the counts sum to the first term, and the listing with its named
+    // parts (listed elsewhere) totals the sum.
+    while (b->has_total && end[0] == ' ' && end[1] == '+' && end[2] == ' ') {
+      char *next = nullptr;
+      long part = strtol(end + 3, &next, 10);
+      if (next == end + 3) break;
+      b->parts += (int)part;
+      end = next;
+    }
     b->states_charge = stated_charge(tail, &b->stated_charge, &b->stated_expr);
+    size_t by = tail.find("(charged at $");
+    if (by != std::string::npos && tail.find(" by the callers)", by) != std::string::npos) {
+      b->callers_charge = true;
+      b->callers_at = (uint32_t)strtoul(tail.c_str() + by + 13, nullptr, 16);
+    }
   }
   uint32_t off = 0;
   bool ok = parse_instrs(t, &i, b, &off, w, err);
@@ -1429,7 +1448,7 @@ void check_cycles(const Routine &r, Report *rep) {
         several |= g < k;
         if (!p.has_total && !p.has_instrs) readable = false;
         if (p.states_charge) states = true, stated = p.stated_charge, stated_expr = p.stated_expr;
-        listed += p.has_total ? p.total : sum_of_counts(p);
+        listed += p.has_total ? p.total + p.parts : sum_of_counts(p);
         open += open_extra(p);
       }
       std::string what = r.name + block_at(b) + ": the block is charged " + b.charge_text;
@@ -1458,7 +1477,7 @@ void check_cycles(const Routine &r, Report *rep) {
     }
     // Every listing is charged: by the charge after it, or with the listings after it by theirs.
     bool grouped = k + 1 < r.blocks.size() && !b.code_after;
-    if (b.has_instrs && !b.has_charge && !grouped)
+    if (b.has_instrs && !b.has_charge && !grouped && !b.callers_charge)
       rep->add_cycles(r.file, b.line, r.name + block_at(b) + ": the listing has no charge");
     if (!b.has_instrs) continue;
     std::string at = block_at(b);
@@ -1529,6 +1548,24 @@ Report check_text(const std::string &path, const std::string &text, std::vector<
     check_routine(r, tables, &rep);
     check_cycles(r, &rep);
   }
+  // A tail its callers charge: every caller's block at the address is charged its total, and
+  // there is one.
+  for (const Routine &r : rs)
+    for (const Block &b : r.blocks) {
+      if (!b.callers_charge) continue;
+      int callers = 0;
+      for (const Routine &c : rs)
+        for (const Block &cb : c.blocks) {
+          if (&c == &r || !cb.has_header || (cb.header & 0xFFFF) != (b.callers_at & 0xFFFF) || !cb.has_charge) continue;
+          callers++;
+          if (!cb.charge_literal || cb.charge != b.total)
+            rep.add_cycles(c.file, cb.charge_line,
+                           c.name + block_at(cb) + ": the block is charged " + cb.charge_text + " for the tail " +
+                               r.name + ", whose listing totals " + std::to_string(b.total));
+        }
+      if (!callers)
+        rep.add_cycles(r.file, b.line, r.name + block_at(b) + ": the listing has no charge (no caller charges it)");
+    }
   if (routines) *routines = rs;
   return rep;
 }
@@ -1642,45 +1679,15 @@ const char *const kMismatchesLeft[] = {
     "game/boot/tilemap_decompress.cpp: tilemap_decompress [$03:9858]: the block is charged 6 but its listing totals 7",
     "game/boot/tilemap_decompress.cpp: tilemap_decompress [$03:9858]: the listing's total is 7 but its counts sum to 13",
     "game/boot/vblank_services.cpp: vram_byte_patches [$00:8476]: the block is charged 145 but its listing totals 9",
-    "game/frontend/machine_select.cpp: machine_sprite_tail [$03:8AF0]: the listing has no charge",
     "game/frontend/menu_highlight_queue.cpp: bank_03_8919_M1X1: LDA $03xxxx,X written (6), 65816 cycles 5",
     "game/frontend/menu_highlight_queue.cpp: bank_03_8975_M1X1: LDA $03xxxx,X written (6), 65816 cycles 5",
     "game/frontend/menu_highlight_queue.cpp: row_highlight_tail [$03:8878]: LDA $03xxxx,X written (6), 65816 cycles 5",
     "game/frontend/menu_highlight_queue.cpp: row_highlight_tail [$03:8878]: LDA $03xxxx,X written (6), 65816 cycles 5",
-    "game/frontend/post_race_records_page.cpp: bank_00_CF85_M1X1: the listing's total is 77 but its counts sum to 73",
-    "game/modes/surface_pass.cpp: bank_00_8DDE_M1X1 [$00:8E23]: the block is charged 6 but its listing totals 0",
     "game/player/course_targets.cpp: bank_00_E309_M1X1: the listing's total is 46 but its counts sum to 5",
-    "game/player/player_driver.cpp: bank_00_B817_M1X1 [$00:B82A]: the block is charged 24 + kIconWriteCycles + 6 but its listing sums to 24",
     "game/player/player_steering.cpp: bank_00_B881_M1X1: the listing's total is 64 but its counts sum to 10",
     "game/player/race_state_handlers.cpp: bank_00_B4DC_M1X1 [$00:B50A]: the listing's total is 20 but its counts sum to 24",
-    "game/race_setup/mode7_view_tables.cpp: frame_perspective: STA written (9), 65816 cycles 7 (with the 2 before it)",
-    "game/race_setup/mode7_view_tables.cpp: frame_perspective: STA: no such instruction form",
-    "game/race_setup/mode7_view_tables.cpp: frame_perspective: STA: no such instruction form",
-    "game/race_setup/mode7_view_tables.cpp: frame_perspective: STA: no such instruction form",
-    "game/race_setup/mode7_view_tables.cpp: frame_perspective: STA: no such instruction form",
-    "game/race_setup/slot_start.cpp: slot_start: STA written (15), 65816 cycles 13 (with the 2 before it)",
-    "game/race_setup/slot_start.cpp: slot_start: STA written (40), 65816 cycles 33 (with the 7 before it)",
-    "game/race_setup/slot_start.cpp: slot_start: STA: no such instruction form",
-    "game/race_setup/slot_start.cpp: slot_start: STA: no such instruction form",
-    "game/race_setup/slot_start.cpp: slot_start: STA: no such instruction form",
-    "game/race_setup/slot_start.cpp: slot_start: STA: no such instruction form",
-    "game/race_setup/slot_start.cpp: slot_start: STA: no such instruction form",
-    "game/race_setup/slot_start.cpp: slot_start: STA: no such instruction form",
-    "game/race_setup/slot_start.cpp: slot_start: STA: no such instruction form",
-    "game/race_setup/slot_start.cpp: slot_start: STA: no such instruction form",
-    "game/race_setup/slot_start.cpp: slot_start: STA: no such instruction form",
-    "game/race_setup/slot_start.cpp: slot_start: STA: no such instruction form",
-    "game/race_setup/slot_start.cpp: slot_start: STA: no such instruction form",
-    "game/race_setup/slot_start.cpp: slot_start: the listing's total is 233 but its counts sum to 188",
-    "game/race_setup/widget_lists.cpp: widget_lists: the block is charged 27 but its listing sums to 22",
     "game/sprites/lap_line_flash.cpp: bank_00_C782_M1X1: the block is charged 5 but its listing totals 4",
     "game/sprites/lap_line_flash.cpp: bank_00_C782_M1X1: the block is charged 7 but its listing totals 14",
-    "game/sprites/player_attached_sprites.cpp: bank_00_BF83_M1X1: the block is charged 20 but its listing totals 18",
-    "game/sprites/race_effects.cpp: bank_00_C507_M1X1: the block is charged 12 + kPhaseSetupCycles but its listing totals 12",
-    "game/sprites/race_effects.cpp: bank_00_C507_M1X1: the block is charged 13 + kPhaseSetupCycles but its listing totals 13",
-    "game/sprites/race_effects.cpp: bank_00_C507_M1X1: the block is charged 18 + kPhaseSetupCycles but its listing sums to 18",
-    "game/sprites/race_effects.cpp: bank_00_C507_M1X1: the block is charged 18 + kPhaseSetupCycles but its listing totals 18",
-    "game/sprites/race_messages.cpp: bank_00_ADE4_M1X1: the block is charged 5 but its listing totals 0",
     "game/vehicles/motion_steps.cpp: bank_00_95E7_M1X1: the block is charged 6 + 82 but its listings total 125",
 };
 
@@ -1707,7 +1714,6 @@ const char *const kUnreadLeft[] = {
     "game/modes/race_start.cpp: bank_00_89D5_M1X1: 'and' is not an instruction",
     "game/modes/start_line.cpp: bank_00_8CBD_M1X1: STA: no cycle count",
     "game/modes/start_line.cpp: bank_00_8D12_M1X1: STA: no cycle count",
-    "game/modes/surface_pass.cpp: bank_00_8DDE_M1X1: 'X' is not an instruction",
     "game/player/course_ranking.cpp: bank_00_E8E4_M1X1: '+' is not an instruction",
     "game/player/course_ranking.cpp: bank_00_E8E4_M1X1: '+' is not an instruction",
     "game/player/course_ranking.cpp: bank_00_E8E4_M1X1: 'swap' is not an instruction",
@@ -1719,8 +1725,6 @@ const char *const kUnreadLeft[] = {
     "game/player/course_steering.cpp: travel_step: RTS: no cycle count",
     "game/player/course_steering.cpp: travel_step: STA: no cycle count",
     "game/player/course_targets.cpp: bank_00_E309_M1X1: AND: no cycle count",
-    "game/player/player_driver.cpp: bank_00_B817_M1X1: '+' is not an instruction",
-    "game/player/player_driver.cpp: bank_00_B85E_M1X1: '+' is not an instruction",
     "game/player/player_driver.cpp: bank_00_B94E_M1X1: '...' is not an instruction",
     "game/player/player_driver.cpp: bank_00_B94E_M1X1: '...' is not an instruction",
     "game/player/player_steering.cpp: bank_00_B881_M1X1: '+' is not an instruction",
@@ -1756,10 +1760,6 @@ const char *const kUnreadLeft[] = {
     "game/race_setup/widget_lists.cpp: widget_lists: '[INX' is not an instruction",
     "game/race_setup/widget_lists.cpp: widget_lists: '[LDX' is not an instruction",
     "game/sprites/pause_screen.cpp: bank_00_C9C0_M1X1: '+' is not an instruction",
-    "game/sprites/race_effects.cpp: bank_00_C507_M1X1: '+' is not an instruction",
-    "game/sprites/race_effects.cpp: bank_00_C507_M1X1: '+' is not an instruction",
-    "game/sprites/race_effects.cpp: bank_00_C507_M1X1: LDX: no cycle count",
-    "game/sprites/race_messages.cpp: bank_00_ADE4_M1X1: '=' is not an instruction",
     "game/sprites/vehicle_loss.cpp: bank_00_ED36_M1X1: 'est.' is not an instruction",
     "game/vehicles/control_steps.cpp: bank_00_91BC_M1X1: 'est.' is not an instruction",
     "game/vehicles/control_steps.cpp: bank_00_9264_M1X1: 'est.' is not an instruction",
@@ -1883,7 +1883,6 @@ const char *const kUnpairedLeft[] = {
     "game/race_setup/widget_lists.cpp: bank_00_D851_M0X0: ZV charge 53 with no listing",
     "game/race_setup/widget_lists.cpp: loop_head: ZV charge n with no listing",
     "game/race_setup/widget_lists.cpp: tile_writer: ZV charge 5 with no listing",
-    "game/race_setup/widget_lists.cpp: widget_lists: ZV charge 5 with no listing",
     "game/sprites/colour_blink_markers.cpp: course_values: ZV charge 66 with no listing",
     "game/sprites/colour_blink_markers.cpp: map_marker: ZV charge 94 with no listing",
     "game/sprites/graphics_requests.cpp: bank_00_F188_M1X1: ZV charge 19 with no listing",
