@@ -47,11 +47,10 @@ static ZevazeResult oam_upload(CpuContext *ctx, const char *name) {
   goto obsel;
 
 block_order:
-  // LDA #$0200 (3) STA $4302 (5) LDA #$0100 (3) STA $4305 (5) STY $420B (4)          = 20
-  // LDA #$03C0 (3) STA $4302 (5) LDX #$10 (2) STX $4305 (4) STY $420B (4)            = 18
-  // est. LDX #$20 (2); six times LDA $0ACn (5) STA $4302 (5) STX $4305 (4) STY $420B (4) = 110
-  // LDA #$03D0 (3) STA $4302 (5) LDX #$50 (2) STX $4305 (4) STY $420B (4)            = 18
-  //                                                                              total 166
+  // est. LDA #$0200 (3) STA $4302 (5) LDA #$0100 (3) STA $4305 (5) STY $420B (4)
+  // LDA #$03C0 (3) STA $4302 (5) LDX #$10 (2) STX $4305 (4) STY $420B (4)
+  // LDX #$20 (2) 6 x (LDA $0ACn (5) STA $4302 (5) STX $4305 (4) STY $420B (4))
+  // LDA #$03D0 (3) STA $4302 (5) LDX #$50 (2) STX $4305 (4) STY $420B (4) = 166
   ZV_BLOCK_WATCH(166);
   op_lda(ctx, 0x0200);
   abs16w(ctx, 0x4302, ctx->a);

@@ -35,7 +35,7 @@ inline void put8(CpuContext *ctx, uint16_t reg, uint8_t v) {
 // screen, BG1 and sprites on the main screen, nothing on the sub screen.
 ZevazeResult bank_03_8B17_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x038B17);
-  // est. SEP #$20 (3) LDA # / STA abs x 6 (36) STZ $2106 (4) LDA #$02 (2) STA $4F (3) STA $2130 (4)
+  // est. SEP #$20 (3) 6 x (LDA #$nn (2) STA abs (4)) STZ $2106 (4) LDA #$02 (2) STA $4F (3) STA $2130 (4)
   // LDA #$11 (2) STA $212C (4) STZ $212D (4) RTS (6) = 68 (estimate)
   ZV_CHARGE(68);
   op_sep(ctx, 0x20);

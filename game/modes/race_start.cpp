@@ -13,8 +13,9 @@
 // ground-view origin, and the twelve per-slot word tables for all eight slots. P restored.
 ZevazeResult bank_00_8931_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x008931);
-  // est. [$8931] PHP (3) SEP #$30 (3); 15 x STZ dp (45); 8 x STZ abs (32); 4 x LDA # (8);
-  //         3 x STA abs (12); STA $8E (3); [$897D] LDA $0BD1 (4) BEQ (2) = 112
+  // est. [$8931] PHP (3) SEP #$30 (3) 15 x STZ dp (45) 8 x STZ abs (32) 4 x LDA #$nn (8)
+  //         3 x STA abs (12) STA $8E (3) = 106
+  // est. [$897D] LDA $0BD1 (4) BEQ (2) = 6
   ZV_CHARGE(112);
   op_php(ctx);
   op_sep(ctx, 0x30);
@@ -67,10 +68,10 @@ store_angle:
   op_rep(ctx, 0x20);
   op_ldx(ctx, 0x0E);
   do {
-    // est. [$8991] 7 x STZ abs,X (6) LDA #$80FF (3) STA $0D40,X (6) STA $0F80,X (6) LDA #$FFFF (3)
+    // est. [$8991] 7 x STZ abs,X (42) LDA #$80FF (3) STA $0D40,X (6) STA $0F80,X (6) LDA #$FFFF (3)
     //         STA $0E90,X (6) STZ $0C70,X (6) LDA #$00F0 (3) STA $0C80,X (6) DEX (2) DEX (2)
-    //         BPL (2) = 93
-    ZV_BLOCK_WATCH(93);
+    //         BPL (2) = 87
+    ZV_BLOCK_WATCH(87);
     static const uint16_t kCleared[] = {0x0C20, 0x0CC0, 0x0D20, 0x0D30, 0x0BC0, 0x0D60, 0x0D50};
     for (uint16_t base : kCleared) abs16w(ctx, (uint16_t)(base + ctx->x), 0x0000);
     op_lda(ctx, 0x80FF);
@@ -103,7 +104,8 @@ ZevazeResult bank_00_89D5_M1X1(CpuContext *ctx) {
     op_inx(ctx);
     op_cpx(ctx, 0xF8);
   } while (!ctx->flag_z && (zv_cycle(ctx), true));
-  ZV_CHARGE(6);  // est. [$89DE] JSR (6), and the same for each call after it
+  // Each call after it the same: JSR (6).
+  ZV_CHARGE(6);  // est. [$89DE] JSR (6)
   ZV_JSR_WATCH(0x0089DE, 0x009F08, bank_00_9F08);
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x0089E1, 0x00D2CF, bank_00_D2CF);

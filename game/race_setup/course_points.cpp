@@ -138,9 +138,9 @@ static ZevazeResult course_point_build(CpuContext *ctx, const char *name) {
   op_rep(ctx, 0x10);
   op_ldy(ctx, 0x0000);
   for (;;) {
-    // est. LDA ($30),Y (6) STA $24 (4) INY (2), then 4 x [LDA ($30),Y (6) STA dp (4) INY (2)
-    // INY (2)] (56), SEP #$20 (3) LDA $24 (3) BEQ (2) = 76
-    loop_head(ctx, 76);
+    // est. LDA ($30),Y (7) STA $24 (4) INY (2) 4 x (LDA ($30),Y (7) STA dp (4) INY (2) INY (2))
+    // SEP #$20 (3) LDA $24 (3) BEQ (2) = 81
+    loop_head(ctx, 81);
     for (int i = 0; i < 11; i++) zv_dp_cycle(ctx);
     op_lda(ctx, rd16(ctx, ea_dp_ind_y(ctx, kListDp)));
     dp16w(ctx, kRecordKindDp, ctx->a);

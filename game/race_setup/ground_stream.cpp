@@ -58,7 +58,8 @@ static ZevazeResult full_build(CpuContext *ctx, const char *name) {
     // est. [$9226] JSR $939E (6) = 6
     ZV_CHARGE(6);
     ZV_JSR_WATCH(0x039226, 0x03939E, bank_03_939E);
-    // est. [$9229] LDY #$01 (2) STY $93 (3) PHK (3) JSR $923F (6), its JML $00829B (4) = 18
+    // est. [$9229] LDY #$01 (2) STY $93 (3) PHK (3) JSR $923F (6) JML $00829B (4) = 18 (the JML
+    // being the callee's)
     ZV_CHARGE(18);
     op_ldy(ctx, 0x01);
     zv_dp_cycle(ctx);
@@ -203,7 +204,7 @@ static ZevazeResult movement_limit(CpuContext *ctx, const char *name) {
   op_php(ctx);
   op_rep(ctx, 0x20);
   for (const Axis &ax : kGvAxes) {
-    // est. LDA change (4) CMP #$0011 (3) BCC (2) = 9
+    // est. LDA dp (4) CMP #$0011 (3) BCC (2) = 9 (the change)
     ZV_BLOCK_WATCH(9);
     lda_dp(ctx, ax.change);
     op_cmp(ctx, 0x0011);
@@ -211,19 +212,19 @@ static ZevazeResult movement_limit(CpuContext *ctx, const char *name) {
       zv_cycle(ctx);
       continue;
     }
-    // CMP #back_start (3) BCS (2) = 5
+    // CMP #$nnnn (3) BCS (2) = 5 (the back start)
     ZV_CHARGE(5);
     op_cmp(ctx, ax.back_start);
     if (ctx->flag_c) {
       zv_cycle(ctx);
       continue;
     }
-    // CMP #half (3) BCS (2) = 5
+    // CMP #$nnnn (3) BCS (2) = 5 (the half)
     ZV_CHARGE(5);
     op_cmp(ctx, ax.half);
     if (!ctx->flag_c) {
-      // LDA window (4) SEC (2) SBC change (4) CLC (2) ADC #$0010 (3) AND #mask (3)
-      // STA window (4) LDA #$0010 (3) STA change (4) BRA (3) = 32
+      // LDA dp (4) SEC (2) SBC dp (4) CLC (2) ADC #$0010 (3) AND #$nnnn (3)
+      // STA dp (4) LDA #$0010 (3) STA dp (4) BRA (3) = 32 (the window, less the change)
       ZV_CHARGE(32);
       lda_dp(ctx, ax.window);
       op_sec(ctx);
@@ -235,8 +236,9 @@ static ZevazeResult movement_limit(CpuContext *ctx, const char *name) {
       op_lda(ctx, 0x0010);
       sta_dp(ctx, ax.change);
     } else {
-      // LDA window (4) SEC (2) SBC change (4) SEC (2) SBC #$0010 (3) AND #mask (3)
-      // STA window (4) LDA #back_start (3) STA change (4) = 29, plus the taken BCS (1)
+      // LDA dp (4) SEC (2) SBC dp (4) SEC (2) SBC #$0010 (3) AND #$nnnn (3)
+      // STA dp (4) LDA #$nnnn (3) STA dp (4) = 29 (the window, less the change), after the taken
+      // BCS
       zv_cycle(ctx);
       ZV_BLOCK_WATCH(29);
       lda_dp(ctx, ax.window);

@@ -65,12 +65,12 @@ ZevazeResult level_rows(CpuContext *ctx, ZvFrame &zv_frame, uint32_t site, uint1
   zv_charge(ctx, 2);
   op_ldy(ctx, 0x00);
   for (;;) {
-    // est. LDA table,X (5) JSR $D5E2 (6) = 11
+    // est. LDA abs,X (5) JSR $D5E2 (6) = 11
     ZV_BLOCK_WATCH(11);
     zv_index_cycle(ctx, table, ctx->x);
     op_lda(ctx, rd16(ctx, ea_absx(ctx, table)));
     ZV_JSR_WATCH(site, 0x00D5E2, bank_00_D5E2);
-    // STA dest,Y (6) INX (2) INY (2) INY (2) CPY #n (2) BNE (2) = 16
+    // STA abs,Y (6) INX (2) INY (2) INY (2) CPY #$nn (2) BNE (2) = 16
     ZV_CHARGE(16);
     wr16(ctx, ea_absy(ctx, dest), ctx->a);
     op_inx(ctx);

@@ -528,8 +528,8 @@ bool opens_listing(const std::string &text) {
   if (text.rfind("[$", 0) == 0) return true;
   if (text.rfind("est. ", 0) == 0) return opens_listing(text.substr(5));
   std::vector<std::string> t = split_ws(text);
-  if (t.size() >= 3 && strspn(t[0].c_str(), "0123456789") == t[0].size() && t[1] == "x" && t[2][0] == '(' &&
-      find_mnemonic(t[2].substr(1)))
+  if (t.size() >= 3 && strspn(t[0].c_str(), "0123456789") == t[0].size() && t[1] == "x" &&
+      ((t[2][0] == '(' && find_mnemonic(t[2].substr(1))) || find_mnemonic(t[2])))
     return true;
   if (t.empty() || t[0].size() != 3 || !find_mnemonic(t[0])) return false;
   for (size_t i = 1; i < t.size() && i < 4; i++)
@@ -595,15 +595,28 @@ bool parse_instrs(const std::vector<std::string> &t, size_t *i, Block *b, uint32
       (*i)++;
       continue;
     }
+    // "K x MN operand (c)": the instruction K times, c for all of them.
+    int times = 1;
+    if (is_count_token(t[*i]) && *i + 2 < t.size() && t[*i + 1] == "x" && find_mnemonic(t[*i + 2])) {
+      times = atoi(t[*i].c_str());
+      *i += 2;
+    }
     Instr in;
     in.mn = t[(*i)++];
     if (!find_mnemonic(in.mn)) {
       *err = "'" + in.mn + "' is not an instruction";
       return false;
     }
-    int repeat = 1;
+    int repeat = times;
+    std::vector<std::string> operands;  // "STZ $47 $48 $49 (9)": one instruction for each
     if (*i < t.size() && !is_cycles_token(t[*i]) && !is_repeat_token(t[*i]) && t[*i] != "x" && !find_mnemonic(t[*i]))
       in.operand = t[(*i)++];
+    while (!in.operand.empty() && in.operand[0] == '$' && *i < t.size() && t[*i][0] == '$')
+      operands.push_back(t[(*i)++]);
+    if (!operands.empty()) {
+      operands.insert(operands.begin(), in.operand);
+      repeat = (int)operands.size();
+    }
     if (*i < t.size() && is_repeat_token(t[*i])) repeat = atoi(t[(*i)++].c_str() + 1);
     else if (*i + 1 < t.size() && t[*i] == "x" && is_count_token(t[*i + 1])) {
       repeat = atoi(t[*i + 1].c_str());
@@ -630,6 +643,7 @@ bool parse_instrs(const std::vector<std::string> &t, size_t *i, Block *b, uint32
     }
     const size_t first = b->instrs.size();
     for (int r = 0; r < repeat; r++) {
+      if (!operands.empty()) in.operand = operands[r];
       in.offset = *off;
       in.w = *w;
       in.length = instruction_length(in.mn, in.operand, w, err);
@@ -1699,21 +1713,6 @@ TEST(RoutineListings, EveryListingCostsWhatItsInstructionsCost) {
 
 // Still to mend: listing texts the check cannot read.
 const char *const kUnreadLeft[] = {
-    "game/boot/oam_dma.cpp: oam_buffer_reset: 'est.' is not an instruction",
-    "game/boot/screen_layout.cpp: bank_00_8566_M1X1: 'three' is not an instruction",
-    "game/boot/vblank_services.cpp: oam_upload: 'six' is not an instruction",
-    "game/frontend/menu_screen_mode.cpp: bank_03_8B17_M1X1: LDA: no cycle count",
-    "game/frontend/post_race_dispatch.cpp: bank_00_CA71_M1X1: '(the' is not an instruction",
-    "game/modes/leave_race.cpp: bank_00_8FA8_M1X1: STZ: no cycle count",
-    "game/modes/race_prep.cpp: bank_00_8ACD_M1X1: '6' is not an instruction",
-    "game/modes/race_prep.cpp: bank_00_8B6C_M1X1: '6' is not an instruction",
-    "game/modes/race_prep.cpp: bank_00_8B6C_M1X1: '6' is not an instruction",
-    "game/modes/race_prep.cpp: bank_00_8B9C_M1X1: '5' is not an instruction",
-    "game/modes/race_start.cpp: bank_00_8931_M1X1: '15' is not an instruction",
-    "game/modes/race_start.cpp: bank_00_8931_M1X1: '7' is not an instruction",
-    "game/modes/race_start.cpp: bank_00_89D5_M1X1: 'and' is not an instruction",
-    "game/modes/start_line.cpp: bank_00_8CBD_M1X1: STA: no cycle count",
-    "game/modes/start_line.cpp: bank_00_8D12_M1X1: STA: no cycle count",
     "game/player/course_ranking.cpp: bank_00_E8E4_M1X1: '+' is not an instruction",
     "game/player/course_ranking.cpp: bank_00_E8E4_M1X1: '+' is not an instruction",
     "game/player/course_ranking.cpp: bank_00_E8E4_M1X1: 'swap' is not an instruction",
@@ -1739,22 +1738,10 @@ const char *const kUnreadLeft[] = {
     "game/player/view_projection.cpp: wrap_axis: ADC #period: immediate of unknown width",
     "game/player/view_projection.cpp: wrap_axis: CMP #half: immediate of unknown width",
     "game/player/view_projection.cpp: wrap_axis: SBC #period: immediate of unknown width",
-    "game/race_setup/course_points.cpp: course_point_build: '4' is not an instruction",
     "game/race_setup/course_setup.cpp: bank_00_9F08_M1X1: '/' is not an instruction",
     "game/race_setup/course_setup.cpp: bank_00_9F08_M1X1: '[LDA' is not an instruction",
     "game/race_setup/course_setup.cpp: bank_00_A040_M0X0: 'est.' is not an instruction",
     "game/race_setup/course_setup.cpp: group_copy: 'per' is not an instruction",
-    "game/race_setup/ground_stream.cpp: full_build: 'its' is not an instruction",
-    "game/race_setup/ground_stream.cpp: movement_limit: CMP #back_start: immediate of unknown width",
-    "game/race_setup/ground_stream.cpp: movement_limit: CMP #half: immediate of unknown width",
-    "game/race_setup/ground_stream.cpp: movement_limit: LDA change: operand not understood",
-    "game/race_setup/ground_stream.cpp: movement_limit: LDA window: operand not understood",
-    "game/race_setup/ground_stream.cpp: movement_limit: LDA window: operand not understood",
-    "game/race_setup/race_screen.cpp: bank_00_A0B0_M1X1: 'source' is not an instruction",
-    "game/race_setup/race_screen.cpp: machine_row: LDA machine: operand not understood",
-    "game/race_setup/race_screen.cpp: machine_row: LDY #dest: immediate of unknown width",
-    "game/race_setup/slot_start.cpp: level_rows: LDA table,X: operand not understood",
-    "game/race_setup/slot_start.cpp: level_rows: STA dest,Y: operand not understood",
     "game/race_setup/widget_lists.cpp: tile_writer: '[INC' is not an instruction",
     "game/race_setup/widget_lists.cpp: widget_lists: '[ASL' is not an instruction",
     "game/race_setup/widget_lists.cpp: widget_lists: '[INX' is not an instruction",
