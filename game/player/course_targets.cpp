@@ -559,8 +559,8 @@ generic_speed:
   lda_y(ctx, kGenericSpeeds);
   sta_x(ctx, kTargetSpeed);
 turn_step:
-  // est. [$E552] SEP #$30 (3) PLA (4) AND #$30 (2) LSR A x3 (6) STA $00 (3) LDA $C3 (3) AND #$10
-  // (2) BNE (2) LDA $0B00,X (4) AND #$40 (2) BEQ (2) LDA $0B01,X (4) AND #$02 (2) BNE (2)
+  // est. [$E552] SEP #$30 (3) PLA (4) AND #$30 (2) LSR A x3 (6) STA $00 (3) LDA $C3 (3)
+  // AND #$10 (2) BNE (2) LDA $0B00,X (4) AND #$40 (2) BEQ (2) LDA $0B01,X (4) AND #$02 (2) BNE (2)
   // LDA #$08 (2) BRA (3) = 46 est.
   ZV_BLOCK_WATCH(46);
   op_sep(ctx, 0x30);

@@ -496,7 +496,8 @@ centre_up:
   sta_dp(ctx, kSteerDp);
   goto finish;
 left:
-  // [$B9BA] REP #$20 (3) LDA #$F200 (3) ... STA $00 (4) LDA $D5 (4) BPL (2) = 19 est.
+  // est. [$B9BA] REP #$20 (3) LDA #$F200 (3) STA $00 (4) LDA $D5 (4) BPL (2) = 16 + 3 (the choice of
+  // $F000 between the LDA and the STA)
   ZV_BLOCK_WATCH(19);
   op_rep(ctx, 0x20);
   op_lda(ctx, (dp8(ctx, kPadHeldDp) & 0x20) ? 0xF000 : 0xF200);
@@ -519,7 +520,8 @@ left:
   }
   goto store;
 right:
-  // [$B9E1] REP #$20 (3) LDA #$0E00 (3) ... STA $00 (4) LDA $D5 (4) BMI (2) = 19 est.
+  // est. [$B9E1] REP #$20 (3) LDA #$0E00 (3) STA $00 (4) LDA $D5 (4) BMI (2) = 16 + 3 (the choice
+  // between the LDA and the STA)
   ZV_BLOCK_WATCH(19);
   op_rep(ctx, 0x20);
   op_lda(ctx, (dp8(ctx, kPadHeldDp) & 0x10) ? 0x1000 : 0x0E00);

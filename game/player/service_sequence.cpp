@@ -43,7 +43,7 @@ void carry_axis(CpuContext *ctx, uint16_t pos, uint16_t target, uint16_t half) {
   if (ctx->flag_c) {
     op_cmp(ctx, half);
     if (!ctx->flag_c) {
-      // est. LDA pos (5) SEC (2) SBC #$0006 (3) CMP target (5) BCS (2), LDA target (5) BRA (3)
+      // est. LDA abs (5) SEC (2) SBC #$0006 (3) CMP abs (5) BCS (2) = 17 (pos, then target)
       WatchdogCheck();
       zv_charge(ctx, 17);
       lda(ctx, pos);
@@ -51,11 +51,12 @@ void carry_axis(CpuContext *ctx, uint16_t pos, uint16_t target, uint16_t half) {
       op_sbc(ctx, 0x0006);
       cmp(ctx, target);
       if (!ctx->flag_c) {
+        // est. LDA abs (5) BRA (3) = 8 (target)
         zv_charge(ctx, 8);
         lda(ctx, target);
       }
     } else {
-      // LDA pos (5) CLC (2) ADC #$0006 (3) BRA (3)
+      // est. LDA abs (5) CLC (2) ADC #$0006 (3) BRA (3) = 13 (pos)
       WatchdogCheck();
       zv_charge(ctx, 13);
       lda(ctx, pos);
@@ -65,19 +66,20 @@ void carry_axis(CpuContext *ctx, uint16_t pos, uint16_t target, uint16_t half) {
   } else {
     op_cmp(ctx, (uint16_t)(0x10000 - half));
     if (ctx->flag_c) {
-      // LDA pos (5) ADC #$0006 (3, the compare's carry set: +7) CMP target (5) BCC (2),
-      // LDA target (5) BRA (3)
+      // est. LDA abs (5) ADC #$0006 (3) CMP abs (5) BCC (2) = 15 (pos, the compare's carry set:
+      // +7, then target)
       WatchdogCheck();
       zv_charge(ctx, 15);
       lda(ctx, pos);
       op_adc(ctx, 0x0006);
       cmp(ctx, target);
       if (ctx->flag_c) {
+        // est. LDA abs (5) BRA (3) = 8 (target)
         zv_charge(ctx, 8);
         lda(ctx, target);
       }
     } else {
-      // LDA pos (5) SEC (2) SBC #$0006 (3)
+      // est. LDA abs (5) SEC (2) SBC #$0006 (3) = 10 (pos)
       WatchdogCheck();
       zv_charge(ctx, 10);
       lda(ctx, pos);
@@ -85,7 +87,7 @@ void carry_axis(CpuContext *ctx, uint16_t pos, uint16_t target, uint16_t half) {
       op_sbc(ctx, 0x0006);
     }
   }
-  // STA pos (5) BRA (3)
+  // est. STA abs (5) BRA (3) = 8 (pos)
   WatchdogCheck();
   zv_charge(ctx, 8);
   sta(ctx, pos);

@@ -131,16 +131,16 @@ void wrap_axis(CpuContext *ctx, uint16_t half) {
       op_inc_a(ctx);
       op_ldy(ctx, 0xFF);
     } else {
-      // est. ADC #period (3) BRA (3)
+      // est. ADC #$nnnn (3) BRA (3) = 6 (the period)
       WatchdogCheck();
       zv_charge(ctx, 6);
       op_adc(ctx, (uint16_t)(2 * half));
     }
   } else {
-    // CMP #half (3) BCC (2)
+    // The caller's charge holds CMP #half (3) BCC (2).
     op_cmp(ctx, half);
     if (!ctx->flag_c) return;
-    // SBC #period (3) EOR #$FFFF (3) INC A (2) LDY #$FF (2)
+    // est. SBC #$nnnn (3) EOR #$FFFF (3) INC A (2) LDY #$FF (2) = 10 (the period)
     WatchdogCheck();
     zv_charge(ctx, 10);
     op_sbc(ctx, (uint16_t)(2 * half));

@@ -107,9 +107,9 @@ ZevazeResult bank_00_9F08_M1X1(CpuContext *ctx) {
   }
 
   // The build. Patch set and block-map base.
-  // est. LDA $0ADE (4) AND #$10 (2) BEQ (2) LDA #$09 (2) / LDA $0CF5 (4) TAX (2)
+  // est. LDA $0ADE (4) AND #$10 (2) BEQ (2) LDA #$09 (2) [or LDA $0CF5 (4)] TAX (2)
   // LDA $0CE93E,X (5) STA $28 (3) STZ $B0 (3) LDA $0ADE (4) LSR A x4 (8) AND #$0E (2)
-  // ORA #$40 (2) STA $B1 (3) = 44
+  // ORA #$40 (2) STA $B1 (3) = 42, charged 44: the way that loads $0CF5, for both ways
   loop_head(ctx, 44);
   for (int i = 0; i < 3; i++) zv_dp_cycle(ctx);
   op_lda(ctx, abs8(ctx, kCourseId));
@@ -128,7 +128,8 @@ ZevazeResult bank_00_9F08_M1X1(CpuContext *ctx) {
 
   // Map kind (kind 1 uses kind 2's map) and the two copies.
   // est. REP #$30 (3) LDA $0CF5 (5) AND #$00FF (3) CMP #$0001 (3) BNE (2) [LDA #$0002 (3)]
-  // ASL A x3 (6) TAX (2) LDY #$4E00 (3) JSR $9FDA (6) = 36
+  // ASL A x3 (6) TAX (2) LDY #$4E00 (3) JSR $9FDA (6) = 33, charged 36: with the bracketed LDA,
+  // one charge for both ways
   loop_head(ctx, 36);
   op_rep(ctx, 0x30);
   op_lda(ctx, abs16(ctx, kCourseKind));
@@ -320,7 +321,7 @@ ZevazeResult bank_00_A006_M0X0(CpuContext *ctx) { return group_copy(ctx, 0x00A00
 ZevazeResult bank_00_A040_M0X0(CpuContext *ctx) {
   ZV_ENTER(0x00A040);
   // est. LDA $039F00,X (6) PHA (4) ASL A x4 (8) STA $22 (4) PLA (5) XBA (3) LSR A x4 (8)
-  // est. AND #$000F (3) STA $20 (4) LDA $039F02,X (6) STA $26 (4) TYX (2) LDA $20 (4) RTS (6) = 67
+  // AND #$000F (3) STA $20 (4) LDA $039F02,X (6) STA $26 (4) TYX (2) LDA $20 (4) RTS (6) = 67
   ZV_CHARGE(67);
   for (int i = 0; i < 4; i++) zv_dp_cycle(ctx);
   op_lda(ctx, rd16(ctx, ea_longx(ctx, kMapDescriptors)));

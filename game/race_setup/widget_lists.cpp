@@ -217,7 +217,7 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
 
   // Entries 6 and 7 of each upper row, from consecutive source entries.
   // est. LDX #$FD0A (3) LDA $52 (4) LSR A (2) BCS (2) LSR A (2) BCC (2) [LDX #$FD2A (3)]
-  // LDY #$0018 (3) = 21
+  // LDY #$0018 (3) = 18, charged 21: with the bracketed LDX, one charge for every way
   ZV_CHARGE(21);
   zv_dp_cycle(ctx);
   op_ldx(ctx, kUpperEnds);

@@ -348,7 +348,7 @@ lap_bonus:
     zv_cycle(ctx);
   }
   // est. LDA $0D40 (4) CMP #$04 (2) BEQ (2) LDA #$10 (2) BRA (3) [LDA #$08 (2)] TSB $B8 (5)
-  // LDX #$00 (2) = 22
+  // LDX #$00 (2) = 20, charged 22: the way through the bracketed LDA, for both ways
   ZV_CHARGE(22);
   lda_abs(ctx, kSlotLap);
   op_cmp(ctx, 0x04);

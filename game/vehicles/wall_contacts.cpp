@@ -18,7 +18,7 @@ namespace {
 enum { kKickTable = 0x9E63, kPlayerSequenceDp = 0xE0, kSoundPort2Dp = 0x48 };
 
 // The direction change of the kick tail, with the kick k in the accumulator (slot in X).
-// Entry widths M1X* (the index registers as each caller has them).
+// Entry widths M1X1.
 ZevazeResult kick_tail(CpuContext *ctx, ZvFrame &zv_frame) {
   OP_BRANCH(!ctx->flag_n, kick_not_negative);
   // [$9E2B] est. LDA $0D51,X (4) AND #$40 (2) BEQ (2) DEC $0C21,X (7) = 15

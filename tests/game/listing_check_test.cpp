@@ -685,6 +685,17 @@ bool parse_listing(const std::string &text, Block *b, Widths *w, std::string *er
   if (text.find("estimate") != std::string::npos || text.find("est.") != std::string::npos)
     b->estimate = b->marked = true;
   if (body.rfind("est. ", 0) == 0) body = body.substr(5);
+  // "[ASL A (2)]" in an estimate: instructions on the way a branch may skip, charged on their
+  // own there; the listing's counts and total leave them out.
+  if (b->marked)
+    for (size_t o = body.find('['); o != std::string::npos; o = body.find('[', o)) {
+      size_t c = body.find(']', o);
+      if (body.compare(o, 2, "[$") == 0 || c == std::string::npos) {
+        o++;
+        continue;
+      }
+      body.erase(o, c + 1 - o);
+    }
   std::string clean = body;
   for (size_t k = 0; k < clean.size(); k++)
     if (clean[k] == ';' || (clean[k] == ',' && (k + 1 == clean.size() || clean[k + 1] == ' '))) clean[k] = ' ';
@@ -699,6 +710,7 @@ bool parse_listing(const std::string &text, Block *b, Widths *w, std::string *er
     b->has_header = true;
     b->header = (uint32_t)strtoul(t[0].c_str() + 2, nullptr, 16);
     i = 1;
+    if (i < t.size() && t[i] == "est.") i++;  // "[$9E2B] est. LDA ..."
   }
   if (eq != std::string::npos) {
     char *end = nullptr;
@@ -1145,6 +1157,7 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
           std::vector<std::string> tk = split_ws(nc);
           if (tk.empty() || !(find_mnemonic(tk[0]) || opens_listing(nc) || tk[0] == "=")) break;
           j++;
+          if (nc.rfind("est. ", 0) == 0) nc = nc.substr(5);  // an estimate's lines may each say so
           all += " " + nc;
         }
         add_block(all, first);
@@ -1697,8 +1710,6 @@ const char *const kMismatchesLeft[] = {
     "game/frontend/menu_highlight_queue.cpp: bank_03_8975_M1X1: LDA $03xxxx,X written (6), 65816 cycles 5",
     "game/frontend/menu_highlight_queue.cpp: row_highlight_tail [$03:8878]: LDA $03xxxx,X written (6), 65816 cycles 5",
     "game/frontend/menu_highlight_queue.cpp: row_highlight_tail [$03:8878]: LDA $03xxxx,X written (6), 65816 cycles 5",
-    "game/player/course_targets.cpp: bank_00_E309_M1X1: the listing's total is 46 but its counts sum to 5",
-    "game/player/player_steering.cpp: bank_00_B881_M1X1: the listing's total is 64 but its counts sum to 10",
     "game/player/race_state_handlers.cpp: bank_00_B4DC_M1X1 [$00:B50A]: the listing's total is 20 but its counts sum to 24",
     "game/sprites/lap_line_flash.cpp: bank_00_C782_M1X1: the block is charged 5 but its listing totals 4",
     "game/sprites/lap_line_flash.cpp: bank_00_C782_M1X1: the block is charged 7 but its listing totals 14",
@@ -1713,69 +1724,14 @@ TEST(RoutineListings, EveryListingCostsWhatItsInstructionsCost) {
 
 // Still to mend: listing texts the check cannot read.
 const char *const kUnreadLeft[] = {
-    "game/player/course_ranking.cpp: bank_00_E8E4_M1X1: '+' is not an instruction",
-    "game/player/course_ranking.cpp: bank_00_E8E4_M1X1: '+' is not an instruction",
-    "game/player/course_ranking.cpp: bank_00_E8E4_M1X1: 'swap' is not an instruction",
-    "game/player/course_steering.cpp: bank_00_E67B_M1X1: 'four' is not an instruction",
-    "game/player/course_steering.cpp: bank_00_E67B_M1X1: 'two' is not an instruction",
-    "game/player/course_steering.cpp: forward_step: 'four' is not an instruction",
-    "game/player/course_steering.cpp: forward_step: 'two' is not an instruction",
-    "game/player/course_steering.cpp: forward_step: 'two' is not an instruction",
-    "game/player/course_steering.cpp: travel_step: RTS: no cycle count",
-    "game/player/course_steering.cpp: travel_step: STA: no cycle count",
-    "game/player/course_targets.cpp: bank_00_E309_M1X1: AND: no cycle count",
-    "game/player/player_driver.cpp: bank_00_B94E_M1X1: '...' is not an instruction",
-    "game/player/player_driver.cpp: bank_00_B94E_M1X1: '...' is not an instruction",
-    "game/player/player_steering.cpp: bank_00_B881_M1X1: '+' is not an instruction",
-    "game/player/player_steering.cpp: bank_00_B881_M1X1: '+' is not an instruction",
     "game/player/race_state_handlers.cpp: bank_00_B529_M1X1: 'the' is not an instruction",
     "game/player/race_state_handlers.cpp: bank_00_B529_M1X1: 'the' is not an instruction",
-    "game/player/service_sequence.cpp: carry_axis: LDA pos: operand not understood",
-    "game/player/service_sequence.cpp: carry_axis: LDA pos: operand not understood",
-    "game/player/service_sequence.cpp: carry_axis: LDA pos: operand not understood",
-    "game/player/service_sequence.cpp: carry_axis: LDA pos: operand not understood",
-    "game/player/service_sequence.cpp: carry_axis: STA pos: operand not understood",
-    "game/player/view_projection.cpp: wrap_axis: ADC #period: immediate of unknown width",
-    "game/player/view_projection.cpp: wrap_axis: CMP #half: immediate of unknown width",
-    "game/player/view_projection.cpp: wrap_axis: SBC #period: immediate of unknown width",
-    "game/race_setup/course_setup.cpp: bank_00_9F08_M1X1: '/' is not an instruction",
-    "game/race_setup/course_setup.cpp: bank_00_9F08_M1X1: '[LDA' is not an instruction",
-    "game/race_setup/course_setup.cpp: bank_00_A040_M0X0: 'est.' is not an instruction",
     "game/race_setup/course_setup.cpp: group_copy: 'per' is not an instruction",
-    "game/race_setup/widget_lists.cpp: tile_writer: '[INC' is not an instruction",
-    "game/race_setup/widget_lists.cpp: widget_lists: '[ASL' is not an instruction",
-    "game/race_setup/widget_lists.cpp: widget_lists: '[INX' is not an instruction",
-    "game/race_setup/widget_lists.cpp: widget_lists: '[LDX' is not an instruction",
     "game/sprites/pause_screen.cpp: bank_00_C9C0_M1X1: '+' is not an instruction",
-    "game/sprites/vehicle_loss.cpp: bank_00_ED36_M1X1: 'est.' is not an instruction",
-    "game/vehicles/control_steps.cpp: bank_00_91BC_M1X1: 'est.' is not an instruction",
-    "game/vehicles/control_steps.cpp: bank_00_9264_M1X1: 'est.' is not an instruction",
     "game/vehicles/course_map_lookups.cpp: cell_at_probe: 'the' is not an instruction",
-    "game/vehicles/height_steps.cpp: bank_00_9B4F_M1X1: 'est.' is not an instruction",
-    "game/vehicles/height_steps.cpp: bank_00_9BFA_M1X1: 'est.' is not an instruction",
-    "game/vehicles/height_steps.cpp: height_integration: 'est.' is not an instruction",
-    "game/vehicles/hit_align_steps.cpp: bank_00_981C_M1X1: 'est.' is not an instruction",
-    "game/vehicles/hit_align_steps.cpp: bank_00_98A4_M1X1: 'est.' is not an instruction",
-    "game/vehicles/laps_finish.cpp: bank_00_9968_M1X1: 'est.' is not an instruction",
-    "game/vehicles/laps_finish.cpp: bank_00_99C0_M1X1: '[LDA' is not an instruction",
-    "game/vehicles/laps_finish.cpp: bank_00_99C0_M1X1: 'est.' is not an instruction",
-    "game/vehicles/laps_finish.cpp: bank_00_9B34_M1X1: 'est.' is not an instruction",
-    "game/vehicles/laps_finish.cpp: bank_00_9EC6_M1X1: 'est.' is not an instruction",
     "game/vehicles/motion_steps.cpp: bank_00_95E7_M1X1: 'and' is not an instruction",
     "game/vehicles/motion_steps.cpp: velocity_store: 'twice' is not an instruction",
-    "game/vehicles/pair_contacts.cpp: bank_00_9031_M1X1: 'est.' is not an instruction",
-    "game/vehicles/pair_contacts.cpp: bank_00_9058_M1X1: 'est.' is not an instruction",
-    "game/vehicles/pair_contacts.cpp: bank_00_9073_M1X1: 'est.' is not an instruction",
-    "game/vehicles/speed_step.cpp: bank_00_938D_M1X1: 'est.' is not an instruction",
-    "game/vehicles/speed_step.cpp: bank_00_9470_M0X1: 'est.' is not an instruction",
-    "game/vehicles/surface_push.cpp: bank_00_9672_M1X1: 'est.' is not an instruction",
-    "game/vehicles/surface_push.cpp: bank_00_9672_M1X1: 'x3' is not an instruction",
-    "game/vehicles/surface_push.cpp: bank_00_9672_M1X1: 'x3' is not an instruction",
-    "game/vehicles/wall_contacts.cpp: bank_00_9D9E_M1X1: 'est.' is not an instruction",
     "game/vehicles/wall_contacts.cpp: bank_00_9D9E_M1X1: 'when' is not an instruction",
-    "game/vehicles/wall_contacts.cpp: bank_00_9E73_M1X1: 'est.' is not an instruction",
-    "game/vehicles/wall_contacts.cpp: kick_tail: 'est.' is not an instruction",
-    "game/vehicles/wall_contacts.cpp: kick_tail: 'est.' is not an instruction",
 };
 
 // Still to mend: charges that no listing (nor a "charged N: <why>" note) accounts for.
@@ -1857,8 +1813,6 @@ const char *const kUnpairedLeft[] = {
     "game/player/return_landing.cpp: bank_00_D9C8_M1X1: ZV charge 6 with no listing",
     "game/player/return_landing.cpp: bank_00_D9C8_M1X1: ZV charge 6 with no listing",
     "game/player/return_landing.cpp: bank_00_D9C8_M1X1: ZV charge 6 with no listing",
-    "game/player/service_sequence.cpp: carry_axis: ZV charge 8 with no listing",
-    "game/player/service_sequence.cpp: carry_axis: ZV charge 8 with no listing",
     "game/race_setup/course_points.cpp: loop_head: ZV charge n with no listing",
     "game/race_setup/course_setup.cpp: loop_head: ZV charge n with no listing",
     "game/race_setup/mode7_view_tables.cpp: bank_03_95BA_M0X1: ZV charge 37 with no listing",
