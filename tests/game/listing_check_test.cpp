@@ -1298,8 +1298,15 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
       auto f = into.find(kv.first);
       if (f == into.end() || f->second.m != kv.second.m || f->second.x != kv.second.x) settled = false;
     }
-    if (!settled && pass < 4) {
+    if (!settled && pass < 24) {
       into = seen;
+      seen.clear();
+      continue;
+    }
+    // Widths that still change from pass to pass: each label takes what both passes agree on,
+    // and one more pass holds the counts to that.
+    if (!settled && pass == 24) {
+      for (const auto &kv : seen) note_widths(&into, kv.first, kv.second);
       seen.clear();
       continue;
     }
