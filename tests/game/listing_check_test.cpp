@@ -9,17 +9,30 @@
 // address, is a sequence fitted around the named addresses: it is not held to its own
 // lengths, the sites inside it are guesses, and nothing in it may yield (calls and block moves
 // there use the _WATCH forms, block heads ZV_BLOCK_WATCH); only its named start may. No
-// listing placed from a named start may cover the first byte of a ROM table. Listings the
-// check cannot read fail it unless they are estimates, which it names in its output.
+// listing placed from a named start may cover the first byte of a ROM table.
 //
-// Every listing not itself marked as an estimate is also held to the 65816 cycles: each
-// written count must be what its instruction costs at the widths the listing knows (see
-// instruction_cycles), the total " = N" the sum of the counts, and the block's charge in the
-// code (the ZV_CHARGE, ZV_BLOCK or ZV_BLOCK_WATCH after it) that total, or the sum of the
-// totals of listings written one after another before one charge. Where a width is known
-// neither from the variant, REP/SEP and written immediates, nor from every path into the
-// place (branches and gotos to a label, both ways of an if, the widths before a call), a
-// count may be either width's.
+// Every listing, estimates included ("est." says the sequence may not be the ROM's, not that
+// its arithmetic may be wrong), is held to the 65816 cycles: each written count must be what
+// its instruction costs at the widths in force (see instruction_cycles), the total " = N" the
+// sum of the counts, and the block's charge in the code (the ZV_CHARGE, ZV_BLOCK,
+// ZV_BLOCK_WATCH, zv_charge or loop_head after it) that total, or the sum of the totals of
+// listings written one after another before one charge. A total "= N + P (...)" adds parts
+// listed elsewhere to the counts' N. A charge may differ from the total only where the
+// listing says so, "charged C: <why>" (one charge over both ways of a branch, a loop of
+// unknown length), or "charged (<the code's expression>): <why>" for a charge the code works
+// out; a charge written with the file's named counts, or as a choice by a width
+// ("ctx->flag_m ? 4 : 5"), is evaluated, and any other is refused. Every listing has its
+// charge; a shared tail charged by its callers says "(charged at $ADDR by the callers)".
+// Every charge in the code has its listing, or a comment "charged N: <why>" before it.
+//
+// The widths: the variant's suffix (_M1X0), REP/SEP and written immediates; a helper without
+// a suffix states the widths it is entered with ("Entry widths M1X0", * for a width its
+// callers differ in: its counts are then written for 8 bits and its charge chooses by the
+// width), and "Widths M1X1: <why>" sets them where a callee leaves others than its caller's.
+// Where a width is known neither so nor from every path into the place (branches and gotos
+// to a label, both ways of an if, the widths before a call), a count may be either width's.
+// Listings the check cannot read, helpers that state no widths and charges without a listing
+// fail it, except those on the lists of what is still to mend below.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -212,7 +225,8 @@ int instruction_length(const std::string &mn, const std::string &operand, Widths
 // zv_index_cycle leaves in the charge), one for RTI in native mode. The direct-page extra, the
 // page-crossing extra with 8-bit index registers, a taken branch's extra and a block move's
 // later bytes are paid at run time, so the counts leave them out; a conditional branch is
-// written (2) on a path that falls through and (3) on a path that takes it.
+// written (2) whichever way it goes (OP_BRANCH, or the code's own zv_cycle, pays the taken
+// cycle).
 
 enum Mode {
   kImp, kAcc, kImm, kDp, kDpX, kDpY, kDpInd, kDpIndX, kDpIndY, kDpLong, kDpLongY, kAbs, kAbsX, kAbsY,
@@ -367,7 +381,7 @@ struct Instr {
   int length = 0;
   Widths w;             // the widths the listing knows before it
   // The cycle count written after it, for it and the `run - 1` instructions before it that
-  // have none of their own (-1 when the count comes later); `taken`: a branch written (3).
+  // have none of their own (-1 when the count comes later).
   int written = -1, run = 1;
   std::string written_text;
 };
