@@ -86,38 +86,51 @@ L8D61:
   // [$8D8F] JSR $C2ED (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x008D8F, 0x00C2ED, bank_00_C2ED);
+  // [$8D92] JSR $C507 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x008D92, 0x00C507, bank_00_C507);
 L8D95:
   // [$8D95] JSR $C818 (6)
   ZV_BLOCK(0x008D95, 6);
   ZV_JSR(0x008D95, 0x00C818, bank_00_C818);
+  // [$8D98] JSR $BED7 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x008D98, 0x00BED7, bank_00_BED7);
+  // [$8D9B] JSR $BF83 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x008D9B, 0x00BF83, bank_00_BF83);
+  // [$8D9E] JSR $C339 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x008D9E, 0x00C339, bank_00_C339);
 L8DA1:
   // [$8DA1] JSR $BF5F (6)
   ZV_BLOCK(0x008DA1, 6);
   ZV_JSR(0x008DA1, 0x00BF5F, bank_00_BF5F);
+  // [$8DA4] JSR $C0AC (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x008DA4, 0x00C0AC, bank_00_C0AC);
+  // [$8DA7] JSR $ADE4 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x008DA7, 0x00ADE4, bank_00_ADE4);
+  // [$8DAA] JSR $C152 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x008DAA, 0x00C152, bank_00_C152);
+  // [$8DAD] JSR $A856 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x008DAD, 0x00A856, bank_00_A856);
+  // [$8DB0] JSR $8ECE (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x008DB0, 0x008ECE, bank_00_8ECE);
+  // [$8DB3] JSR $8F18 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x008DB3, 0x008F18, bank_00_8F18);
+  // [$8DB6] JSR $C782 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x008DB6, 0x00C782, bank_00_C782);
+  // [$8DB9] JSR $A60C (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x008DB9, 0x00A60C, bank_00_A60C);
+  // [$8DBC] JSR $97E3 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x008DBC, 0x0097E3, bank_00_97E3);
   // est. [$8DBF] LDA $81 (3) CMP #$02 (2) BNE (2) = 7

@@ -107,28 +107,40 @@ ZevazeResult bank_00_89D5_M1X1(CpuContext *ctx) {
   // Each call after it the same: JSR (6).
   ZV_CHARGE(6);  // est. [$89DE] JSR (6)
   ZV_JSR_WATCH(0x0089DE, 0x009F08, bank_00_9F08);
+  // [$89E1] JSR $D2CF (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x0089E1, 0x00D2CF, bank_00_D2CF);
+  // [$89E4] JSR $B236 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x0089E4, 0x00B236, bank_00_B236);
+  // [$89E7] JSR $8931 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x0089E7, 0x008931, bank_00_8931);
+  // [$89EA] JSR $A073 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x0089EA, 0x00A073, bank_00_A073);
+  // [$89ED] JSR $A568 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x0089ED, 0x00A568, bank_00_A568);
+  // [$89F0] JSR $A48C (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x0089F0, 0x00A48C, bank_00_A48C);
+  // [$89F3] JSR $A60C (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x0089F3, 0x00A60C, bank_00_A60C);
+  // [$89F6] JSR $A6A3 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x0089F6, 0x00A6A3, bank_00_A6A3);
+  // [$89F9] JSR $BE45 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x0089F9, 0x00BE45, bank_00_BE45);
+  // [$89FC] JSR $86A9 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x0089FC, 0x0086A9, bank_00_86A9);
+  // [$89FF] JSR $D20A (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x0089FF, 0x00D20A, bank_00_D20A);
+  // [$8A02] JSR $8892 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x008A02, 0x008892, bank_00_8892);
   ZV_CHARGE(6);  // est. [$8A05] RTS (6)

@@ -114,7 +114,8 @@ ZevazeResult bank_00_A48C_M1X1(CpuContext *ctx) {
   map_dma(ctx, 0x7880, kBgScratch, 0x0700);
   map_dma(ctx, 0x7C80, kBgScratch + 0x01C0, 0x0540);
   map_dma(ctx, -1, kBgScratch + 0x0020, 0x01C0);
-  // BG2 stream. SEP #$20 (3) PLX (5) LDY $B19F,X (6) JSL $039806 (8) = 22
+  // BG2 stream.
+  // SEP #$20 (3) PLX (5) LDY $B19F,X (6) JSL $039806 (8) = 22
   ZV_CHARGE(22);
   op_sep(ctx, 0x20);
   op_plx(ctx);

@@ -186,7 +186,8 @@ step:
   op_tay(ctx);
   so_lda_dp(ctx, kAnimationCounterDp);
   OP_BRANCH(!ctx->flag_n, not_a);
-  // Sequence A. est. CMP #$8A (2) BNE (2) = 4
+  // Sequence A. est.
+  // CMP #$8A (2) BNE (2) = 4
   ZV_CHARGE(4);
   op_cmp(ctx, 0x8A);
   if (ctx->flag_z) {

@@ -126,7 +126,8 @@ Lpicture:
   op_lda(ctx, rd8(ctx, ea_dp_ind(ctx, kPictureDp)));
   op_cmp(ctx, 0xFF);
   OP_BRANCH(ctx->flag_z, Lformat_b);
-  // Format A. LDX #$00 (2) LDY #$00 (2) = 4
+  // Format A.
+  // LDX #$00 (2) LDY #$00 (2) = 4
   ZV_CHARGE(4);
   op_ldx(ctx, 0x00);
   op_ldy(ctx, 0x00);

@@ -65,7 +65,8 @@ inside:
   lda_x(ctx, kSlotLapLineState);
   OP_BRANCH(ctx->flag_z, enter_low);
   OP_BRANCH(ctx->flag_n, done);
-  // Backward crossing. est. CPX #$00 (2) BNE (2) LDA $0D40 (4) CMP $0F53 (4) BNE (2) = 14
+  // Backward crossing. est.
+  // CPX #$00 (2) BNE (2) LDA $0D40 (4) CMP $0F53 (4) BNE (2) = 14
   ZV_CHARGE(14);
   op_cpx(ctx, 0);
   OP_BRANCH(!ctx->flag_z, lap_down);
