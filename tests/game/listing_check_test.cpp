@@ -1790,8 +1790,6 @@ const char *const kUnpairedLeft[] = {
     "game/race_setup/race_backgrounds.cpp: bank_00_A48C_M1X1: ZV charge 134 with no listing",
     "game/race_setup/widget_lists.cpp: bank_00_D851_M0X0: ZV charge 53 with no listing",
     "game/race_setup/widget_lists.cpp: tile_writer: ZV charge 5 with no listing",
-    "game/sprites/colour_blink_markers.cpp: course_values: ZV charge 66 with no listing",
-    "game/sprites/colour_blink_markers.cpp: map_marker: ZV charge 94 with no listing",
     "game/sprites/graphics_requests.cpp: bank_00_F188_M1X1: ZV charge 19 with no listing",
     "game/sprites/lap_line_flash.cpp: bank_00_C782_M1X1: ZV charge 7 with no listing",
     "game/sprites/object_order.cpp: bank_00_F043_M1X1: ZV charge kSlot5CopyCycles with no listing",
@@ -1806,7 +1804,6 @@ const char *const kUnpairedLeft[] = {
     "game/sprites/vehicle_oam_writers.cpp: block_writer_entry: ZV charge kWriterEntryCycles with no listing",
     "game/vehicles/motion_steps.cpp: bank_00_95E7_M1X1: ZV charge 82 with no listing",
     "game/vehicles/motion_steps.cpp: move_axis: ZV charge 24 with no listing",
-    "game/vehicles/view_origin.cpp: ground_origin: ZV charge 64 with no listing",
 };
 
 // An estimate is a listing like any other once it is read: none may be left unread.
