@@ -222,7 +222,7 @@ ZevazeResult bank_00_C9C0_M1X1(CpuContext *ctx) {
   ZV_RTS(0x00C9FC);
 
 resume:
-  // est. REP #$30 (3) + 3 block copies
+  // est. REP #$30 (3) = 3 + 48 (the three block copies, 16 each)
   ZV_BLOCK_WATCH(3 + 3 * kCopyCycles);
   op_rep(ctx, 0x30);
   copy_block(ctx, 0x004F, kSaveEntries0, kEntries0);

@@ -188,9 +188,11 @@ ZevazeResult bank_00_A1E5_M0X1(CpuContext *ctx) {
 }
 
 // ---- $A23D: the address of the metatile-pointer cell at the probe (DB must be $7F) ----
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 static void cell_at_probe(CpuContext *ctx) {
-  // est. [$A23D] PHP (3) REP #$30 (3), the walk to the row pointer as $A1E5 (82), LDA $12 (4)
-  // AND #$00F0 (3) LSR x3 (6) ADC $09 (4) STA $2B (4) PLP (4) RTS (6) = 119
+  // est. [$A23D] PHP (3) REP #$30 (3) LDA $12 (4) AND #$00F0 (3) LSR A x3 (6) ADC $09 (4)
+  // STA $2B (4) PLP (4) RTS (6) = 37 + 82 (the walk to the row pointer as at $A1E5, after the
+  // REP)
   zv_charge(ctx, 119);
   op_php(ctx);
   op_rep(ctx, 0x30);

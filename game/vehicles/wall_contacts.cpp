@@ -150,8 +150,8 @@ throw_up:
   op_sbc(ctx, 24);
   if (!ctx->flag_c) op_adc(ctx, 0xC0);
   else zv_cycle(ctx);
-  // est. ADC #$C0 (2) when the subtraction borrowed, STA $4204 (4) STZ $4205 (4) LDA #$0C (2) STA $4206 (4) NOP x4 (8)
-  // LDA $4214 (4) AND #$FC (2) TAY (2) = 32
+  // est. ADC #$C0 (2) STA $4204 (4) STZ $4205 (4) LDA #$0C (2) STA $4206 (4) NOP x4 (8)
+  // LDA $4214 (4) AND #$FC (2) TAY (2) = 32 (the ADC where the subtraction borrowed)
   ZV_CHARGE(32);
   abs8w(ctx, 0x4204, (uint8_t)ctx->a);
   abs8w(ctx, 0x4205, 0x00);

@@ -1734,7 +1734,6 @@ const char *const kMismatchesLeft[] = {
     "game/frontend/menu_highlight_queue.cpp: bank_03_8975_M1X1: LDA $03xxxx,X written (6), 65816 cycles 5",
     "game/frontend/menu_highlight_queue.cpp: row_highlight_tail [$03:8878]: LDA $03xxxx,X written (6), 65816 cycles 5",
     "game/frontend/menu_highlight_queue.cpp: row_highlight_tail [$03:8878]: LDA $03xxxx,X written (6), 65816 cycles 5",
-    "game/player/race_state_handlers.cpp: bank_00_B4DC_M1X1 [$00:B50A]: the listing's total is 20 but its counts sum to 24",
     "game/sprites/lap_line_flash.cpp: bank_00_C782_M1X1: the block is charged 5 but its listing totals 4",
     "game/sprites/lap_line_flash.cpp: bank_00_C782_M1X1: the block is charged 7 but its listing totals 14",
     "game/vehicles/motion_steps.cpp: bank_00_95E7_M1X1: the block is charged 6 + 82 but its listings total 125",
@@ -1748,14 +1747,9 @@ TEST(RoutineListings, EveryListingCostsWhatItsInstructionsCost) {
 
 // Still to mend: listing texts the check cannot read.
 const char *const kUnreadLeft[] = {
-    "game/player/race_state_handlers.cpp: bank_00_B529_M1X1: 'the' is not an instruction",
-    "game/player/race_state_handlers.cpp: bank_00_B529_M1X1: 'the' is not an instruction",
     "game/race_setup/course_setup.cpp: group_copy: 'per' is not an instruction",
-    "game/sprites/pause_screen.cpp: bank_00_C9C0_M1X1: '+' is not an instruction",
-    "game/vehicles/course_map_lookups.cpp: cell_at_probe: 'the' is not an instruction",
     "game/vehicles/motion_steps.cpp: bank_00_95E7_M1X1: 'and' is not an instruction",
     "game/vehicles/motion_steps.cpp: velocity_store: 'twice' is not an instruction",
-    "game/vehicles/wall_contacts.cpp: bank_00_9D9E_M1X1: 'when' is not an instruction",
 };
 
 // Still to mend: charges that no listing (nor a "charged N: <why>" note) accounts for.
