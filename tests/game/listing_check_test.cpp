@@ -1724,19 +1724,10 @@ void expect_only_left(const std::vector<std::string> &found, const char *const *
 
 // Still to mend: listings whose counts, total or charge differ from the 65816 sums.
 const char *const kMismatchesLeft[] = {
-    "game/boot/tilemap_decompress.cpp: tilemap_decompress [$03:9819]: the block is charged 4 but its listing totals 12",
-    "game/boot/tilemap_decompress.cpp: tilemap_decompress [$03:9825]: the block is charged 12 + 24 but its listing totals 24",
-    "game/boot/tilemap_decompress.cpp: tilemap_decompress [$03:984B]: the block is charged 6 but its listing totals 22",
-    "game/boot/tilemap_decompress.cpp: tilemap_decompress [$03:9858]: the block is charged 6 but its listing totals 7",
-    "game/boot/tilemap_decompress.cpp: tilemap_decompress [$03:9858]: the listing's total is 7 but its counts sum to 13",
-    "game/boot/vblank_services.cpp: vram_byte_patches [$00:8476]: the block is charged 145 but its listing totals 9",
     "game/frontend/menu_highlight_queue.cpp: bank_03_8919_M1X1: LDA $03xxxx,X written (6), 65816 cycles 5",
     "game/frontend/menu_highlight_queue.cpp: bank_03_8975_M1X1: LDA $03xxxx,X written (6), 65816 cycles 5",
     "game/frontend/menu_highlight_queue.cpp: row_highlight_tail [$03:8878]: LDA $03xxxx,X written (6), 65816 cycles 5",
     "game/frontend/menu_highlight_queue.cpp: row_highlight_tail [$03:8878]: LDA $03xxxx,X written (6), 65816 cycles 5",
-    "game/sprites/lap_line_flash.cpp: bank_00_C782_M1X1: the block is charged 5 but its listing totals 4",
-    "game/sprites/lap_line_flash.cpp: bank_00_C782_M1X1: the block is charged 7 but its listing totals 14",
-    "game/vehicles/motion_steps.cpp: bank_00_95E7_M1X1: the block is charged 6 + 82 but its listings total 125",
 };
 
 // Each listing's counts are the 65816 cycles of its instructions at the widths in force, its
@@ -1748,16 +1739,10 @@ TEST(RoutineListings, EveryListingCostsWhatItsInstructionsCost) {
 // Still to mend: listing texts the check cannot read.
 const char *const kUnreadLeft[] = {
     "game/race_setup/course_setup.cpp: group_copy: 'per' is not an instruction",
-    "game/vehicles/motion_steps.cpp: bank_00_95E7_M1X1: 'and' is not an instruction",
-    "game/vehicles/motion_steps.cpp: velocity_store: 'twice' is not an instruction",
 };
 
 // Still to mend: charges that no listing (nor a "charged N: <why>" note) accounts for.
 const char *const kUnpairedLeft[] = {
-    "game/boot/tilemap_decompress.cpp: tilemap_decompress: ZV charge 12 with no listing",
-    "game/boot/tilemap_decompress.cpp: tilemap_decompress: ZV charge 16 with no listing",
-    "game/boot/tilemap_decompress.cpp: tilemap_decompress: ZV charge 7 with no listing",
-    "game/boot/tilemap_decompress.cpp: tilemap_decompress: ZV charge 8 with no listing",
     "game/display/palette_fades.cpp: bank_00_BF5F_M1X1: ZV charge 5 with no listing",
     "game/frontend/records_table.cpp: bank_03_8F6B_M1X0: ZV charge 20 with no listing",
     "game/frontend/records_table.cpp: bank_03_8F6B_M1X0: ZV charge 6 with no listing",
@@ -1785,7 +1770,6 @@ const char *const kUnpairedLeft[] = {
     "game/race_setup/widget_lists.cpp: bank_00_D851_M0X0: ZV charge 53 with no listing",
     "game/race_setup/widget_lists.cpp: tile_writer: ZV charge 5 with no listing",
     "game/sprites/graphics_requests.cpp: bank_00_F188_M1X1: ZV charge 19 with no listing",
-    "game/sprites/lap_line_flash.cpp: bank_00_C782_M1X1: ZV charge 7 with no listing",
     "game/sprites/object_order.cpp: bank_00_F043_M1X1: ZV charge kSlot5CopyCycles with no listing",
     "game/sprites/pause_screen.cpp: bank_00_C8F0_M1X1: ZV charge 3 * kCopyCycles with no listing",
     "game/sprites/player_block_writers.cpp: record_copy: ZV charge 6 with no listing",
@@ -1796,8 +1780,6 @@ const char *const kUnpairedLeft[] = {
     "game/sprites/status_digits.cpp: bank_00_A8A3_M1X1: ZV charge kLowDigitCycles + kRtsCycles with no listing",
     "game/sprites/vehicle_oam_writers.cpp: bank_00_F43F_M1X1: ZV charge kWriterEntryCycles with no listing",
     "game/sprites/vehicle_oam_writers.cpp: block_writer_entry: ZV charge kWriterEntryCycles with no listing",
-    "game/vehicles/motion_steps.cpp: bank_00_95E7_M1X1: ZV charge 82 with no listing",
-    "game/vehicles/motion_steps.cpp: move_axis: ZV charge 24 with no listing",
 };
 
 // An estimate is a listing like any other once it is read: none may be left unread.
