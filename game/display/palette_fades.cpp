@@ -174,6 +174,7 @@ ZevazeResult bank_00_BF5F_M1X1(CpuContext *ctx) {
   op_dec_a(ctx);
   dp8w(ctx, kColourFadeCounterDp, (uint8_t)ctx->a);
   ZV_JSR_WATCH(0x00BF69, 0x00C057, bank_00_C057);
+  // charged 5: the $BF6C listing below, on the way on from the JSR
   ZV_CHARGE(5);
   goto dim_test_body;
 dim_test:

@@ -195,9 +195,10 @@ ZevazeResult bank_00_8808_M1X1(CpuContext *ctx) {
 }
 
 // ---- $881B, $8825: damage events of the vehicle step ----
-// [PHP (3) SEP #$30 (3) LDY $52 (3) LDA table,Y (4) BRA (3) = 16]
+// Each: PHP, SEP #$30, LDY $52, LDA table,Y, BRA.
 ZevazeResult bank_00_881B_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00881B);
+  // est. PHP (3) SEP #$30 (3) LDY $52 (3) LDA abs,Y (4) BRA (3) = 16
   ZV_CHARGE(16);
   op_php(ctx);
   op_sep(ctx, 0x30);
@@ -205,6 +206,7 @@ ZevazeResult bank_00_881B_M1X1(CpuContext *ctx) {
 }
 ZevazeResult bank_00_8825_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x008825);
+  // est. PHP (3) SEP #$30 (3) LDY $52 (3) LDA abs,Y (4) BRA (3) = 16
   ZV_CHARGE(16);
   op_php(ctx);
   op_sep(ctx, 0x30);

@@ -244,7 +244,7 @@ ZevazeResult bank_00_8ACD_M1X1(CpuContext *ctx) {
   // [$8AE8] JSR $A2E6 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x008AE8, 0x00A2E6, bank_00_A2E6);
-  ZV_CHARGE(9);
+  ZV_CHARGE(9);  // est. PHK (3) JSR $9EE8 (6)
   ZV_JSL_WATCH(0x008AEB, 0x0394CF, bank_03_94CF);
   // est. [$8AEF] LDA #$2F (2) STA $0EA0 (4) STA $0EB0 (4) LDA #$E0 (2) 6 x STA abs (24)
   //         LDA #$01 (2) STA $61 (3) STA $60 (3) INC $56 (5) RTS (6) = 55

@@ -145,6 +145,7 @@ digits:
   ZV_CHARGE(8);
   goto high_digit_body;
 high_digit:
+  // charged 8: the $9A67 listing above, for the way in by the branch
   ZV_BLOCK_WATCH(8);
 high_digit_body:
   for (int i = 0; i < 4; i++) op_lsr_a(ctx);
@@ -186,6 +187,7 @@ draw:
   ZV_CHARGE(24);
   goto advance_body;
 advance:
+  // charged 24: the $9A87 listing above, for the way in by the branch
   ZV_BLOCK(0x039A87, 24);
 advance_body:
   step_cursor(ctx);
@@ -458,6 +460,7 @@ ZevazeResult bank_03_9D5B_M1X1(CpuContext *ctx) {
   ZV_CHARGE(6);
   goto fade_body;
 no_upload:
+  // charged 6: the $9D6C listing above, for the way in by the branch
   ZV_BLOCK_WATCH(6);
 fade_body:
   op_lda(ctx, abs8(ctx, kStep));

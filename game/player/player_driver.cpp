@@ -110,12 +110,15 @@ status:
   ZV_CHARGE(4);
   op_asl_a(ctx);
   OP_BRANCH(ctx->flag_n, handler_40);
+  // ASL A (2) BMI (2) = 4
   ZV_CHARGE(4);
   op_asl_a(ctx);
   OP_BRANCH(ctx->flag_n, handler_20);
+  // ASL A (2) BMI (2) = 4
   ZV_CHARGE(4);
   op_asl_a(ctx);
   OP_BRANCH(ctx->flag_n, handler_10);
+  // ASL A (2) BMI (2) = 4
   ZV_CHARGE(4);
   op_asl_a(ctx);
   OP_BRANCH(ctx->flag_n, handler_08);

@@ -500,6 +500,7 @@ ZevazeResult bank_00_B4DC_M1X1(CpuContext *ctx) {
   op_and(ctx, 0x08);
   if (ctx->flag_z) {
     zv_cycle(ctx);
+    // [$B509] RTS (6) = 6
     ZV_BLOCK_WATCH(6);
     ZV_RTS(0x00B509);
   }

@@ -80,12 +80,14 @@ ZevazeResult bank_00_D9C8_M1X1(CpuContext *ctx) {
   lda(ctx, kSlotStateFlags);
   if (!ctx->flag_n) {
     zv_cycle(ctx);
+    // [$D9E7] RTS (6) = 6
     ZV_BLOCK_WATCH(6);
     ZV_RTS(0x00D9E7);
   }
   op_and(ctx, 0x01);
   if (!ctx->flag_z) {
     zv_cycle(ctx);
+    // [$D9E7] RTS (6) = 6
     ZV_BLOCK_WATCH(6);
     ZV_RTS(0x00D9E7);
   }
@@ -105,6 +107,7 @@ recorded:
   lda(ctx, kSlotStateFlags);
   if (ctx->flag_n) {
     zv_cycle(ctx);
+    // [$DA0A] RTS (6) = 6
     ZV_BLOCK_WATCH(6);
     ZV_RTS(0x00DA0A);
   }
@@ -114,6 +117,7 @@ recorded:
   op_and(ctx, 0x40);
   if (!ctx->flag_z) {
     zv_cycle(ctx);
+    // [$DA0A] RTS (6) = 6
     ZV_BLOCK_WATCH(6);
     ZV_RTS(0x00DA0A);
   }

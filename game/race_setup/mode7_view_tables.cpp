@@ -286,6 +286,7 @@ ZevazeResult bank_03_95BA_M0X1(CpuContext *ctx) {
   op_lda(ctx, 0x0030);
   op_sec(ctx);
   sbc_dp(ctx, kGvAngleDp);
+  // charged 37: block_address, $95C5 on to the RTS
   ZV_BLOCK_WATCH(37);
   block_address(ctx);
   ZV_RTS(0x0395D5);
@@ -298,6 +299,7 @@ ZevazeResult bank_03_95C2_M0X1(CpuContext *ctx) {
   // [$95C2] LDA $00 (4) = 4
   ZV_CHARGE(4);
   lda_dp(ctx, kGvAngleDp);
+  // charged 37: block_address, $95C5 on to the RTS
   ZV_BLOCK_WATCH(37);
   block_address(ctx);
   ZV_RTS(0x0395D5);

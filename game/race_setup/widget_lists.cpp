@@ -280,6 +280,7 @@ ZevazeResult bank_00_D851_M0X0(CpuContext *ctx) {
     }
     if (ctx->flag_z) break;
     zv_cycle(ctx);
+    // charged 53: the loop's listing above, for the next pass
     ZV_BLOCK(0x00D851, 53);
   }
   // [$D86D] RTS (6) = 6
@@ -309,6 +310,7 @@ static ZevazeResult tile_writer(CpuContext *ctx, const char *name) {
     dp8w(ctx, 0x10, 0x00);
     op_bit_imm(ctx, 0x10);
     if (!ctx->flag_z) {
+      // est. INC $10 (5) = 5
       zv_charge(ctx, 5);
       dp8w(ctx, 0x10, 0x01);
     }

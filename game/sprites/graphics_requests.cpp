@@ -159,8 +159,8 @@ ZevazeResult bank_00_F188_M1X1(CpuContext *ctx) {
     op_cmp(ctx, kBorrowStepUpLimit);
   }
   OP_BRANCH(!ctx->flag_c, Lup);
-  // down: LDA $1141,X (4) SEC (2) ROL (2) STA $1141,X (5) AND #$0F (2) CMP #$05 (2) BEQ (2)
-  // = 19
+  // Down:
+  // LDA $1141,X (4) SEC (2) ROL (2) STA $1141,X (5) AND #$0F (2) CMP #$05 (2) BEQ (2) = 19
   ZV_BLOCK_WATCH(19);
   lda_x(ctx, kSlotStepHistory);
   op_sec(ctx);

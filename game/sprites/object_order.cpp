@@ -96,7 +96,8 @@ ZevazeResult bank_00_F043_M1X1(CpuContext *ctx) {
   // [$F04E] STZ $0B00 (4) = 4
   ZV_CHARGE(4);
   stz(ctx, kSlotStatus);
-  // On into the copy of $F051 (listed at bank_00_F051_M1X1), 170 cycles.
+  // On into the copy of $F051:
+  // charged 170: the copy, listed at bank_00_F051_M1X1
   ZV_BLOCK_WATCH(kSlot5CopyCycles);
   slot5_copy(ctx);
   ZV_RTS(0x00F0C4);

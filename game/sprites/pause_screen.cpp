@@ -93,7 +93,7 @@ open_pause:
   op_rep(ctx, 0x30);
   ZV_JSR_WATCH(0x00C918, 0x00F9E5, bank_00_F9E5);
   // Save entries 0-19, entries 52-59 and the high-table bytes of entries 0-63.
-  // est. 3 block copies = 3 x 16 (+ 7 a further byte)
+  // est. charged 48: three block copies of 16 each (and 7 a further byte, at run time)
   ZV_CHARGE(3 * kCopyCycles);
   copy_block(ctx, 0x004F, kEntries0, kSaveEntries0);
   copy_block(ctx, 0x001F, kEntries52, kSaveEntries52);

@@ -87,6 +87,7 @@ ZevazeResult record_copy(CpuContext *ctx, ZvFrame &zv_frame, bool whole, uint32_
     for (int i = 0; i < 4; i++) op_iny(ctx);
   }
   // A bounded stop runs the closing RTS directly.
+  // est. RTS (6) = 6
   ZV_BLOCK_WATCH(6);
   ZV_RTS(rts);
 Ldone:

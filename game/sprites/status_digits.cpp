@@ -85,6 +85,7 @@ ZevazeResult bank_00_A880_M1X1(CpuContext *ctx) {
 // entries at X and X + 4, units into X + 8 and X + 12. Returns Y = the byte, A = $90 + units.
 ZevazeResult bank_00_A892_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00A892);
+  // charged 52: the high and low digits listed above and the RTS (28 + 18 + 6)
   ZV_CHARGE(kHighDigitCycles + kLowDigitCycles + kRtsCycles);
   high_digit(ctx);
   low_digit(ctx);
@@ -96,6 +97,7 @@ ZevazeResult bank_00_A892_M1X1(CpuContext *ctx) {
 // clear.
 ZevazeResult bank_00_A8A3_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00A8A3);
+  // charged 24: the low digit listed above and the RTS (18 + 6)
   ZV_CHARGE(kLowDigitCycles + kRtsCycles);
   low_digit(ctx);
   ZV_RTS(0x00A8B0);

@@ -235,6 +235,7 @@ ZevazeResult bank_00_F43F_M1X1(CpuContext *ctx) {
   sta_dp(ctx, kTileOrDp);
   lda_x(ctx, kSlotTileOr + 1);
   sta_dp(ctx, kTileOrDp + 1);
+  // charged 46: the entry block listed above block_writer
   ZV_BLOCK_WATCH(kWriterEntryCycles);
   return block_writer(ctx, zv_frame);
 }
@@ -248,6 +249,7 @@ ZevazeResult bank_00_F43F_M1X1(CpuContext *ctx) {
 static ZevazeResult block_writer_entry(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00F468, 0));
+  // charged 46: the entry block listed above block_writer
   ZV_CHARGE(kWriterEntryCycles);
   return block_writer(ctx, zv_frame);
 }

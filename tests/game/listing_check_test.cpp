@@ -1741,47 +1741,6 @@ const char *const kUnreadLeft[] = {
     "game/race_setup/course_setup.cpp: group_copy: 'per' is not an instruction",
 };
 
-// Still to mend: charges that no listing (nor a "charged N: <why>" note) accounts for.
-const char *const kUnpairedLeft[] = {
-    "game/display/palette_fades.cpp: bank_00_BF5F_M1X1: ZV charge 5 with no listing",
-    "game/frontend/records_table.cpp: bank_03_8F6B_M1X0: ZV charge 20 with no listing",
-    "game/frontend/records_table.cpp: bank_03_8F6B_M1X0: ZV charge 6 with no listing",
-    "game/frontend/records_table.cpp: bank_03_8F6B_M1X0: ZV charge 8 + 11 * 5 with no listing",
-    "game/frontend/records_table.cpp: bank_03_8F6B_M1X0: ZV charge ctx->y == kRtLastTotalRow ? 39 + 13 * 5 : 26 + 13 * 5 with no listing",
-    "game/modes/damage_events.cpp: bank_00_881B_M1X1: ZV charge 16 with no listing",
-    "game/modes/damage_events.cpp: bank_00_8825_M1X1: ZV charge 16 with no listing",
-    "game/modes/race_prep.cpp: bank_00_8ACD_M1X1: ZV charge 9 with no listing",
-    "game/modes/scripts.cpp: bank_03_9D5B_M1X1: ZV charge 6 with no listing",
-    "game/modes/scripts.cpp: script1_item: ZV charge 24 with no listing",
-    "game/modes/scripts.cpp: script1_item: ZV charge 8 with no listing",
-    "game/modes/text_scroll.cpp: bank_03_9C10_M1X1: ZV charge 9 with no listing",
-    "game/player/player_driver.cpp: bank_00_B29C_M1X1: ZV charge 4 with no listing",
-    "game/player/player_driver.cpp: bank_00_B29C_M1X1: ZV charge 4 with no listing",
-    "game/player/player_driver.cpp: bank_00_B29C_M1X1: ZV charge 4 with no listing",
-    "game/player/race_state_handlers.cpp: bank_00_B4DC_M1X1: ZV charge 6 with no listing",
-    "game/player/return_landing.cpp: bank_00_D9C8_M1X1: ZV charge 6 with no listing",
-    "game/player/return_landing.cpp: bank_00_D9C8_M1X1: ZV charge 6 with no listing",
-    "game/player/return_landing.cpp: bank_00_D9C8_M1X1: ZV charge 6 with no listing",
-    "game/player/return_landing.cpp: bank_00_D9C8_M1X1: ZV charge 6 with no listing",
-    "game/race_setup/mode7_view_tables.cpp: bank_03_95BA_M0X1: ZV charge 37 with no listing",
-    "game/race_setup/mode7_view_tables.cpp: bank_03_95C2_M0X1: ZV charge 37 with no listing",
-    "game/race_setup/race_backgrounds.cpp: bank_00_A48C_M1X1: ZV charge 124 with no listing",
-    "game/race_setup/race_backgrounds.cpp: bank_00_A48C_M1X1: ZV charge 134 with no listing",
-    "game/race_setup/widget_lists.cpp: bank_00_D851_M0X0: ZV charge 53 with no listing",
-    "game/race_setup/widget_lists.cpp: tile_writer: ZV charge 5 with no listing",
-    "game/sprites/graphics_requests.cpp: bank_00_F188_M1X1: ZV charge 19 with no listing",
-    "game/sprites/object_order.cpp: bank_00_F043_M1X1: ZV charge kSlot5CopyCycles with no listing",
-    "game/sprites/pause_screen.cpp: bank_00_C8F0_M1X1: ZV charge 3 * kCopyCycles with no listing",
-    "game/sprites/player_block_writers.cpp: record_copy: ZV charge 6 with no listing",
-    "game/sprites/status_cells.cpp: bank_00_AB70_M1X1: ZV charge 33 with no listing",
-    "game/sprites/status_cells.cpp: bank_00_AB79_M1X0: ZV charge 13 with no listing",
-    "game/sprites/status_cells.cpp: bank_00_AB79_M1X1: ZV charge 13 with no listing",
-    "game/sprites/status_digits.cpp: bank_00_A892_M1X1: ZV charge kHighDigitCycles + kLowDigitCycles + kRtsCycles with no listing",
-    "game/sprites/status_digits.cpp: bank_00_A8A3_M1X1: ZV charge kLowDigitCycles + kRtsCycles with no listing",
-    "game/sprites/vehicle_oam_writers.cpp: bank_00_F43F_M1X1: ZV charge kWriterEntryCycles with no listing",
-    "game/sprites/vehicle_oam_writers.cpp: block_writer_entry: ZV charge kWriterEntryCycles with no listing",
-};
-
 // An estimate is a listing like any other once it is read: none may be left unread.
 TEST(RoutineListings, EveryListingIsRead) {
   const GameScan &g = game_scan();
@@ -1798,7 +1757,7 @@ TEST(RoutineListings, EveryHelperStatesItsEntryWidths) {
 // Every charge in the game's code is a listing's (or a note's that gives the reason).
 TEST(RoutineListings, EveryChargeHasItsListing) {
   const GameScan &g = game_scan();
-  EXPECT_ONLY_LEFT(g.unpaired, kUnpairedLeft, "charges with no listing");
+  EXPECT_TRUE(g.unpaired.empty()) << g.unpaired.size() << " charges with no listing:\n" << lines_of(g.unpaired);
 }
 
 // A small routine whose listing fits: entry, a call, a branch target and its return.
