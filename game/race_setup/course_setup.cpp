@@ -243,9 +243,9 @@ ZevazeResult group_copy(CpuContext *ctx, uint32_t addr, const char *name, int un
     op_lda(ctx, dp16(ctx, kSegmentDp));
     ZV_JSR_WATCH(zv_next(addr, 6), 0x00A05F, bank_00_A05F);
     for (;;) {
-      // est. LDY #$0000 (3), then per word LDA [$22],Y (7) [LSR A (2) ROR $2B (7) x2]
-      // STA $7F0000,X (6) INX (2) INX (2) INY (2) INY (2) CPY #$0010 (3) BNE (3);
-      // unpacking: LDA $2B (4) STA $7F0000,X (6) INX (2) INX (2)
+      // est. LDY #$0000 (3) 8 x (LDA [$22],Y (7) STA $7F0000,X (6) INX (2) INX (2) INY (2) INY (2)
+      // CPY #$0010 (3) BNE (2)) = 211; with `unpack` the shifts LSR A (2) ROR $2B (7), twice,
+      // after each LDA and the store LDA $2B (4) STA $7F0000,X (6) INX (2) INX (2) at the end
       // charged (3 + 8 * (29 + (unpack ? 18 : 0)) + (unpack ? 14 : 0)): eight words, with the
       // shifts and the unpacking store when `unpack` is set
       loop_head(ctx, 3 + 8 * (29 + (unpack ? 18 : 0)) + (unpack ? 14 : 0));

@@ -1736,15 +1736,10 @@ TEST(RoutineListings, EveryListingCostsWhatItsInstructionsCost) {
   EXPECT_ONLY_LEFT(game_scan().cycles, kMismatchesLeft, "cycle mismatches");
 }
 
-// Still to mend: listing texts the check cannot read.
-const char *const kUnreadLeft[] = {
-    "game/race_setup/course_setup.cpp: group_copy: 'per' is not an instruction",
-};
-
 // An estimate is a listing like any other once it is read: none may be left unread.
 TEST(RoutineListings, EveryListingIsRead) {
   const GameScan &g = game_scan();
-  EXPECT_ONLY_LEFT(g.unread, kUnreadLeft, "listings not read");
+  EXPECT_TRUE(g.unread.empty()) << g.unread.size() << " listings not read:\n" << lines_of(g.unread);
 }
 
 // A helper without a variant suffix states the widths it is entered with, so that its counts
@@ -1918,6 +1913,39 @@ TEST(RoutineListings, ChargesWithoutAListingAndUnreadEstimatesAreNamed) {
   EXPECT_NE(lines_of(r.unread).find("fixture.cpp:7: bank_00_9000_M1X1: REP: no cycle count"),
             std::string::npos)
       << lines_of(r.unread);
+}
+
+// The forms estimates are written in are read as instructions, so the widths run on through
+// them and a width fault in the listing after one shows: "K x MN", "K x (...)", several
+// operands after one mnemonic, continued lines that each say "est.", skipped instructions in
+// brackets, named parts "= N + P (...)" and a callee's widths stated after it.
+TEST(RoutineListings, EstimateFormsAreReadSoTheListingsAfterThemAreHeld) {
+  const char routine[] = R"(
+ZevazeResult bank_00_9000_M1X1(CpuContext *ctx) {
+  ZV_ENTER(0x009000);
+  // est. [$9000] REP #$20 (3) 2 x STZ abs (10) STZ $10 $12 (8) 2 x (LDA dp (4) STA dp (4))
+  // est. LDX $00 (3) BNE (2) [INX (2)] JSR $9100 (6) = 48 + 20 (the callee)
+  ZV_CHARGE(68);
+  ZV_JSR_WATCH(0x009013, 0x009100, bank_00_9100);
+  // Widths M1X1: $9100 returns with 8-bit registers.
+  // [$9016] LDA $0B20 (4) RTS (6) = 10
+  ZV_BLOCK(0x009016, 10);
+  ZV_RTS(0x009019);
+}
+)";
+  Report r = check_text("fixture.cpp", routine);
+  EXPECT_TRUE(r.errors.empty() && r.cycles.empty() && r.unread.empty()) << joined(r) << lines_of(r.unread);
+  // Without the statement the callee is taken to give back the 16-bit accumulator.
+  std::string unstated = routine;
+  unstated.replace(unstated.find("  // Widths M1X1: $9100 returns with 8-bit registers.\n"), 55, "");
+  r = check_text("fixture.cpp", unstated);
+  EXPECT_NE(joined(r).find("[$00:9016]: LDA $0B20 written (4), 65816 cycles 5"), std::string::npos) << joined(r);
+  // A width fault after the estimate.
+  std::string wide = routine;
+  wide.replace(wide.find("LDA $0B20 (4) RTS (6) = 10"), 26, "LDA $0B20 (5) RTS (6) = 11");
+  wide.replace(wide.find("0x009016, 10"), 12, "0x009016, 11");
+  r = check_text("fixture.cpp", wide);
+  EXPECT_NE(joined(r).find("[$00:9016]: LDA $0B20 written (5), 65816 cycles 4"), std::string::npos) << joined(r);
 }
 
 // A label takes the widths its branches bring: here the 16-bit accumulator of the branch,
