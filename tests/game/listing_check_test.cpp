@@ -1271,12 +1271,17 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
             // A choice by the width is made where the block starts, before its REP or SEP.
             Widths at = b.instrs.empty() ? w : b.instrs[0].w;
             b.charge_literal = eval_charge(b.charge_text, names, known_widths(at), &b.charge, &b.charge_alt);
-            if (note_line && !b.states_charge) b.states_charge = true, b.stated_charge = note, b.stated_expr = note_expr;
+            if (note_line && !b.states_charge) {
+              b.states_charge = true;
+              b.stated_charge = note;
+              b.stated_expr = note_expr;
+            }
           } else if (note_line) {
             int v = 0;
             int alt = 0;
             bool worked_out = !note_expr.empty() && note_expr == charge_text;
-            if (!worked_out && (!eval_charge(charge_text, names, known_widths(w), &v, &alt) || (v != note && alt != note)))
+            bool evaluated = eval_charge(charge_text, names, known_widths(w), &v, &alt);
+            if (!worked_out && (!evaluated || (v != note && alt != note)))
               rp->add_cycles(path, (int)j + 1,
                              name + ": the charge " + charge_text + " is not the " + std::to_string(note) +
                                  " its note states");
@@ -1904,7 +1909,8 @@ TEST(RoutineListings, ChargesWithoutAListingAndUnreadEstimatesAreNamed) {
   Report r = check_text("fixture.cpp", text);
   EXPECT_NE(lines_of(r.unpaired).find("bank_00_9000_M1X1: ZV charge 6 with no listing"), std::string::npos)
       << lines_of(r.unpaired);
-  text = with("  ZV_CHARGE(3);\ndone:", "  ZV_CHARGE(3);\n  // charged 6: the wait the hardware asks for\n  ZV_CHARGE(6);\ndone:");
+  text = with("  ZV_CHARGE(3);\ndone:",
+              "  ZV_CHARGE(3);\n  // charged 6: the wait the hardware asks for\n  ZV_CHARGE(6);\ndone:");
   r = check_text("fixture.cpp", text);
   EXPECT_TRUE(r.unpaired.empty() && r.cycles.empty()) << lines_of(r.unpaired) << joined(r);
   text = with("= 12", "= 12 (estimate)");
