@@ -32,7 +32,7 @@
 // Where a width is known neither so nor from every path into the place (branches and gotos
 // to a label, both ways of an if, the widths before a call), a count may be either width's.
 // Listings the check cannot read, helpers that state no widths and charges without a listing
-// fail it, except those on the lists of what is still to mend below.
+// fail it.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -1707,38 +1707,12 @@ TEST(RoutineListings, EveryListingLandsOnTheAddressesItsCodeNames) {
   EXPECT_GT(g.blocks, 1000u);
 }
 
-// Each exact listing's counts are the 65816 cycles of its instructions, its total their sum
-// and the block's charge that total.
-// What the check finds is held to a list of what is still to mend (each "file: message",
-// without the line, as often as it is found there): anything more fails, and so does anything
-// less (a mended place leaves its list).
-void expect_only_left(const std::vector<std::string> &found, const char *const *left, size_t n, const char *what) {
-  std::map<std::string, int> count;
-  for (size_t i = 0; i < n; i++) count[left[i]]--;
-  std::vector<std::string> fresh;
-  for (const std::string &f : found) {
-    size_t a = f.find(':'), b = f.find(": ", a + 1);
-    std::string key = a == std::string::npos || b == std::string::npos ? f : f.substr(0, a) + f.substr(b);
-    if (++count[key] > 0) fresh.push_back(f);
-  }
-  EXPECT_TRUE(fresh.empty()) << fresh.size() << " " << what << ":\n" << lines_of(fresh);
-  for (const auto &kv : count)
-    EXPECT_GE(kv.second, 0) << "mended, so to be taken off the list: " << kv.first;
-}
-#define EXPECT_ONLY_LEFT(found, left, what) expect_only_left(found, left, sizeof left / sizeof *left, what)
-
-// Still to mend: listings whose counts, total or charge differ from the 65816 sums.
-const char *const kMismatchesLeft[] = {
-    "game/frontend/menu_highlight_queue.cpp: bank_03_8919_M1X1: LDA $03xxxx,X written (6), 65816 cycles 5",
-    "game/frontend/menu_highlight_queue.cpp: bank_03_8975_M1X1: LDA $03xxxx,X written (6), 65816 cycles 5",
-    "game/frontend/menu_highlight_queue.cpp: row_highlight_tail [$03:8878]: LDA $03xxxx,X written (6), 65816 cycles 5",
-    "game/frontend/menu_highlight_queue.cpp: row_highlight_tail [$03:8878]: LDA $03xxxx,X written (6), 65816 cycles 5",
-};
-
 // Each listing's counts are the 65816 cycles of its instructions at the widths in force, its
 // total their sum and the block's charge that total (or a stated charge with its reason).
 TEST(RoutineListings, EveryListingCostsWhatItsInstructionsCost) {
-  EXPECT_ONLY_LEFT(game_scan().cycles, kMismatchesLeft, "cycle mismatches");
+  const GameScan &g = game_scan();
+  EXPECT_TRUE(g.cycles.empty()) << g.cycles.size() << " cycle mismatches in " << g.routines << " routines:\n"
+                                << lines_of(g.cycles);
 }
 
 // An estimate is a listing like any other once it is read: none may be left unread.
