@@ -10,6 +10,7 @@
 // ROM $0C:C380 to $7F:0000, builds the negated word table, expands the listed tiles, has the
 // battery RAM validated and seeds the IRQ exit, the first fade's step delay, forced blank and
 // the colour-math window setting. Caller's P restored; DB as the last long call left it.
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 static ZevazeResult boot_ram_setup(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00808C, 0));

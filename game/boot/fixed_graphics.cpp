@@ -15,6 +15,7 @@ enum : uint32_t { kFixedGraphicsList = 0x039965 };
 
 // ---- $992A: fixed graphics upload ----
 // Any entry widths (P saved and restored); DB must show the hardware registers.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult fixed_graphics_upload(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x03992A, 0));

@@ -23,6 +23,7 @@ static inline void start_channel0(CpuContext *ctx) {
 // VRAM words from DP $94 (step 1); 2 or more = the row, then the two 128-byte columns from
 // $7F:4B00 and $7F:4B80 to the words from DP $96 and DP $96 + 1 (step 128, one map row down).
 // DP $93 ends at 0; any register widths on entry, the caller's P restored; RTL.
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 static ZevazeResult ground_map_upload(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00829B, 0));

@@ -32,6 +32,7 @@
   } while (0)
 
 // ---- $8139: edges from the stored held word ----
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 static ZevazeResult pad_edges_from_held(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x008139, 0));
@@ -47,6 +48,7 @@ ZevazeResult bank_00_8139_M0X0(CpuContext *ctx) { return pad_edges_from_held(ctx
 ZevazeResult bank_00_8139_M1X1(CpuContext *ctx) { return pad_edges_from_held(ctx, __func__); }
 
 // ---- $8140: read JOY1, then the edges ----
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 static ZevazeResult pad_read(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x008140, 0));

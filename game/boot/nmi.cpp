@@ -11,6 +11,7 @@
 #include "game/cpu_ops.h"
 #include "game/routines.h"
 
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 static ZevazeResult nmi_handler(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x0080D9, 0));

@@ -13,15 +13,16 @@
 // Puts all 128 sprites of oam_buffer at X $180 (off screen, large) by two overlapping block
 // moves and resets oam_write_cursor (DP $4B-$4E := 0, 0, 3). Caller's P restored; DB = $00.
 // D = 0 by the callers' convention (no direct-page extra).
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 static ZevazeResult oam_buffer_reset(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x0086A9, 0));
   // One block (the block moves repeat themselves; each byte after the first costs 7 more):
   // est. [$86A9] PHP (3) REP #$30 (3) LDA #$8080 (3) STA $0200 (5) STZ $0202 (5) LDA #$01FB (3)
-  //         LDX #$0200 (3) LDY #$0204 (3) MVN $00,$00 (7)
+  //         LDX #$0200 (3) LDY #$0204 (3) MVN $00,$00 (7) = 35
   // est. [$86C1] LDA #$FFFF (3) STA $0400 (5) LDA #$001D (3) LDX #$0400 (3) LDY #$0402 (3)
-  //         MVN $00,$00 (7)
-  // est. [$86D3] STZ $4B (4) SEP #$20 (3) STZ $4D (3) LDA #$03 (2) STA $4E (3) PLP (4) RTS (6) = 84
+  //         MVN $00,$00 (7) = 24
+  // est. [$86D3] STZ $4B (4) SEP #$20 (3) STZ $4D (3) LDA #$03 (2) STA $4E (3) PLP (4) RTS (6) = 25
   ZV_CHARGE(84);
   op_php(ctx);
   op_rep(ctx, 0x30);
@@ -54,6 +55,7 @@ ZevazeResult bank_00_86A9_M1X1(CpuContext *ctx) { return oam_buffer_reset(ctx, _
 // A (all 16 bits) = address of a 7-byte block in the data bank {DMAP0, BBAD0, A1T0, A1B0,
 // DAS0}; copies it to $4300-$4306 from the last byte down, starts channel 0 and keeps the
 // address in dma_block_ptr (DP $FE). Caller's P and Y restored.
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 static ZevazeResult dma_from_block(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x0086DF, 0));

@@ -16,6 +16,7 @@
 // 8-bit A, 16-bit index; saves A, X and DB; DB := $00; acknowledges the IRQ (TIMEUP) and jumps
 // through irq_handler_ptr. A known split under these widths is entered directly; any other
 // target goes to the runtime's tail-jump fallback (the interpreter, in interrupt context).
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 static ZevazeResult irq_handler(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x008601, 0));

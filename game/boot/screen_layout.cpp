@@ -71,8 +71,8 @@ split_layout:
   dp8w(ctx, kHdmaEnableShadowDp, (uint8_t)op_trb(ctx, dp8(ctx, kHdmaEnableShadowDp)));
 
 colour_math:
-  // est. [$85A1] LDA $9B (3) STA $2131 (4), then three times LDA $0E27+i (4) ORA #sel (2)
-  //         STA $2132 (4), RTS (6) = 43
+  // est. [$85A1] LDA $9B (3) STA $2131 (4) 3 x (LDA $0E2n (4) ORA #$nn (2) STA $2132 (4))
+  //         RTS (6) = 43
   ZV_BLOCK_WATCH(43);
   zv_dp_cycle(ctx);
   op_lda(ctx, dp8(ctx, kCgadsubShadowDp));

@@ -27,6 +27,7 @@ static inline void vmdata16(CpuContext *ctx, uint16_t v) { abs16w(ctx, 0x2118, v
 // X = VRAM word address of tile 0, Y = stream offset from $0F:8000. Writes every block of
 // every header to VRAM (16 words per tile), returns with P as at entry, DB = $00 and Y on the
 // $00 header that ended the stream.
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 static ZevazeResult tile_decompressor(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x039717, 0));
@@ -114,8 +115,8 @@ ZevazeResult bank_03_9764_M1X0(CpuContext *ctx) {
   op_rep(ctx, 0x20);
   op_ldx(ctx, 0x0010);
   do {
-    // est. [$976A] LDA $8000,Y (4+1) STA $2118 (4+1) INY (2) INY (2) DEX (2) BNE (2) = 18
-    ZV_BLOCK_WATCH(18);
+    // est. [$976A] LDA $8000,Y (4+1+1) STA $2118 (4+1) INY (2) INY (2) DEX (2) BNE (2) = 19
+    ZV_BLOCK_WATCH(19);
     op_lda(ctx, stream16(ctx));
     vmdata16(ctx, ctx->a);
     op_iny(ctx);
@@ -149,9 +150,9 @@ ZevazeResult bank_03_9779_M1X0(CpuContext *ctx) {
   ZV_CHARGE(3);
   op_ldx(ctx, 0x0008);
   do {
-    // est. [$9788] LDA $7FFF,Y (4+1) AND #$FF00 (2+1) STA $2118 (4+1) INY (2) DEX (2) BNE (2) = 19
+    // est. [$9788] LDA $7FFF,Y (4+1+1) AND #$FF00 (2+1) STA $2118 (4+1) INY (2) DEX (2) BNE (2) = 20
     // (the word below the byte: its high byte is the stream byte, so A = byte x 256)
-    ZV_BLOCK_WATCH(19);
+    ZV_BLOCK_WATCH(20);
     op_lda(ctx, rd16(ctx, ea_absy(ctx, 0x7FFF)));
     op_and(ctx, 0xFF00);
     vmdata16(ctx, ctx->a);
@@ -175,8 +176,8 @@ ZevazeResult bank_03_9799_M1X0(CpuContext *ctx) {
   op_rep(ctx, 0x20);
   op_ldx(ctx, 0x0008);
   do {
-    // est. [$979F] LDA $8000,Y (4+1) STA $2118 (4+1) INY (2) INY (2) DEX (2) BNE (2) = 18
-    ZV_BLOCK_WATCH(18);
+    // est. [$979F] LDA $8000,Y (4+1+1) STA $2118 (4+1) INY (2) INY (2) DEX (2) BNE (2) = 19
+    ZV_BLOCK_WATCH(19);
     op_lda(ctx, stream16(ctx));
     vmdata16(ctx, ctx->a);
     op_iny(ctx);
@@ -211,9 +212,9 @@ ZevazeResult bank_03_97B7_M1X0(CpuContext *ctx) {
   op_phx(ctx);
   op_ldx(ctx, 0x0007);
   do {
-    // est. [$97BB] LDA $8000,Y (4) STA $2118 (4) STA $0480,X (5) INY (2) LDA $8000,Y (4)
-    //         STA $2119 (4) ORA $0480,X (4) STA $0480,X (5) INY (2) DEX (2) BPL (2) = 38
-    ZV_BLOCK_WATCH(38);
+    // est. [$97BB] LDA $8000,Y (5) STA $2118 (4) STA $0480,X (5) INY (2) LDA $8000,Y (5)
+    //         STA $2119 (4) ORA $0480,X (5) STA $0480,X (5) INY (2) DEX (2) BPL (2) = 41
+    ZV_BLOCK_WATCH(41);
     op_lda(ctx, stream8(ctx, 0));
     abs8w(ctx, 0x2118, (uint8_t)ctx->a);
     wr8(ctx, ea_absx(ctx, kTileRowMask), (uint8_t)ctx->a);
@@ -230,9 +231,9 @@ ZevazeResult bank_03_97B7_M1X0(CpuContext *ctx) {
   ZV_CHARGE(3);
   op_ldx(ctx, 0x0007);
   do {
-    // est. [$97D8] LDA $8000,Y (4) STA $2118 (4) ORA $0480,X (4) STA $2119 (4) INY (2) DEX (2)
-    //         BPL (2) = 22
-    ZV_BLOCK_WATCH(22);
+    // est. [$97D8] LDA $8000,Y (5) STA $2118 (4) ORA $0480,X (5) STA $2119 (4) INY (2) DEX (2)
+    //         BPL (2) = 24
+    ZV_BLOCK_WATCH(24);
     op_lda(ctx, stream8(ctx, 0));
     abs8w(ctx, 0x2118, (uint8_t)ctx->a);
     op_ora(ctx, rd8(ctx, ea_absx(ctx, kTileRowMask)));

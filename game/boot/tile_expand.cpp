@@ -14,6 +14,7 @@ enum { kExpandSrcPtrDp = 0x04, kExpandDstPtrDp = 0x07 };
 // Walks tile_expand_list ($03:96DC, 7-byte entries {count, destination, source}, ended by a
 // zero word) and widens each listed 24-byte tile to 32 bytes: words 0-7 copied, then the 8
 // plane-2 bytes as words with a zero high byte. The pointers step within their banks.
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 static ZevazeResult tile_expand_list(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x039680, 0));
@@ -44,8 +45,8 @@ static ZevazeResult tile_expand_list(CpuContext *ctx, const char *name) {
       op_phy(ctx);
       op_ldx(ctx, 0x08);
       do {
-        // est. [$96B1] LDA [$04] (6+1) STA [$07] (6+1) INC $04 x 2, INC $07 x 2 (7 each) DEX (2)
-        //         BNE (2) = 46
+        // est. [$96B1] LDA [$04] (6+1) STA [$07] (6+1) INC $04 (7) INC $04 (7) INC $07 (7)
+        //         INC $07 (7) DEX (2) BNE (2) = 46
         ZV_BLOCK_WATCH(46);
         op_lda(ctx, rd16(ctx, ea_dp_long(ctx, kExpandSrcPtrDp)));
         wr16(ctx, ea_dp_long(ctx, kExpandDstPtrDp), ctx->a);
@@ -89,6 +90,7 @@ ZevazeResult bank_03_9680_M1X1(CpuContext *ctx) { return tile_expand_list(ctx, _
 // ---- $97EA: negated word table ----
 // negated_word_table: $7E:8000 + 2k := 0 - (word at $0E:8000 + 2k) for k = $2ECF down to 0,
 // the table the Mode 7 perspective reads when a matrix channel's bank is $7E. DB = $00 after.
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 static ZevazeResult negated_word_table(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x0397EA, 0));
@@ -122,6 +124,7 @@ ZevazeResult bank_03_97EA_M1X1(CpuContext *ctx) { return negated_word_table(ctx,
 // ---- $98EE: fixed tiles into VRAM ----
 // Expands the 256 three-plane tiles of $0E:E800-$0E:FFFF into 4,096 VRAM words from the word
 // address in X (VMAIN $80). DB = $00 after.
+// Entry widths M*X0 (the accumulator as each caller has them).
 static ZevazeResult fixed_tiles_to_vram(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x0398EE, 0));

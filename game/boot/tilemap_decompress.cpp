@@ -12,6 +12,7 @@
 
 // A (8 bits) = count: stores tilemap_run_word count + 1 times from $7F:0000 + X upward, X advancing by 2 (the
 // 16-bit accumulator holds the word; 16-bit X wraps within bank $7F).
+// Entry widths M1X0.
 static ZevazeResult write_run(CpuContext *ctx, ZvFrame &zv_frame) {
   // est. [$985F] PHY (4) REP #$20 (3) AND #$00FF (3) TAY (2) LDA $0A (4) = 16
   ZV_CHARGE(16);
@@ -39,6 +40,7 @@ static ZevazeResult write_run(CpuContext *ctx, ZvFrame &zv_frame) {
 // ---- $9806: tile-map decompressor ----
 // Y = offset of the stream from $0F:8000. Returns X = $3000 + 2 x words written, Y = offset of
 // the $FC byte, tilemap_run_word = the last run word; P as at entry, DB = $00.
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 static ZevazeResult tilemap_decompress(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x039806, 0));
@@ -57,8 +59,8 @@ static ZevazeResult tilemap_decompress(CpuContext *ctx, const char *name) {
     op_cmp(ctx, 0xFC);
     OP_BRANCH(ctx->flag_z, done);
     uint8_t c = (uint8_t)ctx->a;
-    // est. [$9819] AND #$03 (2) BEQ (2) CMP #$01 (2) BEQ (2) CMP #$02 (2) BEQ (2) = 12 (less the
-    // compares a taken branch skips)
+    // est. [$9819] AND #$03 (2) BEQ (2) CMP #$01 (2) BEQ (2) CMP #$02 (2) BEQ (2) = 12
+    // charged 4: each kind's case charges what it passes of this, kind 0 the AND and the BEQ
     op_and(ctx, 0x03);
     switch (c & 3) {
       case 0: {
@@ -79,11 +81,13 @@ static ZevazeResult tilemap_decompress(CpuContext *ctx, const char *name) {
         continue;
       }
       case 1: {
+        // est. charged 8: the AND, BEQ, CMP #$01 and BEQ of $9819
         ZV_CHARGE(8);
         zv_cycle(ctx);
-        // est. [$984B] JSR $9881 (6) = 6; then LDA $7FFE,Y (5) LSR x 3 (6) AND #$07 (2) BRA (3) = 16
+        // est. [$984B] JSR $9881 (6) = 6
         ZV_BLOCK_WATCH(6);
         ZV_JSR_WATCH(0x03984B, 0x039881, bank_03_9881);
+        // est. LDA $7FFE,Y (5) LSR A x3 (6) AND #$07 (2) BRA (3) = 16
         ZV_CHARGE(16);
         op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x7FFE)));
         op_lsr_a(ctx);
@@ -93,11 +97,13 @@ static ZevazeResult tilemap_decompress(CpuContext *ctx, const char *name) {
         break;
       }
       case 2: {
+        // est. charged 12: the AND and the three compares and branches of $9819 up to the last
         ZV_CHARGE(12);
         zv_cycle(ctx);
-        // est. [$9858] JSR $9881 (6) = 6; then LDA $8000,Y (5) INY (2) = 7
+        // est. [$9858] JSR $9881 (6) = 6
         ZV_BLOCK_WATCH(6);
         ZV_JSR_WATCH(0x039858, 0x039881, bank_03_9881);
+        // est. LDA $8000,Y (5) INY (2) = 7
         ZV_CHARGE(7);
         op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x8000)));
         op_iny(ctx);
@@ -105,7 +111,7 @@ static ZevazeResult tilemap_decompress(CpuContext *ctx, const char *name) {
       }
       default: {
         // est. [$9825] LDA #$1D (2) STA $0B (3) LDA #$80 (2) STA $0A (3) LDA $8000,Y (5)
-        //         LSR (2) LSR (2) INY (2) BRA (3) = 24
+        //         LSR (2) LSR (2) INY (2) BRA (3) = 24 + 12 (all of $9819, no branch taken)
         ZV_CHARGE(12 + 24);
         op_lda(ctx, 0x1D);
         dp8w(ctx, kTilemapRunWordDp + 1, 0x1D);

@@ -21,6 +21,7 @@
 // Sends oam_buffer ($0200-$041F) to OAM: in buffer order when oam_upload_mode (DP $50) is 0,
 // else sprites 0-63, 112-115, the six blocks of $0AC0-$0ACA, then 116-127 and the high table.
 // Then OBSEL := obsel_shadow (DP $4F). Leaves 8-bit registers. Body: 16-bit A, 8-bit X/Y.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult oam_upload(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x0081AC, 0));
@@ -46,11 +47,10 @@ static ZevazeResult oam_upload(CpuContext *ctx, const char *name) {
   goto obsel;
 
 block_order:
-  // LDA #$0200 (3) STA $4302 (5) LDA #$0100 (3) STA $4305 (5) STY $420B (4)          = 20
-  // LDA #$03C0 (3) STA $4302 (5) LDX #$10 (2) STX $4305 (4) STY $420B (4)            = 18
-  // est. LDX #$20 (2); six times LDA $0ACn (5) STA $4302 (5) STX $4305 (4) STY $420B (4) = 110
-  // LDA #$03D0 (3) STA $4302 (5) LDX #$50 (2) STX $4305 (4) STY $420B (4)            = 18
-  //                                                                              total 166
+  // est. LDA #$0200 (3) STA $4302 (5) LDA #$0100 (3) STA $4305 (5) STY $420B (4)
+  // LDA #$03C0 (3) STA $4302 (5) LDX #$10 (2) STX $4305 (4) STY $420B (4)
+  // LDX #$20 (2) 6 x (LDA $0ACn (5) STA $4302 (5) STX $4305 (4) STY $420B (4))
+  // LDA #$03D0 (3) STA $4302 (5) LDX #$50 (2) STX $4305 (4) STY $420B (4) = 166
   ZV_BLOCK_WATCH(166);
   op_lda(ctx, 0x0200);
   abs16w(ctx, 0x4302, ctx->a);
@@ -90,6 +90,7 @@ ZevazeResult bank_00_81AC_M1X1(CpuContext *ctx) { return oam_upload(ctx, __func_
 // palette_upload_request (DP $98): 0 = nothing; 1 = the whole cgram_buffer ($0500, 512 bytes)
 // to CGRAM, request kept; 2 or more = the byte at $0E26 into CGRAM bytes 0-255, then the
 // request counts down. The caller's P is restored. Body: 8-bit A, 16-bit X/Y.
+// Entry widths M1X* (the index registers as each caller has them).
 static ZevazeResult cgram_upload(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00824F, 0));
@@ -150,6 +151,7 @@ ZevazeResult bank_00_824F_M1X1(CpuContext *ctx) { return cgram_upload(ctx, __fun
 // restored. The index is 8-bit, so a count above 4 walks the tables on (X = 8, 10, ...), and
 // a count of n runs n entries (the loop counts Y down to 0). Body: 16-bit A, 8-bit X/Y; Y is
 // kept on the stack while it carries the source bank.
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 static ZevazeResult sprite_graphics_upload(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x008364, 0));
@@ -220,6 +222,7 @@ ZevazeResult bank_00_8364_M1X1(CpuContext *ctx) { return sprite_graphics_upload(
 // the BG3 map: mode 4 the race form ($0A16-$0A5A to $7456-$749A, then the marker word $0AD4
 // to $74A7), any other mode all 128 bytes to $7440-$74BF. Leaves 8-bit registers. Body: 8-bit
 // A, 16-bit X/Y.
+// Entry widths M1X* (the index registers as each caller has them).
 static ZevazeResult status_text_upload(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00840A, 0));
@@ -288,6 +291,7 @@ ZevazeResult bank_00_840A_M1X1(CpuContext *ctx) { return status_text_upload(ctx,
 // When vram_patch_request (DP $9E) is set: clears it and writes the four groups of
 // $0EC0-$0ED3 (2, 4, 4 and 2 tile bytes) into the low bytes of VRAM words from each group's
 // address. Leaves 8-bit registers. Body: 16-bit A, 8-bit X/Y.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult vram_byte_patches(CpuContext *ctx, const char *name) {
   static const struct { uint16_t at; uint8_t count; } kGroups[4] = {
       {0x0EC0, 2}, {0x0EC4, 4}, {0x0ECA, 4}, {0x0ED0, 2}};
@@ -298,10 +302,9 @@ static ZevazeResult vram_byte_patches(CpuContext *ctx, const char *name) {
   op_rep(ctx, 0x20);
   op_ldx(ctx, dp8(ctx, 0x9E));
   OP_BRANCH(ctx->flag_z, done);
-  // est. [$8476] LDX #$00 (2) STX $9E (3) STX $2115 (4)                                = 9
-  //         per group: LDA $0Exx (5) STA $2116 (5), per byte LDX $0Exx (4) STX $2118 (4)
-  //         groups of 2, 4, 4, 2 bytes: 26 + 42 + 42 + 26                           = 136
-  //                                                                           total 145
+  // est. [$8476] LDX #$00 (2) STX $9E (3) STX $2115 (4) = 9 + 136 (the four groups below)
+  //         per group: LDA $0Exx (5) STA $2116 (5), per byte LDX $0Exx (4) STX $2118 (4);
+  //         groups of 2, 4, 4, 2 bytes: 26 + 42 + 42 + 26 = 136
   ZV_CHARGE(145);
   op_ldx(ctx, 0x00);
   dp8w(ctx, 0x9E, (uint8_t)ctx->x);
@@ -331,6 +334,7 @@ ZevazeResult bank_00_8470_M1X1(CpuContext *ctx) { return vram_byte_patches(ctx, 
 // caller's P is restored. The counter is the 8-bit X: a transfer count above 8 reads offsets
 // past the table, and a fill request of $80 (no entries) writes no register. The fill
 // code lies between the two offset tables. Body: 16-bit A, 8-bit X/Y.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult vram_queue_drain(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x0084E0, 0));

@@ -137,6 +137,7 @@ leave:
 // from their shadows and channel 2 on; 2 or more = the window registers only. One body for
 // either accumulator width (16-bit inside, X stays 8-bit: the mode and single-byte registers
 // go through X); returns with 8-bit A and index registers.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult window_registers(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x0083B5, 0));

@@ -31,6 +31,7 @@ enum {
 
 namespace {
 
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 ZevazeResult animation_driver(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00C152, 0));
@@ -412,6 +413,7 @@ multiply:
 // ---- $C61C: level-to-colour ramp ----
 // A (all 16 bits) := the colour of level A's low byte: red 0-31, then green, then blue rising
 // to white at 93. P as at entry; X and Y kept.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult level_ramp(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00C61C, 0));

@@ -21,6 +21,7 @@ namespace {
 // Step k of the ramp at $0910 + X.
 uint32_t ramp_step(const CpuContext *ctx, int k) { return ea_absx(ctx, (uint16_t)(kFadeRamps + 2 * k)); }
 
+// Entry widths M*X1 (the accumulator as each caller has them).
 ZevazeResult palette_setup(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00BE45, 0));
@@ -77,6 +78,7 @@ ramp_loop:
 }
 
 // Colours 25, 26 and 39 := the words at src, src + 2, src + 4 (the dim and the restore).
+// Entry widths M*X1 (the accumulator as each caller has them).
 ZevazeResult copy_three_colours(CpuContext *ctx, const char *name, uint32_t addr, uint16_t src) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, addr, 0));
@@ -172,6 +174,7 @@ ZevazeResult bank_00_BF5F_M1X1(CpuContext *ctx) {
   op_dec_a(ctx);
   dp8w(ctx, kColourFadeCounterDp, (uint8_t)ctx->a);
   ZV_JSR_WATCH(0x00BF69, 0x00C057, bank_00_C057);
+  // charged 5: the $BF6C listing below, on the way on from the JSR
   ZV_CHARGE(5);
   goto dim_test_body;
 dim_test:

@@ -25,6 +25,7 @@ enum { kRowOffsets = 0xC142, kRowCounts = 0xC14A, kFlashStatusMask = 0x8C, kFlas
 namespace {
 
 // The copy of the slot's row part from src (the normal or alternate sources).
+// Entry widths M1X1.
 ZevazeResult row_copy(CpuContext *ctx, const char *name, uint32_t addr, uint16_t src) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, addr, 0));

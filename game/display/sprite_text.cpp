@@ -43,6 +43,7 @@ void lower_row(CpuContext *ctx) {
   dp8w(ctx, kTextYDp, (uint8_t)ctx->a);
 }
 
+// Entry widths M*X1 (the accumulator as each caller has them).
 ZevazeResult string_writer(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00D107, 0));

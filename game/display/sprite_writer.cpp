@@ -22,6 +22,7 @@ namespace {
 // The cursor advance from $D1D8 on, reached by the sprite writer's jump and by the advance
 // itself: DP $4B += 4; the mask shifts two places, and after $C0 it starts again at 3 in the
 // next high-table byte. P comes back from the caller's PHP.
+// Entry widths M1X* (the index registers as each caller has them).
 ZevazeResult advance_from_d1d8(CpuContext *ctx, ZvFrame &zv_frame) {
   // [$D1D8] REP #$10 (3) LDX $4B (4) INX (2) INX (2) INX (2) INX (2) STX $4B (4) LDA $4E (3)
   //         ASL A (2) ASL A (2) BCC (2) = 28
@@ -62,6 +63,7 @@ void store_entry_byte(CpuContext *ctx, int n, uint8_t v) {
   if (ctx->x < kOamLowTableSize) wr8(ctx, ea_absx(ctx, (uint16_t)(kOamBuffer + n)), v);
 }
 
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 ZevazeResult sprite_writer(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00D193, 0));
@@ -92,6 +94,7 @@ ZevazeResult sprite_writer(CpuContext *ctx, const char *name) {
   return advance_from_d1d8(ctx, zv_frame);
 }
 
+// Entry widths M1X* (the index registers as each caller has them).
 ZevazeResult cursor_advance(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00D1D5, 0));

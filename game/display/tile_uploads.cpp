@@ -28,6 +28,7 @@ namespace {
 
 // The shared part from $B0EE on: the queue entry's source, bank and count, the tile's 16 bytes
 // from $0E:DE00 + X, 16 zeros, DP $9F := 1; P back from the caller's PHP.
+// Entry widths M0X0.
 ZevazeResult tile_request_from_b0ee(CpuContext *ctx, ZvFrame &zv_frame) {
   op_lda(ctx, kTileStaging);
   abs16w(ctx, kTransferQueue + 2, ctx->a);
@@ -67,6 +68,7 @@ zero_bytes:
   ZV_RTS(0x00B124);
 }
 
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 ZevazeResult count_tile_request(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00B0C8, 0));
@@ -87,6 +89,7 @@ ZevazeResult count_tile_request(CpuContext *ctx, const char *name) {
   return tile_request_from_b0ee(ctx, zv_frame);
 }
 
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 ZevazeResult indexed_tile_request(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00B0DD, 0));
@@ -107,6 +110,7 @@ ZevazeResult indexed_tile_request(CpuContext *ctx, const char *name) {
   return tile_request_from_b0ee(ctx, zv_frame);
 }
 
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 ZevazeResult vehicle_graphics_dma(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00B125, 0));
@@ -146,6 +150,7 @@ ZevazeResult vehicle_graphics_dma(CpuContext *ctx, const char *name) {
   ZV_RTS(0x00B163);
 }
 
+// Entry widths M*X1 (the accumulator as each caller has them).
 ZevazeResult fixed_race_sprites(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00B164, 0));

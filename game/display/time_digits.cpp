@@ -28,6 +28,7 @@ ZevazeResult text_step_code(CpuContext *ctx, ZvFrame &zv_frame) {
 }
 
 // The one-digit writer's code ($D0DE-$D0E9), the end of the two-digit writer too.
+// Entry widths M1X1.
 ZevazeResult one_digit_code(CpuContext *ctx, ZvFrame &zv_frame) {
   // est. [$D0DE] AND #$0F (2) CLC (2) ADC #$80 (2) JSR $D146 (6) = 12
   ZV_CHARGE(12);
@@ -43,6 +44,7 @@ ZevazeResult one_digit_code(CpuContext *ctx, ZvFrame &zv_frame) {
   ZV_RTS(0x00D0E9);
 }
 
+// Entry widths M*X1 (the accumulator as each caller has them).
 ZevazeResult script_veneer(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00D1F0, 0));

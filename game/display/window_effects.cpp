@@ -38,6 +38,7 @@ uint8_t indexed_read(CpuContext *ctx, uint16_t base, uint16_t index) {
 }
 
 // The place colour from $B0B9 on, shared by the flash and the steady place colour.
+// Entry widths M1X1.
 ZevazeResult place_colour_from_b0b9(CpuContext *ctx, ZvFrame &zv_frame) {
   // [$B0B9] LDX $0DCC (4) DEX (2) LDA $B0C5,X (4) STA $0E2F (4) PLP (4) RTS (6) = 24
   ZV_BLOCK(0x00B0B9, 24);
@@ -49,6 +50,7 @@ ZevazeResult place_colour_from_b0b9(CpuContext *ctx, ZvFrame &zv_frame) {
   ZV_RTS(0x00B0C4);
 }
 
+// Entry widths M*X1 (the accumulator as each caller has them).
 ZevazeResult fixed_colour_flash(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00B0A6, 0));
@@ -70,6 +72,7 @@ ZevazeResult fixed_colour_flash(CpuContext *ctx, const char *name) {
   ZV_RTS(0x00B0B5);
 }
 
+// Entry widths M*X1 (the accumulator as each caller has them).
 ZevazeResult window_data_choice(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00C2ED, 0));

@@ -66,6 +66,7 @@ inline void block_move(CpuContext *ctx, uint8_t dst, uint8_t src) {
 // ---- $8085: confirm test ----
 // Carry set when A, B or Start is newly pressed; B and Start request the confirm sound, A does
 // not. Both index widths share the body (only the accumulator width matters).
+// Entry widths M1X* (the index registers as each caller has them).
 static ZevazeResult confirm_test(CpuContext *ctx, ZvFrame &zv_frame) {
   // est. [$8085] LDA $67 (3) BMI $8093 (2) = 5
   ZV_CHARGE(5);
@@ -431,6 +432,7 @@ each_sprite:
 // ---- $820B: first used records cell ----
 // A := the first of the 15 course cells whose record bytes in the battery RAM image hold a
 // time (bit 7 of the first byte), or 15 when none does. The caller's P comes back.
+// Entry widths M1X* (the index registers as each caller has them).
 static ZevazeResult first_used_records_cell(CpuContext *ctx, ZvFrame &zv_frame) {
   // [$820B] PHP (3) SEP #$20 (3) REP #$10 (3) LDY #$0000 (3) = 12
   ZV_CHARGE(12);

@@ -310,9 +310,10 @@ namespace {
 
 // The tail at $8AF0 shared by $8AB6 and $8AD9: draws the machine at X $34 and the entry's Y
 // in turn step A, then sets the OAM block order; P comes back.
+// Entry widths M1X1.
 ZevazeResult machine_sprite_tail(CpuContext *ctx, ZvFrame &zv_frame) {
   // est. [$8AF0] REP #$20 (3) AND #$00FF (3) PHA (4) LDX $5A (3) LDA $038B0A,X (6) TAY (2)
-  // LDX #$34 (2) PLA (5) JSL $03801C (8) = 36
+  // LDX #$34 (2) PLA (5) JSL $03801C (8) = 36 (charged at $8AF0 by the callers)
   op_rep(ctx, 0x20);
   op_and(ctx, 0x00FF);
   op_pha(ctx);

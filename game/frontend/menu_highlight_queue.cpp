@@ -23,7 +23,8 @@ enum {
   kMhLabelFill = 0x8AB4,
 };
 
-// A word of a bank-$03 table (LDA $03xxxx,X).
+// A word of a bank-$03 table (LDA abs,X with the data bank $03: the listings below fit before
+// the tables that follow them only with three-byte reads).
 inline uint16_t rom03_16(CpuContext *ctx, uint16_t table, uint16_t index) {
   return rd16(ctx, a24_add(a24(0x03, table), index));
 }
@@ -50,12 +51,13 @@ inline void prepare_set_move(CpuContext *ctx, uint16_t table, uint16_t bytes) {
 }
 
 // The row highlight shared by $886A and $8873 from $8878: A holds the row's blink offset.
+// Entry widths M1X1.
 ZevazeResult row_highlight_tail(CpuContext *ctx, ZvFrame &zv_frame) {
-  // [$8878] ORA $F0 (3) TAY (2) LDA $5A (3) ASL A (2) TAX (2) REP #$20 (3) LDA $03xxxx,X (6)
-  // STA $0420 (5) TYX (2) LDA $03xxxx,X (6) STA $0422 (5) LDA #$0003 (3) STA $0424 (5)
+  // [$8878] ORA $F0 (3) TAY (2) LDA $5A (3) ASL A (2) TAX (2) REP #$20 (3) LDA abs,X (5)
+  // STA $0420 (5) TYX (2) LDA abs,X (5) STA $0422 (5) LDA #$0003 (3) STA $0424 (5)
   // LDA #$000E (3) STA $0426 (5) SEP #$20 (3) LDA #$01 (2) STA $9F (3) PLP (4) RTS (6)
-  // = 73 (estimate)
-  ZV_BLOCK_WATCH(73);
+  // = 71 (estimate)
+  ZV_BLOCK_WATCH(71);
   zv_dp_cycle(ctx);
   op_ora(ctx, dp8(ctx, kMhIdleLowDp));
   op_tay(ctx);
@@ -110,7 +112,7 @@ ZevazeResult bank_03_8873_M1X1(CpuContext *ctx) {
 ZevazeResult bank_03_8919_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x038919);
   // est. PHP (3) SEP #$30 (3) STX $00 (3) LDA $51 (3) AND #$08 (2) LSR A (2) LSR A (2) ORA $00 (3)
-  // TAX (2) LDA #$83 (2) STA $9F (3) REP #$30 (3) LDA $03xxxx,X (6) TAX (2) LDY #$0420 (3)
+  // TAX (2) LDA #$83 (2) STA $9F (3) REP #$30 (3) LDA abs,X (6) TAX (2) LDY #$0420 (3)
   // LDA #$000B (3) MVN (7) = 52 (estimate)
   ZV_CHARGE(52);
   enter_narrow(ctx);
@@ -139,7 +141,7 @@ ZevazeResult bank_03_8975_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x038975);
   // est. PHP (3) SEP #$30 (3) LDA $5A (3) ASL A (2) ASL A (2) ASL A (2) ASL A (2) ADC #$58 (2)
   // STA $0201 (4) LDA $5A (3) ASL A (2) TAX (2) LDA #$83 (2) STA $9F (3) REP #$30 (3)
-  // LDA $03xxxx,X (6) TAX (2) LDY #$0420 (3) LDA #$000B (3) MVN (7) = 59 (estimate)
+  // LDA abs,X (6) TAX (2) LDY #$0420 (3) LDA #$000B (3) MVN (7) = 59 (estimate)
   ZV_CHARGE(59);
   enter_narrow(ctx);
   lda_dp(ctx, kMenuCursorDp);

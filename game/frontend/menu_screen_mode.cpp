@@ -35,7 +35,7 @@ inline void put8(CpuContext *ctx, uint16_t reg, uint8_t v) {
 // screen, BG1 and sprites on the main screen, nothing on the sub screen.
 ZevazeResult bank_03_8B17_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x038B17);
-  // est. SEP #$20 (3) LDA # / STA abs x 6 (36) STZ $2106 (4) LDA #$02 (2) STA $4F (3) STA $2130 (4)
+  // est. SEP #$20 (3) 6 x (LDA #$nn (2) STA abs (4)) STZ $2106 (4) LDA #$02 (2) STA $4F (3) STA $2130 (4)
   // LDA #$11 (2) STA $212C (4) STZ $212D (4) RTS (6) = 68 (estimate)
   ZV_CHARGE(68);
   op_sep(ctx, 0x20);
@@ -60,6 +60,7 @@ ZevazeResult bank_03_8B17_M1X1(CpuContext *ctx) {
 // last stopped), the bank-$0F tile stream decompressed to $5000, the icons of machines 3..0
 // queued and drained one machine at a time, and 32 zero words at $47F0. The caller's P comes
 // back. Both variants share this body: the widths are set before anything depends on them.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult menu_screen_graphics(CpuContext *ctx, ZvFrame &zv_frame) {
   // est. [$8BF9] PHP (3) REP #$20 (3) SEP #$10 (3) LDX #$80 (2) STX $2115 (4) LDA #$3000 (3)
   // STA $2116 (5) LDA #$874E (3) JSL $038031 (8) = 34

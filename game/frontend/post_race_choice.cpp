@@ -168,7 +168,8 @@ no_confirm:
   op_inx(ctx);
   op_bit_imm(ctx, 0x04);
   OP_BRANCH(!ctx->flag_z, have_index);
-  // Select: the other entry. LDA $5A (3) BEQ (2) = 5
+  // Select: the other entry.
+  // LDA $5A (3) BEQ (2) = 5
   ZV_CHARGE(5);
   lda_dp(ctx, kMenuCursorDp);
   OP_BRANCH(ctx->flag_z, have_index);
@@ -319,7 +320,8 @@ no_confirm:
   op_ldx(ctx, dp8(ctx, kMenuCursorDp));
   op_bit_imm(ctx, 0x08);
   OP_BRANCH(ctx->flag_z, not_up);
-  // Up. CPX #$00 (2) BEQ (2) DEX (2) BRA (3) = 9
+  // Up.
+  // CPX #$00 (2) BEQ (2) DEX (2) BRA (3) = 9
   ZV_CHARGE(9);
   op_cpx(ctx, 0x00);
   if (ctx->flag_z) {
@@ -333,7 +335,8 @@ not_up:
   ZV_BLOCK_WATCH(4);
   op_bit_imm(ctx, 0x04);
   OP_BRANCH(ctx->flag_z, select);
-  // Down. CPX #$03 (2) BEQ (2) INX (2) BRA (3) = 9
+  // Down.
+  // CPX #$03 (2) BEQ (2) INX (2) BRA (3) = 9
   ZV_CHARGE(9);
   op_cpx(ctx, 0x03);
   if (ctx->flag_z) {

@@ -53,7 +53,8 @@ ZevazeResult bank_00_CA71_M1X1(CpuContext *ctx) {
   // [$CA71] JSL $039B92 (8) = 8
   ZV_CHARGE(8);
   ZV_JSL(0x00CA71, 0x039B92, bank_03_9B92);
-  // est. [$CA75] (the rest of the routine up to its RTS) RTS (6) = 6
+  // The rest of the routine up to its RTS:
+  // est. [$CA75] RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x00CA79);
 }

@@ -191,8 +191,8 @@ ZevazeResult bank_00_CF43_M1X1(CpuContext *ctx) {
   //         AND #$0003 (3) ASL A x 5 (10) CLC (2) ADC #$5000 (3) STA $0420 (5) CLC (2)
   //         ADC #$0100 (3) STA $0428 (5) LDA #$EAA0 (3) STA $0422 (5) LDA #$EAE0 (3)
   //         STA $042A (5) LDA #$0040 (3) STA $0426 (5) STA $042E (5) SEP #$20 (3) LDA #$02 (2)
-  //         STA $9F (3) PLP (4) RTS (6) = 102
-  ZV_CHARGE(102);
+  //         STA $9F (3) PLP (4) RTS (6) = 98
+  ZV_CHARGE(98);
   op_php(ctx);
   op_dec_a(ctx);
   op_ora(ctx, 0x08);
@@ -242,8 +242,8 @@ have_offset:
   // est. REP #$30 (3) AND #$00FF (3) CLC (2) ADC $0EED (5) TAX (2) SEP #$20 (3)
   // LDA $7F4800,X (5) STA $10 (3) LDA $7F4801,X (5) STA $11 (3) LDA $7F4802,X (5) STA $12 (3)
   // SEP #$10 (3) LDX $CE (3) LDA #$80 (2) STA $3C (3) LDA $CFE2,X (4) STA $3D (3)
-  // LDA $CE07,X (4) XBA (3) JSR $D0B3 (6) = 77
-  ZV_BLOCK_WATCH(77);
+  // LDA $CE07,X (4) XBA (3) JSR $D0B3 (6) = 73
+  ZV_BLOCK_WATCH(73);
   op_rep(ctx, 0x30);
   op_and(ctx, 0x00FF);
   op_clc(ctx);

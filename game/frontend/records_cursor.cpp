@@ -139,9 +139,9 @@ ZevazeResult bank_03_8340_M1X1(CpuContext *ctx) {
   ZV_CHARGE(4);
   op_cmp(ctx, kRcExitCell);
   OP_BRANCH(ctx->flag_z, store);
-  // est. [$8348] ASL A (2) TAY (2) REP #$10 (3) LDX $8874,Y (5) LDA $7F4800,X (5) SEP #$10 (3)
-  // BPL $835F (2) = 22
-  ZV_CHARGE(22);
+  // est. [$8348] ASL A (2) TAY (2) REP #$10 (3) LDX $8874,Y (6) LDA $7F4800,X (5) SEP #$10 (3)
+  // BPL $835F (2) = 23
+  ZV_CHARGE(23);
   rc_record_test(ctx);
   OP_BRANCH(!ctx->flag_n, done);
   // est. [$8357] TYA (2) LSR A (2) = 4

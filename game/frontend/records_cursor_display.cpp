@@ -44,6 +44,7 @@ inline void cd_cell_address(CpuContext *ctx, uint16_t entry) {
 
 // The shared tail at $8386 (Y = 8 x entry, A = the source address): source, bank 3, 2 bytes;
 // back to 8-bit A; two entries counted.
+// Entry widths M0X* (the index registers as each caller has them).
 ZevazeResult cd_entry_tail(CpuContext *ctx, ZvFrame &zv_frame) {
   // [$8386] STA $0422,Y (6) LDA #$0003 (3) STA $0424,Y (6) LDA #$0002 (3) STA $0426,Y (6)
   // SEP #$20 (3) LDA #$02 (2) STA $9F (3) RTS (6) = 38
@@ -80,6 +81,7 @@ ZevazeResult cd_mark_cursor(CpuContext *ctx, ZvFrame &zv_frame) {
 
 // $83F9's block after the OAM reset: the prepared entries 0-10 and 120-127 from bank $0B,
 // entries 120-127 large with X bit 8 clear.
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 ZevazeResult cd_sprite_setup_tail(CpuContext *ctx, ZvFrame &zv_frame) {
   // est. [$83FD] REP #$30 (3) LDX #$EE68 (3) LDY #$0200 (3) LDA #$002B (3) MVN (7) LDX #$EC44 (3)
   // LDY #$03E0 (3) LDA #$001F (3) MVN (7) LDA #$AAAA (3) STA $041E (5) SEP #$30 (3) RTS (6) = 52
@@ -101,6 +103,7 @@ ZevazeResult cd_sprite_setup_tail(CpuContext *ctx, ZvFrame &zv_frame) {
 
 // $8FC5's body: count from A (a word with 16-bit A, so DP $A0 gets A's high byte), 24 bytes
 // of the set at $03:8FDE + Y over entries 0-2, then the sound request.
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 ZevazeResult cd_load_set(CpuContext *ctx, ZvFrame &zv_frame) {
   // est. [$8FC5] STA $9F (3) REP #$31 (3) TYA (2) ADC #$8FDE (3) TAX (2) LDY #$0420 (3)
   // LDA #$0017 (3) MVN (7) JSL $03805B (8) = 34 (+1 for the word store)

@@ -270,6 +270,7 @@ ZevazeResult bank_03_8F6B_M1X0(CpuContext *ctx) {
   OP_BRANCH(!ctx->flag_z, done);
   // PHX, VMAIN := $80, w from the row table, then the row's writes: an estimate of 8 cycles
   // per address set and 5 per data write.
+  // est. charged 20: the PHX, the VMAIN store and w from the row table
   ZV_CHARGE(20);
   op_phx(ctx);
   op_lda(ctx, 0x80);
@@ -278,17 +279,21 @@ ZevazeResult bank_03_8F6B_M1X0(CpuContext *ctx) {
   if (ctx->y < kRtLapRow) {
     // VMADD := w - 2; on row 9 VMADD := w - 3 and one more write before it, so that the
     // write at w - 2 follows on from the step.
+    // est. charged (ctx->y == kRtLastTotalRow ? 39 + 13 * 5 : 26 + 13 * 5): the address sets and
+    // thirteen writes, on row 9 the one more before them
     ZV_BLOCK_WATCH(ctx->y == kRtLastTotalRow ? 39 + 13 * 5 : 26 + 13 * 5);
     abs16w(ctx, kRtVmadd, (uint16_t)(w - 2));
     if (ctx->y == kRtLastTotalRow) rt_clear_high_bytes(ctx, (uint16_t)(w - 3), 1);
     abs8w(ctx, kRtVmdataHigh, 0x00);
     rt_clear_high_bytes(ctx, (uint16_t)(w + 0x1D), 13);
   } else {
+    // est. charged 63: one address set (8) and eleven writes of 5
     ZV_BLOCK_WATCH(8 + 11 * 5);
     rt_clear_high_bytes(ctx, (uint16_t)(w + 0x1F), 11);
   }
   op_plx(ctx);
-  // (the return's block) RTS (6)
+  // The return's block:
+  // est. RTS (6) = 6
   ZV_BLOCK_WATCH(6);
   ZV_RTS(0x038FC4);
 done:

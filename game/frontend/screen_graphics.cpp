@@ -39,6 +39,7 @@ inline void sg_sta_dp(CpuContext *ctx, uint8_t off) {
 }
 
 // $8B4A's body (the caller's P saved and put back).
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 ZevazeResult sg_screen_graphics(CpuContext *ctx, ZvFrame &zv_frame) {
   // est. [$8B4A] PHP (3) REP #$30 (3) LDX #$4400 (3) LDY #$0000 (3) PHK (3) JSR $9717 (6) = 21
   ZV_CHARGE(21);

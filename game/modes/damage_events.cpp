@@ -25,6 +25,7 @@ enum { kFullEntryFactor = 0xFAB1, kAmountTable8808 = 0xFAB5, kAmountTable881B = 
 
 // ---- $8782: display accumulator ----
 // counting_display_value += DP $F8/$F9 as four BCD digits (carry out dropped); P restored.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult display_accumulator(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x008782, 0));
@@ -46,6 +47,7 @@ ZevazeResult bank_00_8782_M1X1(CpuContext *ctx) { return display_accumulator(ctx
 
 // The shared tail at $8837, amount in the 8-bit accumulator; ends the entry with its RTS. The
 // sequence is an estimate fitted into $8837-$8868: the 5-byte signature table starts at $8869.
+// Entry widths M1X1.
 static ZevazeResult energy_rule(CpuContext *ctx, ZvFrame *f) {
   ZvFrame &zv_frame = *f;
   // [$8837] LDY $CA (3) BPL (2) = 5 (estimate)
@@ -193,9 +195,10 @@ ZevazeResult bank_00_8808_M1X1(CpuContext *ctx) {
 }
 
 // ---- $881B, $8825: damage events of the vehicle step ----
-// [PHP (3) SEP #$30 (3) LDY $52 (3) LDA table,Y (4) BRA (3) = 16]
+// Each: PHP, SEP #$30, LDY $52, LDA table,Y, BRA.
 ZevazeResult bank_00_881B_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00881B);
+  // est. PHP (3) SEP #$30 (3) LDY $52 (3) LDA abs,Y (4) BRA (3) = 16
   ZV_CHARGE(16);
   op_php(ctx);
   op_sep(ctx, 0x30);
@@ -203,6 +206,7 @@ ZevazeResult bank_00_881B_M1X1(CpuContext *ctx) {
 }
 ZevazeResult bank_00_8825_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x008825);
+  // est. PHP (3) SEP #$30 (3) LDY $52 (3) LDA abs,Y (4) BRA (3) = 16
   ZV_CHARGE(16);
   op_php(ctx);
   op_sep(ctx, 0x30);

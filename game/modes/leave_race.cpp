@@ -87,6 +87,7 @@ draw:
   OP_BRANCH(ctx->flag_n, done);
   ZV_CHARGE(6);  // est. [$8FFB] JSR (6)
   ZV_JSR_WATCH(0x008FFB, 0x00EB52, bank_00_EB52);
+  // [$8FFE] JSR $C152 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x008FFE, 0x00C152, bank_00_C152);
 done:
@@ -107,8 +108,10 @@ ZevazeResult bank_00_9002_M1X1(CpuContext *ctx) {
   op_rep(ctx, 0x20);
   op_lda(ctx, 0x9025);
   ZV_JSR_WATCH(0x00900F, 0x00D107, bank_00_D107);
+  // [$9012] JSR $B164 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x009012, 0x00B164, bank_00_B164);
+  // [$9015] JSR $B0C8 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x009015, 0x00B0C8, bank_00_B0C8);
   // est. [$9018] SEP #$20 (3) LDA #$06 (2) STA $55 (3) STZ $56 (3) LDA #$01 (2) STA $60 (3)

@@ -19,6 +19,7 @@ enum {
 
 // ---- $8F43: OAM block order ----
 // Returns with an 8-bit accumulator whatever the entry width.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult oam_block_order(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x008F43, 0));

@@ -86,38 +86,51 @@ L8D61:
   // [$8D8F] JSR $C2ED (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x008D8F, 0x00C2ED, bank_00_C2ED);
+  // [$8D92] JSR $C507 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x008D92, 0x00C507, bank_00_C507);
 L8D95:
   // [$8D95] JSR $C818 (6)
   ZV_BLOCK(0x008D95, 6);
   ZV_JSR(0x008D95, 0x00C818, bank_00_C818);
+  // [$8D98] JSR $BED7 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x008D98, 0x00BED7, bank_00_BED7);
+  // [$8D9B] JSR $BF83 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x008D9B, 0x00BF83, bank_00_BF83);
+  // [$8D9E] JSR $C339 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x008D9E, 0x00C339, bank_00_C339);
 L8DA1:
   // [$8DA1] JSR $BF5F (6)
   ZV_BLOCK(0x008DA1, 6);
   ZV_JSR(0x008DA1, 0x00BF5F, bank_00_BF5F);
+  // [$8DA4] JSR $C0AC (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x008DA4, 0x00C0AC, bank_00_C0AC);
+  // [$8DA7] JSR $ADE4 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x008DA7, 0x00ADE4, bank_00_ADE4);
+  // [$8DAA] JSR $C152 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x008DAA, 0x00C152, bank_00_C152);
+  // [$8DAD] JSR $A856 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x008DAD, 0x00A856, bank_00_A856);
+  // [$8DB0] JSR $8ECE (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x008DB0, 0x008ECE, bank_00_8ECE);
+  // [$8DB3] JSR $8F18 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x008DB3, 0x008F18, bank_00_8F18);
+  // [$8DB6] JSR $C782 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x008DB6, 0x00C782, bank_00_C782);
+  // [$8DB9] JSR $A60C (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x008DB9, 0x00A60C, bank_00_A60C);
+  // [$8DBC] JSR $97E3 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x008DBC, 0x0097E3, bank_00_97E3);
   // est. [$8DBF] LDA $81 (3) CMP #$02 (2) BNE (2) = 7
@@ -132,6 +145,8 @@ L8DC8:
   // [$8DC8] JSR $F8C6 (6)
   ZV_BLOCK(0x008DC8, 6);
   ZV_JSR(0x008DC8, 0x00F8C6, bank_00_F8C6);
+  // The two blocks after the call are estimates: $F8C6 may hand back a 16-bit accumulator, and
+  // LDA $C8 and DEC $C8 cost by it.
   // est. [$8DCB] LDA $C8 (3) BEQ (2) = 5
   ZV_CHARGE(5);
   op_lda(ctx, dpm(ctx, kImpactCountdownDp));
@@ -143,12 +158,12 @@ L8DC8:
     dpmw(ctx, kImpactCountdownDp, v);
   }
 L8DD1:
-  // est. [$8DD1] SEP #$20 (3) LDA $5A (3) BEQ (2) = 8
-  ZV_BLOCK_WATCH(8);
+  // [$8DD1] SEP #$20 (3) LDA $5A (3) BEQ (2) = 8
+  ZV_BLOCK(0x008DD1, 8);
   op_sep(ctx, 0x20);
   op_lda(ctx, dp8(ctx, kMenuCursorDp));
   OP_BRANCH(ctx->flag_z, L8DDD);
-  // est. [$8DD7] LDA #$04 (2) STA $55 (3) STZ $56 (3) = 8
+  // [$8DD7] LDA #$04 (2) STA $55 (3) STZ $56 (3) = 8
   ZV_CHARGE(8);
   op_lda(ctx, 0x04);
   dp8w(ctx, kGameSubmodeDp, 0x04);

@@ -21,6 +21,7 @@ static const uint32_t kCourseScreenYTable = 0x0FC289;  // byte per course
 // ---- $8892: race graphics load ----
 // Three tile streams into VRAM (course stream and $0F:8000 at base $5000, $0F:AD94 at base
 // $4000), then the player machine's graphics; caller's P restored, DB = $00.
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 static ZevazeResult race_graphics_load(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x008892, 0));
@@ -70,6 +71,7 @@ ZevazeResult bank_00_8892_M1X1(CpuContext *ctx) { return race_graphics_load(ctx,
 
 // ---- $89C4: view offset step ----
 // DP $75/$76 := word $0EA6 + DP $74, DP $77/$78 := word $0EA8 + DP $74; X kept, P restored.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult view_offset_step(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x0089C4, 0));

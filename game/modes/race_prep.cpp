@@ -23,10 +23,13 @@ ZevazeResult bank_00_88FC_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x0088FC);
   ZV_CHARGE(6);  // [$88FC] JSR (6)
   ZV_JSR(0x0088FC, 0x0089D5, bank_00_89D5);
+  // [$88FF] JSR $97E3 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x0088FF, 0x0097E3, bank_00_97E3);
+  // [$8902] JSR $89C4 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x008902, 0x0089C4, bank_00_89C4);
+  // [$8905] JSR $AB7F (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x008905, 0x00AB7F, bank_00_AB7F);
   // est. [$8908] LDA $58 (3) BNE (2) = 5
@@ -35,6 +38,7 @@ ZevazeResult bank_00_88FC_M1X1(CpuContext *ctx) {
   OP_BRANCH(!ctx->flag_z, view);
   ZV_CHARGE(6);  // est. [$890C] JSR (6)
   ZV_JSR_WATCH(0x00890C, 0x00B0C8, bank_00_B0C8);
+  // [$890F] JSR $B164 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x00890F, 0x00B164, bank_00_B164);
 view:
@@ -135,6 +139,7 @@ ZevazeResult bank_00_8A43_M1X1(CpuContext *ctx) {
   OP_BRANCH(!ctx->flag_c, perspective);
   ZV_CHARGE(6);  // est. [$8A54] JSR (6)
   ZV_JSR_WATCH(0x008A54, 0x00A60C, bank_00_A60C);
+  // [$8A57] JSR $97E3 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x008A57, 0x0097E3, bank_00_97E3);
   // est. [$8A5A] LDX $83 (3) LDY $74 (3) LDA $8AAD,X (4) STA $0EA0,Y (5) LDA $0EA3,Y (4) CLC (2)
@@ -170,6 +175,7 @@ line_set:
   // est. [$8A85] JSR (6)
   ZV_BLOCK_WATCH(6);
   ZV_JSR_WATCH(0x008A85, 0x00A60C, bank_00_A60C);
+  // [$8A88] JSR $A2E6 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x008A88, 0x00A2E6, bank_00_A2E6);
   ZV_CHARGE(9);  // est. [$8A8B] PHK (3) JSR $9EE8 (6)
@@ -190,6 +196,7 @@ leave:
   // est. [$8A9F] JSR (6)
   ZV_BLOCK_WATCH(6);
   ZV_JSR_WATCH(0x008A9F, 0x00A60C, bank_00_A60C);
+  // [$8AA2] JSR $A2E6 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x008AA2, 0x00A2E6, bank_00_A2E6);
   ZV_CHARGE(9);  // est. [$8AA5] PHK (3) JSR $9EE8 (6)
@@ -216,8 +223,10 @@ ZevazeResult bank_00_8ACD_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x008ACD);
   ZV_CHARGE(6);  // [$8ACD] JSR (6)
   ZV_JSR(0x008ACD, 0x0089D5, bank_00_89D5);
+  // [$8AD0] JSR $97E3 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x008AD0, 0x0097E3, bank_00_97E3);
+  // [$8AD3] JSR $AB8A (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x008AD3, 0x00AB8A, bank_00_AB8A);
   // est. [$8AD6] LDA #$01 (2) STA $98 (3) STA $81 (3) STA $5C (3) JSR (6) = 17
@@ -227,13 +236,15 @@ ZevazeResult bank_00_8ACD_M1X1(CpuContext *ctx) {
   dp8w(ctx, kMode7ViewFlagDp, 0x01);
   dp8w(ctx, kScreenLayoutDp, 0x01);
   ZV_JSR_WATCH(0x008ADE, 0x00A27B, bank_00_A27B);
+  // [$8AE1] JSR $A2E6 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x008AE1, 0x00A2E6, bank_00_A2E6);
   ZV_CHARGE(9);  // est. PHK (3) JSR $9EE8 (6)
   ZV_JSL_WATCH(0x008AE4, 0x0394CF, bank_03_94CF);
+  // [$8AE8] JSR $A2E6 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x008AE8, 0x00A2E6, bank_00_A2E6);
-  ZV_CHARGE(9);
+  ZV_CHARGE(9);  // est. PHK (3) JSR $9EE8 (6)
   ZV_JSL_WATCH(0x008AEB, 0x0394CF, bank_03_94CF);
   // est. [$8AEF] LDA #$2F (2) STA $0EA0 (4) STA $0EB0 (4) LDA #$E0 (2) 6 x STA abs (24)
   //         LDA #$01 (2) STA $61 (3) STA $60 (3) INC $56 (5) RTS (6) = 55
@@ -300,6 +311,7 @@ confirm:
   // [$8B38] JSR (6)
   ZV_BLOCK(0x008B38, 6);
   ZV_JSR(0x008B38, 0x00F9D9, bank_00_F9D9);
+  // [$8B3B] JSR $F7E0 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x008B3B, 0x00F7E0, bank_00_F7E0);
 go_on:

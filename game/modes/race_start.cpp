@@ -13,8 +13,9 @@
 // ground-view origin, and the twelve per-slot word tables for all eight slots. P restored.
 ZevazeResult bank_00_8931_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x008931);
-  // est. [$8931] PHP (3) SEP #$30 (3); 15 x STZ dp (45); 8 x STZ abs (32); 4 x LDA # (8);
-  //         3 x STA abs (12); STA $8E (3); [$897D] LDA $0BD1 (4) BEQ (2) = 112
+  // est. [$8931] PHP (3) SEP #$30 (3) 15 x STZ dp (45) 8 x STZ abs (32) 4 x LDA #$nn (8)
+  //         3 x STA abs (12) STA $8E (3) = 106
+  // est. [$897D] LDA $0BD1 (4) BEQ (2) = 6
   ZV_CHARGE(112);
   op_php(ctx);
   op_sep(ctx, 0x30);
@@ -67,10 +68,10 @@ store_angle:
   op_rep(ctx, 0x20);
   op_ldx(ctx, 0x0E);
   do {
-    // est. [$8991] 7 x STZ abs,X (6) LDA #$80FF (3) STA $0D40,X (6) STA $0F80,X (6) LDA #$FFFF (3)
+    // est. [$8991] 7 x STZ abs,X (42) LDA #$80FF (3) STA $0D40,X (6) STA $0F80,X (6) LDA #$FFFF (3)
     //         STA $0E90,X (6) STZ $0C70,X (6) LDA #$00F0 (3) STA $0C80,X (6) DEX (2) DEX (2)
-    //         BPL (2) = 93
-    ZV_BLOCK_WATCH(93);
+    //         BPL (2) = 87
+    ZV_BLOCK_WATCH(87);
     static const uint16_t kCleared[] = {0x0C20, 0x0CC0, 0x0D20, 0x0D30, 0x0BC0, 0x0D60, 0x0D50};
     for (uint16_t base : kCleared) abs16w(ctx, (uint16_t)(base + ctx->x), 0x0000);
     op_lda(ctx, 0x80FF);
@@ -103,30 +104,43 @@ ZevazeResult bank_00_89D5_M1X1(CpuContext *ctx) {
     op_inx(ctx);
     op_cpx(ctx, 0xF8);
   } while (!ctx->flag_z && (zv_cycle(ctx), true));
-  ZV_CHARGE(6);  // est. [$89DE] JSR (6), and the same for each call after it
+  // Each call after it the same: JSR (6).
+  ZV_CHARGE(6);  // est. [$89DE] JSR (6)
   ZV_JSR_WATCH(0x0089DE, 0x009F08, bank_00_9F08);
+  // [$89E1] JSR $D2CF (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x0089E1, 0x00D2CF, bank_00_D2CF);
+  // [$89E4] JSR $B236 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x0089E4, 0x00B236, bank_00_B236);
+  // [$89E7] JSR $8931 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x0089E7, 0x008931, bank_00_8931);
+  // [$89EA] JSR $A073 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x0089EA, 0x00A073, bank_00_A073);
+  // [$89ED] JSR $A568 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x0089ED, 0x00A568, bank_00_A568);
+  // [$89F0] JSR $A48C (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x0089F0, 0x00A48C, bank_00_A48C);
+  // [$89F3] JSR $A60C (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x0089F3, 0x00A60C, bank_00_A60C);
+  // [$89F6] JSR $A6A3 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x0089F6, 0x00A6A3, bank_00_A6A3);
+  // [$89F9] JSR $BE45 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x0089F9, 0x00BE45, bank_00_BE45);
+  // [$89FC] JSR $86A9 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x0089FC, 0x0086A9, bank_00_86A9);
+  // [$89FF] JSR $D20A (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x0089FF, 0x00D20A, bank_00_D20A);
+  // [$8A02] JSR $8892 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x008A02, 0x008892, bank_00_8892);
   ZV_CHARGE(6);  // est. [$8A05] RTS (6)

@@ -111,6 +111,7 @@ static ZevazeResult script1_command(CpuContext *ctx, ZvFrame &zv_frame) {
 
 // Script 1 from the fetch at $9A32 to the end of the item: the interpreter's own code, and the
 // copy that commands F1 and F2 carry after their JMP $9A32.
+// Entry widths M1X1.
 static ZevazeResult script1_item(CpuContext *ctx, ZvFrame &zv_frame) {
   // [$9A32] LDX $0975 (4) LDA $02C6BE,X (5) BPL (2) = 11
   ZV_BLOCK(0x039A32, 11);
@@ -144,6 +145,7 @@ digits:
   ZV_CHARGE(8);
   goto high_digit_body;
 high_digit:
+  // charged 8: the $9A67 listing above, for the way in by the branch
   ZV_BLOCK_WATCH(8);
 high_digit_body:
   for (int i = 0; i < 4; i++) op_lsr_a(ctx);
@@ -185,6 +187,7 @@ draw:
   ZV_CHARGE(24);
   goto advance_body;
 advance:
+  // charged 24: the $9A87 listing above, for the way in by the branch
   ZV_BLOCK(0x039A87, 24);
 advance_body:
   step_cursor(ctx);
@@ -457,6 +460,7 @@ ZevazeResult bank_03_9D5B_M1X1(CpuContext *ctx) {
   ZV_CHARGE(6);
   goto fade_body;
 no_upload:
+  // charged 6: the $9D6C listing above, for the way in by the branch
   ZV_BLOCK_WATCH(6);
 fade_body:
   op_lda(ctx, abs8(ctx, kStep));

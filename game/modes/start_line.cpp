@@ -17,10 +17,13 @@ ZevazeResult bank_00_8BB4_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x008BB4);
   ZV_CHARGE(6);  // [$8BB4] JSR (6)
   ZV_JSR(0x008BB4, 0x0086A9, bank_00_86A9);
+  // [$8BB7] JSR $A7C7 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x008BB7, 0x00A7C7, bank_00_A7C7);
+  // [$8BBA] JSR $BE45 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x008BBA, 0x00BE45, bank_00_BE45);
+  // [$8BBD] JSR $8C05 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x008BBD, 0x008C05, bank_00_8C05);
   ZV_CHARGE(11);  // est. [$8BC0] LDA #$04 (2) STA $5F (3) JSR (6) = 11
@@ -53,6 +56,7 @@ ZevazeResult bank_00_8BB4_M1X1(CpuContext *ctx) {
   } while (!ctx->flag_n && (zv_cycle(ctx), true));
   ZV_CHARGE(6);  // est. [$8BE1] JSR (6)
   ZV_JSR_WATCH(0x008BE1, 0x00EB52, bank_00_EB52);
+  // [$8BE4] JSR $8F43 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x008BE4, 0x008F43, bank_00_8F43);
   // est. [$8BE7] LDA #$44 (2) STA $CD (3) LDA #$54 (2) STA $CE (3) LDA #$01 (2) STA $50 (3)
@@ -130,14 +134,19 @@ rev:
   ZV_JSR(0x008CE4, 0x00FA1C, bank_00_FA1C);
   ZV_CHARGE(6);  // est. [$8CE7] JSR (6)
   ZV_JSR_WATCH(0x008CE7, 0x008D08, bank_00_8D08);
+  // [$8CEA] JSR $EB52 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x008CEA, 0x00EB52, bank_00_EB52);
+  // [$8CED] JSR $8F43 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x008CED, 0x008F43, bank_00_8F43);
+  // [$8CF0] JSR $C339 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x008CF0, 0x00C339, bank_00_C339);
+  // [$8CF3] JSR $C152 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x008CF3, 0x00C152, bank_00_C152);
+  // [$8CF6] JSR $ADE4 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x008CF6, 0x00ADE4, bank_00_ADE4);
   // est. [$8CF9] DEC $CD (5) BNE (2) = 7
@@ -146,6 +155,7 @@ rev:
   OP_BRANCH(!ctx->flag_z, done);
   ZV_CHARGE(6);  // est. [$8CFD] JSR (6)
   ZV_JSR_WATCH(0x008CFD, 0x008D12, bank_00_8D12);
+  // [$8D00] JSR $AD35 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x008D00, 0x00AD35, bank_00_AD35);
   ZV_CHARGE(8);  // est. [$8D03] STZ $56 (3) INC $55 (5) = 8

@@ -73,7 +73,7 @@ L8E0D:
   abs8w(ctx, kSlotCourseTargetRequest, 0);
   ZV_RTS(0x008E22);
 L8E23:
-  // est. [$8E23] JSR $8E36 (6), X = 0
+  // est. [$8E23] JSR $8E36 (6) = 6, with X 0
   ZV_BLOCK_WATCH(6);
   ZV_JSR_WATCH(0x008E23, 0x008E36, bank_00_8E36);
   // est. [$8E26] LDA $0D51 (4) AND #$81 (2) CMP #$80 (2) BNE (2) = 10
@@ -170,8 +170,8 @@ L8E73:
   ZV_RTS(0x008E85);
 L8E86:
   // est. [$8E86] REP #$20 (3) LDA $0BE0,X (4+1) STA $0BF0,X (5+1) LDA #$0120 (2+1) STA $0CC0,X (5+1)
-  //         BRA (3) = 27
-  ZV_BLOCK_WATCH(27);
+  //         BRA (3) = 26
+  ZV_BLOCK_WATCH(26);
   op_rep(ctx, 0x20);
   op_lda(ctx, rd16(ctx, slot(ctx, kSlotDirection)));
   wr16(ctx, slot(ctx, kSlotSavedDirection), ctx->a);

@@ -208,8 +208,8 @@ demo_start:
   //         LDA #$80 (2) STA $5E (3) INC $5B (5) STZ $0DCF (4) STZ $0DCB (4) STZ $0EE8 (4)
   //         STZ $0D40 (4) STZ $0F52 (4) LDA #$31 (2) STA $0976 (4) STZ $0975 (4)
   //         STZ $0974 (4) STZ $0973 (4) LDA #$80 (2) STA $46 (3) LDA #$02 (2) STA $54 (3)
-  //         LDA #$01 (2) STA $55 (3) STA $56 (3) INC $61 (5) STZ $60 (3) RTL (6) = 99
-  ZV_CHARGE(99);
+  //         LDA #$01 (2) STA $55 (3) STA $56 (3) INC $61 (5) STZ $60 (3) RTL (6) = 95
+  ZV_CHARGE(95);
   op_lda(ctx, 0x02);
   dp8w(ctx, kWindowModeDp, 0x02);
   op_lda(ctx, 0x03);
@@ -338,6 +338,7 @@ done:
   op_sep(ctx, 0x30);
   ZV_RTL(0x039C6A);
 done_after_call:
+  // charged 9: the $9C68 listing above, on the way on after the call
   ZV_CHARGE(9);
   op_sep(ctx, 0x30);
   ZV_RTL(0x039C6A);

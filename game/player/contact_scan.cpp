@@ -332,6 +332,7 @@ namespace {
 // $BCF4: the common tail of the side responses. A = the side D; both turn-rate words := the
 // larger speed / 4 (limited to $0080-$0240) OR D; the player's becomes amount $0100 while its
 // turn is in progress.
+// Entry widths M0X1.
 ZevazeResult side_tail(CpuContext *ctx, ZvFrame &zv_frame) {
   // [$BCF4] STA $15 (4) = 4
   ZV_BLOCK(0x00BCF4, 4);

@@ -60,7 +60,7 @@ ZevazeResult bank_00_E8D1_M1X1(CpuContext *ctx) {
 // updates the player's place in the field unless in the air at speed.
 ZevazeResult bank_00_E8E4_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00E8E4);
-  // [$E8E4] SEP #$30 (3) LDX #$00 (2) LDY $1150 (4) + the key (26) = 35 est.
+  // est. [$E8E4] SEP #$30 (3) LDX #$00 (2) LDY $1150 (4) = 9 + 26 (the key)
   ZV_CHARGE(9 + kStoreKeyCycles);
   op_sep(ctx, 0x30);
   op_ldx(ctx, 0x00);
@@ -71,7 +71,7 @@ ZevazeResult bank_00_E8E4_M1X1(CpuContext *ctx) {
   op_lda(ctx, 0x02);
   sta_dp(ctx, kEntryDp);
 insert:
-  // est. [$E900] SEP #$30 (3) LDX $30 (3) LDY $1150,X (4) + the key (26) = 36
+  // est. [$E900] SEP #$30 (3) LDX $30 (3) LDY $1150,X (4) = 10 + 26 (the key)
   ZV_BLOCK_WATCH(10 + kStoreKeyCycles);
   op_sep(ctx, 0x30);
   ldx_dp(ctx, kEntryDp);
@@ -86,9 +86,9 @@ compare:
   sbc_x(ctx, (uint16_t)(kKeys - 2));
   OP_BRANCH(ctx->flag_z, next);
   OP_BRANCH(ctx->flag_n, next);
-  // [$E932] swap the keys and the list words: LDA $1160,X (5) PHA (4) LDA $115E,X (5)
-  // STA $1160,X (6) PLA (5) STA $115E,X (6) and the same at $1150/$114E (31), DEX (2) DEX (2)
-  // BNE (2) = 68 est.
+  // Swap the keys and the list words, then the next pair:
+  // est. [$E932] 2 x (LDA $1160,X (5) PHA (4) LDA $115E,X (5) STA $1160,X (6) PLA (5)
+  // STA $115E,X (6)) DEX (2) DEX (2) BNE (2) = 68
   ZV_BLOCK_WATCH(68);
   for (int i = 0; i < 2; i++) {
     uint16_t base = i ? (uint16_t)kRaceOrderList : (uint16_t)kKeys;

@@ -45,9 +45,10 @@ void move(CpuContext *ctx, uint16_t from, uint16_t to) {
 // about the segment direction, whichever is nearer the target direction, or their midpoint
 // when the travel direction is nearer. kZvGoOn: the caller's RTS ends the routine; any other
 // value is the routine's result.
+// Entry widths M1X1.
 static ZevazeResult travel_step(CpuContext *ctx, ZvFrame &zv_frame) {
-  // est. [$E6FA] LDA $0BE1,X (4) STA $1E (3) LDA $0BD1,X (4) STA $1F (3) LDA $109D,X (4) STA $1D
-  // (3) LDA #$20 (2) = 23
+  // est. [$E6FA] LDA $0BE1,X (4) STA $1E (3) LDA $0BD1,X (4) STA $1F (3) LDA $109D,X (4)
+  // STA $1D (3) LDA #$20 (2) = 23
   ZV_BLOCK_WATCH(23);
   lda_x(ctx, kDirectionHigh);
   sta_dp(ctx, kTravelDp);
@@ -68,7 +69,7 @@ not_midpoint:
   // [$E714] BNE (2) = 2
   ZV_BLOCK(0x00E714, 2);
   OP_BRANCH(!ctx->flag_z, mirror);
-  // est. [$E716] RTS
+  // The RTS at $E716 is the caller's own, charged there.
   return kZvGoOn;
 follow:
   // [$E717] LDA $1190,X (4) STA $0BE1,X (5) STZ $0BE0,X (5) = 14
@@ -146,12 +147,13 @@ store:
 // fetched, a slot now one point ahead of the player loses $0B01 bit 4, and the player's
 // segment moves one point forward. Otherwise the target direction is the direction to the
 // point (for the player only while it is not going the wrong way).
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult forward_step(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00E5CF, 0));
-  // est. [$E5CF] REP #$20 (3) LDA $10AA,X (6) AND #$0007 (3) STA $2C (4) four moves LDA abs,X (6)
-  // STA dp (4) = 56
-  ZV_CHARGE(56);
+  // est. [$E5CF] REP #$20 (3) LDA $10AA,X (5) AND #$0007 (3) STA $2C (4)
+  // 4 x (LDA abs,X (5) STA dp (4)) = 51
+  ZV_CHARGE(51);
   op_rep(ctx, 0x20);
   lda_x(ctx, kSlotTargetFlags);
   op_and(ctx, 0x0007);
@@ -167,6 +169,7 @@ static ZevazeResult forward_step(CpuContext *ctx, const char *name) {
   // [$E5ED] JSR $E7A8 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x00E5ED, 0x00E7A8, bank_00_E7A8);
+  // Widths M1X1: $E7A8 returns with 8-bit registers.
   // [$E5F0] BCS (2) CPX #$00 (2) BNE (2) = 6
   ZV_CHARGE(6);
   OP_BRANCH(ctx->flag_c, passed);
@@ -244,7 +247,7 @@ fetch:
   sta_x(ctx, kTargetDirection);
   goto travel;
 player_forward:
-  // est. [$E648] REP #$20 (3) two moves LDA abs (5) STA abs (5), two moves LDA dp (4) STA abs (5)
+  // est. [$E648] REP #$20 (3) 2 x (LDA abs (5) STA abs (5)) 2 x (LDA dp (4) STA abs (5))
   // = 41
   ZV_BLOCK_WATCH(41);
   op_rep(ctx, 0x20);
@@ -254,7 +257,7 @@ player_forward:
   sta(ctx, kSlotTargetX);
   lda_dp(ctx, kAyDp);
   sta(ctx, kSlotTargetY);
-  // est. [$E660] SEP #$20 (3) two moves LDA abs (4) STA abs (4), two moves LDA dp (3) STA abs (4)
+  // est. [$E660] SEP #$20 (3) 2 x (LDA abs (4) STA abs (4)) 2 x (LDA dp (3) STA abs (4))
   // JMP $E6FA (3) = 36
   ZV_CHARGE(36);
   op_sep(ctx, 0x20);
@@ -280,7 +283,7 @@ ZevazeResult bank_00_E5CF_M1X1(CpuContext *ctx) { return forward_step(ctx, __fun
 // direction is the direction to the previous point.
 ZevazeResult bank_00_E67B_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00E67B);
-  // est. [$E67B] REP #$20 (3) four moves LDA abs (5) STA dp (4) LDA $10B6 (5) AND #$0007 (3)
+  // est. [$E67B] REP #$20 (3) 4 x (LDA abs (5) STA dp (4)) LDA $10B6 (5) AND #$0007 (3)
   // STA $2C (4) = 51
   ZV_CHARGE(51);
   op_rep(ctx, 0x20);
@@ -294,6 +297,7 @@ ZevazeResult bank_00_E67B_M1X1(CpuContext *ctx) {
   // [$E699] JSR $E7A8 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x00E699, 0x00E7A8, bank_00_E7A8);
+  // Widths M1X1: $E7A8 returns with 8-bit registers.
   // est. [$E69C] BCC (2) LDA $0B01 (4) LSR A (2) BCS (2) = 10
   ZV_CHARGE(10);
   OP_BRANCH(!ctx->flag_c, back);
@@ -341,8 +345,8 @@ back:
   // [$E6C7] JSR $E309 (6) = 6
   ZV_BLOCK(0x00E6C7, 6);
   ZV_JSR(0x00E6C7, 0x00E309, bank_00_E309);
-  // est. [$E6CA] REP #$20 (3) two moves LDA abs (5) STA abs (5), two moves LDA dp (4) STA abs (5)
-  // SEP #$20 (3) two moves LDA abs (4) STA abs (4), two moves LDA dp (3) STA abs (4) = 74
+  // est. [$E6CA] REP #$20 (3) 2 x (LDA abs (5) STA abs (5)) 2 x (LDA dp (4) STA abs (5))
+  // SEP #$20 (3) 2 x (LDA abs (4) STA abs (4)) 2 x (LDA dp (3) STA abs (4)) = 74
   ZV_CHARGE(74);
   op_rep(ctx, 0x20);
   move(ctx, kPrevTargetX, kSlotTargetX);

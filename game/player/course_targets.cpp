@@ -41,6 +41,7 @@ void copy_dp_to(CpuContext *ctx, uint8_t off, uint16_t a) {
 // ---- $DE07: the player's segment setup ----
 // Course point Y becomes the player's current point (entry 0 of the target tables), the one
 // before it (point DP $AD before point 0) the previous point (entry 6).
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult segment_setup(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00DE07, 0));
@@ -331,8 +332,8 @@ side_halve:
   lda_x(ctx, kSlotStatus);
   op_and(ctx, 0x20);
   if (!ctx->flag_z) {
-    // REP #$20 (3) and for each word LDA dp (4) CLC (2) BPL (2) SEC (2) ROR A (2) STA dp (4)
-    // = 3 + 2 x 16 est.
+    // est. REP #$20 (3) 2 x (LDA dp (4) CLC (2) BPL (2) SEC (2) ROR A (2) STA dp (4)) = 35,
+    // one pass for each word
     ZV_CHARGE(35);
     op_rep(ctx, 0x20);
     for (int i = 0; i < 2; i++) {
@@ -558,8 +559,8 @@ generic_speed:
   lda_y(ctx, kGenericSpeeds);
   sta_x(ctx, kTargetSpeed);
 turn_step:
-  // est. [$E552] SEP #$30 (3) PLA (4) AND #$30 (2) LSR A x3 (6) STA $00 (3) LDA $C3 (3) AND #$10
-  // (2) BNE (2) LDA $0B00,X (4) AND #$40 (2) BEQ (2) LDA $0B01,X (4) AND #$02 (2) BNE (2)
+  // est. [$E552] SEP #$30 (3) PLA (4) AND #$30 (2) LSR A x3 (6) STA $00 (3) LDA $C3 (3)
+  // AND #$10 (2) BNE (2) LDA $0B00,X (4) AND #$40 (2) BEQ (2) LDA $0B01,X (4) AND #$02 (2) BNE (2)
   // LDA #$08 (2) BRA (3) = 46 est.
   ZV_BLOCK_WATCH(46);
   op_sep(ctx, 0x30);

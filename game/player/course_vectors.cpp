@@ -34,6 +34,7 @@ enum {
 // DP $16/$17 := the class; DP $12 := |dy|, DP $10 := |dx|, DP $14 := larger - smaller and DP
 // $1A := smaller as far as they are defined. Carry := the class lies in the set DP $2C picks;
 // coinciding points give carry set and class 0. Returns with 8-bit registers.
+// Entry widths M0X* (the index registers as each caller has them).
 static ZevazeResult vector_class(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00E7A8, 0));

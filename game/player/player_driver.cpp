@@ -110,12 +110,15 @@ status:
   ZV_CHARGE(4);
   op_asl_a(ctx);
   OP_BRANCH(ctx->flag_n, handler_40);
+  // ASL A (2) BMI (2) = 4
   ZV_CHARGE(4);
   op_asl_a(ctx);
   OP_BRANCH(ctx->flag_n, handler_20);
+  // ASL A (2) BMI (2) = 4
   ZV_CHARGE(4);
   op_asl_a(ctx);
   OP_BRANCH(ctx->flag_n, handler_10);
+  // ASL A (2) BMI (2) = 4
   ZV_CHARGE(4);
   op_asl_a(ctx);
   OP_BRANCH(ctx->flag_n, handler_08);
@@ -312,8 +315,8 @@ ZevazeResult bank_00_B817_M1X1(CpuContext *ctx) {
   ZV_BLOCK(0x00B825, 6);
   lda(ctx, kBoostStock);
   OP_BRANCH(ctx->flag_z, no_stock);
-  // [$B82A] LDA #$08 (2) TSB $0D51 (6) STZ $0CF4 (4) DEC $0CF3 (6) LDY $0CF3 (4) LDA #$33 (2)
-  // + the icon write, RTS (6) est.
+  // est. [$B82A] LDA #$08 (2) TSB $0D51 (6) STZ $0CF4 (4) DEC $0CF3 (6) LDY $0CF3 (4)
+  // LDA #$33 (2) RTS (6) = 30 + 19 (the icon write before the RTS)
   ZV_BLOCK(0x00B82A, 24 + kIconWriteCycles + 6);
   op_lda(ctx, 0x08);
   tsb(ctx, kSlotStateFlags);
@@ -328,7 +331,8 @@ running:
   ZV_BLOCK(0x00B839, 8);
   op_dec_abs(ctx, kBoostTimer);
   OP_BRANCH(!ctx->flag_z, boost_sound);
-  // est. [$B83E] LDA #$08 (2) TRB $0D51 (6) LDY $0CF3 (4) LDA #$35 (2) + the icon write, RTS (6)
+  // est. [$B83E] LDA #$08 (2) TRB $0D51 (6) LDY $0CF3 (4) LDA #$35 (2) RTS (6) = 20 + 19 (the
+  // icon write before the RTS)
   ZV_BLOCK_WATCH(14 + kIconWriteCycles + 6);
   op_lda(ctx, 0x08);
   trb(ctx, kSlotStateFlags);
@@ -371,7 +375,8 @@ ZevazeResult bank_00_B85E_M1X1(CpuContext *ctx) {
   lda(ctx, kBoostStock);
   op_cmp(ctx, 0x03);
   OP_BRANCH(ctx->flag_z, ret);
-  // [$B86D] LDY $0CF3 (4) INC $0CF3 (6) LDA #$31 (2) + the icon write, RTS (6) est.
+  // est. [$B86D] LDY $0CF3 (4) INC $0CF3 (6) LDA #$31 (2) RTS (6) = 18 + 19 (the icon write
+  // before the RTS)
   ZV_BLOCK_WATCH(12 + kIconWriteCycles + 6);
   ldy(ctx, kBoostStock);
   op_inc_abs(ctx, kBoostStock);
@@ -494,7 +499,8 @@ centre_up:
   sta_dp(ctx, kSteerDp);
   goto finish;
 left:
-  // [$B9BA] REP #$20 (3) LDA #$F200 (3) ... STA $00 (4) LDA $D5 (4) BPL (2) = 19 est.
+  // est. [$B9BA] REP #$20 (3) LDA #$F200 (3) STA $00 (4) LDA $D5 (4) BPL (2) = 16 + 3 (the choice of
+  // $F000 between the LDA and the STA)
   ZV_BLOCK_WATCH(19);
   op_rep(ctx, 0x20);
   op_lda(ctx, (dp8(ctx, kPadHeldDp) & 0x20) ? 0xF000 : 0xF200);
@@ -517,7 +523,8 @@ left:
   }
   goto store;
 right:
-  // [$B9E1] REP #$20 (3) LDA #$0E00 (3) ... STA $00 (4) LDA $D5 (4) BMI (2) = 19 est.
+  // est. [$B9E1] REP #$20 (3) LDA #$0E00 (3) STA $00 (4) LDA $D5 (4) BMI (2) = 16 + 3 (the choice
+  // between the LDA and the STA)
   ZV_BLOCK_WATCH(19);
   op_rep(ctx, 0x20);
   op_lda(ctx, (dp8(ctx, kPadHeldDp) & 0x10) ? 0x1000 : 0x0E00);

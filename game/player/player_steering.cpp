@@ -60,7 +60,7 @@ ZevazeResult bank_00_B881_M1X1(CpuContext *ctx) {
   op_inc_a(ctx);
   op_iny(ctx);
 magnitude:
-  // est. [$B88D] STA $4202 (4) + the speed index (12) CMP #$12 (2) BCS (2) = 20
+  // est. [$B88D] STA $4202 (4) CMP #$12 (2) BCS (2) = 8 + 12 (the speed index before the CMP)
   ZV_BLOCK_WATCH(20);
   sta(ctx, kMultiplicand);
   speed_index(ctx);
@@ -103,9 +103,9 @@ no_steering:
   OP_BRANCH(ctx->flag_z, ret);
   op_cmp(ctx, 0x30);
   OP_BRANCH(ctx->flag_z, ret);
-  // est. [$B8D9] LDA $0BE1 (4) SEC (2) SBC $0BD1 (4) BCS (2) ADC #$C0 (2) STA $08 (3) + the speed
-  // index (12) TAX (2) LDA $02CA18,X (5) REP #$20 (3) AND #$00FF (3) ASL A x4 (8) STA $06 (4)
-  // SEP #$20 (3) LDA $65 (3) AND #$10 (2) BNE (2) = 64 est.
+  // est. [$B8D9] LDA $0BE1 (4) SEC (2) SBC $0BD1 (4) BCS (2) ADC #$C0 (2) STA $08 (3) TAX (2)
+  // LDA $02CA18,X (5) REP #$20 (3) AND #$00FF (3) ASL A x4 (8) STA $06 (4) SEP #$20 (3)
+  // LDA $65 (3) AND #$10 (2) BNE (2) = 52 + 12 (the speed index before the TAX)
   ZV_BLOCK_WATCH(64);
   lda(ctx, kDirectionHigh);
   op_sec(ctx);

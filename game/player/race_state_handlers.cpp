@@ -500,6 +500,7 @@ ZevazeResult bank_00_B4DC_M1X1(CpuContext *ctx) {
   op_and(ctx, 0x08);
   if (ctx->flag_z) {
     zv_cycle(ctx);
+    // [$B509] RTS (6) = 6
     ZV_BLOCK_WATCH(6);
     ZV_RTS(0x00B509);
   }
@@ -523,7 +524,8 @@ ZevazeResult bank_00_B4DC_M1X1(CpuContext *ctx) {
   ZV_CHARGE(6);
   ZV_RTS(0x00B509);
 right:
-  // est. [$B50A] INC $0BD1 (6) LDA $0BD1 (4) CMP #$C0 (2) BNE (2), STZ $0BD1 (4) RTS (6) = 20
+  // est. [$B50A] INC $0BD1 (6) LDA $0BD1 (4) CMP #$C0 (2) BNE (2) STZ $0BD1 (4) RTS (6) = 24,
+  // charged 20: the way the BNE takes (no wrap), for both
   ZV_BLOCK(0x00B50A, 20);
   heading_up(ctx);
   ZV_RTS(0x00B518);
@@ -549,7 +551,8 @@ ZevazeResult bank_00_B529_M1X1(CpuContext *ctx) {
   if (!ctx->flag_z) {
     op_cmp(ctx, 0x0001);
     if (ctx->flag_z) {
-      // est. [$B537] the byte $E0 into $0E2F (about 7)
+      // At $B537 the byte $E0 into $0E2F, by a sequence not known in full.
+      // est. charged 7: about what a load and a store of the byte cost
       ZV_BLOCK_WATCH(7);
       wr8(ctx, ea_abs(ctx, kColdataLow), 0xE0);
     } else {
@@ -558,9 +561,9 @@ ZevazeResult bank_00_B529_M1X1(CpuContext *ctx) {
       ZV_JSR(0x00B532, 0x00B0A6, bank_00_B0A6);
     }
   }
-  // [$B53C] LDY $0DCD (4) LDA $0B70,Y (6) STA $0B70 (5) LDA $0C60,Y (6) CMP #$00A0 (3)
-  //         BCC (2) = 26
-  ZV_BLOCK(0x00B53C, 26);
+  // [$B53C] LDY $0DCD (4) LDA $0B70,Y (5) STA $0B70 (5) LDA $0C60,Y (5) CMP #$00A0 (3)
+  //         BCC (2) = 24
+  ZV_BLOCK(0x00B53C, 24);
   ldy(ctx, kFollowedSlot);
   lda_y(ctx, kPosX);
   sta(ctx, kPosX);
@@ -575,12 +578,13 @@ ZevazeResult bank_00_B529_M1X1(CpuContext *ctx) {
   } else {
     follow = false;
   }
-  // est. [$B54D-$B559] the velocity tests (about 14)
+  // $B54D-$B559: the velocity tests, by a sequence not known in full.
+  // est. charged 14: about what their loads, compares and branches cost
   ZV_BLOCK_WATCH(14);
   if (follow) {
-    // [$B55E] CLC (2) LDA $0BA0 (5) ADC $0B60,Y (6) STA $0BA0 (5) LDA $0B90 (5)
-    //         ADC $0B50,Y (6) AND #$0FFF (3) STA $0B90 (5) = 37
-    ZV_BLOCK(0x00B55E, 37);
+    // [$B55E] CLC (2) LDA $0BA0 (5) ADC $0B60,Y (5) STA $0BA0 (5) LDA $0B90 (5)
+    //         ADC $0B50,Y (5) AND #$0FFF (3) STA $0B90 (5) = 35
+    ZV_BLOCK(0x00B55E, 35);
     op_clc(ctx);
     lda(ctx, kPosYFrac);
     adc_y(ctx, kVelYFrac);

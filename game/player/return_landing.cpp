@@ -26,12 +26,14 @@ enum {
 };
 
 // $DA8D: the shared reset of the checks. Y = the new course point.
+// Entry widths M0X1.
 ZevazeResult landing_reset(CpuContext *ctx, ZvFrame &zv_frame) {
   // [$DA8D] STY $0D00 (4) STZ $1130 (5) JSR $DE07 (6) = 15
   ZV_BLOCK(0x00DA8D, 15);
   sty(ctx, kSlotCoursePointIndex);
   stz(ctx, kLaneSelect);
   ZV_JSR(0x00DA93, 0x00DE07, bank_00_DE07);
+  // Widths M1X1: $DE07 returns with SEP #$30 done.
   // [$DA96] DEC $0EE6 (6) LDA $109D (4) STA $0EE5 (4) = 14
   ZV_CHARGE(14);
   op_dec_abs(ctx, kReturnFlag);
@@ -78,12 +80,14 @@ ZevazeResult bank_00_D9C8_M1X1(CpuContext *ctx) {
   lda(ctx, kSlotStateFlags);
   if (!ctx->flag_n) {
     zv_cycle(ctx);
+    // [$D9E7] RTS (6) = 6
     ZV_BLOCK_WATCH(6);
     ZV_RTS(0x00D9E7);
   }
   op_and(ctx, 0x01);
   if (!ctx->flag_z) {
     zv_cycle(ctx);
+    // [$D9E7] RTS (6) = 6
     ZV_BLOCK_WATCH(6);
     ZV_RTS(0x00D9E7);
   }
@@ -103,6 +107,7 @@ recorded:
   lda(ctx, kSlotStateFlags);
   if (ctx->flag_n) {
     zv_cycle(ctx);
+    // [$DA0A] RTS (6) = 6
     ZV_BLOCK_WATCH(6);
     ZV_RTS(0x00DA0A);
   }
@@ -112,6 +117,7 @@ recorded:
   op_and(ctx, 0x40);
   if (!ctx->flag_z) {
     zv_cycle(ctx);
+    // [$DA0A] RTS (6) = 6
     ZV_BLOCK_WATCH(6);
     ZV_RTS(0x00DA0A);
   }

@@ -27,6 +27,7 @@ enum {
 
 // $B70F / $B75D: one axis of the carry step toward `target` with the half range `half`:
 // Y += 1 when already there. `pos` is the player's position cell.
+// Entry widths M0X1.
 void carry_axis(CpuContext *ctx, uint16_t pos, uint16_t target, uint16_t half) {
   lda(ctx, pos);
   op_sec(ctx);
@@ -42,7 +43,7 @@ void carry_axis(CpuContext *ctx, uint16_t pos, uint16_t target, uint16_t half) {
   if (ctx->flag_c) {
     op_cmp(ctx, half);
     if (!ctx->flag_c) {
-      // est. LDA pos (5) SEC (2) SBC #$0006 (3) CMP target (5) BCS (2), LDA target (5) BRA (3)
+      // est. LDA abs (5) SEC (2) SBC #$0006 (3) CMP abs (5) BCS (2) = 17 (pos, then target)
       WatchdogCheck();
       zv_charge(ctx, 17);
       lda(ctx, pos);
@@ -50,11 +51,12 @@ void carry_axis(CpuContext *ctx, uint16_t pos, uint16_t target, uint16_t half) {
       op_sbc(ctx, 0x0006);
       cmp(ctx, target);
       if (!ctx->flag_c) {
+        // est. LDA abs (5) BRA (3) = 8 (target)
         zv_charge(ctx, 8);
         lda(ctx, target);
       }
     } else {
-      // LDA pos (5) CLC (2) ADC #$0006 (3) BRA (3)
+      // est. LDA abs (5) CLC (2) ADC #$0006 (3) BRA (3) = 13 (pos)
       WatchdogCheck();
       zv_charge(ctx, 13);
       lda(ctx, pos);
@@ -64,19 +66,20 @@ void carry_axis(CpuContext *ctx, uint16_t pos, uint16_t target, uint16_t half) {
   } else {
     op_cmp(ctx, (uint16_t)(0x10000 - half));
     if (ctx->flag_c) {
-      // LDA pos (5) ADC #$0006 (3, the compare's carry set: +7) CMP target (5) BCC (2),
-      // LDA target (5) BRA (3)
+      // est. LDA abs (5) ADC #$0006 (3) CMP abs (5) BCC (2) = 15 (pos, the compare's carry set:
+      // +7, then target)
       WatchdogCheck();
       zv_charge(ctx, 15);
       lda(ctx, pos);
       op_adc(ctx, 0x0006);
       cmp(ctx, target);
       if (ctx->flag_c) {
+        // est. LDA abs (5) BRA (3) = 8 (target)
         zv_charge(ctx, 8);
         lda(ctx, target);
       }
     } else {
-      // LDA pos (5) SEC (2) SBC #$0006 (3)
+      // est. LDA abs (5) SEC (2) SBC #$0006 (3) = 10 (pos)
       WatchdogCheck();
       zv_charge(ctx, 10);
       lda(ctx, pos);
@@ -84,7 +87,7 @@ void carry_axis(CpuContext *ctx, uint16_t pos, uint16_t target, uint16_t half) {
       op_sbc(ctx, 0x0006);
     }
   }
-  // STA pos (5) BRA (3)
+  // est. STA abs (5) BRA (3) = 8 (pos)
   WatchdogCheck();
   zv_charge(ctx, 8);
   sta(ctx, pos);
@@ -357,11 +360,13 @@ carry:
     }
   }
 axis_x:
-  // est. [$B70F] REP #$20 (3) LDA $0B70 (5) SEC (2) SBC $0EE2 (5) BEQ (2) BCC (2) CMP (3) BCS (2)
+  // est. [$B70F] REP #$20 (3) LDA $0B70 (5) SEC (2) SBC $0EE2 (5) BEQ (2) BCC (2) CMP #$1000 (3)
+  //      BCS (2) = 24
   ZV_BLOCK(0x00B70F, 24);
   op_rep(ctx, 0x20);
   carry_axis(ctx, kPosX, kReturnPointX, 0x1000);
-  // est. [$B75D] LDA $0B90 (5) SEC (2) SBC $0EE0 (5) BEQ (2) BCC (2) CMP (3) BCS (2)
+  // est. [$B75D] LDA $0B90 (5) SEC (2) SBC $0EE0 (5) BEQ (2) BCC (2) CMP #$0800 (3) BCS (2)
+  //      = 21
   ZV_BLOCK(0x00B75D, 21);
   carry_axis(ctx, kPosY, kReturnPointY, 0x0800);
   // est. [$B7AB] SEP #$20 (3) CPY #$03 (2) BEQ (2) = 7
@@ -537,8 +542,8 @@ ZevazeResult bank_00_C476_M1X1(CpuContext *ctx) {
     op_adc(ctx, 0x05);
     sta(ctx, kOamBuffer + 9);
     sta(ctx, kOamBuffer + 13);
-    // est. [$C4A6] PLA (4) ASL A (2) EOR #$FF (2) SEC (2) ADC #$88 (2) STA (4) CLC (2)
-    //         (ADC #dd (2) STA (4)) x11 = 84
+    // est. [$C4A6] PLA (4) ASL A (2) EOR #$FF (2) SEC (2) ADC #$88 (2) STA abs (4) CLC (2)
+    //         11 x (ADC #$nn (2) STA abs (4)) = 84
     ZV_BLOCK(0x00C4A6, 84);
     op_pla(ctx);
     op_asl_a(ctx);

@@ -29,6 +29,7 @@ enum {
 };
 
 // The squared view distance body of both entry states ($D952 begins with REP #$20).
+// Entry widths M*X1 (the accumulator as each caller has them).
 ZevazeResult view_distance(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00D952, 0));
@@ -72,6 +73,7 @@ store:
 
 // The signed scale from $DCEB on: A = |v| in DP $00, its sign in DP $02, the table value
 // (magnitude, sign) in DP $04/$05; A := |v| x m / 128 truncated, negated for a negative sign.
+// Entry widths M0X1.
 ZevazeResult signed_scale(CpuContext *ctx, ZvFrame &zv_frame) {
   // [$DCEB] SEP #$20 (3) LDA $04 (3) STA $4202 (4) LDA $00 (3) STA $4203 (4) LDA $05 (3)
   //         EOR $02 (3) TAY (2) REP #$20 (3) LDX $01 (3) LDA $4216 (5) STX $4203 (4) XBA (3)
@@ -116,6 +118,7 @@ ZevazeResult signed_scale(CpuContext *ctx, ZvFrame &zv_frame) {
 
 // One axis of the wrapped difference: A = the difference with the carry of its subtraction;
 // the magnitude stays in A and Y the sign (0 or $FF), for the half period `half`.
+// Entry widths M0X1.
 void wrap_axis(CpuContext *ctx, uint16_t half) {
   if (!ctx->flag_c) {
     // Borrow: CMP #-half (3) BCS (2)
@@ -128,16 +131,16 @@ void wrap_axis(CpuContext *ctx, uint16_t half) {
       op_inc_a(ctx);
       op_ldy(ctx, 0xFF);
     } else {
-      // est. ADC #period (3) BRA (3)
+      // est. ADC #$nnnn (3) BRA (3) = 6 (the period)
       WatchdogCheck();
       zv_charge(ctx, 6);
       op_adc(ctx, (uint16_t)(2 * half));
     }
   } else {
-    // CMP #half (3) BCC (2)
+    // The caller's charge holds CMP #half (3) BCC (2).
     op_cmp(ctx, half);
     if (!ctx->flag_c) return;
-    // SBC #period (3) EOR #$FFFF (3) INC A (2) LDY #$FF (2)
+    // est. SBC #$nnnn (3) EOR #$FFFF (3) INC A (2) LDY #$FF (2) = 10 (the period)
     WatchdogCheck();
     zv_charge(ctx, 10);
     op_sbc(ctx, (uint16_t)(2 * half));

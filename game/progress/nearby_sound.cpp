@@ -22,6 +22,7 @@ enum {
 };
 
 // The body of both entry states ($D8BF begins with SEP #$30).
+// Entry widths M*X1 (the accumulator as each caller has them).
 ZevazeResult nearby_sound_value(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00D8BF, 0));

@@ -26,12 +26,12 @@ enum {
 
 // The smoothing step of both widths: DP $02 := e x 8, doubled once per threshold word (or
 // byte) at $EA75, $EA73 that the distance stays below; Y = A = the distance class.
+// Entry widths M*X1 (the accumulator as each caller has them).
 ZevazeResult rear_smoothing_step(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00EA56, 0));
-  int w = ctx->flag_m ? 0 : 1;  // one extra cycle per 16-bit operand access
   // [$EA56] ASL A x3 (6) STA $02 (3) PHX (3) LDA $11A0,X (4) LDX #$04 (2) = 18
-  ZV_CHARGE(18 + 2 * w);
+  ZV_CHARGE(ctx->flag_m ? 18 : 20);  // a 16-bit accumulator adds one per operand access
   op_asl_a(ctx);
   op_asl_a(ctx);
   op_asl_a(ctx);
@@ -41,14 +41,14 @@ ZevazeResult rear_smoothing_step(CpuContext *ctx, const char *name) {
   op_ldx(ctx, 0x04);
   for (;;) {
     // [$EA61] CMP $EA71,X (4) BCS (2) = 6
-    ZV_BLOCK(0x00EA61, 6 + w);
+    ZV_BLOCK(0x00EA61, ctx->flag_m ? 6 : 7);
     cmp_x(ctx, kRateThresholds);
     if (ctx->flag_c) {
       zv_cycle(ctx);
       break;
     }
     // [$EA66] ASL $02 (5) DEX (2) DEX (2) BNE (2) = 11
-    ZV_CHARGE(11 + 2 * w);
+    ZV_CHARGE(ctx->flag_m ? 11 : 13);
     zv_dp_cycle(ctx);
     dpmw(ctx, kStepDp, op_asl(ctx, dpm(ctx, kStepDp)));
     op_dex(ctx);

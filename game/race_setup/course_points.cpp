@@ -77,6 +77,7 @@ ZevazeResult bank_00_D5EA_M0X0(CpuContext *ctx) {
 // ---- $D609: course-point build ----
 // From race_type, course_group_choice and course_choice; returns with 16-bit registers and
 // the data bank $00. A, X and Y are not preserved.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult course_point_build(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00D609, 0));
@@ -137,9 +138,9 @@ static ZevazeResult course_point_build(CpuContext *ctx, const char *name) {
   op_rep(ctx, 0x10);
   op_ldy(ctx, 0x0000);
   for (;;) {
-    // est. LDA ($30),Y (6) STA $24 (4) INY (2), then 4 x [LDA ($30),Y (6) STA dp (4) INY (2)
-    // INY (2)] (56), SEP #$20 (3) LDA $24 (3) BEQ (2) = 76
-    loop_head(ctx, 76);
+    // est. LDA ($30),Y (7) STA $24 (4) INY (2) 4 x (LDA ($30),Y (7) STA dp (4) INY (2) INY (2))
+    // SEP #$20 (3) LDA $24 (3) BEQ (2) = 81
+    loop_head(ctx, 81);
     for (int i = 0; i < 11; i++) zv_dp_cycle(ctx);
     op_lda(ctx, rd16(ctx, ea_dp_ind_y(ctx, kListDp)));
     dp16w(ctx, kRecordKindDp, ctx->a);
@@ -212,8 +213,8 @@ ZevazeResult bank_00_D694_M0X0(CpuContext *ctx) {
   ZV_CHARGE(3);
   op_ldy(ctx, 0x0000);
   do {
-    // LDA ($26),Y (7) TYX (2) STA $10,X (5) INY (2) INY (2) CPY #$000C (3) BNE (3) = 24
-    loop_head(ctx, 24);
+    // LDA ($26),Y (7) TYX (2) STA $10,X (5) INY (2) INY (2) CPY #$000C (3) BNE (2) = 23
+    loop_head(ctx, 23);
     zv_dp_cycle(ctx);
     zv_dp_cycle(ctx);
     op_lda(ctx, rd16(ctx, ea_dp_ind_y(ctx, kHeaderDp)));
@@ -222,7 +223,7 @@ ZevazeResult bank_00_D694_M0X0(CpuContext *ctx) {
     op_iny(ctx);
     op_iny(ctx);
     op_cpy(ctx, 0x000C);
-  } while (!ctx->flag_z);
+  } while (!ctx->flag_z && (zv_cycle(ctx), true));  // the taken BNE
   // LDA $28 (4) AND #$00FF (3) TAY (2) LDA $28 (4) XBA (3) AND #$00FF (3) STA $2E (4)
   // LDA $32 (4) ASL A (2) TAX (2) LDA $2A (4) STA $11FE,X (6) LDA $2C (4) STA $13FE,X (6) = 51
   ZV_CHARGE(51);
@@ -299,12 +300,13 @@ ZevazeResult bank_00_D694_M0X0(CpuContext *ctx) {
       zv_cycle(ctx);
       break;
     }
-    // INC $32 (7) INY (2) BNE (3) = 12
-    ZV_CHARGE(12);
+    // INC $32 (7) INY (2) BNE (2) = 11
+    ZV_CHARGE(11);
     zv_dp_cycle(ctx);
     dp16w(ctx, kNextPointDp, (uint16_t)(dp16(ctx, kNextPointDp) + 1));
     op_iny(ctx);
     if (ctx->flag_z) break;
+    zv_cycle(ctx);  // the taken BNE
   }
   // INC $32 (7) RTS (6) = 13
   loop_head(ctx, 13);

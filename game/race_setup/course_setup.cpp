@@ -107,9 +107,9 @@ ZevazeResult bank_00_9F08_M1X1(CpuContext *ctx) {
   }
 
   // The build. Patch set and block-map base.
-  // est. LDA $0ADE (4) AND #$10 (2) BEQ (2) LDA #$09 (2) / LDA $0CF5 (4) TAX (2)
+  // est. LDA $0ADE (4) AND #$10 (2) BEQ (2) LDA #$09 (2) [or LDA $0CF5 (4)] TAX (2)
   // LDA $0CE93E,X (5) STA $28 (3) STZ $B0 (3) LDA $0ADE (4) LSR A x4 (8) AND #$0E (2)
-  // ORA #$40 (2) STA $B1 (3) = 44
+  // ORA #$40 (2) STA $B1 (3) = 42, charged 44: the way that loads $0CF5, for both ways
   loop_head(ctx, 44);
   for (int i = 0; i < 3; i++) zv_dp_cycle(ctx);
   op_lda(ctx, abs8(ctx, kCourseId));
@@ -128,7 +128,8 @@ ZevazeResult bank_00_9F08_M1X1(CpuContext *ctx) {
 
   // Map kind (kind 1 uses kind 2's map) and the two copies.
   // est. REP #$30 (3) LDA $0CF5 (5) AND #$00FF (3) CMP #$0001 (3) BNE (2) [LDA #$0002 (3)]
-  // ASL A x3 (6) TAX (2) LDY #$4E00 (3) JSR $9FDA (6) = 36
+  // ASL A x3 (6) TAX (2) LDY #$4E00 (3) JSR $9FDA (6) = 33, charged 36: with the bracketed LDA,
+  // one charge for both ways
   loop_head(ctx, 36);
   op_rep(ctx, 0x30);
   op_lda(ctx, abs16(ctx, kCourseKind));
@@ -227,6 +228,7 @@ namespace {
 // The part the two group copiers share: source set-up, then groups until the count runs out.
 // unpack = 0: 8 words per group as they are; 1: 8 words shifted right by 2 and a 9th word of
 // their dropped bit pairs.
+// Entry widths M0X0.
 ZevazeResult group_copy(CpuContext *ctx, uint32_t addr, const char *name, int unpack) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, addr, 0));
@@ -241,9 +243,11 @@ ZevazeResult group_copy(CpuContext *ctx, uint32_t addr, const char *name, int un
     op_lda(ctx, dp16(ctx, kSegmentDp));
     ZV_JSR_WATCH(zv_next(addr, 6), 0x00A05F, bank_00_A05F);
     for (;;) {
-      // est. LDY #$0000 (3), then per word LDA [$22],Y (7) [LSR A (2) ROR $2B (7) x2]
-      // STA $7F0000,X (6) INX (2) INX (2) INY (2) INY (2) CPY #$0010 (3) BNE (3);
-      // unpacking: LDA $2B (4) STA $7F0000,X (6) INX (2) INX (2)
+      // est. LDY #$0000 (3) 8 x (LDA [$22],Y (7) STA $7F0000,X (6) INX (2) INX (2) INY (2) INY (2)
+      // CPY #$0010 (3) BNE (2)) = 211; with `unpack` the shifts LSR A (2) ROR $2B (7), twice,
+      // after each LDA and the store LDA $2B (4) STA $7F0000,X (6) INX (2) INX (2) at the end
+      // charged (3 + 8 * (29 + (unpack ? 18 : 0)) + (unpack ? 14 : 0)): eight words, with the
+      // shifts and the unpacking store when `unpack` is set
       loop_head(ctx, 3 + 8 * (29 + (unpack ? 18 : 0)) + (unpack ? 14 : 0));
       op_ldy(ctx, 0x0000);
       for (int k = 0; k < 8; k++) {
@@ -317,7 +321,7 @@ ZevazeResult bank_00_A006_M0X0(CpuContext *ctx) { return group_copy(ctx, 0x00A00
 ZevazeResult bank_00_A040_M0X0(CpuContext *ctx) {
   ZV_ENTER(0x00A040);
   // est. LDA $039F00,X (6) PHA (4) ASL A x4 (8) STA $22 (4) PLA (5) XBA (3) LSR A x4 (8)
-  // est. AND #$000F (3) STA $20 (4) LDA $039F02,X (6) STA $26 (4) TYX (2) LDA $20 (4) RTS (6) = 67
+  // AND #$000F (3) STA $20 (4) LDA $039F02,X (6) STA $26 (4) TYX (2) LDA $20 (4) RTS (6) = 67
   ZV_CHARGE(67);
   for (int i = 0; i < 4; i++) zv_dp_cycle(ctx);
   op_lda(ctx, rd16(ctx, ea_longx(ctx, kMapDescriptors)));

@@ -28,6 +28,7 @@ inline void sta_absx(CpuContext *ctx, uint16_t base) { wrm(ctx, ea_absx(ctx, bas
 // ---- $939E: row fill ----
 // The metatile row at Y = DP $14 from X = DP $12 (block column DP $16, block-row offset
 // DP $18) into the row buffer: byte 0/2 of each metatile in the upper half, 1/3 in the lower.
+// Entry widths M0X* (the index registers as each caller has them).
 static ZevazeResult row_fill(CpuContext *ctx, const char *name) {
   GV_ENTER(0x03939E);
   // [$939E] PHP (3) REP #$30 (3) PEA $007F (5) PLB (4) LDA $14 (4) AND #$00F0 (3)
@@ -128,6 +129,7 @@ ZevazeResult bank_03_939E_M0X1(CpuContext *ctx) { return row_fill(ctx, __func__)
 // The metatile column at X = DP $12 from Y = DP $14 (block map index of its first block
 // DP $18) into the two column buffers: bytes 0-1 of each metatile down the left tile column,
 // bytes 2-3 down the right. A new row pointer for every metatile.
+// Entry widths M0X* (the index registers as each caller has them).
 static ZevazeResult column_fill(CpuContext *ctx, const char *name) {
   GV_ENTER(0x039417);
   // [$9417] PHP (3) REP #$30 (3) PEA $007F (5) PLB (4) LDA $12 (4) AND #$00F0 (3)

@@ -31,6 +31,7 @@ constexpr uint32_t kGvWindowOffsets = 0x0AED00;
 // ---- $920B: full build ----
 // Places the window at its target and writes all 64 metatile rows into VRAM, each uploaded at
 // once through the ground-map upload service. DB = $00 after.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult full_build(CpuContext *ctx, const char *name) {
   GV_ENTER(0x03920B);
   // [$920B] PHP (3) REP #$20 (3) SEP #$10 (3) JSR $9268 (6) = 15
@@ -57,7 +58,8 @@ static ZevazeResult full_build(CpuContext *ctx, const char *name) {
     // est. [$9226] JSR $939E (6) = 6
     ZV_CHARGE(6);
     ZV_JSR_WATCH(0x039226, 0x03939E, bank_03_939E);
-    // est. [$9229] LDY #$01 (2) STY $93 (3) PHK (3) JSR $923F (6), its JML $00829B (4) = 18
+    // est. [$9229] LDY #$01 (2) STY $93 (3) PHK (3) JSR $923F (6) JML $00829B (4) = 18 (the JML
+    // being the callee's)
     ZV_CHARGE(18);
     op_ldy(ctx, 0x01);
     zv_dp_cycle(ctx);
@@ -93,6 +95,7 @@ ZevazeResult bank_03_923F_M0X1(CpuContext *ctx) {
 // ---- $9243: frame update ----
 // Moves the window towards its target (at most 16 pixels per axis), fills the edge metatile
 // row and column and asks the next V-blank to upload both (DP $93 = 2). DB = $00 after.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult frame_update(CpuContext *ctx, const char *name) {
   GV_ENTER(0x039243);
   // [$9243] PHP (3) REP #$20 (3) SEP #$10 (3) JSR $9268 (6) = 15
@@ -130,6 +133,7 @@ ZevazeResult bank_03_9243_M1X1(CpuContext *ctx) { return frame_update(ctx, __fun
 // ---- $9268: window target ----
 // Window corner = view origin + the offset of the heading step (X: entry h, Y: entry
 // (h - 48) mod 192), masked to the course; DP $24/$26 = its change since the last stream.
+// Entry widths M0X* (the index registers as each caller has them).
 static ZevazeResult window_target(CpuContext *ctx, const char *name) {
   GV_ENTER(0x039268);
   // [$9268] PHP (3) REP #$30 (3) LDA $0BD1 (5) AND #$00FF (3) TAY (2) ASL A (2) TAX (2)
@@ -192,6 +196,7 @@ const Axis kGvAxes[2] = {{kGvChangeXDp, kGvWindowXDp, 0x1FFF, 0x1FF0, 0x1000},
                        {kGvChangeYDp, kGvWindowYDp, 0x0FFF, 0x0FF0, 0x0800}};
 }  // namespace
 
+// Entry widths M0X* (the index registers as each caller has them).
 static ZevazeResult movement_limit(CpuContext *ctx, const char *name) {
   GV_ENTER(0x0392AA);
   // PHP (3) REP #$20 (3) = 6, then the first axis's first test
@@ -199,7 +204,7 @@ static ZevazeResult movement_limit(CpuContext *ctx, const char *name) {
   op_php(ctx);
   op_rep(ctx, 0x20);
   for (const Axis &ax : kGvAxes) {
-    // est. LDA change (4) CMP #$0011 (3) BCC (2) = 9
+    // est. LDA dp (4) CMP #$0011 (3) BCC (2) = 9 (the change)
     ZV_BLOCK_WATCH(9);
     lda_dp(ctx, ax.change);
     op_cmp(ctx, 0x0011);
@@ -207,19 +212,19 @@ static ZevazeResult movement_limit(CpuContext *ctx, const char *name) {
       zv_cycle(ctx);
       continue;
     }
-    // CMP #back_start (3) BCS (2) = 5
+    // CMP #$nnnn (3) BCS (2) = 5 (the back start)
     ZV_CHARGE(5);
     op_cmp(ctx, ax.back_start);
     if (ctx->flag_c) {
       zv_cycle(ctx);
       continue;
     }
-    // CMP #half (3) BCS (2) = 5
+    // CMP #$nnnn (3) BCS (2) = 5 (the half)
     ZV_CHARGE(5);
     op_cmp(ctx, ax.half);
     if (!ctx->flag_c) {
-      // LDA window (4) SEC (2) SBC change (4) CLC (2) ADC #$0010 (3) AND #mask (3)
-      // STA window (4) LDA #$0010 (3) STA change (4) BRA (3) = 32
+      // LDA dp (4) SEC (2) SBC dp (4) CLC (2) ADC #$0010 (3) AND #$nnnn (3)
+      // STA dp (4) LDA #$0010 (3) STA dp (4) BRA (3) = 32 (the window, less the change)
       ZV_CHARGE(32);
       lda_dp(ctx, ax.window);
       op_sec(ctx);
@@ -231,8 +236,9 @@ static ZevazeResult movement_limit(CpuContext *ctx, const char *name) {
       op_lda(ctx, 0x0010);
       sta_dp(ctx, ax.change);
     } else {
-      // LDA window (4) SEC (2) SBC change (4) SEC (2) SBC #$0010 (3) AND #mask (3)
-      // STA window (4) LDA #back_start (3) STA change (4) = 29, plus the taken BCS (1)
+      // LDA dp (4) SEC (2) SBC dp (4) SEC (2) SBC #$0010 (3) AND #$nnnn (3)
+      // STA dp (4) LDA #$nnnn (3) STA dp (4) = 29 (the window, less the change), after the taken
+      // BCS
       zv_cycle(ctx);
       ZV_BLOCK_WATCH(29);
       lda_dp(ctx, ax.window);
@@ -258,6 +264,7 @@ ZevazeResult bank_03_92AA_M0X1(CpuContext *ctx) { return movement_limit(ctx, __f
 // The metatile row to stream: the window's last row (window Y + 1008) after a forward or zero
 // Y change, its first row after a backward one; DP $94 = its VRAM word address 256 x r, and
 // the block column and block-row offset for the row fill.
+// Entry widths M0X* (the index registers as each caller has them).
 static ZevazeResult row_selection(CpuContext *ctx, const char *name) {
   GV_ENTER(0x039327);
   // PHP (3) REP #$20 (3) LDA $20 (4) STA $12 (4) LDA $26 (4) AND #$0F00 (3) BNE (2) = 23
@@ -306,6 +313,7 @@ ZevazeResult bank_03_9327_M0X1(CpuContext *ctx) { return row_selection(ctx, __fu
 // The metatile column to stream: the window's last column (window X + 1008) after a forward
 // or zero X change, its first column after a backward one; DP $96 = 2m, the VRAM word of its
 // left tile column's top, and the block map index of its first block for the column fill.
+// Entry widths M0X* (the index registers as each caller has them).
 static ZevazeResult column_selection(CpuContext *ctx, const char *name) {
   GV_ENTER(0x039362);
   // PHP (3) REP #$20 (3) LDA $22 (4) STA $14 (4) LDA $24 (4) AND #$1F00 (3) BNE (2) = 23

@@ -151,6 +151,7 @@ inline void negate_term(CpuContext *ctx) {
 // ---- $9489: set-up step ----
 // Perspective view: flips the buffer and points entry 1 and 2 of its B/C table at the preset
 // of step DP $83 (word $03:94B1 + 2 x step, and that + $E0). Flat view: the flat matrix.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult setup_step(CpuContext *ctx, const char *name) {
   GV_ENTER(0x039489);
   if (!head_takes_tables(ctx)) {
@@ -194,6 +195,7 @@ const Quadrant kGvQuadrants[4] = {
 };
 }  // namespace
 
+// Entry widths M1X1.
 static ZevazeResult frame_perspective(CpuContext *ctx, const char *name) {
   GV_ENTER(0x0394CF);
   if (!head_takes_tables(ctx)) {
@@ -207,7 +209,8 @@ static ZevazeResult frame_perspective(CpuContext *ctx, const char *name) {
   int q = 0;
   op_cmp(ctx, 0x30);
   while (q < 3 && ctx->flag_c) {
-    // est. SBC #$30 (2) CMP #$30 (2) BCC (2) = 6; the last quadrant without its compare
+    // est. SBC #$30 (2) CMP #$30 (2) BCC (2) = 6, charged (q < 2 ? 6 : 2): the last quadrant
+    // without its compare and branch
     ZV_CHARGE(q < 2 ? 6 : 2);
     op_sbc(ctx, 0x30);
     q++;
@@ -239,7 +242,7 @@ static ZevazeResult frame_perspective(CpuContext *ctx, const char *name) {
     ZV_JSR_WATCH(0x030000 | (uint16_t)(path + 20), 0x0395BA, bank_03_95BA);
   }
   // est. STA $0AA4,Y (6) CLC (2) ADC #$00E0 (3) STA $0AA7,Y (6) SEP #$20 (3) LDA #b (2)
-  // STA x3 (9) LDA #b' (2) STA (3) PLP (4) RTL (6) = 46
+  // STA dp x3 (9) LDA #b' (2) STA dp (3) PLP (4) RTL (6) = 46
   ZV_CHARGE(46);
   sta_absy(ctx, kGvTableBc + 4);
   op_clc(ctx);
@@ -283,6 +286,7 @@ ZevazeResult bank_03_95BA_M0X1(CpuContext *ctx) {
   op_lda(ctx, 0x0030);
   op_sec(ctx);
   sbc_dp(ctx, kGvAngleDp);
+  // charged 37: block_address, $95C5 on to the RTS
   ZV_BLOCK_WATCH(37);
   block_address(ctx);
   ZV_RTS(0x0395D5);
@@ -295,6 +299,7 @@ ZevazeResult bank_03_95C2_M0X1(CpuContext *ctx) {
   // [$95C2] LDA $00 (4) = 4
   ZV_CHARGE(4);
   lda_dp(ctx, kGvAngleDp);
+  // charged 37: block_address, $95C5 on to the RTS
   ZV_BLOCK_WATCH(37);
   block_address(ctx);
   ZV_RTS(0x0395D5);

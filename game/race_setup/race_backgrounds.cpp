@@ -108,19 +108,20 @@ ZevazeResult bank_00_A48C_M1X1(CpuContext *ctx) {
   op_ldy(ctx, rd16(ctx, ea_absx(ctx, kPanoramaStreams)));
   op_phx(ctx);
   ZV_JSL_WATCH(0x00A4C4, 0x039806, bank_03_9806);
-  // DMA parameters (24), three transfers (36 + 36 + 28) = 124
+  // charged 124: the DMA parameters (24) and three transfers (36 + 36 + 28)
   ZV_CHARGE(124);
   map_dma_params(ctx);
   map_dma(ctx, 0x7880, kBgScratch, 0x0700);
   map_dma(ctx, 0x7C80, kBgScratch + 0x01C0, 0x0540);
   map_dma(ctx, -1, kBgScratch + 0x0020, 0x01C0);
-  // BG2 stream. SEP #$20 (3) PLX (5) LDY $B19F,X (6) JSL $039806 (8) = 22
+  // BG2 stream.
+  // SEP #$20 (3) PLX (5) LDY $B19F,X (6) JSL $039806 (8) = 22
   ZV_CHARGE(22);
   op_sep(ctx, 0x20);
   op_plx(ctx);
   op_ldy(ctx, rd16(ctx, ea_absx(ctx, kPanoramaStreams + 2)));
   ZV_JSL_WATCH(0x00A52A, 0x039806, bank_03_9806);
-  // DMA parameters (24), three transfers (36 + 36 + 28), PLP (4) RTS (6) = 134
+  // charged 134: the DMA parameters (24), three transfers (36 + 36 + 28), PLP (4) and RTS (6)
   ZV_CHARGE(134);
   map_dma_params(ctx);
   map_dma(ctx, 0x7160, kBgScratch, 0x0540);

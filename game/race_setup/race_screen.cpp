@@ -29,6 +29,7 @@ enum { kModifiableRows = 0x4000, kMaxModifiableRows = 64 };
 // The character loop: DP $00 characters of 33 bytes from the source at DP $04-$06, each a base
 // byte and 32 bytes of two pixels (high nibble first), one pixel per VMDATAH write. Entered
 // with A = count and 8-bit registers; ends with 8-bit index registers, then RTS at $A10C.
+// Entry widths M1X* (the index registers as each caller has them).
 ZevazeResult character_loop(CpuContext *ctx, ZvFrame &zv_frame) {
   // [$A0DF] STA $00 (3) REP #$10 (3) LDY #$0000 (3) = 9
   zv_charge(ctx, 9);
@@ -93,14 +94,15 @@ void set_source(CpuContext *ctx, uint8_t bank, uint16_t addr) {
 }
 
 // The sprite palette row of machine A (low two bits) in the 256-byte block at X, 32 bytes to Y.
+// Entry widths M0X0.
 ZevazeResult machine_row(CpuContext *ctx, ZvFrame &zv_frame, uint32_t site, uint16_t machine_cell,
                          uint16_t table, uint8_t bank, uint16_t dest) {
-  // est. LDA machine (5) LDX #table (3) JSR $A1AF (6) = 14
+  // est. LDA abs (5) LDX #$nnnn (3) JSR $A1AF (6) = 14 (the machine's cell, the table)
   ZV_BLOCK_WATCH(14);
   op_lda(ctx, abs16(ctx, machine_cell));
   op_ldx(ctx, table);
   ZV_JSR_WATCH(site, 0x00A1AF, bank_00_A1AF);
-  // est. LDY #dest (3) MVN $00,bank (7)
+  // est. LDY #$nnnn (3) MVN $00,bank (7)
   zv_charge(ctx, 3 + 7);
   op_ldy(ctx, dest);
   ZV_MVN_WATCH(zv_next(site, 6), 0x00, bank);
@@ -108,6 +110,7 @@ ZevazeResult machine_row(CpuContext *ctx, ZvFrame &zv_frame, uint32_t site, uint
 }
 
 // The course-map completion both variants share.
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 ZevazeResult map_completion(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00A30D, 0));
@@ -251,8 +254,8 @@ ZevazeResult bank_00_A073_M1X1(CpuContext *ctx) {
 // word table $00:A450), from VRAM word 0 on; runs on into the character loop for the 48.
 ZevazeResult bank_00_A0B0_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00A0B0);
-  // est. [$A0B0] LDA #$80 (2) STA $2115 (4) STZ $2116 (4) STZ $2117 (4), source (18),
-  //   LDA #$D0 (2) JSR $A0DF (6) = 40
+  // est. [$A0B0] LDA #$80 (2) STA $2115 (4) STZ $2116 (4) STZ $2117 (4) LDA #$D0 (2) JSR $A0DF (6)
+  //   = 22 + 18 (setting the source)
   ZV_CHARGE(40);
   for (int i = 0; i < 2; i++) zv_dp_cycle(ctx);
   op_lda(ctx, 0x80);
@@ -376,9 +379,9 @@ ZevazeResult bank_00_A10D_M1X1(CpuContext *ctx) {
 // A = machine (low two bits), X = table base: X := base + 32 x machine, A := $001F.
 ZevazeResult bank_00_A1AF_M0X0(CpuContext *ctx) {
   ZV_ENTER(0x00A1AF);
-  // est. [$A1AF] STX $00 (5) AND #$0003 (3) ASL A x5 (10) CLC (2) ADC $00 (4) TAX (2)
-  //         LDA #$001F (3) RTS (6) = 35
-  ZV_CHARGE(35);
+  // est. [$A1AF] STX $00 (4) AND #$0003 (3) ASL A x5 (10) CLC (2) ADC $00 (4) TAX (2)
+  //         LDA #$001F (3) RTS (6) = 34
+  ZV_CHARGE(34);
   zv_dp_cycle(ctx);
   zv_dp_cycle(ctx);
   dp16w(ctx, kCountDp, ctx->x);

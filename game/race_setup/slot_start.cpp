@@ -58,18 +58,19 @@ inline void lda_y(CpuContext *ctx, uint16_t a) {
 
 // One level table of byte entries read as words: for Y = 0, 2, ... 2(n - 1), word dest + Y :=
 // (word table + X) x 16 (the low byte only), X += 1. 16-bit A, 8-bit index.
+// Entry widths M0X1.
 ZevazeResult level_rows(CpuContext *ctx, ZvFrame &zv_frame, uint32_t site, uint16_t table,
                         uint16_t dest, int n) {
   // LDY #$00 (2)
   zv_charge(ctx, 2);
   op_ldy(ctx, 0x00);
   for (;;) {
-    // est. LDA table,X (5) JSR $D5E2 (6) = 11
+    // est. LDA abs,X (5) JSR $D5E2 (6) = 11
     ZV_BLOCK_WATCH(11);
     zv_index_cycle(ctx, table, ctx->x);
     op_lda(ctx, rd16(ctx, ea_absx(ctx, table)));
     ZV_JSR_WATCH(site, 0x00D5E2, bank_00_D5E2);
-    // STA dest,Y (6) INX (2) INY (2) INY (2) CPY #n (2) BNE (2) = 16
+    // STA abs,Y (6) INX (2) INY (2) INY (2) CPY #$nn (2) BNE (2) = 16
     ZV_CHARGE(16);
     wr16(ctx, ea_absy(ctx, dest), ctx->a);
     op_inx(ctx);
@@ -83,6 +84,7 @@ ZevazeResult level_rows(CpuContext *ctx, ZvFrame &zv_frame, uint32_t site, uint1
 }
 
 // The body both variants share; the entry flags are those of the caller.
+// Entry widths M*X1 (the accumulator as each caller has them).
 ZevazeResult slot_start(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00D2CF, 0));
@@ -131,13 +133,13 @@ ZevazeResult slot_start(CpuContext *ctx, const char *name) {
   // The start grid, slots 0-4 (Y = 2 x slot, X = 4v + slot).
   for (;;) {
     // PHX (3) CLC (2) LDA $FFC0,X (4) ADC $11FE (4) STA $0B70,Y (5) LDA #$00 (2)
-    // STA x8 (40) LDA #$FF (2) STA $0C10,Y (5) STA $1140,Y (5) ADC $11FF (4) STA $0B71,Y (5)
+    // STA abs,Y x8 (40) LDA #$FF (2) STA $0C10,Y (5) STA $1140,Y (5) ADC $11FF (4) STA $0B71,Y (5)
     // LDA $FFDE,X (4) STA $1131,Y (5) TAX (2) ASL A (2) ORA #$08 (2) STA $0C41,Y (5)
     // LDA $FFD2,Y (4) STA $0C40,Y (5) LDA $13FE (4) SBC #$30 (2) ADC $FFD0,X (4)
     // STA $0B90,Y (5) LDA $13FF (4) STA $0B91,Y (5) LDA $00FA79,X (5) STA $0D71,Y (5)
-    // LDA $AD (3) STA $0D00,Y (5) LDA #$30 (2) STA x3 (15) LDA #$83 (2) STA $0CB0,Y (5)
-    // LDA #$FC (2) STA $0CB1,Y (5) LDA $58 (3) BNE (2) = 233 (estimate)
-    ZV_BLOCK_WATCH(233);
+    // LDA $AD (3) STA $0D00,Y (5) LDA #$30 (2) STA abs,Y x3 (15) LDA #$83 (2) STA $0CB0,Y (5)
+    // LDA #$FC (2) STA $0CB1,Y (5) LDA $58 (3) BNE (2) = 188 (estimate)
+    ZV_BLOCK_WATCH(188);
     zv_dp_cycle(ctx);
     zv_dp_cycle(ctx);
     op_phx(ctx);

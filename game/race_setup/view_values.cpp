@@ -44,6 +44,7 @@ inline void sta_dp(CpuContext *ctx, uint8_t off) {
 // ---- $97E3: Mode 7 scroll and rotation centre ----
 // h = (origin X + $180) mod 1024 and v = (origin Y + $150) mod 1024 into the ground entry of
 // the view_hdma_tables copy in use; the centre (h + $80, v + $B0), not reduced.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult mode7_centre(CpuContext *ctx) {
   // PHP (3) REP #$20 (3) LDY $74 (3) LDA $A2 (4) CLC (2) ADC #$0180 (3) AND #$03FF (3)
   // STA $0EA6,Y (6) CLC (2) ADC #$0080 (3) STA $7D (4) LDA $A6 (4) CLC (2) ADC #$0150 (3)

@@ -28,11 +28,13 @@ enum { kMaskDp = 0x20, kOddDp = 0x22, kCountDp = 0x24, kYBiasDp = 0x26 };
 
 // ---- $D71D: widget sprite lists and layout cells ----
 // Returns with 8-bit registers and the data bank $00.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00D71D, 0));
   // est. SEP #$30 (3) PEA $0002 (5) PLB (4) STZ $20 (3) LDA #$00 (2) LDX $58 (3) BNE (2)
-  // [LDA $52 (3) ASL A (2)] ORA #$08 (2) STA $21 (3) = 27 (+5)
+  // ORA #$08 (2) STA $21 (3) = 27 (the LDA $52 and ASL A between the BNE and the ORA are charged
+  // on their own, where the branch falls through to them)
   ZV_CHARGE(27);
   for (int i = 0; i < 3; i++) zv_dp_cycle(ctx);
   op_sep(ctx, 0x30);
@@ -42,6 +44,7 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
   op_lda(ctx, 0x00);
   op_ldx(ctx, dp8(ctx, kRaceTypeDp));
   if (ctx->flag_z) {
+    // est. LDA $52 (3) ASL A (2) = 5
     zv_charge(ctx, 5);
     zv_dp_cycle(ctx);
     op_lda(ctx, dp8(ctx, kVehicleChoiceDp));
@@ -71,8 +74,8 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
   op_ldx(ctx, 0x00);
   do {
     // est. STA $11F1,X (5) PHA (3) ASL A (2) LDY $22 (3) BNE (2) [ASL A (2)] STA $11EA,X (5)
-    // PLA (4) CLC (2) ADC #$04 (2) INX (2) CPX #$07 (2) BNE (3) = 35
-    loop_head(ctx, 35);
+    // PLA (4) CLC (2) ADC #$04 (2) INX (2) CPX #$07 (2) BNE (2) = 34
+    loop_head(ctx, 34);
     zv_dp_cycle(ctx);
     abs8w(ctx, (uint16_t)(0x11F1 + ctx->x), (uint8_t)ctx->a);
     op_pha(ctx);
@@ -85,22 +88,22 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
     op_adc(ctx, 0x04);
     op_inx(ctx);
     op_cpx(ctx, 0x07);
-  } while (!ctx->flag_z);
+  } while (!ctx->flag_z && (zv_cycle(ctx), true));  // the taken BNE
   // LDX #$00 (2) LDY $22 (3) = 5
   ZV_CHARGE(5);
   zv_dp_cycle(ctx);
   op_ldx(ctx, 0x00);
   op_ldy(ctx, dp8(ctx, kOddDp));
   do {
-    // LDA $FC10,Y (4) STA $11E0,X (5) INY (2) INY (2) INX (2) CPX #$03 (2) BNE (3) = 20
-    loop_head(ctx, 20);
+    // LDA $FC10,Y (4) STA $11E0,X (5) INY (2) INY (2) INX (2) CPX #$03 (2) BNE (2) = 19
+    loop_head(ctx, 19);
     op_lda(ctx, rd8(ctx, ea_absy(ctx, kLayoutBytes)));
     abs8w(ctx, (uint16_t)(0x11E0 + ctx->x), (uint8_t)ctx->a);
     op_iny(ctx);
     op_iny(ctx);
     op_inx(ctx);
     op_cpx(ctx, 0x03);
-  } while (!ctx->flag_z);
+  } while (!ctx->flag_z && (zv_cycle(ctx), true));  // the taken BNE
   // LDA #$08 (2) STA $11E5 (4) LDA #$06 (2) STA $11E4 (4) LDX $52 (3) LDA $FC1A,X (4)
   // STA $11E3 (4) LDA $FC24,X (4) STA $26 (3) REP #$30 (3) LDY #$0000 (3) = 36
   ZV_CHARGE(36);
@@ -128,15 +131,15 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
     op_ldx(ctx, 0x0000);
     op_phy(ctx);
     ZV_JSR_WATCH(0x00D78A, 0x00D8A3, bank_00_D8A3);
-    // PLY (5) TYA (2) CLC (2) ADC #$0020 (3) TAY (2) CPY #$0080 (3) BNE (3) = 20
-    ZV_CHARGE(20);
+    // PLY (5) TYA (2) CLC (2) ADC #$0020 (3) TAY (2) CPY #$0080 (3) BNE (2) = 19
+    ZV_CHARGE(19);
     op_ply(ctx);
     op_tya(ctx);
     op_clc(ctx);
     op_adc(ctx, 0x0020);
     op_tay(ctx);
     op_cpy(ctx, 0x0080);
-  } while (!ctx->flag_z);
+  } while (!ctx->flag_z && (zv_cycle(ctx), true));  // the taken BNE
   // X and Y of the middle rows and the rows at $1CB0 and $1CC8.
   do {
     // LDX #$0000 (3) LDA #$0006 (3) STA $24 (4) PHY (4) JSR $D8A3 (6) = 20
@@ -147,15 +150,15 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
     dp16w(ctx, kCountDp, 0x0006);
     op_phy(ctx);
     ZV_JSR_WATCH(0x00D7A2, 0x00D8A3, bank_00_D8A3);
-    // PLY (5) TYA (2) CLC (2) ADC #$0018 (3) TAY (2) CPY #$00E0 (3) BNE (3) = 20
-    ZV_CHARGE(20);
+    // PLY (5) TYA (2) CLC (2) ADC #$0018 (3) TAY (2) CPY #$00E0 (3) BNE (2) = 19
+    ZV_CHARGE(19);
     op_ply(ctx);
     op_tya(ctx);
     op_clc(ctx);
     op_adc(ctx, 0x0018);
     op_tay(ctx);
     op_cpy(ctx, 0x00E0);
-  } while (!ctx->flag_z);
+  } while (!ctx->flag_z && (zv_cycle(ctx), true));  // the taken BNE
 
   // Tiles and attributes of the upper rows.
   op_ldx(ctx, 0x0000);
@@ -176,13 +179,13 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
     op_sbc(ctx, 0x0390);
     op_tax(ctx);
     ZV_JSR_WATCH(0x00D7C9, 0x00D86E, bank_00_D86E);
-    // PLX (5) INX (2) INX (2) CPX #$0008 (3) BNE (3) = 15
-    ZV_CHARGE(15);
+    // PLX (5) INX (2) INX (2) CPX #$0008 (3) BNE (2) = 14
+    ZV_CHARGE(14);
     op_plx(ctx);
     op_inx(ctx);
     op_inx(ctx);
     op_cpx(ctx, 0x0008);
-  } while (!ctx->flag_z);
+  } while (!ctx->flag_z && (zv_cycle(ctx), true));  // the taken BNE
 
   // The twelve middle-row tiles.
   // LDA $52 (4) AND #$00FF (3) TAX (2) LDA $FC4C,X (6) SEC (2) SBC #$0390 (3) TAX (2)
@@ -214,7 +217,7 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
 
   // Entries 6 and 7 of each upper row, from consecutive source entries.
   // est. LDX #$FD0A (3) LDA $52 (4) LSR A (2) BCS (2) LSR A (2) BCC (2) [LDX #$FD2A (3)]
-  // LDY #$0018 (3) = 21
+  // LDY #$0018 (3) = 18, charged 21: with the bracketed LDX, one charge for every way
   ZV_CHARGE(21);
   zv_dp_cycle(ctx);
   op_ldx(ctx, kUpperEnds);
@@ -233,15 +236,15 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
     op_lda(ctx, 0x0002);
     dp16w(ctx, kCountDp, 0x0002);
     ZV_JSR_WATCH(0x00D83B, 0x00D851, bank_00_D851);
-    // PLY (5) TYA (2) CLC (2) ADC #$0020 (3) TAY (2) CPY #$0098 (3) BNE (3) = 20
-    ZV_CHARGE(20);
+    // PLY (5) TYA (2) CLC (2) ADC #$0020 (3) TAY (2) CPY #$0098 (3) BNE (2) = 19
+    ZV_CHARGE(19);
     op_ply(ctx);
     op_tya(ctx);
     op_clc(ctx);
     op_adc(ctx, 0x0020);
     op_tay(ctx);
     op_cpy(ctx, 0x0098);
-  } while (!ctx->flag_z);
+  } while (!ctx->flag_z && (zv_cycle(ctx), true));  // the taken BNE
   // SEP #$30 (3) PLB (4) RTS (6) = 13
   loop_head(ctx, 13);
   op_sep(ctx, 0x30);
@@ -277,6 +280,7 @@ ZevazeResult bank_00_D851_M0X0(CpuContext *ctx) {
     }
     if (ctx->flag_z) break;
     zv_cycle(ctx);
+    // charged 53: the loop's listing above, for the next pass
     ZV_BLOCK(0x00D851, 53);
   }
   // [$D86D] RTS (6) = 6
@@ -289,6 +293,7 @@ ZevazeResult bank_00_D851_M0X0(CpuContext *ctx) {
 // Y = byte offset in the lists, DP $24 = count (8 bits, 0 = 256), DP $21 = attribute bits.
 // Per byte t: tile := t AND $EE; attribute := ($70 for bit 0, else $30) OR (1 for bit 4) OR
 // DP $21. Leaves through $D8A0 with 16-bit A.
+// Entry widths M*X0 (the accumulator as each caller has them).
 static ZevazeResult tile_writer(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00D86E, 0));
@@ -305,6 +310,7 @@ static ZevazeResult tile_writer(CpuContext *ctx, const char *name) {
     dp8w(ctx, 0x10, 0x00);
     op_bit_imm(ctx, 0x10);
     if (!ctx->flag_z) {
+      // est. INC $10 (5) = 5
       zv_charge(ctx, 5);
       dp8w(ctx, 0x10, 0x01);
     }
@@ -338,6 +344,7 @@ ZevazeResult bank_00_D86E_M1X0(CpuContext *ctx) { return tile_writer(ctx, __func
 // 16-bit index registers; A becomes 8-bit. X = source index, Y = byte offset in the lists,
 // DP $24 = count (8 bits, 0 = 256), DP $26 = Y bias; per entry X := byte $FC28 + X and
 // Y := (byte $FC2E + X) + DP $26, both in the data bank. Leaves through $D8A0.
+// Entry widths M*X0 (the accumulator as each caller has them).
 static ZevazeResult xy_writer(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00D8A3, 0));

@@ -38,6 +38,7 @@ constexpr uint32_t kSettingByteLong = (uint32_t)kBatteryRamLong + 0x01FA;
 // Counts the intact signature copies (repairing the damaged ones); with at least one, checks
 // the three blocks and the setting byte, with none resets the image; then copies the 512
 // bytes to the working copy, highest offset first. P restored; returns with RTL.
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 static ZevazeResult battery_ram_check(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x02C4B1, 0));

@@ -23,6 +23,7 @@ enum : uint16_t { kCourseBytes = 33, kCourseEntries = 11, kGroupBlockBytes = 165
 // ---- $C59C: course erase in the working copy ----
 // The course's eleven entries become the filler $09 $59 $99; battery RAM untouched.
 // X = course offset + 33, Y = 0.
+// Entry widths M1X* (the index registers as each caller has them).
 static ZevazeResult course_clear(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x02C59C, 0));
@@ -59,6 +60,7 @@ ZevazeResult bank_02_C59C_M1X1(CpuContext *ctx) { return course_clear(ctx, __fun
 // The course's 33 bytes from the working copy to battery RAM (lowest first), then the group
 // block's sum over battery RAM, stored low byte then high byte, each first in the working
 // copy and then in battery RAM. DP $F8 and A = the sum's high byte; X = block start + 165.
+// Entry widths M1X* (the index registers as each caller has them).
 static ZevazeResult course_write_back(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x02C5C1, 0));

@@ -24,6 +24,7 @@ void or_into(CpuContext *ctx, uint8_t dp) { dp8w(ctx, dp, (uint8_t)op_tsb(ctx, d
 // TRB abs: clears the accumulator's bits in a trigger cell.
 void clear_bits(CpuContext *ctx, uint16_t addr) { abs8w(ctx, addr, (uint8_t)op_trb(ctx, abs8(ctx, addr))); }
 
+// Entry widths M*X1 (the accumulator as each caller has them).
 ZevazeResult race_sound_update(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00F8C6, 0));
@@ -47,6 +48,7 @@ ZevazeResult race_sound_update(CpuContext *ctx, const char *name) {
   ZV_RTS(0x00F8DC);
 }
 
+// Entry widths M*X1 (the accumulator as each caller has them).
 ZevazeResult engine_pitch(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00F8DD, 0));

@@ -52,6 +52,7 @@ done:
 // ---- $C3C6: course erase ----
 // The course that records_slot names becomes eleven fillers in the working copy, then goes to
 // battery RAM with its group's new sum. The callees run in this routine's entry state.
+// Entry widths M1X* (the index registers as each caller has them).
 static ZevazeResult course_erase(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x02C3C6, 0));
@@ -217,6 +218,7 @@ ZevazeResult bank_02_C45E_M1X0(CpuContext *ctx) {
 // ---- $C47D: new-record marks ----
 // Race type 0 only: for the records index 5 x DP $90 + DP $53, $0F60 + i := the new place and
 // $0F70 + i := 0 for a new best lap. Leaves both register widths 8 bits.
+// Entry widths M1X* (the index registers as each caller has them).
 static ZevazeResult new_record_marks(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x02C47D, 0));
@@ -254,6 +256,7 @@ ZevazeResult bank_02_C47D_M1X1(CpuContext *ctx) { return new_record_marks(ctx, _
 // ---- $C49F: record flag byte ----
 // A := $80 + 16 x vehicle_choice, with race_type rotated in: bit 0 to bit 6, bit 1 to bit 7,
 // bits 3-7 to bits 0-4 (bit 2 to the carry). DP $F8 := the fixed part ($80 + 16 x vehicle).
+// Entry widths M1X* (the index registers as each caller has them).
 static ZevazeResult record_flag_byte(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x02C49F, 0));

@@ -67,6 +67,7 @@ muted:
 
 // ---- $F9D9: effect request ----
 // Sets bit 6 of the port-1 byte ($0047 of the data bank); A, X, Y and P kept.
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 static ZevazeResult effect_request(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00F9D9, 0));
@@ -88,6 +89,7 @@ ZevazeResult bank_00_F9D9_M1X1(CpuContext *ctx) { return effect_request(ctx, __f
 // ---- $F9E5: pulse request ----
 // Starts a port-0 pulse: sound_pulse_counter := 9 when idle, 11 while one runs (so the bits
 // drop before they rise again). A, X, Y and P kept.
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 static ZevazeResult pulse_request(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00F9E5, 0));

@@ -50,6 +50,7 @@ void write_port_pair(CpuContext *ctx, uint16_t port) {
 }
 
 // From $F810 to the end: the loader handshake, then block after block up to the start block.
+// Entry widths M0X0.
 ZevazeResult upload_stream(CpuContext *ctx, ZvFrame &zv_frame) {
   // est. [$F810] LDY #$8000 (3) LDA #$BBAA (3) = 6
   ZV_BLOCK_WATCH(6);

@@ -170,8 +170,8 @@ ZevazeResult bank_00_ABCB_M1X1(CpuContext *ctx) {
     zv_cycle(ctx);
   }
   // Y = the terminator's index. The end patch (never before the buffer either).
-  // est. CPX #$00 (2) BEQ (2) CPY #$00 (2) BEQ (2) LDA $047F,Y (5) CMP #$FF (2) BNE (2) = 17
-  ZV_BLOCK_WATCH(17);
+  // est. CPX #$00 (2) BEQ (2) CPY #$00 (2) BEQ (2) LDA $047F,Y (4) CMP #$FF (2) BNE (2) = 16
+  ZV_BLOCK_WATCH(16);
   op_cpx(ctx, 0x00);
   OP_BRANCH(ctx->flag_z, number);
   op_cpy(ctx, 0x00);
@@ -235,6 +235,7 @@ ZevazeResult bank_00_AC22_M1X1(CpuContext *ctx) {
 // The string from $0483 on: X = $10, Y = $50, attribute $00:AD15[course_group_choice] at
 // $0485, its characters those of the caption from $0486. Continues in the draw step's call.
 // Returns with an 8-bit accumulator.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult fixed_form(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00AC2D, 0));

@@ -24,9 +24,10 @@ enum { kGreyBlue = 0x98, kCourseColourThree = 0x0018, kGreyColourThree = 0x6318 
 
 // The course values, for either index width (16-bit: the accumulator's high byte is the
 // index's high byte). Returns with 8-bit index registers.
-// LDA $0ADD (4) ASL A (2) ASL A (2) TAX (2) 4 x {LDA $0FC22n,X (5) STA abs (4)} (36)
-// REP #$10 (3) LDX #$0018 (3) STX $0506 (5) SEP #$10 (3) RTS (6) = 66
+// Entry widths M1X* (the index registers as each caller has them).
 ZevazeResult course_values(CpuContext *ctx, ZvFrame &zv_frame) {
+  // LDA $0ADD (4) ASL A (2) ASL A (2) TAX (2) 4 x (LDA $0FC22n,X (5) STA abs (4))
+  // REP #$10 (3) LDX #$0018 (3) STX $0506 (5) SEP #$10 (3) RTS (6) = 66
   ZV_CHARGE(66);
   so_lda(ctx, kCourseColourSet);
   op_asl_a(ctx);
@@ -46,12 +47,13 @@ ZevazeResult course_values(CpuContext *ctx, ZvFrame &zv_frame) {
 
 // The marker of slot (A AND 2) / 2 in OAM entry 20 + slot. Returns with an 8-bit accumulator,
 // Y = 0 or 2, X = 0 or 4.
-// AND #$02 (2) TAY (2) ASL A (2) TAX (2) REP #$20 (3) LDA $0B90,Y (6) LSR A x7 (14)
-// AND #$003F (3) CLC (2) ADC $0AD9 (5) STA $0250,X (6) LDA $0B70,Y (6) LSR A x7 (14)
-// AND #$003F (3) EOR #$FFFF (3) SEC (2) ADC $0ADB (5) SEP #$20 (3) STA $0251,X (5)
-// RTS (6) = 94
+// Entry widths M1X1.
 ZevazeResult map_marker(CpuContext *ctx, ZvFrame &zv_frame) {
-  ZV_CHARGE(94);
+  // AND #$02 (2) TAY (2) ASL A (2) TAX (2) REP #$20 (3) LDA $0B90,Y (5) LSR A x7 (14)
+  // AND #$003F (3) CLC (2) ADC $0AD9 (5) STA $0250,X (6) LDA $0B70,Y (5) LSR A x7 (14)
+  // AND #$003F (3) EOR #$FFFF (3) SEC (2) ADC $0ADB (5) SEP #$20 (3) STA $0251,X (5)
+  // RTS (6) = 92
+  ZV_CHARGE(92);
   op_and(ctx, 0x02);
   op_tay(ctx);
   op_asl_a(ctx);

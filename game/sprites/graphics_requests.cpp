@@ -47,6 +47,7 @@ enum { kFrames = 0x1A, kStepUpLimit = 0x0C, kBorrowStepUpLimit = 0xF4 };
 // rotation held back one step); the player's machine graphics once ($0CF7); the slot of the
 // rotating counter $10D0 when it is drawn. A slot is served only when its graphic number
 // changed. Returns with M = 1 when no request was made, M = 0 after one.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult graphics_request(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00F128, 0));
@@ -158,8 +159,8 @@ ZevazeResult bank_00_F188_M1X1(CpuContext *ctx) {
     op_cmp(ctx, kBorrowStepUpLimit);
   }
   OP_BRANCH(!ctx->flag_c, Lup);
-  // down: LDA $1141,X (4) SEC (2) ROL (2) STA $1141,X (5) AND #$0F (2) CMP #$05 (2) BEQ (2)
-  // = 19
+  // Down:
+  // LDA $1141,X (4) SEC (2) ROL (2) STA $1141,X (5) AND #$0F (2) CMP #$05 (2) BEQ (2) = 19
   ZV_BLOCK_WATCH(19);
   lda_x(ctx, kSlotStepHistory);
   op_sec(ctx);

@@ -57,15 +57,17 @@ ZevazeResult bank_00_C782_M1X1(CpuContext *ctx) {
   ZV_CHARGE(4);
   op_bit_imm(ctx, 0x02);
   OP_BRANCH(ctx->flag_z, show);
-  // est. LDX $52 (3) LSR A (2) BCS (2) LDA $C810,X (4) BRA (3) = 14
+  // est. LDX $52 (3) LSR A (2) BCS (2) = 7
   ZV_CHARGE(7);
   ldx_dp(ctx, kVehicleChoiceDp);
   op_lsr_a(ctx);
   if (ctx->flag_c) {
-    // est. LDA $C814,X (4) = 4 (+1 taken)
-    ZV_CHARGE(5);
+    zv_cycle(ctx);  // the taken BCS
+    // est. LDA $C814,X (4) = 4
+    ZV_CHARGE(4);
     so_lda_x(ctx, kOddPalettes);
   } else {
+    // est. LDA $C810,X (4) BRA (3) = 7
     ZV_CHARGE(7);
     so_lda_x(ctx, kEvenPalettes);
   }

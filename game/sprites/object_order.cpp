@@ -96,7 +96,8 @@ ZevazeResult bank_00_F043_M1X1(CpuContext *ctx) {
   // [$F04E] STZ $0B00 (4) = 4
   ZV_CHARGE(4);
   stz(ctx, kSlotStatus);
-  // On into the copy of $F051 (listed at bank_00_F051_M1X1), 170 cycles.
+  // On into the copy of $F051:
+  // charged 170: the copy, listed at bank_00_F051_M1X1
   ZV_BLOCK_WATCH(kSlot5CopyCycles);
   slot5_copy(ctx);
   ZV_RTS(0x00F0C4);
@@ -130,6 +131,7 @@ ZevazeResult bank_00_F051_M1X1(CpuContext *ctx) {
 // second entry as it stands, even from an earlier frame) becomes the nearby-vehicle sound's
 // slot and has its squared distance recomputed. Returns with M = 0 when the list is not
 // empty (the width the distance routine leaves), M = 1 when it is; X = 1.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult object_order(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00F0C5, 0));

@@ -38,6 +38,7 @@ inline void ror_high(CpuContext *ctx) {
 
 // ---- $C339: other vehicles' sprites, three slots ----
 // P pushed and pulled; DB $0B for the tables and $00 at exit.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult other_vehicles(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00C339, 0));
@@ -206,6 +207,7 @@ Lfinish:
 // ---- $C30D: the pass with slots 1-3 at their adjusted screen Y ----
 // Slots 1-3's screen Y words are replaced by their adjusted Y (at most $00FC) for the pass and
 // put back afterwards. P pushed and pulled.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult adjusted_y_pass(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00C30D, 0));

@@ -93,7 +93,7 @@ open_pause:
   op_rep(ctx, 0x30);
   ZV_JSR_WATCH(0x00C918, 0x00F9E5, bank_00_F9E5);
   // Save entries 0-19, entries 52-59 and the high-table bytes of entries 0-63.
-  // est. 3 block copies = 3 x 16 (+ 7 a further byte)
+  // est. charged 48: three block copies of 16 each (and 7 a further byte, at run time)
   ZV_CHARGE(3 * kCopyCycles);
   copy_block(ctx, 0x004F, kEntries0, kSaveEntries0);
   copy_block(ctx, 0x001F, kEntries52, kSaveEntries52);
@@ -111,8 +111,8 @@ open_pause:
   so_sta(ctx, kHighEntries16);
   op_rep(ctx, 0x20);
   // The top texts from entry 0, the lower texts from entry 52.
-  // est. STZ $4B (5) LDA #$0300 (3) STA $4D (4) LDA #$C98C (3) JSR $D0F5 (6) = 21
-  ZV_CHARGE(21);
+  // est. STZ $4B (4) LDA #$0300 (3) STA $4D (4) LDA #$C98C (3) JSR $D0F5 (6) = 20
+  ZV_CHARGE(20);
   stz_dp(ctx, kOamCursorOffsetDp);
   op_lda(ctx, 0x0300);
   so_sta_dp(ctx, kOamCursorByteDp);
@@ -222,7 +222,7 @@ ZevazeResult bank_00_C9C0_M1X1(CpuContext *ctx) {
   ZV_RTS(0x00C9FC);
 
 resume:
-  // est. REP #$30 (3) + 3 block copies
+  // est. REP #$30 (3) = 3 + 48 (the three block copies, 16 each)
   ZV_BLOCK_WATCH(3 + 3 * kCopyCycles);
   op_rep(ctx, 0x30);
   copy_block(ctx, 0x004F, kSaveEntries0, kEntries0);
@@ -247,10 +247,11 @@ cursor:
   op_lda(ctx, kCursorRight);
   goto target;
 no_right:
-  // est. LSR A (2) BCC (2) LDA #$48 (2) = 6
+  // est. LSR A (2) BCC (2) = 4
   ZV_BLOCK_WATCH(4);
   op_lsr_a(ctx);
   OP_BRANCH(!ctx->flag_c, blink);
+  // est. LDA #$48 (2) = 2
   ZV_CHARGE(2);
   op_lda(ctx, kCursorLeft);
 target:
@@ -269,11 +270,12 @@ target:
   so_sta(ctx, kCursorEntries + 12);
   ZV_JSR_WATCH(0x00CA48, 0x00F9E5, bank_00_F9E5);
 blink:
-  // est. LDA $51 (3) AND #$08 (2) BEQ (2) STZ $040E (4) RTS (6) = 17
+  // est. LDA $51 (3) AND #$08 (2) BEQ (2) = 7
   ZV_BLOCK_WATCH(7);
   so_lda_dp(ctx, kFrameCounterDp);
   op_and(ctx, 0x08);
   OP_BRANCH(ctx->flag_z, hide_cursor);
+  // est. STZ $040E (4) RTS (6) = 10
   ZV_CHARGE(10);
   so_stz(ctx, kHighEntries56);
   ZV_RTS(0x00CA54);

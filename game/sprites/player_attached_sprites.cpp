@@ -43,10 +43,11 @@ ZevazeResult bank_00_BED7_M1X1(CpuContext *ctx) {
   op_sep(ctx, 0x30);
   so_lda_dp(ctx, kRaceStatusDp);
   OP_BRANCH(ctx->flag_z, racing);
-  // est. AND #$10 (2) BNE (2) BRA (3) = 7
+  // est. AND #$10 (2) BNE (2) = 4
   ZV_CHARGE(4);
   op_and(ctx, 0x10);
   OP_BRANCH(!ctx->flag_z, leave);
+  // est. BRA (3) = 3
   ZV_CHARGE(3);
   goto hide;
 racing:
@@ -185,11 +186,12 @@ step:
   op_tay(ctx);
   so_lda_dp(ctx, kAnimationCounterDp);
   OP_BRANCH(!ctx->flag_n, not_a);
-  // Sequence A.
-  // est. CMP #$8A (2) BNE (2) LDA #$20 (2) TSB $0AD2 (6) = 12
+  // Sequence A. est.
+  // CMP #$8A (2) BNE (2) = 4
   ZV_CHARGE(4);
   op_cmp(ctx, 0x8A);
   if (ctx->flag_z) {
+    // LDA #$20 (2) TSB $0AD2 (6) = 8
     ZV_CHARGE(8);
     op_lda(ctx, kAnimationSound);
     tsb(ctx, kRaceSoundTriggers);
@@ -206,10 +208,11 @@ step:
   ZV_CHARGE(4);
   op_cmp(ctx, 0x01);
   OP_BRANCH(!ctx->flag_z, normal_a);
-  // est. LDX #$00 (2) JSR $C101 (6) BRA (3) = 11
+  // est. LDX #$00 (2) JSR $C101 (6) = 8
   ZV_CHARGE(8);
   op_ldx(ctx, 0x00);
   ZV_JSR_WATCH(0x00BFB7, 0x00C101, bank_00_C101);
+  // est. BRA (3) = 3
   ZV_CHARGE(3);
   goto frame_a;
 normal_a:
@@ -241,10 +244,11 @@ not_a:
   op_ldy(ctx, 0x04);
   goto frame_b;
 not_four:
-  // est. CPY #$02 (2) BNE (2) LDX #$00 (2) JSR $C116 (6) = 12
+  // est. CPY #$02 (2) BNE (2) = 4
   ZV_BLOCK_WATCH(4);
   op_cpy(ctx, 0x02);
   OP_BRANCH(!ctx->flag_z, frame_b);
+  // est. LDX #$00 (2) JSR $C116 (6) = 8
   ZV_CHARGE(8);
   op_ldx(ctx, 0x00);
   ZV_JSR_WATCH(0x00BFDA, 0x00C116, bank_00_C116);
@@ -279,8 +283,9 @@ frame:
     ZV_BLOCK_WATCH(8);
     lda_dp_long_y(ctx, kFramePtrDp);
     if (ctx->flag_z) {
-      // est. LDA #$F0 (2) STA $03C1,X (5) DEY (2) DEY (2) DEY (2) DEY (2) BRA (3) = 19 (+1)
-      ZV_CHARGE(20);
+      zv_cycle(ctx);  // the taken branch
+      // est. LDA #$F0 (2) STA $03C1,X (5) DEY (2) DEY (2) DEY (2) DEY (2) BRA (3) = 18
+      ZV_CHARGE(18);
       op_lda(ctx, kHiddenY);
       so_sta_x(ctx, kAnimationEntries + 1);
       for (int i = 0; i < 4; i++) op_dey(ctx);

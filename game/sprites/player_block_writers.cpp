@@ -43,6 +43,7 @@ inline void sta_y(CpuContext *ctx, uint16_t a) { wr8(ctx, ea_absy(ctx, a), (uint
 
 // The copy loop of both copiers. A copy stops at the end of entry 71 whatever its count
 // says, and a count of 0 copies nothing; both leave DP $12 = 0.
+// Entry widths M1X0.
 ZevazeResult record_copy(CpuContext *ctx, ZvFrame &zv_frame, bool whole, uint32_t head,
                          uint32_t rts) {
   bool first = true;
@@ -54,6 +55,7 @@ ZevazeResult record_copy(CpuContext *ctx, ZvFrame &zv_frame, bool whole, uint32_
     // Tile copy, from $F738:
     //   LDA $02,X (4) STA $0302,Y (5) LDA $03,X (4) STA $0303,Y (5)
     //   DEC $12 (5) BEQ (2) = 25
+    // charged (n): the full copy's listing when `whole`, else the tile copy's
     uint32_t n = whole ? 56 : 25;
     if (first) ZV_CHARGE(n); else ZV_BLOCK_WATCH(n);
     first = false;
@@ -85,6 +87,7 @@ ZevazeResult record_copy(CpuContext *ctx, ZvFrame &zv_frame, bool whole, uint32_
     for (int i = 0; i < 4; i++) op_iny(ctx);
   }
   // A bounded stop runs the closing RTS directly.
+  // est. RTS (6) = 6
   ZV_BLOCK_WATCH(6);
   ZV_RTS(rts);
 Ldone:
@@ -107,6 +110,7 @@ void group_records(CpuContext *ctx, uint16_t base) {
 
 // ---- $F67A: high bits of the player's block: entries 64-69 large, 70-71 small with X bit 8
 // ----
+// Entry widths M1X* (the index registers as each caller has them).
 static ZevazeResult high_bits(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00F67A, 0));
@@ -124,6 +128,7 @@ ZevazeResult bank_00_F67A_M1X1(CpuContext *ctx) { return high_bits(ctx, __func__
 // ---- $F6BA: pose-B group's tiles ----
 // With a pose-B group ($11E1 records): its records for pose value B (DP $DE) copied as tiles
 // from entry 64 on (ends in the tile copy, 16-bit index). Without one: nothing, 8-bit index.
+// Entry widths M1X* (the index registers as each caller has them).
 static ZevazeResult pose_b_group(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00F6BA, 0));
@@ -156,6 +161,7 @@ ZevazeResult bank_00_F6BA_M1X1(CpuContext *ctx) { return pose_b_group(ctx, __fun
 // ---- $F6DC: pose-A group's tiles ----
 // The pose-A group's $11E0 records for pose value A (DP $DD, 2-8) copied as tiles to the
 // group's OAM offset ($11E6). Ends in the tile copy with a 16-bit index.
+// Entry widths M1X* (the index registers as each caller has them).
 static ZevazeResult pose_a_group(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00F6DC, 0));
@@ -181,6 +187,7 @@ ZevazeResult bank_00_F6DC_M1X1(CpuContext *ctx) { return pose_a_group(ctx, __fun
 // ---- $F6FB: fixed group's tiles ----
 // The composite form's fixed group: $11E2 records from $1D6C copied as tiles to its OAM
 // offset ($11E8). Ends in the tile copy with a 16-bit index.
+// Entry widths M1X* (the index registers as each caller has them).
 static ZevazeResult fixed_group(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00F6FB, 0));
@@ -218,6 +225,7 @@ ZevazeResult bank_00_F738_M1X0(CpuContext *ctx) {
 // ---- $F753: composite form's positions ----
 // Entries 64-71 at screen X + $00:ECB9[i] and screen Y + lift + $00:ECBF[i] (with the lift's
 // carry); tiles untouched. Returns with 8-bit registers.
+// Entry widths M1X* (the index registers as each caller has them).
 static ZevazeResult composite_positions(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00F753, 0));
@@ -258,6 +266,7 @@ ZevazeResult bank_00_F753_M1X1(CpuContext *ctx) { return composite_positions(ctx
 // ---- $F778: vertical follow ----
 // Moves entries 64-71 by the player's vertical movement since the last frame (DP $1C - $10F1,
 // modulo 256, kept in DP $00). Returns with 8-bit registers.
+// Entry widths M1X* (the index registers as each caller has them).
 static ZevazeResult vertical_follow(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00F778, 0));

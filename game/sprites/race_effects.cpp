@@ -107,8 +107,8 @@ ZevazeResult bank_00_C507_M1X1(CpuContext *ctx) {
   goto start_draw;
 
 start_white:
-  // est. LDA #$81 (2) STA $E1 (3) LDA #$FF (2) STA $0638 (4) STA $0639 (4) + phase set-up
-  //      BRA (3) = 18 + 47
+  // est. LDA #$81 (2) STA $E1 (3) LDA #$FF (2) STA $0638 (4) STA $0639 (4) BRA (3)
+  //      = 18 + 47 (the phase set-up)
   ZV_BLOCK_WATCH(18 + kPhaseSetupCycles);
   op_lda(ctx, 0x81);
   so_sta_dp(ctx, kEffectStateDp);
@@ -119,7 +119,7 @@ start_white:
   goto start_draw;
 
 start_second:
-  // est. LDA #$82 (2) STA $E1 (3) LDA #$02 (2) STA $E4 (3) + phase set-up BRA (3) = 13 + 47
+  // est. LDA #$82 (2) STA $E1 (3) LDA #$02 (2) STA $E4 (3) BRA (3) = 13 + 47 (the phase set-up)
   ZV_BLOCK_WATCH(13 + kPhaseSetupCycles);
   op_lda(ctx, 0x82);
   so_sta_dp(ctx, kEffectStateDp);
@@ -135,7 +135,7 @@ start_third:
   zv_dp_cycle(ctx);
   OP_BRANCH(!ctx->flag_z, start_draw);
   // est. LDA #$83 (2) STA $E1 (3) LDA #$01 (2) STA $D0 (3) STZ $ED (3) LDA #$02 (2) STA $E4 (3)
-  //      + phase set-up = 18 + 47
+  //      = 18 + 47 (the phase set-up)
   ZV_CHARGE(18 + kPhaseSetupCycles);
   op_lda(ctx, 0x83);
   so_sta_dp(ctx, kEffectStateDp);
@@ -194,8 +194,8 @@ next_phase:
   goto hide;
 
 visible_phase:
-  // est. LDA $E1 (3) STA $E4 (3) LDX $E3 + phase set-up (the LDX in it) JSR $C64F (6)
-  //      = 12 + 47
+  // est. LDA $E1 (3) STA $E4 (3) JSR $C64F (6) = 12 + 47 (the phase set-up, with LDX $E3 for
+  //      its LDX #i)
   ZV_BLOCK_WATCH(12 + kPhaseSetupCycles);
   so_lda_dp(ctx, kEffectStateDp);
   so_sta_dp(ctx, kEffectFramesDp);
@@ -428,6 +428,7 @@ ZevazeResult bank_00_C716_M1X1(CpuContext *ctx) {
 // Entries 60-63 at X = Y = $80 with X bit 8 and the large size ($040F := $FF), and entries
 // 0-3 likewise by their high-table byte while DP $F3 is set. Returns with an 8-bit
 // accumulator, X = $FF, Y = DP $F3.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult effect_hide(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00C735, 0));

@@ -79,7 +79,7 @@ Lsearch:
     if (ctx->flag_z) break;
     zv_cycle(ctx);
   }
-  // est. LDY $B9 (3) BNE (2) = 5: X = 8, A = 0
+  // est. LDY $B9 (3) BNE (2) = 5; X is 8 and A 0 here
   ZV_CHARGE(5);
   zv_dp_cycle(ctx);
   op_ldy(ctx, dp8(ctx, kRaceMessageStateDp));

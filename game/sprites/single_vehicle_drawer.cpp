@@ -33,6 +33,7 @@ enum { kSlot5 = 0x0A };
 // ---- $ECC5: one vehicle sprite at a screen position ----
 // X = drawing X, Y = drawing Y, the 16-bit A = kind (high byte) and signed step (low byte).
 // P as at entry on exit; A, X and Y as the block writer leaves them.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult single_vehicle(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00ECC5, 0));

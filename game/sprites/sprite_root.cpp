@@ -205,7 +205,8 @@ Lset_up:
   op_rep(ctx, 0x20);
   op_ldy(ctx, 0x00);
   for (;;) {
-    // Pass head: LDA $107E (5) AND #$00FF (3) BEQ (2) LDA #$0008 (3) TAX (2) = 15
+    // Pass head:
+    // LDA $107E (5) AND #$00FF (3) BEQ (2) LDA #$0008 (3) TAX (2) = 15
     ZV_BLOCK_WATCH(15);
     lda(ctx, kLossDisplayState);
     op_and(ctx, 0x00FF);

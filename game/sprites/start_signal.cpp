@@ -34,6 +34,7 @@ enum { kStartSound = 0x06 };
 // counted entries, the OAM copy, the high-table word $AAAA, delay 5 and offset 0, and the
 // count raised by 2. The append lands wherever the count points: the queue lives in work RAM
 // and $0420 + 8 x 255 + 15 still lies inside it.
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 ZevazeResult signal_setup(CpuContext *ctx, ZvFrame &zv_frame) {
   // [$AD35] PHP (3) REP #$30 (3) LDA $9F (4) AND #$00FF (3) ASL A (2) ASL A (2) ASL A (2)
   // ADC #$0420 (3) TAY (2) LDX #$AD70 (3) LDA #$000F (3) MVN $00,$00 (7) = 37

@@ -29,8 +29,9 @@ enum { kSoundCount = 0x40, kSoundMilestone = 0x80 };
 
 // The counter's four digits through the two-digit writer, then PLP, RTS: the common tail of
 // $AB00 and $AB03 (run at the accumulator width the caller left).
-// [$AB38] LDY #$22 (2) LDA $097B (4, 16-bit 5) JSR $AB70 (6)
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 ZevazeResult counter_digits(CpuContext *ctx, ZvFrame &zv_frame) {
+  // [$AB38] LDY #$22 (2) LDA $097B (4, 16-bit 5) JSR $AB70 (6)
   ZV_CHARGE(12 + (ctx->flag_m ? 0 : 1));
   op_ldy(ctx, kCounterCells);
   so_lda(ctx, kCountingDisplayWord + 1);
@@ -47,6 +48,7 @@ ZevazeResult counter_digits(CpuContext *ctx, ZvFrame &zv_frame) {
 }
 
 // One counter step: P saved, 16-bit accumulator, decimal mode.
+// Entry widths M*X1 (the accumulator as each caller has them).
 ZevazeResult counter_step(CpuContext *ctx, ZvFrame &zv_frame) {
   // [$AB03] PHP (3) REP #$20 (3) SED (2) LDA $097A (5) CMP $097D (5) BEQ (2) = 20
   ZV_CHARGE(20);
@@ -213,6 +215,7 @@ Ldone:
 // ---- $AB00: counter digits ----
 // The counter's value $097B/$097A into $0A22-$0A25 without counting (at the caller's
 // accumulator width; see the file comment for the 16-bit form). P is restored.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult counter_digits_entry(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00AB00, 0));
@@ -280,6 +283,7 @@ ZevazeResult bank_00_AB70_M1X0(CpuContext *ctx) {
 }
 ZevazeResult bank_00_AB70_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00AB70);
+  // charged 33: the $AB70 and $AB79 listings above tens_cell and units_cell (20 + 13)
   ZV_CHARGE(33);
   tens_cell(ctx);
   units_cell(ctx);
@@ -301,12 +305,14 @@ ZevazeResult bank_00_AB70_M0X1(CpuContext *ctx) {
 // The low four bits of A into $0A01,Y; returns A = that digit.
 ZevazeResult bank_00_AB79_M1X0(CpuContext *ctx) {
   ZV_ENTER(0x00AB79);
+  // charged 13: the $AB79 listing above units_cell
   ZV_CHARGE(13);
   units_cell(ctx);
   ZV_RTS(0x00AB7E);
 }
 ZevazeResult bank_00_AB79_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00AB79);
+  // charged 13: the $AB79 listing above units_cell
   ZV_CHARGE(13);
   units_cell(ctx);
   ZV_RTS(0x00AB7E);

@@ -85,6 +85,7 @@ ZevazeResult bank_00_A880_M1X1(CpuContext *ctx) {
 // entries at X and X + 4, units into X + 8 and X + 12. Returns Y = the byte, A = $90 + units.
 ZevazeResult bank_00_A892_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00A892);
+  // charged 52: the high and low digits listed above and the RTS (28 + 18 + 6)
   ZV_CHARGE(kHighDigitCycles + kLowDigitCycles + kRtsCycles);
   high_digit(ctx);
   low_digit(ctx);
@@ -96,6 +97,7 @@ ZevazeResult bank_00_A892_M1X1(CpuContext *ctx) {
 // clear.
 ZevazeResult bank_00_A8A3_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00A8A3);
+  // charged 24: the low digit listed above and the RTS (18 + 6)
   ZV_CHARGE(kLowDigitCycles + kRtsCycles);
   low_digit(ctx);
   ZV_RTS(0x00A8B0);
@@ -337,8 +339,8 @@ ZevazeResult bank_00_A98A_M1X1(CpuContext *ctx) {
   // est. SEP #$20 (3) STA $0A58 (4) REP #$20 (3) LDA $00 (4) AND #$00FF (3) STA $00 (4) LDA $02 (4)
   // AND #$03FF (3) CLC (2) ADC $00 (4) ASL A (2) STA $00 (4) XBA (3) SEP #$20 (3)
   // STA $0A59 (4) REP #$20 (3) LDA $00 (4) AND #$00FF (3) STA $00 (4) ASL A (2) ASL A (2)
-  // CLC (2) ADC $00 (4) ASL A (2) XBA (3) SEP #$20 (3) STA $0A5A (4) PLP (4) RTS (6) = 100
-  ZV_CHARGE(100);
+  // CLC (2) ADC $00 (4) ASL A (2) XBA (3) SEP #$20 (3) STA $0A5A (4) PLP (4) RTS (6) = 96
+  ZV_CHARGE(96);
   op_sep(ctx, 0x20);
   so_sta(ctx, kSpeedDigits);
   op_rep(ctx, 0x20);

@@ -83,6 +83,7 @@ ZevazeResult bank_00_A7C7_M1X1(CpuContext *ctx) {
 // entry 22 takes the player's machine colour ($00:A852); other race types: $0405 := $FC
 // ($F0 while $0CF2 names a second machine) and $040C := $FF. Returns with an 8-bit
 // accumulator; X and Y changed.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult fixed_block_load(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00A807, 0));

@@ -126,7 +126,8 @@ Lpicture:
   op_lda(ctx, rd8(ctx, ea_dp_ind(ctx, kPictureDp)));
   op_cmp(ctx, 0xFF);
   OP_BRANCH(ctx->flag_z, Lformat_b);
-  // Format A. LDX #$00 (2) LDY #$00 (2) = 4
+  // Format A.
+  // LDX #$00 (2) LDY #$00 (2) = 4
   ZV_CHARGE(4);
   op_ldx(ctx, 0x00);
   op_ldy(ctx, 0x00);
@@ -325,9 +326,9 @@ ZevazeResult bank_00_EE93_M1X1(CpuContext *ctx) {
   op_ldx(ctx, dp16(ctx, kPairOffsetDp));
   op_cpx(ctx, kLastPairOffset + 1);
   OP_BRANCH(ctx->flag_c, Lreturn);
-  // est. LDA $2C (3) CLC (2) ADC $2D (3) ADC $1A (3) STA $02C0,X (6) STA $02C4,X (6) LDA $2E (3)
-  // CLC (2) ADC $1C (3) JSR $EED2 (6) = 37
-  ZV_CHARGE(37);
+  // est. LDA $2C (3) CLC (2) ADC $2D (3) ADC $1A (3) STA $02C0,X (5) STA $02C4,X (5) LDA $2E (3)
+  // CLC (2) ADC $1C (3) JSR $EED2 (6) = 35
+  ZV_CHARGE(35);
   lda_dp(ctx, kPartXDp);
   op_clc(ctx);
   op_adc(ctx, m_dp(ctx, kGroupXDp));
@@ -338,8 +339,8 @@ ZevazeResult bank_00_EE93_M1X1(CpuContext *ctx) {
   op_clc(ctx);
   op_adc(ctx, m_dp(ctx, kCentreYDp));
   ZV_JSR_WATCH(0x00EEA9, 0x00EED2, bank_00_EED2);
-  // est. STA $02C1,X (6) CLC (2) ADC #$10 (2) JSR $EED2 (6) = 16
-  ZV_CHARGE(16);
+  // est. STA $02C1,X (5) CLC (2) ADC #$10 (2) JSR $EED2 (6) = 15
+  ZV_CHARGE(15);
   sta_x(ctx, kPictureEntries + 1);
   op_clc(ctx);
   op_adc(ctx, 0x10);
@@ -372,6 +373,7 @@ Lreturn:
 
 // ---- $EED2: screen-Y clip ----
 // A >= $F0 or A < $60 gives $F0; otherwise A unchanged.
+// Entry widths M1X* (the index registers as each caller has them).
 static ZevazeResult y_clip(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00EED2, 0));

@@ -54,9 +54,11 @@ inline void sta_dp(CpuContext *ctx, uint8_t off) {
 //   LDA #$0008 (3) STA $2C (4) STA $34 (4) LDY #$0002 (3) LDA ($18) (6) STA $20 (4)
 //   STZ $2E (4)
 enum { kWriterEntryCycles = 46 };
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 ZevazeResult block_writer(CpuContext *ctx, ZvFrame &zv_frame) {
   op_phx(ctx);
   op_rep(ctx, 0x30);
+  // Widths M0X0: the entry block's REP #$30.
   zv_dp_cycle(ctx);
   dp16w(ctx, kSlotIndexDp, ctx->x);
   op_lda(ctx, rd16(ctx, ea_absx(ctx, kVehicleOamBlockOffsets)));
@@ -233,6 +235,7 @@ ZevazeResult bank_00_F43F_M1X1(CpuContext *ctx) {
   sta_dp(ctx, kTileOrDp);
   lda_x(ctx, kSlotTileOr + 1);
   sta_dp(ctx, kTileOrDp + 1);
+  // charged 46: the entry block listed above block_writer
   ZV_BLOCK_WATCH(kWriterEntryCycles);
   return block_writer(ctx, zv_frame);
 }
@@ -246,6 +249,7 @@ ZevazeResult bank_00_F43F_M1X1(CpuContext *ctx) {
 static ZevazeResult block_writer_entry(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00F468, 0));
+  // charged 46: the entry block listed above block_writer
   ZV_CHARGE(kWriterEntryCycles);
   return block_writer(ctx, zv_frame);
 }

@@ -37,6 +37,7 @@ enum { kMoveLow = 0x18, kMoveHigh = 0xE8, kSlotEnd = 0x0C };
 
 // ---- $F338: vehicle sprite pass ----
 // Exit: 8-bit registers, X = $0C.
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult vehicle_sprite_pass(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00F338, 0));

@@ -96,10 +96,11 @@ mask:
   OP_BRANCH(ctx->flag_z, white);
   op_cmp(ctx, 0x01);
   OP_BRANCH(!ctx->flag_z, advance);
-  // est. LDA #$00 (2) JSR $C87E (6) BRA (3) = 11
+  // est. LDA #$00 (2) JSR $C87E (6) = 8
   ZV_CHARGE(8);
   op_lda(ctx, 0x00);
   ZV_JSR_WATCH(0x00C856, 0x00C87E, bank_00_C87E);
+  // est. BRA (3) = 3
   ZV_CHARGE(3);
   goto advance;
 white:

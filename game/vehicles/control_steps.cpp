@@ -61,8 +61,8 @@ player_values:
   op_cpx(ctx, 0);
   OP_BRANCH(!ctx->flag_z, ceiling);
   // est. LDY $52 (3) LDA $FAA9,Y (4) STA $19 (3) LDA $FAAD,Y (4) STA $1B (3) LDA $0B10 (4)
-  // est. AND #$0C (2) LSR (2) LSR (2) TAY (2) LDA $9260,Y (4) STA $14 (3) = 37
-  ZV_CHARGE(37);
+  // est. AND #$0C (2) LSR (2) LSR (2) TAY (2) LDA $9260,Y (4) STA $14 (3) = 36
+  ZV_CHARGE(36);
   zv_dp_cycle(ctx);
   op_ldy(ctx, dp8(ctx, kVehicleChoiceDp));
   lda_y(ctx, kPlayerCoastDecel);

@@ -90,6 +90,7 @@ void metatile_offset(CpuContext *ctx) {
 }  // namespace
 
 // ---- $A1C0: the map tile byte under every active slot ----
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult slot_tiles(CpuContext *ctx, ZvFrame &zv_frame) {
   // est. [$A1C0] PHP (3) REP #$20 (3) SEP #$10 (3) LDX #$0A (2) = 11
   ZV_CHARGE(11);
@@ -139,6 +140,7 @@ ZevazeResult bank_00_A1C0_M1X1(CpuContext *ctx) {
 }
 
 // ---- $A1E5: the tile byte at probe (DP $12, DP $14); DB left at $00 ----
+// Entry widths M0X* (the index registers as each caller has them).
 static void tile_at_probe(CpuContext *ctx) {
   // [$A1E5] PHP (3) REP #$30 (3) PEA $007F (5) PLB (4) LDA $13 (4) AND #$001F (3) STA $16 (4)
   // LDA $14 (4) AND #$0F00 (3) LSR x3 (6) ORA $16 (4) TAY (2) LDA $14 (4) AND #$00F0 (3)
@@ -186,9 +188,11 @@ ZevazeResult bank_00_A1E5_M0X1(CpuContext *ctx) {
 }
 
 // ---- $A23D: the address of the metatile-pointer cell at the probe (DB must be $7F) ----
+// Entry widths M*X* (the accumulator and the index registers as each caller has them).
 static void cell_at_probe(CpuContext *ctx) {
-  // est. [$A23D] PHP (3) REP #$30 (3), the walk to the row pointer as $A1E5 (82), LDA $12 (4)
-  // AND #$00F0 (3) LSR x3 (6) ADC $09 (4) STA $2B (4) PLP (4) RTS (6) = 119
+  // est. [$A23D] PHP (3) REP #$30 (3) LDA $12 (4) AND #$00F0 (3) LSR A x3 (6) ADC $09 (4)
+  // STA $2B (4) PLP (4) RTS (6) = 37 + 82 (the walk to the row pointer as at $A1E5, after the
+  // REP)
   zv_charge(ctx, 119);
   op_php(ctx);
   op_rep(ctx, 0x30);
@@ -222,12 +226,13 @@ static void link_pair(CpuContext *ctx, uint16_t first, uint16_t second) {
   sta_ind_y(ctx, kCellAddressDp);
 }
 
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult contact_tile_update(CpuContext *ctx, ZvFrame &zv_frame) {
   // est. PHP (3) REP #$20 (3) SEP #$10 (3) LDA $0CD0,X (5) AND #$0001 (3) ASL (2) STA $23 (4)
   // LDA $0CD0,X (5) AND #$0002 (3) LSR (2) XBA (3) STA $25 (4) LDA $0CFA (5) LSR x3 (6)
   // SEC (2) SBC $23 (4) AND #$007E (3) STA $27 (4) LDA $0CFC (5) ASL x4 (8) SEC (2) SBC $25 (4)
-  // AND #$3F00 (3) STA $29 (4) = 93
-  ZV_CHARGE(93);
+  // AND #$3F00 (3) STA $29 (4) = 90
+  ZV_CHARGE(90);
   op_php(ctx);
   op_rep(ctx, 0x20);
   op_sep(ctx, 0x10);

@@ -19,6 +19,7 @@ enum { kFlatScaleDp = 0x8E };
 }  // namespace
 
 // ---- $9D42: sprite position of a slot (returns with an 8-bit accumulator) ----
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult drawing_params(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x009D42, 0));

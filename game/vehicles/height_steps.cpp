@@ -238,6 +238,7 @@ settle:
 }
 
 // ---- $9C49: height integration, fall and landing ----
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult height_integration(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x009C49, 0));

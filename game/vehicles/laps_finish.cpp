@@ -65,7 +65,8 @@ inside:
   lda_x(ctx, kSlotLapLineState);
   OP_BRANCH(ctx->flag_z, enter_low);
   OP_BRANCH(ctx->flag_n, done);
-  // Backward crossing. est. CPX #$00 (2) BNE (2) LDA $0D40 (4) CMP $0F53 (4) BNE (2) = 14
+  // Backward crossing. est.
+  // CPX #$00 (2) BNE (2) LDA $0D40 (4) CMP $0F53 (4) BNE (2) = 14
   ZV_CHARGE(14);
   op_cpx(ctx, 0);
   OP_BRANCH(!ctx->flag_z, lap_down);
@@ -348,7 +349,7 @@ lap_bonus:
     zv_cycle(ctx);
   }
   // est. LDA $0D40 (4) CMP #$04 (2) BEQ (2) LDA #$10 (2) BRA (3) [LDA #$08 (2)] TSB $B8 (5)
-  // LDX #$00 (2) = 22
+  // LDX #$00 (2) = 20, charged 22: the way through the bracketed LDA, for both ways
   ZV_CHARGE(22);
   lda_abs(ctx, kSlotLap);
   op_cmp(ctx, 0x04);

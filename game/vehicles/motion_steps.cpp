@@ -115,6 +115,7 @@ store:
 }
 
 // ---- $953A: turn rate applied to the heading, then decayed by DP $2E toward 0 ----
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult turn_rate_step(CpuContext *ctx, ZvFrame &zv_frame) {
   // est. REP #$20 (3) LDA $0C20,X (5) BEQ (2) = 10
   ZV_CHARGE(10);
@@ -179,6 +180,7 @@ ZevazeResult bank_00_953A_M1X1(CpuContext *ctx) {
 }
 
 // ---- $9589: travel direction turning toward the heading by DP $17 along the shorter arc ----
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult travel_direction_step(CpuContext *ctx, ZvFrame &zv_frame) {
   // est. REP #$20 (3) LDA $0BE0,X (5) STA $10 (4) LDA $0E (4) BNE (2) = 18
   ZV_CHARGE(18);
@@ -278,6 +280,7 @@ L95E3:
 // ---- $95E7: move vector: 2 x magnitude x speed / 65536 per axis, signed by the tables ----
 // One axis: the 24-bit product of the table magnitude and the speed word into DP off..off+3
 // (8 x 8 products of the speed's low and high bytes), doubled, negated when asked.
+// Entry widths M*X1 (the first axis comes at 8 bits, the second after the first one's REP).
 static void move_axis(CpuContext *ctx, uint32_t magnitude, uint32_t sign, uint8_t off, int negate_when_set) {
   op_sep(ctx, 0x20);
   op_lda(ctx, rd8(ctx, ea_longx(ctx, magnitude)));
@@ -305,25 +308,25 @@ static void move_axis(CpuContext *ctx, uint32_t magnitude, uint32_t sign, uint8_
     zv_cycle(ctx);  // the branch past the negation, taken
     return;
   }
+  // est. LDA #$0000 (3) SEC (2) SBC $06 (4) STA $06 (4) LDA #$0000 (3) SBC $08 (4) STA $08 (4) = 24
   zv_charge(ctx, 24);  // the negation's block
   negate32(ctx, off);
 }
 
 ZevazeResult bank_00_95E7_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x0095E7);
-  // Per axis:
+  // est. PHX (3) LDX $11 (3) = 6
+  // Then per axis (move_axis; its negation charged there where the branch is not taken):
   // est. SEP #$20 (3) LDA $08EC00,X (5) STA $4202 (4) LDA $0E (3) STA $4203 (4)
   // LDY $0F (3) REP #$20 (3) STZ $08 (4) LDA $4216 (5) STA $06 (4) STY $4203 (4) LDA $4216 (5)
   // CLC (2) ADC $07 (4) STA $07 (4) ASL $06 (7) ROL $08 (7) LDA $08ECF0,X (6) AND #$00FF (3)
   // BEQ (2) = 82
-  // The negation, charged when the branch is taken:
-  // est. LDA #$0000 (3) SEC (2) SBC $06 (4) STA $06 (4) LDA #$0000 (3) SBC $08 (4) STA $08 (4) = 24
-  // est. PHX (3) LDX $11 (3) and PLX (4) SEP #$20 (3) RTS (6) = 19
   ZV_CHARGE(6 + 82);
   op_phx(ctx);
   zv_dp_cycle(ctx);
   op_ldx(ctx, dp8(ctx, kMoveDirectionDp + 1));
   move_axis(ctx, kMoveMagnitudeX, kMoveSignX, kMoveDxDp, 1);
+  // charged 82: the second axis, by the listing above
   ZV_BLOCK_WATCH(82);
   move_axis(ctx, kMoveMagnitudeY, kMoveSignY, kMoveDyDp, 0);
   // est. PLX (4) SEP #$20 (3) RTS (6) = 13
@@ -350,6 +353,7 @@ static void clamp_axis(CpuContext *ctx, uint8_t whole, uint8_t frac) {
   stz_dp(ctx, frac);
 }
 
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult velocity_store(CpuContext *ctx, ZvFrame &zv_frame) {
   // est. REP #$20 (3) CPX #$00 (2) BNE (2) LDA $0D51 (5) AND #$0028 (3) BNE (2) = 17
   ZV_CHARGE(17);
@@ -359,8 +363,8 @@ static ZevazeResult velocity_store(CpuContext *ctx, ZvFrame &zv_frame) {
   lda_abs(ctx, kSlotStateFlags);
   op_and(ctx, 0x0028);
   OP_BRANCH(!ctx->flag_z, store);
-  // est. per axis LDA $08 (4) BMI (2) CMP #$0009 (3) BCC (2) LDA #$0009 (3) STA $08 (4)
-  // STZ $06 (4) BRA (3) = 25, twice = 50
+  // est. 2 x (LDA $08 (4) BMI (2) CMP #$0009 (3) BCC (2) LDA #$0009 (3) STA $08 (4) STZ $06 (4)
+  // BRA (3)) = 50, one for each axis
   ZV_CHARGE(50);
   clamp_axis(ctx, kMoveDxDp + 2, kMoveDxDp);
   clamp_axis(ctx, kMoveDyDp + 2, kMoveDyDp);
@@ -393,6 +397,7 @@ ZevazeResult bank_00_96F2_M1X1(CpuContext *ctx) {
 }
 
 // ---- $9753: position add, X whole wrapping at $2000 and Y whole at $1000 ----
+// Entry widths M*X1 (the accumulator as each caller has them).
 static void position_add(CpuContext *ctx) {
   // [$9753] REP #$21 (3) LDA $0B80,X (5) ADC $06 (4) STA $0B80,X (6) LDA $0B70,X (5) ADC $08 (4)
   // AND #$1FFF (3) STA $0B70,X (6) CLC (2) LDA $0BA0,X (5) ADC $0A (4) STA $0BA0,X (6)
@@ -430,6 +435,7 @@ ZevazeResult bank_00_9753_M1X1(CpuContext *ctx) {
 }
 
 // ---- $9EAB: the player's extra move from its stored speed and travel direction ----
+// Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult extra_move(CpuContext *ctx, ZvFrame &zv_frame) {
   // est. [$9EAB] PHP (3) REP #$20 (3) LDA $0BE0 (5) STA $10 (4) LDA $0B20 (5) STA $0E (4)
   // SEP #$20 (3) LDX #$00 (2) JSR $95E7 (6) = 35

@@ -102,11 +102,12 @@ loop_end:
 // ---- $9073: pair test (X = first slot, Y = second slot) ----
 ZevazeResult bank_00_9073_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x009073);
-  // est. LDA $0C60,Y (4) CMP #$40 (2) BCS (2) RTS (6) = 14
+  // est. LDA $0C60,Y (4) CMP #$40 (2) BCS (2) = 8
   ZV_CHARGE(8);
   lda_iy(ctx, kScreenY);
   op_cmp(ctx, 0x40);
   OP_BRANCH(ctx->flag_c, rows);
+  // est. RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x00907A);
 rows:
@@ -147,10 +148,11 @@ row_below:
     dp8w(ctx, kBrakedDp, (uint8_t)ctx->y);
   }
 row_gap:
-  // est. CMP #$11 (2) BCC (2) RTS (6) = 10
+  // est. CMP #$11 (2) BCC (2) = 4
   ZV_BLOCK_WATCH(4);
   op_cmp(ctx, 0x11);
   OP_BRANCH(!ctx->flag_c, columns);
+  // est. RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x0090A9);
 columns:
@@ -197,10 +199,11 @@ column_gap:
   op_sep(ctx, 0x20);
   ZV_RTS(0x0090E4);
 side:
-  // est. CMP #$0018 (3) BCC (2) SEP #$20 (3) RTS (6) = 14
-  ZV_BLOCK_WATCH(8);
+  // est. CMP #$0018 (3) BCC (2) = 5
+  ZV_BLOCK_WATCH(5);
   op_cmp(ctx, 0x0018);
   OP_BRANCH(!ctx->flag_c, turn_apart);
+  // est. SEP #$20 (3) RTS (6) = 9
   ZV_CHARGE(9);
   op_sep(ctx, 0x20);
   ZV_RTS(0x0090EC);

@@ -49,36 +49,52 @@ L916B:
   // [$916B] JSR $9377 (6) = 6; every later call: JSR (6)
   ZV_BLOCK(0x00916B, 6);
   ZV_JSR(0x00916B, 0x009377, bank_00_9377);
+  // [$916E] JSR $98A4 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x00916E, 0x0098A4, bank_00_98A4);
+  // [$9171] JSR $981C (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x009171, 0x00981C, bank_00_981C);
+  // [$9174] JSR $91BC (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x009174, 0x0091BC, bank_00_91BC);
+  // [$9177] JSR $9264 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x009177, 0x009264, bank_00_9264);
+  // [$917A] JSR $930D (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x00917A, 0x00930D, bank_00_930D);
+  // [$917D] JSR $9D9E (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x00917D, 0x009D9E, bank_00_9D9E);
+  // [$9180] JSR $9B4F (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x009180, 0x009B4F, bank_00_9B4F);
+  // [$9183] JSR $938D (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x009183, 0x00938D, bank_00_938D);
+  // [$9186] JSR $953A (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x009186, 0x00953A, bank_00_953A);
+  // [$9189] JSR $9503 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x009189, 0x009503, bank_00_9503);
+  // [$918C] JSR $9589 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x00918C, 0x009589, bank_00_9589);
+  // [$918F] JSR $95E7 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x00918F, 0x0095E7, bank_00_95E7);
+  // [$9192] JSR $9672 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x009192, 0x009672, bank_00_9672);
+  // [$9195] JSR $96F2 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x009195, 0x0096F2, bank_00_96F2);
+  // [$9198] JSR $9753 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x009198, 0x009753, bank_00_9753);
+  // [$919B] JSR $9968 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x00919B, 0x009968, bank_00_9968);
   // [$919E] LDA $0D20,X (4) BEQ (2) = 6
@@ -97,8 +113,10 @@ L91A6:
   // [$91AA] JSR $9EC6 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x0091AA, 0x009EC6, bank_00_9EC6);
+  // [$91AD] JSR $97BC (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x0091AD, 0x0097BC, bank_00_97BC);
+  // [$91B0] JSR $980E (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x0091B0, 0x00980E, bank_00_980E);
   // [$91B3] LDX $2D (3) BMI (2) = 5

@@ -53,7 +53,8 @@ rules:
   OP_BRANCH(!ctx->flag_z, brake);
   op_bit_imm(ctx, 0x10);
   OP_BRANCH(!ctx->flag_z, release);
-  // Coast. est. REP #$20 (3) LDA $0B20,X (5) CMP $02 (4) BEQ (2) BCS (2) = 16
+  // Coast. est.
+  // REP #$20 (3) LDA $0B20,X (5) CMP $02 (4) BEQ (2) BCS (2) = 16
   ZV_CHARGE(16);
   op_rep(ctx, 0x20);
   lda_x(ctx, kSpeed);

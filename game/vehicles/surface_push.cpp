@@ -72,7 +72,7 @@ side_b:
   else zv_cycle(ctx);
 sector:
   // est. AND #$F8 (2) LSR (2) LSR (2) TAX (2) REP #$20 (3) LDA $09EF92,X (6) STA $20 (4)
-  // BPL (2) LDA #$FFFF (3) STA $22 (4) ASL $20 (7) ROL $22 (7) x3 = 72
+  // BPL (2) LDA #$FFFF (3) STA $22 (4) 3 x (ASL $20 (7) ROL $22 (7)) = 72
   ZV_BLOCK_WATCH(72);
   op_and(ctx, 0xF8);
   op_lsr_a(ctx);
@@ -81,8 +81,8 @@ sector:
   op_rep(ctx, 0x20);
   op_lda(ctx, rd16(ctx, ea_longx(ctx, kPushX)));
   push_times_8(ctx, kPushXDp, ctx->a);
-  // est. LDA $09EFC2,X (6) STA $24 (4) BPL (2) LDA #$FFFF (3) STA $26 (4) ASL $24 (7)
-  // ROL $26 (7) x3 = 61
+  // est. LDA $09EFC2,X (6) STA $24 (4) BPL (2) LDA #$FFFF (3) STA $26 (4)
+  // 3 x (ASL $24 (7) ROL $26 (7)) = 61
   ZV_CHARGE(61);
   op_lda(ctx, rd16(ctx, ea_longx(ctx, kPushY)));
   push_times_8(ctx, kPushYDp, ctx->a);

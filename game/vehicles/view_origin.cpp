@@ -18,10 +18,11 @@ enum {
   kOriginYFracDp = kGroundViewOriginDp + 4, kOriginYDp = kGroundViewOriginDp + 6,
 };
 
-// [$97BC] REP #$20 (3) LDA $0B80 (5) STA $A0 (4) LDA $0B70 (5) SEC (2) SBC #$0200 (3)
-// AND #$1FFF (3) STA $A2 (4) LDA $0BA0 (5) STA $A4 (4) LDA $0B90 (5) SEC (2) SBC #$0200 (3)
-// AND #$0FFF (3) STA $A6 (4) SEP #$20 (3) RTS (6) = 64
+// Entry widths M*X1 (the accumulator as each caller has them).
 void ground_origin(CpuContext *ctx) {
+  // [$97BC] REP #$20 (3) LDA $0B80 (5) STA $A0 (4) LDA $0B70 (5) SEC (2) SBC #$0200 (3)
+  // AND #$1FFF (3) STA $A2 (4) LDA $0BA0 (5) STA $A4 (4) LDA $0B90 (5) SEC (2) SBC #$0200 (3)
+  // AND #$0FFF (3) STA $A6 (4) SEP #$20 (3) RTS (6) = 64
   zv_charge(ctx, 64);
   op_rep(ctx, 0x20);
   lda_abs(ctx, kPosXFrac);

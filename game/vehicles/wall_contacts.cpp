@@ -18,6 +18,7 @@ namespace {
 enum { kKickTable = 0x9E63, kPlayerSequenceDp = 0xE0, kSoundPort2Dp = 0x48 };
 
 // The direction change of the kick tail, with the kick k in the accumulator (slot in X).
+// Entry widths M1X1.
 ZevazeResult kick_tail(CpuContext *ctx, ZvFrame &zv_frame) {
   OP_BRANCH(!ctx->flag_n, kick_not_negative);
   // [$9E2B] est. LDA $0D51,X (4) AND #$40 (2) BEQ (2) DEC $0C21,X (7) = 15
@@ -149,8 +150,8 @@ throw_up:
   op_sbc(ctx, 24);
   if (!ctx->flag_c) op_adc(ctx, 0xC0);
   else zv_cycle(ctx);
-  // est. ADC #$C0 (2) when the subtraction borrowed, STA $4204 (4) STZ $4205 (4) LDA #$0C (2) STA $4206 (4) NOP x4 (8)
-  // LDA $4214 (4) AND #$FC (2) TAY (2) = 32
+  // est. ADC #$C0 (2) STA $4204 (4) STZ $4205 (4) LDA #$0C (2) STA $4206 (4) NOP x4 (8)
+  // LDA $4214 (4) AND #$FC (2) TAY (2) = 32 (the ADC where the subtraction borrowed)
   ZV_CHARGE(32);
   abs8w(ctx, 0x4204, (uint8_t)ctx->a);
   abs8w(ctx, 0x4205, 0x00);

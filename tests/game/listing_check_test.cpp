@@ -9,17 +9,30 @@
 // address, is a sequence fitted around the named addresses: it is not held to its own
 // lengths, the sites inside it are guesses, and nothing in it may yield (calls and block moves
 // there use the _WATCH forms, block heads ZV_BLOCK_WATCH); only its named start may. No
-// listing placed from a named start may cover the first byte of a ROM table. Listings the
-// check cannot read fail it unless they are estimates, which it names in its output.
+// listing placed from a named start may cover the first byte of a ROM table.
 //
-// Every listing not itself marked as an estimate is also held to the 65816 cycles: each
-// written count must be what its instruction costs at the widths the listing knows (see
-// instruction_cycles), the total " = N" the sum of the counts, and the block's charge in the
-// code (the ZV_CHARGE, ZV_BLOCK or ZV_BLOCK_WATCH after it) that total, or the sum of the
-// totals of listings written one after another before one charge. Where a width is known
-// neither from the variant, REP/SEP and written immediates, nor from every path into the
-// place (branches and gotos to a label, both ways of an if, the widths before a call), a
-// count may be either width's.
+// Every listing, estimates included ("est." says the sequence may not be the ROM's, not that
+// its arithmetic may be wrong), is held to the 65816 cycles: each written count must be what
+// its instruction costs at the widths in force (see instruction_cycles), the total " = N" the
+// sum of the counts, and the block's charge in the code (the ZV_CHARGE, ZV_BLOCK,
+// ZV_BLOCK_WATCH, zv_charge or loop_head after it) that total, or the sum of the totals of
+// listings written one after another before one charge. A total "= N + P (...)" adds parts
+// listed elsewhere to the counts' N. A charge may differ from the total only where the
+// listing says so, "charged C: <why>" (one charge over both ways of a branch, a loop of
+// unknown length), or "charged (<the code's expression>): <why>" for a charge the code works
+// out; a charge written with the file's named counts, or as a choice by a width
+// ("ctx->flag_m ? 4 : 5"), is evaluated, and any other is refused. Every listing has its
+// charge; a shared tail charged by its callers says "(charged at $ADDR by the callers)".
+// Every charge in the code has its listing, or a comment "charged N: <why>" before it.
+//
+// The widths: the variant's suffix (_M1X0), REP/SEP and written immediates; a helper without
+// a suffix states the widths it is entered with ("Entry widths M1X0", * for a width its
+// callers differ in: its counts are then written for 8 bits and its charge chooses by the
+// width), and "Widths M1X1: <why>" sets them where a callee leaves others than its caller's.
+// Where a width is known neither so nor from every path into the place (branches and gotos
+// to a label, both ways of an if, the widths before a call), a count may be either width's.
+// Listings the check cannot read, helpers that state no widths and charges without a listing
+// fail it.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -72,6 +85,7 @@ const Mnemonic *find_mnemonic(const std::string &s) {
   return nullptr;
 }
 
+bool ident_char(char c) { return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
 // The number of hex digits after the first '$' of s (0 when there is none).
@@ -91,7 +105,9 @@ bool is_branch(const std::string &mn) {
   return false;
 }
 
-// Register widths as far as the listing tells them: 1 = 8 bits, 2 = 16 bits, 0 = not known.
+// Register widths as far as the listing tells them: 1 = 8 bits, 2 = 16 bits, 0 = not known,
+// kOpen = either, as the callers of a helper differ in it (no count may depend on it).
+enum { kOpen = 3 };
 struct Widths {
   int m = 0, x = 0;
   // Widths the cycle counts assume where the lengths do not: those before a call (a callee
@@ -165,6 +181,7 @@ int instruction_length(const std::string &mn, const std::string &operand, Widths
     // knows it (the variant's, then REP/SEP; a label, a call, PLP or an unread listing leave it
     // open); the state covers an operand written without digits.
     int known = m->imm == kImmM ? w->m : w->x;
+    if (known == kOpen) known = 0;
     int written = digits == 2 ? 1 : digits == 4 ? 2 : 0;
     int size = written ? written : known;
     if (known && written && known != written) {
@@ -208,7 +225,8 @@ int instruction_length(const std::string &mn, const std::string &operand, Widths
 // zv_index_cycle leaves in the charge), one for RTI in native mode. The direct-page extra, the
 // page-crossing extra with 8-bit index registers, a taken branch's extra and a block move's
 // later bytes are paid at run time, so the counts leave them out; a conditional branch is
-// written (2) on a path that falls through and (3) on a path that takes it.
+// written (2) whichever way it goes (OP_BRANCH, or the code's own zv_cycle, pays the taken
+// cycle).
 
 enum Mode {
   kImp, kAcc, kImm, kDp, kDpX, kDpY, kDpInd, kDpIndX, kDpIndY, kDpLong, kDpLongY, kAbs, kAbsX, kAbsY,
@@ -316,7 +334,7 @@ int opcode_of(const std::string &mn, Mode mode) {
 // gives both values: *lo and *hi (equal when the count is known). False with *err when the
 // instruction has no such form.
 bool instruction_cycles(const std::string &mn, const std::string &operand, Widths w, int *lo, int *hi,
-                        std::string *err) {
+                        std::string *err, int *open_extra = nullptr) {
   Mode mode = operand_mode(mn, operand);
   int op = mode == kNoMode ? -1 : opcode_of(mn, mode);
   if (op < 0) {
@@ -337,6 +355,12 @@ bool instruction_cycles(const std::string &mn, const std::string &operand, Width
   if (mn_in(mn, kIndexOps)) x_extra = 1;
   if (mn_in(mn, kReads) && (mode == kAbsX || mode == kAbsY || mode == kDpIndY)) x_extra += 1;
   if (mn == "RTI") base += 1;
+  // A width the helper's callers differ in: the count is written for 8 bits, and what 16 bits
+  // add goes to the charge's choice by the width.
+  int open = 0;
+  if (w.m == kOpen) open += m_extra, w.m = 1;
+  if (w.x == kOpen) open += x_extra, w.x = 1;
+  if (open_extra) *open_extra = open;
   *lo = *hi = base;
   if (m_extra) {
     if (w.m == 2) *lo += m_extra;
@@ -357,7 +381,7 @@ struct Instr {
   int length = 0;
   Widths w;             // the widths the listing knows before it
   // The cycle count written after it, for it and the `run - 1` instructions before it that
-  // have none of their own (-1 when the count comes later); `taken`: a branch written (3).
+  // have none of their own (-1 when the count comes later).
   int written = -1, run = 1;
   std::string written_text;
 };
@@ -382,12 +406,22 @@ struct Block {
   size_t run_from = 0;       // the first instruction no written count covers yet
   bool has_total = false;    // " = N" written
   int total = 0;
+  int parts = 0;             // " = N + P": what parts listed elsewhere add to the total
+  // "(charged at $ADDR by the callers)": a shared tail whose callers charge it, each in a block
+  // at that address
+  bool callers_charge = false;
+  uint32_t callers_at = 0;
   int total_line = 0;
   // The charge the code gives the block (the first ZV_CHARGE, ZV_BLOCK, ZV_BLOCK_WATCH,
   // zv_charge or loop_head after the listing): its value when it is a sum of numbers.
   bool has_charge = false, charge_literal = false;
-  int charge = 0, charge_line = 0;
+  int charge = 0, charge_alt = 0, charge_line = 0;  // alt: at the other width, where it is not known
   std::string charge_text;
+  // A charge that is not the listing's total says so: "charged N: <why>", after the total or
+  // in a comment between the listing and its charge.
+  bool states_charge = false;
+  int stated_charge = 0;
+  std::string stated_expr;  // for a charge the code works out: its expression
   bool code_after = false;   // a code line follows it before the next listing
   uint32_t length = 0;
   std::vector<Site> sites;
@@ -410,10 +444,15 @@ struct Routine {
   std::vector<Site> loose;  // sites before the first listing
   bool entered = false;
   uint32_t entry = 0;
+  bool helper_unstated = false;  // a helper without a variant suffix that states no entry widths
 };
 
 struct Report {
   std::vector<std::string> errors;
+  // Charges in the code that no listing accounts for (nor a "charged N: <why>" note), and
+  // helpers without a variant suffix that do not state their entry widths.
+  std::vector<std::string> unpaired, unstated;
+  size_t real_estimates = 0;  // charges that differ from their listing's total, with the reason
   std::vector<std::string> cycles;  // counts, totals and charges that differ from the 65816 sums
   std::vector<std::string> unread;  // estimates the check could not read (reported, not failed)
   void add(const std::string &file, int line, const std::string &msg) { errors.push_back(where(file, line) + msg); }
@@ -466,14 +505,45 @@ size_t total_at(const std::string &text) {
   return last;
 }
 
+// A stated charge "charged N: <why>" in t, or for a charge the code works out,
+// "charged (<the charge's expression>): <why>"; false when t states none (or gives no reason).
+bool stated_charge(const std::string &t, int *n, std::string *expr = nullptr) {
+  for (size_t p = t.find("charged "); p != std::string::npos; p = t.find("charged ", p + 8)) {
+    if (p > 0 && ident_char(t[p - 1])) continue;
+    const char *c = t.c_str() + p + 8;
+    char *end = nullptr;
+    std::string e;
+    if (*c == '(') {
+      int depth = 0;
+      const char *q = c;
+      for (; *q; q++) {
+        depth += *q == '(' ? 1 : *q == ')' ? -1 : 0;
+        if (!depth) break;
+      }
+      if (!*q) continue;
+      e = std::string(c + 1, q);
+      end = (char *)q + 1;
+      *n = -1;
+    } else {
+      long v = strtol(c, &end, 10);
+      if (end == c) continue;
+      *n = (int)v;
+    }
+    if (*end != ':' || trim(std::string(end + 1)).empty()) continue;
+    if (expr) *expr = e;
+    return true;
+  }
+  return false;
+}
+
 // A comment text that opens a listing: an address in brackets, an instruction with cycles,
 // or a repeated group "K x (...)".
 bool opens_listing(const std::string &text) {
   if (text.rfind("[$", 0) == 0) return true;
   if (text.rfind("est. ", 0) == 0) return opens_listing(text.substr(5));
   std::vector<std::string> t = split_ws(text);
-  if (t.size() >= 3 && strspn(t[0].c_str(), "0123456789") == t[0].size() && t[1] == "x" && t[2][0] == '(' &&
-      find_mnemonic(t[2].substr(1)))
+  if (t.size() >= 3 && strspn(t[0].c_str(), "0123456789") == t[0].size() && t[1] == "x" &&
+      ((t[2][0] == '(' && find_mnemonic(t[2].substr(1))) || find_mnemonic(t[2])))
     return true;
   if (t.empty() || t[0].size() != 3 || !find_mnemonic(t[0])) return false;
   for (size_t i = 1; i < t.size() && i < 4; i++)
@@ -539,15 +609,28 @@ bool parse_instrs(const std::vector<std::string> &t, size_t *i, Block *b, uint32
       (*i)++;
       continue;
     }
+    // "K x MN operand (c)": the instruction K times, c for all of them.
+    int times = 1;
+    if (is_count_token(t[*i]) && *i + 2 < t.size() && t[*i + 1] == "x" && find_mnemonic(t[*i + 2])) {
+      times = atoi(t[*i].c_str());
+      *i += 2;
+    }
     Instr in;
     in.mn = t[(*i)++];
     if (!find_mnemonic(in.mn)) {
       *err = "'" + in.mn + "' is not an instruction";
       return false;
     }
-    int repeat = 1;
+    int repeat = times;
+    std::vector<std::string> operands;  // "STZ $47 $48 $49 (9)": one instruction for each
     if (*i < t.size() && !is_cycles_token(t[*i]) && !is_repeat_token(t[*i]) && t[*i] != "x" && !find_mnemonic(t[*i]))
       in.operand = t[(*i)++];
+    while (!in.operand.empty() && in.operand[0] == '$' && *i < t.size() && t[*i][0] == '$')
+      operands.push_back(t[(*i)++]);
+    if (!operands.empty()) {
+      operands.insert(operands.begin(), in.operand);
+      repeat = (int)operands.size();
+    }
     if (*i < t.size() && is_repeat_token(t[*i])) repeat = atoi(t[(*i)++].c_str() + 1);
     else if (*i + 1 < t.size() && t[*i] == "x" && is_count_token(t[*i + 1])) {
       repeat = atoi(t[*i + 1].c_str());
@@ -574,10 +657,14 @@ bool parse_instrs(const std::vector<std::string> &t, size_t *i, Block *b, uint32
     }
     const size_t first = b->instrs.size();
     for (int r = 0; r < repeat; r++) {
+      if (!operands.empty()) in.operand = operands[r];
       in.offset = *off;
       in.w = *w;
       in.length = instruction_length(in.mn, in.operand, w, err);
       if (!in.length) return false;
+      // An immediate's digits give a width the callers differ in for the instruction itself.
+      if (in.w.m == kOpen && w->m != kOpen) in.w.m = w->m;
+      if (in.w.x == kOpen && w->x != kOpen) in.w.x = w->x;
       // PLP, and a callee, may leave other widths.
       if (in.mn == "PLP") *w = Widths{};
       if (in.mn == "JSR" || in.mn == "JSL") {
@@ -612,6 +699,17 @@ bool parse_listing(const std::string &text, Block *b, Widths *w, std::string *er
   if (text.find("estimate") != std::string::npos || text.find("est.") != std::string::npos)
     b->estimate = b->marked = true;
   if (body.rfind("est. ", 0) == 0) body = body.substr(5);
+  // "[ASL A (2)]" in an estimate: instructions on the way a branch may skip, charged on their
+  // own there; the listing's counts and total leave them out.
+  if (b->marked)
+    for (size_t o = body.find('['); o != std::string::npos; o = body.find('[', o)) {
+      size_t c = body.find(']', o);
+      if (body.compare(o, 2, "[$") == 0 || c == std::string::npos) {
+        o++;
+        continue;
+      }
+      body.erase(o, c + 1 - o);
+    }
   std::string clean = body;
   for (size_t k = 0; k < clean.size(); k++)
     if (clean[k] == ';' || (clean[k] == ',' && (k + 1 == clean.size() || clean[k + 1] == ' '))) clean[k] = ' ';
@@ -626,12 +724,28 @@ bool parse_listing(const std::string &text, Block *b, Widths *w, std::string *er
     b->has_header = true;
     b->header = (uint32_t)strtoul(t[0].c_str() + 2, nullptr, 16);
     i = 1;
+    if (i < t.size() && t[i] == "est.") i++;  // "[$9E2B] est. LDA ..."
   }
   if (eq != std::string::npos) {
     char *end = nullptr;
     long v = strtol(text.c_str() + eq + 2, &end, 10);
     b->has_total = end != text.c_str() + eq + 2;
     b->total = (int)v;
+    // "= 18 + 47 (...)": the counts sum to the first term, and the listing with its named
+    // parts (listed elsewhere) totals the sum.
+    while (b->has_total && end[0] == ' ' && end[1] == '+' && end[2] == ' ') {
+      char *next = nullptr;
+      long part = strtol(end + 3, &next, 10);
+      if (next == end + 3) break;
+      b->parts += (int)part;
+      end = next;
+    }
+    b->states_charge = stated_charge(tail, &b->stated_charge, &b->stated_expr);
+    size_t by = tail.find("(charged at $");
+    if (by != std::string::npos && tail.find(" by the callers)", by) != std::string::npos) {
+      b->callers_charge = true;
+      b->callers_at = (uint32_t)strtoul(tail.c_str() + by + 13, nullptr, 16);
+    }
   }
   uint32_t off = 0;
   bool ok = parse_instrs(t, &i, b, &off, w, err);
@@ -719,7 +833,6 @@ const MacroForm kForms[] = {
     {"zv_return", Site::kRts, 3, false},
 };
 
-bool ident_char(char c) { return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
 // Whether a call of `name` starts at p of code (not inside a longer name).
 bool call_at(const std::string &code, size_t p, const char *name) {
@@ -848,6 +961,76 @@ bool eval_sum(const std::string &text, int *value) {
   return ps.ok && *ps.p == 0;
 }
 
+// The entry widths a comment states for a helper without a variant suffix: "Entry widths
+// M1X0" (1 = 8 bits, 0 = 16 bits, * = either, as its callers differ). False when it states none.
+bool stated_entry_widths(const std::string &comment, Widths *w) {
+  size_t p = comment.find("Entry widths M");
+  if (p == std::string::npos) return false;
+  const char *c = comment.c_str() + p + strlen("Entry widths ");
+  auto width = [](char v) { return v == '1' ? 1 : v == '0' ? 2 : v == '*' ? (int)kOpen : 0; };
+  if (c[0] != 'M' || c[2] != 'X' || !width(c[1]) || !width(c[3])) return false;
+  w->m = width(c[1]);
+  w->x = width(c[3]);
+  return true;
+}
+
+// The named cycle counts of a source file ("enum { kCopyCycles = 16 };"), for the charges
+// written with them.
+std::map<std::string, int> named_counts(const std::string &text) {
+  std::map<std::string, int> out;
+  for (size_t p = text.find("Cycles"); p != std::string::npos; p = text.find("Cycles", p + 6)) {
+    size_t b = p;
+    while (b > 0 && ident_char(text[b - 1])) b--;
+    size_t e = p + 6;
+    if (e < text.size() && ident_char(text[e])) continue;
+    size_t q = text.find_first_not_of(' ', e);
+    if (q == std::string::npos || text[q] != '=' || text[q + 1] == '=') continue;
+    q = text.find_first_not_of(' ', q + 1);
+    char *end = nullptr;
+    long v = strtol(text.c_str() + q, &end, 10);
+    if (end == text.c_str() + q || *end == 'x' || ident_char(*end)) continue;
+    out[text.substr(b, e - b)] = (int)v;
+  }
+  return out;
+}
+
+// The value of a charge: numbers with +, - and *, the file's named counts, and a choice by a
+// width, "ctx->flag_m ? 4 : 5" (8 bits, then 16), taken by the widths the listing knows (both
+// when it does not: *alt is the other). The emulation-mode choice "ctx->flag_e ? a : b" is b
+// (the listings count native mode). False for anything else.
+bool eval_charge(std::string text, const std::map<std::string, int> &names, Widths k, int *value, int *alt) {
+  for (const auto &nv : names)
+    for (size_t p = text.find(nv.first); p != std::string::npos; p = text.find(nv.first, p + 1)) {
+      size_t e = p + nv.first.size();
+      if ((p > 0 && ident_char(text[p - 1])) || (e < text.size() && ident_char(text[e]))) continue;
+      text.replace(p, nv.first.size(), std::to_string(nv.second));
+    }
+  bool either = false;
+  std::string other;
+  for (const char *flag : {"ctx->flag_m", "ctx->flag_x", "ctx->flag_e"}) {
+    size_t p = text.find(flag);
+    if (p == std::string::npos) continue;
+    size_t q = text.find('?', p), c = text.find(':', q == std::string::npos ? p : q);
+    if (q == std::string::npos || c == std::string::npos) return false;
+    size_t from = p, to = text.size();
+    if (from > 0 && text[from - 1] == '(') {
+      int depth = 1;
+      for (to = c; to < text.size() && depth; to++) depth += text[to] == '(' ? 1 : text[to] == ')' ? -1 : 0;
+      from--;
+    }
+    std::string narrow = trim(text.substr(q + 1, c - q - 1));
+    std::string wide = trim(text.substr(c + 1, to - c - 1 - (to < text.size() || text[from] == '(' ? 1 : 0)));
+    if (text[from] != '(') wide = trim(text.substr(c + 1));
+    int width = flag[10] == 'm' ? k.m : flag[10] == 'x' ? k.x : 2;
+    std::string pick = width == 1 ? narrow : wide;
+    if (width != 1 && width != 2) either = true, other = text.substr(0, from) + narrow + text.substr(to);
+    text = text.substr(0, from) + pick + text.substr(to);
+  }
+  if (!eval_sum(text, value)) return false;
+  *alt = *value;
+  return !either || eval_sum(other, alt);
+}
+
 // A function definition at column 0: "ZevazeResult name(...) {" or a helper of the same form.
 bool function_head(const std::string &l, std::string *name) {
   if (l.empty() || l[0] == ' ' || l[0] == '/' || l[0] == '#' || l[0] == '}') return false;
@@ -863,6 +1046,7 @@ bool function_head(const std::string &l, std::string *name) {
 
 // Parses one source file into routines (every function with a listing or an address macro).
 void parse_file(const std::string &path, const std::string &text, std::vector<Routine> *out, Report *rep) {
+  const std::map<std::string, int> names = named_counts(text);
   std::vector<std::string> lines;
   size_t p = 0;
   while (p <= text.size()) {
@@ -881,6 +1065,10 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
            last + 1 < lines.size() && last < i + 4)
       head += " " + trim(lines[++last]);
     if (!function_head(head, &name)) continue;
+    // An inline helper that charges what it is given (loop_head) is the charge's form, not a
+    // routine.
+    if (head.rfind("inline ", 0) == 0 || head.rfind("static inline ", 0) == 0) continue;
+    const size_t head_line = i;
     i = last;
     // The widths each label is reached with, from the gotos, branches and fall-through of the
     // pass before; the passes repeat until they settle, and the last one is the routine.
@@ -895,12 +1083,28 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
     r.line = (int)i + 1;
     Widths w;
     size_t mx = name.rfind("_M");
-    if (mx != std::string::npos && mx + 5 == name.size() && name[mx + 3] == 'X') {
+    bool suffixed = mx != std::string::npos && mx + 5 == name.size() && name[mx + 3] == 'X';
+    if (suffixed) {
       w.m = name[mx + 2] == '1' ? 1 : 2;
       w.x = name[mx + 4] == '1' ? 1 : 2;
+    } else {
+      // A helper states the widths it is entered with, in the comment above it or in its body
+      // before its first listing.
+      bool stated = false;
+      for (size_t k = head_line; k-- > 0 && !stated && trim(lines[k]).rfind("//", 0) == 0;)
+        stated = stated_entry_widths(lines[k], &w);
+      for (size_t k = i + 1; k < lines.size() && !stated && lines[k].rfind("}", 0) != 0; k++) {
+        std::string t = trim(lines[k]);
+        if (t.rfind("//", 0) != 0) continue;
+        if (opens_listing(trim(t.substr(2)))) break;
+        stated = stated_entry_widths(t, &w);
+      }
+      r.helper_unstated = !stated;
     }
     bool in_estimate = false;
     bool pending_entry = false;
+    int note = 0, note_line = 0;  // a "charged N: <why>" note waiting for its charge
+    std::string note_expr;
     bool reach = true;  // the line is reached from the one before
     struct Nest {
       Widths before, then_end;
@@ -927,6 +1131,7 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
       if (b.estimate) in_estimate = true;
       else if (b.has_header) in_estimate = false;
       else if (in_estimate) b.estimate = true;
+      note_line = 0;
       if (pending_entry) {
         b.after_entry = true;
         b.entry = r.entry;
@@ -939,6 +1144,17 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
       std::string t = trim(lines[j]);
       if (t.rfind("//", 0) == 0) {
         std::string c = trim(t.substr(2));
+        if (c.rfind("charged ", 0) == 0 || c.rfind("est. charged ", 0) == 0) {
+          if (stated_charge(c, &note, &note_expr)) note_line = (int)j + 1;
+          continue;
+        }
+        // "Widths M1X1: <why>": the widths from here on, where a callee leaves others than its
+        // caller's.
+        if (c.rfind("Widths M", 0) == 0 && c.size() > 11 && c[11] == ':') {
+          Widths stated;
+          if (stated_entry_widths("Entry widths " + c.substr(7, 4), &stated)) w = stated;
+          continue;
+        }
         if (!opens_listing(c)) continue;
         // The listing's lines: up to its total, or while the lines go on with instructions;
         // an address in brackets starts the next listing.
@@ -958,6 +1174,7 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
           std::vector<std::string> tk = split_ws(nc);
           if (tk.empty() || !(find_mnemonic(tk[0]) || opens_listing(nc) || tk[0] == "=")) break;
           j++;
+          if (nc.rfind("est. ", 0) == 0) nc = nc.substr(5);  // an estimate's lines may each say so
           all += " " + nc;
         }
         add_block(all, first);
@@ -982,7 +1199,11 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
       if (cm != std::string::npos) {
         std::string c = trim(code.substr(cm + 2));
         code = code.substr(0, cm);
-        if (opens_listing(c)) add_block(c, (int)j + 1);
+        if (c.rfind("charged ", 0) == 0 || c.rfind("est. charged ", 0) == 0) {
+          if (stated_charge(c, &note, &note_expr)) note_line = (int)j + 1;
+        } else if (opens_listing(c)) {
+          add_block(c, (int)j + 1);
+        }
       }
       std::vector<Site> ss = line_sites(code, (int)j + 1);
       bool flow_break = false;
@@ -1040,13 +1261,35 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
           std::vector<std::string> a = macro_args(code, b + 9);
           if (a.size() == 2) note_widths(&seen, trim(a[1]), known_widths(w));
         }
-        if (!r.blocks.empty() && !r.blocks.back().has_charge) {
-          Block &b = r.blocks.back();
-          if (find_charge(code, &b.charge_text)) {
+        std::string charge_text;
+        if (find_charge(code, &charge_text)) {
+          if (!r.blocks.empty() && !r.blocks.back().has_charge) {
+            Block &b = r.blocks.back();
+            b.charge_text = charge_text;
             b.has_charge = true;
             b.charge_line = (int)j + 1;
-            b.charge_literal = eval_sum(b.charge_text, &b.charge);
+            // A choice by the width is made where the block starts, before its REP or SEP.
+            Widths at = b.instrs.empty() ? w : b.instrs[0].w;
+            b.charge_literal = eval_charge(b.charge_text, names, known_widths(at), &b.charge, &b.charge_alt);
+            if (note_line && !b.states_charge) {
+              b.states_charge = true;
+              b.stated_charge = note;
+              b.stated_expr = note_expr;
+            }
+          } else if (note_line) {
+            int v = 0;
+            int alt = 0;
+            bool worked_out = !note_expr.empty() && note_expr == charge_text;
+            bool evaluated = eval_charge(charge_text, names, known_widths(w), &v, &alt);
+            if (!worked_out && (!evaluated || (v != note && alt != note)))
+              rp->add_cycles(path, (int)j + 1,
+                             name + ": the charge " + charge_text + " is not the " + std::to_string(note) +
+                                 " its note states");
+          } else {
+            rp->unpaired.push_back(path + ":" + std::to_string(j + 1) + ": " + name + ": ZV charge " + charge_text +
+                                   " with no listing");
           }
+          note_line = 0;
         }
         // A second charge after a listing: the code goes on past what the listing covers.
         if (code.find("ZV_CHARGE(") != std::string::npos || code.find("ZV_BLOCK") != std::string::npos) {
@@ -1077,13 +1320,27 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
       auto f = into.find(kv.first);
       if (f == into.end() || f->second.m != kv.second.m || f->second.x != kv.second.x) settled = false;
     }
-    if (!settled && pass < 4) {
+    if (!settled && pass < 24) {
       into = seen;
       seen.clear();
       continue;
     }
+    // Widths that still change from pass to pass: each label takes what both passes agree on,
+    // and one more pass holds the counts to that.
+    if (!settled && pass == 24) {
+      for (const auto &kv : seen) note_widths(&into, kv.first, kv.second);
+      seen.clear();
+      continue;
+    }
     rep->errors.insert(rep->errors.end(), scratch.errors.begin(), scratch.errors.end());
+    rep->cycles.insert(rep->cycles.end(), scratch.cycles.begin(), scratch.cycles.end());
     rep->unread.insert(rep->unread.end(), scratch.unread.begin(), scratch.unread.end());
+    rep->unpaired.insert(rep->unpaired.end(), scratch.unpaired.begin(), scratch.unpaired.end());
+    bool listed = false;
+    for (const Block &b : r.blocks) listed |= b.has_instrs;
+    if (r.helper_unstated && listed)
+      rep->unstated.push_back(path + ":" + std::to_string(head_line + 1) + ": " + name +
+                              ": a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")");
     if (!r.blocks.empty() || !r.loose.empty()) out->push_back(r);
     break;
     }
@@ -1220,28 +1477,65 @@ int sum_of_counts(const Block &b) {
   return sum;
 }
 
-// The cycles of every exact listing against its written counts, its total and its charge.
+// What 16 bits add to a listing's counts at the widths its helper's callers differ in.
+int open_extra(const Block &b) {
+  int sum = 0;
+  for (const Instr &in : b.instrs) {
+    int l = 0, h = 0, open = 0;
+    std::string err;
+    if (instruction_cycles(in.mn, in.operand, in.w, &l, &h, &err, &open)) sum += open;
+  }
+  return sum;
+}
+
+// The cycles of every listing against its written counts, its total and its charge.
 void check_cycles(const Routine &r, Report *rep) {
   for (size_t k = 0; k < r.blocks.size(); k++) {
     const Block &b = r.blocks[k];
     // A charge after listings written one after another, each with its own total, is their sum.
-    if (b.has_charge && b.charge_literal) {
-      // A marked estimate among them leaves the charge an estimate too.
+    if (b.has_charge) {
       int listed = 0;
-      bool exact = true, several = false;
+      bool readable = true, several = false, states = false;
+      int stated = 0, open = 0;
+      std::string stated_expr;
       for (size_t g = k + 1; g-- > 0;) {
         const Block &p = r.blocks[g];
         if (g < k && (p.code_after || p.has_charge)) break;
         several |= g < k;
-        if (p.marked || (!p.has_total && !p.has_instrs)) exact = false;
-        listed += p.has_total ? p.total : sum_of_counts(p);
+        if (!p.has_total && !p.has_instrs) readable = false;
+        if (p.states_charge) states = true, stated = p.stated_charge, stated_expr = p.stated_expr;
+        listed += p.has_total ? p.total + p.parts : sum_of_counts(p);
+        open += open_extra(p);
       }
-      if (exact && b.charge != listed)
+      std::string what = r.name + block_at(b) + ": the block is charged " + b.charge_text;
+      if (!b.charge_literal && states && stated_expr == b.charge_text)
+        rep->real_estimates++;  // worked out by the code, as the listing says
+      else if (!b.charge_literal)
         rep->add_cycles(r.file, b.charge_line,
-                        r.name + block_at(b) + ": the block is charged " + b.charge_text + " but its listing" +
-                            (several ? "s total " : b.has_total ? " totals " : " sums to ") + std::to_string(listed));
+                        what + ", which is not a sum of numbers the check can evaluate, nor stated by the listing");
+      else if (states && b.charge != stated && b.charge_alt != stated)
+        rep->add_cycles(r.file, b.charge_line, what + " but its listing states " + std::to_string(stated));
+      else if (states && readable && stated == listed)
+        rep->add_cycles(r.file, b.charge_line,
+                        what + ", its listing's total, but the listing states it as a charge that differs");
+      else if (states)
+        rep->real_estimates++;
+      else if (readable && open && (b.charge != listed + open || b.charge_alt != listed))
+        rep->add_cycles(r.file, b.charge_line,
+                        what + " but its listing costs " + std::to_string(listed) + " with 8 bits and " +
+                            std::to_string(listed + open) + " with 16 (a choice by the width the callers differ in)");
+      else if (readable && open)
+        ;
+      else if (readable && b.charge != listed && b.charge_alt != listed)
+        rep->add_cycles(r.file, b.charge_line,
+                        what + " but its listing" + (several ? "s total " : b.has_total ? " totals " : " sums to ") +
+                            std::to_string(listed));
     }
-    if (b.marked || !b.has_instrs) continue;
+    // Every listing is charged: by the charge after it, or with the listings after it by theirs.
+    bool grouped = k + 1 < r.blocks.size() && !b.code_after;
+    if (b.has_instrs && !b.has_charge && !grouped && !b.callers_charge)
+      rep->add_cycles(r.file, b.line, r.name + block_at(b) + ": the listing has no charge");
+    if (!b.has_instrs) continue;
     std::string at = block_at(b);
     int lo = 0, hi = 0, sum = 0;
     for (const Instr &in : b.instrs) {
@@ -1251,7 +1545,6 @@ void check_cycles(const Routine &r, Report *rep) {
         rep->add_cycles(r.file, b.line, r.name + at + ": " + err);
         l = h = in.written;
       }
-      if (is_branch(in.mn) && in.mn != "BRA") h += 1;  // the path may take it
       lo += l, hi += h;
       if (in.written < 0) continue;
       std::string name = in.mn + (in.operand.empty() ? "" : " " + in.operand);
@@ -1311,6 +1604,24 @@ Report check_text(const std::string &path, const std::string &text, std::vector<
     check_routine(r, tables, &rep);
     check_cycles(r, &rep);
   }
+  // A tail its callers charge: every caller's block at the address is charged its total, and
+  // there is one.
+  for (const Routine &r : rs)
+    for (const Block &b : r.blocks) {
+      if (!b.callers_charge) continue;
+      int callers = 0;
+      for (const Routine &c : rs)
+        for (const Block &cb : c.blocks) {
+          if (&c == &r || !cb.has_header || (cb.header & 0xFFFF) != (b.callers_at & 0xFFFF) || !cb.has_charge) continue;
+          callers++;
+          if (!cb.charge_literal || cb.charge != b.total)
+            rep.add_cycles(c.file, cb.charge_line,
+                           c.name + block_at(cb) + ": the block is charged " + cb.charge_text + " for the tail " +
+                               r.name + ", whose listing totals " + std::to_string(b.total));
+        }
+      if (!callers)
+        rep.add_cycles(r.file, b.line, r.name + block_at(b) + ": the listing has no charge (no caller charges it)");
+    }
   if (routines) *routines = rs;
   return rep;
 }
@@ -1341,8 +1652,8 @@ void list_sources(const std::string &dir, std::vector<std::string> *out) {
 
 // Every routine of the game, read once for the tests below.
 struct GameScan {
-  std::vector<std::string> errors, cycles, unread;
-  size_t routines = 0, blocks = 0, estimates = 0;
+  std::vector<std::string> errors, cycles, unread, unpaired, unstated;
+  size_t routines = 0, blocks = 0, estimates = 0, real_estimates = 0;
   size_t marked = 0;  // estimates marked themselves (the rest follow one without an address)
 };
 
@@ -1369,7 +1680,16 @@ const GameScan &game_scan() {
     g.errors.insert(g.errors.end(), rep.errors.begin(), rep.errors.end());
     g.cycles.insert(g.cycles.end(), rep.cycles.begin(), rep.cycles.end());
     g.unread.insert(g.unread.end(), rep.unread.begin(), rep.unread.end());
+    g.unpaired.insert(g.unpaired.end(), rep.unpaired.begin(), rep.unpaired.end());
+    g.unstated.insert(g.unstated.end(), rep.unstated.begin(), rep.unstated.end());
+    g.real_estimates += rep.real_estimates;
   }
+  // The fidelity figures, as the check measures them.
+  printf("%zu routines, %zu listings: %zu exact, %zu estimates (%zu marked, %zu placed after one), of them %zu "
+         "real estimates (a charge that differs from the listing's total, with the reason); cycle mismatches: %zu; "
+         "listings not read: %zu; charges with no listing: %zu; helpers that state no entry widths: %zu\n",
+         g.routines, g.blocks, g.blocks - g.estimates, g.estimates, g.marked, g.estimates - g.marked,
+         g.real_estimates, g.cycles.size(), g.unread.size(), g.unpaired.size(), g.unstated.size());
   return g;
 }
 
@@ -1382,21 +1702,36 @@ std::string lines_of(const std::vector<std::string> &v) {
 TEST(RoutineListings, EveryListingLandsOnTheAddressesItsCodeNames) {
   const GameScan &g = game_scan();
   // Every routine the check could not read in full is named, so that none is skipped unseen.
-  printf("%zu routines, %zu listings: %zu exact, %zu estimates (%zu marked, %zu placed after one; their cycles "
-         "are checked); estimate texts not read as instructions: %zu\n",
-         g.routines, g.blocks, g.blocks - g.estimates, g.estimates, g.marked, g.estimates - g.marked, g.unread.size());
-  for (const std::string &u : g.unread) printf("  %s\n", u.c_str());
   EXPECT_TRUE(g.errors.empty()) << g.errors.size() << " problems in " << g.routines << " routines ("
                                 << g.blocks << " listings):\n" << lines_of(g.errors);
   EXPECT_GT(g.blocks, 1000u);
 }
 
-// Each exact listing's counts are the 65816 cycles of its instructions, its total their sum
-// and the block's charge that total.
-TEST(RoutineListings, EveryExactListingCostsWhatItsInstructionsCost) {
+// Each listing's counts are the 65816 cycles of its instructions at the widths in force, its
+// total their sum and the block's charge that total (or a stated charge with its reason).
+TEST(RoutineListings, EveryListingCostsWhatItsInstructionsCost) {
   const GameScan &g = game_scan();
   EXPECT_TRUE(g.cycles.empty()) << g.cycles.size() << " cycle mismatches in " << g.routines << " routines:\n"
                                 << lines_of(g.cycles);
+}
+
+// An estimate is a listing like any other once it is read: none may be left unread.
+TEST(RoutineListings, EveryListingIsRead) {
+  const GameScan &g = game_scan();
+  EXPECT_TRUE(g.unread.empty()) << g.unread.size() << " listings not read:\n" << lines_of(g.unread);
+}
+
+// A helper without a variant suffix states the widths it is entered with, so that its counts
+// are held to them (a missing REP or SEP shows).
+TEST(RoutineListings, EveryHelperStatesItsEntryWidths) {
+  const GameScan &g = game_scan();
+  EXPECT_TRUE(g.unstated.empty()) << lines_of(g.unstated);
+}
+
+// Every charge in the game's code is a listing's (or a note's that gives the reason).
+TEST(RoutineListings, EveryChargeHasItsListing) {
+  const GameScan &g = game_scan();
+  EXPECT_TRUE(g.unpaired.empty()) << g.unpaired.size() << " charges with no listing:\n" << lines_of(g.unpaired);
 }
 
 // A small routine whose listing fits: entry, a call, a branch target and its return.
@@ -1458,8 +1793,19 @@ TEST(RoutineListings, FaultsInAListingAreReported) {
        "LDA #$1234 (2) BNE (2) = 7\n  ZV_CHARGE(7);", "LDA #$1234 written (2), 65816 cycles 3"},
       {"an indexed read with 16-bit index registers without its extra", "REP #$20 (3) LDA #$1234 (3) BNE (2) = 8",
        "REP #$30 (3) LDA $1234,X (5) BNE (2) = 8", "LDA $1234,X written (5), 65816 cycles 6"},
-      {"a branch written neither falling through nor taken", "BNE (2) = 8\n  ZV_CHARGE(8);",
-       "BNE (4) = 10\n  ZV_CHARGE(10);", "BNE written (4), 65816 cycles 2 or 3"},
+      {"a conditional branch written with its taken cycle (paid at run time)", "BNE (2) = 8\n  ZV_CHARGE(8);",
+       "BNE (3) = 9\n  ZV_CHARGE(9);", "BNE written (3), 65816 cycles 2"},
+      {"a count slip inside an estimate", "STA $0B20 (4) JSR $9100 (6) = 12\n  ZV_CHARGE(12);",
+       "STA $0B20 (5) JSR $9100 (6) = 13 (estimate)\n  ZV_CHARGE(13);", "STA $0B20 written (5), 65816 cycles 4"},
+      {"an estimate charged other than its total without saying why", "= 12\n  ZV_CHARGE(12);",
+       "= 12 (estimate)\n  ZV_CHARGE(14);", "the block is charged 14 but its listing totals 12"},
+      {"a stated charge the code does not charge", "= 12\n  ZV_CHARGE(12);",
+       "= 12 (estimate), charged 14: both ways of a branch\n  ZV_CHARGE(15);",
+       "the block is charged 15 but its listing states 14"},
+      {"a dropped charge under an exact listing", "  ZV_CHARGE(3);\ndone:", "done:",
+       "[$00:900F]: the listing has no charge"},
+      {"a charge the check cannot evaluate", "ZV_CHARGE(8);", "ZV_CHARGE(eight);",
+       "the block is charged eight, which is not a sum of numbers the check can evaluate"},
       {"a total that is not the sum of its counts", "BNE (2) = 8\n  ZV_CHARGE(8);", "BNE (2) = 9\n  ZV_CHARGE(9);",
        "[$00:9008]: the listing's total is 9 but its counts sum to 8"},
       {"a charge that differs from its listing's total", "ZV_CHARGE(8);", "ZV_CHARGE(9);",
@@ -1485,6 +1831,101 @@ TEST(RoutineListings, FaultsInAListingAreReported) {
     for (Routine &r : rs) check_cycles(r, &rep);
     EXPECT_NE(joined(rep).find(c.message), std::string::npos) << joined(rep);
   }
+}
+
+// A helper without a variant suffix is held to the entry widths it states, so that a REP
+// missing from it shows; one that states none is named; a width its callers differ in is
+// charged by a choice on the width.
+TEST(RoutineListings, AHelperIsHeldToItsStatedEntryWidths) {
+  const char helper[] = R"(
+// Entry widths M1X1
+static ZevazeResult helper(CpuContext *ctx, const char *name) {
+  ZvFrame zv_frame;
+  ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x009000, 0));
+  // [$9000] REP #$20 (3) LDA $12 (4) STA $14 (4) SEP #$20 (3) RTS (6) = 20
+  ZV_CHARGE(20);
+  ZV_RTS(0x009008);
+}
+)";
+  Report r = check_text("fixture.cpp", helper);
+  EXPECT_TRUE(r.errors.empty() && r.cycles.empty() && r.unstated.empty()) << joined(r);
+  std::string no_rep = helper;
+  no_rep.replace(no_rep.find("REP #$20 (3) "), 13, "");
+  no_rep.replace(no_rep.find("= 20"), 4, "= 17");
+  no_rep.replace(no_rep.find("ZV_CHARGE(20)"), 13, "ZV_CHARGE(17)");
+  no_rep.replace(no_rep.find("0x009008"), 8, "0x009006");
+  r = check_text("fixture.cpp", no_rep);
+  EXPECT_NE(joined(r).find("helper [$00:9000]: LDA $12 written (4), 65816 cycles 3"), std::string::npos) << joined(r);
+  std::string unstated = helper;
+  unstated.replace(unstated.find("// Entry widths M1X1"), 20, "// A helper.");
+  r = check_text("fixture.cpp", unstated);
+  EXPECT_NE(lines_of(r.unstated).find("helper: a helper without a variant suffix states no entry widths"),
+            std::string::npos);
+  // Entered at either accumulator width: the counts are written for 8 bits and the charge
+  // chooses by the width.
+  std::string either = helper;
+  either.replace(either.find("M1X1"), 4, "M*X1");
+  either.replace(either.find("REP #$20 (3) LDA $12 (4) STA $14 (4) SEP #$20 (3)"), 49, "LDA $12 (3) STA $14 (3)");
+  either.replace(either.find("= 20"), 4, "= 12");
+  either.replace(either.find("ZV_CHARGE(20)"), 13, "ZV_CHARGE(ctx->flag_m ? 12 : 14)");
+  either.replace(either.find("0x009008"), 8, "0x009004");
+  r = check_text("fixture.cpp", either);
+  EXPECT_TRUE(r.errors.empty() && r.cycles.empty()) << joined(r);
+  either.replace(either.find("ctx->flag_m ? 12 : 14"), 21, "12");
+  r = check_text("fixture.cpp", either);
+  EXPECT_NE(joined(r).find("costs 12 with 8 bits and 14 with 16"), std::string::npos) << joined(r);
+}
+
+// A charge that no listing accounts for is named, unless a note gives it with its reason; an
+// estimate the check cannot read is named too.
+TEST(RoutineListings, ChargesWithoutAListingAndUnreadEstimatesAreNamed) {
+  std::string text = with("  ZV_CHARGE(3);\ndone:", "  ZV_CHARGE(3);\n  ZV_CHARGE(6);\ndone:");
+  Report r = check_text("fixture.cpp", text);
+  EXPECT_NE(lines_of(r.unpaired).find("bank_00_9000_M1X1: ZV charge 6 with no listing"), std::string::npos)
+      << lines_of(r.unpaired);
+  text = with("  ZV_CHARGE(3);\ndone:",
+              "  ZV_CHARGE(3);\n  // charged 6: the wait the hardware asks for\n  ZV_CHARGE(6);\ndone:");
+  r = check_text("fixture.cpp", text);
+  EXPECT_TRUE(r.unpaired.empty() && r.cycles.empty()) << lines_of(r.unpaired) << joined(r);
+  text = with("= 12", "= 12 (estimate)");
+  text.replace(text.find("[$9008] REP #$20 (3)"), 20, "est. REP #$20 twice (3)");
+  r = check_text("fixture.cpp", text);
+  EXPECT_NE(lines_of(r.unread).find("fixture.cpp:7: bank_00_9000_M1X1: REP: no cycle count"),
+            std::string::npos)
+      << lines_of(r.unread);
+}
+
+// The forms estimates are written in are read as instructions, so the widths run on through
+// them and a width fault in the listing after one shows: "K x MN", "K x (...)", several
+// operands after one mnemonic, continued lines that each say "est.", skipped instructions in
+// brackets, named parts "= N + P (...)" and a callee's widths stated after it.
+TEST(RoutineListings, EstimateFormsAreReadSoTheListingsAfterThemAreHeld) {
+  const char routine[] = R"(
+ZevazeResult bank_00_9000_M1X1(CpuContext *ctx) {
+  ZV_ENTER(0x009000);
+  // est. [$9000] REP #$20 (3) 2 x STZ abs (10) STZ $10 $12 (8) 2 x (LDA dp (4) STA dp (4))
+  // est. LDX $00 (3) BNE (2) [INX (2)] JSR $9100 (6) = 48 + 20 (the callee)
+  ZV_CHARGE(68);
+  ZV_JSR_WATCH(0x009013, 0x009100, bank_00_9100);
+  // Widths M1X1: $9100 returns with 8-bit registers.
+  // [$9016] LDA $0B20 (4) RTS (6) = 10
+  ZV_BLOCK(0x009016, 10);
+  ZV_RTS(0x009019);
+}
+)";
+  Report r = check_text("fixture.cpp", routine);
+  EXPECT_TRUE(r.errors.empty() && r.cycles.empty() && r.unread.empty()) << joined(r) << lines_of(r.unread);
+  // Without the statement the callee is taken to give back the 16-bit accumulator.
+  std::string unstated = routine;
+  unstated.replace(unstated.find("  // Widths M1X1: $9100 returns with 8-bit registers.\n"), 55, "");
+  r = check_text("fixture.cpp", unstated);
+  EXPECT_NE(joined(r).find("[$00:9016]: LDA $0B20 written (4), 65816 cycles 5"), std::string::npos) << joined(r);
+  // A width fault after the estimate.
+  std::string wide = routine;
+  wide.replace(wide.find("LDA $0B20 (4) RTS (6) = 10"), 26, "LDA $0B20 (5) RTS (6) = 11");
+  wide.replace(wide.find("0x009016, 10"), 12, "0x009016, 11");
+  r = check_text("fixture.cpp", wide);
+  EXPECT_NE(joined(r).find("[$00:9016]: LDA $0B20 written (5), 65816 cycles 4"), std::string::npos) << joined(r);
 }
 
 // A label takes the widths its branches bring: here the 16-bit accumulator of the branch,

@@ -45,7 +45,11 @@ std::string name_of(int step) {
 int s_armed_step;
 uint64_t s_armed_slack;
 void arm_deadline(const CpuContext *ctx, int step) {
-  if (step == s_armed_step) g_bridge_master_deadline = ctx->master_clock + s_armed_slack;
+  if (step != s_armed_step) return;
+  g_bridge_master_deadline = ctx->master_clock + s_armed_slack;
+  // A fresh refresh line from here, so that the earlier tests' cycles (the refresh phase they
+  // leave) cannot move where the deadline passes.
+  snes_refresh_state_set(0, ctx->master_clock);
 }
 
 // The Start handling's stand-in: returns with the carry of s_pause.

@@ -112,8 +112,9 @@ TEST_F(RaceStartTest, VariablesResetKeepsTheCallersWidthsAndFlags) {
   EXPECT_EQ(g_cpu.flag_z, 1);
   // PHP, SEP, 15 STZ dp (3), 8 STZ abs (4), 4 LDA # (2), 3 STA abs (4), STA dp (3), LDA abs (4),
   // BEQ (2) = 112; LDA # SEC SBC abs = 8; STA dp + JSR = 9; the stand-in 6; REP LDX = 5;
-  // 8 x 93 per slot + 7 taken BPL; PLP RTS = 10.
-  EXPECT_EQ(g_cpu.cycles - before, 112u + 8 + 9 + 6 + 5 + 8 * 93 + 7 + 10);
+  // 8 x 87 per slot (8 STZ abs,X and 4 STA abs,X at 6, 3 LDA # at 3, DEX DEX BPL) + 7 taken
+  // BPL; PLP RTS = 10.
+  EXPECT_EQ(g_cpu.cycles - before, 112u + 8 + 9 + 6 + 5 + 8 * 87 + 7 + 10);
 }
 
 }  // namespace
