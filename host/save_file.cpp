@@ -360,12 +360,20 @@ static int area_blank(const uint8_t *p, size_t n) {
   return zero || ones;
 }
 
-// A save that loads cleanly: 2,048 bytes, battery RAM valid against the reference signature, a
-// valid extension or none with a blank extension area.
+// What keeps a save from loading cleanly ("size", "battery", "newer" or "records"), or null for
+// one that does: 2,048 bytes, battery RAM valid against the reference signature, a valid
+// extension or none with a blank extension area. decode_result is the extension's decoding.
+static const char *save_fault(const uint8_t *data, size_t size, int decode_result, const uint8_t *signature) {
+  if (size != kHovraSaveSize) return "size";
+  if (!HovraRecordsLegacyValid(data, signature)) return "battery";
+  if (decode_result == 3) return "newer";
+  if (decode_result == 2 || (decode_result == 0 && !area_blank(data + kHovraExtensionOffset, kHovraExtensionSize)))
+    return "records";
+  return NULL;
+}
+
 static int save_is_clean(const uint8_t *data, size_t size, int decode_result, const uint8_t *signature) {
-  if (size != kHovraSaveSize || decode_result == 2 || decode_result == 3) return 0;
-  if (decode_result == 0 && !area_blank(data + kHovraExtensionOffset, kHovraExtensionSize)) return 0;
-  return HovraRecordsLegacyValid(data, signature);
+  return save_fault(data, size, decode_result, signature) == NULL;
 }
 
 static int decode_result_of(const uint8_t *save) {
@@ -388,11 +396,7 @@ static const char *page_fault(const uint8_t *data, size_t size) {
   if (size != kHovraSaveSize) return "size";
   uint8_t bytes[kHovraSignatureSize];
   const uint8_t *reference = g_reference_source(bytes);
-  if (!HovraRecordsLegacyValid(data, reference ? reference : data)) return "battery";
-  const int result = decode_result_of(data);
-  if (result == 3) return "newer";
-  if (result == 2 || (result == 0 && !area_blank(data + kHovraExtensionOffset, kHovraExtensionSize))) return "records";
-  return NULL;
+  return save_fault(data, size, decode_result_of(data), reference ? reference : data);
 }
 
 // The refusal of a file Import will not take: the file and what is wrong with it.
