@@ -17,11 +17,11 @@
 namespace {
 
 enum : uint16_t {
-  kLdA = 0x6000, kLdMdr = 0x6100, kLdiA = 0x6400, kLdiP = 0x6700, kSt = 0xE000, kAddi = 0x8400, kHalt = 0xFC00,
+  kLdA = 0x6000, kLdMdr = 0x6100, kLdiA = 0x6400, kLdiP = 0x6700, kSt = 0xE000, kStMdr = 0xE100, kAddi = 0x8400, kHalt = 0xFC00,
   kJmp = 0x0800, kCall = 0x2800, kRet = 0x3C00, kRdromA = 0x7000, kRdrom = 0x7400, kLsri = 0xC400, kAsri = 0xCC00,
   kShli = 0xDC00, kSext8 = 0x5900, kMul = 0x9800, kStRam = 0xE800, kAdd = 0x8000, kXchg = 0xF000,
   // register numbers
-  kRegMulHi = 0x01, kRegMulLo = 0x02, kRegRom = 0x08, kRegRam = 0x0C, kGpr0 = 0x60,
+  kRegMulHi = 0x01, kRegMulLo = 0x02, kRegMdr = 0x03, kRegRom = 0x08, kRegRam = 0x0C, kGpr0 = 0x60,
 };
 
 struct Cx4Rig {
@@ -82,6 +82,9 @@ TEST(Cx4Program, InstructionsOnTheSynthesizedDataRom) {
                            kSt | (kGpr0 + 2), kHalt}, 2, 0xFFFFFD},
       {"multiply high half of a negative product", {kLdiA | 0x03, kSt | kGpr0, kLdiA | 0xFF, kSext8, kMul | kGpr0,
                                                      kLdA | kRegMulHi, kSt | (kGpr0 + 2), kHalt}, 2, 0xFFFFFF},
+      // GPR 2 takes MDR's $5A, not A's $11; GPR 5 keeps A's $11 by the plain store.
+      {"store MDR into a register", {kLdiA | 0x5A, kSt | kRegMdr, kLdiA | 0x11, kStMdr | (kGpr0 + 2),
+                                     kSt | (kGpr0 + 5), kHalt}, 2, 0x5A, 5, 0x11},
   };
   for (const auto &k : cases) {
     SCOPED_TRACE(k.what);
@@ -302,6 +305,17 @@ TEST(Cx4Registers, GprAccessorIsBoundedToSixteen) {
   EXPECT_EQ(cx4_gpr(rig.c, 15), 0x5Au);
   for (int index : {-1, -2, 16, 17, 18, 1000, -1000}) EXPECT_EQ(cx4_gpr(rig.c, index), 0u) << index;
   EXPECT_EQ(cx4_gpr(nullptr, 0), 0u);
+  // The words on either side of the sixteen registers in the saved register piece (the pointer
+  // register before them, a pad word after) are made non-zero: indexes -1 and 16 still read 0.
+  std::vector<uint8_t> image = save_chip(rig.c, cx4_saveload);
+  ASSERT_EQ(image.size(), 4337u);
+  const size_t gprs = 4096 + 44;
+  for (size_t i = 0; i < 4; i++) image[gprs + 64 + i] = 0xA5;
+  load_chip(rig.c, cx4_saveload, image);
+  EXPECT_EQ(cx4_gpr(rig.c, 15), 0x5Au);
+  EXPECT_EQ(stream_le(image, gprs - 4, 4), 0x77u) << "the pointer register";
+  EXPECT_EQ(cx4_gpr(rig.c, -1), 0u);
+  EXPECT_EQ(cx4_gpr(rig.c, 16), 0u);
 }
 
 TEST(Cx4Clock, SameTimeRunsNothingIdleDropsAndHalvesMatchTheWhole) {

@@ -138,6 +138,99 @@ TEST_F(Dsp1Program, HostPortInEightAndSixteenBitTransfers) {
   EXPECT_EQ(dsp1_host_reads(d), 8u);
 }
 
+// The flags of accumulator A as a snapshot carries them (OV0, OV1, Z, C, S0, S1 at 588).
+struct FlagsA {
+  int ov0, ov1, s0, s1;
+};
+FlagsA flags_a(Dsp1 *d) {
+  const std::vector<uint8_t> image = save_chip(d, dsp1_saveload);
+  return {image[588], image[589], image[592], image[593]};
+}
+
+// OV1 remembers an overflow until a second one in the same direction: set by either the old OV1
+// or a new OV0, and when both are set it becomes whether S0 equals S1.
+TEST_F(Dsp1Program, OverflowOneLatchesAndCancels) {
+  const uint32_t kInc = op(kAluInc, 0, 0, 0, 0), kDec = op(kAluDec, 0, 0, 0, 0);
+  const struct {
+    const char *what;
+    std::vector<uint32_t> steps;
+    FlagsA want;
+  } cases[] = {
+      {"a new overflow alone sets OV1", {ld(0x7FFF, kDstA), kInc}, {1, 1, 1, 1}},
+      {"the old OV1 alone keeps it while S0 turns", {ld(0x7FFF, kDstA), kInc, kInc, ld(0x7FFF, kDstTr),
+                                                      op(kAluAdd, 1, 0, kSrcTr, 0)}, {0, 1, 0, 1}},
+      {"a second overflow back cancels it", {ld(0x7FFF, kDstA), kInc, kDec}, {1, 0, 0, 1}},
+      {"a second overflow the same way keeps it", {ld(0x7FFF, kDstA), kInc, kInc, ld(0x7FFF, kDstTr),
+                                                    op(kAluAdd, 1, 0, kSrcTr, 0), ld(0x7FFF, kDstA), kInc},
+       {1, 1, 1, 1}},
+      {"no overflow leaves it clear", {ld(0x1000, kDstA), kInc}, {0, 0, 0, 0}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    dsp1_destroy(d);
+    d = dsp1_create();
+    t = 0;
+    std::vector<uint32_t> words = c.steps;
+    words.push_back(jp(0x100, (int)words.size()));
+    load(words);
+    run(words.size() + 2);
+    const FlagsA f = flags_a(d);
+    EXPECT_EQ(f.ov0, c.want.ov0) << "OV0";
+    EXPECT_EQ(f.ov1, c.want.ov1) << "OV1";
+    EXPECT_EQ(f.s0, c.want.s0) << "S0";
+    EXPECT_EQ(f.s1, c.want.s1) << "S1";
+  }
+}
+
+// After a move DP's low nibble steps (1 up, 2 down, 3 to zero) within the nibble and its high
+// nibble is XORed with the field; a move into DP itself keeps the value moved.
+TEST_F(Dsp1Program, DataPointerModifyStaysInItsNibbles) {
+  const int kDstDp = 4, kSrcDp = 4;
+  const struct {
+    uint16_t start;
+    int modify, flip, dst;
+    uint16_t want;
+  } cases[] = {
+      {0x25, 0, 0, 0, 0x25}, {0x25, 1, 0, 0, 0x26}, {0x2F, 1, 0, 0, 0x20}, {0x25, 2, 0, 0, 0x24},
+      {0x20, 2, 0, 0, 0x2F}, {0x2B, 3, 0, 0, 0x20}, {0x25, 0, 0x5, 0, 0x75}, {0x3A, 2, 0xF, 0, 0xC9},
+      {0x25, 1, 0x3, kDstDp, 0x00},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "DP $" << std::hex << c.start << " modify " << c.modify << " flip "
+                                    << c.flip << " into " << c.dst);
+    dsp1_destroy(d);
+    d = dsp1_create();
+    t = 0;
+    load({ld(c.start, kDstDp), op(0, 0, 0, 0 /* TRB, which is 0 */, c.dst, c.modify, c.flip),
+          op(0, 0, 0, kSrcDp, kDstA), jp(0x100, 3)});
+    run(6);
+    EXPECT_EQ(dsp1_accumulator(d, 0), c.want);
+  }
+}
+
+// A reset clears every register, the flags and the clock (mark, remainder and owed cycles) and
+// keeps the firmware: the next 2,826 master cycles run exactly 1,000 instructions from PC 0.
+TEST_F(Dsp1Program, ResetClearsRegistersFlagsAndTheClock) {
+  load({ld(0x7FFF, kDstA), op(kAluInc, 0, 0, 0, 0), ld(0x1234, kDstB), ld(0x0456, kDstRp), ld(0x0077, 4),
+        ld(0x0400, kDstSr), ld(0x0042, kDstDr), ld(0x0099, kDstTr), jp(0x140, 9), jp(0x100, 9)});
+  dsp1_sync(d, 12345);  // leaves a conversion remainder
+  std::vector<uint8_t> image = save_chip(d, dsp1_saveload);
+  ASSERT_EQ(image.size(), 716u);
+  image[600] = 9;  // owed cycles
+  load_chip(d, dsp1_saveload, image);
+  const uint64_t before = dsp1_instructions_executed(d);
+  dsp1_reset(d);
+  const std::vector<uint8_t> cleared = save_chip(d, dsp1_saveload);
+  for (size_t i = 512; i < 612; i++) EXPECT_EQ(cleared[i], 0) << "stream byte " << i;
+  EXPECT_EQ(dsp1_pc(d), 0);
+  EXPECT_EQ(dsp1_firmware_loaded(d), 1);
+  EXPECT_EQ(dsp1_instructions_executed(d), before) << "the statistics stay";
+  dsp1_sync(d, 2826);
+  EXPECT_EQ(dsp1_instructions_executed(d) - before, 1000u);
+  EXPECT_EQ(dsp1_pc(d), 9);
+  EXPECT_EQ(dsp1_accumulator(d, 1), 0x1234);
+}
+
 TEST(Dsp1Clock, HalfSpansGiveTheWholeSpan) {
   // 2,684,659 master cycles are exactly 950,000 DSP cycles (an eighth of a second).
   Dsp1 *a = dsp1_create(), *b = dsp1_create();
@@ -322,6 +415,26 @@ TEST(Dsp1Rules, CommandTable) {
   EXPECT_EQ(dsp1_hle_execute(0x28, big, 3, out, 4, &n), 0);
 }
 
+// Every command byte: the listed ones answer their word counts, every other byte has no shape
+// and leaves the counts alone.
+TEST(Dsp1Rules, CommandShapesAreTheListedOnesOnly) {
+  const struct {
+    uint8_t command;
+    int inputs, outputs;
+  } listed[] = {{0x00, 2, 1}, {0x20, 2, 1}, {0x02, 7, 4}, {0x04, 2, 2}, {0x06, 3, 3},  {0x08, 3, 2},
+                {0x0A, 1, 4}, {0x0C, 3, 2}, {0x10, 2, 2}, {0x18, 4, 1}, {0x28, 3, 1}, {0x80, 0, 0}};
+  for (int command = 0; command < 256; command++) {
+    SCOPED_TRACE(testing::Message() << "command $" << std::hex << command);
+    int want_in = -1, want_out = -1;
+    for (const auto &l : listed)
+      if (l.command == command) want_in = l.inputs, want_out = l.outputs;
+    int in = -1, out = -1;
+    EXPECT_EQ(dsp1_hle_command_shape((uint8_t)command, &in, &out), want_in >= 0 ? 1 : 0);
+    EXPECT_EQ(in, want_in);
+    EXPECT_EQ(out, want_out);
+  }
+}
+
 TEST(Dsp1Rules, ProjectionNeedsParametersAndRejectsTheZenithRange) {
   Dsp1HleState s = {};
   int16_t out[4];
@@ -477,6 +590,96 @@ TEST_F(Dsp1Port, ProjectionBusyTimeAndRasterLinesRepeat) {
   EXPECT_FALSE(dsp1_hle_failed(d));
 }
 
+// The busy time after the projection commands follows the parameters' Fx and Aas and the
+// object's X and Y (unsigned comparisons). Each row sends the parameters, then the object, and
+// counts the DSP cycles from the last input byte until RQM rises.
+TEST_F(Dsp1Port, ProjectionBusyTimesFollowTheirInputs) {
+  auto busy_of = [&](uint8_t command, const std::vector<int16_t> &in, int outputs) {
+    dsp1_write(d, 0, command);
+    cycles(2);
+    for (size_t i = 0; i < in.size(); i++) {
+      word(in[i]);
+      if (i + 1 < in.size()) cycles(2);
+    }
+    int n = 0;
+    while (!rqm() && n < 2000) {
+      cycles(1);
+      n++;
+    }
+    for (int i = 0; i < outputs; i++) {
+      read_word();
+      if (i + 1 < outputs) cycles(2);
+    }
+    cycles(3);
+    return n;
+  };
+  auto params = [](uint16_t fx, uint16_t aas) {
+    return std::vector<int16_t>{(int16_t)fx, 0x0800, 0x0100, 0x0200, 0x0200, (int16_t)aas, 0x2000};
+  };
+  const struct {
+    uint16_t fx, aas;
+    int params_busy;
+    uint16_t x, y;
+    int object_busy;
+  } rows[] = {
+      {0x0EE0, 0x00C0, 517, 0x0430, 0x0100, 327}, {0x0EE0, 0x8000, 505, 0x0100, 0x0100, 339},
+      {0x0EE0, 0x1234, 521, 0x0100, 0x0100, 334}, {0x0EE0, 0x00C0, 517, 0x0431, 0x0100, 338},
+      {0x0EE0, 0x00C0, 517, 0xF000, 0x0100, 338}, {0x0EE0, 0x8000, 505, 0x0EE0, 0x0BD0, 321},
+      {0x0EE0, 0x00C0, 517, 0x0EE0, 0x0A50, 342}, {0x0EE0, 0x00C0, 517, 0x0EE0, 0x0B10, 346},
+      {0x0EE0, 0x00C0, 517, 0x0EE0, 0x0BD0, 346}, {0x0EE0, 0x00C0, 517, 0x0EE0, 0x0B11, 344},
+      {0x0EE0, 0x1234, 521, 0x0EE0, 0x0BD0, 298}, {0x0EE0, 0x1234, 521, 0x0EE0, 0x0A50, 338},
+      {0x0EE0, 0x00C0, 517, 0x0E60, 0x0080, 351}, {0x0EE0, 0x00C0, 517, 0x0E60, 0x0B7F, 353},
+      {0x0EE0, 0x8000, 505, 0x0E60, 0x0080, 353}, {0x0EE0, 0x1234, 521, 0x0E60, 0x0080, 356},
+      {0x0800, 0x1234, 483, 0x0100, 0x0B0F, 336}, {0x0800, 0x1234, 483, 0x0100, 0x0B10, 334},
+      {0x0800, 0x1234, 483, 0x0100, 0xF000, 334}, {0x0880, 0x00C0, 529, 0x0430, 0x0100, 338},
+      {0x0100, 0x8000, 503, 0x0EE0, 0x0BD0, 338},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(testing::Message() << std::hex << "Fx $" << r.fx << " Aas $" << r.aas << " X $" << r.x << " Y $"
+                                    << r.y);
+    EXPECT_EQ(busy_of(0x02, params(r.fx, r.aas), 4), r.params_busy);
+    EXPECT_EQ(busy_of(0x06, {(int16_t)r.x, (int16_t)r.y, 0x0040}, 3), r.object_busy);
+    ASSERT_FALSE(dsp1_hle_failed(d));
+  }
+}
+
+// Results are read low byte then high byte: the low byte leaves RQM set (with DRS calling for
+// the high byte) for every word, and only the high byte of a word that is not the last drops it.
+TEST_F(Dsp1Port, EveryLowByteOfAResultLeavesRqmSet) {
+  const int16_t params[7] = {0x0800, 0x0800, 0x0100, 0x0200, 0x0200, 0x0000, 0x3800};
+  dsp1_write(d, 0, 0x02);
+  cycles(2);
+  for (int i = 0; i < 7; i++) {
+    word(params[i]);
+    if (i < 6) cycles(2);
+  }
+  cycles(483);
+  auto read_result = [&](int words, const char *what) {
+    for (int w = 0; w < words; w++) {
+      SCOPED_TRACE(testing::Message() << what << " word " << w);
+      ASSERT_EQ(dsp1_read(d, 1), 0x80);
+      dsp1_read(d, 0);
+      EXPECT_EQ(dsp1_read(d, 1), 0x90) << "after the low byte";
+      dsp1_read(d, 0);
+      if (w + 1 < words) {
+        EXPECT_EQ(dsp1_read(d, 1), 0x00) << "after the high byte";
+        cycles(2);
+      }
+    }
+  };
+  read_result(4, "parameters");
+  cycles(3);
+  dsp1_write(d, 0, 0x0A);
+  cycles(2);
+  word(0x0040);
+  cycles(130);
+  for (int line = 0; line < 3; line++) {
+    read_result(4, "raster line");
+    cycles(121);
+  }
+  EXPECT_FALSE(dsp1_hle_failed(d));
+}
+
 TEST_F(Dsp1Port, UnknownCommandStopsTheEngine) {
   testing::internal::CaptureStderr();
   dsp1_write(d, 0, 0x01);
@@ -530,6 +733,41 @@ TEST_F(Dsp1Port, SnapshotLayout) {
   EXPECT_LT(rem, 21477272u) << "remainder below the master rate";
   const uint8_t status = (uint8_t)(image[512 + 72] << 7 | image[512 + 69] << 4 | image[512 + 67] << 2);
   EXPECT_EQ(status, dsp1_read(d, 1)) << "RQM, DRS and DRC as the status port shows them";
+}
+
+// The stream's middle: DP, A and B in the register block, flags A then flags B, then the owed
+// cycles and the conversion remainder, each at its own offset.
+TEST(Dsp1Snapshot, RegistersFlagsAndClockInTheirPlaces) {
+  Dsp1 *d = dsp1_create();
+  dsp1_set_program_word(d, 0, ld(0x0033, 4));
+  dsp1_set_program_word(d, 1, ld(0xFFFF, kDstA));
+  dsp1_set_program_word(d, 2, op(kAluInc, 0, 0, 0, 0));  // A = 0: Z and C of flags A
+  dsp1_set_program_word(d, 3, ld(0x8000, kDstB));
+  dsp1_set_program_word(d, 4, op(kAluDec, 0, 1, 0, 0));  // B = $7FFF: OV0 and OV1 of flags B
+  dsp1_set_program_word(d, 5, jp(0x100, 5));
+  dsp1_sync(d, 1000);  // 353 instructions and a remainder of 18,522,984
+  std::vector<uint8_t> image = save_chip(d, dsp1_saveload);
+  ASSERT_EQ(image.size(), 716u);
+  auto le = [&](size_t at, int n) { return stream_le(image, at, n); };
+  EXPECT_EQ(le(512 + 36, 2), 0x33u) << "DP";
+  EXPECT_EQ(le(512 + 52, 2), 0x0000u) << "A";
+  EXPECT_EQ(le(512 + 54, 2), 0x7FFFu) << "B";
+  const uint8_t flags_a[6] = {0, 0, 1, 1, 0, 0}, flags_b[6] = {1, 1, 0, 0, 0, 0};
+  for (int i = 0; i < 6; i++) {
+    EXPECT_EQ(image[588 + i], flags_a[i]) << "flags A byte " << i;
+    EXPECT_EQ(image[594 + i], flags_b[i]) << "flags B byte " << i;
+  }
+  EXPECT_EQ(le(600, 8), 0u) << "nothing owed after the sync";
+  EXPECT_EQ(le(608, 4), 1000ull * 7600000ull % 21477272ull) << "the remainder";
+  // Owed cycles load into their place: the next sync runs them too.
+  image[600] = 5;
+  Dsp1 *e = dsp1_create();
+  dsp1_set_program_word(e, 0, jp(0x100, 0));
+  load_chip(e, dsp1_saveload, image);
+  dsp1_sync(e, 2824);  // 999 cycles alone, 1,000 with the carried remainder, and the 5 owed
+  EXPECT_EQ(dsp1_instructions_executed(e), 1005u);
+  dsp1_destroy(e);
+  dsp1_destroy(d);
 }
 
 }  // namespace

@@ -251,7 +251,7 @@ TEST_F(Sa1Test, NmiWaitsForItsEnableBit) {
     int entries;
   } cases[] = {{0x00, 0}, {0xE0, 0}, {0x10, 1}, {0xF0, 1}};
   for (const auto &c : cases) {
-    SCOPED_TRACE(c.enables);
+    SCOPED_TRACE(testing::Message() << "enables $" << std::hex << int(c.enables));
     sa1_destroy(s);
     s = nullptr;
     Asm a;
@@ -264,6 +264,47 @@ TEST_F(Sa1Test, NmiWaitsForItsEnableBit) {
     sa1_cpu_write(s, 0x00, 0x2200, 0x10);
     sa1_sync(s, 800000);
     EXPECT_EQ(iram(0x10), c.entries);
+  }
+}
+
+// Releasing the reset starts the SA-1 at CRV, not at the ROM's reset vector: here the ROM
+// vector points at a program that marks I-RAM with 1 and CRV at one that marks it with 2.
+TEST_F(Sa1Test, ResetReleaseStartsAtCrv) {
+  Asm at_rom_vector, at_crv;
+  at_rom_vector.put(0x222A, 0xFF).put(0x3000, 0x01).idle();
+  at_crv.put(0x222A, 0xFF).put(0x3000, 0x02).idle();
+  memcpy(rom.data(), at_rom_vector.code.data(), at_rom_vector.code.size());
+  memcpy(rom.data() + 0x0400, at_crv.code.data(), at_crv.code.size());
+  s = sa1_create(rom.data(), kRomSize, bw.data(), kBwSize);
+  ASSERT_NE(s, nullptr);
+  sa1_cpu_write(s, 0x00, 0x2203, 0x00);  // CRV = $8400
+  sa1_cpu_write(s, 0x00, 0x2204, 0x84);
+  sa1_cpu_write(s, 0x00, 0x2200, 0x00);
+  sa1_sync(s, 400000);
+  EXPECT_EQ(iram(0), 0x02);
+}
+
+// SNES writes reach I-RAM only at $3000-$37FF of the system banks, under the write enables; the
+// byte after the window ($3800) and the byte before it leave I-RAM alone.
+TEST_F(Sa1Test, SnesIramWritesStayInTheirWindow) {
+  Asm a;
+  a.idle();
+  start(a);
+  sa1_cpu_write(s, 0x00, 0x2229, 0xFF);
+  const struct {
+    uint8_t bank;
+    uint16_t addr;
+    int lands;  // I-RAM byte written, or -1
+  } writes[] = {{0x00, 0x3000, 0x000}, {0x00, 0x37FF, 0x7FF}, {0x80, 0x3123, 0x123}, {0x00, 0x3800, -1},
+                {0x80, 0x3800, -1},   {0x3F, 0x3801, -1},    {0x00, 0x2FFF, -1},    {0x00, 0x3FFF, -1}};
+  for (const auto &w : writes) {
+    SCOPED_TRACE(testing::Message() << std::hex << "$" << int(w.bank) << ":" << w.addr);
+    std::vector<uint8_t> before(0x800), after(0x800);
+    for (uint16_t i = 0; i < 0x800; i++) before[i] = iram(i);
+    sa1_cpu_write(s, w.bank, w.addr, (uint8_t)(before[w.lands < 0 ? 0 : w.lands] ^ 0x5A));
+    for (uint16_t i = 0; i < 0x800; i++) after[i] = iram(i);
+    for (int i = 0; i < 0x800; i++)
+      EXPECT_EQ(after[i], i == w.lands ? (uint8_t)(before[i] ^ 0x5A) : before[i]) << "I-RAM byte " << i;
   }
 }
 

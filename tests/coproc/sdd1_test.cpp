@@ -174,6 +174,27 @@ TEST(Sdd1Decoder, StreamCrossingAWindowFollowsTheNextBankRegister) {
   EXPECT_EQ(via_second[0], 0) << "zeros after the header decode to zeros";
 }
 
+// The buffer-source decoder agrees with the ROM-source one wherever the window maps, ROM
+// offset 0 and the last bytes of the ROM (where the copy runs past the end) included, and
+// answers 0 only where the window maps nothing.
+TEST(Sdd1Streams, BufferDecoderServesEveryMappedOffset) {
+  Sdd1Fixture f(0x400000, 11);
+  const struct {
+    uint32_t addr;
+    uint32_t count;  // bytes answered
+  } cases[] = {{0xC00000, 0x40}, {0xC00001, 0x40}, {0xD00000, 0x40}, {0xFFFF00, 0x40}, {0xC80000, 0x40}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << "$" << c.addr);
+    std::vector<uint8_t> from_rom(c.count), from_copy(c.count, 0xEE);
+    ASSERT_EQ(sdd1_decompress_to_buf(f.chip, c.addr, c.count, from_rom.data(), c.count), c.count);
+    ASSERT_EQ(sdd1_test_decompress(f.chip, c.addr, c.count, from_copy.data(), c.count), c.count);
+    EXPECT_EQ(from_copy, from_rom);
+  }
+  sdd1_write(f.chip, 0x4807, 0x0F);  // the last window past the ROM
+  uint8_t buf[4];
+  EXPECT_EQ(sdd1_test_decompress(f.chip, 0xF00000, 4, buf, 4), 0u);
+}
+
 TEST(Sdd1Streams, DmaAndCpuReadsDeliverTheDecodedStream) {
   Sdd1Fixture f;
   const uint32_t src = 0xC18340;

@@ -58,8 +58,11 @@ TEST(SuperFxProgram, RegistersAndAlu) {
       {"ADC adds the carry", {{0, 0xFFFF}, {3, 1}}, {0x53, 0x3D, 0x53}, 0, 0x0002, kCy, 0},
       {"signed MULT", {{0, 0x00FE}, {3, 3}}, {0x83}, 0, 0xFFFA, kS, kS},
       {"UMULT", {{0, 0x00FE}, {3, 3}}, {0x3D, 0x83}, 0, 0x02FA, kS, 0},
-      {"FMULT", {{0, 0x4000}, {6, 0x4000}}, {0x9F}, 0, 0x1000, kZ, 0},
-      {"LMULT low word to R4", {{0, 0x4001}, {6, 0x0002}}, {0x3D, 0x9F}, 4, 0x8002, kCy, kCy},
+      {"FMULT", {{0, 0x4000}, {6, 0x4000}}, {0x9F}, 0, 0x1000, kZ | kS, 0},
+      {"FMULT of a negative product sets S", {{0, 0xC000}, {6, 0x4000}}, {0x9F}, 0, 0xF000, kZ | kS, kS},
+      {"LMULT low word to R4", {{0, 0x4001}, {6, 0x0002}}, {0x3D, 0x9F}, 4, 0x8002, kCy | kS, kCy},
+      {"LMULT of a negative product sets S", {{0, 0xFFFF}, {6, 0x0002}}, {0x3D, 0x9F}, 4, 0xFFFE, kCy | kS,
+       kCy | kS},
       {"SWAP", {{0, 0x1234}}, {0x4D}, 0, 0x3412, 0, 0},
       {"FROM, TO and HIB", {{5, 0xAB12}}, {0xB5, 0x16, 0xC0}, 6, 0x00AB, kS, kS},
       {"MOVES sets OV from bit 7", {{9, 0x0080}}, {0x22, 0xB9}, 2, 0x0080, kOv | kZ, kOv},
@@ -451,6 +454,54 @@ TEST(SuperFxWidescreen, ReplotDrawsTheWidenedViewportIntoTheBackFrame) {
   EXPECT_EQ(superfx_get_widescreen_frame(rig.g, nullptr, nullptr, nullptr, nullptr), 1);
   superfx_set_widescreen(rig.g, 32, 0x00, 0x8000, 0x1000, 0x1002, 8);
   EXPECT_EQ(superfx_get_widescreen_frame(rig.g, nullptr, nullptr, nullptr, nullptr), 0);
+}
+
+// The re-plot widens the viewport on both sides: the left word becomes extra + left and the
+// right word right + 2 x extra, so the replayed line covers columns extra + left to the new
+// right edge, and the game's own pixels are copied in shifted by extra.
+TEST(SuperFxWidescreen, ReplotMovesBothViewportEdges) {
+  const struct {
+    uint16_t left, right, extra;
+  } cases[] = {{0, 7, 16}, {2, 7, 16}, {5, 9, 3}, {1, 6, 8}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "left " << c.left << " right " << c.right << " extra " << c.extra);
+    WideRig rig(c.left, c.right);
+    ASSERT_NE(rig.configure(c.extra), nullptr);
+    rig.start();
+    rig.run();
+    superfx_latch_widescreen_frame(rig.g);
+    const uint8_t *colour = nullptr, *coverage = nullptr;
+    uint16_t stride = 0;
+    uint8_t rows = 0;
+    ASSERT_EQ(superfx_get_widescreen_frame(rig.g, &colour, &coverage, &stride, &rows), 1);
+    ASSERT_EQ(stride, c.right + 2 * c.extra + 1);
+    for (int x = 0; x < stride; x++) {
+      const bool replayed = x >= c.extra + c.left && x <= c.right + 2 * c.extra;
+      const bool copied = x >= c.extra + c.left && x <= c.extra + c.right;
+      EXPECT_EQ(coverage[x], replayed ? 1 : 0) << x;
+      EXPECT_EQ(colour[x], replayed || copied ? 1 : 0) << x;
+    }
+  }
+}
+
+// A reset keeps the widescreen buffers (the RAM copy among them): after it, with the trigger
+// given again, the next frame is captured and re-plotted as before.
+TEST(SuperFxWidescreen, ResetKeepsTheBuffersForTheNextFrame) {
+  WideRig rig(0, 7);
+  ASSERT_NE(rig.configure(16), nullptr);
+  superfx_reset(rig.g);
+  EXPECT_EQ(superfx_widescreen_extra(rig.g), 16);
+  superfx_cpu_write_io(rig.g, 0x303A, 0x01);
+  ASSERT_NE(superfx_set_widescreen(rig.g, 16, 0x00, 0x8000, 0x1000, 0x1002, 8), nullptr);
+  rig.start();
+  EXPECT_EQ(superfx_widescreen_capture_pending(rig.g), 1);
+  rig.run();
+  superfx_latch_widescreen_frame(rig.g);
+  const uint8_t *coverage = nullptr;
+  uint16_t stride = 0;
+  ASSERT_EQ(superfx_get_widescreen_frame(rig.g, nullptr, &coverage, &stride, nullptr), 1);
+  ASSERT_EQ(stride, 40);
+  for (int x = 0; x < stride; x++) EXPECT_EQ(coverage[x], x >= 16 ? 1 : 0) << x;
 }
 
 // The re-plot drops pixels outside its frame: one past the stride on row 0 (which would land
