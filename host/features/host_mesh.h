@@ -82,6 +82,10 @@ typedef struct HostMesh {
 // ..."); nothing stays allocated on failure. error may be NULL.
 HostMesh *host_mesh_load(const void *blob, size_t length, const char **error);
 void host_mesh_free(HostMesh *mesh);
+// The allocator the loader and host_mesh_limb_origin draw from (zeroed memory, like calloc;
+// null restores calloc). For tests.
+typedef void *HostMeshCallocFn(size_t count, size_t size);
+void host_mesh_set_calloc_for_tests(HostMeshCallocFn *fn);
 // Index of the first display list / pose with that name (first 32 characters), else -1.
 int host_mesh_find_display_list(const HostMesh *mesh, const char *name);
 int host_mesh_find_pose(const HostMesh *mesh, const char *name);

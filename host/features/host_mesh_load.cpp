@@ -7,6 +7,11 @@
 
 #include "host/features/host_mesh.h"
 
+static void *default_calloc(size_t count, size_t size) { return calloc(count, size); }
+static HostMeshCallocFn *s_calloc = default_calloc;
+
+void host_mesh_set_calloc_for_tests(HostMeshCallocFn *fn) { s_calloc = fn ? fn : default_calloc; }
+
 static inline uint32_t rd32(const uint8_t *p) { return (uint32_t)(p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24); }
 static inline uint16_t rd16(const uint8_t *p) { return (uint16_t)(p[0] | p[1] << 8); }
 static inline float rdf(const uint8_t *p) {
@@ -63,9 +68,9 @@ HostMesh *host_mesh_load(const void *blob_in, size_t length, const char **error)
   if (error) *error = NULL;
   if (!blob_in || length < kHostMeshHeaderSize || length > kHostMeshMaxBlob)
     return fail(NULL, error, "host_mesh: blob missing or implausible size");
-  HostMesh *m = (HostMesh *)calloc(1, sizeof *m);
+  HostMesh *m = (HostMesh *)s_calloc(1, sizeof *m);
   if (!m) return fail(NULL, error, "host_mesh: out of memory");
-  m->blob = (uint8_t *)malloc(length);
+  m->blob = (uint8_t *)s_calloc(length, 1);
   if (!m->blob) return fail(m, error, "host_mesh: out of memory");
   memcpy(m->blob, blob_in, length);
   m->blob_length = length;
@@ -103,15 +108,15 @@ HostMesh *host_mesh_load(const void *blob_in, size_t length, const char **error)
   uint32_t texel_count = (uint32_t)(size[6] / 4);
   uint32_t triple_count = (uint32_t)(size[7] / 12);
   auto at_least_one = [](uint32_t n) { return (size_t)(n ? n : 1); };
-  m->textures = (HostMeshTexture *)calloc(at_least_one(counts[0]), sizeof *m->textures);
-  m->materials = (HostMeshMaterial *)calloc(counts[1], sizeof *m->materials);
-  m->triangles = (HostMeshTriangle *)calloc(counts[2], sizeof *m->triangles);
-  m->display_lists = (HostMeshDisplayList *)calloc(counts[3], sizeof *m->display_lists);
-  m->limbs = (HostMeshLimb *)calloc(counts[4], sizeof *m->limbs);
-  m->poses = (HostMeshPose *)calloc(at_least_one(counts[5]), sizeof *m->poses);
-  m->limb_order = (uint32_t *)calloc(counts[4], sizeof *m->limb_order);
-  m->texel_data = (uint32_t *)calloc(at_least_one(texel_count), sizeof *m->texel_data);
-  m->rotation_data = (float *)calloc(at_least_one(triple_count) * 3, sizeof *m->rotation_data);
+  m->textures = (HostMeshTexture *)s_calloc(at_least_one(counts[0]), sizeof *m->textures);
+  m->materials = (HostMeshMaterial *)s_calloc(counts[1], sizeof *m->materials);
+  m->triangles = (HostMeshTriangle *)s_calloc(counts[2], sizeof *m->triangles);
+  m->display_lists = (HostMeshDisplayList *)s_calloc(counts[3], sizeof *m->display_lists);
+  m->limbs = (HostMeshLimb *)s_calloc(counts[4], sizeof *m->limbs);
+  m->poses = (HostMeshPose *)s_calloc(at_least_one(counts[5]), sizeof *m->poses);
+  m->limb_order = (uint32_t *)s_calloc(counts[4], sizeof *m->limb_order);
+  m->texel_data = (uint32_t *)s_calloc(at_least_one(texel_count), sizeof *m->texel_data);
+  m->rotation_data = (float *)s_calloc(at_least_one(triple_count) * 3, sizeof *m->rotation_data);
   if (!m->textures || !m->materials || !m->triangles || !m->display_lists || !m->limbs ||
       !m->poses || !m->limb_order || !m->texel_data || !m->rotation_data)
     return fail(m, error, "host_mesh: out of memory");
@@ -180,7 +185,7 @@ HostMesh *host_mesh_load(const void *blob_in, size_t length, const char **error)
     if (!ok) return fail(m, error, "host_mesh: invalid limb record");
   }
   {
-    uint8_t *placed = (uint8_t *)calloc(counts[4], 1);
+    uint8_t *placed = (uint8_t *)s_calloc(counts[4], 1);
     if (!placed) return fail(m, error, "host_mesh: out of memory");
     uint32_t n = 0, roots = 0;
     for (;;) {
@@ -230,7 +235,7 @@ HostMesh *host_mesh_load(const void *blob_in, size_t length, const char **error)
   HostMeshDrawParams params;
   host_mesh_draw_params_init(&params);
   params.mesh = m;
-  HostMeshLimbMatrix *mats = (HostMeshLimbMatrix *)calloc(m->limb_count, sizeof *mats);
+  HostMeshLimbMatrix *mats = (HostMeshLimbMatrix *)s_calloc(m->limb_count, sizeof *mats);
   if (!mats) return fail(m, error, "host_mesh: out of memory");
   host_mesh_pose_matrix(&params, mats);
   int any = 0;
@@ -368,7 +373,7 @@ int host_mesh_pose_matrix(const HostMeshDrawParams *params, HostMeshLimbMatrix *
 
 int host_mesh_limb_origin(const HostMeshDrawParams *params, int limb, float *x, float *y, float *z) {
   if (!params || !params->mesh || limb < 0 || (uint32_t)limb >= params->mesh->limb_count) return 0;
-  HostMeshLimbMatrix *mats = (HostMeshLimbMatrix *)calloc(params->mesh->limb_count, sizeof *mats);
+  HostMeshLimbMatrix *mats = (HostMeshLimbMatrix *)s_calloc(params->mesh->limb_count, sizeof *mats);
   if (!mats) return 0;
   host_mesh_pose_matrix(params, mats);
   if (x) *x = mats[limb].m[3];

@@ -122,4 +122,23 @@ TEST_F(BootRamTest, ClearsCopiesBuildsAndSeedsUnderBothEntryStates) {
   }
 }
 
+// Under the scheduler the set-up runs as generated code from its entry: it is not one of the
+// routines that yield to be interpreted. The ROM at $808C holds a marker (LDA #$5A; STA
+// $7E:3F00; RTS) that only an interpreted run would execute.
+TEST_F(BootRamTest, RunsGeneratedUnderTheScheduler) {
+  s_at_check = {};
+  gh_stub_fn(0x02C4B1, fake_c4b1);
+  gh_put(0x00, 0x808C, {0xA9, 0x5A, 0x8F, 0x00, 0x3F, 0x7E, 0x60});
+  g_ram[0x3F00] = 0x00;
+  // $9000: JSR $808C; STZ $40; $9005: BRA $9005 (the scheduler's poll point).
+  gh_put(0x00, 0x9000, {0x20, 0x8C, 0x80, 0x64, 0x40, 0x80, 0xFE});
+  interp_bridge_run_scheduler(&g_cpu, 0x009000, 0x009005, 0x0040);
+  EXPECT_EQ(gh_peek(0x7E3F00), 0x00) << "the ROM code at $808C never ran";
+  EXPECT_EQ(s_at_check.calls, 1) << "the battery-RAM check was called";
+  EXPECT_EQ(gh_peek16(0x000041), 0x8612);
+  EXPECT_EQ(gh_peek(0x000061), 4);
+  EXPECT_EQ(gh_peek16(0x7E8000), 0xFFFF) << "the negated table was built";
+  EXPECT_EQ(gh_peek16(0x7F6000), 0xA1A0) << "the tile was expanded";
+}
+
 }  // namespace

@@ -156,6 +156,64 @@ TEST_F(ContactTest, StateTableOfOnePair) {
   }
 }
 
+// The close contact's physics: the spin impulse, then the speed step with M = 1 and DP $11 and
+// $12 naming the pair, the vehicle further down the screen (the greater row) first; no other
+// path of the pair test steps the speeds.
+struct SpeedStepCall {
+  int dp11, dp12;
+  int m;
+  bool spun_first;
+};
+std::vector<SpeedStepCall> s_speed_steps;
+ZevazeResult fake_speed_step(CpuContext *ctx) {
+  ZV_ENTER(0x00BD51);
+  ZV_CHARGE(6);
+  gh_record_stub("bank_00_BD51_M1X1", ctx);
+  s_speed_steps.push_back({g_ram[0x11], g_ram[0x12], ctx->flag_m, (g_ram[0x0D51] & 0x40) != 0});
+  ZV_RTS(0x00BD51);
+}
+
+TEST_F(ContactTest, CloseContactStepsThePairsSpeeds) {
+  gh_stub_fn(0x009E73, fake_obstacle);
+  gh_stub_fn(0x00BD51, fake_speed_step);
+  const struct {
+    const char *name;
+    uint8_t before, cooldown, status;
+    int rows, cols;
+    bool stepped;
+    int first, second;
+  } cases[] = {
+      {"close begins", 0, 0, 0x88, 0, 0, true, 0x00, 0x08},
+      {"close, the other below", 0, 0, 0x88, 24, 23, true, 0x08, 0x00},
+      {"close, the other above", 0, 0, 0x88, -24, 0, true, 0x00, 0x08},
+      {"close in cooldown", 0, 5, 0x88, 0, 0, true, 0x00, 0x08},
+      {"close in cooldown, side begun", 1, 5, 0x88, 1, 0, true, 0x08, 0x00},
+      {"close already handled", 2, 0, 0x88, 0, 0, false, 0, 0},
+      {"close with an obstacle", 0, 0, 0x89, 0, 0, false, 0, 0},
+      {"side contact", 0, 0, 0x88, 0, 24, false, 0, 0},
+      {"apart", 0, 0, 0x88, 25, 0, false, 0, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    other(8, c.status, c.rows, c.cols);
+    w8(0x0D38, c.before);
+    w8(0x00C8, c.cooldown);
+    w8(0x0D51, 0x00);
+    w8(0x0D59, 0x00);
+    w8(0x0011, 0x5A);
+    w8(0x0012, 0x5A);
+    s_speed_steps.clear();
+    scan();
+    ASSERT_EQ(s_speed_steps.size(), c.stepped ? 1u : 0u);
+    if (!c.stepped) continue;
+    EXPECT_EQ(s_speed_steps[0].dp11, c.first) << "DP $11";
+    EXPECT_EQ(s_speed_steps[0].dp12, c.second) << "DP $12";
+    EXPECT_EQ(s_speed_steps[0].m, 1);
+    EXPECT_TRUE(s_speed_steps[0].spun_first) << "the spin impulse comes first";
+    EXPECT_EQ(stub_calls().back(), "bank_00_BD51_M1X1") << "the last call of the pair";
+  }
+}
+
 TEST_F(ContactTest, CloseContactFlashAndEventState) {
   other(8, 0x88, 0, 0);
   w8(0x0D98, 0x04);

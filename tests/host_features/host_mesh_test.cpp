@@ -707,4 +707,136 @@ TEST(HostMeshDraw, CutoutTakesHardEdgedColour) {
   host_mesh_free(m);
 }
 
+// ---- allocation failures and the skeleton's origins ----
+
+// An allocator that fails its n-th call from the start of a case (0: never).
+int g_fail_at = 0, g_calls = 0;
+void *failing_calloc(size_t count, size_t size) {
+  if (++g_calls == g_fail_at) return nullptr;
+  return calloc(count, size);
+}
+
+// A model with a texture, a material, a triangle, two limbs and a pose: every array the loader
+// makes is non-empty.
+std::vector<uint8_t> full_model_blob() {
+  HostMeshBuilder *b = host_mesh_builder_create();
+  const int tex = host_mesh_builder_add_texture(b, 4, 4, 0, 0, 0, 0, kTexels);
+  host_mesh_builder_add_material(b, kHostMeshTextured, tex, nullptr, nullptr);
+  host_mesh_builder_begin_display_list(b, "d");
+  HostMeshVertex v0 = vtx(0, 0, 1, 0, 0), v1 = vtx(1, 0, 1, 1, 0), v2 = vtx(0, 1, 1, 0, 1);
+  host_mesh_builder_add_triangle(b, 0, &v0, &v1, &v2);
+  host_mesh_builder_add_limb(b, -1, 0, 3, 4, 5, 0, 0, 90);
+  host_mesh_builder_add_limb(b, 0, -1, 1, 0, 0, 0, 0, 0);
+  const float rot[6] = {0, 0, 90, 0, 0, 0};
+  host_mesh_builder_add_pose(b, "p", rot, 2, 0, 0, 0);
+  std::vector<uint8_t> blob = finish(b);
+  host_mesh_builder_destroy(b);
+  return blob;
+}
+
+// Each allocation of a load failing in turn makes the load fail with its message and keep
+// nothing (the leak check sees the rest); past the last allocation the model loads.
+TEST(HostMeshLoader, EveryFailedAllocationFailsTheLoad) {
+  const std::vector<uint8_t> blob = full_model_blob();
+  int n = 1;
+  for (; n < 64; n++) {
+    SCOPED_TRACE(testing::Message() << "allocation " << n);
+    g_calls = 0;
+    g_fail_at = n;
+    host_mesh_set_calloc_for_tests(failing_calloc);
+    const char *error = nullptr;
+    HostMesh *m = host_mesh_load(blob.data(), blob.size(), &error);
+    const int calls = g_calls;
+    host_mesh_set_calloc_for_tests(nullptr);
+    if (calls < n) {  // nothing failed: the load went through
+      ASSERT_NE(m, nullptr) << (error ? error : "");
+      host_mesh_free(m);
+      break;
+    }
+    EXPECT_EQ(m, nullptr);
+    EXPECT_STREQ(error, "host_mesh: out of memory");
+    host_mesh_free(m);
+  }
+  EXPECT_GE(n, 12) << "the record, the copy, nine arrays, the limb order pass and the bounds";
+  EXPECT_LT(n, 64);
+}
+
+// A limb's origin is the last column of its matrix: limb 0 stands at (3, 4, 5) turned 90 degrees
+// about z, so its child's (1, 0, 0) lands at (3, 5, 5). A failed allocation answers 0.
+TEST(HostMeshDraw, LimbOriginsFollowTheSkeleton) {
+  const std::vector<uint8_t> blob = full_model_blob();
+  HostMesh *m = host_mesh_load(blob.data(), blob.size(), nullptr);
+  ASSERT_NE(m, nullptr);
+  HostMeshDrawParams p;
+  host_mesh_draw_params_init(&p);
+  p.mesh = m;
+  const struct {
+    int limb;
+    float x, y, z;
+  } cases[] = {{0, 3, 4, 5}, {1, 3, 5, 5}};
+  for (const auto &c : cases) {
+    float x = -1, y = -1, z = -1;
+    ASSERT_EQ(host_mesh_limb_origin(&p, c.limb, &x, &y, &z), 1) << c.limb;
+    EXPECT_NEAR(x, c.x, 1e-5) << c.limb;
+    EXPECT_NEAR(y, c.y, 1e-5) << c.limb;
+    EXPECT_NEAR(z, c.z, 1e-5) << c.limb;
+  }
+  p.base_matrix[3] = 10;  // the base matrix moves every limb
+  float x = 0;
+  ASSERT_EQ(host_mesh_limb_origin(&p, 1, &x, nullptr, nullptr), 1);
+  EXPECT_NEAR(x, 13, 1e-5);
+  g_calls = 0;
+  g_fail_at = 1;
+  host_mesh_set_calloc_for_tests(failing_calloc);
+  EXPECT_EQ(host_mesh_limb_origin(&p, 1, &x, nullptr, nullptr), 0);
+  host_mesh_set_calloc_for_tests(nullptr);
+  host_mesh_free(m);
+}
+
+// Textures up to 1,024 texels on a side load, with periods up to 10.
+TEST(HostMeshLoader, TexturesOfTheLargestSizeLoad) {
+  const struct {
+    int width, height;
+    uint8_t period;
+  } cases[] = {{1024, 1, 0}, {1, 1024, 0}, {1024, 1024, 10}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    std::vector<uint32_t> texels((size_t)c.width * c.height, 0xFF123456u);
+    HostMeshBuilder *b = host_mesh_builder_create();
+    ASSERT_EQ(host_mesh_builder_add_texture(b, c.width, c.height, 0, 0, c.period, c.period, texels.data()), 0);
+    host_mesh_builder_add_material(b, kHostMeshTextured, 0, nullptr, nullptr);
+    host_mesh_builder_begin_display_list(b, "d");
+    HostMeshVertex v0 = vtx(0, 0, 1, 0, 0), v1 = vtx(1, 0, 1, 1, 0), v2 = vtx(0, 1, 1, 0, 1);
+    host_mesh_builder_add_triangle(b, 0, &v0, &v1, &v2);
+    host_mesh_builder_add_limb(b, -1, 0, 0, 0, 0, 0, 0, 0);
+    const char *error = nullptr;
+    std::vector<uint8_t> blob = finish(b);
+    host_mesh_builder_destroy(b);
+    HostMesh *m = host_mesh_load(blob.data(), blob.size(), &error);
+    ASSERT_NE(m, nullptr) << (error ? error : "");
+    EXPECT_EQ(m->textures[0].width, c.width);
+    EXPECT_EQ(m->textures[0].height, c.height);
+    host_mesh_free(m);
+  }
+}
+
+// The adders refuse a missing builder or a missing vertex and change nothing.
+TEST(HostMeshBuilder, AddersRefuseMissingArguments) {
+  HostMeshVertex v = vtx(0, 0, 1, 0, 0);
+  EXPECT_EQ(host_mesh_builder_add_triangle(nullptr, 0, &v, &v, &v), 0);
+  EXPECT_EQ(host_mesh_builder_add_triangle(nullptr, 0, nullptr, &v, &v), 0);
+  EXPECT_EQ(host_mesh_builder_add_texture(nullptr, 4, 4, 0, 0, 0, 0, kTexels), -1);
+  EXPECT_EQ(host_mesh_builder_add_material(nullptr, 0, -1, nullptr, nullptr), -1);
+  EXPECT_EQ(host_mesh_builder_begin_display_list(nullptr, "d"), -1);
+  EXPECT_EQ(host_mesh_builder_add_limb(nullptr, -1, -1, 0, 0, 0, 0, 0, 0), -1);
+  HostMeshBuilder *b = host_mesh_builder_create();
+  host_mesh_builder_add_material(b, 0, -1, nullptr, nullptr);
+  host_mesh_builder_begin_display_list(b, "d");
+  const HostMeshVertex *missing[3][3] = {{nullptr, &v, &v}, {&v, nullptr, &v}, {&v, &v, nullptr}};
+  for (const auto &m : missing) EXPECT_EQ(host_mesh_builder_add_triangle(b, 0, m[0], m[1], m[2]), 0);
+  EXPECT_EQ(host_mesh_builder_triangle_count(b), 0);
+  EXPECT_EQ(host_mesh_builder_triangle_count(nullptr), 0);
+  host_mesh_builder_destroy(b);
+}
+
 }  // namespace

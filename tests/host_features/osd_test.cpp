@@ -116,6 +116,29 @@ TEST_F(OsdTest, TurboOffWithTheLineHiddenAsksForOneClearingPresent) {
   EXPECT_EQ(snes_osd_needs_present(), 0);
 }
 
+// Showing the readout again starts an empty ring: a ring that was full before counts its new
+// samples by how many were taken, not as a full ring.
+TEST_F(OsdTest, ShowingTheReadoutAgainStartsTheRingEmpty) {
+  for (int again = 0; again < 2; again++) {
+    SCOPED_TRACE(again ? "set visible" : "toggle");
+    snes_osd_set_fps_visible(1);
+    snes_osd_note_frame();
+    Frames(70, 30);  // wraps the ring
+    EXPECT_NEAR(snes_osd_fps(), 30.0f, 0.01f);
+    snes_osd_set_fps_visible(0);
+    if (again)
+      snes_osd_set_fps_visible(1);
+    else
+      snes_osd_toggle_fps();
+    snes_osd_note_frame();
+    Frames(10, 60);
+    EXPECT_NEAR(snes_osd_fps(), 60.0f, 0.01f) << "ten samples of a fresh ring";
+    Frames(54, 60);
+    EXPECT_NEAR(snes_osd_fps(), 60.0f, 0.01f) << "the ring full again";
+    snes_osd_set_fps_visible(0);
+  }
+}
+
 TEST_F(OsdTest, ToastsExpireAndAZeroDurationMeansTwoSeconds) {
   snes_osd_push(nullptr, 100);
   snes_osd_push("", 100);

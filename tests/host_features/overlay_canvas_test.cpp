@@ -256,12 +256,23 @@ TEST(OverlayCanvas, UpscaleFillsTheDestinationByNearestNeighbour) {
       ASSERT_EQ(cv.at(j, i), 0xFF000000u | (uint32_t)((2 * i / 5) * 16 + 3 * j / 7)) << j << "," << i;
 
   Canvas untouched(7, 5);
-  snes_ovl_upscale_frame(untouched.px.data(), 28, 7, 5, nullptr, 16, 3, 2);
-  snes_ovl_upscale_frame(untouched.px.data(), 28, 7, 5, src.data(), 0, 3, 2);
   snes_ovl_upscale_frame(nullptr, 28, 7, 5, src.data(), 16, 3, 2);
-  snes_ovl_upscale_frame(untouched.px.data(), 28, 7, 5, src.data(), 16, 0, 2);
-  snes_ovl_upscale_frame(untouched.px.data(), 28, 7, 5, src.data(), 16, 3, 0);
-  EXPECT_EQ(untouched.count(kBg), 35);
+  // Each refused call leaves the whole picture as it was.
+  const struct {
+    const char *what;
+    bool source;
+    int dst_pitch, dst_width, dst_height, src_pitch, src_width, src_height;
+  } refused[] = {
+      {"no source", false, 28, 7, 5, 16, 3, 2},          {"source pitch 0", true, 28, 7, 5, 0, 3, 2},
+      {"source width 0", true, 28, 7, 5, 16, 0, 2},      {"source height 0", true, 28, 7, 5, 16, 3, 0},
+      {"destination pitch 0", true, 0, 7, 5, 16, 3, 2},  {"destination pitch -28", true, -28, 7, 5, 16, 3, 2},
+      {"destination width 0", true, 28, 0, 5, 16, 3, 2}, {"destination height -1", true, 28, 7, -1, 16, 3, 2},
+  };
+  for (const auto &r : refused) {
+    snes_ovl_upscale_frame(untouched.px.data(), r.dst_pitch, r.dst_width, r.dst_height, r.source ? src.data() : nullptr,
+                           r.src_pitch, r.src_width, r.src_height);
+    EXPECT_EQ(untouched.count(kBg), 35) << r.what;
+  }
 }
 
 }  // namespace

@@ -140,6 +140,45 @@ TEST_F(SaveMenuTest, SelectPlusROpensOnItsEdgeAndClosesOnTheNextPress) {
   EXPECT_EQ(snes_savestate_menu_filter_guest_input(B | Up), B | Up) << "released once, seen again";
 }
 
+// Only R pressed while Select is held, or Select pressed while R is held, closes the menu;
+// either alone does not.
+TEST_F(SaveMenuTest, OnlyTheWholeCombinationCloses) {
+  const struct {
+    const char *what;
+    int before, now;
+    bool closes;
+  } presses[] = {
+      {"Select alone", 0, Sel, false},        {"R alone", 0, R, false},
+      {"R while Select is held", Sel, Sel | R, true}, {"Select while R is held", R, Sel | R, true},
+      {"both at once", 0, Sel | R, true},     {"R held on", R, R, false},
+  };
+  for (const auto &p : presses) {
+    SCOPED_TRACE(p.what);
+    snes_savestate_menu_reset_for_tests();
+    Open();
+    ASSERT_EQ(snes_savestate_menu_is_open(), 1);
+    snes_savestate_menu_poll_nav(p.before, 0);
+    ASSERT_EQ(snes_savestate_menu_is_open(), 1);
+    snes_savestate_menu_poll_nav(p.now, 0);
+    EXPECT_EQ(snes_savestate_menu_is_open(), p.closes ? 0 : 1);
+  }
+}
+
+// The picture's bands: the header bar (rows 0-39) and the footer (388-447) over the body's
+// colour, which shows between them.
+TEST_F(SaveMenuTest, HeaderAndFooterBarsLieOverTheBody) {
+  Open();
+  const uint32_t *px = Picture();
+  ASSERT_NE(px, nullptr);
+  const uint32_t kBar = 0xFF171B25u, kBody = 0xFF0F1118u;
+  const struct {
+    int x, y;
+    uint32_t colour;
+  } cases[] = {{0, 0, kBar},     {511, 0, kBar},    {5, 39, kBar},      {500, 30, kBar},  {5, 40, kBody},
+               {511, 200, kBody}, {5, 387, kBody},  {5, 388, kBar},     {511, 447, kBar}, {250, 2, kBar}};
+  for (const auto &c : cases) EXPECT_EQ(px[c.y * 512 + c.x], c.colour) << c.x << "," << c.y;
+}
+
 TEST_F(SaveMenuTest, NavigationWrapsAndRepeatsWhileHeld) {
   Open();
   snes_savestate_menu_poll_nav(Up, 1000);

@@ -192,6 +192,24 @@ TEST(MemBlk, WideRemapTableOfALargeBlock) {
   EXPECT_EQ(slice_text(FindIndexInMemblk(b.data(), b.size(), 5)), "(none)") << "past the remap table";
 }
 
+// Without bit 15 of the trailer the offsets are 32-bit: entries 2 and 5 (elements "ab", "cde",
+// tail "fg"), and an entry whose upper half is set lies past the element area.
+TEST(MemBlk, ThirtyTwoBitOffsets) {
+  std::vector<uint8_t> b = {2, 0, 0, 0, 5, 0, 0, 0};
+  for (char c : std::string("abcdefg")) b.push_back((uint8_t)c);
+  b.push_back(2);
+  b.push_back(0x00);
+  const struct {
+    size_t index;
+    const char *text;
+  } cases[] = {{0, "ab"}, {1, "cde"}, {2, "fg"}, {3, "(none)"}};
+  for (const auto &c : cases) EXPECT_EQ(slice_text(FindIndexInMemblk(b.data(), b.size(), c.index)), c.text) << c.index;
+  b[6] = 1;  // entry 1 becomes $00010005
+  EXPECT_EQ(slice_text(FindIndexInMemblk(b.data(), b.size(), 0)), "ab");
+  EXPECT_EQ(slice_text(FindIndexInMemblk(b.data(), b.size(), 1)), "(none)");
+  EXPECT_EQ(slice_text(FindIndexInMemblk(b.data(), b.size(), 2)), "(none)");
+}
+
 TEST(MemBlk, AddressMappedBlock) {
   std::vector<uint8_t> b = {2, 0, 0x00, 0x01, 0x00, 0x00, 0x02, 0x00, 14, 0, 0, 20, 0, 0};
   for (int i = 0; i < 10; i++) b.push_back((uint8_t)(0xA0 + i));
