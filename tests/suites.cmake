@@ -6,7 +6,8 @@
 # The suites are listed when CTest reads the tests (tests/suites_list.cmake asks the program for
 # --gtest_list_tests once, and again when the program is rebuilt), so a new suite needs no edit
 # here. A suite whose every case skipped exits with 77 (tests/support/gtest_main.cpp), which CTest
-# reports as skipped.
+# reports as skipped; a suite that selects no case, or whose program ends before its cases have
+# run, fails.
 function(hovra_add_suites target)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
   file(GENERATE OUTPUT ${include_file} CONTENT

@@ -26,7 +26,9 @@ if(NOT EXISTS "${list_file}" OR NOT "${list_file}" IS_NEWER_THAN "${HOVRA_SUITES
       set(suite "${CMAKE_MATCH_1}")
       list(APPEND suites "${suite}")
       set("cases_${suite}" 0)
+      set("listed_${suite}" 0)
     elseif(suite AND line MATCHES "^  ([^ #]+)")
+      math(EXPR "listed_${suite}" "${listed_${suite}} + 1")
       # GoogleTest runs no DISABLED_ case unless asked to.
       if(NOT "${suite}.${CMAKE_MATCH_1}" MATCHES "(^|[./])DISABLED_")
         math(EXPR "cases_${suite}" "${cases_${suite}} + 1")
@@ -40,7 +42,9 @@ if(NOT EXISTS "${list_file}" OR NOT "${list_file}" IS_NEWER_THAN "${HOVRA_SUITES
       "add_test([==[${name}]==] [==[${HOVRA_SUITES_EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${HOVRA_SUITES_DIR}]==]"
       " SKIP_RETURN_CODE 77 COST ${cases_${suite}})\n")
-    if("${cases_${suite}}" EQUAL 0)
+    # A suite whose cases are all disabled does not run; a "Suite." line with no case under it
+    # (something the program printed) runs, and fails for selecting no case.
+    if("${cases_${suite}}" EQUAL 0 AND "${listed_${suite}}" GREATER 0)
       string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES DISABLED TRUE)\n")
     endif()
   endforeach()

@@ -1,17 +1,21 @@
 // The source folders are layers: a file may include headers of its own layer and of the layers
-// below it, never of one above. base/ is at the bottom and needs nothing of the project; the
-// runtime, the console hardware and the coprocessors form one layer (they call each other); the
-// game's routines build on them; the launcher builds on base/ alone; the host builds on all of
-// them. These tests read every source file of the tree and fail on an include that points up,
-// however it is written, and on a file that declares (or defines) a function of a layer above
-// its own instead of reaching it the way the layers allow.
+// below it, never of one above. The layers and their folders come from the build's one table of
+// them (cmake/hovra.cmake, passed in as HOVRA_LAYER_FOLDERS: "folder=folder,..." for each layer
+// folder, naming what it may include). These tests read every source file of the layers' folders
+// and fail on an include that points up, however it is written, and on a top folder that holds
+// sources but belongs to no layer (nor to the folders outside them, HOVRA_OUTSIDE_LAYERS). Calls
+// and declarations of a layer above are the linker's to refuse: the build links every layer whole
+// against the layers under it.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctype.h>
 #include <string.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -21,50 +25,168 @@
 
 namespace {
 
-struct Layer {
-  const char *folder;
-  std::set<std::string> may_include;
-};
+// folder -> the folders its files may include.
+typedef std::map<std::string, std::set<std::string>> LayerTable;
 
-const std::vector<Layer> &layers() {
-  static const std::vector<Layer> table = {
-      {"base", {"base"}},
-      {"runtime", {"base", "runtime", "hw", "coproc"}},
-      {"hw", {"base", "runtime", "hw", "coproc"}},
-      {"coproc", {"base", "runtime", "hw", "coproc"}},
-      {"game", {"base", "runtime", "hw", "coproc", "game"}},
-      {"launcher", {"base", "launcher"}},
-      {"host", {"base", "runtime", "hw", "coproc", "game", "launcher", "host"}},
-  };
+std::vector<std::string> split(const std::string &text, char sep) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string part; std::getline(in, part, sep);)
+    if (!part.empty()) out.push_back(part);
+  return out;
+}
+
+const LayerTable &layers() {
+  static const LayerTable table = [] {
+    LayerTable t;
+    for (const std::string &entry : split(HOVRA_LAYER_FOLDERS, '|')) {
+      const size_t eq = entry.find('=');
+      if (eq == std::string::npos) continue;
+      for (const std::string &allowed : split(entry.substr(eq + 1), ',')) t[entry.substr(0, eq)].insert(allowed);
+    }
+    return t;
+  }();
   return table;
 }
 
-const Layer *layer_of(const std::string &folder) {
-  for (const Layer &l : layers())
-    if (folder == l.folder) return &l;
-  return nullptr;
+std::set<std::string> outside_folders() {
+  const std::vector<std::string> list = split(HOVRA_OUTSIDE_LAYERS, ',');
+  return std::set<std::string>(list.begin(), list.end());
 }
 
-// The top folder of the project file an include on this line names, for a file in folder
-// `dir` ("" when the line is no include): optional blanks, '#', optional blanks, "include",
-// optional blanks, then a quoted or bracketed path. A quoted path that starts with "./" or
-// "../" is taken from the file's own folder, any other path from the project root.
-std::string included_folder(const std::string &line, const std::string &dir = "") {
-  size_t i = line.find_first_not_of(" \t");
-  if (i == std::string::npos || line[i] != '#') return "";
-  i = line.find_first_not_of(" \t", i + 1);
-  if (i == std::string::npos || line.compare(i, 7, "include") != 0) return "";
-  i = line.find_first_not_of(" \t", i + 7);
-  if (i == std::string::npos || (line[i] != '"' && line[i] != '<')) return "";
-  const char close = line[i] == '"' ? '"' : '>';
-  const size_t end = line.find(close, i + 1);
-  if (end == std::string::npos) return "";
-  std::string path = line.substr(i + 1, end - i - 1);
-  if (close == '"' && (path.compare(0, 2, "./") == 0 || path.compare(0, 3, "../") == 0)) path = dir + "/" + path;
+// One include directive: the physical line its '#' is on, the directive as written (comments
+// taken out, continued lines joined) and the path it names ("" when it names it through a macro).
+struct Include {
+  int line;
+  std::string text;
+  std::string path;
+  bool quoted;
+};
+
+bool is_word_char(char c) { return isalnum((unsigned char)c) || c == '_'; }
+
+// Every include directive of a source file, read as the compiler reads them: a backslash at
+// the end of a line continues it, comments are no code (a "//" comment continued with a
+// backslash goes on to the next line), and nothing inside a comment or a string literal, raw
+// ones included, is a directive.
+std::vector<Include> include_directives(const std::string &src) {
+  // The text with its continued lines joined, and the physical line of each character.
+  std::string text;
+  std::vector<int> line_of;
+  int line = 1;
+  for (size_t i = 0; i < src.size(); i++) {
+    if (src[i] == '\\' && i + 1 < src.size() && (src[i + 1] == '\n' || (src[i + 1] == '\r' && i + 2 < src.size() && src[i + 2] == '\n'))) {
+      i += src[i + 1] == '\r' ? 2 : 1;
+      line++;
+      continue;
+    }
+    text += src[i];
+    line_of.push_back(line);
+    if (src[i] == '\n') line++;
+  }
+  std::vector<Include> out;
+  const size_t n = text.size();
+  bool line_start = true;  // nothing but blanks and comments so far on this line
+  // Skips the comment at i (returns i unchanged when there is none there).
+  auto skip_comment = [&](size_t i) {
+    if (i + 1 < n && text[i] == '/' && text[i + 1] == '/') {
+      while (i < n && text[i] != '\n') i++;
+    } else if (i + 1 < n && text[i] == '/' && text[i + 1] == '*') {
+      const size_t close = text.find("*/", i + 2);
+      i = close == std::string::npos ? n : close + 2;
+    }
+    return i;
+  };
+  for (size_t i = 0; i < n;) {
+    const char c = text[i];
+    if (c == '\n') {
+      line_start = true;
+      i++;
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
+      i++;
+      continue;
+    }
+    const size_t after = skip_comment(i);
+    if (after != i) {
+      i = after;
+      continue;
+    }
+    if (c == '#' && line_start) {
+      // The directive to the end of its line, each comment in it read as a blank.
+      const int at = line_of[i];
+      std::string directive;
+      for (i++; i < n && text[i] != '\n';) {
+        const size_t past = skip_comment(i);
+        if (past != i) {
+          directive += ' ';
+          i = past;
+        } else if (text[i] == '"' || text[i] == '<') {  // a path may hold "//" or "/*"
+          const char close = text[i] == '"' ? '"' : '>';
+          size_t stop = i + 1;
+          while (stop < n && text[stop] != close && text[stop] != '\n') stop++;
+          if (stop < n && text[stop] == close) stop++;
+          directive += text.substr(i, stop - i);
+          i = stop;
+        } else {
+          directive += text[i++];
+        }
+      }
+      size_t k = directive.find_first_not_of(" \t");
+      std::string word;
+      while (k < directive.size() && is_word_char(directive[k])) word += directive[k++];
+      if (word == "include" || word == "include_next") {
+        Include inc = {at, "#" + directive, "", false};
+        k = directive.find_first_not_of(" \t", k);
+        if (k != std::string::npos && (directive[k] == '"' || directive[k] == '<')) {
+          const char close = directive[k] == '"' ? '"' : '>';
+          const size_t end = directive.find(close, k + 1);
+          if (end != std::string::npos) {
+            inc.path = directive.substr(k + 1, end - k - 1);
+            inc.quoted = close == '"';
+          }
+        }
+        out.push_back(inc);
+      }
+      continue;
+    }
+    line_start = false;
+    if (c == '"' || c == '\'') {
+      size_t w = i;  // the word or number right before the quote
+      while (w > 0 && is_word_char(text[w - 1])) w--;
+      const std::string prefix = text.substr(w, i - w);
+      if (c == '\'' && !prefix.empty() && isdigit((unsigned char)prefix[0])) {  // 1'000
+        i++;
+        continue;
+      }
+      if (c == '"' && !prefix.empty() && prefix.back() == 'R') {  // R"delim( ... )delim"
+        const size_t open = text.find('(', i);
+        const std::string delim = open == std::string::npos ? "" : text.substr(i + 1, open - i - 1);
+        const size_t close = open == std::string::npos ? std::string::npos : text.find(")" + delim + "\"", open);
+        i = close == std::string::npos ? n : close + delim.size() + 2;
+        continue;
+      }
+      size_t stop = i + 1;
+      while (stop < n && text[stop] != c && text[stop] != '\n') stop += text[stop] == '\\' ? 2 : 1;
+      i = stop < n && text[stop] == c ? stop + 1 : stop;
+      continue;
+    }
+    i++;
+  }
+  return out;
+}
+
+// The top folder of the project that an include names, for a file in folder `dir` ("" when
+// it names none): a quoted path that starts with "./" or "../" is taken from the file's own
+// folder, any other path from the project root.
+std::string included_folder(const Include &inc, const std::string &dir) {
+  std::string path = inc.path;
+  if (inc.quoted && (path.compare(0, 2, "./") == 0 || path.compare(0, 3, "../") == 0)) path = dir + "/" + path;
   // Folds "." and ".." away; a path that climbs out of the root names no project folder.
   std::vector<std::string> parts;
-  std::istringstream split(path);
-  for (std::string part; std::getline(split, part, '/');) {
+  std::istringstream split_path(path);
+  for (std::string part; std::getline(split_path, part, '/');) {
     if (part.empty() || part == ".") continue;
     if (part != "..") parts.push_back(part);
     else if (parts.empty()) return "";
@@ -73,232 +195,24 @@ std::string included_folder(const std::string &line, const std::string &dir = ""
   return parts.size() >= 2 ? parts[0] : "";
 }
 
-// One statement at file scope: its text up to its ';' or up to the '{' of its body, with
-// comments and preprocessor lines taken out and its lines joined by blanks, and the line it
-// starts on. The blocks of `extern "C" { }` and of named namespaces are file scope too; the
-// bodies of functions, records and initialisers are not, nor is an unnamed namespace (what it
-// holds is the file's own).
-struct Statement {
-  int line;
-  std::string text;
-  bool has_body;
-};
-
-bool is_word_char(char c) { return isalnum((unsigned char)c) || c == '_'; }
-
-std::string trimmed(const std::string &s) {
-  const size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(" \t\r\n") + 1 - b);
-}
-
-std::vector<Statement> file_scope_statements(const std::string &src) {
-  std::vector<Statement> out;
-  std::vector<bool> opaque;  // one per open brace: true where the block is not file scope
-  int opaque_depth = 0;
-  std::string text;
-  int text_line = 0;
-  int line = 1;
-  bool line_start = true;  // nothing but blanks yet on this line
-  auto emit = [&](bool body) {
-    const std::string t = trimmed(text);
-    if (!t.empty()) out.push_back({text_line, t, body});
-    text.clear();
-  };
-  auto put = [&](const std::string &piece) {
-    if (opaque_depth) return;
-    if (piece == " " && (text.empty() || text.back() == ' ')) return;
-    if (trimmed(text).empty() && !trimmed(piece).empty()) text_line = line;
-    text += piece;
-  };
-  const size_t n = src.size();
-  for (size_t i = 0; i < n; i++) {
-    const char c = src[i];
-    if (c == '\n') {
-      line++;
-      line_start = true;
-      put(" ");
-      continue;
-    }
-    if (c == ' ' || c == '\t' || c == '\r') {
-      put(" ");
-      continue;
-    }
-    if (c == '#' && line_start) {  // a directive, with its continued lines
-      for (; i < n && src[i] != '\n'; i++)
-        if (src[i] == '\\' && i + 1 < n && src[i + 1] == '\n') {
-          i++;
-          line++;
-        }
-      i--;
-      continue;
-    }
-    line_start = false;
-    if (c == '/' && i + 1 < n && src[i + 1] == '/') {
-      while (i + 1 < n && src[i + 1] != '\n') i++;
-      continue;
-    }
-    if (c == '/' && i + 1 < n && src[i + 1] == '*') {
-      const size_t close = src.find("*/", i + 2);
-      const size_t stop = close == std::string::npos ? n : close + 2;
-      for (size_t k = i; k < stop; k++)
-        if (src[k] == '\n') line++;
-      i = stop - 1;
-      put(" ");
-      continue;
-    }
-    if (c == '"' || c == '\'') {
-      size_t w = i;  // the word or number right before the quote
-      while (w > 0 && is_word_char(src[w - 1])) w--;
-      const std::string prefix = src.substr(w, i - w);
-      if (c == '\'' && !prefix.empty() && isdigit((unsigned char)prefix[0])) continue;  // 1'000
-      size_t stop;
-      if (c == '"' && !prefix.empty() && prefix.back() == 'R') {  // R"delim( ... )delim"
-        const size_t open = src.find('(', i);
-        const std::string delim = open == std::string::npos ? "" : src.substr(i + 1, open - i - 1);
-        const size_t close = open == std::string::npos ? std::string::npos : src.find(")" + delim + "\"", open);
-        stop = close == std::string::npos ? n : close + delim.size() + 2;
-      } else {
-        stop = i + 1;
-        while (stop < n && src[stop] != c && src[stop] != '\n') stop += src[stop] == '\\' ? 2 : 1;
-        stop = stop < n ? stop + 1 : n;
-      }
-      const std::string literal = src.substr(i, stop - i);
-      for (char k : literal)
-        if (k == '\n') line++;
-      put(literal);
-      i = stop - 1;
-      continue;
-    }
-    if (c == '{') {
-      if (opaque_depth) {
-        opaque.push_back(true);
-        opaque_depth++;
-        continue;
-      }
-      const std::string t = trimmed(text);
-      const bool named_namespace = (t.compare(0, 10, "namespace ") == 0 || t.compare(0, 17, "inline namespace ") == 0) &&
-                                   is_word_char(t.back());
-      if (t == "extern \"C\"" || named_namespace) {
-        opaque.push_back(false);
-        text.clear();
-        continue;
-      }
-      emit(true);
-      opaque.push_back(true);
-      opaque_depth++;
-      continue;
-    }
-    if (c == '}') {
-      if (!opaque.empty()) {
-        if (opaque.back()) opaque_depth--;
-        opaque.pop_back();
-      }
-      if (!opaque_depth) text.clear();
-      continue;
-    }
-    if (c == ';') {
-      if (!opaque_depth) emit(false);
-      continue;
-    }
-    put(std::string(1, c));
-  }
-  return out;
-}
-
-// The name of the function a statement at file scope declares or defines ("" when it declares
-// no function): a type, then the name, which is the last word before the first '(', qualified
-// where it is written so ("Record::step"). Attributes ("[[...]]", "__attribute__((...))") and
-// `extern "C"` are passed over.
-std::string declared_function(const std::string &statement) {
-  std::string text = statement;
-  if (text.empty() || !(isalpha((unsigned char)text[0]) || text[0] == '_' || text[0] == '[')) return "";
-  if (text.find('(') == std::string::npos) return "";
-  for (const char *open : {"[[", "__attribute__(("}) {
-    for (size_t at; (at = text.find(open)) != std::string::npos;) {
-      const size_t close = text.find(open[0] == '[' ? "]]" : "))", at + strlen(open));
-      if (close == std::string::npos) return "";
-      text.erase(at, close + 2 - at);
-    }
-  }
-  for (size_t at; (at = text.find("extern \"C\"")) != std::string::npos;) text.erase(at, 10);
-  text = trimmed(text);
-  std::string head = text.substr(0, text.find('('));
-  if (head.size() == text.size()) return "";
-  while (!head.empty() && head.back() == ' ') head.pop_back();
-  size_t name_at = head.size();
-  while (name_at > 0 && (is_word_char(head[name_at - 1]) || head[name_at - 1] == ':')) name_at--;
-  std::string name = head.substr(name_at);
-  const std::string type = head.substr(0, name_at);
-  while (name.compare(0, 1, ":") == 0) name.erase(0, 1);
-  if (name.empty() || isdigit((unsigned char)name[0]) || name.back() == ':') return "";
-  // A type before the name, made of words, blanks, pointers and references only.
-  if (type.find_first_not_of(" \t*&") == std::string::npos) return "";
-  if (type.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_ \t*&:<>,") !=
-      std::string::npos)
-    return "";
-  // A file's own static function is no one else's, whatever its name.
-  for (const char *word : {"typedef ", "return ", "using ", "else ", "case ", "goto ", "delete ", "new ", "static "})
-    if (type.compare(0, strlen(word), word) == 0) return "";
-  return name;
-}
-
-// Where each layer's functions are: the names its headers declare and the names its files
-// define (a body, in any file), by layer folder.
-struct LayerFunctions {
-  std::map<std::string, std::set<std::string>> declared;  // name -> layers whose headers declare it
-  std::map<std::string, std::set<std::string>> defined;   // name -> layers whose files define it
-};
-
-// Reads one file of `folder`: its definitions, and when it is a header its declarations.
-void add_file(const std::string &folder, bool header, const std::string &text, LayerFunctions *out) {
-  for (const Statement &s : file_scope_statements(text)) {
-    const std::string name = declared_function(s.text);
-    if (name.empty()) continue;
-    if (header) out->declared[name].insert(folder);
-    if (s.has_body) out->defined[name].insert(folder);
-  }
-}
-void add_declared(const std::string &folder, const std::string &text, LayerFunctions *out) {
-  add_file(folder, true, text, out);
-}
-
-// Whether a file of `layer` may declare or define the function `name`: not when a layer it may
-// not include defines the function (the definition says whose it is, whatever header declares
-// it), nor when only headers of such layers declare it.
-bool foreign_function(const Layer &layer, const std::string &name, const LayerFunctions &functions) {
-  bool allowed_declares = false, foreign_declares = false;
-  const auto defined = functions.defined.find(name);
-  if (defined != functions.defined.end())
-    for (const std::string &l : defined->second) {
-      if (!layer.may_include.count(l)) return true;
-      allowed_declares = true;
-    }
-  const auto declared = functions.declared.find(name);
-  if (declared != functions.declared.end())
-    for (const std::string &l : declared->second) (layer.may_include.count(l) ? allowed_declares : foreign_declares) = true;
-  return foreign_declares && !allowed_declares;
-}
-
-// Each include of a project header in `text` (a file of `folder`) that the folder's layer may
-// not include, and each declaration or definition of a function of such a layer
-// (`functions`), as "file:line: text".
-std::vector<std::string> upward_includes(const std::string &folder, const std::string &file,
-                                         const std::string &text, const LayerFunctions &functions = {}) {
+// Each include in `text` (the file `file` of the layer folder `folder`) of a header in a project
+// folder (`project_folders`: the top folders of the tree) that the folder's layer may not
+// include, and each include whose path the check cannot read, as "file:line: directive".
+std::vector<std::string> upward_includes(const LayerTable &table, const std::set<std::string> &project_folders,
+                                         const std::string &folder, const std::string &file,
+                                         const std::string &text) {
   std::vector<std::string> faults;
-  const Layer *layer = layer_of(folder);
-  if (!layer) return faults;
+  const auto layer = table.find(folder);
+  if (layer == table.end()) return faults;
   const std::string dir = file.substr(0, file.rfind('/') == std::string::npos ? 0 : file.rfind('/'));
-  std::istringstream in(text);
-  std::string line;
-  for (int n = 1; std::getline(in, line); n++) {
-    const std::string target = included_folder(line, dir);
-    if (layer_of(target) && !layer->may_include.count(target)) faults.push_back(file + ":" + std::to_string(n) + ": " + line);
-  }
-  for (const Statement &s : file_scope_statements(text)) {
-    const std::string name = declared_function(s.text);
-    if (!name.empty() && foreign_function(*layer, name, functions))
-      faults.push_back(file + ":" + std::to_string(s.line) + ": " + s.text);
+  for (const Include &inc : include_directives(text)) {
+    const std::string where = file + ":" + std::to_string(inc.line) + ": ";
+    if (inc.path.empty()) {
+      faults.push_back(where + inc.text + " (a path the check cannot read: name the header)");
+      continue;
+    }
+    const std::string target = included_folder(inc, dir);
+    if (project_folders.count(target) && !layer->second.count(target)) faults.push_back(where + inc.text);
   }
   return faults;
 }
@@ -329,42 +243,95 @@ void collect(const std::string &dir, const std::string &rel, std::vector<std::st
   closedir(d);
 }
 
-bool ends_with(const std::string &s, const char *tail) {
-  const size_t n = strlen(tail);
-  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+bool is_dir(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool is_file(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The top folders of the tree at `root`, but for hidden ones and build folders (one that holds
+// a CMakeCache.txt, or whose subfolders do, or that holds `binary_dir`).
+std::vector<std::string> top_folders(const std::string &root, const std::string &binary_dir) {
+  std::vector<std::string> out;
+  DIR *d = opendir(root.c_str());
+  if (!d) return out;
+  while (dirent *e = readdir(d)) {
+    const std::string name = e->d_name;
+    const std::string path = root + "/" + name;
+    if (name.empty() || name[0] == '.' || !is_dir(path)) continue;
+    if (binary_dir == path || binary_dir.compare(0, path.size() + 1, path + "/") == 0) continue;
+    bool build = is_file(path + "/CMakeCache.txt");
+    if (DIR *sub = opendir(path.c_str())) {
+      while (dirent *s = readdir(sub))
+        if (s->d_name[0] != '.' && is_file(path + "/" + s->d_name + "/CMakeCache.txt")) build = true;
+      closedir(sub);
+    }
+    if (!build) out.push_back(name);
+  }
+  closedir(d);
+  return out;
+}
+
+// The top folders of the tree that hold sources but are neither a layer's folder nor one of
+// the folders outside the layers: a new folder the layers do not name yet.
+std::vector<std::string> folders_of_no_layer(const std::string &root, const std::string &binary_dir,
+                                             const LayerTable &table, const std::set<std::string> &outside) {
+  std::vector<std::string> out;
+  for (const std::string &folder : top_folders(root, binary_dir)) {
+    if (table.count(folder) || outside.count(folder)) continue;
+    std::vector<std::string> files;
+    collect(root + "/" + folder, folder, &files);
+    if (!files.empty()) out.push_back(folder);
+  }
+  return out;
+}
+
+std::string read_file(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 TEST(IncludeLayers, NoFileOfTheTreeIncludesALayerAboveItsOwn) {
   const std::string root = HOVRA_SOURCE_DIR;
-  std::vector<std::pair<const Layer *, std::pair<std::string, std::string>>> sources;
-  LayerFunctions functions;
-  for (const Layer &l : layers()) {
+  // A table read as empty, or without its bottom and top, would pass whatever the tree holds.
+  ASSERT_TRUE(layers().count("base") && layers().count("host")) << "layers read: " << HOVRA_LAYER_FOLDERS;
+  ASSERT_EQ(layers().at("base"), std::set<std::string>{"base"});
+  const std::vector<std::string> tops = top_folders(root, HOVRA_BINARY_DIR);
+  std::set<std::string> project(tops.begin(), tops.end());
+  for (const auto &l : layers()) project.insert(l.first);
+  std::vector<std::string> faults;
+  for (const auto &l : layers()) {
     std::vector<std::string> files;
-    collect(root + "/" + l.folder, l.folder, &files);
+    collect(root + "/" + l.first, l.first, &files);
     // A folder read as empty would pass whatever it holds.
-    ASSERT_FALSE(files.empty()) << "no source files read under " << root << "/" << l.folder;
+    ASSERT_FALSE(files.empty()) << "no source files read under " << root << "/" << l.first;
     for (const std::string &f : files) {
-      std::ifstream in(root + "/" + f, std::ios::binary);
-      ASSERT_TRUE(in) << "cannot read " << root << "/" << f;
-      std::stringstream text;
-      text << in.rdbuf();
-      add_file(l.folder, ends_with(f, ".h"), text.str(), &functions);
-      sources.push_back({&l, {f, text.str()}});
+      ASSERT_TRUE(is_file(root + "/" + f)) << "cannot read " << root << "/" << f;
+      for (const std::string &fault : upward_includes(layers(), project, l.first, f, read_file(root + "/" + f)))
+        faults.push_back(fault);
     }
   }
-  // The host's headers declare functions, or the second check would pass whatever it reads.
-  ASSERT_TRUE(functions.declared["HovraMain"].count("host"));
-  ASSERT_TRUE(functions.defined["HovraMain"].count("host"));
-  std::vector<std::string> faults;
-  for (const auto &s : sources)
-    for (const std::string &fault : upward_includes(s.first->folder, s.second.first, s.second.second, functions))
-      faults.push_back(fault);
   std::string list;
   for (const std::string &f : faults) list += "\n  " + f;
-  EXPECT_TRUE(faults.empty()) << "includes of a layer above the file's own, or its functions declared:" << list;
+  EXPECT_TRUE(faults.empty()) << "includes of a layer above the file's own:" << list;
+  const std::vector<std::string> unlayered = folders_of_no_layer(root, HOVRA_BINARY_DIR, layers(), outside_folders());
+  std::string names;
+  for (const std::string &f : unlayered) names += " " + f + "/";
+  EXPECT_TRUE(unlayered.empty()) << "folders with sources that are in no layer (add them to the layers in "
+                                    "cmake/hovra.cmake):" << names;
 }
 
 TEST(IncludeLayers, TheCheckCatchesAnUpwardIncludeAndAllowsDownwardOnes) {
+  // "extra" stands for a top folder the layers do not name.
+  std::set<std::string> project = outside_folders();
+  project.insert("extra");
+  for (const auto &l : layers()) project.insert(l.first);
   struct Case {
     const char *folder;
     const char *text;
@@ -382,6 +349,17 @@ TEST(IncludeLayers, TheCheckCatchesAnUpwardIncludeAndAllowsDownwardOnes) {
       {"runtime", "#include <host/audio_trace.h>\n", 1},
       {"hw", "#include \"../host/crash_report.h\"\n", 1},
       {"game", "#include \"./../launcher/launcher_host.h\"\n", 1},
+      // Continued over lines, with comments in it or before it, or as include_next.
+      {"runtime", "#\\\ninclude \"host/fileio.h\"\n", 1},
+      {"runtime", "#include \\\n  \"host/fileio.h\"\n", 1},
+      {"hw", "# /* the host's */ include \"host/overlay.h\"\n", 1},
+      {"hw", "/* the host's */ #include \"host/overlay.h\"\n", 1},
+      {"coproc", "#include_next <game/cells.h>\n", 1},
+      // A folder outside the layers, or one the layers do not name yet, is above every layer.
+      {"base", "#include \"tests/support/file_faults.h\"\n", 1},
+      {"game", "#include \"extra/new.h\"\n", 1},
+      // A path named through a macro cannot be checked.
+      {"runtime", "#define HEADER \"host/fileio.h\"\n#include HEADER\n", 1},
       // Allowed: the same layer, the layers below, headers outside the project, comments.
       {"runtime", "#include \"hw/snes.h\"\n#include \"coproc/coproc.h\"\n#include \"base/ini.h\"\n", 0},
       {"game", "#include \"runtime/routine.h\"\n#include \"game/cells.h\"\n", 0},
@@ -390,88 +368,62 @@ TEST(IncludeLayers, TheCheckCatchesAnUpwardIncludeAndAllowsDownwardOnes) {
       {"runtime", "// #include \"host/fileio.h\" used to be here\n", 0},
       {"runtime", "#include <stdio.h>\n#include <hw/snes.h>\n#include \"../base/ini.h\"\n", 0},
       {"runtime", "#include \"../../host/overlay.h\"\n", 0},  // outside the tree
+      // Text that only looks like an include: a comment continued onto the next line, a block
+      // comment, a raw string, a string, another directive.
+      {"runtime", "// the host's file calls, gone: \\\n#include \"host/fileio.h\"\n", 0},
+      {"runtime", "/*\n#include \"host/fileio.h\"\n*/\n", 0},
+      {"hw", "const char *usage = R\"(\n#include \"host/overlay.h\"\n)\";\n", 0},
+      {"hw", "const char *line = \"#include \\\"host/overlay.h\\\"\";\n", 0},
+      {"game", "#define NOTE \"#include \\\"host/overlay.h\\\"\"\n#pragma once\n", 0},
+      {"game", "int x = 1'000; // it's\n#include \"game/cells.h\"\n", 0},
   };
   for (const Case &c : cases)
-    EXPECT_EQ(upward_includes(c.folder, c.folder + std::string("/f.cpp"), c.text).size(), c.faults)
+    EXPECT_EQ(upward_includes(layers(), project, c.folder, c.folder + std::string("/f.cpp"), c.text).size(), c.faults)
         << c.folder << ": " << c.text;
+  // A fault names the line its '#' is on, counting continued lines.
+  const std::vector<std::string> faults =
+      upward_includes(layers(), project, "hw", "hw/f.cpp", "/* a\n b */\nint x = \\\n 1;\n#include \"host/overlay.h\"\n");
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_EQ(faults[0].compare(0, 10, "hw/f.cpp:5"), 0) << faults[0];
 }
 
-TEST(IncludeLayers, TheCheckCatchesAFunctionOfALayerAboveDeclaredBelow) {
-  LayerFunctions functions;
-  add_declared("host", "// The lock.\nvoid RtlApuLock(void);\n[[noreturn]] void Die(const char *text);\n"
-               "int snes_runahead_active(void);\nvoid shared_name(int);\n  void indented(void);\n",
-               &functions);
-  add_declared("runtime", "void shared_name(int);\nvoid RtlApuWrite(uint32_t addr, uint8_t value);\n", &functions);
-  struct Case {
-    const char *folder;
-    const char *text;
-    size_t faults;
-  };
-  const Case cases[] = {
-      {"runtime", "void RtlApuLock(void);\n", 1},
-      {"hw", "extern \"C\" void RtlApuLock(void);\n", 1},
-      {"game", "__attribute__((weak)) int snes_runahead_active(void);\n", 1},
-      {"runtime", "#define WEAK __attribute__((weak))\nWEAK void RtlApuLock(void) {}\n", 1},
-      {"hw", "[[noreturn]] void Die(const char *message) {\n  exit(1);\n}\n", 1},
-      {"launcher", "int snes_runahead_active(void) { return 0; }\n", 1},
-      // Inside extern "C" blocks, however they are laid out.
-      {"hw", "extern \"C\" {\n  void RtlApuLock(void);\n}\n", 1},
-      {"hw", "#ifdef __cplusplus\nextern \"C\" {\n#endif\nvoid RtlApuLock(void);\n#ifdef __cplusplus\n}\n#endif\n", 1},
-      {"runtime", "extern \"C\" { int snes_runahead_active(void); }\n", 1},
-      {"hw", "namespace dma {\nextern \"C\" {\n    [[noreturn]] void Die(const char *);\n}\n}\n", 1},
-      // Split over lines, or with a comment between its words.
-      {"hw", "void\nRtlApuLock(void);\n", 1},
-      {"runtime", "int\n  snes_runahead_active\n  (void)\n{\n  return 0;\n}\n", 1},
-      {"game", "void /* the lock */ RtlApuLock(void);\n", 1},
-      // Allowed: calls, a name the file's own layers declare too, the layer's own functions,
-      // table entries named after the host's functions, comments.
-      {"runtime", "void f(void) {\n  RtlApuLock();\n  g_rtl_host.RtlApuLock();\n}\n", 0},
-      {"runtime", "void shared_name(int);\nvoid RtlApuWrite(uint32_t addr, uint8_t value) {}\n", 0},
-      {"runtime", "  void (*RtlApuLock)(void);\n// void RtlApuLock(void);\n", 0},
-      {"runtime", "int x = snes_runahead_active();\nreturn snes_runahead_active();\n", 0},
-      {"base", "static char Die(char c) { return c; }\n", 0},
-      {"host", "void RtlApuLock(void) {}\n", 0},
-      // Not at file scope: members, locals and calls inside blocks, an unnamed namespace's own.
-      {"hw", "extern \"C\" {\nstruct Ops {\n  void (*RtlApuLock)(void);\n};\n}\n", 0},
-      {"runtime", "void f(void)\n{\n  void RtlApuLock(void);\n  RtlApuLock();\n}\n", 0},
-      {"hw", "namespace {\nvoid RtlApuLock(void) {}\n}  // namespace\n", 0},
-      {"runtime", "const char *s = \"{\";\nvoid g(void) { RtlApuLock(); }\n", 0},
-  };
-  for (const Case &c : cases)
-    EXPECT_EQ(upward_includes(c.folder, c.folder + std::string("/f.cpp"), c.text, functions).size(), c.faults)
-        << c.folder << ": " << c.text;
-}
+// A tree in a folder of its own, removed when the case ends however it ends.
+class IncludeLayersTree : public testing::Test {
+ protected:
+  std::string root;
+  void SetUp() override {
+    char pattern[] = "/tmp/hovra_layers_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+  }
+  void TearDown() override {
+    if (!root.empty()) {
+      ASSERT_EQ(system(("rm -rf '" + root + "'").c_str()), 0);
+    }
+  }
+  void put(const std::string &rel) {
+    const std::string path = root + "/" + rel;
+    ASSERT_EQ(system(("mkdir -p '" + path.substr(0, path.rfind('/')) + "'").c_str()), 0);
+    std::ofstream(path) << "// " << rel << "\n";
+  }
+};
 
-// A function belongs to the layer that defines it: declared in a header of a lower layer, it is
-// still the upper layer's, and neither that header nor a prototype of it in a file of the lower
-// layer passes.
-TEST(IncludeLayers, AFunctionDefinedAboveIsTheUpperLayersWhicheverHeaderDeclaresIt) {
-  LayerFunctions functions;
-  add_file("host", false, "void host_flush_save(int slot) {\n}\n", &functions);
-  add_file("runtime", true, "void host_flush_save(int slot);\nvoid RtlSaveSlot(int slot);\n", &functions);
-  add_file("runtime", false, "void RtlSaveSlot(int slot) { }\n", &functions);
-  // A stand-in that the runtime defines beside the host's own is no licence for the layer either.
-  add_file("host", false, "int snes_runahead_active(void) { return 1; }\n", &functions);
-  add_file("runtime", false, "__attribute__((weak)) int snes_runahead_active(void) { return 0; }\n", &functions);
-  struct Case {
-    const char *folder;
-    const char *file;
-    const char *text;
-    size_t faults;
-  };
-  const Case cases[] = {
-      {"runtime", "runtime/save_hooks.h", "void host_flush_save(int slot);\nvoid RtlSaveSlot(int slot);\n", 1},
-      {"hw", "hw/dma.cpp", "void host_flush_save(int);\nstatic void flush(void) { host_flush_save(0); }\n", 1},
-      {"coproc", "coproc/sa1.cpp", "extern \"C\" {\nvoid host_flush_save(int slot);\n}\n", 1},
-      {"runtime", "runtime/runahead.cpp", "__attribute__((weak)) int snes_runahead_active(void) { return 0; }\n", 1},
-      // The runtime's own function, declared and defined below; the host may declare anything
-      // of the layers under it.
-      {"hw", "hw/dma.cpp", "void RtlSaveSlot(int slot);\n", 0},
-      {"host", "host/save.cpp", "void host_flush_save(int slot);\nvoid RtlSaveSlot(int slot);\n", 0},
-      {"launcher", "launcher/save.cpp", "void RtlSaveSlot(int slot);\n", 1},
-  };
-  for (const Case &c : cases)
-    EXPECT_EQ(upward_includes(c.folder, c.file, c.text, functions).size(), c.faults) << c.file << ": " << c.text;
+TEST_F(IncludeLayersTree, ATopFolderWithSourcesThatIsInNoLayerIsNamed) {
+  put("base/a.cpp");
+  put("host/deep/b.h");
+  put("tests/t.cpp");          // outside the layers
+  put("extra/e.c");            // new, and in no layer
+  put("newer/sub/n.h");        // new, its sources one folder down
+  put("docs/notes.md");        // no sources
+  put(".git/hooks/x.c");       // hidden
+  put("build/CMakeCache.txt");  // build folders: their own, or beside their subfolders
+  put("build/gen.cpp");
+  put("out/test/CMakeCache.txt");
+  put("out/test/gen.cpp");
+  put("bin/obj/gen.cpp");       // the build this test runs from
+  std::vector<std::string> found = folders_of_no_layer(root, root + "/bin/obj", layers(), outside_folders());
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{"extra", "newer"}));
 }
 
 }  // namespace

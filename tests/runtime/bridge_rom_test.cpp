@@ -88,7 +88,7 @@ struct RomScheduler : BridgeTest {
 };
 
 TEST_F(RomScheduler, ResetThenMainLoopPassesEndAtTheHandshake) {
-  if (cpu_read8(&g_cpu, 0x00, 0x8000) != 0x78) GTEST_SKIP() << "the bus does not reach the cartridge ROM yet";
+  ASSERT_EQ(cpu_read8(&g_cpu, 0x00, 0x8000), 0x78) << "the bus reads the cartridge's first byte (SEI) at $00:8000";
   EXPECT_EQ(interp_bridge_run_scheduler(&g_cpu, 0x008000, 0x00803A, 0x0040), 1);
   EXPECT_EQ(g_ram[0x0110], 0x42) << "the reset code's JSL bounced into the generated routine";
   EXPECT_EQ(interp_bridge_lle_resume_pc(), 0x00803Au);
