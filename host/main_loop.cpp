@@ -129,10 +129,15 @@ void HovraCloseGamepad(void) {
 
 // ---- saving ----
 
-void HovraShowMessageBox(uint32_t flags, const char *title, const char *text, SDL_Window *window) {
+static void sdl_message_box(uint32_t flags, const char *title, const char *text, SDL_Window *window) {
   char wrapped[2048];
   HovraWrapText(text, kHovraMessageColumns, wrapped, sizeof wrapped);
   SDL_ShowSimpleMessageBox((SDL_MessageBoxFlags)flags, title, wrapped, window);
+}
+HovraMessageBoxFn g_hovra_message_box = sdl_message_box;
+
+void HovraShowMessageBox(uint32_t flags, const char *title, const char *text, SDL_Window *window) {
+  g_hovra_message_box(flags, title, text, window);
 }
 
 void HovraFlushSave(void) {

@@ -13,6 +13,7 @@
 #include "coproc/cx4.h"
 #include "hw/cart.h"
 #include "tests/coproc/coproc_fixture.h"
+#include "tests/support/env_guard.h"
 
 namespace {
 
@@ -415,11 +416,12 @@ TEST(Cx4DataRom, DumpFileCheckedAgainstTheSynthesis) {
   EXPECT_EQ(cx4_load_data_rom_file(rig.c, "/nonexistent/cx4.rom"), 0);
 
   // The environment's path comes first; without any file the synthesis stands.
-  setenv("LUMACART_CX4_ROM", same.c_str(), 1);
+  EnvGuard env;
+  env.set("LUMACART_CX4_ROM", same.c_str());
   testing::internal::CaptureStderr();
   EXPECT_EQ(cx4_load_firmware(rig.c, nullptr), 1);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("VERIFIED"), std::string::npos);
-  unsetenv("LUMACART_CX4_ROM");
+  env.unset("LUMACART_CX4_ROM");
   testing::internal::CaptureStderr();
   EXPECT_EQ(cx4_load_firmware(rig.c, "/nonexistent/dir/game.sfc"), 1);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("synthesized from closed forms"), std::string::npos);

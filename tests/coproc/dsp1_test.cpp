@@ -10,6 +10,7 @@
 
 #include "coproc/dsp1.h"
 #include "tests/coproc/coproc_fixture.h"
+#include "tests/support/env_guard.h"
 
 namespace {
 
@@ -328,12 +329,13 @@ TEST(Dsp1Firmware, BothByteOrdersDecodeAlike) {
 
 TEST(Dsp1Firmware, WrongSizeIsReportedAndTheEngineServes) {
   std::string p = write_image(std::vector<uint8_t>(8193, 0));
-  setenv("LUMACART_DSP1_ROM", p.c_str(), 1);
+  EnvGuard env;
+  env.set("LUMACART_DSP1_ROM", p.c_str());
   Dsp1 *d = dsp1_create();
   testing::internal::CaptureStderr();
   EXPECT_EQ(dsp1_load_firmware(d, nullptr), 0);
   std::string err = testing::internal::GetCapturedStderr();
-  unsetenv("LUMACART_DSP1_ROM");
+  env.unset("LUMACART_DSP1_ROM");
   EXPECT_NE(err.find("is 8193 bytes, expected 8192 - ignoring"), std::string::npos);
   EXPECT_NE(err.find("[dsp1] no firmware found; using firmware-free HLE."), std::string::npos);
   EXPECT_EQ(dsp1_hle_active(d), 1);
@@ -490,7 +492,8 @@ struct Dsp1Port : ::testing::Test {
   static constexpr uint64_t kBase = 21477272;  // one second: the conversion remainder is 0 here
   uint64_t total = 0;  // DSP cycles since kBase
   void SetUp() override {
-    unsetenv("LUMACART_DSP1_ROM");
+    EnvGuard env;
+    env.unset("LUMACART_DSP1_ROM");
     d = dsp1_create();
     testing::internal::CaptureStderr();
     dsp1_load_firmware(d, nullptr);

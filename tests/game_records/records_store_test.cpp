@@ -12,6 +12,7 @@
 #include "host/records_legacy.h"
 #include "host/save_file.h"
 #include "tests/game_records/battery_ram_fixture.h"
+#include "tests/support/env_guard.h"
 
 namespace {
 
@@ -355,11 +356,10 @@ TEST_F(RecordsTest, RaceResultReachesTheSaveFile) {
 
   // The host's way: records book over the cartridge RAM, its flush, the save writer; then the
   // loader takes the file back cleanly.
-  char cwd[4096];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  EnvGuard env;
   char dir[] = "/tmp/hovra-records-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
-  ASSERT_EQ(chdir(dir), 0);
+  ASSERT_TRUE(env.chdir(dir));
   char msg[256];
   ASSERT_EQ(HovraSaveApplyFolder("", msg, sizeof msg), 1) << msg;
   ASSERT_EQ(HovraSaveEnsureDirectory(), 1);
@@ -382,7 +382,7 @@ TEST_F(RecordsTest, RaceResultReachesTheSaveFile) {
   EXPECT_STREQ(msg, "") << "loads cleanly";
   EXPECT_EQ(memcmp(loaded.data(), want.data(), 512), 0);
 
-  ASSERT_EQ(chdir(cwd), 0);
+  env.restore();
   std::string cleanup = std::string("rm -rf ") + dir;
   EXPECT_EQ(system(cleanup.c_str()), 0);
 }

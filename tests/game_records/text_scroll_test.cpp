@@ -14,6 +14,7 @@
 #include "host/save_file.h"
 #include "tests/game/long_call.h"
 #include "tests/host/records_fixture.h"
+#include "tests/support/env_guard.h"
 
 namespace {
 
@@ -138,11 +139,10 @@ TEST_F(SubMode6Test, GroupChoiceAboveTwoReadsTheRomPastTheTable) {
 // The battery byte written by the set-up is a save change: the host's after-frame hook marks
 // the book dirty, and the flush and save writer put it into save.srm.
 TEST_F(SubMode6Test, CourseGroupByteReachesTheSaveFile) {
-  char cwd[4096];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  EnvGuard env;
   char tmpl[] = "/tmp/hovra-submode6-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
-  ASSERT_EQ(chdir(tmpl), 0);
+  ASSERT_TRUE(env.chdir(tmpl));
   char msg[256];
   HovraSaveApplyFolder("", msg, sizeof msg);
 
@@ -181,7 +181,7 @@ TEST_F(SubMode6Test, CourseGroupByteReachesTheSaveFile) {
   EXPECT_TRUE(HovraRecordsLegacyValid(saved, kTestSignature)) << "the byte lies outside the summed blocks";
   EXPECT_EQ(memcmp(saved, img.bytes, 0x1FA), 0);
 
-  ASSERT_EQ(chdir(cwd), 0);
+  env.restore();
   std::string cleanup = std::string("rm -rf ") + tmpl;
   EXPECT_EQ(system(cleanup.c_str()), 0);
 }

@@ -17,11 +17,11 @@
 struct AudioTraceTest : HostFilesTest {
   void SetUp() override {
     HostFilesTest::SetUp();
-    unsetenv("LUMACART_AUDIO_STATS");
+    env_.unset("LUMACART_AUDIO_STATS");
     audio_trace_reset_for_tests();
   }
   void TearDown() override {
-    unsetenv("LUMACART_AUDIO_STATS");
+    env_.unset("LUMACART_AUDIO_STATS");
     audio_trace_reset_for_tests();
     HostFilesTest::TearDown();
   }
@@ -167,7 +167,7 @@ TEST_F(AudioTraceTest, StatisticsOutputFollowsTheSwitch) {
   } cases[] = {{"0", false, nullptr}, {"", false, nullptr}, {"1", true, nullptr}, {"01", false, "01"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.value);
-    setenv("LUMACART_AUDIO_STATS", c.value, 1);
+    env_.set("LUMACART_AUDIO_STATS", c.value);
     audio_trace_reset_for_tests();
     testing::internal::CaptureStderr();
     audio_trace_on_sample(1, 2, 0, 5);  // the first sample takes the first snapshot
@@ -193,7 +193,7 @@ TEST_F(AudioTraceTest, StatisticsOutputFollowsTheSwitch) {
   }
   AudioTraceSnapshot snap[2];
   uint64_t oldest;
-  setenv("LUMACART_AUDIO_STATS", "0", 1);
+  env_.set("LUMACART_AUDIO_STATS", "0");
   audio_trace_reset_for_tests();
   audio_trace_on_sample(0, 0, 0, 3);
   ASSERT_EQ(audio_trace_copy_snaps(0, 2, snap, &oldest), 1u);

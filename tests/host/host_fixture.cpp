@@ -31,20 +31,17 @@ void WriteText(const std::string &path, const std::string &content) {
 }
 
 void HostFilesTest::SetUp() {
-  char cwd[PATH_MAX];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  old_cwd_ = cwd;
   char tmpl[] = "/tmp/hovra-host-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   dir_ = tmpl;
-  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  ASSERT_TRUE(env_.chdir(dir_));
   char msg[64];
   HovraSaveApplyFolder("", msg, sizeof msg);
 }
 
 void HostFilesTest::TearDown() {
   FaultUninstall();
-  if (chdir(old_cwd_.c_str()) != 0) return;
+  env_.restore();
   std::string cmd = "chmod -R u+rwx '" + dir_ + "' && rm -rf '" + dir_ + "'";
   if (system(cmd.c_str()) != 0) fprintf(stderr, "could not remove %s\n", dir_.c_str());
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/fileio.h"
+#include "support/env_guard.h"
 #include "support/file_faults.h"
 
 std::string ReadText(const std::string &path);  // "" when missing
@@ -19,7 +20,7 @@ class HostFilesTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
   std::string dir_;
-  std::string old_cwd_;
+  EnvGuard env_;  // the working folder and the case's variables, put back at its end
 };
 
 // FaultInstall, FaultUninstall and FaultTriggered: tests/support/file_faults.h.

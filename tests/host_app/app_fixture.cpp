@@ -37,6 +37,17 @@ std::vector<uint8_t> read_bytes(const std::string &path) {
   return out;
 }
 
+// Where the child's message boxes are written (its own copy of this string).
+static std::string g_box_log;
+
+static void record_box(uint32_t flags, const char *title, const char *text, SDL_Window *) {
+  FILE *f = fopen(g_box_log.c_str(), "a");
+  if (!f) return;
+  const char *kind = (flags & SDL_MESSAGEBOX_ERROR) ? "error" : (flags & SDL_MESSAGEBOX_WARNING) ? "warning" : "information";
+  fprintf(f, "[%s] %s: %s\n", kind, title, text);
+  fclose(f);
+}
+
 static void remove_tree(const std::string &path) {
   if (DIR *d = opendir(path.c_str())) {
     while (dirent *e = readdir(d)) {
@@ -89,6 +100,8 @@ AppRun AppTest::run(const std::vector<std::string> &args, const std::vector<std:
                     const uint8_t *digest) {
   AppRun result;
   const std::string log = dir + "/run.log";
+  g_box_log = dir + "/boxes.log";
+  unlink(g_box_log.c_str());
   fflush(stdout);
   fflush(stderr);
   pid_t pid = fork();
@@ -113,6 +126,7 @@ AppRun AppTest::run(const std::vector<std::string> &args, const std::vector<std:
     HovraSetExpectedRomSha256ForTests(digest);
     HovraFrameEntriesResetForTests();
     lumacart_set_rom_cache_path_for_tests((dir + "/resolver_rom.cfg").c_str());
+    g_hovra_message_box = record_box;
     std::vector<char *> argv;
     for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
@@ -127,6 +141,8 @@ AppRun AppTest::run(const std::vector<std::string> &args, const std::vector<std:
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   std::vector<uint8_t> out = read_bytes(log);
   result.output.assign(out.begin(), out.end());
+  std::vector<uint8_t> boxes = read_bytes(g_box_log);
+  result.boxes.assign(boxes.begin(), boxes.end());
   return result;
 }
 

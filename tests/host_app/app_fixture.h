@@ -19,6 +19,7 @@
 struct AppRun {
   int status = -1;
   std::string output;  // standard error and standard output together
+  std::string boxes;   // the message boxes shown, one line each: "[error] Title: text"
 };
 
 // The fixture's ROM image.
@@ -36,7 +37,7 @@ struct AppTest : ::testing::Test {
   std::string read_support_file(const std::string &name);
   bool support_file_exists(const std::string &name);
   // Runs HovraMain(args) in a child with the environment changes (value null = unset) and the
-  // declared digest (null: the real one).
+  // declared digest (null: the real one). Its message boxes are recorded, not shown.
   AppRun run(const std::vector<std::string> &args, const std::vector<std::pair<std::string, const char *>> &env,
              const uint8_t *digest);
 };

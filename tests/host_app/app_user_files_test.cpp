@@ -1,7 +1,9 @@
 // Start-up over the player's own files when they hold what the program cannot use: it goes on,
 // says once what it skipped, and leaves the files as they were.
+#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,7 +102,8 @@ TEST_F(AppTest, UnwritableSaveFolderIsToldOnceAtTheStart) {
   EXPECT_LT(told, r.output.find("init: runtime settings overlay ready")) << "told before the game runs";
 }
 
-// Start-up failures name the file or folder and the reason.
+// Start-up failures name the file or folder and the reason, on standard error and in an error
+// box.
 TEST_F(AppTest, StartUpFailuresNameTheFileAndTheReason) {
   const std::vector<uint8_t> rom = app_fixture_rom();
   uint8_t digest[32];
@@ -110,15 +113,22 @@ TEST_F(AppTest, StartUpFailuresNameTheFileAndTheReason) {
   ASSERT_EQ(mkdir((support + "/config.ini").c_str(), 0755), 0);
   AppRun r = run({"hovra", path}, {{"LUMACART_MAX_FRAMES", "2"}, {"SDL_VIDEODRIVER", "dummy"}}, digest);
   EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_EQ(count_of(r.output, "[Save] Cannot read the save folder setting in " + support + "/config.ini: Is a directory\n"), 1)
-      << r.output;
-  // An application-support directory that cannot be made: its parent is a file.
+  const std::string unread = "Cannot read the save folder setting in " + support + "/config.ini: Is a directory";
+  EXPECT_EQ(count_of(r.output, "[Save] " + unread + "\n"), 1) << r.output;
+  EXPECT_EQ(r.boxes, "[error] Save folder error: " + unread + "\n");
+  // An application-support directory that cannot be made: its parent is a file. With a display
+  // (no dummy video driver) the reason is shown in a box too.
   const std::string blocker = write_file("not-a-folder", {'x'});
-  r = run({"hovra", path}, {{"LUMACART_MAX_FRAMES", "2"}, {"SDL_VIDEODRIVER", "dummy"}, {"XDG_DATA_HOME", blocker.c_str()}},
-          digest);
+  r = run({"hovra", path}, {{"LUMACART_MAX_FRAMES", "2"}, {"XDG_DATA_HOME", blocker.c_str()}}, digest);
   EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_EQ(count_of(r.output, "Cannot make the HovraZevaze application support directory: "), 1) << r.output;
-  EXPECT_NE(r.output.find(blocker), std::string::npos) << "the path is named: " << r.output;
+  const std::string lead = "Cannot make the HovraZevaze application support directory: ";
+  EXPECT_EQ(count_of(r.output, lead), 1) << r.output;
+  const size_t at = r.output.find(lead);
+  ASSERT_NE(at, std::string::npos) << r.output;
+  const std::string told = r.output.substr(at, r.output.find('\n', at) - at);
+  EXPECT_NE(told.find(blocker + "/HovraZevaze"), std::string::npos) << "the folder is named: " << told;
+  EXPECT_NE(told.find(strerror(ENOTDIR)), std::string::npos) << "and why it cannot be made: " << told;
+  EXPECT_EQ(r.boxes, "[error] Cannot start: " + told + "\n");
 }
 
 // No display at all: the launcher cannot open, and no file chooser is looked for; the program

@@ -13,6 +13,7 @@
 #include "host/presentation.h"
 #include "host/visual_style.h"
 #include "tests/host_app/app_fixture.h"
+#include "tests/support/env_guard.h"
 
 static uint32_t rgb(int r, int g, int b) { return (uint32_t)(r << 16 | g << 8 | b); }
 
@@ -94,8 +95,9 @@ TEST(VisualStyle, EveryPixelTakesItsOwnColoursResult) {
 struct PresentationTest : AppTest {
   SDL_Window *window = nullptr;
   HovraPresentation *p = nullptr;
+  EnvGuard env;
   void open(int width, bool legacy) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    env.set("SDL_VIDEODRIVER", "dummy");
     ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
     window = SDL_CreateWindow("test", width, 224, 0);
     ASSERT_NE(window, nullptr) << SDL_GetError();
@@ -107,7 +109,7 @@ struct PresentationTest : AppTest {
     HovraPresentationDestroy(p);
     if (window) SDL_DestroyWindow(window);
     SDL_Quit();
-    unsetenv("SDL_VIDEODRIVER");
+    env.restore();
     AppTest::TearDown();
   }
 };

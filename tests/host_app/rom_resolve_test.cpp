@@ -14,6 +14,7 @@
 #include "host/host_app.h"
 #include "host/rom_resolve.h"
 #include "tests/host_app/app_fixture.h"
+#include "tests/support/env_guard.h"
 
 TEST(RomDigests, Crc32AndSha256) {
   EXPECT_EQ(crc32_compute("abc", 3), 0x352441C2u);
@@ -124,16 +125,15 @@ TEST_F(ResolveTest, CopierHeaderIsDroppedBeforeTheDigest) {
 
 TEST_F(ResolveTest, AbsolutePaths) {
   char out[1024];
-  char cwd[1024];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(chdir(dir.c_str()), 0);
+  EnvGuard env;
+  ASSERT_TRUE(env.chdir(dir));
   EXPECT_TRUE(lumacart_abspath("game.sfc", out, sizeof out));
   EXPECT_EQ(std::string(out), dir + "/game.sfc");
   EXPECT_TRUE(lumacart_abspath("/x/y.sfc", out, sizeof out));
   EXPECT_STREQ(out, "/x/y.sfc");
   EXPECT_FALSE(lumacart_abspath("", out, sizeof out));
   EXPECT_FALSE(lumacart_abspath("game.sfc", out, 4));
-  ASSERT_EQ(chdir(cwd), 0);
+  env.restore();
   EXPECT_TRUE(lumacart_exe_dir_path("rom.cfg", out, sizeof out));
   EXPECT_NE(strstr(out, "/rom.cfg"), nullptr);
   EXPECT_TRUE(lumacart_exe_basename(out, sizeof out));
@@ -170,16 +170,10 @@ TEST_F(ResolveTest, CommandLineIsLenientCacheAndChooserAreStrict) {
 }
 
 TEST(RomChooser, NoChooserInstalledFailsAtOnce) {
-  const char *path = getenv("PATH");
-  std::string saved = path ? path : "";
-  const char *video = getenv("SDL_VIDEODRIVER");
-  std::string saved_video = video ? video : "";
-  setenv("PATH", "/nonexistent", 1);
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  EnvGuard env;
+  env.set("PATH", "/nonexistent");
+  env.set("SDL_VIDEODRIVER", "dummy");
   char out[256] = "x";
   EXPECT_FALSE(lumacart_pick_rom_file(out, sizeof out));
   EXPECT_STREQ(out, "");
-  setenv("PATH", saved.c_str(), 1);
-  if (video) setenv("SDL_VIDEODRIVER", saved_video.c_str(), 1);
-  else unsetenv("SDL_VIDEODRIVER");
 }

@@ -6,16 +6,21 @@
 #include <string>
 
 #include "host/features/execution_mode.h"
+#include "tests/support/env_guard.h"
 
 namespace {
 
 struct ExecutionModeTest : ::testing::Test {
+  EnvGuard env;
   void SetUp() override {
-    unsetenv("LUMACART_EXECUTION_MODE");
-    unsetenv("LUMACART_FORCE_FLOOR");
+    env.unset("LUMACART_EXECUTION_MODE");
+    env.unset("LUMACART_FORCE_FLOOR");
     lumacart_execution_reset_for_tests();
   }
-  void TearDown() override { SetUp(); }
+  void TearDown() override {
+    SetUp();
+    env.restore();
+  }
 };
 
 TEST_F(ExecutionModeTest, EnvironmentTable) {
@@ -35,8 +40,8 @@ TEST_F(ExecutionModeTest, EnvironmentTable) {
   };
   for (const Row &r : rows) {
     SetUp();
-    if (r.mode) setenv("LUMACART_EXECUTION_MODE", r.mode, 1);
-    if (r.floor) setenv("LUMACART_FORCE_FLOOR", r.floor, 1);
+    if (r.mode) env.set("LUMACART_EXECUTION_MODE", r.mode);
+    if (r.floor) env.set("LUMACART_FORCE_FLOOR", r.floor);
     testing::internal::CaptureStderr();
     EXPECT_EQ(lumacart_execution_mode(r.build_default), r.policy) << (r.mode ? r.mode : "-");
     std::string err = testing::internal::GetCapturedStderr();
@@ -47,7 +52,7 @@ TEST_F(ExecutionModeTest, EnvironmentTable) {
 }
 
 TEST_F(ExecutionModeTest, DecisionLinesForVerify) {
-  setenv("LUMACART_EXECUTION_MODE", "Verify", 1);
+  env.set("LUMACART_EXECUTION_MODE", "Verify");
   testing::internal::CaptureStderr();
   int p = lumacart_execution_mode(0);
   std::string err = testing::internal::GetCapturedStderr();

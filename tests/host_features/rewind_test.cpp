@@ -9,25 +9,25 @@
 #include "host/features/overlay_canvas.h"
 #include "runtime/snapshot.h"
 #include "tests/host_features/feature_console.h"
+#include "tests/support/env_guard.h"
 
 namespace {
 
 struct RewindTest : FeatureConsoleTest {
+  EnvGuard env;
   void SetUp() override {
     FeatureConsoleTest::SetUp();
     snes_rewind_shutdown();
     snes_osd_reset_for_tests();
-    unsetenv("LUMACART_REWIND");
-    unsetenv("LUMACART_REWIND_DEPTH");
-    unsetenv("LUMACART_REWIND_INTERVAL");
+    env.unset("LUMACART_REWIND");
+    env.unset("LUMACART_REWIND_DEPTH");
+    env.unset("LUMACART_REWIND_INTERVAL");
   }
   void TearDown() override {
     snes_rewind_shutdown();
     snes_rewind_set_realloc_for_tests(nullptr);
     snes_osd_reset_for_tests();
-    unsetenv("LUMACART_REWIND");
-    unsetenv("LUMACART_REWIND_DEPTH");
-    unsetenv("LUMACART_REWIND_INTERVAL");
+    env.restore();
     FeatureConsoleTest::TearDown();
   }
   static std::string Configure(void) {
@@ -70,12 +70,7 @@ TEST_F(RewindTest, ConfigurationReadsTheEnvironment) {
       {nullptr, "", "", 1, 60, 6, "[snes_rewind] 60 snapshots every 6 frames (6.0s of history)\n"},
   };
   for (const Case &c : cases) {
-    auto set = [](const char *name, const char *value) {
-      if (value)
-        setenv(name, value, 1);
-      else
-        unsetenv(name);
-    };
+    auto set = [this](const char *name, const char *value) { env.set(name, value); };
     set("LUMACART_REWIND", c.on);
     set("LUMACART_REWIND_DEPTH", c.depth);
     set("LUMACART_REWIND_INTERVAL", c.interval);
@@ -122,8 +117,8 @@ TEST_F(RewindTest, CapturesOnTheIntervalAndMeasuresOnce) {
 }
 
 TEST_F(RewindTest, TheRingWrapsAtItsDepth) {
-  setenv("LUMACART_REWIND_DEPTH", "4", 1);
-  setenv("LUMACART_REWIND_INTERVAL", "1", 1);
+  env.set("LUMACART_REWIND_DEPTH", "4");
+  env.set("LUMACART_REWIND_INTERVAL", "1");
   Configure();
   for (int i = 0; i < 6; i++) Frame();
   EXPECT_EQ(Info().count, 4);
@@ -131,7 +126,7 @@ TEST_F(RewindTest, TheRingWrapsAtItsDepth) {
 }
 
 TEST_F(RewindTest, OpeningNeedsTwoSnapshotsAndStepsStayInTheHistory) {
-  setenv("LUMACART_REWIND_INTERVAL", "1", 1);
+  env.set("LUMACART_REWIND_INTERVAL", "1");
   EXPECT_EQ(snes_rewind_open(), 0) << "not configured";
   Configure();
   Frame();
@@ -154,7 +149,7 @@ TEST_F(RewindTest, OpeningNeedsTwoSnapshotsAndStepsStayInTheHistory) {
 }
 
 TEST_F(RewindTest, CommitRestoresTheSelectedSnapshotAndDropsNewerOnes) {
-  setenv("LUMACART_REWIND_INTERVAL", "1", 1);
+  env.set("LUMACART_REWIND_INTERVAL", "1");
   Configure();
   for (int i = 0; i < 10; i++) Frame();
   const int newest = passes();
@@ -173,7 +168,7 @@ TEST_F(RewindTest, CommitRestoresTheSelectedSnapshotAndDropsNewerOnes) {
 }
 
 TEST_F(RewindTest, ARefusedRestoreKeepsTheHistory) {
-  setenv("LUMACART_REWIND_INTERVAL", "1", 1);
+  env.set("LUMACART_REWIND_INTERVAL", "1");
   Configure();
   for (int i = 0; i < 5; i++) Frame();
   const int now = passes();
@@ -198,7 +193,7 @@ TEST_F(RewindTest, ARefusedRestoreKeepsTheHistory) {
 }
 
 TEST_F(RewindTest, ASlotThatOutgrowsItsFirstSizeGrowsOnce) {
-  setenv("LUMACART_REWIND_INTERVAL", "1", 1);
+  env.set("LUMACART_REWIND_INTERVAL", "1");
   Configure();
   Frame();
   const uint64_t real = Info().snapshot_size;
@@ -215,7 +210,7 @@ TEST_F(RewindTest, ASlotThatOutgrowsItsFirstSizeGrowsOnce) {
 }
 
 TEST_F(RewindTest, AFailedGrowthSkipsTheSnapshotAndSaysSo) {
-  setenv("LUMACART_REWIND_INTERVAL", "1", 1);
+  env.set("LUMACART_REWIND_INTERVAL", "1");
   Configure();
   Frame();
   snes_rewind_set_snapshot_size_for_tests(1000);
@@ -236,7 +231,7 @@ TEST_F(RewindTest, AFailedGrowthSkipsTheSnapshotAndSaysSo) {
 }
 
 TEST_F(RewindTest, SnapshotsTakenWithoutAPictureHaveNoThumbnail) {
-  setenv("LUMACART_REWIND_INTERVAL", "1", 1);
+  env.set("LUMACART_REWIND_INTERVAL", "1");
   Configure();
   // No picture yet: the snapshot has no thumbnail.
   RtlRunFrame(0);
@@ -254,7 +249,7 @@ TEST_F(RewindTest, SnapshotsTakenWithoutAPictureHaveNoThumbnail) {
 // The thumbnail samples rows (height x r) / 112 and columns (width x c) / 128 of the picture and
 // reads nothing past it; the strip's copy samples the thumbnail the same way.
 TEST_F(RewindTest, ThumbnailSamplesThePictureWithinItsBounds) {
-  setenv("LUMACART_REWIND_INTERVAL", "1", 1);
+  env.set("LUMACART_REWIND_INTERVAL", "1");
   Configure();
   std::vector<uint32_t> picture(100 * 50);  // exactly the picture: a read past it is caught
   for (int y = 0; y < 50; y++)
@@ -282,8 +277,8 @@ TEST_F(RewindTest, ThumbnailSamplesThePictureWithinItsBounds) {
 }
 
 TEST_F(RewindTest, SlotInfoAnswersOnlyAgesInsideTheRing) {
-  setenv("LUMACART_REWIND_DEPTH", "4", 1);
-  setenv("LUMACART_REWIND_INTERVAL", "1", 1);
+  env.set("LUMACART_REWIND_DEPTH", "4");
+  env.set("LUMACART_REWIND_INTERVAL", "1");
   Configure();
   Frame();
   int valid = 7, thumb = 7;
@@ -302,7 +297,7 @@ TEST_F(RewindTest, SlotInfoAnswersOnlyAgesInsideTheRing) {
 }
 
 TEST_F(RewindTest, OverlayDrawsLabelBarAndStrip) {
-  setenv("LUMACART_REWIND_INTERVAL", "6", 1);
+  env.set("LUMACART_REWIND_INTERVAL", "6");
   Configure();
   const uint32_t *px = (const uint32_t *)1;
   int w = -1, h = -1;
@@ -341,8 +336,8 @@ TEST_F(RewindTest, OverlayDrawsLabelBarAndStrip) {
 }
 
 TEST_F(RewindTest, TheTimeLabelRoundsToTenths) {
-  setenv("LUMACART_REWIND_INTERVAL", "6", 1);
-  setenv("LUMACART_REWIND_DEPTH", "12", 1);
+  env.set("LUMACART_REWIND_INTERVAL", "6");
+  env.set("LUMACART_REWIND_DEPTH", "12");
   Configure();
   for (int i = 0; i < 6 * 12; i++) Frame();
   ASSERT_EQ(Info().count, 12);

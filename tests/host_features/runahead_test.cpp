@@ -6,6 +6,7 @@
 
 #include "runtime/snapshot.h"
 #include "tests/host_features/feature_console.h"
+#include "tests/support/env_guard.h"
 
 namespace {
 
@@ -40,13 +41,14 @@ int RefusingLoad(const uint8_t *, size_t) { return 0; }
 
 struct RunaheadTest : FeatureConsoleTest {
   CaptureLog log;
+  EnvGuard env;
   void SetUp() override {
     FeatureConsoleTest::SetUp();
     snes_runahead_reset_for_tests();
   }
   void TearDown() override {
     snes_runahead_reset_for_tests();
-    unsetenv("LUMACART_RUNAHEAD");
+    env.restore();
     FeatureConsoleTest::TearDown();
   }
   void Enable(int frames) {
@@ -94,9 +96,9 @@ TEST_F(RunaheadTest, ConfigureReadsTheEnvironment) {
   for (const Case &c : cases) {
     Enable(c.before);
     if (c.value)
-      setenv("LUMACART_RUNAHEAD", c.value, 1);
+      env.set("LUMACART_RUNAHEAD", c.value);
     else
-      unsetenv("LUMACART_RUNAHEAD");
+      env.unset("LUMACART_RUNAHEAD");
     testing::internal::CaptureStderr();
     snes_runahead_configure();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << (c.value ? c.value : "(unset)");

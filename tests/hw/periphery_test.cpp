@@ -17,12 +17,14 @@
 #include "hw/ppu.h"
 #include "hw/raster_record.h"
 #include "runtime/audio_render.h"
+#include "tests/support/env_guard.h"
 
 namespace {
 
 // ---- MSU-1 ----
 struct Msu1Pack : ::testing::Test {
   std::string dir;
+  EnvGuard env;
   void SetUp() override {
     char tmpl[] = "/tmp/hovra_msu_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -38,7 +40,7 @@ struct Msu1Pack : ::testing::Test {
     push_frame(t300, 2000, 2000);
     write_file("game-300.pcm", t300);
     write_file("other-1.pcm", {});
-    setenv("LUMACART_MSU1", dir.c_str(), 1);
+    env.set("LUMACART_MSU1", dir.c_str());
     testing::internal::CaptureStdout();
     msu1_init();
     std::string out = testing::internal::GetCapturedStdout();
@@ -46,7 +48,7 @@ struct Msu1Pack : ::testing::Test {
     RtlSetAudioOutputRate(44100);
   }
   void TearDown() override {
-    unsetenv("LUMACART_MSU1");
+    env.restore();
     msu1_init();
     rtl_audio_render_reset_all();
     for (const char *n : {"game.msu", "game-1.pcm", "game-300.pcm", "other-1.pcm"}) unlink((dir + "/" + n).c_str());
@@ -131,21 +133,22 @@ TEST_F(Msu1Pack, HeaderLoopPointVolumeAndStopWithoutRepeat) {
 
 TEST(Msu1Switch, ValuesAndRomPath) {
   struct Row { const char *value; int enabled_before_rom; } rows[] = {{"ON", 0}, {"true", 0}, {"", 0}};
+  EnvGuard env;
   for (const Row &r : rows) {
-    setenv("LUMACART_MSU1", r.value, 1);
+    env.set("LUMACART_MSU1", r.value);
     testing::internal::CaptureStdout();
     msu1_init();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(msu1_enabled(), r.enabled_before_rom) << r.value;
   }
-  setenv("LUMACART_MSU1", "on", 1);
+  env.set("LUMACART_MSU1", "on");
   testing::internal::CaptureStdout();
   msu1_init();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "[MSU-1] enabled: base='(awaiting ROM path)'\n");
   msu1_set_rom_path("/roms/dir.v2/game.sfc");
   EXPECT_EQ(msu1_enabled(), 1);
   EXPECT_STREQ(msu1_base_path(), "/roms/dir.v2/game");
-  unsetenv("LUMACART_MSU1");
+  env.unset("LUMACART_MSU1");
   msu1_init();
   EXPECT_EQ(msu1_enabled(), 0);
   EXPECT_EQ(msu1_read(0x2002), 0);
@@ -159,16 +162,17 @@ TEST(ColorLut, KindsAndTheCompositeBlackLevel) {
   EXPECT_EQ(snes_color_lut_kind_from_name("CRT", &kind), 0);
   EXPECT_STREQ(snes_color_lut_kind_name(7), "Raw");
   EXPECT_STREQ(snes_color_lut_kind_name(3), "Trinitron");
-  setenv("LUMACART_SCREEN", "raw", 1);
+  EnvGuard env;
+  env.set("LUMACART_SCREEN", "raw");
   EXPECT_EQ(snes_color_lut_setup(), 0);
   EXPECT_EQ(snes_color_lut_active(), 0);
   uint32_t row[3] = {0xFF000000, 0x80F8F8F8, 0x00123456};
   uint32_t copy[3] = {row[0], row[1], row[2]};
   snes_color_lut_map(row, row, 3);  // inactive, in place: unchanged
   EXPECT_EQ(memcmp(row, copy, sizeof row), 0);
-  setenv("LUMACART_SCREEN", "composite", 1);
+  env.set("LUMACART_SCREEN", "composite");
   EXPECT_EQ(snes_color_lut_setup(), 1);
-  unsetenv("LUMACART_SCREEN");
+  env.unset("LUMACART_SCREEN");
   uint32_t out[3];
   snes_color_lut_map(row, out, 3);
   EXPECT_EQ(out[0], 0xFF1D1D1Du);  // black level 0.012 encodes as 29
@@ -248,9 +252,10 @@ TEST_F(RasterTest, TheTwoHundredFiftySeventhWriteIsDroppedAndSmallDumpsStayTermi
 
 // ---- shadow verifier ----
 TEST(ShadowVerifier, ArmingSwitch) {
-  setenv("LUMACART_AUDIO_SHADOW", "0", 1);
+  EnvGuard env;
+  env.set("LUMACART_AUDIO_SHADOW", "0");
   EXPECT_EQ(dsp_shadow_create(), nullptr);
-  setenv("LUMACART_AUDIO_SHADOW", "", 1);
+  env.set("LUMACART_AUDIO_SHADOW", "");
   testing::internal::CaptureStderr();
   ShadowVerifier *v = dsp_shadow_create();
   EXPECT_NE(testing::internal::GetCapturedStderr().find("shadow mixer ARMED"), std::string::npos);
@@ -259,7 +264,6 @@ TEST(ShadowVerifier, ArmingSwitch) {
   EXPECT_EQ(v->passes_required, 1u);
   EXPECT_FLOAT_EQ(v->gain, 1.0f);
   dsp_shadow_free(v);
-  unsetenv("LUMACART_AUDIO_SHADOW");
 }
 
 // One window (65,536 frames) of a slowly swelling tone; the shadow side scaled by `ratio`.

@@ -10,6 +10,7 @@
 #include "hw/ws_shadow.h"
 #include "runtime/cpu_context.h"
 #include "tests/hw/ppu_fixture.h"
+#include "tests/support/env_guard.h"
 
 namespace {
 
@@ -325,13 +326,14 @@ TEST_F(WsShadowTest, RetainingSlotMovesItsWestColumnsWithTheView) {
     for (int r = 0; r < 29; r++) WsShadowForceWestViewportTile(0, c, r, west_word(c, r));
   WsShadowForceWestViewportTile(0, 20, 0, 0x0999);
   // The view scrolls down two rows.
-  setenv("LUMACART_WS_YLOG", "1", 1);
+  EnvGuard env;
+  env.set("LUMACART_WS_YLOG", "1");
   testing::internal::CaptureStderr();
   WsShadowSetWorld(0, 256, 0);
   WsShadowSetScroll(0, 256, 16);
   WsShadowFrame(ppu);
   const std::string log = testing::internal::GetCapturedStderr();
-  unsetenv("LUMACART_WS_YLOG");
+  env.unset("LUMACART_WS_YLOG");
   EXPECT_NE(log.find("[ws_ylog] est=2 "), std::string::npos) << log;
   EXPECT_NE(log.find(" apply=-2 "), std::string::npos) << log;
   // View row 0 now shows map row 2; what the west columns held moved up with it.

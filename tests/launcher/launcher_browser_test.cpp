@@ -92,23 +92,18 @@ TEST_F(Browser, FolderMovesAndComplaints) {
   launcher_picker_up();
   EXPECT_STREQ(s.picker_directory, "/");
   // A folder typed as a relative name is taken in the current folder, whose parent Up gives.
-  char cwd[1024];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  ASSERT_TRUE(env_.chdir(dir_));
   launcher_copy_text(s.picker_directory, sizeof s.picker_directory, "bare");
   launcher_picker_up();
   EXPECT_EQ(std::string(s.picker_directory), dir_);
-  ASSERT_EQ(chdir(cwd), 0);
-  setenv("HOME", dir_.c_str(), 1);
+  env_.set("HOME", dir_);
   launcher_picker_home();
   EXPECT_EQ(std::string(s.picker_directory), dir_);
 }
 
 // The folder a browser opens at is absolute: relative names are taken in the current folder.
 TEST_F(Browser, FoldersAreShownAbsolute) {
-  char cwd[1024];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  ASSERT_TRUE(env_.chdir(dir_));
   const struct {
     const char *given;
     std::string shown;
@@ -121,7 +116,6 @@ TEST_F(Browser, FoldersAreShownAbsolute) {
     launcher_picker_set_folder(c.given);
     EXPECT_EQ(std::string(g_launcher_picker.picker_directory), c.shown);
   }
-  ASSERT_EQ(chdir(cwd), 0);
 }
 
 TEST_F(Browser, UseSelectedDeliversByKind) {
@@ -324,11 +318,8 @@ TEST_F(DrawnBrowser, TypedNamesAreTakenInTheFolderShown) {
   const std::string deeper_zip = write_text("shown/deeper/d.zip", "PK");
   const std::string home_zip = write_text("home/h.zip", "PK");
   const std::string other_zip = write_text("other/o.zip", "PK");
-  const std::string old_home = getenv("HOME") ? getenv("HOME") : "";
-  setenv("HOME", path("home").c_str(), 1);
-  char cwd[1024];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(chdir(path("work").c_str()), 0);
+  env_.set("HOME", path("home"));
+  ASSERT_TRUE(env_.chdir(path("work")));
   const struct {
     const char *typed;
     std::string delivered;
@@ -367,8 +358,6 @@ TEST_F(DrawnBrowser, TypedNamesAreTakenInTheFolderShown) {
   launcher_copy_text(g_launcher_picker.picker_directory, sizeof g_launcher_picker.picker_directory, "work");
   launcher_picker_enter_folder();  // a folder of the working folder's, not of the one shown
   EXPECT_STREQ(g_launcher_picker.picker_message, "That folder does not exist or cannot be opened.");
-  ASSERT_EQ(chdir(cwd), 0);
-  setenv("HOME", old_home.c_str(), 1);
 }
 
 // A click on a file selects it and a double click uses it; a double click on a folder enters

@@ -16,13 +16,11 @@ class Extras : public lmtest::TempDir {
  protected:
   void SetUp() override {
     TempDir::SetUp();
-    ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ASSERT_TRUE(env_.chdir(dir_));
     memset(&host_, 0, sizeof host_);
   }
   void TearDown() override {
     FaultUninstall();
-    ASSERT_EQ(chdir(old_cwd_), 0);
     TempDir::TearDown();
   }
   launcher_model *init(const char *media = nullptr) {
@@ -30,7 +28,6 @@ class Extras : public lmtest::TempDir {
     launcher_model_init(m_.get(), nullptr, &host_, media);
     return m_.get();
   }
-  char old_cwd_[PATH_MAX];
   launcher_host_config host_;
   lmtest::ModelPtr m_;
 };

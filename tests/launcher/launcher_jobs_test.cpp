@@ -72,8 +72,7 @@ class Jobs : public lmtest::TempDir {
  protected:
   void SetUp() override {
     TempDir::SetUp();
-    ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);  // the path files land here
+    ASSERT_TRUE(env_.chdir(dir_));  // the path files land here
     g_main = pthread_self();
     g_fake.calls = 0;
     g_fake.on_main_thread = 0;
@@ -88,7 +87,6 @@ class Jobs : public lmtest::TempDir {
     g_fake.hold = 0;
     if (m_) wait_done();
     g_launcher_thread_create = pthread_create;
-    ASSERT_EQ(chdir(old_cwd_), 0);
     TempDir::TearDown();
   }
   launcher_model *init() {
@@ -106,7 +104,6 @@ class Jobs : public lmtest::TempDir {
     }
     ASSERT_EQ(m_->job_running, 0) << "the job never finished";
   }
-  char old_cwd_[PATH_MAX];
   launcher_host_config host_;
   std::string rom_;
   lmtest::ModelPtr m_;

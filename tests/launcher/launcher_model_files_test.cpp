@@ -11,19 +11,16 @@ class ModelFiles : public lmtest::TempDir {
  protected:
   void SetUp() override {
     TempDir::SetUp();
-    ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ASSERT_TRUE(env_.chdir(dir_));
     memset(&host_, 0, sizeof host_);
   }
   void TearDown() override {
-    ASSERT_EQ(chdir(old_cwd_), 0);
     TempDir::TearDown();
   }
   std::string text_of(const std::string &p) const {
     std::vector<uint8_t> v = read(p);
     return std::string(v.begin(), v.end());
   }
-  char old_cwd_[PATH_MAX];
   launcher_host_config host_;
 };
 

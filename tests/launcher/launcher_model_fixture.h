@@ -15,6 +15,7 @@
 #include "base/rom_hash.h"
 #include "launcher/input/launcher_binds.h"
 #include "launcher/model/launcher_model.h"
+#include "tests/support/env_guard.h"
 
 namespace lmtest {
 
@@ -67,6 +68,7 @@ class TempDir : public ::testing::Test {
     g_launcher_executable_dir_override = exe_dir_.c_str();
   }
   void TearDown() override {
+    env_.restore();
     g_launcher_executable_dir_override = nullptr;
     std::string cmd = "rm -rf '" + dir_ + "' '" + exe_dir_ + "'";
     (void)system(cmd.c_str());
@@ -109,6 +111,7 @@ class TempDir : public ::testing::Test {
     return rom;
   }
   std::string dir_, exe_dir_;
+  EnvGuard env_;  // the case's variables and working folder, put back at its end
 };
 
 // A model on the default console and the two binding paths in a temporary folder; the path

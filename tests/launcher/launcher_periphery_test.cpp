@@ -222,12 +222,10 @@ int fake_prepare(const char *, char *out, size_t size, char *, size_t, launcher_
 
 struct Setup : ptest::Page {
   launcher_host_config host;
-  char old_cwd[PATH_MAX];
   std::string rom;
   void SetUp() override {
     Page::SetUp();
-    ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);  // the media path files land here
+    ASSERT_TRUE(env_.chdir(dir_));  // the media path files land here
     memset(&host, 0, sizeof host);
     host.title = "Test Game";
     host.console_name = "SUPER NINTENDO";
@@ -243,7 +241,6 @@ struct Setup : ptest::Page {
   void TearDown() override {
     run_job();
     g_launcher_thread_create = pthread_create;
-    EXPECT_EQ(chdir(old_cwd), 0);
     Page::TearDown();
   }
   void init() { launcher_model_init(model.get(), nullptr, &host, nullptr); }

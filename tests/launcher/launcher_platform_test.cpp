@@ -10,6 +10,7 @@
 
 #include "launcher/input/launcher_pads.h"
 #include "launcher/platform/launcher_platform.h"
+#include "tests/support/env_guard.h"
 
 #if defined(HOVRA_HAVE_SDL3)
 #include <SDL3/SDL.h>
@@ -60,30 +61,14 @@ bool have_display() {
   return d && *d;
 }
 
-struct EnvGuard {
-  std::string name;
-  std::string old;
-  bool had;
-  EnvGuard(const char *n, const char *value) : name(n) {
-    const char *o = getenv(n);
-    had = o != nullptr;
-    if (o) old = o;
-    if (value) setenv(n, value, 1);
-    else unsetenv(n);
-  }
-  ~EnvGuard() {
-    if (had) setenv(name.c_str(), old.c_str(), 1);
-    else unsetenv(name.c_str());
-  }
-};
-
 TEST(LauncherWindow, OpensAnOpenGL33CoreWindowUnderX) {
   if (!have_display()) {
     if (getenv("HOVRA_REQUIRE_DISPLAY")) FAIL() << "no X display";
     GTEST_SKIP() << "no X display: run under xvfb-run";
   }
-  EnvGuard driver("SDL_VIDEO_DRIVER", "x11");
-  EnvGuard bounds("ZPT_FORCE_USABLE_BOUNDS", "1280x720");
+  EnvGuard env;
+  env.set("SDL_VIDEO_DRIVER", "x11");
+  env.set("ZPT_FORCE_USABLE_BOUNDS", "1280x720");
   launcher_window w;
   memset(&w, 0x5A, sizeof w);
   ASSERT_EQ(launcher_platform_open(&w, nullptr, 1100, 880), 1) << SDL_GetError();
@@ -118,7 +103,8 @@ TEST(LauncherWindow, OpensAnOpenGL33CoreWindowUnderX) {
 }
 
 TEST(LauncherWindow, DummyDriverFailsWithALauncherLine) {
-  EnvGuard driver("SDL_VIDEO_DRIVER", "dummy");
+  EnvGuard env;
+  env.set("SDL_VIDEO_DRIVER", "dummy");
   launcher_window w;
   ::testing::internal::CaptureStderr();
   int r = launcher_platform_open(&w, "Test", 1100, 880);
@@ -227,7 +213,8 @@ TEST_F(Pictures, TexturesAndIconInTheWindow) {
     if (getenv("HOVRA_REQUIRE_DISPLAY")) FAIL() << "no X display";
     GTEST_SKIP() << "no X display: run under xvfb-run";
   }
-  EnvGuard driver("SDL_VIDEO_DRIVER", "x11");
+  EnvGuard env;
+  env.set("SDL_VIDEO_DRIVER", "x11");
   launcher_window w;
   ASSERT_EQ(launcher_platform_open(&w, "Pictures", 320, 240), 1);
   std::vector<uint8_t> raw = tga_header(2, 2, 1, 24, 0);
@@ -471,7 +458,8 @@ TEST_F(LauncherPickers, BlockingDialogResults) {
 
 #if defined(HOVRA_HAVE_SDL3)
 TEST(LauncherPickersSdl, NoDisplayMeansUnavailable) {
-  EnvGuard driver("SDL_VIDEO_DRIVER", "dummy");
+  EnvGuard env;
+  env.set("SDL_VIDEO_DRIVER", "dummy");
   ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO));
   EXPECT_EQ(launcher_native_file_picker_available(), 0);
   char buf[64] = "x";

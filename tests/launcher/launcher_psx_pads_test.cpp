@@ -30,8 +30,7 @@ class PsxPadAssign : public lmtest::TempDir {
  protected:
   void SetUp() override {
     TempDir::SetUp();
-    ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ASSERT_TRUE(env_.chdir(dir_));
     keybinds_ = path("keybinds.ini");
     memset(&host_, 0, sizeof host_);
     host_.console_name = "PLAYSTATION";
@@ -41,7 +40,6 @@ class PsxPadAssign : public lmtest::TempDir {
   void TearDown() override {
     g_launcher_keybinds_path = NULL;
     g_launcher_config_path = NULL;
-    ASSERT_EQ(chdir(old_cwd_), 0);
     TempDir::TearDown();
   }
   launcher_model *init() {
@@ -51,7 +49,6 @@ class PsxPadAssign : public lmtest::TempDir {
     return m_.get();
   }
   std::string ini() const { return path("input.ini"); }
-  char old_cwd_[PATH_MAX];
   launcher_host_config host_;
   std::string keybinds_;
   lmtest::ModelPtr m_;

@@ -13,16 +13,13 @@ class LauncherStoreFaults : public lmtest::TempDir {
  protected:
   void SetUp() override {
     TempDir::SetUp();
-    ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ASSERT_TRUE(env_.chdir(dir_));
     memset(&host_, 0, sizeof host_);
   }
   void TearDown() override {
     FaultUninstall();
-    ASSERT_EQ(chdir(old_cwd_), 0);
     TempDir::TearDown();
   }
-  char old_cwd_[4096];
   std::string slurp(const std::string &p) {
     std::vector<uint8_t> v = read(p);
     return std::string(v.begin(), v.end());

@@ -96,14 +96,11 @@ TEST_F(RuntimeKeybinds, MissingFileIsCreatedWithTheHeaderAndBothPlayersOnTheDefa
   EXPECT_EQ(read(path), whole);
 
   // Without a hint the file is keybinds.ini in the working folder.
-  char cwd[4096];
-  ASSERT_TRUE(getcwd(cwd, sizeof cwd));
   ASSERT_EQ(mkdir(at("work").c_str(), 0755), 0);
-  ASSERT_EQ(chdir(at("work").c_str()), 0);
+  ASSERT_TRUE(env.chdir(at("work")));
   p = capture([] { return keybinds_init(nullptr); });
   EXPECT_EQ(p.out, "[Keybinds] Wrote keybinds.ini\n");
   EXPECT_EQ(read("keybinds.ini"), whole);
-  ASSERT_EQ(chdir(cwd), 0);
 }
 
 TEST_F(RuntimeKeybinds, FileOfTheLaunchersStoreLoadsWithoutAWord) {
@@ -190,12 +187,10 @@ TEST_F(RuntimeKeybinds, ReadingRulesAndWhatIsSaidAboutEachLineLeftUnused) {
 }
 
 TEST_F(RuntimeKeybinds, MessagesNameTheFullPathOfAFileInTheWorkingFolder) {
-  char cwd[4096];
-  ASSERT_TRUE(getcwd(cwd, sizeof cwd));
-  ASSERT_EQ(chdir(dir.c_str()), 0);
+  ASSERT_TRUE(env.chdir(dir));
   write("keybinds.ini", "[player1]\nturbo = Q\n");
   Printed p = capture([] { return keybinds_init("config.ini"); });
-  ASSERT_EQ(chdir(cwd), 0);
+  env.restore();
   EXPECT_EQ(p.out, "[Keybinds] Loaded keybinds.ini\n");
   char real[4096];
   ASSERT_TRUE(realpath(dir.c_str(), real));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "launcher/binds/snes_keybinds.h"
+#include "support/env_guard.h"
 #include "support/file_faults.h"
 
 namespace {
@@ -284,9 +285,8 @@ TEST_F(KeybindsTest, SaveIntoAMissingFolderFails) {
 }
 
 TEST_F(KeybindsTest, PathFromHint) {
-  char cwd[4096];
-  ASSERT_TRUE(getcwd(cwd, sizeof cwd));
-  ASSERT_EQ(chdir(dir.c_str()), 0);
+  EnvGuard env;
+  ASSERT_TRUE(env.chdir(dir));
   // Directory parts of 497 and 498 characters, in components short enough for the file system.
   const std::string deep = std::string(200, 'a') + "/" + std::string(200, 'b') + "/" +
                            std::string(95, 'c');
@@ -316,7 +316,6 @@ TEST_F(KeybindsTest, PathFromHint) {
   ::testing::internal::CaptureStdout();
   panekit_keybinds_init(nullptr);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "[Keybinds] Loaded keybinds.ini\n");
-  ASSERT_EQ(chdir(cwd), 0);
 }
 
 TEST_F(KeybindsTest, ButtonsPlayersAndReset) {

@@ -6,16 +6,19 @@
 
 #include <string>
 
+#include "support/env_guard.h"
 #include "support/file_faults.h"
 
 struct StoreDir : ::testing::Test {
   std::string dir;
+  EnvGuard env;  // the case's variables and working folder, put back at its end
   void SetUp() override {
     char tmpl[] = "/tmp/hovra-store-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
   }
   void TearDown() override {
+    env.restore();
     FaultUninstall();
     std::string cmd = "rm -rf '" + dir + "'";
     ASSERT_EQ(system(cmd.c_str()), 0);

@@ -76,14 +76,12 @@ struct Cards : lmtest::TempDir {
   lmtest::Digests digests;
   launcher_host_config host;
   ModelPtr model = lmtest::new_model();
-  std::string rom, old_cwd;
+  std::string rom;
   void (*draw)(launcher_model *, const launcher_theme *) = launcher_panel_game_draw;
 
   void SetUp() override {
     TempDir::SetUp();
-    char cwd[1024];
-    old_cwd = getcwd(cwd, sizeof cwd) ? cwd : ".";
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ASSERT_TRUE(env_.chdir(dir_));
     ctx = lmtest::page_context(&theme);
     HovraLauncherHostConfig(&host, NULL);  // this host's configuration
     rom = verified_rom(&host, &digests);
@@ -102,7 +100,6 @@ struct Cards : lmtest::TempDir {
     ImGui::DestroyContext(ctx);
     char msg[256];
     HovraSaveLocationSelect("", msg, sizeof msg);
-    EXPECT_EQ(chdir(old_cwd.c_str()), 0);
     TempDir::TearDown();
   }
   void init(const char *media, const char *save_path = nullptr) {
@@ -235,7 +232,7 @@ TEST_F(Cards, BrowseOffersTheSnesPatternsAndAppliesTheChoice) {
 
 TEST_F(Cards, BuiltInBrowserStartsBesideTheCurrentFile) {
   init(rom.c_str());
-  setenv("ZEVAZE_DISC_HINT", dir_.c_str(), 1);  // a folder: ignored
+  env_.set("ZEVAZE_DISC_HINT", dir_);  // a folder: ignored
   g_launcher_dialog_ops = &kLauncherSdlDialogs;  // no display here: the browser opens
   if (launcher_native_file_picker_available()) GTEST_SKIP() << "a desktop dialog would open";
   launcher_request_file(model.get(), 0, NULL, NULL, 0, NULL, 0);
@@ -248,7 +245,6 @@ TEST_F(Cards, BuiltInBrowserStartsBesideTheCurrentFile) {
   EXPECT_STREQ(g_launcher_picker.picker_selected, "");
   EXPECT_EQ(g_launcher_picker.picker_embedded, 1);
   EXPECT_NE(std::string(g_launcher_picker.picker_directory), "");
-  unsetenv("ZEVAZE_DISC_HINT");
 }
 
 // ---- save rows ----

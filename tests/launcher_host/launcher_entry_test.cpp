@@ -100,9 +100,10 @@ TEST(LauncherEntry, SmallServices) {
 struct Script {
   lmtest::ModelPtr model = lmtest::new_model();
   explicit Script(const char *text) {
-    setenv("ZPT_SCRIPT", text, 1);
+    EnvGuard env;
+    env.set("ZPT_SCRIPT", text);
     launcher_debug_init();
-    unsetenv("ZPT_SCRIPT");
+    env.restore();
     launcher_model_init(model.get(), nullptr, nullptr, nullptr);
   }
   // Steps until the driver quits; the number of steps.

@@ -33,7 +33,7 @@ struct Keyboard : lmtest::TempDir {
   lmtest::Digests digests;
   launcher_host_config host;
   lmtest::ModelPtr model = lmtest::new_model();
-  std::string rom, saves, home;
+  std::string rom, saves;
   char msg[1024];
 
   void SetUp() override {
@@ -54,13 +54,10 @@ struct Keyboard : lmtest::TempDir {
     fputs(std::string(2048, 'x').c_str(), f);
     fclose(f);
     host.save_path = HovraSaveFile();
-    const char *h = getenv("HOME");
-    home = h ? h : "";
-    setenv("HOME", dir_.c_str(), 1);  // the browser starts here, where game.sfc is
+    env_.set("HOME", dir_);  // the browser starts here, where game.sfc is
   }
   void TearDown() override {
     HovraSaveLocationSelect("", msg, sizeof msg);
-    setenv("HOME", home.c_str(), 1);
     launcher_picker_reset();
     g_th = nullptr;
     ImGui::DestroyContext(ctx);

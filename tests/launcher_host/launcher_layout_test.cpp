@@ -43,6 +43,8 @@ struct Layout : lmtest::TempDir {
     memset(g_launcher_textures, 0, sizeof g_launcher_textures);
   }
   void TearDown() override {
+    char msg[256];
+    HovraSaveLocationSelect("", msg, sizeof msg);  // a case's save folder goes with it
     launcher_picker_reset();
     g_th = nullptr;
     ImGui::DestroyContext(ctx);
@@ -128,7 +130,6 @@ TEST_F(Layout, LongSaveFolderIsShortened) {
     const std::vector<std::string> found = draw(size);
     EXPECT_TRUE(found.empty()) << layouttest::joined(found);
   }
-  HovraSaveLocationSelect("", msg, sizeof msg);
 }
 
 TEST_F(Layout, BuiltInBrowserFitsInBothModes) {
@@ -229,5 +230,4 @@ TEST_F(Layout, GameCardComesBackAfterResizing) {
     frames(ImVec2(1100, 880), 4);
     EXPECT_EQ(game_card_geometry(ctx), start);
   }
-  HovraSaveLocationSelect("", msg, sizeof msg);
 }

@@ -226,14 +226,12 @@ class Netplay : public lmtest::TempDir {
   launcher_host_config host;
   lmtest::ModelPtr model = lmtest::new_model();
   launcher_model *m = nullptr;
-  char old_cwd[1024] = {0};
   ImGuiContext *ctx = nullptr;
   launcher_theme theme;
 
   void SetUp() override {
     TempDir::SetUp();
-    ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ASSERT_TRUE(env_.chdir(dir_));
     g_udp = FakeUdp();
     g_launcher_netplay_udp = &kFakeUdp;
     svc = service_for(&net);
@@ -249,7 +247,6 @@ class Netplay : public lmtest::TempDir {
       ImGui::DestroyContext(ctx);
     }
     g_launcher_netplay_udp = &kLauncherNetplayUdp;
-    ASSERT_EQ(chdir(old_cwd), 0);
     TempDir::TearDown();
   }
   void init(const char *name) {

@@ -29,22 +29,18 @@ class LauncherScriptWindow : public lmtest::TempDir {
       GTEST_SKIP() << "no X display: run under xvfb-run";
     }
     TempDir::SetUp();
-    ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);  // "shot:a.png" lands here
+    ASSERT_TRUE(env_.chdir(dir_));  // "shot:a.png" lands here
     SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "x11");
     zevaze_launcher_set_preserve_sdl(0);
   }
   void TearDown() override {
-    unsetenv("ZPT_SCRIPT");
     if (dir_.empty()) return;
-    ASSERT_EQ(chdir(old_cwd_), 0);
     TempDir::TearDown();
   }
-  char old_cwd_[PATH_MAX];
 };
 
 TEST_F(LauncherScriptWindow, SettingsShotThenQuit) {
-  setenv("ZPT_SCRIPT", "view:settings; wait:2;bogus:1;shot:a.png;quit", 1);
+  env_.set("ZPT_SCRIPT", "view:settings; wait:2;bogus:1;shot:a.png;quit");
   launcher_host_config host;
   HovraLauncherHostConfig(&host, NULL);
   launcher_window window;

@@ -76,8 +76,6 @@ class LauncherRunWindow : public lmtest::TempDir {
     block_.player_source[0] = 1;
   }
   void TearDown() override {
-    unsetenv("ZPT_SCRIPT");
-    unsetenv("ZPT_SMOKE_FRAMES");
     if (!dir_.empty()) TempDir::TearDown();
   }
   int run(const char *rom) {
@@ -95,8 +93,8 @@ class LauncherRunWindow : public lmtest::TempDir {
 // for the header, the top bar, the dashboard cards and the footer.
 TEST_F(LauncherRunWindow, SmokeRunShowsHeaderTopBarDashboardAndFooter) {
   const std::string png = path("launcher.png");
-  setenv("ZPT_SMOKE_FRAMES", "3", 1);
-  setenv("ZPT_SCRIPT", ("wait:1;shot:" + png + ";wait:100").c_str(), 1);
+  env_.set("ZPT_SMOKE_FRAMES", "3");
+  env_.set("ZPT_SCRIPT", ("wait:1;shot:" + png + ";wait:100").c_str());
   block_.volume = 250;  // the model clamps it; a quit writes nothing back
   ASSERT_EQ(run(rom_.c_str()), 1);
   EXPECT_EQ(block_.volume, 250);
@@ -167,8 +165,8 @@ TEST_F(LauncherRunWindow, DashboardAndControllerPageShots) {
   host_.keybinds_path = kb.c_str();
   host_.config_path = cfg.c_str();
   host_.box_art_path = "/nonexistent/boxart.png";
-  setenv("ZPT_SCRIPT", ("wait:2;shot:" + dash + ";view:controller;wait:2;shot:" + page +
-                        ";capbtn:4;wait:1;key:m;wait:2").c_str(), 1);
+  env_.set("ZPT_SCRIPT", ("wait:2;shot:" + dash + ";view:controller;wait:2;shot:" + page +
+                        ";capbtn:4;wait:1;key:m;wait:2").c_str());
   ASSERT_EQ(run(rom_.c_str()), 1);
   if (getenv("HOVRA_KEEP_SHOTS")) {
     (void)system(("cp " + dash + " " + page + " /tmp/").c_str());
@@ -213,8 +211,8 @@ TEST_F(LauncherRunWindow, DashboardAndControllerPageShots) {
 // 500 x 380 stops at the minimum, and back at the default size the dashboard is as it was.
 TEST_F(LauncherRunWindow, ResizingStopsAtTheMinimumAndComesBack) {
   const std::string start = path("start.png"), small = path("small.png"), back = path("back.png");
-  setenv("ZPT_SCRIPT", ("wait:2;shot:" + start + ";size:500x380;wait:4;shot:" + small +
-                        ";size:1900x500;wait:4;size:1100x880;wait:4;shot:" + back).c_str(), 1);
+  env_.set("ZPT_SCRIPT", ("wait:2;shot:" + start + ";size:500x380;wait:4;shot:" + small +
+                        ";size:1900x500;wait:4;size:1100x880;wait:4;shot:" + back).c_str());
   ASSERT_EQ(run(rom_.c_str()), 1);
   const Shot s = load_shot(small);
   EXPECT_EQ(s.w, LAUNCHER_MIN_WIDTH);
@@ -230,23 +228,19 @@ TEST_F(LauncherRunWindow, ResizingStopsAtTheMinimumAndComesBack) {
 // file field, Up goes to the list's last entry (game.sfc), Enter uses it, Backspace moves to
 // PLAY and Enter starts the game with that ROM.
 TEST_F(LauncherRunWindow, KeysAloneChooseARomAndPlay) {
-  const char *old_home = getenv("HOME");
-  const std::string home = old_home ? old_home : "";
-  setenv("HOME", dir_.c_str(), 1);
-  setenv("ZPT_SCRIPT",
+  env_.set("HOME", dir_.c_str());
+  env_.set("ZPT_SCRIPT",
          "wait:2;key:Tab;wait:2;key:Tab;wait:2;key:Return;wait:6;key:Up;wait:2;key:Return;wait:4;"
-         "key:Backspace;wait:2;key:Return;wait:4",
-         1);
+         "key:Backspace;wait:2;key:Return;wait:4");
   EXPECT_EQ(run(nullptr), 0);
   EXPECT_STREQ(out_, rom_.c_str());
-  setenv("HOME", home.c_str(), 1);
 }
 
 TEST_F(LauncherRunWindow, ScriptedPlayHandsBackSettingsAndTheRom) {
   // PLAY sits at the right end of the footer row; for a ROM that does not verify it stays shut
   // and the script's end quits.
   const std::string other = write("other.sfc", lmtest::synthetic_rom(512 * 1024, 3));
-  setenv("ZPT_SCRIPT", "wait:1;click:971,818;wait:2", 1);
+  env_.set("ZPT_SCRIPT", "wait:1;click:971,818;wait:2");
   EXPECT_EQ(run(other.c_str()), 1);
   EXPECT_STREQ(out_, "untouched");
   ASSERT_EQ(run(rom_.c_str()), 0);

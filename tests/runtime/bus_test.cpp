@@ -3,6 +3,7 @@
 #include <string>
 
 #include "bus_fixture.h"
+#include "support/env_guard.h"
 #include "runtime/apu_pacing.h"
 
 namespace {
@@ -265,12 +266,13 @@ TEST_F(BusTest, VramWordStoreAdvancesTheAddress) {
 }
 
 TEST_F(BusTest, RomPtrOffTheMapIsReportedOnceAndAnswersTheImageStart) {
-  setenv("LUMACART_OFFRAILS_STDERR", "1", 1);
+  EnvGuard env;
+  env.set("LUMACART_OFFRAILS_STDERR", "1");
   testing::internal::CaptureStderr();
   const uint8_t *p = RomPtr(0x7E0000);
   const uint8_t *q = RomPtr(0x7F1234);
   std::string err = testing::internal::GetCapturedStderr();
-  unsetenv("LUMACART_OFFRAILS_STDERR");
+  env.unset("LUMACART_OFFRAILS_STDERR");
   EXPECT_EQ(p, console->cart->rom);
   EXPECT_EQ(q, console->cart->rom);
   EXPECT_EQ(g_fail, 1);

@@ -12,6 +12,7 @@
 #include "runtime/cpu_context.h"
 #include "runtime/frame_driver.h"
 #include "runtime/frame_dump.h"
+#include "support/env_guard.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -37,16 +38,17 @@ const char *kEnv[] = {"LUMACART_FRAMEDUMP_START", "LUMACART_FRAMEDUMP_END", "LUM
 
 struct FrameDump : ::testing::Test {
   std::string dir;
+  EnvGuard env;
   void SetUp() override {
     char tmpl[] = "/tmp/hovra_dump_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
-    for (const char *e : kEnv) unsetenv(e);
+    for (const char *e : kEnv) env.unset(e);
     rtl_frame_dump_reset_for_tests();
     snes_frame_counter = 0;
   }
   void TearDown() override {
-    for (const char *e : kEnv) unsetenv(e);
+    env.restore();
     rtl_frame_dump_reset_for_tests();
     g_framedump_callback = nullptr;
     snes_frame_counter = 0;
@@ -75,8 +77,8 @@ TEST(Crc32, MatchesTheStandardVectors) {
 }
 
 TEST_F(FrameDump, RangeWritesJsonAndWorkRamForEachFrame) {
-  setenv("LUMACART_FRAMEDUMP_START", "10", 1);
-  setenv("LUMACART_FRAMEDUMP_END", "0xC", 1);
+  env.set("LUMACART_FRAMEDUMP_START", "10");
+  env.set("LUMACART_FRAMEDUMP_END", "0xC");
   const std::string out = dir + "/dumps";
   testing::internal::CaptureStderr();
   FrameDump_Init(out.c_str());
@@ -104,8 +106,8 @@ TEST_F(FrameDump, RangeWritesJsonAndWorkRamForEachFrame) {
 }
 
 TEST_F(FrameDump, AllZeroWorkRamHasTheStandardCrc) {
-  setenv("LUMACART_FRAMEDUMP_START", "012", 1);  // octal 10
-  setenv("LUMACART_FRAMEDUMP_END", "10", 1);
+  env.set("LUMACART_FRAMEDUMP_START", "012");  // octal 10
+  env.set("LUMACART_FRAMEDUMP_END", "10");
   testing::internal::CaptureStderr();
   FrameDump_Init(dir.c_str());
   testing::internal::GetCapturedStderr();
@@ -154,9 +156,9 @@ TEST_F(FrameDump, BmpHeaderAndPixels) {
 }
 
 TEST_F(FrameDump, DirectoryCatchesUpOnALateStart) {
-  setenv("LUMACART_FRAME_BMP_DIR", dir.c_str(), 1);
-  setenv("LUMACART_FRAME_BMP_START", "0", 1);
-  setenv("LUMACART_FRAME_BMP_STEP", "60", 1);
+  env.set("LUMACART_FRAME_BMP_DIR", dir.c_str());
+  env.set("LUMACART_FRAME_BMP_START", "0");
+  env.set("LUMACART_FRAME_BMP_STEP", "60");
   uint32_t px[4] = {0};
   uint32_t dst[4];
   snes_frame_counter = 130;
@@ -170,10 +172,10 @@ TEST_F(FrameDump, DirectoryCatchesUpOnALateStart) {
 }
 
 TEST_F(FrameDump, DirectoryStopsAtTheEndFrame) {
-  setenv("LUMACART_FRAME_BMP_DIR", dir.c_str(), 1);
-  setenv("LUMACART_FRAME_BMP_START", "10", 1);
-  setenv("LUMACART_FRAME_BMP_END", "20", 1);
-  setenv("LUMACART_FRAME_BMP_STEP", "0", 1);  // below 1: 60
+  env.set("LUMACART_FRAME_BMP_DIR", dir.c_str());
+  env.set("LUMACART_FRAME_BMP_START", "10");
+  env.set("LUMACART_FRAME_BMP_END", "20");
+  env.set("LUMACART_FRAME_BMP_STEP", "0");  // below 1: 60
   uint32_t px[1] = {0}, dst[1];
   snes_frame_counter = 5;
   RtlWidescreenPresent(dst, 4, px, 1, 1);
@@ -186,8 +188,8 @@ TEST_F(FrameDump, DirectoryStopsAtTheEndFrame) {
 
 TEST_F(FrameDump, SingleFileIsWrittenOnceAtItsFrame) {
   const std::string path = dir + "/single.bmp";
-  setenv("LUMACART_FRAME_BMP", path.c_str(), 1);
-  setenv("LUMACART_FRAME_BMP_FRAME", "3", 1);
+  env.set("LUMACART_FRAME_BMP", path.c_str());
+  env.set("LUMACART_FRAME_BMP_FRAME", "3");
   uint32_t a[1] = {0x111111}, b[1] = {0x222222}, dst[1];
   snes_frame_counter = 2;
   RtlWidescreenPresent(dst, 4, a, 1, 1);
@@ -202,7 +204,7 @@ TEST_F(FrameDump, SingleFileIsWrittenOnceAtItsFrame) {
 
 TEST_F(FrameDump, SingleFileWithoutFrameIsRewrittenEverySixtiethCall) {
   const std::string path = dir + "/rolling.bmp";
-  setenv("LUMACART_FRAME_BMP", path.c_str(), 1);
+  env.set("LUMACART_FRAME_BMP", path.c_str());
   uint32_t px[1] = {7}, dst[1];
   for (int i = 0; i < 59; i++) RtlWidescreenPresent(dst, 4, px, 1, 1);
   EXPECT_FALSE(exists(path));

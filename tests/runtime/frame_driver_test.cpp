@@ -13,6 +13,7 @@
 #include "runtime/rtl_game.h"
 #include "runtime/watchdog.h"
 #include "rtl_fixture.h"
+#include "support/env_guard.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ RtlGameInfo probe_game() {
 struct FrameDriver : ::testing::Test {
   RtlGameInfo game = probe_game();
   Snes *snes = nullptr;
+  EnvGuard env;
   void SetUp() override {
     g_probe = {};
     g_dumps.clear();
@@ -208,7 +210,7 @@ TEST_F(FrameDriver, MultitapSwitchIsReadOnceAndUnderstoodValuesApply) {
     rtl_frame_driver_reset_for_tests();
     joypad_set_multitap(0, false);
     joypad_set_multitap(1, false);
-    setenv("SNES_MULTITAP", c.value, 1);
+    env.set("SNES_MULTITAP", c.value);
     testing::internal::CaptureStderr();
     RtlRunFrame(0);
     RtlRunFrame(0);
@@ -216,19 +218,18 @@ TEST_F(FrameDriver, MultitapSwitchIsReadOnceAndUnderstoodValuesApply) {
     EXPECT_EQ(err, c.message) << c.value << " (reported once)";
     EXPECT_EQ(RtlPlayerCount(), c.seats) << c.value;
   }
-  unsetenv("SNES_MULTITAP");
 }
 
 TEST_F(FrameDriver, WramTraceWritesABaselineThenOnlyChanges) {
   const char *path = "/tmp/hovra_frame_wram_trace.jsonl";
   remove(path);
-  setenv("LUMACART_WRAM_TRACE_FILE", path, 1);
+  env.set("LUMACART_WRAM_TRACE_FILE", path);
   RtlRunFrame(0);
   RtlRunFrame(0);  // nothing changed
   g_probe.poke_wram = 0x7C;
   RtlRunFrame(0);
   rtl_frame_driver_reset_for_tests();  // closes the file
-  unsetenv("LUMACART_WRAM_TRACE_FILE");
+  env.unset("LUMACART_WRAM_TRACE_FILE");
   std::string text = slurp(path);
   std::istringstream lines(text);
   std::string line;
@@ -257,10 +258,10 @@ TEST_F(FrameDriver, SoundTracesCoverAudioRamAndDspRegisters) {
     const char *path = "/tmp/hovra_frame_sound_trace.jsonl";
     remove(path);
     rtl_frame_driver_reset_for_tests();
-    setenv(c.env, path, 1);
+    env.set(c.env, path);
     RtlRunFrame(0);
     rtl_frame_driver_reset_for_tests();
-    unsetenv(c.env);
+    env.unset(c.env);
     std::string text = slurp(path);
     EXPECT_EQ((int)std::count(text.begin(), text.end(), '\n'), c.lines) << c.env;
     remove(path);
@@ -270,7 +271,7 @@ TEST_F(FrameDriver, SoundTracesCoverAudioRamAndDspRegisters) {
 TEST_F(FrameDriver, DspOutputDumpWritesTheFramesProducedSinceTheLastFrame) {
   const char *path = "/tmp/hovra_frame_dspout.raw";
   remove(path);
-  setenv("LUMACART_DSPOUT", path, 1);
+  env.set("LUMACART_DSPOUT", path);
   Dsp *dsp = snes->apu->dsp;
   RtlRunFrame(0);  // remembers the cursor
   const uint32_t start = dsp->ring_write;
@@ -283,7 +284,7 @@ TEST_F(FrameDriver, DspOutputDumpWritesTheFramesProducedSinceTheLastFrame) {
   RtlSetSpeculativeFrame(1);
   RtlRunFrame(0);
   rtl_frame_driver_reset_for_tests();
-  unsetenv("LUMACART_DSPOUT");
+  env.unset("LUMACART_DSPOUT");
   std::string raw = slurp(path);
   ASSERT_EQ(raw.size(), 12u);
   const int16_t *s = (const int16_t *)raw.data();

@@ -11,6 +11,7 @@
 #include "runtime/interp_bridge.h"
 #include "runtime/quiescent.h"
 #include "runtime/rtl_game.h"
+#include "support/env_guard.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -200,6 +201,7 @@ TEST_F(Quiescent, DpD9WaitIsExecutedDirectly) {
 
 // Whole until-quiescent runs of the bridge on the console above, native mode, 8-bit A and I = 0.
 struct QuiescentBridge : Quiescent {
+  EnvGuard env;
   void SetUp() override {
     Quiescent::SetUp();
     g_cpu.flag_e = 0;
@@ -210,8 +212,7 @@ struct QuiescentBridge : Quiescent {
     interp_bridge_lle_took_wai();
   }
   void TearDown() override {
-    unsetenv("LUMACART_NO_VBLANK_FF");
-    unsetenv("LUMACART_NO_D9FF");
+    env.restore();
     quiescent_reset_for_tests();
     interp_bridge_set_master_deadline(0);
     Quiescent::TearDown();
@@ -223,11 +224,11 @@ struct QuiescentBridge : Quiescent {
     g_cpu.master_clock = snes->master_clock;
     ASSERT_EQ(snes->timing.v_pos, line);
   }
-  static void skip_switch(const char *name, bool on) {
+  void skip_switch(const char *name, bool on) {
     if (on)
-      unsetenv(name);
+      env.unset(name);
     else
-      setenv(name, "1", 1);
+      env.set(name, "1");
     quiescent_reset_for_tests();
   }
 };

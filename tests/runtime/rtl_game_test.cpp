@@ -8,6 +8,7 @@
 #include "runtime/rtl_game.h"
 #include "runtime/tier2.h"
 #include "tests/runtime/rtl_fixture.h"
+#include "tests/support/env_guard.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -49,9 +50,10 @@ TEST(HovraRomDigest, OneLowerCaseSha1) {
 }
 
 TEST_F(GameRegistration, ExitHandlerOnlyWithCaptureAndOnlyOnce) {
-  unsetenv("LUMACART_TIER2_CAPTURE");
-  unsetenv("LUMACART_TIER2");
-  unsetenv("LUMACART_TIER2_JOURNAL");
+  EnvGuard env;
+  env.unset("LUMACART_TIER2_CAPTURE");
+  env.unset("LUMACART_TIER2");
+  env.unset("LUMACART_TIER2_JOURNAL");
   const int before = rtl_coverage_exit_handler_registered();
   const RtlGameInfo titled = rtl_titled_game();
   RtlRegisterGame(&titled);
@@ -60,7 +62,7 @@ TEST_F(GameRegistration, ExitHandlerOnlyWithCaptureAndOnlyOnce) {
   RtlGameInfo capture = rtl_titled_game();
   capture.tier2_capture_default = 1;
   // The handler writes a manifest at exit: point it at a scratch file.
-  setenv("LUMACART_TIER2_MANIFEST", "/tmp/hovra_rtl_exit_manifest.json", 1);
+  env.set("LUMACART_TIER2_MANIFEST", "/tmp/hovra_rtl_exit_manifest.json");
   tier2_capture_reset_for_tests();
   RtlRegisterGame(&capture);
   EXPECT_TRUE(tier2_capture_enabled());

@@ -24,6 +24,7 @@
 #include "runtime/sram_file.h"
 #include "runtime/watchdog.h"
 #include "tests/runtime/rtl_fixture.h"
+#include "tests/support/env_guard.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -440,9 +441,8 @@ TEST_F(Snapshots, SaveSlotsAreNamedFromPrefixOrTitle) {
 }
 
 TEST_F(Snapshots, SaveLoadUsesTheSlotFile) {
-  char old[1024];
-  ASSERT_NE(getcwd(old, sizeof old), nullptr);
-  ASSERT_EQ(chdir(dir.c_str()), 0);
+  EnvGuard env;
+  ASSERT_TRUE(env.chdir(dir));
   RtlSetSaveRoot("saves/states");
   std::vector<uint8_t> want = image();
   testing::internal::CaptureStdout();
@@ -453,7 +453,6 @@ TEST_F(Snapshots, SaveLoadUsesTheSlotFile) {
             "*** Saving slot 3: saves/states/save3.sav\n*** Loading slot 3: saves/states/save3.sav\n");
   EXPECT_EQ(image(), want);
   RtlSetSaveRoot(nullptr);
-  ASSERT_EQ(chdir(old), 0);
 }
 
 TEST_F(Snapshots, ProducerCursorMovesBackButNotPastTheReader) {

@@ -10,6 +10,7 @@
 
 #include "runtime/rtl_game.h"
 #include "runtime/sram_file.h"
+#include "support/env_guard.h"
 #include "support/file_faults.h"
 #include <errno.h>
 #include <gtest/gtest.h>
@@ -33,14 +34,13 @@ bool exists(const std::string &path) {
 // Runs each test in a scratch working directory with 2 KiB of cartridge RAM.
 struct SramFile : ::testing::Test {
   std::vector<uint8_t> ram = std::vector<uint8_t>(2048);
-  char old_cwd[1024];
+  EnvGuard env;
   std::string dir;
   void SetUp() override {
-    ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
     char tmpl[] = "/tmp/hovra_sram_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    ASSERT_TRUE(env.chdir(dir));
     RtlSetSaveRoot(nullptr);
     g_sram = ram.data();
     g_sram_size = (int)ram.size();
@@ -50,7 +50,7 @@ struct SramFile : ::testing::Test {
     g_sram = nullptr;
     g_sram_size = 0;
     RtlSetSaveRoot(nullptr);
-    ASSERT_EQ(chdir(old_cwd), 0);
+    env.restore();
     std::string cmd = "rm -rf '" + dir + "'";
     ASSERT_EQ(system(cmd.c_str()), 0);
   }

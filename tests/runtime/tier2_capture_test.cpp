@@ -10,6 +10,7 @@
 #include "runtime/cpu_context.h"
 #include "runtime/interp_tier.h"
 #include "runtime/tier2.h"
+#include "support/env_guard.h"
 #include "support/file_faults.h"
 #include <gtest/gtest.h>
 
@@ -19,10 +20,14 @@ const char *kVars[] = {"LUMACART_TIER2_CAPTURE", "LUMACART_TIER2", "LUMACART_TIE
                        "LUMACART_TIER2_MANIFEST", "LUMACART_TIER2_VERBOSE"};
 
 struct Tier2Capture : ::testing::Test {
+  EnvGuard env;
   void SetUp() override { clear(); }
-  void TearDown() override { clear(); }
+  void TearDown() override {
+    clear();
+    env.restore();
+  }
   void clear() {
-    for (const char *v : kVars) unsetenv(v);
+    for (const char *v : kVars) env.unset(v);
     tier2_capture_reset_for_tests();
     interp_tier2_reset_records();  // sites and RAM routines noted by earlier tests in this process
   }
@@ -54,9 +59,9 @@ TEST_F(Tier2Capture, SwitchesDecideInOrder) {
   };
   for (const Case &c : cases) {
     clear();
-    if (c.capture) setenv("LUMACART_TIER2_CAPTURE", c.capture, 1);
-    if (c.tier2) setenv("LUMACART_TIER2", c.tier2, 1);
-    if (c.journal) setenv("LUMACART_TIER2_JOURNAL", c.journal, 1);
+    if (c.capture) env.set("LUMACART_TIER2_CAPTURE", c.capture);
+    if (c.tier2) env.set("LUMACART_TIER2", c.tier2);
+    if (c.journal) env.set("LUMACART_TIER2_JOURNAL", c.journal);
     tier2_capture_set_default_enabled(c.default_on);
     EXPECT_EQ(tier2_capture_enabled() != 0, c.want) << c.what;
   }
@@ -72,19 +77,19 @@ TEST_F(Tier2Capture, CaptureIdAndPaths) {
   EXPECT_EQ(std::string(tier2_capture_journal_path(nullptr)), "tier2_" + id + ".jsonl");
 
   clear();
-  setenv("LUMACART_TIER2_MANIFEST", "/tmp/run.json", 1);
+  env.set("LUMACART_TIER2_MANIFEST", "/tmp/run.json");
   EXPECT_STREQ(tier2_capture_journal_path("x"), "/tmp/run.jsonl");
   clear();
-  setenv("LUMACART_TIER2_MANIFEST", "/tmp/run.txt", 1);
+  env.set("LUMACART_TIER2_MANIFEST", "/tmp/run.txt");
   EXPECT_STREQ(tier2_capture_journal_path("x"), "/tmp/run.txt.jsonl");
   clear();
-  setenv("LUMACART_TIER2_MANIFEST", "/tmp/run.json", 1);
-  setenv("LUMACART_TIER2_JOURNAL", "/tmp/j.jsonl", 1);
+  env.set("LUMACART_TIER2_MANIFEST", "/tmp/run.json");
+  env.set("LUMACART_TIER2_JOURNAL", "/tmp/j.jsonl");
   EXPECT_STREQ(tier2_capture_journal_path("x"), "/tmp/j.jsonl");
 
   clear();
   std::string longpath(506, 'a');
-  setenv("LUMACART_TIER2_MANIFEST", longpath.c_str(), 1);
+  env.set("LUMACART_TIER2_MANIFEST", longpath.c_str());
   testing::internal::CaptureStderr();
   EXPECT_STREQ(tier2_capture_journal_path("x"), "");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "[tier2] manifest path is too long for journal suffix\n");
@@ -93,7 +98,7 @@ TEST_F(Tier2Capture, CaptureIdAndPaths) {
 TEST_F(Tier2Capture, JournalLinesFollowTheDiscoveryFormat) {
   const std::string path = "/tmp/hovra_tier2_journal_test.jsonl";
   remove(path.c_str());
-  setenv("LUMACART_TIER2_JOURNAL", path.c_str(), 1);
+  env.set("LUMACART_TIER2_JOURNAL", path.c_str());
   const std::string id = tier2_capture_id("My Game!");
   EXPECT_EQ(tier2_capture_append_discovery("My \"Game\"!", 0x808123, 0x7E2000, "M0X1", "call_gap", -1, 7), 1);
   EXPECT_EQ(tier2_capture_append_discovery(nullptr, 0x00C000, 0x01D000, "M1X1", "bank_miss", 0, 9), 1);
@@ -112,7 +117,7 @@ TEST_F(Tier2Capture, JournalLinesFollowTheDiscoveryFormat) {
 }
 
 TEST_F(Tier2Capture, NoJournalWithoutItsVariable) {
-  setenv("LUMACART_TIER2", "yes", 1);
+  env.set("LUMACART_TIER2", "yes");
   EXPECT_TRUE(tier2_capture_enabled());
   EXPECT_EQ(tier2_capture_append_discovery("t", 1, 2, "M1X1", "call_gap", -1, 0), 1);
   const std::string journal = tier2_capture_journal_path("t");
@@ -122,7 +127,7 @@ TEST_F(Tier2Capture, NoJournalWithoutItsVariable) {
 }
 
 TEST_F(Tier2Capture, UnopenableJournalFailsAndIsRetried) {
-  setenv("LUMACART_TIER2_JOURNAL", "/nonexistent-dir/j.jsonl", 1);
+  env.set("LUMACART_TIER2_JOURNAL", "/nonexistent-dir/j.jsonl");
   testing::internal::CaptureStderr();
   EXPECT_EQ(tier2_capture_append_discovery("t", 1, 2, "M1X1", "call_gap", -1, 0), 0);
   EXPECT_EQ(tier2_capture_append_discovery("t", 1, 2, "M1X1", "call_gap", -1, 0), 0);
@@ -171,10 +176,10 @@ TEST_F(Tier2Capture, ManifestFailuresAreReported) {
 TEST_F(Tier2Capture, DefaultManifestOnlyWithCapture) {
   const std::string path = "/tmp/hovra_tier2_default_manifest.json";
   remove(path.c_str());
-  setenv("LUMACART_TIER2_MANIFEST", path.c_str(), 1);
+  env.set("LUMACART_TIER2_MANIFEST", path.c_str());
   Tier2CoverageWriteDefaultManifest("hovra");
   EXPECT_EQ(slurp(path), "") << "capture off";
-  setenv("LUMACART_TIER2_CAPTURE", "1", 1);
+  env.set("LUMACART_TIER2_CAPTURE", "1");
   Tier2CoverageWriteDefaultManifest("hovra");
   EXPECT_NE(slurp(path).find("lumacart tier2 coverage v1"), std::string::npos);
   remove(path.c_str());
@@ -210,7 +215,7 @@ struct Tier2Files : Tier2Capture {
 
 TEST_F(Tier2Files, FailedJournalAppendLeavesTheJournalAsItWas) {
   const std::string path = dir + "/j.jsonl";
-  setenv("LUMACART_TIER2_JOURNAL", path.c_str(), 1);
+  env.set("LUMACART_TIER2_JOURNAL", path.c_str());
   ASSERT_EQ(tier2_capture_append_discovery("t", 1, 2, "M1X1", "call_gap", -1, 0), 1);
   const std::string one_line = slurp(path);
   ASSERT_EQ(std::count(one_line.begin(), one_line.end(), '\n'), 1);
