@@ -9,6 +9,15 @@
 #include <unistd.h>
 
 #include "host/save_file.h"
+#include "records_fixture.h"
+
+namespace {
+// The game's signature as the save page takes it once a ROM is known: the fixture saves' own.
+const uint8_t *TestRomReference(uint8_t out[kHovraSignatureSize]) {
+  memcpy(out, kTestSignature, kHovraSignatureSize);
+  return out;
+}
+}  // namespace
 
 std::string ReadText(const std::string &path) {
   FILE *f = fopen(path.c_str(), "rb");
@@ -40,10 +49,13 @@ void HostFilesTest::SetUp() {
   ASSERT_EQ(chdir(dir_.c_str()), 0);
   char msg[64];
   HovraSaveApplyFolder("", msg, sizeof msg);
+  HovraSaveSetReferenceSource(TestRomReference);
 }
 
 void HostFilesTest::TearDown() {
   FaultUninstall();
+  HovraSaveSetReferenceSource(nullptr);
+  HovraSaveSetPageRom("");
   if (chdir(old_cwd_.c_str()) != 0) return;
   std::string cmd = "chmod -R u+rwx '" + dir_ + "' && rm -rf '" + dir_ + "'";
   if (system(cmd.c_str()) != 0) fprintf(stderr, "could not remove %s\n", dir_.c_str());
