@@ -12,6 +12,7 @@
 
 #include "base/keynames.h"
 #include "host/keybinds.h"
+#include "host/settings.h"
 #include "launcher/input/launcher_binds.h"
 #include "tests/launcher/launcher_file_faults.h"
 #include "tests/launcher/launcher_model_fixture.h"
@@ -252,9 +253,13 @@ TEST_F(LauncherIni, WriteTheReadersWouldNotReadBackIsRefused) {
   launcher_binds_read_hotkeys(m.get());
   EXPECT_STREQ(m->hotkey_labels[9], "H");
   EXPECT_EQ(HovraFpsHotkeyLoad(cfg.c_str()).key, SDLK_H);
-  // The same limit for every key the writer writes, and for a line of 4,095 characters the
-  // write goes through and is read back.
+  // The same limit for every key the writer writes and for the host's settings writer; for a
+  // line of 4,095 characters the write goes through and is read back.
   EXPECT_EQ(launcher_ini_kv_write(cfg.c_str(), "GamepadMap", "Controls", "A"), 0);
+  EXPECT_TRUE(slurp(cfg) == before);
+  HovraSettings settings;
+  HovraSettingsDefaults(&settings);
+  EXPECT_EQ(HovraSettingsSave(cfg.c_str(), &settings), 0);
   EXPECT_TRUE(slurp(cfg) == before);
   std::string fits = before;
   fits.erase(fits.find('\n') + 1, 1);  // the header's "[" gone: 4,095 characters, a plain line
