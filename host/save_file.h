@@ -36,9 +36,11 @@ int HovraSaveLocationLoad(char *msg, size_t cap);
 
 // Applies a folder the player chose (null or "" = the default) and records it in config.ini
 // through "config.ini.save-folder.tmp", keeping every other line. A chosen folder must exist
-// as a directory in which a file can be created and removed (else a message naming the folder
-// and the reason); a config.ini with a line over 8,191 characters is not rewritten. On failure
-// the previous folder stays in effect and config.ini is unchanged.
+// as a directory that takes a save: a probe of a save's size written, flushed and removed (else
+// a message naming the folder and the reason). A config.ini with a line over 4,095 characters is
+// not rewritten ("Cannot update config.ini: Line N is longer than 4,095 characters"), as every
+// writer of config.ini refuses such a file (base/ini.h). On failure the previous folder stays in
+// effect and config.ini is unchanged.
 int HovraSaveLocationSelect(const char *folder, char *msg, size_t cap);
 
 // The folder text, the save-file path and whether the default folder is in use.
@@ -68,8 +70,8 @@ int HovraSavePathStatus(const char *path);
 
 // Loads save.srm into the buffer (buffer_size bytes, normally the cartridge RAM; the first 2,048
 // are zeroed and filled). Returns 1 when saving stays enabled, 0 when it is disabled for this
-// run; a message may be left in either case. An existing save folder in which no file can be
-// created disables saving with "Saves cannot be written in <folder>: <reason>; ..." (the save
+// run; a message may be left in either case. An existing save folder that cannot take a save
+// (the probe above fails) disables saving with "Saves cannot be written in <folder>: <reason>; ..." (the save
 // still loads; no recovery copy is attempted). The size is checked before the format: only a
 // file of exactly 2,048 bytes can be in a newer extension format, which disables saving. A file
 // that does not load cleanly (not 2,048 bytes, battery RAM invalid against the reference
