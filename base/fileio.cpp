@@ -213,6 +213,13 @@ int HovraFileKeepBackup(const char *path, const char *backup_path) {
     ops->unlink(temp);
     return 0;
   }
+  // When the backup already was the file itself (a kill between the backup and the rename of a
+  // save leaves two names of one file), the rename between two names of one file does nothing
+  // and the temporary name is still there.
+  // The backup is in place either way: removing that name is best effort.
+  int saved = errno;
+  ops->unlink(temp);
+  errno = saved;
   return 1;
 }
 

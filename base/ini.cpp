@@ -74,6 +74,20 @@ int HovraIniLineOver(const char *start, size_t length, size_t limit) {
   return HovraIniLineLength(start, length) > limit;
 }
 
+int HovraIniFirstLineOver(const char *text, size_t size, size_t limit) {
+  size_t pos = 0;
+  int number = 0;
+  while (pos < size) {
+    number++;
+    const char *start = text + pos;
+    const char *nl = (const char *)memchr(start, '\n', size - pos);
+    const size_t length = nl ? (size_t)(nl - start) : size - pos;
+    if (HovraIniLineOver(start, length, limit)) return number;
+    pos += length + 1;
+  }
+  return 0;
+}
+
 int HovraIniLineTooLong(const char *start, size_t length) {
   return HovraIniLineOver(start, length, kHovraIniMaxLine);
 }

@@ -37,15 +37,19 @@ int HovraIniSectionHeader(HovraIniSpan line, HovraIniSpan *name);
 int HovraIniKeyLine(HovraIniSpan line, HovraIniSpan *key, HovraIniSpan *value);
 
 // Line limits, in characters of the line itself: its line end ("\n", "\r\n" or none at the end
-// of the file) never counts. config.ini lines of up to 4,095 characters are read and kept by its
-// readers and writers; the [Save] reader and rewriter take lines of up to 8,191; keybinds.ini
-// lines of up to 255.
+// of the file) never counts. config.ini lines of up to 4,095 characters are read by its readers
+// (the [Save] reader takes lines of up to 8,191); keybinds.ini lines of up to 255. One rule holds
+// every writer of either file: a file holding a line over its limit (4,095 for config.ini, 255
+// for keybinds.ini) is not written at all, as a reader that skips that line could read the
+// written key in another section than the writer put it in (HovraIniFirstLineOver).
 enum { kHovraIniMaxLine = 4095, kHovraIniSaveMaxLine = 8191, kHovraKeybindsMaxLine = 255 };
 // The characters of a line without its line end: start and length as a line reader gives them
 // (without the "\n"); a "\r" that ends them is the rest of a CRLF line end.
 size_t HovraIniLineLength(const char *start, size_t length);
 // 1 when the line has more than limit characters (HovraIniLineLength).
 int HovraIniLineOver(const char *start, size_t length, size_t limit);
+// The number (from 1) of the first line of the text with more than limit characters, or 0.
+int HovraIniFirstLineOver(const char *text, size_t size, size_t limit);
 // 1 when the config.ini line has more than kHovraIniMaxLine characters.
 int HovraIniLineTooLong(const char *start, size_t length);
 

@@ -164,9 +164,9 @@ void HovraWindowSize(const HovraSettings *s, int *width, int *height) {
 }
 
 // The signature the save page judges a save's battery RAM by while the launcher runs, before the
-// console holds a ROM: read from the ROM file start-up would run (s_reference_rom) once its
-// digest shows it is the supported cartridge, and kept for as long as that path stays the same.
-static char s_reference_rom[kPathMax];
+// console holds a ROM: read from the ROM file the game card shows (HovraSavePageRom, one chosen
+// with Browse For ROM included) once its digest shows it is the supported cartridge, and kept for
+// as long as that path stays the same.
 
 const uint8_t *HovraRomFileSignature(const char *path, uint8_t out[kHovraSignatureSize]) {
   long length = 0;
@@ -189,8 +189,8 @@ static const uint8_t *save_page_reference(uint8_t *out) {
   static char s_read_from[kPathMax];
   static bool s_known;
   static uint8_t s_signature[kHovraSignatureSize];
-  if (strcmp(s_read_from, s_reference_rom) != 0) {
-    snprintf(s_read_from, sizeof s_read_from, "%s", s_reference_rom);
+  if (strcmp(s_read_from, HovraSavePageRom()) != 0) {
+    snprintf(s_read_from, sizeof s_read_from, "%s", HovraSavePageRom());
     s_known = HovraRomFileSignature(s_read_from, s_signature) != NULL;
   }
   if (!s_known) return NULL;
@@ -221,7 +221,6 @@ static int settle_rom(HovraSettings *settings, bool bounded, bool headless, bool
       settled = true;
     } else {
       const char *preset = HovraReadRomCfg(line) ? line : (candidate[0] ? candidate : NULL);
-      snprintf(s_reference_rom, sizeof s_reference_rom, "%s", preset ? preset : "");
       char chosen[kPathMax] = "";
       const int action = HovraRunLauncher(settings, preset, chosen, sizeof chosen);
       s_failed_rom[0] = 0;  // the player may have mended the file meanwhile

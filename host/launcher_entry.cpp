@@ -12,6 +12,7 @@
 const LauncherSaveOps kHovraLauncherSaveOps = {
     HovraImportSave,    HovraClearSave,     HovraSaveLocationSelect,
     HovraSaveDirectory, HovraSaveIsDefault, HovraSaveDirectoryAvailable,
+    HovraSaveSetPageRom, HovraSaveFolderProblem,
 };
 
 void HovraLauncherSettingsBegin(const HovraSettings *s, launcher_settings *b) {

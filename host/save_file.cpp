@@ -114,8 +114,10 @@ int HovraSavePath(char *out, size_t cap, const char *name) {
 
 int HovraSavePathStatus(const char *path) { return HovraFileStatus(path, NULL); }
 
-// 1 when a file can be created in the folder and removed again, else 0 with the error text set.
-// A probe an interrupted check left behind is removed first.
+// 1 when the folder takes a whole save: a probe of a save's 2,048 bytes is created, written,
+// flushed to the disk, closed and removed (a full disk fails here, not at the game's first
+// save); else 0 with the error text set. A probe an interrupted check left behind is removed
+// first, and the probe never stays behind.
 static int folder_writable(const char *folder) {
   char probe[kHovraSaveFilePathMax + 64];
   const int n = snprintf(probe, sizeof probe, "%s%s%s", folder, separator_for(folder), kWriteProbe);
@@ -123,19 +125,28 @@ static int folder_writable(const char *folder) {
     HovraFileSetError("The save folder path is too long");
     return 0;
   }
-  int fd = g_hovra_file_ops->open(probe, O_WRONLY | O_CREAT | O_EXCL, 0600);
-  if (fd < 0 && errno == EEXIST && g_hovra_file_ops->unlink(probe) == 0)
-    fd = g_hovra_file_ops->open(probe, O_WRONLY | O_CREAT | O_EXCL, 0600);
+  const HovraFileOps *ops = g_hovra_file_ops;
+  int fd = ops->open(probe, O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd < 0 && errno == EEXIST && ops->unlink(probe) == 0) fd = ops->open(probe, O_WRONLY | O_CREAT | O_EXCL, 0600);
   if (fd < 0) {
     HovraFileSetErrno(errno);
     return 0;
   }
-  g_hovra_file_ops->close(fd);
-  if (g_hovra_file_ops->unlink(probe) != 0) {
+  static const uint8_t kZeros[kHovraSaveSize] = {0};
+  int ok = HovraFileWriteAll(fd, kZeros, sizeof kZeros);
+  if (ok && ops->fsync(fd) != 0) {
     HovraFileSetErrno(errno);
-    return 0;
+    ok = 0;
   }
-  return 1;
+  if (ops->close(fd) != 0 && ok) {
+    HovraFileSetErrno(errno);
+    ok = 0;
+  }
+  if (ops->unlink(probe) != 0 && ok) {
+    HovraFileSetErrno(errno);
+    ok = 0;
+  }
+  return ok;
 }
 
 // The folder text as a message shows it: absolute, unprintable bytes escaped.
@@ -149,6 +160,22 @@ static ShownFolder shown_folder(const char *folder) {
   ShownFolder s;
   HovraIniPrintable(full, strlen(full), s.text, sizeof s.text);
   return s;
+}
+
+int HovraSaveFolderProblem(char *msg, size_t cap) {
+  clear_msg(msg, cap);
+  struct stat st;
+  const int status = HovraFileStatus(g_folder, &st);
+  if (status == 0 && g_is_default) return 0;
+  if (status == 1 && !S_ISDIR(st.st_mode)) HovraFileSetErrno(ENOTDIR);
+  if (status == 0) HovraFileSetErrno(ENOENT);
+  if (status != 1 || !S_ISDIR(st.st_mode)) {
+    if (cap) snprintf(msg, cap, "The save folder %s is unavailable: %s.", shown_folder(g_folder).text, HovraFileError());
+    return 1;
+  }
+  if (folder_writable(g_folder)) return 0;
+  if (cap) snprintf(msg, cap, "Saves cannot be written in %s: %s.", shown_folder(g_folder).text, HovraFileError());
+  return 1;
 }
 
 // ---- config.ini [Save] ----
@@ -305,11 +332,15 @@ int HovraSaveLocationSelect(const char *folder, char *msg, size_t cap) {
     HovraTextAppend(&out, text, pos);
     HovraTextLine line;
     int in_save = 0, seen_save = 0, written = 0;
-    while (HovraTextNextLine(text, size, &pos, &line)) {
-      if (HovraIniLineOver(line.start, line.length, kHovraIniSaveMaxLine)) {
-        ok = fail_with(msg, cap, "Cannot update config.ini", "Line too long");
-        break;
-      }
+    // The writers' one line rule: a file that some reader does not read line by line as this
+    // rewrite does is left as it is.
+    if (const int number = HovraIniFirstLineOver(text, size, kHovraIniMaxLine)) {
+      char why[96];
+      snprintf(why, sizeof why, "Line %d is longer than 4,095 characters", number);
+      ok = fail_with(msg, cap, "Cannot update config.ini", why);
+      pos = size;
+    }
+    while (ok && HovraTextNextLine(text, size, &pos, &line)) {
       int next_in_save;
       if (HovraIniHasNul(line.start, line.length)) {
         // Malformed: copied as it is, read by nobody.
@@ -384,20 +415,58 @@ static int decode_result_of(const uint8_t *save) {
 // ---- the save page's judgment ----
 
 static HovraSaveReferenceFn g_reference_source = HovraRecordsRomSignature;
+static char g_page_rom[4096];
 
 void HovraSaveSetReferenceSource(HovraSaveReferenceFn source) {
   g_reference_source = source ? source : HovraRecordsRomSignature;
 }
 
-// What keeps a file from loading cleanly at the next start, or null when nothing does: judged
-// against the reference signature when one is known, else against the signature the file holds
-// (both copies alike, every sum right).
-static const char *page_fault(const uint8_t *data, size_t size) {
-  if (size != kHovraSaveSize) return "size";
+void HovraSaveSetPageRom(const char *path) {
+  snprintf(g_page_rom, sizeof g_page_rom, "%s", path && strlen(path) < sizeof g_page_rom ? path : "");
+}
+
+const char *HovraSavePageRom(void) { return g_page_rom; }
+
+// 1 when the battery RAM is one byte repeated, $00 or $FF: erased or never written, no save.
+static int battery_blank(const uint8_t *data) {
+  for (int i = 1; i < kHovraBatteryRamSize; i++)
+    if (data[i] != data[0]) return 0;
+  return data[0] == 0x00 || data[0] == 0xFF;
+}
+
+// What keeps a file from loading cleanly at the next start, or null when nothing does. Judged
+// against the reference signature when one is known (*judged = 1), else against the signature
+// the file holds (both copies alike, every sum right), which a save of another cartridge also
+// passes (*judged = 0). Battery RAM that is one byte throughout is no save either way.
+static const char *page_fault(const uint8_t *data, size_t size, int *judged) {
   uint8_t bytes[kHovraSignatureSize];
   const uint8_t *reference = g_reference_source(bytes);
+  if (judged) *judged = reference != NULL;
+  if (size != kHovraSaveSize) return "size";
+  if (battery_blank(data)) return data[0] ? "blank-ff" : "blank-00";
   return save_fault(data, size, decode_result_of(data), reference ? reference : data);
 }
+
+// A path as a message shows it: absolute, unprintable bytes escaped.
+typedef struct ShownPath {
+  char text[1200];
+} ShownPath;
+
+static ShownPath shown_path(const char *path) {
+  char full[kHovraSaveFilePathMax + 4200];
+  HovraIniFullPath(path, full, sizeof full);
+  ShownPath s;
+  HovraIniPrintable(full, strlen(full), s.text, sizeof s.text);
+  return s;
+}
+
+// "<what> <path>: <platform error>.<tail>"; always 0.
+static int fail_at(char *msg, size_t cap, const char *what, const char *path, const char *tail) {
+  if (cap) snprintf(msg, cap, "%s %s: %s.%s", what, shown_path(path).text, HovraFileError(), tail);
+  return 0;
+}
+
+static const char kNothingChanged[] = " Nothing was changed.";
 
 // The refusal of a file Import will not take: the file and what is wrong with it.
 static int refuse_import(const char *source, size_t size, const char *fault, char *msg, size_t cap) {
@@ -417,6 +486,9 @@ static int refuse_import(const char *source, size_t size, const char *fault, cha
     count[o] = 0;
     snprintf(msg, cap, "The file %s holds %s bytes, not the 2,048 of a save of this game. Nothing was changed.",
              shown, count);
+  } else if (strncmp(fault, "blank", 5) == 0) {
+    snprintf(msg, cap, "The file %s holds no save: its battery RAM is all %s. Nothing was changed.", shown,
+             strcmp(fault, "blank-ff") == 0 ? "$FF" : "$00");
   } else if (strcmp(fault, "newer") == 0) {
     snprintf(msg, cap, "The file %s holds records in a newer format than this version reads. Nothing was changed.",
              shown);
@@ -458,7 +530,9 @@ static int file_holds(const char *path, off_t file_size, const uint8_t *data, si
 
 // Keeps a byte-for-byte copy of a save that does not load cleanly, once per distinct content: a
 // copy already holding the same bytes is named again instead of making another one.
-static int preserve_recovery_copy(const uint8_t *data, size_t size, char *msg, size_t cap) {
+// The copy's full path goes to where (when given) as well as into the message.
+static int preserve_recovery_copy(const uint8_t *data, size_t size, char *msg, size_t cap, char *where = NULL,
+                                  size_t where_cap = 0) {
   char path[kHovraSaveFilePathMax + 64];
   for (unsigned n = 0; n <= 9999; n++) {
     char name[32];
@@ -479,6 +553,7 @@ static int preserve_recovery_copy(const uint8_t *data, size_t size, char *msg, s
     HovraIniFullPath(path, full, sizeof full);
     HovraIniPrintable(full, strlen(full), shown, sizeof shown);
     if (cap) snprintf(msg, cap, "Save data was repaired. The original is in %s.", shown);
+    if (where && where_cap) snprintf(where, where_cap, "%s", shown);
     return 1;
   }
   return fail_with(msg, cap, "Cannot preserve save", "No free recovery filename");
@@ -562,71 +637,116 @@ int HovraSaveWrite(const uint8_t *buffer, size_t buffer_size, const uint8_t *sig
   return 1;
 }
 
-int HovraBackupCurrentSave(char *msg, size_t cap) {
+// 1 when both paths name one file (hard links, or the same name).
+static int same_file(const char *a, const char *b) {
+  struct stat sa, sb;
+  return HovraFileStatus(a, &sa) == 1 && HovraFileStatus(b, &sb) == 1 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// 1 when the file at path exists and holds exactly these bytes.
+static int path_holds(const char *path, const uint8_t *data, size_t size) {
+  struct stat st;
+  return HovraFileStatus(path, &st) == 1 && file_holds(path, st.st_size, data, size);
+}
+
+// Keeps the current save before Import (incoming: the bytes that will replace it) or Clear
+// (incoming null) replaces it. Nothing to do without a save.srm or when save.srm.bak already
+// holds its bytes. The save becomes save.srm.bak only when it is judged clean against a known
+// reference and the import is not of the backup itself; otherwise (it does not load cleanly, no
+// verified ROM can judge it, or the backup is what comes in) it is kept as a recovery copy and
+// the backup stays. *kept receives the recovery copy's path then (else "").
+static int keep_current_save(const uint8_t *incoming, size_t incoming_size, char *kept, size_t kept_cap, char *msg,
+                             size_t cap) {
   clear_msg(msg, cap);
+  clear_msg(kept, kept_cap);
   char bak[kHovraSaveFilePathMax + 32];
   if (!HovraSavePath(bak, sizeof bak, "save.srm.bak")) return fail_text(msg, cap, "The save backup path is too long.");
   int status = HovraSavePathStatus(g_save_file);
-  if (status < 0) return fail_err(msg, cap, "Cannot inspect the current save");
+  if (status < 0) return fail_at(msg, cap, "Cannot inspect the current save", g_save_file, "");
   if (status == 0) return 1;
   uint8_t *data;
   size_t size;
-  if (!HovraFileReadAll(g_save_file, kMaxSaveBytes, &data, &size)) return fail_err(msg, cap, "Cannot read the current save");
-  // Only a save that loads cleanly may take the backup's place; any other is kept as a recovery
-  // copy, as the load keeps it, and the backup stays as it is.
-  int ok;
-  if (!page_fault(data, size)) {
-    ok = HovraFileKeepBackup(g_save_file, bak) ? 1 : fail_err(msg, cap, "Cannot back up the current save");
+  if (!HovraFileReadAll(g_save_file, kMaxSaveBytes, &data, &size))
+    return fail_at(msg, cap, "Cannot read the current save", g_save_file, "");
+  int ok = 1, judged = 0;
+  const char *fault = page_fault(data, size, &judged);
+  if (same_file(g_save_file, bak) || path_holds(bak, data, size)) {
+    // Already kept.
+  } else if (!fault && judged && !(incoming && path_holds(bak, incoming, incoming_size))) {
+    if (!HovraFileKeepBackup(g_save_file, bak)) ok = fail_at(msg, cap, "Cannot back up the current save to", bak, "");
   } else {
-    ok = preserve_recovery_copy(data, size, msg, cap);
-    clear_msg(msg, ok ? cap : 0);
+    // A damaged save is kept silently, as the load keeps one; any other copy is told.
+    ok = preserve_recovery_copy(data, size, msg, cap, judged && fault ? NULL : kept, kept_cap);
+    if (ok) clear_msg(msg, cap);
   }
   free(data);
   return ok;
 }
+
+int HovraBackupCurrentSave(char *msg, size_t cap) { return keep_current_save(NULL, 0, NULL, 0, msg, cap); }
 
 int HovraImportSave(const char *source, char *msg, size_t cap) {
   clear_msg(msg, cap);
   char temp[kHovraSaveFilePathMax + 32];
   if (!HovraSavePath(temp, sizeof temp, "save.srm.importing"))
     return fail_text(msg, cap, "The save import path is too long.");
+  if (!source) source = "";
   uint8_t *data;
   size_t size;
-  if (!source || !HovraFileReadAll(source, kMaxSaveBytes, &data, &size))
-    return fail_err(msg, cap, "Cannot read the selected save");
-  int ok = 0;
+  if (!HovraFileReadAll(source, kMaxSaveBytes, &data, &size))
+    return fail_at(msg, cap, "Cannot read the selected save", source, kNothingChanged);
+  int ok = 0, judged = 0;
   HovraStagedFile f;
-  const char *fault = size ? page_fault(data, size) : NULL;
+  char kept[1200] = "";
+  const char *fault = size ? page_fault(data, size, &judged) : NULL;
   if (size == 0) {
-    fail_text(msg, cap, "The selected save is empty.");
+    if (cap) snprintf(msg, cap, "The file %s is empty.%s", shown_path(source).text, kNothingChanged);
   } else if (fault) {
     refuse_import(source, size, fault, msg, cap);
+  } else if (same_file(source, g_save_file) || path_holds(g_save_file, data, size)) {
+    if (cap) snprintf(msg, cap, "The file %s is the current save already.%s", shown_path(source).text, kNothingChanged);
+    ok = 2;
   } else if (!HovraSaveEnsureDirectory()) {
-    fail_err(msg, cap, "Cannot open the save folder");
+    fail_at(msg, cap, "Cannot open the save folder", g_folder, kNothingChanged);
   } else if (!HovraStageOpen(&f, g_save_file, temp)) {
-    fail_err(msg, cap, "Cannot create the temporary save");
+    fail_at(msg, cap, "Cannot create the temporary save", temp, kNothingChanged);
   } else if (!HovraStageWrite(&f, data, size) || !HovraStageFinish(&f)) {
     HovraStageAbort(&f);
-    fail_err(msg, cap, f.step == kHovraWriteClose ? "Cannot finish writing the imported save"
-                                                  : "Cannot write the imported save");
-  } else if (!HovraBackupCurrentSave(msg, cap)) {
+    fail_at(msg, cap, f.step == kHovraWriteClose ? "Cannot finish writing the imported save"
+                                                 : "Cannot write the imported save",
+            temp, kNothingChanged);
+  } else if (!keep_current_save(data, size, kept, sizeof kept, msg, cap)) {
     HovraStageAbort(&f);
+    if (cap) snprintf(msg + strlen(msg), cap - strlen(msg), "%s", kNothingChanged);
   } else if (!HovraStageCommit(&f, g_save_file, NULL)) {
-    fail_err(msg, cap, "Cannot replace the current save");
+    fail_at(msg, cap, "Cannot replace the current save", g_save_file, " The current save is as it was.");
   } else {
     ok = 1;
+    const char *said = !judged ? "Save imported, but it could not be checked against the game: no verified ROM of the "
+                                 "game is selected."
+                       : kept[0] ? "Save imported successfully."
+                                 : "";
+    if (cap && said[0])
+      snprintf(msg, cap, "%s%s%s%s", said, kept[0] ? " The save it replaced is kept as " : "", kept, kept[0] ? "." : "");
   }
   free(data);
   return ok;
 }
 
 int HovraClearSave(char *msg, size_t cap) {
-  if (!HovraBackupCurrentSave(msg, cap)) return 0;
+  char kept[1200];
+  if (!keep_current_save(NULL, 0, kept, sizeof kept, msg, cap)) return 0;
   if (g_hovra_file_ops->unlink(g_save_file) != 0 && errno != ENOENT) {
     HovraFileSetErrno(errno);
-    return fail_err(msg, cap, "Cannot clear the current save");
+    fail_at(msg, cap, "Cannot clear the current save", g_save_file, "");
+    if (kept[0] && cap) snprintf(msg + strlen(msg), cap - strlen(msg), " It is kept as %s too.", kept);
+    return 0;
   }
   HovraFileSyncParent(g_save_file);
+  if (kept[0] && cap)
+    snprintf(msg, cap, "The save was cleared. No verified ROM of the game is selected to check it, so it is kept as %s.",
+             kept);
   return 1;
 }
 

@@ -2,8 +2,9 @@
 // extension) in a save folder the player may move, and its siblings in that folder:
 // "save.srm.writing" (temporary of a save), "save.srm.bak" (the previous clean save),
 // "save.srm.importing" (temporary of an import), "save.srm.recovery-N" (byte-for-byte copies
-// of saves that did not load cleanly) and "save.srm.write-test" (made and removed at once, to
-// learn whether the folder can be written). The folder setting is config.ini [Save] Folder.
+// of saves that did not load cleanly, or that the save page kept without a reference to judge
+// them by) and "save.srm.write-test" (a save's worth of bytes written, flushed and removed at
+// once, to learn whether the folder can take a save). The folder setting is config.ini [Save] Folder.
 //
 // Content reaches save.srm only by renaming a complete, flushed temporary over it, so a failed
 // or interrupted write leaves the previous save as it was. A temporary left behind by an
@@ -35,9 +36,11 @@ int HovraSaveLocationLoad(char *msg, size_t cap);
 
 // Applies a folder the player chose (null or "" = the default) and records it in config.ini
 // through "config.ini.save-folder.tmp", keeping every other line. A chosen folder must exist
-// as a directory in which a file can be created and removed (else a message naming the folder
-// and the reason); a config.ini with a line over 8,191 characters is not rewritten. On failure
-// the previous folder stays in effect and config.ini is unchanged.
+// as a directory that takes a save: a probe of a save's size written, flushed and removed (else
+// a message naming the folder and the reason). A config.ini with a line over 4,095 characters is
+// not rewritten ("Cannot update config.ini: Line N is longer than 4,095 characters"), as every
+// writer of config.ini refuses such a file (base/ini.h). On failure the previous folder stays in
+// effect and config.ini is unchanged.
 int HovraSaveLocationSelect(const char *folder, char *msg, size_t cap);
 
 // The folder text, the save-file path and whether the default folder is in use.
@@ -51,6 +54,13 @@ int HovraSaveDirectoryAvailable(void);
 // when the folder is there afterwards, else 0 with the error text set.
 int HovraSaveEnsureDirectory(void);
 
+// What keeps the save folder from taking a save now, for the launcher to show beside it: 1 with
+// "The save folder <full path> is unavailable: <reason>." for a chosen folder that is not there
+// as a folder, or "Saves cannot be written in <full path>: <reason>." when the folder is there but
+// a save's worth of bytes cannot be written, flushed and removed in it; else 0 with msg empty
+// (the default folder not made yet is fine: the first save makes it). Writes and removes a probe.
+int HovraSaveFolderProblem(char *msg, size_t cap);
+
 // Writes folder + separator + name into out ("/" unless the folder already ends in '/' or '\').
 // Returns 0 when it does not fit.
 int HovraSavePath(char *out, size_t cap, const char *name);
@@ -60,8 +70,8 @@ int HovraSavePathStatus(const char *path);
 
 // Loads save.srm into the buffer (buffer_size bytes, normally the cartridge RAM; the first 2,048
 // are zeroed and filled). Returns 1 when saving stays enabled, 0 when it is disabled for this
-// run; a message may be left in either case. An existing save folder in which no file can be
-// created disables saving with "Saves cannot be written in <folder>: <reason>; ..." (the save
+// run; a message may be left in either case. An existing save folder that cannot take a save
+// (the probe above fails) disables saving with "Saves cannot be written in <folder>: <reason>; ..." (the save
 // still loads; no recovery copy is attempted). The size is checked before the format: only a
 // file of exactly 2,048 bytes can be in a newer extension format, which disables saving. A file
 // that does not load cleanly (not 2,048 bytes, battery RAM invalid against the reference
@@ -84,25 +94,38 @@ int HovraSaveWrite(const uint8_t *buffer, size_t buffer_size, const uint8_t *sig
 
 // Where the save page takes the signature a save's battery RAM must hold: out receives it and is
 // returned, or null when none is known (then a save must agree with itself: both signature
-// copies alike, every sum right). The host installs its own before the launcher runs, as no ROM
-// is loaded then; null restores the default, HovraRecordsRomSignature.
+// copies alike, every sum right, which a save of another cartridge passes too, so the page
+// trusts no such judgment with the backup). The host installs its own before the launcher runs,
+// as no ROM is loaded then: it reads the signature from HovraSavePageRom. Null restores the
+// default, HovraRecordsRomSignature.
 typedef const uint8_t *(*HovraSaveReferenceFn)(uint8_t *out);
 void HovraSaveSetReferenceSource(HovraSaveReferenceFn source);
+// The ROM file the launcher's game card shows, given before each Import and Clear when the card
+// has verified it ("" or null: none).
+void HovraSaveSetPageRom(const char *path);
+const char *HovraSavePageRom(void);
 
-// Keeps the current save before Import or Clear replaces it: a save.srm that loads cleanly
-// (judged as above) becomes also "save.srm.bak" (a hard link replacing the older backup in one
-// step); any other is kept as a recovery copy as HovraSaveLoad keeps one, and the backup stays.
-// Nothing to do without a save.srm.
+// Keeps the current save before Import or Clear replaces it. Nothing to do without a save.srm or
+// when save.srm.bak already holds its bytes. A save.srm judged clean against a known reference
+// becomes also "save.srm.bak" (a hard link replacing the older backup in one step); any other
+// (damaged, or not judged as no reference is known) is kept as a recovery copy as HovraSaveLoad
+// keeps one, and the backup stays.
 int HovraBackupCurrentSave(char *msg, size_t cap);
 
-// Replaces save.srm with the bytes of another file, backing up the current save first. Only a
-// file the next start loads cleanly is taken (2,048 bytes, valid battery RAM, records valid or
-// a blank extension area); any other is refused with a message naming the file and what is
-// wrong with it, and nothing changes. Takes effect at the next start.
+// Replaces save.srm with the bytes of another file, keeping the current save first (as
+// HovraBackupCurrentSave does, except that the import of the backup's own bytes keeps the backup
+// and puts the current save in a recovery copy). Only a file the next start loads cleanly is
+// taken (2,048 bytes, battery RAM valid and not one byte throughout, records valid or a blank
+// extension area); any other is refused with a message naming the file and what is wrong with
+// it, and nothing changes; refusals and failures end "Nothing was changed." when nothing was.
+// Returns 1 when imported: msg is then empty, or says that the file could not be checked against
+// the game (no reference known) and where the replaced save is kept when that is a recovery copy. Returns 2 when the file is the current save already (the same
+// file or the same bytes): nothing changes and msg says so. Takes effect at the next start.
 int HovraImportSave(const char *source, char *msg, size_t cap);
 
 // Keeps the current save (HovraBackupCurrentSave), then removes save.srm (no save is already
-// clear).
+// clear). When it was kept as a recovery copy because no reference was known, msg names that
+// copy on success.
 int HovraClearSave(char *msg, size_t cap);
 
 // Copies an older save into "saves/save.srm" when that does not exist yet. Returns 1 when it

@@ -20,7 +20,9 @@ HovraExtraSettings *HovraLauncherExtraSettings(void);
 // The save card's operations, the host's own save code behind them. Each returns 1 on success,
 // else 0 with a message for the player in msg (cut to cap - 1).
 typedef struct LauncherSaveOps {
-  // Replaces the battery save with the bytes of the file at source.
+  // Replaces the battery save with the bytes of the file at source; 2 when that file is the
+  // current save already (nothing changed; msg says so). On success msg may hold what the
+  // player should know besides.
   int (*import_save)(const char *source, char *msg, size_t cap);
   // Backs up and removes the battery save.
   int (*clear_save)(char *msg, size_t cap);
@@ -30,6 +32,12 @@ typedef struct LauncherSaveOps {
   const char *(*folder)(void);
   int (*folder_is_default)(void);
   int (*folder_available)(void);
+  // The ROM file the game card shows, given before each import and clear when the card has
+  // verified it ("" when it has not): the host judges saves against that game. May be NULL.
+  void (*use_rom)(const char *path);
+  // 1 with a message naming the folder and the reason when the save folder cannot take a save
+  // now, else 0. May be NULL.
+  int (*folder_problem)(char *msg, size_t cap);
 } LauncherSaveOps;
 
 // Stand-ins that change nothing: import, clear and select fail with "No save service.", the

@@ -84,17 +84,33 @@ const char *launcher_path_file_name(const char *path) {
 // ---- file request ----
 
 namespace {
+bool g_folder_check_done;  // the save folder's write check is made again when false
+
+// Tells the host which game the save page's files are judged against: the card's ROM when it
+// verifies, else none.
+void judge_by_card_rom(launcher_model *m) {
+  if (m->save_ops->use_rom) m->save_ops->use_rom(launcher_model_rom_verified(m) ? m->media_path : "");
+}
+
 void import_save(launcher_model *m, const char *path) {
+  judge_by_card_rom(m);
   char msg[1024];
-  if (!m->save_ops->import_save(path, msg, sizeof msg))
-    launcher_show_message_box(LAUNCHER_BOX_ERROR, "Save import failed", msg);
-  else
-    launcher_show_message_box(LAUNCHER_BOX_INFO, "Save imported",
-                              "Save imported successfully. Press Play to load it.");
+  const int r = m->save_ops->import_save(path, msg, sizeof msg);
+  if (!r) return launcher_show_message_box(LAUNCHER_BOX_ERROR, "Save import failed", msg);
+  if (r == 2) return launcher_show_message_box(LAUNCHER_BOX_INFO, "Save unchanged", msg);
+  // What the host said, then what the player can do next: PLAY loads the save only once the
+  // game's ROM is verified.
+  char text[1400];
+  snprintf(text, sizeof text, "%s %s", msg[0] ? msg : "Save imported successfully.",
+           launcher_model_rom_verified(m) ? "Press Play to load it."
+                                          : "Choose the game's ROM with Browse For ROM; Play loads the save once "
+                                            "the ROM is verified.");
+  launcher_show_message_box(LAUNCHER_BOX_INFO, "Save imported", text);
 }
 
 void select_save_folder(launcher_model *m, const char *folder) {
   char msg[1024];
+  g_folder_check_done = false;
   if (!m->save_ops->select_folder(folder, msg, sizeof msg))
     launcher_show_message_box(LAUNCHER_BOX_ERROR, "Cannot select save folder", msg);
 }
@@ -576,6 +592,21 @@ namespace {
 bool g_password_editing;
 char g_password_edit[128];
 bool g_clear_asked;  // "Clear" was pressed; the question is open until answered
+// What keeps the save folder from taking a save, checked once per folder (the check writes a
+// probe): the folder it was checked for and the host's message ("" when it can).
+char g_folder_checked[4200];
+char g_folder_problem[1024];
+
+const char *save_folder_problem(launcher_model *m) {
+  if (!m->save_ops->folder_problem) return "";
+  const char *folder = m->save_ops->folder();
+  if (!g_folder_check_done || strcmp(folder, g_folder_checked) != 0) {
+    launcher_copy_text(g_folder_checked, sizeof g_folder_checked, folder);
+    g_folder_check_done = true;
+    if (!m->save_ops->folder_problem(g_folder_problem, sizeof g_folder_problem)) g_folder_problem[0] = 0;
+  }
+  return g_folder_problem;
+}
 
 // The question Clear asks before the save goes: Delete (or Enter) clears, Cancel (or Escape)
 // keeps it. A key that was already down when the question appeared answers nothing.
@@ -586,8 +617,9 @@ void clear_question(launcher_model *m) {
   if (!ImGui::BeginPopupModal(title, NULL, ImGuiWindowFlags_AlwaysAutoResize)) return;
   ImGui::PushTextWrapPos(ImGui::GetFontSize() * 30.0f);
   ImGui::TextWrapped("%s",
-                     "The save is removed from the save folder. A copy stays there: save.srm.bak, or a "
-                     "recovery copy when the save does not load cleanly.");
+                     "The save is removed from the save folder at once. A copy stays there: save.srm.bak, or a "
+                     "recovery copy when the save does not load cleanly or no verified ROM of the game can check "
+                     "it. Import brings a copy back.");
   ImGui::PopTextWrapPos();
   ImGui::Spacing();
   const bool keys = !ImGui::IsWindowAppearing();
@@ -600,9 +632,11 @@ void clear_question(launcher_model *m) {
     ImGui::CloseCurrentPopup();
   }
   ImGui::EndPopup();
+  if (!yes || no) return;
+  judge_by_card_rom(m);
   char msg[1024];
-  if (yes && !no && !m->save_ops->clear_save(msg, sizeof msg))
-    launcher_show_message_box(LAUNCHER_BOX_ERROR, "Cannot clear save", msg);
+  if (!m->save_ops->clear_save(msg, sizeof msg)) launcher_show_message_box(LAUNCHER_BOX_ERROR, "Cannot clear save", msg);
+  else if (msg[0]) launcher_show_message_box(LAUNCHER_BOX_INFO, "Save cleared", msg);
 }
 }  // namespace
 
@@ -678,8 +712,9 @@ void launcher_save_section(launcher_model *m, const launcher_theme *th) {
   }
   ImGui::SameLine(x + avail - buttons);
   if (ImGui::Button("Import", ImVec2(bw, 30))) {
-    static const char *const kSavePatterns[] = {"*.srm", "*.sav"};
-    launcher_request_file(m, 4, "Import SRAM save", kSavePatterns, 2, "Battery save (.srm .sav)", 0);
+    // Every file is offered: the backup (save.srm.bak) and the recovery copies
+    // (save.srm.recovery-N) too. The host judges what a file holds, whatever its name.
+    launcher_request_file(m, 4, "Import SRAM save", NULL, 0, NULL, 0);
   }
   ImGui::SameLine(0.0f, gap);
   ImGui::BeginDisabled(!exists);
@@ -716,11 +751,19 @@ void launcher_save_section(launcher_model *m, const launcher_theme *th) {
   ImGui::SameLine(0.0f, gap);
   ImGui::BeginDisabled(m->save_ops->folder_is_default() != 0);
   if (ImGui::Button("Default##savefolder", ImVec2(bw, 30))) {
+    g_folder_check_done = false;
     if (!m->save_ops->select_folder("", msg, sizeof msg))
       launcher_show_message_box(LAUNCHER_BOX_ERROR, "Cannot reset save folder", msg);
   }
   ImGui::EndDisabled();
   ImGui::PopStyleVar();
+  // A folder that cannot take a save is told here, before the game's first save would fail.
+  const char *problem = save_folder_problem(m);
+  if (problem[0]) {
+    ImGui::PushStyleColor(ImGuiCol_Text, v4(th->warn));
+    ImGui::TextWrapped("%s", problem);
+    ImGui::PopStyleColor();
+  }
 }
 
 // ---- controller card ----

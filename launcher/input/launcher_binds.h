@@ -50,12 +50,19 @@ int launcher_store_file(const char *path, const void *data, size_t size, char *m
 // and the line are appended. A missing file starts empty. Lines are written back with '\n'
 // ends (a '\r' before '\n' is dropped); a leading byte-order mark stays in front, and a line
 // holding a NUL byte (which the game's readers skip) is copied back as it is and never matched. The new line is cut at 767 characters, the header at 95.
-// Returns 1 when written; 0 when the file could not be written (left as it was; the reason in
-// message, capacity cap, when given).
+// A file holding a line over config.ini's limit (kHovraIniMaxLine, base/ini.h; the line end not
+// counted) is not written: its readers skip such a line, a header too, and would not read the
+// change back.
+// Returns 1 when written; 0 when the file could not be written or was refused (left as it was;
+// the reason in message, capacity cap, when given).
 int launcher_ini_kv_write(const char *path, const char *section, const char *key,
                           const char *value);
 int launcher_ini_kv_write_msg(const char *path, const char *section, const char *key,
                               const char *value, char *message, size_t cap);
+// The same for a file whose readers take lines of up to max_line characters (keybinds.ini:
+// kHovraKeybindsMaxLine).
+int launcher_ini_kv_write_lines(const char *path, const char *section, const char *key,
+                                const char *value, size_t max_line, char *message, size_t cap);
 
 // 1 when both texts have the same length and are equal ignoring ASCII case (NULL reads as "").
 int launcher_token_ieq(const char *a, const char *b);

@@ -162,13 +162,27 @@ int launcher_store_file(const char *path, const void *data, size_t size, char *m
   return 0;
 }
 
-int launcher_ini_kv_write_msg(const char *path, const char *section, const char *key,
-                              const char *value, char *message, size_t cap) {
+int launcher_ini_kv_write_lines(const char *path, const char *section, const char *key,
+                                const char *value, size_t max_line, char *message, size_t cap) {
   if (!path || !section || !key) return 0;
   size_t size = 0;
   char *text = launcher_read_text_file(path, &size);
   std::vector<std::string> lines;
   size_t bom = 0;
+  // The writers' one line rule: a reader skips a line over the limit whole (a section header
+  // too), so it would read the key written here in another section, or read another line of it.
+  if (const int number = text ? HovraIniFirstLineOver(text, size, max_line) : 0) {
+    char shown[1100];
+    HovraIniPrintable(path, strlen(path), shown, sizeof shown);
+    char limit[32];  // thousands separated, as the other messages write 4,095
+    if (max_line >= 1000) snprintf(limit, sizeof limit, "%zu,%03zu", max_line / 1000, max_line % 1000);
+    else snprintf(limit, sizeof limit, "%zu", max_line);
+    if (message && cap)
+      snprintf(message, cap, "Could not save %s: line %d is longer than %s characters, so the game would not read "
+               "the change; nothing was written. Shorten or remove that line.", shown, number, limit);
+    free(text);
+    return 0;
+  }
   if (text) {
     bom = HovraIniBomLength(text, size);
     lines = split_lines(text, size);
@@ -220,6 +234,11 @@ int launcher_ini_kv_write_msg(const char *path, const char *section, const char 
     out += '\n';
   }
   return launcher_store_file(path, out.data(), out.size(), message, cap);
+}
+
+int launcher_ini_kv_write_msg(const char *path, const char *section, const char *key,
+                              const char *value, char *message, size_t cap) {
+  return launcher_ini_kv_write_lines(path, section, key, value, kHovraIniMaxLine, message, cap);
 }
 
 int launcher_ini_kv_write(const char *path, const char *section, const char *key,

@@ -47,7 +47,7 @@ void write_value(const char *path, const char *section, const char *key, const c
   path = path_or_default(path);
   if (!may_write(g_load, path)) return;
   char message[512];
-  if (!launcher_ini_kv_write_msg(path, section, key, value, message, sizeof message))
+  if (!launcher_ini_kv_write_lines(path, section, key, value, kHovraKeybindsMaxLine, message, sizeof message))
     set_error_text(message);
 }
 

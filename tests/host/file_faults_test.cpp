@@ -193,9 +193,10 @@ TEST_F(FileFaultsTest, FailedFolderSelectionKeepsFolderAndConfig) {
   const Fault faults[] = {
       {"config unreadable", kFaultOpen, 1, "config.ini", EACCES, "Cannot read config.ini: Permission denied"},
       {"temporary not creatable", kFaultOpen, 1, "save-folder.tmp", EACCES, "Cannot stage config.ini: Permission denied"},
-      {"write fails", kFaultWrite, 1, "", ENOSPC, "Cannot update config.ini: No space left on device"},
-      {"short write", kFaultShortWrite, 1, "", 0, "Cannot update config.ini: No space left on device"},
-      {"flush fails", kFaultFsync, 1, "", EIO, "Cannot update config.ini: Input/output error"},
+      // The first write and flush are the write check's in the chosen folder.
+      {"write fails", kFaultWrite, 2, "", ENOSPC, "Cannot update config.ini: No space left on device"},
+      {"short write", kFaultShortWrite, 2, "", 0, "Cannot update config.ini: No space left on device"},
+      {"flush fails", kFaultFsync, 2, "", EIO, "Cannot update config.ini: Input/output error"},
       // The first close is the write check's in the chosen folder, the second config.ini's read.
       {"close fails", kFaultClose, 3, "", EIO, "Cannot update config.ini: Input/output error"},
       {"rename fails", kFaultRename, 1, "", EBUSY, "Cannot update config.ini: Device or resource busy"},
@@ -216,31 +217,45 @@ TEST_F(FileFaultsTest, FailedFolderSelectionKeepsFolderAndConfig) {
   }
   WriteText("config.ini", "[Save]\n" + std::string(9000, '#') + "\n");
   EXPECT_EQ(HovraSaveLocationSelect(chosen.c_str(), msg, sizeof msg), 0);
-  EXPECT_STREQ(msg, "Cannot update config.ini: Line too long");
+  EXPECT_STREQ(msg, "Cannot update config.ini: Line 2 is longer than 4,095 characters");
   EXPECT_STREQ(HovraSaveDirectory(), "saves");
 }
 
 TEST_F(FileFaultsTest, FailedImportLeavesTheCurrentSave) {
-  const Fault faults[] = {
-      {"temporary not creatable", kFaultOpen, 2, "", EACCES, "Cannot create the temporary save: Permission denied"},
-      {"write fails", kFaultWrite, 1, "", ENOSPC, "Cannot write the imported save: No space left on device"},
-      {"short write", kFaultShortWrite, 1, "", 0, "Cannot write the imported save: No space left on device"},
-      {"flush fails", kFaultFsync, 1, "", EIO, "Cannot write the imported save: Input/output error"},
-      {"close fails", kFaultClose, 2, "", EIO, "Cannot finish writing the imported save: Input/output error"},
-      {"backup fails", kFaultLink, 1, "save.srm.bak", EACCES, "Cannot back up the current save: Permission denied"},
-      {"backup not renamed", kFaultRename, 1, "save.srm.bak", EIO, "Cannot back up the current save: Input/output error"},
-      {"rename fails", kFaultRename, 2, "", EIO, "Cannot replace the current save: Input/output error"},
+  const std::string temp = dir_ + "/saves/save.srm.importing", none = ". Nothing was changed.";
+  const std::string create = "Cannot create the temporary save " + temp + ": ",
+                    write = "Cannot write the imported save " + temp + ": ";
+  const struct {
+    const char *name;
+    FaultOp op;
+    int nth;
+    const char *filter;
+    int err;
+    std::string message;
+  } faults[] = {
+      {"temporary not creatable", kFaultOpen, 1, "importing", EACCES, create + "Permission denied" + none},
+      {"write fails", kFaultWrite, 1, "", ENOSPC, write + "No space left on device" + none},
+      {"short write", kFaultShortWrite, 1, "", 0, write + "No space left on device" + none},
+      {"flush fails", kFaultFsync, 1, "", EIO, write + "Input/output error" + none},
+      // The first two closes are the reads of the chosen file and of the current save.
+      {"close fails", kFaultClose, 3, "", EIO, "Cannot finish writing the imported save " + temp + ": Input/output error" + none},
+      {"backup fails", kFaultLink, 1, "save.srm.bak", EACCES,
+       "Cannot back up the current save to " + dir_ + "/saves/save.srm.bak: Permission denied" + none},
+      {"backup not renamed", kFaultRename, 1, "save.srm.bak", EIO,
+       "Cannot back up the current save to " + dir_ + "/saves/save.srm.bak: Input/output error" + none},
+      {"rename fails", kFaultRename, 2, "", EIO,
+       "Cannot replace the current save " + dir_ + "/saves/save.srm: Input/output error. The current save is as it was."},
   };
-  char msg[384];
+  char msg[1024];
   const std::vector<uint8_t> save = CleanSave(9000);
   ASSERT_EQ(HovraSaveWrite(save.data(), save.size(), kTestSignature, msg, sizeof msg), 1);
   const std::vector<uint8_t> imported = CleanSave(6000);
   WriteText("import.srm", std::string(imported.begin(), imported.end()));
-  for (const Fault &f : faults) {
+  for (const auto &f : faults) {
     FaultInstall(f.op, f.nth, f.err, f.filter);
     EXPECT_EQ(HovraImportSave("import.srm", msg, sizeof msg), 0) << f.name;
     FaultUninstall();
-    EXPECT_STREQ(msg, f.message) << f.name;
+    EXPECT_EQ(std::string(msg), f.message) << f.name;
     EXPECT_EQ(ReadText("saves/save.srm"), std::string(save.begin(), save.end())) << f.name;
     EXPECT_FALSE(FileExists("saves/save.srm.importing")) << f.name;
     EXPECT_FALSE(FileExists("saves/save.srm.bak.tmp")) << f.name;
@@ -250,8 +265,9 @@ TEST_F(FileFaultsTest, FailedImportLeavesTheCurrentSave) {
 TEST_F(FileFaultsTest, FailedRecoveryCopyDisablesSaving) {
   const Fault faults[] = {
       {"copy not creatable", kFaultOpen, 1, "recovery-0", EACCES, "Cannot create recovery copy: Permission denied"},
-      {"short write", kFaultShortWrite, 1, "", 0, "Cannot finish recovery copy: No space left on device"},
-      {"flush fails", kFaultFsync, 1, "", EIO, "Cannot finish recovery copy: Input/output error"},
+      // The first write and flush are the folder's write check.
+      {"short write", kFaultShortWrite, 2, "", 0, "Cannot finish recovery copy: No space left on device"},
+      {"flush fails", kFaultFsync, 2, "", EIO, "Cannot finish recovery copy: Input/output error"},
       {"copy not put in place", kFaultLink, 1, "recovery-0", EIO, "Cannot finish recovery copy: Input/output error"},
       {"candidate not inspectable", kFaultStat, 1, "recovery-0", EACCES, "Cannot inspect recovery path: Permission denied"},
       {"save not inspectable", kFaultStat, 1, "saves/save.srm", EACCES, "Cannot inspect save; saving disabled: Permission denied"},

@@ -9,6 +9,15 @@
 #include <unistd.h>
 
 #include "host/save_file.h"
+#include "records_fixture.h"
+
+namespace {
+// The game's signature as the save page takes it once a ROM is known: the fixture saves' own.
+const uint8_t *TestRomReference(uint8_t out[kHovraSignatureSize]) {
+  memcpy(out, kTestSignature, kHovraSignatureSize);
+  return out;
+}
+}  // namespace
 
 std::string ReadText(const std::string &path) {
   FILE *f = fopen(path.c_str(), "rb");
@@ -37,10 +46,13 @@ void HostFilesTest::SetUp() {
   ASSERT_TRUE(env_.chdir(dir_));
   char msg[64];
   HovraSaveApplyFolder("", msg, sizeof msg);
+  HovraSaveSetReferenceSource(TestRomReference);
 }
 
 void HostFilesTest::TearDown() {
   FaultUninstall();
+  HovraSaveSetReferenceSource(nullptr);
+  HovraSaveSetPageRom("");
   env_.restore();
   std::string cmd = "chmod -R u+rwx '" + dir_ + "' && rm -rf '" + dir_ + "'";
   if (system(cmd.c_str()) != 0) fprintf(stderr, "could not remove %s\n", dir_.c_str());

@@ -1,6 +1,8 @@
 #include <errno.h>
 #include <string.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -12,6 +14,38 @@
 #include "records_fixture.h"
 
 namespace {
+
+// Runs fn(message, capacity) as an ordinary user: directly when the tests do not run as root,
+// else in a child that has given up root (user and group 65534). Returns fn's result with its
+// message in *said, or -1 when the child could not give up root or did not finish.
+template <typename Fn>
+int AsOrdinaryUser(Fn fn, std::string *said) {
+  char msg[1024] = "";
+  if (geteuid() != 0) {
+    const int r = fn(msg, sizeof msg);
+    *said = msg;
+    return r;
+  }
+  int p[2];
+  if (pipe(p) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(p[0]);
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0 || geteuid() == 0) _exit(100);
+    const int r = fn(msg, sizeof msg);
+    (void)!write(p[1], msg, strlen(msg));
+    _exit(r);
+  }
+  close(p[1]);
+  said->clear();
+  char buf[256];
+  ssize_t n;
+  while ((n = read(p[0], buf, sizeof buf)) > 0) said->append(buf, (size_t)n);
+  close(p[0]);
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 100) return -1;
+  return WEXITSTATUS(status);
+}
 
 class SaveFileTest : public HostFilesTest {};
 
@@ -34,6 +68,11 @@ TEST_F(SaveFileTest, FolderSettingFromConfig) {
       {"trailing blanks kept, CRLF dropped", "[Save]\r\nFolder = /a \r\n", 1, "/a ", "/a /save.srm", ""},
       {"last line wins", "[Save]\nFolder = /one\nFolder = /two\n", 1, "/two", "/two/save.srm", ""},
       {"other sections ignored", "[Settings]\nFolder = /no\n", 1, "saves", "saves/save.srm", ""},
+      // Only the name Save (any case) starts the section, not any name of four letters.
+      {"four letters, not Save", "[Same]\nFolder = /no\n[Sav]\nFolder = /no\n[Saves]\nFolder = /no\n", 1, "saves",
+       "saves/save.srm", ""},
+      {"Save after a four-letter name", "[Safe]\nFolder = /no\n[SAVE]\nFolder = /yes\n[Seve]\nFolder = /no\n", 1,
+       "/yes", "/yes/save.srm", ""},
       {"header name with trailing blank", "[Save  ]\nFolder = /b\n", 1, "/b", "/b/save.srm", ""},
       {"comment ignored", "[Save]\n# Folder = /c\n", 1, "saves", "saves/save.srm", ""},
       {"key must be exactly Folder", "[Save]\nFolders = /c\n", 1, "saves", "saves/save.srm", ""},
@@ -192,28 +231,30 @@ TEST_F(SaveFileTest, LongHeaderEndsTheSaveSection) {
   char msg[512];
   EXPECT_EQ(HovraSaveLocationLoad(msg, sizeof msg), 1) << msg;
   EXPECT_STREQ(HovraSaveDirectory(), "/kept");
-  // Choosing a folder rewrites that file, keeping the long header and the other section's line.
+  // Choosing a folder does not rewrite that file: the settings reader skips the long header, so
+  // it reads the file's sections otherwise than the rewrite would. Config.ini and the folder stay.
   ASSERT_EQ(mkdir("chosen", 0755), 0);
   const std::string chosen = dir_ + "/chosen";
-  ASSERT_EQ(HovraSaveLocationSelect(chosen.c_str(), msg, sizeof msg), 1) << msg;
-  const size_t header = config.find("\n[Other");
-  ASSERT_NE(header, std::string::npos);
-  EXPECT_EQ(ReadText("config.ini"), "[Save]\nFolder = " + chosen + config.substr(header));
+  EXPECT_EQ(HovraSaveLocationSelect(chosen.c_str(), msg, sizeof msg), 0);
+  EXPECT_STREQ(msg, "Cannot update config.ini: Line 3 is longer than 4,095 characters");
+  EXPECT_TRUE(ReadText("config.ini") == config);
+  EXPECT_STREQ(HovraSaveDirectory(), "/kept");
 }
 
-// Select rewrites config.ini under the limit the [Save] reader reads it by: a line of 8,191
-// characters is copied, one of 8,192 is not (config.ini stays, the folder too).
-TEST_F(SaveFileTest, SelectTakesTheLoadersLineLimit) {
+// Select writes config.ini only when every reader of the file reads it line by line as the
+// rewrite does: a line of 4,095 characters is copied, one of 4,096 (which the settings and hotkey
+// readers skip) leaves config.ini and the folder as they were.
+TEST_F(SaveFileTest, SelectTakesTheWritersLineLimit) {
   ASSERT_EQ(mkdir("chosen", 0755), 0);
   const std::string chosen = dir_ + "/chosen";
   char msg[512];
-  for (size_t length : {(size_t)8191, (size_t)8192}) {
+  for (size_t length : {(size_t)4095, (size_t)4096, (size_t)8192}) {
     SCOPED_TRACE(length);
     const std::string config = "[KeyMap]\r\n# " + std::string(length - 2, 'k') + "\r\n";
     WriteText("config.ini", config);
     HovraSaveApplyFolder("", msg, sizeof msg);
     const int ok = HovraSaveLocationSelect(chosen.c_str(), msg, sizeof msg);
-    if (length == 8191) {
+    if (length == 4095) {
       EXPECT_EQ(ok, 1) << msg;
       EXPECT_EQ(ReadText("config.ini"),
                 "[KeyMap]\r\n# " + std::string(length - 2, 'k') + "\r\n\n[Save]\nFolder = " + chosen + "\n");
@@ -221,7 +262,7 @@ TEST_F(SaveFileTest, SelectTakesTheLoadersLineLimit) {
       EXPECT_STREQ(HovraSaveDirectory(), chosen.c_str());
     } else {
       EXPECT_EQ(ok, 0);
-      EXPECT_STREQ(msg, "Cannot update config.ini: Line too long");
+      EXPECT_STREQ(msg, "Cannot update config.ini: Line 2 is longer than 4,095 characters");
       EXPECT_EQ(ReadText("config.ini"), config);
       EXPECT_STREQ(HovraSaveDirectory(), "saves");
     }
@@ -447,16 +488,98 @@ TEST_F(SaveFileTest, LeftoverTemporariesDoNotBlockSaves) {
   EXPECT_FALSE(FileExists("saves/save.srm.importing"));
 }
 
-TEST_F(SaveFileTest, ImportClearAndBackup) {
+// A kill between the backup and the rename of a save leaves save.srm and save.srm.bak as two
+// names of one file. The next backup then renames between two names of one file, which does
+// nothing: its temporary name must not stay behind.
+TEST_F(SaveFileTest, BackupOfASaveThatIsItsOwnBackupLeavesNoTemporary) {
   char msg[384];
+  const std::vector<uint8_t> a = CleanSave(9000), c = CleanSave(7000);
+  ASSERT_EQ(HovraSaveWrite(a.data(), a.size(), kTestSignature, msg, sizeof msg), 1) << msg;
+  ASSERT_EQ(link("saves/save.srm", "saves/save.srm.bak"), 0);
+  ASSERT_EQ(HovraSaveWrite(c.data(), c.size(), kTestSignature, msg, sizeof msg), 1) << msg;
+  EXPECT_EQ(ReadText("saves/save.srm"), Bytes(c));
+  EXPECT_EQ(ReadText("saves/save.srm.bak"), Bytes(a));
+  EXPECT_FALSE(FileExists("saves/save.srm.bak.tmp"));
+  // The same for the page's backup before a clear.
+  unlink("saves/save.srm.bak");
+  ASSERT_EQ(link("saves/save.srm", "saves/save.srm.bak"), 0);
+  ASSERT_EQ(HovraFileKeepBackup("saves/save.srm", "saves/save.srm.bak"), 1);
+  EXPECT_FALSE(FileExists("saves/save.srm.bak.tmp"));
+  EXPECT_EQ(ReadText("saves/save.srm.bak"), Bytes(c));
+}
+
+// Import's and Clear's failures in a save folder that cannot take them name the folder or the
+// file and the reason.
+TEST_F(SaveFileTest, ImportAndClearFailuresNameTheFolderOrTheFile) {
+  char msg[1024];
+  ASSERT_EQ(mkdir("chosen", 0755), 0);
+  const std::string chosen = dir_ + "/chosen";
+  ASSERT_EQ(HovraSaveApplyFolder(chosen.c_str(), msg, sizeof msg), 1);
+  const std::vector<uint8_t> save = CleanSave(9000);
+  WriteText("pick.srm", Bytes(CleanSave(5000)));
+  ASSERT_EQ(rmdir("chosen"), 0);
+  EXPECT_EQ(HovraImportSave("pick.srm", msg, sizeof msg), 0);
+  EXPECT_EQ(std::string(msg), "Cannot open the save folder " + chosen + ": No such file or directory. Nothing was changed.");
+  ASSERT_EQ(mkdir("chosen", 0755), 0);
+  FaultInstall(kFaultOpen, 1, EACCES, "importing");
+  EXPECT_EQ(HovraImportSave("pick.srm", msg, sizeof msg), 0);
+  FaultUninstall();
+  EXPECT_EQ(std::string(msg), "Cannot create the temporary save " + chosen +
+                                  "/save.srm.importing: Permission denied. Nothing was changed.");
+  WriteText("chosen/save.srm", Bytes(save));
+  WriteText("chosen/save.srm.bak", Bytes(save));  // kept already: the removal is the first step
+  FaultInstall(kFaultUnlink, 1, EROFS, "chosen/save.srm");
+  EXPECT_EQ(HovraClearSave(msg, sizeof msg), 0);
+  FaultUninstall();
+  EXPECT_EQ(std::string(msg), "Cannot clear the current save " + chosen + "/save.srm: Read-only file system.");
+  EXPECT_EQ(ReadText("chosen/save.srm"), Bytes(save));
+}
+
+// What the launcher shows beside the save folder: nothing for a folder that takes a save, else
+// the folder and the reason. The check writes a save's worth of bytes and leaves nothing.
+TEST_F(SaveFileTest, FolderProblemNamesTheFolderAndTheReason) {
+  char msg[1024] = "stale";
+  EXPECT_EQ(HovraSaveFolderProblem(msg, sizeof msg), 0) << "the default folder is made at the first save";
+  EXPECT_STREQ(msg, "");
+  ASSERT_EQ(mkdir("chosen", 0755), 0);
+  const std::string chosen = dir_ + "/chosen";
+  ASSERT_EQ(HovraSaveApplyFolder(chosen.c_str(), msg, sizeof msg), 1);
+  const struct {
+    const char *name;
+    FaultOp op;
+    int err;
+    std::string message;  // "" = the folder takes a save
+  } cases[] = {
+      {"a folder that takes a save", kFaultNone, 0, ""},
+      {"no file can be made", kFaultOpen, EACCES, "Saves cannot be written in " + chosen + ": Permission denied."},
+      {"a full disk", kFaultWrite, ENOSPC, "Saves cannot be written in " + chosen + ": No space left on device."},
+      {"a short write", kFaultShortWrite, 0, "Saves cannot be written in " + chosen + ": No space left on device."},
+      {"the flush fails", kFaultFsync, EIO, "Saves cannot be written in " + chosen + ": Input/output error."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.op != kFaultNone) FaultInstall(c.op, 1, c.err);
+    EXPECT_EQ(HovraSaveFolderProblem(msg, sizeof msg), c.message.empty() ? 0 : 1);
+    FaultUninstall();
+    EXPECT_EQ(std::string(msg), c.message);
+    EXPECT_FALSE(FileExists("chosen/save.srm.write-test"));
+  }
+  ASSERT_EQ(rmdir("chosen"), 0);
+  EXPECT_EQ(HovraSaveFolderProblem(msg, sizeof msg), 1);
+  EXPECT_EQ(std::string(msg), "The save folder " + chosen + " is unavailable: No such file or directory.");
+}
+
+TEST_F(SaveFileTest, ImportClearAndBackup) {
+  char msg[1024];
   std::vector<uint8_t> save = CleanSave();
   ASSERT_EQ(HovraSaveWrite(save.data(), save.size(), kTestSignature, msg, sizeof msg), 1);
 
   WriteText("empty.srm", "");
   EXPECT_EQ(HovraImportSave("empty.srm", msg, sizeof msg), 0);
-  EXPECT_STREQ(msg, "The selected save is empty.");
+  EXPECT_EQ(std::string(msg), "The file " + dir_ + "/empty.srm is empty. Nothing was changed.");
   EXPECT_EQ(HovraImportSave("missing.srm", msg, sizeof msg), 0);
-  EXPECT_STREQ(msg, "Cannot read the selected save: No such file or directory");
+  EXPECT_EQ(std::string(msg),
+            "Cannot read the selected save " + dir_ + "/missing.srm: No such file or directory. Nothing was changed.");
   EXPECT_EQ(ReadText("saves/save.srm"), Bytes(save));
   EXPECT_FALSE(FileExists("saves/save.srm.bak"));
 
@@ -515,10 +638,15 @@ TEST_F(SaveFileTest, SelectRefusesAFolderThatCannotBeWritten) {
       {"no file can be created", kFaultOpen, EACCES, "Permission denied"},
       {"a read-only file system", kFaultOpen, EROFS, "Read-only file system"},
       {"the file cannot be removed", kFaultUnlink, EPERM, "Operation not permitted"},
+      // A save's worth of bytes is written and flushed (the first write and flush of the
+      // selection): a full disk fails here.
+      {"a full disk", kFaultWrite, ENOSPC, "No space left on device"},
+      {"the flush fails", kFaultFsync, EIO, "Input/output error"},
   };
   for (const auto &f : faults) {
     SCOPED_TRACE(f.name);
-    FaultInstall(f.op, 1, f.err, "save.srm.write-test");
+    const bool by_path = f.op == kFaultOpen || f.op == kFaultUnlink;
+    FaultInstall(f.op, 1, f.err, by_path ? "save.srm.write-test" : "");
     EXPECT_EQ(HovraSaveLocationSelect(locked.c_str(), msg, sizeof msg), 0);
     FaultUninstall();
     EXPECT_EQ(std::string(msg), "Saves cannot be written in " + locked + ": " + f.reason +
@@ -528,14 +656,16 @@ TEST_F(SaveFileTest, SelectRefusesAFolderThatCannotBeWritten) {
     EXPECT_FALSE(FileExists("config.ini.save-folder.tmp"));
     unlink("locked/save.srm.write-test");
   }
-  // Where the check can be made for real (not as root), the folder's own permissions refuse it.
+  // The folder's own permissions refuse it too, checked as an ordinary user (the tests run as
+  // root in CI, who may write anywhere).
   ASSERT_EQ(chmod("locked", 0555), 0);
-  if (geteuid() != 0) {
-    EXPECT_EQ(HovraSaveLocationSelect(locked.c_str(), msg, sizeof msg), 0);
-    EXPECT_EQ(std::string(msg), "Saves cannot be written in " + locked +
-                                    ": Permission denied. Choose a folder you can write to; the save folder is unchanged.");
-    EXPECT_TRUE(ReadText("config.ini") == config);
-  }
+  ASSERT_EQ(chmod(".", 0755), 0);  // that user passes through the test's folder
+  std::string said;
+  ASSERT_EQ(AsOrdinaryUser([&](char *out, size_t cap) { return HovraSaveLocationSelect(locked.c_str(), out, cap); }, &said), 0)
+      << said;
+  EXPECT_EQ(said, "Saves cannot be written in " + locked +
+                      ": Permission denied. Choose a folder you can write to; the save folder is unchanged.");
+  EXPECT_TRUE(ReadText("config.ini") == config);
   // The check leaves nothing behind in a folder that is taken.
   EXPECT_EQ(HovraSaveLocationSelect(kept.c_str(), msg, sizeof msg), 1) << msg;
   EXPECT_FALSE(FileExists("kept/save.srm.write-test"));

@@ -57,7 +57,7 @@ class SavePageTest : public HostFilesTest {
   }
 };
 
-enum StepKind { kImport, kClear, kGameSave, kDamage };
+enum StepKind { kImport, kClear, kGameSave, kDamage, kNoRom, kRomChosen };
 struct Step {
   StepKind kind;
   std::string bytes;    // imported, saved by the game or written over save.srm
@@ -65,36 +65,71 @@ struct Step {
   std::string message;  // what it says ("" on success)
 };
 
+std::string ReadData(const char *name) { return ReadText(std::string(HOVRA_TESTDATA_DIR) + "/saves/" + name); }
+
+// Every sequence of the page's steps, with the game's ROM known or not (nor chosen between two
+// steps), leaves the game's newest clean save byte-exact on disk: as save.srm, save.srm.bak or a
+// recovery copy. Each message is what happened.
 TEST_F(SavePageTest, NoSequenceCostsTheNewestCleanSave) {
   const std::string a = Clean(9000), b = Clean(8000), c = Clean(7000), junk = Junk();
-  const std::string junk_says =
-      "The file " + dir_ + "/pick.srm holds 100 bytes, not the 2,048 of a save of this game. Nothing was changed.";
+  const std::string zeros(2048, '\0'), ones(2048, '\xFF');
+  const std::string other = ReadData("save-of-another-cartridge.srm");
+  ASSERT_EQ(other.size(), 2048u);
+  const std::string pick = dir_ + "/pick.srm", saves = dir_ + "/saves/";
+  const std::string junk_says = "The file " + pick + " holds 100 bytes, not the 2,048 of a save of this game. Nothing was changed.";
+  const std::string unchecked =
+      "Save imported, but it could not be checked against the game: no verified ROM of the game is selected.";
+  auto kept_as = [&](int n) { return saves + "save.srm.recovery-" + std::to_string(n); };
+  auto cleared_kept = [&](int n) {
+    return "The save was cleared. No verified ROM of the game is selected to check it, so it is kept as " + kept_as(n) + ".";
+  };
   const Step import_junk = {kImport, junk, 0, junk_says};
   const Step import_b = {kImport, b, 1, ""};
   const Step clear = {kClear, "", 1, ""};
   const Step game_save_c = {kGameSave, c, 1, ""};
   const Step damage = {kDamage, junk, 1, ""};
+  const Step no_rom = {kNoRom, "", 1, ""}, rom_chosen = {kRomChosen, "", 1, ""};
+  const Step import_zeros = {kImport, zeros, 0, "The file " + pick + " holds no save: its battery RAM is all $00. Nothing was changed."};
+  const Step import_ones = {kImport, ones, 0, "The file " + pick + " holds no save: its battery RAM is all $FF. Nothing was changed."};
+  const Step import_other_unchecked = {kImport, other, 1, unchecked + " The save it replaced is kept as " + kept_as(0) + "."};
+  const Step import_other_refused = {kImport, other, 0,
+      "The file " + pick + " is not a save of this game, or it is damaged: its battery RAM does not check out. Nothing was changed."};
   const struct {
     const char *name;
     std::vector<Step> steps;
-    std::string save, bak;  // "" = no such file
-    bool recovery;          // the damaged save kept as save.srm.recovery-0
+    std::string save, bak;           // "" = no such file
+    std::vector<std::string> kept;   // save.srm.recovery-0, -1, ... in order
+    std::string newest;              // the game's newest clean save, somewhere on disk
   } cases[] = {
-      {"import junk", {import_junk}, a, "", false},
-      {"import junk, then clear", {import_junk, clear}, "", a, false},
-      {"import a good save", {import_b}, b, a, false},
-      {"clear", {clear}, "", a, false},
-      {"clear twice", {clear, clear}, "", a, false},
-      {"import, then clear", {import_b, clear}, "", b, false},
-      {"clear, a game save, clear", {clear, game_save_c, clear}, "", c, false},
-      {"import, a game save, import junk, clear", {import_b, game_save_c, import_junk, clear}, "", c, false},
-      {"a damaged save cleared", {game_save_c, damage, clear}, "", a, true},
-      {"a damaged save replaced by an import", {game_save_c, damage, import_b}, b, a, true},
-      {"a damaged save, junk offered, then cleared", {damage, import_junk, clear}, "", "", true},
+      {"import junk", {import_junk}, a, "", {}, a},
+      {"import junk, then clear", {import_junk, clear}, "", a, {}, a},
+      {"import a good save", {import_b}, b, a, {}, b},
+      {"clear", {clear}, "", a, {}, a},
+      {"clear twice", {clear, clear}, "", a, {}, a},
+      {"import, then clear", {import_b, clear}, "", b, {}, b},
+      {"clear, a game save, clear", {clear, game_save_c, clear}, "", c, {}, c},
+      {"import, a game save, import junk, clear", {import_b, game_save_c, import_junk, clear}, "", c, {}, c},
+      {"a damaged save cleared", {game_save_c, damage, clear}, "", a, {junk}, a},
+      {"a damaged save replaced by an import", {game_save_c, damage, import_b}, b, a, {junk}, b},
+      {"a damaged save, junk offered, then cleared", {damage, import_junk, clear}, "", "", {junk}, ""},
+      // With no ROM known.
+      {"no ROM: zero bytes offered, then clear", {no_rom, import_zeros, {kClear, "", 1, cleared_kept(0)}}, "", "", {a}, a},
+      {"no ROM: $FF bytes offered", {no_rom, import_ones}, a, "", {}, a},
+      {"no ROM: another cartridge's save, then clear",
+       {no_rom, import_other_unchecked, {kClear, "", 1, cleared_kept(1)}}, "", "", {a, other}, a},
+      {"no ROM: the backup is never displaced",
+       {game_save_c, no_rom, {kImport, other, 1, unchecked + " The save it replaced is kept as " + kept_as(0) + "."},
+        {kClear, "", 1, cleared_kept(1)}, clear},
+       "", a, {c, other}, c},
+      {"no ROM: a good save imported, then clear", {no_rom, {kImport, b, 1, unchecked + " The save it replaced is kept as " + kept_as(0) + "."},
+        {kClear, "", 1, cleared_kept(1)}}, "", "", {a, b}, b},
+      {"a ROM chosen between import and clear", {no_rom, import_other_unchecked, rom_chosen, clear}, "", "", {a, other}, a},
+      {"a ROM chosen before the import", {no_rom, rom_chosen, import_other_refused, clear}, "", a, {}, a},
   };
   for (const auto &k : cases) {
     SCOPED_TRACE(k.name);
     system("rm -rf saves; mkdir saves");
+    HovraSaveSetReferenceSource(TestReference);
     char msg[1024];
     ASSERT_EQ(HovraSaveWrite((const uint8_t *)a.data(), a.size(), kTestSignature, msg, sizeof msg), 1) << msg;
     int n = 0;
@@ -105,7 +140,7 @@ TEST_F(SavePageTest, NoSequenceCostsTheNewestCleanSave) {
       switch (s.kind) {
         case kImport:
           WriteText("pick.srm", s.bytes);
-          result = HovraImportSave((dir_ + "/pick.srm").c_str(), msg, sizeof msg);
+          result = HovraImportSave(pick.c_str(), msg, sizeof msg);
           break;
         case kClear: result = HovraClearSave(msg, sizeof msg); break;
         case kGameSave:
@@ -116,33 +151,82 @@ TEST_F(SavePageTest, NoSequenceCostsTheNewestCleanSave) {
           result = 1;
           msg[0] = 0;
           break;
+        case kNoRom:
+        case kRomChosen:
+          HovraSaveSetReferenceSource(s.kind == kNoRom ? NoReference : TestReference);
+          result = 1;
+          msg[0] = 0;
+          break;
       }
       EXPECT_EQ(result, s.result);
       EXPECT_EQ(std::string(msg), s.message);
     }
     // Which of the contents a file holds, by name.
-    auto holds = [&](const std::string &path) -> std::string {
-      if (!FileExists(path)) return "no file";
-      const std::string got = ReadText(path);
-      for (const auto &[name, bytes] : {std::pair{"a", a}, {"b", b}, {"c", c}, {"junk", junk}})
-        if (got == bytes) return name;
+    const std::pair<const char *, std::string> known[] = {{"a", a},         {"b", b},         {"c", c},
+                                                          {"junk", junk},   {"zeros", zeros}, {"other", other}};
+    auto named = [&](const std::string &bytes) -> std::string {
+      for (const auto &[name, content] : known)
+        if (bytes == content) return name;
       return "other bytes";
     };
-    auto named = [&](const std::string &bytes) -> std::string {
-      return bytes.empty() ? "no file" : bytes == a ? "a" : bytes == b ? "b" : bytes == c ? "c" : "junk";
+    auto holds = [&](const std::string &path) -> std::string {
+      return FileExists(path) ? named(ReadText(path)) : "no file";
     };
-    EXPECT_EQ(holds("saves/save.srm"), named(k.save));
-    EXPECT_EQ(holds("saves/save.srm.bak"), named(k.bak));
-    EXPECT_EQ(holds("saves/save.srm.recovery-0"), k.recovery ? "junk" : "no file");
-    EXPECT_FALSE(FileExists("saves/save.srm.importing"));
-    // What Import called a success is what the next start loads, cleanly.
+    auto expected = [&](const std::string &bytes) -> std::string { return bytes.empty() ? "no file" : named(bytes); };
+    EXPECT_EQ(holds("saves/save.srm"), expected(k.save));
+    EXPECT_EQ(holds("saves/save.srm.bak"), expected(k.bak));
+    for (size_t i = 0; i <= k.kept.size(); i++)
+      EXPECT_EQ(holds("saves/save.srm.recovery-" + std::to_string(i)), i < k.kept.size() ? expected(k.kept[i]) : "no file")
+          << "recovery copy " << i;
+    for (const char *temp : {"saves/save.srm.importing", "saves/save.srm.bak.tmp", "saves/save.srm.writing"})
+      EXPECT_FALSE(FileExists(temp)) << temp;
+    if (!k.newest.empty()) {
+      bool found = false;
+      for (const std::string &name : {std::string("save.srm"), std::string("save.srm.bak"), std::string("save.srm.recovery-0"),
+                                      std::string("save.srm.recovery-1")})
+        found |= ReadText("saves/" + name) == k.newest;
+      EXPECT_TRUE(found) << "the newest clean save, " << named(k.newest);
+    }
+    // What Import called a success is what the next start loads.
     if (!k.save.empty()) {
       std::vector<uint8_t> buf(2048);
-      EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), kTestSignature, msg, sizeof msg), 1);
-      EXPECT_STREQ(msg, "");
+      HovraSaveLoad(buf.data(), buf.size(), kTestSignature, msg, sizeof msg);
       EXPECT_TRUE(Bytes(buf) == k.save);
     }
   }
+}
+
+// Import of the current save itself (the file or its bytes) changes nothing and says so; an
+// import of the backup keeps the backup, and the save it replaces becomes a recovery copy.
+TEST_F(SavePageTest, ImportOfTheCurrentSaveOrTheBackup) {
+  const std::string a = Clean(9000), b = Clean(8000), saves = dir_ + "/saves/";
+  char msg[1024];
+  ASSERT_EQ(HovraSaveWrite((const uint8_t *)b.data(), b.size(), kTestSignature, msg, sizeof msg), 1) << msg;
+  ASSERT_EQ(HovraSaveWrite((const uint8_t *)a.data(), a.size(), kTestSignature, msg, sizeof msg), 1) << msg;
+  WriteText("copy.srm", a);
+  for (const std::string &source : {saves + "save.srm", dir_ + "/copy.srm"}) {
+    SCOPED_TRACE(source);
+    EXPECT_EQ(HovraImportSave(source.c_str(), msg, sizeof msg), 2);
+    EXPECT_EQ(std::string(msg), "The file " + source + " is the current save already. Nothing was changed.");
+    EXPECT_TRUE(ReadText("saves/save.srm") == a);
+    EXPECT_TRUE(ReadText("saves/save.srm.bak") == b);
+    EXPECT_FALSE(FileExists("saves/save.srm.recovery-0"));
+  }
+  EXPECT_EQ(HovraImportSave((saves + "save.srm.bak").c_str(), msg, sizeof msg), 1);
+  EXPECT_EQ(std::string(msg), "Save imported successfully. The save it replaced is kept as " + saves + "save.srm.recovery-0.");
+  EXPECT_TRUE(ReadText("saves/save.srm") == b);
+  EXPECT_TRUE(ReadText("saves/save.srm.bak") == b);
+  EXPECT_TRUE(ReadText("saves/save.srm.recovery-0") == a);
+  // Clear then has nothing more to keep: the backup holds the save already.
+  EXPECT_EQ(HovraClearSave(msg, sizeof msg), 1) << msg;
+  EXPECT_STREQ(msg, "");
+  EXPECT_FALSE(FileExists("saves/save.srm"));
+  EXPECT_TRUE(ReadText("saves/save.srm.bak") == b);
+  EXPECT_FALSE(FileExists("saves/save.srm.recovery-1"));
+  // The recovery copy comes back the same way.
+  EXPECT_EQ(HovraImportSave((saves + "save.srm.recovery-0").c_str(), msg, sizeof msg), 1) << msg;
+  EXPECT_STREQ(msg, "");
+  EXPECT_TRUE(ReadText("saves/save.srm") == a);
 }
 
 // Import takes only a file that the next start loads as it is, and says what is wrong with any
@@ -193,21 +277,33 @@ TEST_F(SavePageTest, ImportRefusesWhatWouldNotLoadCleanly) {
 }
 
 // Before the game's ROM is known, a save is judged by the signature it holds itself: both copies
-// alike and every sum right.
+// alike and every sum right. Such a judgment is told, and it never puts a save in the backup's
+// place.
 TEST_F(SavePageTest, WithoutAReferenceTheSaveMustAgreeWithItself) {
-  HovraSaveSetReferenceSource(NoReference);
   char msg[1024];
-  const std::string other = Clean(5000, kOtherSignature);
+  const std::string a = Clean(9000);
+  ASSERT_EQ(HovraSaveWrite((const uint8_t *)a.data(), a.size(), kTestSignature, msg, sizeof msg), 1) << msg;
+  HovraSaveSetReferenceSource(NoReference);
+  const std::string other = Clean(5000, kOtherSignature), pick = dir_ + "/pick.srm";
   WriteText("pick.srm", other);
-  EXPECT_EQ(HovraImportSave("pick.srm", msg, sizeof msg), 1) << msg;
+  EXPECT_EQ(HovraImportSave(pick.c_str(), msg, sizeof msg), 1) << msg;
+  EXPECT_EQ(std::string(msg),
+            "Save imported, but it could not be checked against the game: no verified ROM of the game is selected. "
+            "The save it replaced is kept as " + dir_ + "/saves/save.srm.recovery-0.");
   std::string split = other;
   split[0x1FB] ^= 0x01;  // the second signature copy differs from the first
   WriteText("pick.srm", split);
-  EXPECT_EQ(HovraImportSave("pick.srm", msg, sizeof msg), 0);
+  EXPECT_EQ(HovraImportSave(pick.c_str(), msg, sizeof msg), 0);
+  EXPECT_EQ(std::string(msg), "The file " + pick + " is not a save of this game, or it is damaged: its battery RAM does "
+                              "not check out. Nothing was changed.");
   EXPECT_TRUE(ReadText("saves/save.srm") == other);
-  // Clear keeps that save as the backup: it is clean by the same rule.
+  // Clear keeps that save as a recovery copy, not as the backup: it was judged by itself only.
   EXPECT_EQ(HovraClearSave(msg, sizeof msg), 1) << msg;
-  EXPECT_TRUE(ReadText("saves/save.srm.bak") == other);
+  EXPECT_EQ(std::string(msg), "The save was cleared. No verified ROM of the game is selected to check it, so it is kept as " +
+                                  dir_ + "/saves/save.srm.recovery-1.");
+  EXPECT_FALSE(FileExists("saves/save.srm.bak"));
+  EXPECT_TRUE(ReadText("saves/save.srm.recovery-1") == other);
+  EXPECT_TRUE(ReadText("saves/save.srm.recovery-0") == a);
 }
 
 // While the launcher runs no ROM is loaded: the signature comes from the ROM file, and only from

@@ -63,6 +63,14 @@ std::vector<uint8_t> clean_save(uint32_t first_time) {
   return save;
 }
 
+// The host's judgment of the save page's files, as the program installs it: the game's
+// signature (the fixture saves' own) once the launcher has named a verified ROM, else none.
+const uint8_t *card_rom_reference(uint8_t out[kHovraSignatureSize]) {
+  if (!HovraSavePageRom()[0]) return nullptr;
+  memcpy(out, kTestSignature, kHovraSignatureSize);
+  return out;
+}
+
 std::string slurp(const std::string &path) {
   std::ifstream f(path, std::ios::binary);
   std::stringstream s;
@@ -93,6 +101,8 @@ struct Cards : lmtest::TempDir {
     g_launcher_dialog_ops = &kAnswerOps;
     launcher_picker_reset();
     memset(g_launcher_textures, 0, sizeof g_launcher_textures);
+    HovraSaveSetReferenceSource(card_rom_reference);
+    HovraSaveSetPageRom("");
   }
   void TearDown() override {
     g_launcher_dialog_ops = &kLauncherSdlDialogs;
@@ -100,6 +110,8 @@ struct Cards : lmtest::TempDir {
     ImGui::DestroyContext(ctx);
     char msg[256];
     HovraSaveLocationSelect("", msg, sizeof msg);
+    HovraSaveSetReferenceSource(nullptr);
+    HovraSaveSetPageRom("");
     TempDir::TearDown();
   }
   void init(const char *media, const char *save_path = nullptr) {
@@ -131,6 +143,23 @@ struct Cards : lmtest::TempDir {
   }
   float dt = 1.0f / 60.0f;
   void frame() { lmtest::page_frame(draw, model.get(), &theme, width, dt); }
+  // One frame as frame() draws it, returning every text it drew.
+  std::string frame_text() {
+    ImGuiIO &io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(1100, 880);
+    io.DeltaTime = dt;
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(width, 860));
+    ImGui::Begin("t", nullptr, ImGuiWindowFlags_NoDecoration);
+    ImGui::LogToBuffer();
+    draw(model.get(), &theme);
+    std::string text = GImGui->LogBuffer.c_str();
+    ImGui::LogFinish();
+    ImGui::End();
+    ImGui::Render();
+    return text;
+  }
   ImGuiWindow *window_named(const char *part) { return lmtest::window_named(ctx, part); }
   // Presses the item `label` of the window whose name holds `part` (seeded by `seeds`: ids
   // pushed inside that window, outermost first; a table name counts as one).
@@ -401,16 +430,18 @@ TEST_F(Cards, SaveButtonsFallBackToTheBuiltInBrowser) {
   EXPECT_EQ(s.picker_folder, 0);
   EXPECT_EQ(s.picker_kind, 4);
   EXPECT_STREQ(s.picker_title, "Import SRAM save");
-  ASSERT_EQ(s.picker_pattern_count, 2);
-  EXPECT_STREQ(s.picker_patterns[0], "*.srm");
-  EXPECT_STREQ(s.picker_patterns[1], "*.sav");
+  EXPECT_EQ(s.picker_pattern_count, 0) << "every file is offered: the host judges what it holds";
   EXPECT_STREQ(s.picker_directory, saves.c_str());  // it starts in the save folder
-  // A file of another type is refused in the browser; a battery save is imported.
+  // A file of any name reaches the host, which refuses what is no save; a battery save is
+  // imported.
   const std::string text = write_text("notes.txt", "x");
   launcher_copy_text(s.picker_selected, sizeof s.picker_selected, text.c_str());
-  EXPECT_EQ(launcher_picker_use_selected(model.get()), 0);
-  EXPECT_STREQ(s.picker_message, "Select an existing battery save (.srm / .sav).");
-  EXPECT_TRUE(g_boxes.empty());
+  EXPECT_EQ(launcher_picker_use_selected(model.get()), 1);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].title, "Save import failed");
+  g_boxes.clear();
+  press("/game_", "Import");
+  ASSERT_EQ(s.picker_open, 1);
   const std::vector<uint8_t> good_bytes = clean_save(7000);
   const std::string good = write("good.sav", good_bytes);
   launcher_copy_text(s.picker_selected, sizeof s.picker_selected, good.c_str());
@@ -460,6 +491,128 @@ TEST_F(Cards, SaveFolderBrowserUpLeavesARelativeFolder) {
   EXPECT_EQ(std::string(s.picker_directory), dir_ + "/saves");
   launcher_picker_up();
   EXPECT_EQ(std::string(s.picker_directory), dir_);
+}
+
+// The backup and the recovery copies the page keeps are brought back through Import in the
+// built-in browser, which offers them beside save.srm; the backup stays what it was.
+TEST_F(Cards, BackupAndRecoveryCopyComeBackThroughImport) {
+  g_launcher_dialog_ops = &kLauncherSdlDialogs;
+  if (launcher_native_file_picker_available()) GTEST_SKIP() << "a desktop dialog would open";
+  char msg[1024];
+  const std::string saves = path("saves");
+  ASSERT_EQ(mkdir(saves.c_str(), 0755), 0);
+  ASSERT_EQ(HovraSaveLocationSelect(saves.c_str(), msg, sizeof msg), 1) << msg;
+  const std::vector<uint8_t> a = clean_save(9000), b = clean_save(8000), c = clean_save(7000);
+  write("saves/save.srm", a);
+  write("saves/save.srm.bak", b);
+  write("saves/save.srm.recovery-0", c);
+  init(rom.c_str(), HovraSaveFile());
+  frame();
+  launcher_picker_state &s = g_launcher_picker;
+  press("/game_", "Import");
+  ASSERT_EQ(s.picker_open, 1);
+  EXPECT_STREQ(s.picker_directory, saves.c_str());
+  launcher_picker_entry entries[8];
+  ASSERT_EQ(launcher_picker_list(saves.c_str(), entries, 8), 3) << "all three are offered";
+  EXPECT_EQ(std::string(entries[0].path), saves + "/save.srm");
+  EXPECT_EQ(std::string(entries[1].path), saves + "/save.srm.bak");
+  EXPECT_EQ(std::string(entries[2].path), saves + "/save.srm.recovery-0");
+  auto bytes = [](const std::vector<uint8_t> &v) { return std::string(v.begin(), v.end()); };
+  launcher_copy_text(s.picker_selected, sizeof s.picker_selected, entries[1].path);
+  EXPECT_EQ(launcher_picker_use_selected(model.get()), 1);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].title, "Save imported");
+  EXPECT_EQ(g_boxes[0].text, "Save imported successfully. The save it replaced is kept as " + saves +
+                                 "/save.srm.recovery-1. Press Play to load it.");
+  EXPECT_EQ(slurp(saves + "/save.srm"), bytes(b));
+  EXPECT_EQ(slurp(saves + "/save.srm.bak"), bytes(b)) << "the backup is kept";
+  EXPECT_EQ(slurp(saves + "/save.srm.recovery-1"), bytes(a));
+  // A recovery copy the same way.
+  frame();
+  press("/game_", "Import");
+  ASSERT_EQ(s.picker_open, 1);
+  launcher_copy_text(s.picker_selected, sizeof s.picker_selected, (saves + "/save.srm.recovery-0").c_str());
+  EXPECT_EQ(launcher_picker_use_selected(model.get()), 1);
+  ASSERT_EQ(g_boxes.size(), 2u);
+  EXPECT_EQ(g_boxes[1].text, "Save imported successfully. Press Play to load it.");
+  EXPECT_EQ(slurp(saves + "/save.srm"), bytes(c));
+  EXPECT_EQ(slurp(saves + "/save.srm.bak"), bytes(b));
+  // And the current save itself changes nothing, and says so.
+  frame();
+  press("/game_", "Import");
+  launcher_copy_text(s.picker_selected, sizeof s.picker_selected, (saves + "/save.srm").c_str());
+  EXPECT_EQ(launcher_picker_use_selected(model.get()), 1);
+  ASSERT_EQ(g_boxes.size(), 3u);
+  EXPECT_EQ(g_boxes[2].title, "Save unchanged");
+  EXPECT_EQ(g_boxes[2].text, "The file " + saves + "/save.srm is the current save already. Nothing was changed.");
+  EXPECT_EQ(slurp(saves + "/save.srm"), bytes(c));
+}
+
+// Without a verified ROM the page cannot judge a save against the game: it says so, keeps the
+// save it replaces as a recovery copy rather than the backup, and tells what to do next instead
+// of pressing Play. A ROM chosen with Browse For ROM in the same run is the one judged against.
+TEST_F(Cards, WithoutAVerifiedRomThePageSaysWhatItCouldNotCheck) {
+  char msg[1024];
+  const std::string saves = path("saves");
+  ASSERT_EQ(mkdir(saves.c_str(), 0755), 0);
+  ASSERT_EQ(HovraSaveLocationSelect(saves.c_str(), msg, sizeof msg), 1) << msg;
+  const std::vector<uint8_t> a = clean_save(9000), b = clean_save(8000), c = clean_save(7000);
+  auto bytes = [](const std::vector<uint8_t> &v) { return std::string(v.begin(), v.end()); };
+  write("saves/save.srm", a);
+  init(nullptr, HovraSaveFile());
+  ASSERT_EQ(launcher_model_rom_verified(model.get()), 0);
+  frame();
+  const std::string pick_b = write("b.srm", b);
+  g_answer = pick_b.c_str();
+  press("/game_", "Import");
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].title, "Save imported");
+  EXPECT_EQ(g_boxes[0].text,
+            "Save imported, but it could not be checked against the game: no verified ROM of the game is selected. "
+            "The save it replaced is kept as " + saves + "/save.srm.recovery-0. Choose the game's ROM with Browse "
+            "For ROM; Play loads the save once the ROM is verified.");
+  EXPECT_EQ(g_boxes[0].text.find("Press Play"), std::string::npos);
+  EXPECT_EQ(slurp(saves + "/save.srm.recovery-0"), bytes(a));
+  EXPECT_EQ(access((saves + "/save.srm.bak").c_str(), F_OK), -1);
+  // A zero-filled file is no save.
+  const std::string zeros = write("zeros.srm", std::vector<uint8_t>(2048, 0));
+  g_answer = zeros.c_str();
+  press("/game_", "Import");
+  ASSERT_EQ(g_boxes.size(), 2u);
+  EXPECT_EQ(g_boxes[1].title, "Save import failed");
+  EXPECT_EQ(g_boxes[1].text, "The file " + zeros + " holds no save: its battery RAM is all $00. Nothing was changed.");
+  EXPECT_EQ(slurp(saves + "/save.srm"), bytes(b));
+  // The ROM chosen now is the one the next import is judged against.
+  launcher_model_set_rom(model.get(), rom.c_str());
+  ASSERT_EQ(launcher_model_rom_verified(model.get()), 1);
+  frame();
+  const std::string pick_c = write("c.srm", c);
+  g_answer = pick_c.c_str();
+  press("/game_", "Import");
+  ASSERT_EQ(g_boxes.size(), 3u);
+  EXPECT_EQ(g_boxes[2].text, "Save imported successfully. Press Play to load it.");
+  EXPECT_EQ(slurp(saves + "/save.srm.bak"), bytes(b)) << "judged clean against the game: the backup";
+  EXPECT_EQ(slurp(saves + "/save.srm"), bytes(c));
+}
+
+// A save folder that cannot take a save is told on the game card, with the folder and the
+// reason, before the game's first save would fail; choosing it again once mended clears it.
+TEST_F(Cards, UnwritableSaveFolderShowsOnTheCard) {
+  char msg[1024];
+  const std::string chosen = path("chosen");
+  ASSERT_EQ(mkdir(chosen.c_str(), 0755), 0);
+  ASSERT_EQ(HovraSaveLocationSelect(chosen.c_str(), msg, sizeof msg), 1) << msg;
+  init(rom.c_str(), HovraSaveFile());
+  const std::string told = "Saves cannot be written in " + chosen + ": No space left on device.";
+  FaultInstall(kFaultWrite, 1, ENOSPC);
+  const std::string text = frame_text();
+  FaultUninstall();
+  EXPECT_NE(text.find(told), std::string::npos) << text;
+  EXPECT_NE(frame_text().find(told), std::string::npos) << "checked once, told on every frame";
+  g_answer = chosen.c_str();
+  press("/game_", "Browse##savefolder");
+  EXPECT_TRUE(g_boxes.empty());
+  EXPECT_EQ(frame_text().find("Saves cannot be written"), std::string::npos);
 }
 
 // ---- controller card ----

@@ -12,6 +12,7 @@
 
 #include "base/keynames.h"
 #include "host/keybinds.h"
+#include "host/settings.h"
 #include "launcher/input/launcher_binds.h"
 #include "tests/launcher/launcher_file_faults.h"
 #include "tests/launcher/launcher_model_fixture.h"
@@ -230,6 +231,44 @@ TEST_F(LauncherIni, HotkeyWrittenByTheLauncherIsReadByTheGame) {
   launcher_binds_set_hotkey(m.get(), 16, SDLK_A, 0);
   launcher_binds_set_hotkey(m.get(), -1, SDLK_A, 0);
   EXPECT_EQ(slurp(cfg).find("= A\n"), std::string::npos);
+}
+
+// A config.ini whose lines some reader skips is not written by the key writer: the readers
+// would not read the change back. The file holds [KeyMap], a header of 4,096 characters (which
+// every reader skips, so its next line reads as part of [KeyMap]), then DisplayPerf = H.
+TEST_F(LauncherIni, WriteTheReadersWouldNotReadBackIsRefused) {
+  const std::string before = slurp(std::string(HOVRA_TESTDATA_DIR) + "/config/long-header-then-keymap-line.ini");
+  ASSERT_EQ(before.size(), 4122u);
+  spit(cfg, before);
+  auto m = lmtest::new_model();
+  launcher_model_init(m.get(), nullptr, nullptr, nullptr);
+  launcher_binds_read_hotkeys(m.get());
+  ASSERT_STREQ(m->hotkey_labels[9], "H");
+  m->message[0] = '\0';
+  launcher_binds_set_hotkey(m.get(), 9, SDLK_G, 0);
+  EXPECT_EQ(std::string(m->message), "Could not save " + cfg + ": line 2 is longer than 4,095 characters, so the game "
+                                     "would not read the change; nothing was written. Shorten or remove that line.");
+  EXPECT_STREQ(m->hotkey_labels[9], "H") << "the page keeps the key the readers read";
+  EXPECT_TRUE(slurp(cfg) == before) << "config.ini is byte-identical";
+  launcher_binds_read_hotkeys(m.get());
+  EXPECT_STREQ(m->hotkey_labels[9], "H");
+  EXPECT_EQ(HovraFpsHotkeyLoad(cfg.c_str()).key, SDLK_H);
+  // The same limit for every key the writer writes and for the host's settings writer; for a
+  // line of 4,095 characters the write goes through and is read back.
+  EXPECT_EQ(launcher_ini_kv_write(cfg.c_str(), "GamepadMap", "Controls", "A"), 0);
+  EXPECT_TRUE(slurp(cfg) == before);
+  HovraSettings settings;
+  HovraSettingsDefaults(&settings);
+  EXPECT_EQ(HovraSettingsSave(cfg.c_str(), &settings), 0);
+  EXPECT_TRUE(slurp(cfg) == before);
+  std::string fits = before;
+  fits.erase(fits.find('\n') + 1, 1);  // the header's "[" gone: 4,095 characters, a plain line
+  spit(cfg, fits);
+  m->message[0] = '\0';
+  launcher_binds_set_hotkey(m.get(), 9, SDLK_G, 0);
+  EXPECT_STREQ(m->message, "");
+  EXPECT_STREQ(m->hotkey_labels[9], "G");
+  EXPECT_EQ(HovraFpsHotkeyLoad(cfg.c_str()).key, SDLK_G);
 }
 
 TEST_F(LauncherIni, FailedHotkeyWriteKeepsTheLabelAndSaysWhy) {
