@@ -375,6 +375,34 @@ TEST_F(DrawnBrowser, TypedNamesAreTakenInTheFolderShown) {
   setenv("HOME", old_home.c_str(), 1);
 }
 
+// A reset browser remembers nothing of the one before: a click on a file just after reopening
+// is the first of its own, not the second half of a double click begun in the browser closed.
+TEST_F(DrawnBrowser, AReopenedBrowserTakesNoClickOfTheOneBefore) {
+  write_text("shown/x.zip", "PK");
+  frame();
+  frame();
+  ImGuiWindow *w = list();
+  ASSERT_NE(w, nullptr);
+  const ImVec2 at(w->InnerRect.Min.x + 40.0f, first_row_y());
+  ImGuiIO &io = ImGui::GetIO();
+  auto click = [&]() {
+    io.AddMousePosEvent(at.x, at.y);
+    io.AddMouseButtonEvent(0, true);
+    frame(0.01f);
+    io.AddMouseButtonEvent(0, false);
+    frame(0.01f);
+  };
+  click();
+  EXPECT_STREQ(g_launcher_picker.picker_selected, "x.zip");
+  open_at(path("shown"));
+  frame(0.01f);
+  click();
+  EXPECT_EQ(g_launcher_picker.picker_open, 1) << "the file was used by one click";
+  EXPECT_STREQ(model->toolchain_zip_path, "");
+  io.AddMousePosEvent(-100, -100);
+  frame(0.5f);
+}
+
 // An entry whose path is 1,024 bytes or longer cannot be held, so it is not listed; the browser
 // says how many such entries the folder has instead of leaving them out without a word.
 TEST_F(DrawnBrowser, EntriesTooLongToHoldAreSaidToBeThere) {
