@@ -233,6 +233,10 @@ TEST_F(Layout, LongRomNameIsShortenedWithThePathInATooltip) {
     EXPECT_GE(tip->Pos.x, 0.0f);
     EXPECT_LE(tip->Pos.x + tip->Size.x, size.x) << "the tooltip runs past the window's edge";
     EXPECT_LE(tip->Pos.y + tip->Size.y, size.y);
+    // A window is never made larger than the display: a text that does not wrap is cut at the
+    // tooltip's edge instead, and its content is wider than the tooltip shows.
+    EXPECT_LE(tip->ContentSize.x + 2.0f * ImGui::GetStyle().WindowPadding.x, tip->Size.x + 1.0f)
+        << "the path is cut at the tooltip's edge";
     frames(size, 1);
   }
 }
