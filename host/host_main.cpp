@@ -11,6 +11,7 @@
 #include "base/fileio.h"
 #include "base/ini.h"
 #include "base/keynames.h"
+#include "base/rom_file.h"
 #include "base/rom_hash.h"
 #include "host/audio_out.h"
 #include "host/crash_report.h"
@@ -29,7 +30,7 @@
 #include "runtime/rtl_game.h"
 #include "runtime/tier2.h"
 
-enum { kPathMax = 1024, kRomMaxBytes = 16 * 1024 * 1024 };
+enum { kPathMax = 1024, kRomMaxBytes = HOVRA_ROM_MAX_BYTES };
 
 static const char kReferenceRom[] = "hovra_usa_reference.sfc";
 

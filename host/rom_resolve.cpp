@@ -12,6 +12,7 @@
 #include <SDL3/SDL.h>
 
 #include "base/ini.h"
+#include "base/rom_file.h"
 #include "base/rom_hash.h"
 
 uint32_t crc32_compute(const void *data, size_t length) { return panekit_crc32_compute(data, length); }
@@ -271,6 +272,12 @@ bool lumacart_rom_read_file(const char *path, uint8_t **out_data, size_t *out_si
   *out_data = NULL;
   *out_size = 0;
   if (!path || !path[0]) return rom_problem("open", "", "no path was given");
+  // The launcher's game card judges the file by the same rule.
+  const HovraRomFile judged = HovraRomFileJudge(path);
+  if (judged.kind != HOVRA_ROM_FILE_OK) {
+    char why[160];
+    return rom_problem("open", path, HovraRomFileReason(&judged, why, sizeof why));
+  }
   FILE *f = fopen(path, "rb");
   if (!f) return rom_problem("open", path, strerror(errno));
   struct stat st;
@@ -382,14 +389,15 @@ bool lumacart_launcher_resolve_rom_with(int argc, const char *const *argv, char 
 bool lumacart_resolve_rom_check_crc32(const char *path, bool lenient, void *user) {
   uint32_t crc = *(const uint32_t *)user;
   if (lumacart_rom_verify_crc32(path, crc)) return true;
-  if (!lenient) return false;
+  // Only a file that was read may go on despite its digest.
+  if (!lenient || HovraRomFileJudge(path).kind != HOVRA_ROM_FILE_OK) return false;
   fprintf(stderr, "[Launcher] Warning: CRC mismatch for '%s' - continuing anyway\n", shown(path).text);
   return true;
 }
 
 bool lumacart_resolve_rom_check_sha256(const char *path, bool lenient, void *user) {
   if (lumacart_rom_verify_sha256(path, (const uint8_t *)user)) return true;
-  if (!lenient) return false;
+  if (!lenient || HovraRomFileJudge(path).kind != HOVRA_ROM_FILE_OK) return false;
   fprintf(stderr, "[Launcher] Warning: SHA-256 mismatch for '%s' - continuing anyway\n", shown(path).text);
   return true;
 }

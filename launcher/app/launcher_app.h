@@ -128,6 +128,9 @@ extern const launcher_capture_ops kLauncherCaptureOps;
 extern const launcher_capture_ops *g_launcher_capture_ops;
 int launcher_capture_active(const launcher_model *model);
 int launcher_capture_handle(launcher_model *model, const launcher_capture_event *event);
+// Keeps the model's message line to the page whose action made it (launcher_messages.cpp):
+// run once per pass before the frame is drawn.
+void launcher_message_upkeep(launcher_model *model);
 
 // The pad-capture upkeep of one pass: ends a release wait once the player's pad rests, and on
 // psx binds a held D-pad direction for the four direction inputs.
@@ -189,6 +192,9 @@ void launcher_stepper(const char *id, int value, int *delta_out);
 char *launcher_ellipsize(const char *text, char *out, size_t out_size, float max_width);
 // As launcher_ellipsize, the text's start kept and its end replaced by the ellipsis.
 char *launcher_shorten_end(const char *text, char *out, size_t out_size, float max_width);
+// A tooltip that wraps within the window (a long path breaks across lines instead of running
+// past the window's edge).
+void launcher_wrapped_tooltip(const char *text);
 // A button's width for its label with the current frame padding on both sides, at least
 // `at_least`.
 float launcher_button_width(const char *label, float at_least);
@@ -232,9 +238,6 @@ typedef struct launcher_picker_entry {
   int is_folder;
 } launcher_picker_entry;
 int launcher_picker_entry_less(const launcher_picker_entry *a, const launcher_picker_entry *b);
-// The folder's entries as the browser lists them (folders, and files the patterns accept),
-// sorted; -1 when the folder cannot be opened. At most `capacity` entries are kept.
-int launcher_picker_list(const char *folder, launcher_picker_entry *entries, int capacity);
 // "Use selected file": delivers picker_selected by kind and closes the browser (1), or sets
 // the kind's complaint (0). Choosing a folder, "Use this folder" delivers picker_directory.
 int launcher_picker_use_selected(launcher_model *model);
@@ -256,7 +259,6 @@ void launcher_picker_home(void);
 int launcher_picker_refresh(double now);
 int launcher_picker_shown_count(void);
 const char *launcher_picker_shown_path(int index);
-int launcher_picker_shown_is_folder(int index);
 // Folders opened and entries looked at by the browser so far (for the tests and benchmark).
 long launcher_picker_fs_calls(void);
 // A path typed into the browser as it names a file: "~" and "~/x" in the home folder, an
@@ -266,7 +268,6 @@ void launcher_picker_resolve(const char *typed, char *out, size_t size);
 // Draws the browser for one frame; close_dialog = it runs inside its own modal.
 void launcher_builtin_picker(launcher_model *model, const launcher_theme *theme,
                              int close_dialog);
-int launcher_backend_str_ieq(const char *text, const char *other);
 void launcher_link_with_tooltip(const char *label, const char *url);
 
 // ---------------------------------------------------------------------------------------------

@@ -63,11 +63,6 @@ const char *complaint_of(int kind) {
 
 }  // namespace
 
-void launcher_picker_reset(void) {
-  memset(&g_launcher_picker, 0, sizeof g_launcher_picker);
-  g_launcher_picker.pending_disc_slot = -1;
-}
-
 int launcher_picker_filter_entry(const char *path) {
   const launcher_picker_state &s = g_launcher_picker;
   if (s.picker_pattern_count <= 0) return 1;
@@ -111,10 +106,20 @@ struct Listing {
   struct timespec mtime = {0, 0};
   double polled_at = 0.0;
   long generation = 0;  // counts the listings made
+  int too_long = 0;     // entries left out: their paths are 1,024 bytes or longer
   std::vector<Row> rows;
 };
 Listing g_listing;
 long g_fs_calls;
+
+// What the drawn browser remembers between frames: the entry of the last click (the second
+// click of a double click counts only on the same entry) and the listing last shown (a new
+// one scrolls to the selected file). Cleared by launcher_picker_reset.
+struct View {
+  std::string last_clicked;
+  long shown_generation = -1;
+};
+View g_view;
 
 bool same_time(const struct timespec &a, const struct timespec &b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -131,6 +136,7 @@ bool folder_time(const char *folder, struct timespec *out) {
 // Reads a folder's entries as the browser lists them, sorted; false when it cannot be opened.
 bool read_rows(const char *folder, std::vector<Row> *rows) {
   rows->clear();
+  g_listing.too_long = 0;
   g_fs_calls++;
   DIR *d = folder && folder[0] ? opendir(folder) : NULL;
   if (!d) return false;
@@ -141,7 +147,10 @@ bool read_rows(const char *folder, std::vector<Row> *rows) {
     if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
     Row row;
     row.path = base + e->d_name;
-    if (row.path.size() >= sizeof(launcher_picker_entry::path)) continue;
+    if (row.path.size() >= sizeof(launcher_picker_entry::path)) {
+      g_listing.too_long++;
+      continue;
+    }
     // The entry's own type where the folder tells it; links and unknown types are followed.
     bool folder_entry;
     if (e->d_type == DT_DIR) folder_entry = true;
@@ -179,10 +188,12 @@ void list_shown_folder(double now) {
     copy(s.picker_message, sizeof s.picker_message, "Unable to open this folder.");
 }
 
-// The folder typed names are taken in: the one shown, else (before anything was listed) the
-// current folder.
+// The folder typed names are taken in: the one shown, else (before it was listed) the folder
+// about to be shown, else the current folder.
 std::string typed_base(void) {
-  if (g_launcher_picker.picker_listed && !g_listing.folder.empty()) return g_listing.folder;
+  const launcher_picker_state &s = g_launcher_picker;
+  if (s.picker_listed && !g_listing.folder.empty()) return g_listing.folder;
+  if (s.picker_directory[0] == '/' && is_dir(s.picker_directory)) return s.picker_directory;
   char cwd[1024];
   return getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string();
 }
@@ -226,6 +237,12 @@ std::string resolve_text(const char *typed, const std::string &base) {
 
 }  // namespace
 
+void launcher_picker_reset(void) {
+  memset(&g_launcher_picker, 0, sizeof g_launcher_picker);
+  g_launcher_picker.pending_disc_slot = -1;
+  g_view = View();
+}
+
 void launcher_picker_resolve(const char *typed, char *out, size_t size) {
   copy(out, size, resolve_text(typed, typed_base()).c_str());
 }
@@ -254,22 +271,7 @@ int launcher_picker_shown_count(void) { return g_listing.opened ? (int)g_listing
 const char *launcher_picker_shown_path(int i) {
   return i >= 0 && i < (int)g_listing.rows.size() ? g_listing.rows[(size_t)i].path.c_str() : NULL;
 }
-int launcher_picker_shown_is_folder(int i) {
-  return i >= 0 && i < (int)g_listing.rows.size() && g_listing.rows[(size_t)i].folder ? 1 : 0;
-}
 long launcher_picker_fs_calls(void) { return g_fs_calls; }
-
-int launcher_picker_list(const char *folder, launcher_picker_entry *entries, int capacity) {
-  std::vector<Row> rows;
-  if (!read_rows(folder, &rows)) return -1;
-  int n = 0;
-  for (const Row &r : rows) {
-    if (n >= capacity) break;
-    copy(entries[n].path, sizeof entries[n].path, r.path.c_str());
-    entries[n++].is_folder = r.folder ? 1 : 0;
-  }
-  return n;
-}
 
 int launcher_picker_use_selected(launcher_model *m) {
   launcher_picker_state &s = g_launcher_picker;
@@ -305,7 +307,7 @@ void launcher_picker_enter_folder(void) {
     return;
   }
   copy(s.picker_directory, sizeof s.picker_directory, folder);
-  s.picker_message[0] = 0;
+  s.picker_selected[0] = s.picker_message[0] = 0;
   s.picker_listed = 0;
 }
 
@@ -323,6 +325,7 @@ void launcher_picker_set_folder(const char *folder) {
     }
   }
   copy(s.picker_directory, sizeof s.picker_directory, d.c_str());
+  s.picker_selected[0] = 0;
   s.picker_listed = 0;
 }
 
@@ -345,14 +348,6 @@ void launcher_picker_home(void) {
   copy(s.picker_directory, sizeof s.picker_directory, home);
   s.picker_selected[0] = s.picker_message[0] = 0;
   s.picker_listed = 0;
-}
-
-int launcher_backend_str_ieq(const char *a, const char *b) {
-  if (!b) return 0;
-  if (!a) a = "";
-  for (; *a && *b; a++, b++)
-    if (lower((unsigned char)*a) != lower((unsigned char)*b)) return 0;
-  return *a == *b;
 }
 
 #if defined(HOVRA_HAVE_IMGUI)
@@ -399,19 +394,17 @@ void launcher_builtin_picker(launcher_model *m, const launcher_theme *th, int cl
   // Only the rows in view are drawn. A click on a folder enters it, on a file selects it; a
   // double click on a file, or Enter on either, uses it. The second click of a double click
   // that entered a folder lands in the new folder and is not taken.
-  static std::string last_clicked;
   int picked = -1;
   bool use = false;
   // 300 high, less on a low window so that the buttons under the list stay in view.
   float list_h = ImGui::GetMainViewport()->Size.y - 300.0f;
   list_h = list_h > 300.0f ? 300.0f : list_h < 120.0f ? 120.0f : list_h;
   // A new listing shows the selected file, else its top.
-  static long shown_generation = -1;
-  if (shown_generation != g_listing.generation) {
-    shown_generation = g_listing.generation;
+  if (g_view.shown_generation != g_listing.generation) {
+    g_view.shown_generation = g_listing.generation;
     float y = 0.0f;
     for (size_t i = 0; i < g_listing.rows.size(); i++)
-      if (!g_listing.rows[i].folder && g_listing.rows[i].path == s.picker_selected) {
+      if (!g_listing.rows[i].folder && strcmp(g_listing.rows[i].path.c_str() + g_listing.rows[i].name_at, s.picker_selected) == 0) {
         y = (float)i * ImGui::GetTextLineHeightWithSpacing() - list_h / 2.0f;
         break;
       }
@@ -426,14 +419,15 @@ void launcher_builtin_picker(launcher_model *m, const launcher_theme *th, int cl
       char label[1200];
       snprintf(label, sizeof label, "%s%s##%s", e.folder ? "[Folder] " : "", e.path.c_str() + e.name_at,
                e.path.c_str());
-      const bool selected = !e.folder && strcmp(e.path.c_str(), s.picker_selected) == 0;
+      // The file field holds a name in the folder shown: its row is the selected one.
+      const bool selected = !e.folder && strcmp(e.path.c_str() + e.name_at, s.picker_selected) == 0;
       if (!ImGui::Selectable(label, selected)) continue;
       const bool mouse = ImGui::IsMouseReleased(ImGuiMouseButton_Left) && ImGui::IsItemHovered();
       const bool second = mouse && ImGui::GetIO().MouseClickedLastCount[ImGuiMouseButton_Left] >= 2;
-      if (second && last_clicked != e.path) continue;
+      if (second && g_view.last_clicked != e.path) continue;
       picked = i;
       use = !e.folder && (!mouse || second);
-      last_clicked = e.path;
+      g_view.last_clicked = e.path;
     }
   }
   ImGui::EndChild();
@@ -444,10 +438,15 @@ void launcher_builtin_picker(launcher_model *m, const launcher_theme *th, int cl
       s.picker_selected[0] = 0;
       s.picker_listed = 0;
     } else {
-      copy(s.picker_selected, sizeof s.picker_selected, e.path.c_str());
+      copy(s.picker_selected, sizeof s.picker_selected, e.path.c_str() + e.name_at);
     }
     s.picker_message[0] = 0;
   }
+  // Entries the browser cannot hold are said to be there, not dropped without a word.
+  if (g_listing.opened && g_listing.too_long > 0)
+    ImGui::TextColored(dim, "%d %s not listed: %s 1,024 bytes or longer.", g_listing.too_long,
+                       g_listing.too_long == 1 ? "entry is" : "entries are",
+                       g_listing.too_long == 1 ? "its path is" : "their paths are");
 
   if (!s.picker_folder) {
     ImGui::AlignTextToFramePadding();

@@ -170,6 +170,7 @@ int launcher_capture_active(const launcher_model *m) {
 int launcher_capture_handle(launcher_model *m, const launcher_capture_event *e) {
   if (!launcher_capture_active(m) || !e) return 0;
   if (e->kind == LAUNCHER_EV_KEY_DOWN && e->keycode == kEscapeKey) {
+    clear_refusal(m);
     launcher_model_cancel_capture(m);
     launcher_model_cancel_hk_capture(m);
     launcher_model_cancel_camera_capture(m);

@@ -11,6 +11,7 @@
 
 #include <initializer_list>
 
+#include "base/rom_file.h"
 #include "base/text_wrap.h"
 #include "launcher/app/launcher_app.h"
 #include "launcher/app/launcher_cards.h"
@@ -154,7 +155,6 @@ void open_browser(launcher_model *m, int kind, const char *title, const char *co
     else if (regular_file(getenv("ZEVAZE_DISC_HINT"))) file = getenv("ZEVAZE_DISC_HINT");
   }
   if (file) {
-    launcher_copy_text(s.picker_selected, sizeof s.picker_selected, file);
     launcher_copy_text(candidate, sizeof candidate, file);
     folder_of(candidate);
   } else if ((kind == 4 || kind == 5) && m->save_ops->folder_available() && directory(m->save_ops->folder())) {
@@ -169,6 +169,15 @@ void open_browser(launcher_model *m, int kind, const char *title, const char *co
   }
   if (!directory(candidate) && !getcwd(candidate, sizeof candidate)) candidate[0] = 0;
   launcher_picker_set_folder(candidate);
+  // The file field holds the current file's name where the browser shows its folder: a name
+  // that means something there, never a path to somewhere else.
+  if (file) {
+    char own[sizeof candidate];
+    launcher_copy_text(own, sizeof own, file);
+    folder_of(own);
+    if (strcmp(own, s.picker_directory) == 0)
+      launcher_copy_text(s.picker_selected, sizeof s.picker_selected, launcher_path_file_name(file));
+  }
   s.picker_focus_file = folder ? 0 : 1;
 }
 }  // namespace
@@ -301,27 +310,33 @@ void launcher_media_status(const launcher_model *m, char *status, size_t status_
     snprintf(status, status_size, "%s verified", noun);
     return;
   }
-  struct stat st;
-  if (stat(m->media_path, &st) != 0) {
-    const int err = errno;
-    snprintf(status, status_size, "%s file %s", noun, err == ENOENT || err == ENOTDIR ? "missing" : "cannot be read");
-    if (detail && detail_size) {
-      if (err == ENOENT || err == ENOTDIR) snprintf(detail, detail_size, "No file at %s", m->media_path);
-      else snprintf(detail, detail_size, "%s: %s", m->media_path, strerror(err));
-    }
-  } else if (!S_ISREG(st.st_mode) || access(m->media_path, R_OK) != 0) {
-    snprintf(status, status_size, "%s file cannot be read", noun);
-    if (detail && detail_size)
-      snprintf(detail, detail_size, "%s: %s", m->media_path, S_ISDIR(st.st_mode) ? "a folder, not a file" : strerror(errno));
-  } else if (st.st_size == 0) {
-    snprintf(status, status_size, "%s file is empty", noun);
-  } else if (st.st_size > LAUNCHER_CARD_MAX_ROM_BYTES) {
-    snprintf(status, status_size, "%s file too large", noun);
-    if (detail && detail_size)
-      snprintf(detail, detail_size, "%s; at most %.2f MB (%d Mbit)", m->media_size_label,
-               (double)LAUNCHER_CARD_MAX_ROM_BYTES / 1048576.0, LAUNCHER_CARD_MAX_ROM_BYTES / 131072);
-  } else {
-    snprintf(status, status_size, "Not the supported %s", noun);
+  // The command line judges a ROM file by the same rule (base/rom_file.h).
+  const HovraRomFile file = HovraRomFileJudge(m->media_path);
+  const bool want = detail && detail_size;
+  switch (file.kind) {
+    case HOVRA_ROM_FILE_MISSING:
+      snprintf(status, status_size, "%s file missing", noun);
+      if (want) snprintf(detail, detail_size, "No file at %s", m->media_path);
+      break;
+    case HOVRA_ROM_FILE_UNREADABLE:
+    case HOVRA_ROM_FILE_FOLDER:
+    case HOVRA_ROM_FILE_NOT_REGULAR:
+      snprintf(status, status_size, "%s file cannot be read", noun);
+      if (want)
+        snprintf(detail, detail_size, "%s: %s", m->media_path,
+                 file.kind == HOVRA_ROM_FILE_FOLDER        ? "a folder, not a file"
+                 : file.kind == HOVRA_ROM_FILE_NOT_REGULAR ? "not a regular file"
+                                                           : strerror(file.error));
+      break;
+    case HOVRA_ROM_FILE_EMPTY: snprintf(status, status_size, "%s file is empty", noun); break;
+    case HOVRA_ROM_FILE_TOO_LARGE:
+      snprintf(status, status_size, "%s file too large", noun);
+      if (want)
+        snprintf(detail, detail_size, "%.2f MB (%lld Mbit); at most %.2f MB (%d Mbit)",
+                 (double)file.size / 1048576.0, (long long)(file.size / 131072),
+                 (double)LAUNCHER_CARD_MAX_ROM_BYTES / 1048576.0, LAUNCHER_CARD_MAX_ROM_BYTES / 131072);
+      break;
+    case HOVRA_ROM_FILE_OK: snprintf(status, status_size, "Not the supported %s", noun); break;
   }
 }
 
@@ -404,13 +419,16 @@ void status_line(launcher_model *m, const launcher_theme *th, float W) {
   ImGui::SameLine(0.0f, 6.0f);
   ImGui::TextColored(v4(verified ? th->good : th->warn), "%s", status);
   // The detail on one line whatever the card's width (a wrapped one grows and shrinks with a
-  // scroll bar and can keep the card too tall): a long one keeps its end, the file's name, and
+  // scroll bar and can keep the card too tall): a long one keeps its most telling part, the
+  // end of a path (the file's name) or the start of the size line (the file's own size), and
   // shows the whole text when hovered.
   if (detail[0]) {
     char shown[LAUNCHER_PATH_SIZE + 64];
-    launcher_ellipsize(detail, shown, sizeof shown, ImGui::GetContentRegionAvail().x);
+    const bool size_line = strstr(status, "too large") != NULL;
+    if (size_line) launcher_shorten_end(detail, shown, sizeof shown, ImGui::GetContentRegionAvail().x);
+    else launcher_ellipsize(detail, shown, sizeof shown, ImGui::GetContentRegionAvail().x);
     ImGui::TextColored(v4(th->text_dim), "%s", shown);
-    if (strcmp(shown, detail) != 0 && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", detail);
+    if (strcmp(shown, detail) != 0 && ImGui::IsItemHovered()) launcher_wrapped_tooltip(detail);
   }
 }
 
@@ -467,7 +485,7 @@ void launcher_panel_game_draw(launcher_model *m, const launcher_theme *th) {
       char shown[160];
       launcher_shorten_end(v, shown, sizeof shown, ImGui::GetContentRegionAvail().x);
       ImGui::TextUnformatted(shown);
-      if (tip && tip[0] && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tip);
+      if (tip && tip[0] && ImGui::IsItemHovered()) launcher_wrapped_tooltip(tip);
     };
     if (!disc && launcher_model_rom_verified(m) && m->region && m->region[0]) row("Region", m->region, NULL);
     row("File", m->media_file_name, m->media_selected ? m->media_path : NULL);
@@ -489,7 +507,8 @@ void launcher_panel_game_draw(launcher_model *m, const launcher_theme *th) {
     else
       launcher_request_file(m, 0, title, NULL, 0, NULL, 0);
   }
-  if (m->message[0]) {
+  // The setup wizard over the card shows its own messages.
+  if (m->message[0] && !m->setup_open) {
     ImGui::PushStyleColor(ImGuiCol_Text, v4(th->warn));
     ImGui::TextWrapped("%s", m->message);
     ImGui::PopStyleColor();

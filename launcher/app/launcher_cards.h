@@ -2,6 +2,7 @@
 // the settings view's video, audio and hotkeys cards, and the controller configuration page
 // with its binding tables. Main thread only; drawn between ImGui::NewFrame and ImGui::Render.
 #pragma once
+#include "base/rom_file.h"
 #include <stddef.h>
 #include <stdint.h>
 
@@ -27,7 +28,7 @@ int launcher_save_file_exists(const char *path);
 const char *launcher_path_file_name(const char *path);
 
 // The largest cartridge file the game card takes for a ROM (a bigger file is "too large").
-enum { LAUNCHER_CARD_MAX_ROM_BYTES = 16 * 1024 * 1024 };
+enum { LAUNCHER_CARD_MAX_ROM_BYTES = HOVRA_ROM_MAX_BYTES };
 // The game card's status line for a cartridge: "No ROM loaded", "ROM verified", or what is
 // wrong with the selected file ("ROM file missing", "ROM file cannot be read", "ROM file is
 // empty", "ROM file too large", "Not the supported ROM"), with the noun the host gives. `detail`

@@ -1,6 +1,9 @@
 // The scripted driver for unattended launcher runs: ZPT_SCRIPT holds commands separated by
-// ';', one run per frame (views, player, captures, window size, clicks, wheel steps, keys, waits,
-// framebuffer shots, quit). When the script is used up the launcher ends with the quit result.
+// ';', one run per frame (views, player, captures, window size, clicks, wheel steps, keys, Tab
+// to a control, checks of what is open, waits, framebuffer shots, quit). When the script is
+// used up the launcher ends with the quit result. A check that fails, or a control Tab does not
+// reach, prints "[dbg] expect FAILED: ..." and ends the run at once, so that a script never
+// takes a shot of something other than what it meant to show.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -11,6 +14,10 @@
 #if defined(HOVRA_HAVE_SDL3)
 #include <SDL3/SDL.h>
 #include <SDL3/SDL_opengl.h>
+#if defined(HOVRA_HAVE_IMGUI)
+#include "imgui.h"
+#include "imgui_internal.h"
+#endif
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -21,9 +28,10 @@
 namespace {
 
 struct Script {
-  char text[2048];
+  char text[4096];
   const char *commands[64];
   int count, next, wait;
+  int tabs;  // Tab presses made for the current "tab:" command
   bool active;
 };
 Script g_script;
@@ -119,6 +127,65 @@ void launcher_debug_key(int32_t keycode) {
   SDL_PushEvent(&e);
 }
 
+namespace {
+
+const char *const kViewNames[] = {"dashboard", "settings", "controller", "assist_tools", "credits"};
+const int kViews[] = {0, 1, 2, 5, 6};
+
+// Ends the run: a check failed.
+void fail(launcher_model *m, const char *command, const char *found) {
+  fprintf(stderr, "[dbg] expect FAILED: %s (%s)\n", command, found);
+  m->launcher_result = 2;
+  g_script.active = false;
+}
+
+#if defined(HOVRA_HAVE_IMGUI)
+// The control `label` of the first window whose name holds `part` (0 when there is none), as
+// the window's own ids are made.
+ImGuiID control_id(const char *part, const char *label) {
+  ImGuiContext *ctx = ImGui::GetCurrentContext();
+  if (!ctx) return 0;
+  for (ImGuiWindow *win : ctx->Windows)
+    if (win->Active && strstr(win->Name, part)) return win->GetID(label);
+  return 0;
+}
+#endif
+
+// "expect:view:NAME", "expect:browser:file|folder|none", "expect:folder:PATH" (the folder the
+// browser shows) and "expect:popup:none" (no dropdown or dialog open); true when it holds.
+bool expectation_holds(const launcher_model *m, const char *what, char *found, size_t size) {
+  const launcher_picker_state &p = g_launcher_picker;
+  if (strncmp(what, "view:", 5) == 0) {
+    snprintf(found, size, "view %d", m->view);
+    for (int i = 0; i < 5; i++)
+      if (strcmp(what + 5, kViewNames[i]) == 0) return m->view == kViews[i];
+    return false;
+  }
+  if (strncmp(what, "browser:", 8) == 0) {
+    snprintf(found, size, "browser %s", !p.picker_open ? "closed" : p.picker_folder ? "open for a folder" : "open for a file");
+    if (strcmp(what + 8, "none") == 0) return !p.picker_open;
+    if (strcmp(what + 8, "folder") == 0) return p.picker_open && p.picker_folder;
+    if (strcmp(what + 8, "file") == 0) return p.picker_open && !p.picker_folder;
+    return false;
+  }
+  if (strncmp(what, "folder:", 7) == 0) {
+    snprintf(found, size, "folder %.1000s", p.picker_directory);
+    return p.picker_open && strcmp(p.picker_directory, what + 7) == 0;
+  }
+#if defined(HOVRA_HAVE_IMGUI)
+  if (strcmp(what, "popup:none") == 0) {
+    ImGuiContext *ctx = ImGui::GetCurrentContext();
+    const int open = ctx ? ctx->OpenPopupStack.Size : 0;
+    snprintf(found, size, "%d open", open);
+    return open == 0;
+  }
+#endif
+  snprintf(found, size, "%s", "an unknown check");
+  return false;
+}
+
+}  // namespace
+
 void launcher_debug_step(launcher_window *w, launcher_model *m) {
   if (!g_script.active || !m || m->launcher_result != 0) return;
   if (w && w->sdl_window) g_script_window = SDL_GetWindowID(w->sdl_window);
@@ -137,10 +204,32 @@ void launcher_debug_step(launcher_window *w, launcher_model *m) {
   };
   const char *a;
   if ((a = arg("view:"))) {
-    const char *names[] = {"dashboard", "settings", "controller", "assist_tools", "credits"};
-    const int views[] = {0, 1, 2, 5, 6};
     for (int i = 0; i < 5; i++)
-      if (strcmp(a, names[i]) == 0) launcher_model_set_view(m, views[i]);
+      if (strcmp(a, kViewNames[i]) == 0) launcher_model_set_view(m, kViews[i]);
+  } else if ((a = arg("expect:"))) {
+    char found[1100];
+    if (!expectation_holds(m, a, found, sizeof found)) fail(m, c, found);
+  } else if ((a = arg("tab:"))) {
+    // "tab:WINDOW|LABEL": Tab until that control has the keyboard focus, as a keyboard player
+    // reaches it; then "key:Return" presses it.
+#if defined(HOVRA_HAVE_IMGUI)
+    char part[256];
+    const char *bar = strchr(a, '|');
+    snprintf(part, sizeof part, "%.*s", bar ? (int)(bar - a) : 0, a);
+    const ImGuiID id = bar ? control_id(part, bar + 1) : 0;
+    ImGuiContext *ctx = ImGui::GetCurrentContext();
+    if (id && ctx && ctx->NavId == id && ctx->NavCursorVisible) {
+      g_script.tabs = 0;
+    } else if (g_script.tabs++ >= 80) {
+      fail(m, c, id ? "not reached by Tab" : "no such window");
+    } else {
+      launcher_debug_key((int32_t)SDLK_TAB);
+      g_script.next--;  // this command again after the press
+      g_script.wait = 1;
+    }
+#else
+    fail(m, c, "no interface");
+#endif
   } else if ((a = arg("player:"))) {
     const int p = atoi(a);
     m->config_player = p < 0 ? 0 : p > 7 ? 7 : p;

@@ -415,6 +415,7 @@ void draw_credits(launcher_model *m, const launcher_theme *th) {
 
 void launcher_draw_frame(launcher_model *m, const launcher_theme *th, int window_width) {
   if (!m || !th) return;
+  launcher_message_upkeep(m);
   draw_background(th);
   const ImGuiViewport *vp = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(vp->Pos);

@@ -124,6 +124,18 @@ char *launcher_shorten_end(const char *text, char *out, size_t out_size, float m
   return launcher_copy_text(out, out_size, kEllipsis);
 }
 
+void launcher_wrapped_tooltip(const char *text) {
+  // At most 600 wide, and never wider than the window less the tooltip's padding and a margin
+  // on each side, so that the tooltip, which is kept inside the window, is whole.
+  const float room = ImGui::GetMainViewport()->Size.x - 2.0f * ImGui::GetStyle().WindowPadding.x - 32.0f;
+  const float wrap = room < 600.0f ? (room > 80.0f ? room : 80.0f) : 600.0f;
+  ImGui::BeginTooltip();
+  ImGui::PushTextWrapPos(wrap);
+  ImGui::TextUnformatted(text ? text : "");
+  ImGui::PopTextWrapPos();
+  ImGui::EndTooltip();
+}
+
 float launcher_button_width(const char *label, float at_least) {
   const float w = ImGui::CalcTextSize(label ? label : "", NULL, true).x + 2.0f * ImGui::GetStyle().FramePadding.x;
   return w > at_least ? w : at_least;
@@ -176,6 +188,7 @@ char *launcher_ellipsize(const char *text, char *out, size_t size, float) {
 char *launcher_shorten_end(const char *text, char *out, size_t size, float) {
   return launcher_copy_text(out, size, text);
 }
+void launcher_wrapped_tooltip(const char *) {}
 float launcher_button_width(const char *, float at_least) { return at_least; }
 int launcher_escape_pressed(void) { return 0; }
 void launcher_verdict_mark(int, const launcher_theme *) {}

@@ -143,8 +143,11 @@ TEST_F(AppTest, BadCommandLinesAndRomsAreRefused) {
        "[Launcher] Cannot open '" + folder + "': it is a folder, not a ROM file"},
       {{"hovra", missing}, "2", digest, 1, "ROM verification failed: " + missing,
        "[Launcher] Cannot open '" + missing + "': No such file or directory"},
-      {{"hovra", huge}, "2", big_digest, 1, "Unable to load ROM: " + huge,
-       "[Launcher] '" + huge + "' holds 16778240 bytes; a ROM holds at most 16777216"},
+      // Judged as the launcher's game card judges it, before it is read or hashed.
+      {{"hovra", huge}, "2", big_digest, 1, "ROM verification failed: " + huge,
+       "[Launcher] Cannot open '" + huge + "': it holds 16778240 bytes; a ROM holds at most 16777216"},
+      {{"hovra", "/dev/zero"}, "2", digest, 1, "ROM verification failed: /dev/zero",
+       "[Launcher] Cannot open '/dev/zero': it is not a regular file"},
       {{"hovra"}, "5", digest, 1, "No ROM supplied or cached for the bounded run", ""},
       {{"hovra", good}, "abc", digest, 1,
        "LUMACART_MAX_FRAMES must be a whole number of game frames, 1 or more, not \"abc\"", ""},

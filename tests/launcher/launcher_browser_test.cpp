@@ -33,11 +33,17 @@ struct Browser : lmtest::TempDir {
     for (const char *p : list)
       launcher_copy_text(g_launcher_picker.picker_patterns[g_launcher_picker.picker_pattern_count++], 32, p);
   }
+  // The temporary folder as the browser shows it: names, a folder's with "/" after it.
   std::vector<std::string> listing() {
-    std::vector<launcher_picker_entry> e(64);
-    const int n = launcher_picker_list(dir_.c_str(), e.data(), 64);
+    launcher_picker_set_folder(dir_.c_str());
+    const int n = launcher_picker_refresh(0.0);
     std::vector<std::string> names;
-    for (int i = 0; i < n; i++) names.push_back(e[i].path + dir_.size() + 1 + std::string(e[i].is_folder ? "/" : ""));
+    for (int i = 0; i < n; i++) {
+      const char *p = launcher_picker_shown_path(i);
+      struct stat st;
+      const bool folder = stat(p, &st) == 0 && S_ISDIR(st.st_mode);
+      names.push_back(p + dir_.size() + 1 + std::string(folder ? "/" : ""));
+    }
     return names;
   }
 };
@@ -69,9 +75,6 @@ TEST_F(Browser, PatternsMatchTheLastPathPartWithoutRegardToCase) {
   EXPECT_TRUE(launcher_picker_entry_less(&a, &b));
   EXPECT_FALSE(launcher_picker_entry_less(&b, &a));
   EXPECT_TRUE(launcher_picker_entry_less(&f, &a));
-  EXPECT_TRUE(launcher_backend_str_ieq(".BIN", ".bin"));
-  EXPECT_FALSE(launcher_backend_str_ieq(".bin", ".bi"));
-  EXPECT_FALSE(launcher_backend_str_ieq(".bin", nullptr));
 }
 
 TEST_F(Browser, FolderMovesAndComplaints) {
@@ -79,7 +82,8 @@ TEST_F(Browser, FolderMovesAndComplaints) {
   launcher_copy_text(s.picker_directory, sizeof s.picker_directory, path("nowhere").c_str());
   launcher_picker_enter_folder();
   EXPECT_STREQ(s.picker_message, "That folder does not exist or cannot be opened.");
-  EXPECT_EQ(launcher_picker_list(s.picker_directory, nullptr, 0), -1);
+  s.picker_listed = 0;
+  EXPECT_EQ(launcher_picker_refresh(0.0), -1);
   launcher_copy_text(s.picker_directory, sizeof s.picker_directory, dir_.c_str());
   launcher_picker_enter_folder();
   EXPECT_STREQ(s.picker_message, "");
@@ -260,11 +264,11 @@ TEST_F(DrawnBrowser, EveryEntryOfALargeFolderIsListedAndTheLastCanBePicked) {
   frame();
   frame();
   click_at(w->InnerRect.Max.y - ImGui::GetStyle().WindowPadding.y - ImGui::GetTextLineHeight() / 2.0f);
-  EXPECT_EQ(std::string(g_launcher_picker.picker_selected), last);
+  EXPECT_STREQ(g_launcher_picker.picker_selected, "zz_my_game.zip");  // a name in the folder shown
   EXPECT_EQ(g_launcher_picker.picker_open, 1);
   // Opened again with that file chosen, the list starts where it is; with none, at its top.
   open_at(path("shown"));
-  launcher_copy_text(g_launcher_picker.picker_selected, sizeof g_launcher_picker.picker_selected, last.c_str());
+  launcher_copy_text(g_launcher_picker.picker_selected, sizeof g_launcher_picker.picker_selected, "zz_my_game.zip");
   frame();
   frame();
   EXPECT_GT(list()->Scroll.y, list()->ScrollMax.y - 300.0f);
@@ -360,6 +364,76 @@ TEST_F(DrawnBrowser, TypedNamesAreTakenInTheFolderShown) {
   EXPECT_STREQ(g_launcher_picker.picker_message, "That folder does not exist or cannot be opened.");
 }
 
+// A reset browser remembers nothing of the one before: a click on a file just after reopening
+// is the first of its own, not the second half of a double click begun in the browser closed.
+TEST_F(DrawnBrowser, AReopenedBrowserTakesNoClickOfTheOneBefore) {
+  write_text("shown/x.zip", "PK");
+  frame();
+  frame();
+  ImGuiWindow *w = list();
+  ASSERT_NE(w, nullptr);
+  const ImVec2 at(w->InnerRect.Min.x + 40.0f, first_row_y());
+  ImGuiIO &io = ImGui::GetIO();
+  auto click = [&]() {
+    io.AddMousePosEvent(at.x, at.y);
+    io.AddMouseButtonEvent(0, true);
+    frame(0.01f);
+    io.AddMouseButtonEvent(0, false);
+    frame(0.01f);
+  };
+  click();
+  EXPECT_STREQ(g_launcher_picker.picker_selected, "x.zip");
+  open_at(path("shown"));
+  frame(0.01f);
+  click();
+  EXPECT_EQ(g_launcher_picker.picker_open, 1) << "the file was used by one click";
+  EXPECT_STREQ(model->toolchain_zip_path, "");
+  io.AddMousePosEvent(-100, -100);
+  frame(0.5f);
+}
+
+// An entry whose path is 1,024 bytes or longer cannot be held, so it is not listed; the browser
+// says how many such entries the folder has instead of leaving them out without a word.
+TEST_F(DrawnBrowser, EntriesTooLongToHoldAreSaidToBeThere) {
+  std::string folder = path("shown");
+  while (folder.size() < 850) {
+    folder += "/" + std::string(100, 'd');
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  }
+  const std::string fits = folder + "/short.zip";
+  write_text(fits.substr(dir_.size() + 1), "PK");
+  for (int i = 0; i < 2; i++) {
+    const std::string name = std::string(1030 - folder.size(), 'a' + i) + ".zip";
+    ASSERT_GE(folder.size() + 1 + name.size(), 1024u);
+    write_text((folder + "/" + name).substr(dir_.size() + 1), "PK");
+  }
+  open_at(folder);
+  auto text = [&]() {
+    ImGuiIO &io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(1100, 880);
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(760, 860));
+    ImGui::Begin("t", nullptr, ImGuiWindowFlags_NoDecoration);
+    ImGui::LogToBuffer();
+    draw(model.get(), &theme);
+    const std::string t = GImGui->LogBuffer.c_str();
+    ImGui::LogFinish();
+    ImGui::End();
+    ImGui::Render();
+    return t;
+  };
+  frame();
+  EXPECT_EQ(launcher_picker_shown_count(), 1);
+  EXPECT_EQ(std::string(launcher_picker_shown_path(0)), fits);
+  const std::string shown = text();
+  EXPECT_NE(shown.find("2 entries are not listed: their paths are 1,024 bytes or longer."), std::string::npos) << shown;
+  // A folder without such entries says nothing of them.
+  open_at(path("shown"));
+  frame();
+  EXPECT_EQ(text().find("not listed"), std::string::npos);
+}
+
 // A click on a file selects it and a double click uses it; a double click on a folder enters
 // that folder once (its second click is not taken in the folder entered); Escape is Cancel.
 TEST_F(DrawnBrowser, ClicksDoubleClicksEnterAndEscape) {
@@ -370,7 +444,7 @@ TEST_F(DrawnBrowser, ClicksDoubleClicksEnterAndEscape) {
   frame();
   const float row = ImGui::GetTextLineHeight() + ImGui::GetStyle().ItemSpacing.y;
   click_at(first_row_y() + row);  // x.zip
-  EXPECT_EQ(std::string(g_launcher_picker.picker_selected), file);
+  EXPECT_STREQ(g_launcher_picker.picker_selected, "x.zip");
   EXPECT_EQ(g_launcher_picker.picker_open, 1);
   click_at(first_row_y() + row, 2);
   EXPECT_EQ(g_launcher_picker.picker_open, 0);

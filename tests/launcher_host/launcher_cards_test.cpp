@@ -143,7 +143,7 @@ struct Cards : lmtest::TempDir {
   }
   float dt = 1.0f / 60.0f;
   void frame() { lmtest::page_frame(draw, model.get(), &theme, width, dt); }
-  // One frame as frame() draws it, returning every text it drew.
+  // One frame as frame() draws it; every text it drew, one line each.
   std::string frame_text() {
     ImGuiIO &io = ImGui::GetIO();
     io.DisplaySize = ImVec2(1100, 880);
@@ -154,7 +154,7 @@ struct Cards : lmtest::TempDir {
     ImGui::Begin("t", nullptr, ImGuiWindowFlags_NoDecoration);
     ImGui::LogToBuffer();
     draw(model.get(), &theme);
-    std::string text = GImGui->LogBuffer.c_str();
+    const std::string text = GImGui->LogBuffer.c_str();
     ImGui::LogFinish();
     ImGui::End();
     ImGui::Render();
@@ -183,6 +183,8 @@ TEST_F(Cards, StatusLineNamesTheRomState) {
   const std::string empty = write("empty.sfc", {});
   const std::string huge = path("huge.sfc");
   ASSERT_EQ(truncate(write("huge.sfc", {1}).c_str(), LAUNCHER_CARD_MAX_ROM_BYTES + 1), 0);
+  const std::string larger = path("larger.sfc");
+  ASSERT_EQ(truncate(write("larger.sfc", {1}).c_str(), 17 * 1024 * 1024), 0);
   const std::string most = path("most.sfc");
   ASSERT_EQ(truncate(write("most.sfc", {1}).c_str(), LAUNCHER_CARD_MAX_ROM_BYTES), 0);
   ASSERT_EQ(mkdir(path("folder.sfc").c_str(), 0755), 0);
@@ -201,7 +203,10 @@ TEST_F(Cards, StatusLineNamesTheRomState) {
       {path("gone/x.sfc"), 1, 0, "ROM file missing", "No file at " + path("gone/x.sfc")},
       {empty, 1, 0, "ROM file is empty", ""},
       {huge, 1, 0, "ROM file too large", "16.00 MB (128 Mbit); at most 16.00 MB (128 Mbit)"},
+      {larger, 1, 0, "ROM file too large", "17.00 MB (136 Mbit); at most 16.00 MB (128 Mbit)"},
       {path("folder.sfc"), 1, 0, "ROM file cannot be read", path("folder.sfc") + ": a folder, not a file"},
+      // A device is not read at all (it has no size to judge).
+      {"/dev/zero", 1, 0, "ROM file cannot be read", "/dev/zero: not a regular file"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.media);
@@ -215,6 +220,18 @@ TEST_F(Cards, StatusLineNamesTheRomState) {
     frame();
     EXPECT_NE(window_named("/game_"), nullptr);
   }
+  // On a card too narrow for the whole size line, the line keeps its start, the file's own
+  // size, and ends in "...".
+  init(larger.c_str());
+  width = 260;
+  frame();
+  const std::string text = frame_text();
+  width = 420;
+  const size_t at = text.find("17.00 MB");
+  ASSERT_NE(at, std::string::npos) << text;
+  const std::string line = text.substr(at, text.find('\n', at) - at);
+  EXPECT_EQ(line.substr(line.size() - 3), "...") << line;
+  EXPECT_EQ(text.find("at most 16.00 MB (128 Mbit)"), std::string::npos) << text;
   char label[48];
   launcher_browse_label(model.get(), label, sizeof label);
   EXPECT_STREQ(label, "Browse For ROM");
@@ -267,8 +284,18 @@ TEST_F(Cards, BuiltInBrowserStartsBesideTheCurrentFile) {
   launcher_request_file(model.get(), 0, NULL, NULL, 0, NULL, 0);
   EXPECT_EQ(g_launcher_picker.picker_open, 1);
   EXPECT_STREQ(g_launcher_picker.picker_title, "Select game file");
-  EXPECT_STREQ(g_launcher_picker.picker_selected, rom.c_str());
+  // The file field holds the ROM's name, which means that file in the folder shown; once the
+  // browser shows another folder it holds nothing.
+  EXPECT_STREQ(g_launcher_picker.picker_selected, "game.sfc");
   EXPECT_STREQ(g_launcher_picker.picker_directory, dir_.c_str());
+  EXPECT_EQ(launcher_picker_use_selected(model.get()), 1);
+  EXPECT_STREQ(model->media_path, rom.c_str());
+  launcher_request_file(model.get(), 0, NULL, NULL, 0, NULL, 0);
+  ASSERT_EQ(mkdir(path("elsewhere").c_str(), 0755), 0);
+  launcher_copy_text(g_launcher_picker.picker_directory, sizeof g_launcher_picker.picker_directory,
+                     path("elsewhere").c_str());
+  launcher_picker_enter_folder();
+  EXPECT_STREQ(g_launcher_picker.picker_selected, "");
   model->media_path[0] = 0;
   launcher_request_file(model.get(), 0, "T", NULL, 0, NULL, 1);
   EXPECT_STREQ(g_launcher_picker.picker_selected, "");
@@ -460,11 +487,10 @@ TEST_F(Cards, SaveButtonsFallBackToTheBuiltInBrowser) {
   EXPECT_EQ(s.picker_folder, 1);
   EXPECT_EQ(s.picker_kind, 5);
   EXPECT_STREQ(s.picker_title, "Select Hovra save folder");
-  launcher_picker_entry entries[16];
-  const int n = launcher_picker_list(dir_.c_str(), entries, 16);
-  ASSERT_EQ(n, 2);  // "other" and "saves"; none of the files
-  EXPECT_STREQ(entries[0].path, other.c_str());
-  EXPECT_STREQ(entries[1].path, saves.c_str());
+  launcher_picker_set_folder(dir_.c_str());
+  ASSERT_EQ(launcher_picker_refresh(0.0), 2);  // "other" and "saves"; none of the files
+  EXPECT_STREQ(launcher_picker_shown_path(0), other.c_str());
+  EXPECT_STREQ(launcher_picker_shown_path(1), saves.c_str());
   launcher_copy_text(s.picker_directory, sizeof s.picker_directory, path("gone").c_str());
   EXPECT_EQ(launcher_picker_use_selected(model.get()), 0);
   EXPECT_STREQ(s.picker_message, "That folder does not exist or cannot be opened.");

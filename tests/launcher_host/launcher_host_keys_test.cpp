@@ -93,6 +93,20 @@ struct HostKeys : lmtest::BindsDir {
     ImGui::Render();
     return text;
   }
+  // Every text of one whole launcher frame on `view` (1100 x 880), one line each.
+  std::string frame_text(int view) {
+    launcher_model_set_view(m.get(), view);
+    ImGuiIO &io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(1100, 880);
+    io.DeltaTime = 1.0f / 60.0f;
+    ImGui::NewFrame();
+    ImGui::LogToBuffer();
+    launcher_draw_frame(m.get(), &theme, 1100);
+    const std::string text = GImGui->LogBuffer.c_str();
+    ImGui::LogFinish();
+    ImGui::Render();
+    return text;
+  }
 };
 
 struct Refused {
@@ -165,7 +179,8 @@ TEST_F(HostKeys, KeysFreeOfTheHostsUsesAreWritten) {
   const Taken cases[] = {
       {"two buttons of one player on one key", "F", 1, 1, kA, kZ, 'z', 0, "keybinds.ini", "a       = Z\n"},
       {"a key player 2 uses, for player 1", "F", 1, 1, kA, kI, 'i', 0, "keybinds.ini", "a       = I\n"},
-      {"F beside a Ctrl+F hotkey is not F", "Ctrl+G", 1, 1, kA, kF, 'f', 0, "keybinds.ini", "a       = F\n"},
+      {"F beside a Ctrl+G hotkey is free: the hotkey's own key is G", "Ctrl+G", 1, 1, kA, kF, 'f', 0,
+       "keybinds.ini", "a       = F\n"},
       {"the FPS hotkey on a free key", "F", 1, 0, kFps, kG, 'g', kCtrl, "config.ini", "DisplayPerf = Ctrl+G"},
       {"the FPS hotkey on player 2's key while player 2 plays on a gamepad", "F", 2, 0, kFps, kI,
        'i', 0, "config.ini", "DisplayPerf = I"},
@@ -202,6 +217,45 @@ TEST_F(HostKeys, TheNextKeyTakenClearsARefusal) {
   EXPECT_FALSE(launcher_capture_active(m.get()));
   EXPECT_STREQ(m->message, "");
   EXPECT_EQ(read(kb), keybinds);
+}
+
+// A refusal made on the settings view's hotkeys card is shown there only: not on the dashboard
+// (under the game card's "Browse For ROM", where it would read as a ROM error) nor on the
+// controller page, and it is gone once the player has left the settings view. Escape during the
+// next capture clears it too, as the next key taken does.
+TEST_F(HostKeys, ARefusalStaysOnThePageWhereTheKeyWasPressed) {
+  const char *refusal = "F1 cannot be the key for the FPS readout: it is the key for the in-game menu.";
+  start("F");
+  frame_text(1);
+  ASSERT_EQ(press(0, kFps, kF1, kKeyF1, 0), 1);
+  ASSERT_STREQ(m->message, refusal);
+  EXPECT_NE(frame_text(1).find(refusal), std::string::npos) << "the settings view says it";
+  EXPECT_NE(frame_text(1).find(refusal), std::string::npos) << "and keeps saying it";
+  for (int view : {0, 2}) {
+    SCOPED_TRACE(view);
+    start("F");
+    frame_text(1);
+    ASSERT_EQ(press(0, kFps, kF1, kKeyF1, 0), 1);
+    frame_text(1);
+    EXPECT_EQ(frame_text(view).find(refusal), std::string::npos) << frame_text(view);
+    EXPECT_EQ(frame_text(1).find(refusal), std::string::npos) << "left behind on the way back";
+  }
+  // Escape pressed in the next capture, before another frame is drawn, ends the refusal.
+  start("F");
+  frame_text(1);
+  ASSERT_EQ(press(0, kFps, kF1, kKeyF1, 0), 1);
+  frame_text(1);
+  ASSERT_EQ(press(0, kFps, kEscape, 27, 0), 1);
+  EXPECT_FALSE(launcher_capture_active(m.get()));
+  EXPECT_STREQ(m->message, "");
+  EXPECT_EQ(frame_text(1).find(refusal), std::string::npos);
+  // A capture started on the page is its next action: the old refusal goes as it starts.
+  start("F");
+  frame_text(1);
+  ASSERT_EQ(press(0, kFps, kF1, kKeyF1, 0), 1);
+  frame_text(1);
+  launcher_model_begin_hk_capture(m.get(), 9);
+  EXPECT_EQ(frame_text(1).find(refusal), std::string::npos);
 }
 
 TEST_F(HostKeys, OnlyTheSnesConsoleKeepsTheseKeys) {

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "host/save_file.h"
@@ -56,16 +57,24 @@ struct Layout : lmtest::TempDir {
     block.window_scale = 3;
     launcher_model_init(model.get(), &block, &host, media);
   }
-  void frames(ImVec2 display, int n) {
+  // n frames; the texts the last one drew, one line each.
+  std::string frames(ImVec2 display, int n) {
+    std::string text;
     for (int i = 0; i < n; i++) {
       ImGuiIO &io = ImGui::GetIO();
       io.DisplaySize = display;
       io.DeltaTime = 1.0f / 60.0f;
       io.AddMousePosEvent(mouse.x, mouse.y);
       ImGui::NewFrame();
+      if (i == n - 1) ImGui::LogToBuffer();
       launcher_draw_frame(model.get(), &theme, (int)display.x);
+      if (i == n - 1) {
+        text = GImGui->LogBuffer.c_str();
+        ImGui::LogFinish();
+      }
       ImGui::Render();
     }
+    return text;
   }
   // A few frames (windows settle their sizes over two), then again with every scrolling
   // region at its end, so that what lies below the fold is looked at too; the faults of both.
@@ -173,7 +182,7 @@ std::string game_card_geometry(ImGuiContext *ctx) {
 }  // namespace
 
 // A ROM whose name is far wider than the card: its row keeps the name's start, ends in "..."
-// and shows the whole path when hovered.
+// and shows the whole path when hovered, in a tooltip that wraps inside the window.
 TEST_F(Layout, LongRomNameIsShortenedWithThePathInATooltip) {
   const std::string name = "A Rather Long File Name For The One Supported Cartridge (Revision 1.1) [verified dump].sfc";
   ASSERT_EQ(rename(rom.c_str(), path(name).c_str()), 0);
@@ -183,21 +192,54 @@ TEST_F(Layout, LongRomNameIsShortenedWithThePathInATooltip) {
     ASSERT_EQ(launcher_model_rom_verified(model.get()), 1);
     const std::vector<std::string> found = draw(size);
     EXPECT_TRUE(found.empty()) << layouttest::joined(found);
+    // The row: a start of the name, then the ellipsis, and not the whole name.
+    const std::string text = frames(size, 1);
+    EXPECT_EQ(text.find(name), std::string::npos) << text;
+    const size_t at = text.find("A Rather Long");
+    ASSERT_NE(at, std::string::npos) << text;
+    // (A table's cells are logged with " |" after each.)
+    const std::string row = text.substr(at, std::min(text.find(" |", at), text.find('\n', at)) - at);
+    ASSERT_GE(row.size(), 3u) << row;
+    EXPECT_EQ(row.substr(row.size() - 3), "...") << row;
+    EXPECT_EQ(name.compare(0, row.size() - 3, row, 0, row.size() - 3), 0) << row;
   }
   // Moving down the card, the value of the "File" row shows a tooltip before the pointer
-  // reaches "Browse For ROM" under it.
-  frames(kSizes[0], 2);
-  ImGuiWindow *card = lmtest::window_named(ctx, "/game_");
-  ASSERT_NE(card, nullptr);
-  const ImGuiID browse = card->GetID("Browse For ROM");
-  bool tip = false;
-  for (float y = card->Pos.y; y < card->Pos.y + card->Size.y && !tip && ctx->HoveredId != browse; y += 4.0f) {
-    mouse = ImVec2(card->Pos.x + 150.0f, y);
-    frames(kSizes[0], 2);
-    tip = lmtest::window_named(ctx, "##Tooltip_") != nullptr;
+  // reaches "Browse For ROM" under it; the tooltip holds the whole path, inside the window, at
+  // the default and the smallest size.
+  for (const ImVec2 &size : {kSizes[0], kSizes[2]}) {
+    SCOPED_TRACE((int)size.x);
+    // A path longer than the window is wide, of few spaces.
+    std::string folder = dir_;
+    for (int i = 0; i < 3; i++) {
+      folder += "/a_folder_name_without_any_spaces_in_it_at_all_" + std::to_string(i);
+      mkdir(folder.c_str(), 0755);
+    }
+    const std::string full = folder + "/" + name;
+    if (access(full.c_str(), F_OK) != 0) ASSERT_EQ(rename(path(name).c_str(), full.c_str()), 0);
+    init(full.c_str());
+    frames(size, 2);
+    ImGuiWindow *card = lmtest::window_named(ctx, "/game_");
+    ASSERT_NE(card, nullptr);
+    const ImGuiID browse = card->GetID("Browse For ROM");
+    ImGuiWindow *tip = nullptr;
+    std::string text;
+    for (float y = card->Pos.y; y < card->Pos.y + card->Size.y && !tip && ctx->HoveredId != browse; y += 4.0f) {
+      mouse = ImVec2(card->Pos.x + 150.0f, y);
+      text = frames(size, 2);
+      tip = lmtest::window_named(ctx, "##Tooltip_");
+    }
+    mouse = ImVec2(-100, -100);
+    ASSERT_NE(tip, nullptr);
+    EXPECT_NE(text.find(full), std::string::npos) << text;
+    EXPECT_GE(tip->Pos.x, 0.0f);
+    EXPECT_LE(tip->Pos.x + tip->Size.x, size.x) << "the tooltip runs past the window's edge";
+    EXPECT_LE(tip->Pos.y + tip->Size.y, size.y);
+    // A window is never made larger than the display: a text that does not wrap is cut at the
+    // tooltip's edge instead, and its content is wider than the tooltip shows.
+    EXPECT_LE(tip->ContentSize.x + 2.0f * ImGui::GetStyle().WindowPadding.x, tip->Size.x + 1.0f)
+        << "the path is cut at the tooltip's edge";
+    frames(size, 1);
   }
-  mouse = ImVec2(-100, -100);
-  EXPECT_TRUE(tip);
 }
 
 // Resizing the window down to its smallest, to a wide and low one and back leaves the game card

@@ -114,6 +114,52 @@ TEST_F(Pages, DisabledPlayExplainsItself) {
   EXPECT_STREQ(launcher_play_disabled_reason(model.get(), text, sizeof text), "Select a verified Disc first");
 }
 
+// Vertices drawn inside the box whose colour (alpha aside) is `c`.
+int vertices_of_colour(const ImDrawData *data, ImVec2 p0, ImVec2 p1, const launcher_color &c) {
+  const ImU32 want = ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, 1.0f)) & 0x00FFFFFF;
+  int n = 0;
+  for (int l = 0; l < data->CmdListsCount; l++)
+    for (const ImDrawVert &v : data->CmdLists[l]->VtxBuffer)
+      if (v.pos.x >= p0.x && v.pos.x <= p1.x && v.pos.y >= p0.y && v.pos.y <= p1.y && (v.col & 0x00FFFFFF) == want) n++;
+  return n;
+}
+
+// Without a verified ROM PLAY is drawn unlit (none of the lit button's colours) and the reason
+// stands as text in the footer, with the pointer nowhere near it (no tooltip), at the default
+// and the smallest window size; with one the button is lit and no reason is drawn.
+TEST_F(Pages, DisabledPlayLooksOffAndSaysWhyBesideIt) {
+  const char *reason = "Select a valid ROM first";
+  for (ImVec2 display : {kDisplay, ImVec2(640, 540)}) {
+    SCOPED_TRACE(display.x);
+    for (const char *media : {(const char *)nullptr, rom.c_str()}) {
+      SCOPED_TRACE(media ? "verified ROM" : "no ROM");
+      init(media);
+      ImGui::GetIO().AddMousePosEvent(-100, -100);
+      frame(display);
+      ImGuiIO &io = ImGui::GetIO();
+      io.DisplaySize = display;
+      ImGui::NewFrame();
+      ImGui::LogToBuffer();
+      launcher_draw_frame(model.get(), &theme, (int)display.x);
+      const std::string text = GImGui->LogBuffer.c_str();
+      ImGui::LogFinish();
+      ImGui::Render();
+      EXPECT_EQ(window_named("##Tooltip_"), nullptr);
+      const float row = display.y - 24 - 92 + 8 + 1.5f + 22.25f;
+      const ImVec2 p0(display.x - 24 - 210, row), p1(display.x - 24, row + 46);
+      const int lit = vertices_of_colour(ImGui::GetDrawData(), p0, p1, theme.highlight_strong) +
+                      vertices_of_colour(ImGui::GetDrawData(), p0, p1, theme.highlight);
+      if (media) {
+        EXPECT_EQ(text.find(reason), std::string::npos) << text;
+        EXPECT_GT(lit, 0);
+      } else {
+        EXPECT_NE(text.find(reason), std::string::npos) << text;
+        EXPECT_EQ(lit, 0);
+      }
+    }
+  }
+}
+
 TEST_F(Pages, SkipCheckboxAsksBeforeTurningOnAndNotBeforeTurningOff) {
   init(rom.c_str());
   frame();

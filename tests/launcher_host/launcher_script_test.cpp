@@ -70,6 +70,50 @@ TEST_F(LauncherScriptWindow, SettingsShotThenQuit) {
   EXPECT_GT(be32(png, 16), 0u);
 }
 
+// A check that fails ends the run before the shot after it; Tab reaches a control by name and
+// Return presses it, and a control Tab cannot reach fails as a check does.
+TEST_F(LauncherScriptWindow, ChecksStopTheRunBeforeAShotOfTheWrongPage) {
+  struct {
+    const char *script;
+    const char *failure;  // "" when every check holds
+    int view;
+  } cases[] = {
+      {"wait:2;expect:view:dashboard;expect:popup:none;expect:browser:none;tab:##launcher|Settings;"
+       "key:Return;wait:4;expect:view:settings;shot:a.png;quit",
+       "", 1},
+      {"wait:2;expect:view:settings;shot:a.png;quit", "[dbg] expect FAILED: expect:view:settings (view 0)", 0},
+      {"wait:2;tab:/game_|No Such Button;shot:a.png;quit",
+       "[dbg] expect FAILED: tab:/game_|No Such Button (not reached by Tab)", 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.script);
+    unlink(path("a.png").c_str());
+    env_.set("ZPT_SCRIPT", c.script);
+    launcher_host_config host;
+    HovraLauncherHostConfig(&host, NULL);
+    launcher_window window;
+    memset(&window, 0, sizeof window);
+    ASSERT_EQ(launcher_platform_open(&window, "Launcher", 1100, 880), 1);
+    lmtest::ModelPtr m = lmtest::new_model();
+    launcher_model_init(m.get(), nullptr, &host, nullptr);
+    launcher_theme theme;
+    launcher_theme_for_host(&host, &theme);
+    testing::internal::CaptureStderr();
+    const int result = launcher_backend_run(&window, m.get(), &theme);
+    const std::string err = testing::internal::GetCapturedStderr();
+    launcher_platform_close(&window);
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(m->view, c.view);
+    if (c.failure[0]) {
+      EXPECT_NE(err.find(c.failure), std::string::npos) << err;
+      EXPECT_FALSE(exists(path("a.png"))) << "a shot after a failed check";
+    } else {
+      EXPECT_EQ(err.find("expect FAILED"), std::string::npos) << err;
+      EXPECT_TRUE(exists(path("a.png")));
+    }
+  }
+}
+
 }  // namespace
 
 #endif

@@ -238,9 +238,10 @@ TEST_F(LauncherRunWindow, KeysAloneChooseARomAndPlay) {
 
 TEST_F(LauncherRunWindow, ScriptedPlayHandsBackSettingsAndTheRom) {
   // PLAY sits at the right end of the footer row; for a ROM that does not verify it stays shut
-  // and the script's end quits.
+  // and the script's end quits. The click's motion, press and release are taken over three
+  // frames, and the pointer's warp may add one: the script waits longer than that.
   const std::string other = write("other.sfc", lmtest::synthetic_rom(512 * 1024, 3));
-  env_.set("ZPT_SCRIPT", "wait:1;click:971,818;wait:2");
+  env_.set("ZPT_SCRIPT", "wait:1;click:971,818;wait:8");
   EXPECT_EQ(run(other.c_str()), 1);
   EXPECT_STREQ(out_, "untouched");
   ASSERT_EQ(run(rom_.c_str()), 0);
