@@ -538,13 +538,12 @@ TEST_F(Cards, BackupAndRecoveryCopyComeBackThroughImport) {
   press("/game_", "Import");
   ASSERT_EQ(s.picker_open, 1);
   EXPECT_STREQ(s.picker_directory, saves.c_str());
-  launcher_picker_entry entries[8];
-  ASSERT_EQ(launcher_picker_list(saves.c_str(), entries, 8), 3) << "all three are offered";
-  EXPECT_EQ(std::string(entries[0].path), saves + "/save.srm");
-  EXPECT_EQ(std::string(entries[1].path), saves + "/save.srm.bak");
-  EXPECT_EQ(std::string(entries[2].path), saves + "/save.srm.recovery-0");
+  ASSERT_EQ(launcher_picker_refresh(0.0), 3) << "all three are offered";
+  EXPECT_EQ(std::string(launcher_picker_shown_path(0)), saves + "/save.srm");
+  EXPECT_EQ(std::string(launcher_picker_shown_path(1)), saves + "/save.srm.bak");
+  EXPECT_EQ(std::string(launcher_picker_shown_path(2)), saves + "/save.srm.recovery-0");
   auto bytes = [](const std::vector<uint8_t> &v) { return std::string(v.begin(), v.end()); };
-  launcher_copy_text(s.picker_selected, sizeof s.picker_selected, entries[1].path);
+  launcher_copy_text(s.picker_selected, sizeof s.picker_selected, launcher_picker_shown_path(1));
   EXPECT_EQ(launcher_picker_use_selected(model.get()), 1);
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0].title, "Save imported");
