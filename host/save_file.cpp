@@ -149,15 +149,15 @@ static int folder_writable(const char *folder) {
   return ok;
 }
 
-// The folder text as a message shows it: absolute, unprintable bytes escaped.
-typedef struct ShownFolder {
-  char text[kHovraSaveFolderMax + 200];
-} ShownFolder;
+// A folder or file path as a message shows it: absolute, unprintable bytes escaped.
+typedef struct ShownPath {
+  char text[kHovraSaveFilePathMax + 200];
+} ShownPath;
 
-static ShownFolder shown_folder(const char *folder) {
-  char full[kHovraSaveFolderMax + 4200];
-  HovraIniFullPath(folder, full, sizeof full);
-  ShownFolder s;
+static ShownPath shown_path(const char *path) {
+  char full[kHovraSaveFilePathMax + 4200];
+  HovraIniFullPath(path, full, sizeof full);
+  ShownPath s;
   HovraIniPrintable(full, strlen(full), s.text, sizeof s.text);
   return s;
 }
@@ -170,11 +170,11 @@ int HovraSaveFolderProblem(char *msg, size_t cap) {
   if (status == 1 && !S_ISDIR(st.st_mode)) HovraFileSetErrno(ENOTDIR);
   if (status == 0) HovraFileSetErrno(ENOENT);
   if (status != 1 || !S_ISDIR(st.st_mode)) {
-    if (cap) snprintf(msg, cap, "The save folder %s is unavailable: %s.", shown_folder(g_folder).text, HovraFileError());
+    if (cap) snprintf(msg, cap, "The save folder %s is unavailable: %s.", shown_path(g_folder).text, HovraFileError());
     return 1;
   }
   if (folder_writable(g_folder)) return 0;
-  if (cap) snprintf(msg, cap, "Saves cannot be written in %s: %s.", shown_folder(g_folder).text, HovraFileError());
+  if (cap) snprintf(msg, cap, "Saves cannot be written in %s: %s.", shown_path(g_folder).text, HovraFileError());
   return 1;
 }
 
@@ -245,8 +245,8 @@ int HovraSaveLocationLoad(char *msg, size_t cap) {
   size_t size;
   if (!HovraFileReadAll(kConfigPath, kMaxConfigBytes, &data, &size)) {
     if (errno == ENOENT) return HovraSaveApplyFolder("", msg, cap);
-    char what[4300];
-    snprintf(what, sizeof what, "Cannot read the save folder setting in %s", shown_folder(kConfigPath).text);
+    char what[sizeof(ShownPath) + 64];
+    snprintf(what, sizeof what, "Cannot read the save folder setting in %s", shown_path(kConfigPath).text);
     return fail_err(msg, cap, what);
   }
   const char *text = (const char *)data;
@@ -290,7 +290,7 @@ int HovraSaveLocationLoad(char *msg, size_t cap) {
   if (invalid && long_line) {
     if (cap)
       snprintf(msg, cap, "Save folder setting in config.ini is invalid. Line %d of %s is longer than 8,191 characters.",
-               long_line, shown_folder(kConfigPath).text);
+               long_line, shown_path(kConfigPath).text);
   } else if (invalid) {
     fail_text(msg, cap, "Save folder setting in config.ini is invalid.");
   } else if (found_length && (found[0] != '/' || memchr(found, '\r', found_length) || memchr(found, '\n', found_length))) {
@@ -321,7 +321,7 @@ int HovraSaveLocationSelect(const char *folder, char *msg, size_t cap) {
   } else if (folder[0] && !folder_writable(folder)) {
     if (cap)
       snprintf(msg, cap, "Saves cannot be written in %s: %s. Choose a folder you can write to; the save folder is unchanged.",
-               shown_folder(folder).text, HovraFileError());
+               shown_path(folder).text, HovraFileError());
     ok = 0;
   } else if (!HovraFileReadAll(kConfigPath, kMaxConfigBytes, &data, &size)) {
     if (errno == ENOENT) HovraTextPrintf(&out, "[Save]\nFolder = %s\n", folder);
@@ -447,19 +447,6 @@ static const char *page_fault(const uint8_t *data, size_t size, int *judged) {
   return save_fault(data, size, decode_result_of(data), reference ? reference : data);
 }
 
-// A path as a message shows it: absolute, unprintable bytes escaped.
-typedef struct ShownPath {
-  char text[1200];
-} ShownPath;
-
-static ShownPath shown_path(const char *path) {
-  char full[kHovraSaveFilePathMax + 4200];
-  HovraIniFullPath(path, full, sizeof full);
-  ShownPath s;
-  HovraIniPrintable(full, strlen(full), s.text, sizeof s.text);
-  return s;
-}
-
 // "<what> <path>: <platform error>.<tail>"; always 0.
 static int fail_at(char *msg, size_t cap, const char *what, const char *path, const char *tail) {
   if (cap) snprintf(msg, cap, "%s %s: %s.%s", what, shown_path(path).text, HovraFileError(), tail);
@@ -571,7 +558,7 @@ int HovraSaveLoad(uint8_t *buffer, size_t buffer_size, const uint8_t *signature,
   char unwritable[kHovraSaveFolderMax + 600] = "";
   if (is_directory(g_folder) && !folder_writable(g_folder))
     snprintf(unwritable, sizeof unwritable, "Saves cannot be written in %s: %s; saving is disabled for this run.",
-             shown_folder(g_folder).text, HovraFileError());
+             shown_path(g_folder).text, HovraFileError());
   int status = HovraSavePathStatus(g_save_file);
   if (status == 0) return unwritable[0] ? fail_text(msg, cap, unwritable) : 1;
   if (status < 0) return fail_err(msg, cap, "Cannot inspect save; saving disabled");

@@ -408,21 +408,7 @@ TEST_F(DrawnBrowser, EntriesTooLongToHoldAreSaidToBeThere) {
     write_text((folder + "/" + name).substr(dir_.size() + 1), "PK");
   }
   open_at(folder);
-  auto text = [&]() {
-    ImGuiIO &io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(1100, 880);
-    ImGui::NewFrame();
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(760, 860));
-    ImGui::Begin("t", nullptr, ImGuiWindowFlags_NoDecoration);
-    ImGui::LogToBuffer();
-    draw(model.get(), &theme);
-    const std::string t = GImGui->LogBuffer.c_str();
-    ImGui::LogFinish();
-    ImGui::End();
-    ImGui::Render();
-    return t;
-  };
+  auto text = [&]() { return lmtest::page_text(draw, model.get(), &theme, 760); };
   frame();
   EXPECT_EQ(launcher_picker_shown_count(), 1);
   EXPECT_EQ(std::string(launcher_picker_shown_path(0)), fits);

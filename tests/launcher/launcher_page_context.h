@@ -4,6 +4,8 @@
 #pragma once
 #include <string.h>
 
+#include <string>
+
 #include "imgui.h"
 #include "imgui_internal.h"
 #include "launcher/app/launcher_app.h"
@@ -23,9 +25,11 @@ inline ImGuiContext *page_context(launcher_theme *theme) {
   return ctx;
 }
 
-// One frame on an 1100 x 880 display with `draw` alone in a window `width` points wide.
+// One frame on an 1100 x 880 display with `draw` alone in a window `width` points wide; with
+// `text`, every text the frame drew, one line each.
 inline void page_frame(void (*draw)(launcher_model *, const launcher_theme *), launcher_model *model,
-                       const launcher_theme *theme, float width, float dt = 1.0f / 60.0f) {
+                       const launcher_theme *theme, float width, float dt = 1.0f / 60.0f,
+                       std::string *text = nullptr) {
   ImGuiIO &io = ImGui::GetIO();
   io.DisplaySize = ImVec2(1100, 880);
   io.DeltaTime = dt;
@@ -33,9 +37,22 @@ inline void page_frame(void (*draw)(launcher_model *, const launcher_theme *), l
   ImGui::SetNextWindowPos(ImVec2(0, 0));
   ImGui::SetNextWindowSize(ImVec2(width, 860));
   ImGui::Begin("t", nullptr, ImGuiWindowFlags_NoDecoration);
+  if (text) ImGui::LogToBuffer();
   draw(model, theme);
+  if (text) {
+    *text = GImGui->LogBuffer.c_str();
+    ImGui::LogFinish();
+  }
   ImGui::End();
   ImGui::Render();
+}
+// The texts of one page_frame.
+inline std::string page_text(void (*draw)(launcher_model *, const launcher_theme *),
+                             launcher_model *model, const launcher_theme *theme, float width,
+                             float dt = 1.0f / 60.0f) {
+  std::string text;
+  page_frame(draw, model, theme, width, dt, &text);
+  return text;
 }
 
 // The first active window whose name contains `part`, or null.

@@ -144,22 +144,7 @@ struct Cards : lmtest::TempDir {
   float dt = 1.0f / 60.0f;
   void frame() { lmtest::page_frame(draw, model.get(), &theme, width, dt); }
   // One frame as frame() draws it; every text it drew, one line each.
-  std::string frame_text() {
-    ImGuiIO &io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(1100, 880);
-    io.DeltaTime = dt;
-    ImGui::NewFrame();
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(width, 860));
-    ImGui::Begin("t", nullptr, ImGuiWindowFlags_NoDecoration);
-    ImGui::LogToBuffer();
-    draw(model.get(), &theme);
-    const std::string text = GImGui->LogBuffer.c_str();
-    ImGui::LogFinish();
-    ImGui::End();
-    ImGui::Render();
-    return text;
-  }
+  std::string frame_text() { return lmtest::page_text(draw, model.get(), &theme, width, dt); }
   ImGuiWindow *window_named(const char *part) { return lmtest::window_named(ctx, part); }
   // Presses the item `label` of the window whose name holds `part` (seeded by `seeds`: ids
   // pushed inside that window, outermost first; a table name counts as one).

@@ -78,20 +78,7 @@ struct HostKeys : lmtest::BindsDir {
   }
   // Every text the page draws in one frame, one line each.
   std::string page_text(void (*draw)(launcher_model *, const launcher_theme *)) {
-    ImGuiIO &io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(1100, 880);
-    io.DeltaTime = 1.0f / 60.0f;
-    ImGui::NewFrame();
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(1100, 860));
-    ImGui::Begin("t", nullptr, ImGuiWindowFlags_NoDecoration);
-    ImGui::LogToBuffer();
-    draw(m.get(), &theme);
-    const std::string text = GImGui->LogBuffer.c_str();
-    ImGui::LogFinish();
-    ImGui::End();
-    ImGui::Render();
-    return text;
+    return lmtest::page_text(draw, m.get(), &theme, 1100);
   }
   // Every text of one whole launcher frame on `view` (1100 x 880), one line each.
   std::string frame_text(int view) {

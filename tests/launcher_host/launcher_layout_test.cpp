@@ -215,7 +215,9 @@ TEST_F(Layout, LongRomNameIsShortenedWithThePathInATooltip) {
       mkdir(folder.c_str(), 0755);
     }
     const std::string full = folder + "/" + name;
-    if (access(full.c_str(), F_OK) != 0) ASSERT_EQ(rename(path(name).c_str(), full.c_str()), 0);
+    if (access(full.c_str(), F_OK) != 0) {
+      ASSERT_EQ(rename(path(name).c_str(), full.c_str()), 0);
+    }
     init(full.c_str());
     frames(size, 2);
     ImGuiWindow *card = lmtest::window_named(ctx, "/game_");

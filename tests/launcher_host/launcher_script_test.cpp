@@ -37,24 +37,45 @@ class LauncherScriptWindow : public lmtest::TempDir {
     if (dir_.empty()) return;
     TempDir::TearDown();
   }
+  // One run of `script` in a real 1100 x 880 launcher window: the run's result, what it wrote
+  // to standard error, the model after it and the window's size in pixels.
+  struct Run {
+    int result = -1;
+    std::string err;
+    lmtest::ModelPtr m;
+    int width = 0, height = 0;
+  };
+  Run run(const char *script) {
+    Run r;
+    env_.set("ZPT_SCRIPT", script);
+    launcher_host_config host;
+    HovraLauncherHostConfig(&host, NULL);
+    launcher_window window;
+    memset(&window, 0, sizeof window);
+    if (launcher_platform_open(&window, "Launcher", 1100, 880) != 1) {
+      ADD_FAILURE() << "the launcher window did not open";
+      return r;
+    }
+    r.m = lmtest::new_model();
+    launcher_model_init(r.m.get(), nullptr, &host, nullptr);
+    launcher_theme theme;
+    launcher_theme_for_host(&host, &theme);
+    testing::internal::CaptureStderr();
+    r.result = launcher_backend_run(&window, r.m.get(), &theme);
+    r.err = testing::internal::GetCapturedStderr();
+    r.width = window.pixel_width;
+    r.height = window.pixel_height;
+    launcher_platform_close(&window);
+    return r;
+  }
 };
 
 TEST_F(LauncherScriptWindow, SettingsShotThenQuit) {
-  env_.set("ZPT_SCRIPT", "view:settings; wait:2;bogus:1;shot:a.png;quit");
-  launcher_host_config host;
-  HovraLauncherHostConfig(&host, NULL);
-  launcher_window window;
-  memset(&window, 0, sizeof window);
-  ASSERT_EQ(launcher_platform_open(&window, "Launcher", 1100, 880), 1);
-  lmtest::ModelPtr m = lmtest::new_model();
-  launcher_model_init(m.get(), nullptr, &host, nullptr);
-  launcher_theme theme;
-  launcher_theme_for_host(&host, &theme);
-  testing::internal::CaptureStderr();
-  const int result = launcher_backend_run(&window, m.get(), &theme);
-  const std::string err = testing::internal::GetCapturedStderr();
-  const int width = window.pixel_width, height = window.pixel_height;
-  launcher_platform_close(&window);
+  Run r = run("view:settings; wait:2;bogus:1;shot:a.png;quit");
+  ASSERT_TRUE(r.m);
+  const int result = r.result, width = r.width, height = r.height;
+  const std::string &err = r.err;
+  const lmtest::ModelPtr &m = r.m;
 
   EXPECT_EQ(result, 2);
   EXPECT_EQ(m->view, 1);
@@ -88,22 +109,11 @@ TEST_F(LauncherScriptWindow, ChecksStopTheRunBeforeAShotOfTheWrongPage) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.script);
     unlink(path("a.png").c_str());
-    env_.set("ZPT_SCRIPT", c.script);
-    launcher_host_config host;
-    HovraLauncherHostConfig(&host, NULL);
-    launcher_window window;
-    memset(&window, 0, sizeof window);
-    ASSERT_EQ(launcher_platform_open(&window, "Launcher", 1100, 880), 1);
-    lmtest::ModelPtr m = lmtest::new_model();
-    launcher_model_init(m.get(), nullptr, &host, nullptr);
-    launcher_theme theme;
-    launcher_theme_for_host(&host, &theme);
-    testing::internal::CaptureStderr();
-    const int result = launcher_backend_run(&window, m.get(), &theme);
-    const std::string err = testing::internal::GetCapturedStderr();
-    launcher_platform_close(&window);
-    EXPECT_EQ(result, 2);
-    EXPECT_EQ(m->view, c.view);
+    Run r = run(c.script);
+    ASSERT_TRUE(r.m);
+    const std::string &err = r.err;
+    EXPECT_EQ(r.result, 2);
+    EXPECT_EQ(r.m->view, c.view);
     if (c.failure[0]) {
       EXPECT_NE(err.find(c.failure), std::string::npos) << err;
       EXPECT_FALSE(exists(path("a.png"))) << "a shot after a failed check";
