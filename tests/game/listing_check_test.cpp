@@ -25,6 +25,13 @@
 // charge; a shared tail charged by its callers says "(charged at $ADDR by the callers)".
 // Every charge in the code has its listing, or a comment "charged N: <why>" before it.
 //
+// Each way through a block is charged its own instructions: in the listings one charge pays
+// for, a conditional branch (BCC BCS BEQ BNE BMI BPL BVC BVS) is the last instruction, the way
+// on charged by the listing after it and the taken way paying its extra cycle at run time, or
+// it closes a repeated group "K x (... DEX (2) BNE (2))", a loop of K passes that every way
+// runs in full. A branch anywhere else (before more instructions, at the end of the first of
+// listings one charge pays for, before an estimate's skipped "[...]") fails the check.
+//
 // The widths: the variant's suffix (_M1X0), REP/SEP and written immediates; a helper without
 // a suffix states the widths it is entered with ("Entry widths M1X0", * for a width its
 // callers differ in: its counts are then written for 8 bits and its charge chooses by the
@@ -384,6 +391,9 @@ struct Instr {
   // have none of their own (-1 when the count comes later).
   int written = -1, run = 1;
   std::string written_text;
+  // The last instruction of one pass of a repeated group "K x (...)": a branch there is the
+  // back branch of a loop of K passes, whose every way runs the same instructions.
+  bool closes_group = false;
 };
 
 // A code point that names an address: a block head, a call, jump, return or block move.
@@ -455,6 +465,9 @@ struct Report {
   size_t real_estimates = 0;  // charges that differ from their listing's total, with the reason
   std::vector<std::string> cycles;  // counts, totals and charges that differ from the 65816 sums
   std::vector<std::string> unread;  // estimates the check could not read (reported, not failed)
+  // Charges over more than one way: a conditional branch before the last instruction of the
+  // listings one charge pays for.
+  std::vector<std::string> ways;
   void add(const std::string &file, int line, const std::string &msg) { errors.push_back(where(file, line) + msg); }
   void add_cycles(const std::string &file, int line, const std::string &msg) {
     cycles.push_back(where(file, line) + msg);
@@ -595,8 +608,9 @@ bool parse_instrs(const std::vector<std::string> &t, size_t *i, Block *b, uint32
         return false;
       }
       for (int r = 0; r < k; r++) {
-        size_t gi = 0;
+        size_t gi = 0, before = b->instrs.size();
         if (!parse_instrs(g, &gi, b, off, w, err)) return false;
+        if (b->instrs.size() > before) b->instrs.back().closes_group = true;
       }
       *i = j + 1;
       continue;
@@ -1564,6 +1578,43 @@ void check_cycles(const Routine &r, Report *rep) {
   }
 }
 
+bool is_conditional_branch(const std::string &mn) { return is_branch(mn) && mn != "BRA"; }
+
+// Each way through a block is charged its own instructions: in the listings one charge pays
+// for (those written one after another before it, or a tail its callers charge), a conditional
+// branch is the last instruction, where the charge ends and each way goes on to its own
+// listing, or the back branch of a repeated group "K x (... BNE (2))", a loop of K passes that
+// every way runs in full. A branch anywhere else charges the way that leaves early for the
+// instructions it skips.
+void check_ways(const Routine &r, Report *rep) {
+  for (size_t k = 0; k < r.blocks.size(); k++) {
+    const Block &b = r.blocks[k];
+    if (!b.has_charge && !b.callers_charge) continue;
+    size_t from = k;
+    while (b.has_charge && from > 0 && !r.blocks[from - 1].code_after && !r.blocks[from - 1].has_charge) from--;
+    std::vector<std::pair<const Block *, const Instr *>> all;
+    for (size_t g = from; g <= k; g++)
+      for (const Instr &in : r.blocks[g].instrs) all.push_back({&r.blocks[g], &in});
+    std::string inside;
+    int line = 0;
+    for (size_t i = 0; i + 1 < all.size(); i++) {
+      const Instr &in = *all[i].second;
+      if (!is_conditional_branch(in.mn) || in.closes_group) continue;
+      if (!line) line = all[i].first->line;
+      char at[48];
+      snprintf(at, sizeof at, "%s at +%u", in.mn.c_str(), (unsigned)in.offset);
+      inside += (inside.empty() ? "" : ", ") + std::string(at) + block_at(*all[i].first);
+    }
+    if (inside.empty()) continue;
+    std::string charge = b.has_charge ? "the charge at :" + std::to_string(b.charge_line)
+                                      : std::string("the callers' charge");
+    rep->ways.push_back(Report::where(r.file, line) + r.name + block_at(r.blocks[from]) + ": " + inside +
+                        " comes before the last instruction of the listing " + charge +
+                        " pays for, so one sum is charged for every way through it (split the block at the "
+                        "branch so each way is charged its own instructions)");
+  }
+}
+
 // The ROM tables (and ROM data) that lie between routines in the code banks: no listing may
 // cover the first byte of one.
 const uint32_t kRomTables[] = {
@@ -1603,6 +1654,7 @@ Report check_text(const std::string &path, const std::string &text, std::vector<
   for (Routine &r : rs) {
     check_routine(r, tables, &rep);
     check_cycles(r, &rep);
+    check_ways(r, &rep);
   }
   // A tail its callers charge: every caller's block at the address is charged its total, and
   // there is one.
@@ -1652,7 +1704,7 @@ void list_sources(const std::string &dir, std::vector<std::string> *out) {
 
 // Every routine of the game, read once for the tests below.
 struct GameScan {
-  std::vector<std::string> errors, cycles, unread, unpaired, unstated;
+  std::vector<std::string> errors, cycles, unread, unpaired, unstated, ways;
   size_t routines = 0, blocks = 0, estimates = 0, real_estimates = 0;
   size_t marked = 0;  // estimates marked themselves (the rest follow one without an address)
 };
@@ -1681,15 +1733,17 @@ const GameScan &game_scan() {
     g.cycles.insert(g.cycles.end(), rep.cycles.begin(), rep.cycles.end());
     g.unread.insert(g.unread.end(), rep.unread.begin(), rep.unread.end());
     g.unpaired.insert(g.unpaired.end(), rep.unpaired.begin(), rep.unpaired.end());
+    g.ways.insert(g.ways.end(), rep.ways.begin(), rep.ways.end());
     g.unstated.insert(g.unstated.end(), rep.unstated.begin(), rep.unstated.end());
     g.real_estimates += rep.real_estimates;
   }
   // The fidelity figures, as the check measures them.
   printf("%zu routines, %zu listings: %zu exact, %zu estimates (%zu marked, %zu placed after one), of them %zu "
          "real estimates (a charge that differs from the listing's total, with the reason); cycle mismatches: %zu; "
-         "listings not read: %zu; charges with no listing: %zu; helpers that state no entry widths: %zu\n",
+         "listings not read: %zu; charges with no listing: %zu; helpers that state no entry widths: %zu; "
+         "charges over a branch inside their listing: %zu\n",
          g.routines, g.blocks, g.blocks - g.estimates, g.estimates, g.marked, g.estimates - g.marked,
-         g.real_estimates, g.cycles.size(), g.unread.size(), g.unpaired.size(), g.unstated.size());
+         g.real_estimates, g.cycles.size(), g.unread.size(), g.unpaired.size(), g.unstated.size(), g.ways.size());
   return g;
 }
 
@@ -1699,39 +1753,54 @@ std::string lines_of(const std::vector<std::string> &v) {
   return all;
 }
 
-TEST(RoutineListings, EveryListingLandsOnTheAddressesItsCodeNames) {
+// Each case over the game's code fails on its own when the scan read nothing (a moved source
+// folder, a filter that drops every file), so that no case passes on an empty scan.
+const GameScan &scanned_game() {
   const GameScan &g = game_scan();
+  EXPECT_GT(g.routines, 300u) << "the scan of game/ found too few routines";
+  EXPECT_GT(g.blocks, 1000u) << "the scan of game/ found too few listings";
+  return g;
+}
+
+TEST(RoutineListings, EveryListingLandsOnTheAddressesItsCodeNames) {
+  const GameScan &g = scanned_game();
   // Every routine the check could not read in full is named, so that none is skipped unseen.
   EXPECT_TRUE(g.errors.empty()) << g.errors.size() << " problems in " << g.routines << " routines ("
                                 << g.blocks << " listings):\n" << lines_of(g.errors);
-  EXPECT_GT(g.blocks, 1000u);
 }
 
 // Each listing's counts are the 65816 cycles of its instructions at the widths in force, its
 // total their sum and the block's charge that total (or a stated charge with its reason).
 TEST(RoutineListings, EveryListingCostsWhatItsInstructionsCost) {
-  const GameScan &g = game_scan();
+  const GameScan &g = scanned_game();
   EXPECT_TRUE(g.cycles.empty()) << g.cycles.size() << " cycle mismatches in " << g.routines << " routines:\n"
                                 << lines_of(g.cycles);
 }
 
 // An estimate is a listing like any other once it is read: none may be left unread.
 TEST(RoutineListings, EveryListingIsRead) {
-  const GameScan &g = game_scan();
+  const GameScan &g = scanned_game();
   EXPECT_TRUE(g.unread.empty()) << g.unread.size() << " listings not read:\n" << lines_of(g.unread);
 }
 
 // A helper without a variant suffix states the widths it is entered with, so that its counts
 // are held to them (a missing REP or SEP shows).
 TEST(RoutineListings, EveryHelperStatesItsEntryWidths) {
-  const GameScan &g = game_scan();
+  const GameScan &g = scanned_game();
   EXPECT_TRUE(g.unstated.empty()) << lines_of(g.unstated);
 }
 
 // Every charge in the game's code is a listing's (or a note's that gives the reason).
 TEST(RoutineListings, EveryChargeHasItsListing) {
-  const GameScan &g = game_scan();
+  const GameScan &g = scanned_game();
   EXPECT_TRUE(g.unpaired.empty()) << g.unpaired.size() << " charges with no listing:\n" << lines_of(g.unpaired);
+}
+
+// Each way through a block is charged its own instructions: no charge pays for a listing with
+// a conditional branch before its last instruction.
+TEST(RoutineListings, EachWayThroughABlockIsChargedItsOwnInstructions) {
+  const GameScan &g = scanned_game();
+  EXPECT_TRUE(g.ways.empty()) << g.ways.size() << " charges over more than one way:\n" << lines_of(g.ways);
 }
 
 // A small routine whose listing fits: entry, a call, a branch target and its return.
@@ -1761,7 +1830,7 @@ std::string with(const char *from, const char *to) {
   return s;
 }
 
-std::string joined(const Report &r) { return lines_of(r.errors) + lines_of(r.cycles); }
+std::string joined(const Report &r) { return lines_of(r.errors) + lines_of(r.cycles) + lines_of(r.ways); }
 
 TEST(RoutineListings, AFittingListingPasses) {
   Report r = check_text("fixture.cpp", kFittingRoutine);
@@ -1812,6 +1881,10 @@ TEST(RoutineListings, FaultsInAListingAreReported) {
        "[$00:9008]: the block is charged 9 but its listing totals 8"},
       {"a block head's charge that differs", "ZV_BLOCK(0x009011, 6)", "ZV_BLOCK(0x009011, 3 + 4)",
        "[$00:9011]: the block is charged 3 + 4 but its listing totals 6"},
+      {"an overcharge on the early way of a branch",
+       "BNE (2) = 8\n  ZV_CHARGE(8);\n  OP_BRANCH(!ctx->flag_z, done);\n  // [$900F] SEP #$20 (3) = 3\n  ZV_CHARGE(3);",
+       "BNE (2) SEP #$20 (3) = 11\n  ZV_CHARGE(11);\n  OP_BRANCH(!ctx->flag_z, done);",
+       "bank_00_9000_M1X1 [$00:9008]: BNE at +5 [$00:9008] comes before the last instruction"},
       {"a listing over a ROM table", "[$9008] REP #$20 (3)", "[$9008] REP #$20 (3) NOP (2) NOP (2)",
        "covers the ROM table"},
   };
@@ -1828,8 +1901,38 @@ TEST(RoutineListings, FaultsInAListingAreReported) {
     } else {
       for (Routine &r : rs) check_routine(r, {}, &rep);
     }
-    for (Routine &r : rs) check_cycles(r, &rep);
+    for (Routine &r : rs) check_cycles(r, &rep), check_ways(r, &rep);
     EXPECT_NE(joined(rep).find(c.message), std::string::npos) << joined(rep);
+  }
+}
+
+// The forms a conditional branch may take inside the listings one charge pays for: the last
+// instruction, or the back branch of a repeated group; anywhere else the way that leaves early
+// is charged for what it skips.
+TEST(RoutineListings, ABranchInsideACharge) {
+  struct Case {
+    const char *what, *listings;
+    bool refused;
+  } cases[] = {
+      {"a branch closing the listing", "// [$9000] LDA $12 (3) BNE (2) = 5\n  ZV_CHARGE(5);", false},
+      {"a branch before the last instruction", "// [$9000] LDA $12 (3) BNE (2) INC A (2) = 7\n  ZV_CHARGE(7);", true},
+      {"a loop of fixed passes closed by its back branch",
+       "// [$9000] LDX #$02 (2) 2 x (DEX (2) BNE (2)) STA $14 (3) = 13\n  ZV_CHARGE(13);", false},
+      {"a branch inside a repeated group before its end",
+       "// [$9000] LDX #$02 (2) 2 x (DEX (2) BNE (2) INC A (2)) = 14\n  ZV_CHARGE(14);", true},
+      {"a branch closing the first of two listings one charge pays for",
+       "// [$9000] LDA $12 (3) BNE (2) = 5\n  // [$9004] INC A (2) = 2\n  ZV_CHARGE(7);", true},
+      {"a branch skipping an estimate's bracketed instructions, which no charge of their own pays for",
+       "// est. [$9000] LDA $12 (3) BNE (2) [INC A (2)] STA $14 (3) = 8\n  ZV_CHARGE(8);", true},
+      {"an unconditional branch before the last instruction", "// [$9000] BRA (3) INC A (2) = 5\n  ZV_CHARGE(5);",
+       false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = std::string("ZevazeResult bank_00_9000_M1X1(CpuContext *ctx) {\n  ZV_ENTER(0x009000);\n  ") +
+                       c.listings + "\n}\n";
+    Report r = check_text("fixture.cpp", text);
+    EXPECT_EQ(!r.ways.empty(), c.refused) << lines_of(r.ways);
   }
 }
 
