@@ -25,6 +25,16 @@
 // charge; a shared tail charged by its callers says "(charged at $ADDR by the callers)".
 // Every charge in the code has its listing, or a comment "charged N: <why>" before it.
 //
+// A note "charged N: <why>" or "charged (<expr>): <why>" is held to the way it names: its reason
+// (with the comment lines that go on with it up to code, a listing or another note; a line
+// beginning "+ " goes on with it whatever it holds) names the instructions of the way with
+// their counts ("LDA $12 (3) BNE (2)") or the listings of the file whose totals it adds by
+// address ("[$9A67]", "2 x [$9A67]"), and a total "= T" closes a clause. The clauses' costs sum
+// to N; in a worked-out charge each cycle number (not a count "8 * ..." nor what a condition
+// compares) is one clause's cost. A named cycle count ("enum { kCopyCycles = 16 };") is costed
+// the same way by the comment lines over it, and its listing may not add two loads of one
+// register one after the other (alternatives, of which one runs).
+//
 // Each way through a block is charged its own instructions: in the listings one charge pays
 // for, a conditional branch (BCC BCS BEQ BNE BMI BPL BVC BVS) is the last instruction, the way
 // on charged by the listing after it and the taken way paying its extra cycle at run time, or
@@ -149,6 +159,10 @@ void note_widths(std::map<std::string, Widths> *into, const std::string &label, 
   else f->second = join_widths(f->second, k);
 }
 
+// Set while a note's instructions are read: their lengths place nothing, so an immediate of a
+// width not known there ("LDX #from") is taken as one byte.
+bool g_lengths_free = false;
+
 // The length of one instruction, or 0 with *err set. REP/SEP update *w.
 int instruction_length(const std::string &mn, const std::string &operand, Widths *w, std::string *err) {
   const Mnemonic *m = find_mnemonic(mn);
@@ -195,6 +209,7 @@ int instruction_length(const std::string &mn, const std::string &operand, Widths
       *err = mn + " " + operand + " written for the other register width";
       return 0;
     }
+    if (!size && g_lengths_free) size = 1;
     if (!size) {
       *err = mn + " " + operand + ": immediate of unknown width";
       return 0;
@@ -447,8 +462,18 @@ struct Block {
   bool fixed = false;
 };
 
+// A stated charge, "charged N: <why>" or "charged (<expr>): <why>", and what its reason names:
+// the instructions of the way it charges or the listings whose totals it adds (see cost_note).
+struct Note {
+  int line = 0;
+  int n = -1;            // -1 for a charge the code works out
+  std::string expr, why;
+  Widths w;              // the widths known where it stands
+};
+
 struct Routine {
   std::string file, name;
+  std::vector<Note> notes;
   int line = 0;
   std::vector<Block> blocks;
   std::vector<Site> loose;  // sites before the first listing
@@ -468,6 +493,9 @@ struct Report {
   // Charges over more than one way: a conditional branch before the last instruction of the
   // listings one charge pays for.
   std::vector<std::string> ways;
+  // Notes and named cycle counts whose reason does not cost what they charge.
+  std::vector<std::string> notes;
+  size_t notes_costed = 0, notes_seen = 0;
   void add(const std::string &file, int line, const std::string &msg) { errors.push_back(where(file, line) + msg); }
   void add_cycles(const std::string &file, int line, const std::string &msg) {
     cycles.push_back(where(file, line) + msg);
@@ -520,7 +548,7 @@ size_t total_at(const std::string &text) {
 
 // A stated charge "charged N: <why>" in t, or for a charge the code works out,
 // "charged (<the charge's expression>): <why>"; false when t states none (or gives no reason).
-bool stated_charge(const std::string &t, int *n, std::string *expr = nullptr) {
+bool stated_charge(const std::string &t, int *n, std::string *expr = nullptr, std::string *why = nullptr) {
   for (size_t p = t.find("charged "); p != std::string::npos; p = t.find("charged ", p + 8)) {
     if (p > 0 && ident_char(t[p - 1])) continue;
     const char *c = t.c_str() + p + 8;
@@ -544,6 +572,7 @@ bool stated_charge(const std::string &t, int *n, std::string *expr = nullptr) {
     }
     if (*end != ':' || trim(std::string(end + 1)).empty()) continue;
     if (expr) *expr = e;
+    if (why) *why = trim(std::string(end + 1));
     return true;
   }
   return false;
@@ -1118,7 +1147,31 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
     bool in_estimate = false;
     bool pending_entry = false;
     int note = 0, note_line = 0;  // a "charged N: <why>" note waiting for its charge
-    std::string note_expr;
+    std::string note_expr, note_why;
+    // A note's reason runs on over the comment lines after it, up to code, a listing with an
+    // address or another note.
+    auto note_goes_on = [&](size_t k) {
+      if (k >= lines.size()) return false;
+      std::string nt = trim(lines[k]);
+      if (nt.rfind("//", 0) != 0) return false;
+      std::string nc = trim(nt.substr(2));
+      if (nc.rfind("+ ", 0) == 0) return true;  // its costing going on
+      return !nc.empty() && nc.rfind("[$", 0) != 0 && nc.find("charged ") == std::string::npos &&
+             nc.rfind("Widths M", 0) != 0 && !opens_listing(nc);
+    };
+    auto take_note = [&](const std::string &c, size_t *at, bool own_line) {
+      if (!stated_charge(c, &note, &note_expr, &note_why)) return;
+      note_line = (int)*at + 1;
+      if (own_line)
+        while (note_goes_on(*at + 1)) note_why += " " + trim(trim(lines[++*at]).substr(2));
+      Note nt;
+      nt.line = note_line;
+      nt.n = note;
+      nt.expr = note_expr;
+      nt.why = note_why;
+      nt.w = known_widths(w);
+      r.notes.push_back(nt);
+    };
     bool reach = true;  // the line is reached from the one before
     struct Nest {
       Widths before, then_end;
@@ -1159,7 +1212,7 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
       if (t.rfind("//", 0) == 0) {
         std::string c = trim(t.substr(2));
         if (c.rfind("charged ", 0) == 0 || c.rfind("est. charged ", 0) == 0) {
-          if (stated_charge(c, &note, &note_expr)) note_line = (int)j + 1;
+          take_note(c, &j, true);
           continue;
         }
         // "Widths M1X1: <why>": the widths from here on, where a callee leaves others than its
@@ -1192,6 +1245,19 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
           all += " " + nc;
         }
         add_block(all, first);
+        // A note after the listing's total: its reason, with the lines that go on with it.
+        {
+          Note nt;
+          size_t eq = total_at(all);
+          const Block &nb = r.blocks.back();
+          if (nb.states_charge && eq != std::string::npos &&
+              stated_charge(all.substr(eq), &nt.n, &nt.expr, &nt.why)) {
+            while (note_goes_on(j + 1)) nt.why += " " + trim(trim(lines[++j]).substr(2));
+            nt.line = nb.line;
+            nt.w = known_widths(nb.instrs.empty() ? w : nb.instrs[0].w);
+            r.notes.push_back(nt);
+          }
+        }
         continue;
       }
       if (!t.empty() && !r.blocks.empty()) r.blocks.back().code_after = true;
@@ -1214,7 +1280,7 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
         std::string c = trim(code.substr(cm + 2));
         code = code.substr(0, cm);
         if (c.rfind("charged ", 0) == 0 || c.rfind("est. charged ", 0) == 0) {
-          if (stated_charge(c, &note, &note_expr)) note_line = (int)j + 1;
+          take_note(c, &j, false);
         } else if (opens_listing(c)) {
           add_block(c, (int)j + 1);
         }
@@ -1580,6 +1646,272 @@ void check_cycles(const Routine &r, Report *rep) {
 
 bool is_conditional_branch(const std::string &mn) { return is_branch(mn) && mn != "BRA"; }
 
+// The instruction run of a note's clause from token i: instructions with their operands and
+// counts, "K x" repeats and groups, up to the first word that is none of them.
+size_t instruction_run(const std::vector<std::string> &t, size_t i) {
+  enum { kStart, kAfterMn, kAfterOperand, kAfterCount } st = kStart;
+  int group = 0;
+  for (; i < t.size(); i++) {
+    const std::string &k = t[i];
+    bool mn = find_mnemonic(k) || (k.size() == 4 && k[0] == '(' && find_mnemonic(k.substr(1)));
+    if (mn) {
+      if (k[0] == '(') group++;
+      st = kAfterMn;
+    } else if (is_cycles_token(k)) {
+      while (t[i].back() != ')' && i + 1 < t.size()) i++;
+      if (group && t[i].size() > 2 && t[i].compare(t[i].size() - 2, 2, "))") == 0) group--;
+      st = kAfterCount;
+    } else if (k == "x" || is_repeat_token(k) || (is_count_token(k) && i + 1 < t.size() && t[i + 1] == "x")) {
+    } else if (st == kAfterMn) {
+      st = kAfterOperand;
+    } else if (st == kAfterOperand && k[0] == '$') {
+    } else {
+      break;
+    }
+  }
+  return i;
+}
+
+// Costs the reason of a note (or the comment over a named cycle count): each clause, up to a
+// total "= T" or the end, adds the listings it names by address ("[$9A67]", "2 x [$9A67]",
+// listings of the same file) and the instructions it writes with their counts, which are held
+// to the 65816 cycles at the widths w. *costs gets the cost of each clause that names either.
+bool cost_text(const std::string &text, Widths w, const std::map<uint32_t, int> &totals, std::vector<int> *costs,
+               std::vector<std::string> *loads, std::string *err) {
+  size_t from = 0;
+  for (;;) {
+    // The clause's end: its total, or the end of the text.
+    size_t p = from, at = std::string::npos;
+    int total = -1;
+    size_t next = text.size();
+    while ((p = text.find("= ", p)) != std::string::npos) {
+      size_t d = p + 2;
+      while (d < text.size() && text[d] >= '0' && text[d] <= '9') d++;
+      if (d > p + 2 && (p == 0 || text[p - 1] == ' ') && !(d < text.size() && text[d] == ')')) {
+        at = p;
+        total = atoi(text.c_str() + p + 2);
+        next = d;
+        break;
+      }
+      p += 2;
+    }
+    std::string clause = text.substr(from, (at == std::string::npos ? text.size() : at) - from);
+    int cost = 0;
+    bool named = false;
+    // The listings it names.
+    for (size_t r = clause.find("[$"); r != std::string::npos; r = clause.find("[$")) {
+      size_t c = clause.find(']', r);
+      if (c == std::string::npos) break;
+      uint32_t addr = (uint32_t)strtoul(clause.c_str() + r + 2, nullptr, 16) & 0xFFFF;
+      int times = 1;
+      size_t b = r;
+      std::vector<std::string> before = split_ws(clause.substr(0, r));
+      if (before.size() >= 2 && before.back() == "x" && is_count_token(before[before.size() - 2])) {
+        times = atoi(before[before.size() - 2].c_str());
+        b = clause.rfind(before[before.size() - 2], r);
+      }
+      auto f = totals.find(addr);
+      if (f == totals.end()) {
+        char m[80];
+        snprintf(m, sizeof m, "it names the listing [$%04X], which no listing of the file starts at", (unsigned)addr);
+        *err = m;
+        return false;
+      }
+      cost += times * f->second;
+      named = true;
+      clause.replace(b, c + 1 - b, " ");
+    }
+    // The instructions it writes.
+    std::string clean = clause;
+    for (size_t k = 0; k < clean.size(); k++)
+      if (clean[k] == ';' || (clean[k] == ',' && (k + 1 == clean.size() || clean[k + 1] == ' ')))
+        clean[k] = ' ';
+    std::vector<std::string> t = split_ws(clean);
+    for (size_t i = 0; i < t.size(); i++) {
+      std::string rest;
+      for (size_t k = i; k < t.size() && k < i + 4; k++) rest += (k > i ? " " : "") + t[k];
+      if (!opens_listing(rest)) continue;
+      size_t end = instruction_run(t, i);
+      std::string run;
+      for (size_t k = i; k < end; k++) run += (k > i ? " " : "") + t[k];
+      Block tmp;
+      Widths tw = w;
+      std::string perr;
+      g_lengths_free = true;
+      bool read = parse_listing(run, &tmp, &tw, &perr);
+      g_lengths_free = false;
+      if (!read) {
+        *err = "its instructions \"" + run + "\" are not read: " + perr;
+        return false;
+      }
+      int lo = 0, hi = 0;
+      for (const Instr &in : tmp.instrs) {
+        int l = 0, h = 0;
+        std::string cerr;
+        if (!instruction_cycles(in.mn, in.operand, in.w, &l, &h, &cerr)) {
+          *err = cerr;
+          return false;
+        }
+        lo += l, hi += h;
+        if (in.written < 0) continue;
+        if (in.written < lo || in.written > hi) {
+          *err = in.mn + (in.operand.empty() ? "" : " " + in.operand) + " written " + in.written_text +
+                 ", 65816 cycles " + std::to_string(lo) + (hi != lo ? " or " + std::to_string(hi) : "");
+          return false;
+        }
+        cost += in.written;
+        lo = hi = 0;
+      }
+      for (size_t k = 0; k + 1 < tmp.instrs.size(); k++) {
+        const std::string &a = tmp.instrs[k].mn, &b = tmp.instrs[k + 1].mn;
+        if (a == b && (a == "LDA" || a == "LDX" || a == "LDY") && loads)
+          loads->push_back(a + " " + tmp.instrs[k].operand + " and " + b + " " + tmp.instrs[k + 1].operand);
+      }
+      named = true;
+      i = end;
+    }
+    if (named && total >= 0 && cost != total) {
+      *err = "\"" + trim(clause) + "\" costs " + std::to_string(cost) + ", not the " + std::to_string(total) +
+             " it totals";
+      return false;
+    }
+    if (named) costs->push_back(cost);
+    if (at == std::string::npos) return true;
+    from = next;
+  }
+}
+
+// The cycle numbers of a worked-out charge: its literals, less the counts ("8 * ...") and
+// what its conditions compare ("q < 2 ? 6 : 2" gives 6 and 2).
+std::vector<int> charge_literals(std::string e) {
+  for (size_t q = e.find('?'); q != std::string::npos; q = e.find('?')) {
+    int depth = 0;
+    size_t b = q;
+    while (b > 0) {
+      char c = e[b - 1];
+      if (c == ')') depth++;
+      else if (c == '(') {
+        if (!depth) break;
+        depth--;
+      }
+      b--;
+    }
+    e.replace(b, q + 1 - b, std::string(q + 1 - b, ' '));
+  }
+  std::vector<int> out;
+  for (size_t i = 0; i < e.size(); i++) {
+    if (!(e[i] >= '0' && e[i] <= '9') || (i > 0 && ident_char(e[i - 1]))) continue;
+    size_t j = i;
+    while (j < e.size() && e[j] >= '0' && e[j] <= '9') j++;
+    size_t n = e.find_first_not_of(' ', j);
+    bool count = n != std::string::npos && e[n] == '*';
+    if (!count) out.push_back(atoi(e.c_str() + i));
+    i = j;
+  }
+  return out;
+}
+
+// Every note is held to the way it names: a stated number is what its reason costs, and each
+// cycle number of a worked-out charge is the cost of one of its reason's clauses.
+void check_notes(const std::vector<Routine> &rs, const std::map<uint32_t, int> &totals, Report *rep) {
+  for (const Routine &r : rs)
+    for (const Note &n : r.notes) {
+      rep->notes_seen++;
+      std::vector<int> costs;
+      std::string err;
+      std::string what = r.name + ": the note charged " + (n.n >= 0 ? std::to_string(n.n) : "(" + n.expr + ")");
+      if (!cost_text(n.why, n.w, totals, &costs, nullptr, &err)) {
+        rep->notes.push_back(Report::where(r.file, n.line) + what + ": " + err);
+        continue;
+      }
+      if (costs.empty()) {
+        rep->notes.push_back(Report::where(r.file, n.line) + what +
+                             " names neither the instructions of the way it charges (with their counts) nor the "
+                             "listings whose totals it adds ([$ADDR])");
+        continue;
+      }
+      int sum = 0;
+      for (int c : costs) sum += c;
+      if (n.n >= 0 && sum != n.n) {
+        rep->notes.push_back(Report::where(r.file, n.line) + what + ", but the way it names costs " +
+                             std::to_string(sum));
+        continue;
+      }
+      bool ok = true;
+      if (n.n < 0)
+        for (int v : charge_literals(n.expr)) {
+          bool found = v == 0;
+          for (int c : costs) found |= c == v;
+          if (!found) {
+            rep->notes.push_back(Report::where(r.file, n.line) + what + ": its " + std::to_string(v) +
+                                 " is the cost of none of the clauses its reason names");
+            ok = false;
+            break;
+          }
+        }
+      if (ok) rep->notes_costed++;
+    }
+}
+
+// Every named cycle count ("enum { kCopyCycles = 16 };") is costed by the comment lines over
+// it, as a note is: its value is the cost of a clause there, and no clause adds two loads of
+// one register one after the other (alternatives, of which one runs).
+void check_named_counts(const std::string &path, const std::string &text, const std::map<uint32_t, int> &totals,
+                        Report *rep) {
+  std::vector<std::string> lines;
+  for (size_t p = 0; p <= text.size();) {
+    size_t e = text.find('\n', p);
+    if (e == std::string::npos) e = text.size();
+    lines.push_back(text.substr(p, e - p));
+    p = e + 1;
+  }
+  for (size_t i = 0; i < lines.size(); i++) {
+    std::map<std::string, int> here = named_counts(lines[i]);
+    if (here.empty()) continue;
+    std::string comment;
+    for (size_t k = i; k-- > 0;) {
+      std::string t = trim(lines[k]);
+      if (t.rfind("//", 0) != 0) break;
+      comment = trim(t.substr(2)) + " " + comment;
+    }
+    std::vector<int> costs;
+    std::vector<std::string> loads;
+    std::string err;
+    for (const auto &nv : here) {
+      rep->notes_seen++;
+      std::string what = Report::where(path, (int)i + 1) + nv.first + " = " + std::to_string(nv.second);
+      if (!cost_text(comment, Widths{}, totals, &costs, &loads, &err)) {
+        rep->notes.push_back(what + ": " + err);
+        continue;
+      }
+      bool found = false;
+      for (int c : costs) found |= c == nv.second;
+      if (!found) {
+        std::string got;
+        for (int c : costs) got += (got.empty() ? "" : ", ") + std::to_string(c);
+        rep->notes.push_back(what + (costs.empty() ? ": the comment over it names no listing nor instructions"
+                                                   : ": the comment over it costs " + got));
+        continue;
+      }
+      if (!loads.empty()) {
+        rep->notes.push_back(what + ": its listing adds two alternative loads, " + loads[0]);
+        continue;
+      }
+      rep->notes_costed++;
+    }
+  }
+}
+
+// A note "charged N: <why>" or "charged (<expr>): <why>" is held to the way it names: its reason
+// (with the comment lines that go on with it up to code, a listing or another note; a line
+// beginning "+ " goes on with it whatever it holds) names the instructions of the way with
+// their counts ("LDA $12 (3) BNE (2)") or the listings of the file whose totals it adds by
+// address ("[$9A67]", "2 x [$9A67]"), and a total "= T" closes a clause. The clauses' costs sum
+// to N; in a worked-out charge each cycle number (not a count "8 * ..." nor what a condition
+// compares) is one clause's cost. A named cycle count ("enum { kCopyCycles = 16 };") is costed
+// the same way by the comment lines over it, and its listing may not add two loads of one
+// register one after the other (alternatives, of which one runs).
+//
 // Each way through a block is charged its own instructions: in the listings one charge pays
 // for (those written one after another before it, or a tail its callers charge), a conditional
 // branch is the last instruction, where the charge ends and each way goes on to its own
@@ -1656,6 +1988,14 @@ Report check_text(const std::string &path, const std::string &text, std::vector<
     check_cycles(r, &rep);
     check_ways(r, &rep);
   }
+  // The listings a note or a named count may name by address: the totals of this file's.
+  std::map<uint32_t, int> totals;
+  for (const Routine &r : rs)
+    for (const Block &b : r.blocks)
+      if (b.has_header && b.has_total && !totals.count(b.header & 0xFFFF))
+        totals[b.header & 0xFFFF] = b.total + b.parts;
+  check_notes(rs, totals, &rep);
+  check_named_counts(path, text, totals, &rep);
   // A tail its callers charge: every caller's block at the address is charged its total, and
   // there is one.
   for (const Routine &r : rs)
@@ -1704,8 +2044,8 @@ void list_sources(const std::string &dir, std::vector<std::string> *out) {
 
 // Every routine of the game, read once for the tests below.
 struct GameScan {
-  std::vector<std::string> errors, cycles, unread, unpaired, unstated, ways;
-  size_t routines = 0, blocks = 0, estimates = 0, real_estimates = 0;
+  std::vector<std::string> errors, cycles, unread, unpaired, unstated, ways, notes;
+  size_t routines = 0, blocks = 0, estimates = 0, real_estimates = 0, notes_costed = 0, notes_seen = 0;
   size_t marked = 0;  // estimates marked themselves (the rest follow one without an address)
 };
 
@@ -1734,6 +2074,8 @@ const GameScan &game_scan() {
     g.unread.insert(g.unread.end(), rep.unread.begin(), rep.unread.end());
     g.unpaired.insert(g.unpaired.end(), rep.unpaired.begin(), rep.unpaired.end());
     g.ways.insert(g.ways.end(), rep.ways.begin(), rep.ways.end());
+    g.notes.insert(g.notes.end(), rep.notes.begin(), rep.notes.end());
+    g.notes_costed += rep.notes_costed, g.notes_seen += rep.notes_seen;
     g.unstated.insert(g.unstated.end(), rep.unstated.begin(), rep.unstated.end());
     g.real_estimates += rep.real_estimates;
   }
@@ -1741,9 +2083,9 @@ const GameScan &game_scan() {
   printf("%zu routines, %zu listings: %zu exact, %zu estimates (%zu marked, %zu placed after one), of them %zu "
          "real estimates (a charge that differs from the listing's total, with the reason); cycle mismatches: %zu; "
          "listings not read: %zu; charges with no listing: %zu; helpers that state no entry widths: %zu; "
-         "charges over a branch inside their listing: %zu\n",
+         "charges over a branch inside their listing: %zu; notes and named counts costed: %zu of %zu\n",
          g.routines, g.blocks, g.blocks - g.estimates, g.estimates, g.marked, g.estimates - g.marked,
-         g.real_estimates, g.cycles.size(), g.unread.size(), g.unpaired.size(), g.unstated.size(), g.ways.size());
+         g.real_estimates, g.cycles.size(), g.unread.size(), g.unpaired.size(), g.unstated.size(), g.ways.size(), g.notes_costed, g.notes_seen);
   return g;
 }
 
@@ -1803,6 +2145,12 @@ TEST(RoutineListings, EachWayThroughABlockIsChargedItsOwnInstructions) {
   EXPECT_TRUE(g.ways.empty()) << g.ways.size() << " charges over more than one way:\n" << lines_of(g.ways);
 }
 
+// Each note is held to the way it names, and each named cycle count to its listing.
+TEST(RoutineListings, EveryNoteCostsTheWayItNames) {
+  const GameScan &g = scanned_game();
+  EXPECT_TRUE(g.notes.empty()) << g.notes.size() << " notes and named counts not costed:\n" << lines_of(g.notes);
+}
+
 // A small routine whose listing fits: entry, a call, a branch target and its return.
 const char kFittingRoutine[] = R"(
 ZevazeResult bank_00_9000_M1X1(CpuContext *ctx) {
@@ -1830,7 +2178,9 @@ std::string with(const char *from, const char *to) {
   return s;
 }
 
-std::string joined(const Report &r) { return lines_of(r.errors) + lines_of(r.cycles) + lines_of(r.ways); }
+std::string joined(const Report &r) {
+  return lines_of(r.errors) + lines_of(r.cycles) + lines_of(r.ways) + lines_of(r.notes);
+}
 
 TEST(RoutineListings, AFittingListingPasses) {
   Report r = check_text("fixture.cpp", kFittingRoutine);
@@ -1933,6 +2283,60 @@ TEST(RoutineListings, ABranchInsideACharge) {
                        c.listings + "\n}\n";
     Report r = check_text("fixture.cpp", text);
     EXPECT_EQ(!r.ways.empty(), c.refused) << lines_of(r.ways);
+  }
+}
+
+// A note costs the way it names: the instructions it writes with their counts, or the listings
+// whose totals it adds by address; a named cycle count is costed by the comment over it.
+TEST(RoutineListings, NotesAndNamedCountsAreCosted) {
+  const char routine[] = R"(
+// LDA $12 (3) STA $14 (3) = 6
+enum { kPairCycles = 6 };
+ZevazeResult bank_00_9000_M1X1(CpuContext *ctx) {
+  ZV_ENTER(0x009000);
+  // [$9000] LDA $12 (3) BNE (2) = 5
+  ZV_CHARGE(5);
+  // charged 7: the way on, LDA $12 (3) BNE (2) INC A (2)
+  ZV_CHARGE(7);
+}
+)";
+  struct Case {
+    const char *what, *from, *to, *message;  // message null: it passes
+  } cases[] = {
+      {"a note with its way's instructions", "", "", nullptr},
+      {"a note naming a listing", "charged 7: the way on, LDA $12 (3) BNE (2) INC A (2)", "charged 7: [$9000] + INC A (2)",
+       nullptr},
+      {"a note naming a listing twice", "charged 7: the way on, LDA $12 (3) BNE (2) INC A (2)",
+       "charged 10: 2 x [$9000]\n  ZV_CHARGE(10);", nullptr},
+      {"a worked-out charge whose numbers are costed", "charged 7: the way on, LDA $12 (3) BNE (2) INC A (2)\n  ZV_CHARGE(7);",
+       "charged (ctx->flag_c ? 5 : 7): [$9000] = 5; [$9000] + INC A (2) = 7\n  ZV_CHARGE(ctx->flag_c ? 5 : 7);", nullptr},
+      {"a note that names nothing", "charged 7: the way on, LDA $12 (3) BNE (2) INC A (2)", "charged 7: the way on",
+       "the note charged 7 names neither the instructions"},
+      {"a note with a wrong number", "charged 7: the way on, LDA $12 (3) BNE (2) INC A (2)\n  ZV_CHARGE(7);",
+       "charged 8: the way on, LDA $12 (3) BNE (2) INC A (2)\n  ZV_CHARGE(8);", "the way it names costs 7"},
+      {"a note with a wrong count", "INC A (2)", "INC A (3)", "INC A written (3), 65816 cycles 2"},
+      {"a note naming a listing the file does not hold", "charged 7: the way on, LDA $12 (3) BNE (2) INC A (2)",
+       "charged 7: [$9100] + INC A (2)", "no listing of the file starts at"},
+      {"a worked-out charge with a number not costed",
+       "charged 7: the way on, LDA $12 (3) BNE (2) INC A (2)\n  ZV_CHARGE(7);",
+       "charged (ctx->flag_c ? 5 : 8): [$9000] = 5\n  ZV_CHARGE(ctx->flag_c ? 5 : 8);",
+       "its 8 is the cost of none of the clauses"},
+      {"a named count off by one", "enum { kPairCycles = 6 };", "enum { kPairCycles = 7 };",
+       "kPairCycles = 7: the comment over it costs 6"},
+      {"a named count adding two alternative loads", "// LDA $12 (3) STA $14 (3) = 6", "// LDA $12 (3) LDA $14 (3) = 6",
+       "two alternative loads, LDA $12 and LDA $14"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = routine;
+    if (*c.from) {
+      size_t p = text.find(c.from);
+      ASSERT_NE(p, std::string::npos);
+      text.replace(p, strlen(c.from), c.to);
+    }
+    Report r = check_text("fixture.cpp", text);
+    if (!c.message) EXPECT_TRUE(r.notes.empty()) << lines_of(r.notes);
+    else EXPECT_NE(lines_of(r.notes).find(c.message), std::string::npos) << lines_of(r.notes);
   }
 }
 
