@@ -18,7 +18,7 @@
 // ZV_BLOCK_WATCH, zv_charge or loop_head after it) that total, or the sum of the totals of
 // listings written one after another before one charge. A total "= N + P (...)" adds parts
 // listed elsewhere to the counts' N. A charge may differ from the total only where the
-// listing says so, "charged C: <why>" (one charge over both ways of a branch, a loop of
+// listing says so, "charged C: <why>" (a way that runs part of a listing, a loop of
 // unknown length), or "charged (<the code's expression>): <why>" for a charge the code works
 // out; a charge written with the file's named counts, or as a choice by a width
 // ("ctx->flag_m ? 4 : 5"), is evaluated, and any other is refused. Every listing has its
@@ -1902,16 +1902,6 @@ void check_named_counts(const std::string &path, const std::string &text, const 
   }
 }
 
-// A note "charged N: <why>" or "charged (<expr>): <why>" is held to the way it names: its reason
-// (with the comment lines that go on with it up to code, a listing or another note; a line
-// beginning "+ " goes on with it whatever it holds) names the instructions of the way with
-// their counts ("LDA $12 (3) BNE (2)") or the listings of the file whose totals it adds by
-// address ("[$9A67]", "2 x [$9A67]"), and a total "= T" closes a clause. The clauses' costs sum
-// to N; in a worked-out charge each cycle number (not a count "8 * ..." nor what a condition
-// compares) is one clause's cost. A named cycle count ("enum { kCopyCycles = 16 };") is costed
-// the same way by the comment lines over it, and its listing may not add two loads of one
-// register one after the other (alternatives, of which one runs).
-//
 // Each way through a block is charged its own instructions: in the listings one charge pays
 // for (those written one after another before it, or a tail its callers charge), a conditional
 // branch is the last instruction, where the charge ends and each way goes on to its own
