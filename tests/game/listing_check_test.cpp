@@ -1795,6 +1795,7 @@ size_t instruction_run(const std::vector<std::string> &t, size_t i) {
 bool cost_text(const std::string &text, Widths w, const std::map<uint32_t, int> &totals, std::vector<int> *costs,
                std::vector<std::string> *loads, std::string *err) {
   size_t from = 0;
+  Widths cur = w;  // the widths run on from clause to clause and line to line
   for (;;) {
     // The clause's end: its total, or the end of the text.
     size_t p = from, at = std::string::npos;
@@ -1851,10 +1852,9 @@ bool cost_text(const std::string &text, Widths w, const std::map<uint32_t, int> 
       std::string run;
       for (size_t k = i; k < end; k++) run += (k > i ? " " : "") + t[k];
       Block tmp;
-      Widths tw = w;
       std::string perr;
       g_lengths_free = true;
-      bool read = parse_listing(run, &tmp, &tw, &perr);
+      bool read = parse_listing(run, &tmp, &cur, &perr);
       g_lengths_free = false;
       if (!read) {
         *err = "its instructions \"" + run + "\" are not read: " + perr;
@@ -2232,12 +2232,21 @@ void check_operations(const Routine &r, Report *rep) {
     size_t from = k;
     while (k + 1 < r.blocks.size() && r.blocks[k].code.empty() && !r.blocks[k].inline_listing) k++;
     bool readable = true, inline_listing = false;
-    std::vector<const Instr *> listed;
+    bool long_call = false;  // the code makes a long call, ZV_JSL*: its push of the bank is a PHK's
+    for (const std::string &l : r.blocks[k].code) long_call |= l.find("ZV_JSL") != std::string::npos;
+    std::vector<const Instr *> all, listed;
     for (size_t g = from; g <= k; g++) {
       readable &= r.blocks[g].has_instrs;
       inline_listing |= r.blocks[g].inline_listing;
-      for (const Instr &in : r.blocks[g].instrs)
-        if (listed_operation(in.mn)) listed.push_back(&in);
+      for (const Instr &in : r.blocks[g].instrs) all.push_back(&in);
+    }
+    for (size_t q = 0; q < all.size(); q++) {
+      const std::string &mn = all[q]->mn;
+      const std::string next = q + 1 < all.size() ? all[q + 1]->mn : "";
+      // PHK before a JSR (to a trampoline) or PEA + JML, made by the code as a long call.
+      if (long_call && mn == "PHK" && (next == "JSR" || next == "PEA" || next == "JML")) continue;
+      if (long_call && mn == "PEA" && next == "JML") continue;
+      if (listed_operation(mn)) listed.push_back(all[q]);
     }
     const Block &b = r.blocks[from];
     if (!readable || inline_listing) continue;
@@ -2723,6 +2732,11 @@ ZevazeResult bank_00_9000_M1X1(CpuContext *ctx) {
        "the listing's INC $14 is not in the code"},
       {"another instruction in a loop", "abs8w(ctx, 0x0C00, (uint8_t)ctx->a);", "op_inx(ctx);",
        "the code's op_inx is not in the listing"},
+      {"a PHK and PEA before a JML that the code makes as a long call",
+       "  // [$9010] INC $14 (5) = 5\n  ZV_CHARGE(5);\n  dp8w(ctx, 0x14, (uint8_t)op_inc(ctx, dp8(ctx, 0x14)));\n",
+       "  // [$9010] PHK (3) PEA $9019 (5) JML $039A29 (4) = 12\n  ZV_CHARGE(12);\n"
+       "  ZV_JSL_WATCH(0x009017, 0x039A29, bank_03_9A29);\n",
+       nullptr},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -2992,6 +3006,8 @@ ZevazeResult bank_00_9000_M1X1(CpuContext *ctx) {
        "charged 10: 2 x [$9000]\n  ZV_CHARGE(10);", nullptr},
       {"a worked-out charge whose numbers are costed", "charged 7: the way on, LDA $12 (3) BNE (2) INC A (2)\n  ZV_CHARGE(7);",
        "charged (ctx->flag_c ? 5 : 7): [$9000] = 5; [$9000] + INC A (2) = 7\n  ZV_CHARGE(ctx->flag_c ? 5 : 7);", nullptr},
+      {"a note whose widths run on over its lines", "charged 7: the way on, LDA $12 (3) BNE (2) INC A (2)",
+       "charged 6: REP #$20 (3)\n  // + LDA #$1234 (3)", nullptr},
       {"a note that names nothing", "charged 7: the way on, LDA $12 (3) BNE (2) INC A (2)", "charged 7: the way on",
        "the note charged 7 names neither the instructions"},
       {"a note with a wrong number", "charged 7: the way on, LDA $12 (3) BNE (2) INC A (2)\n  ZV_CHARGE(7);",
