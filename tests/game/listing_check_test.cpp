@@ -1,4 +1,6 @@
 // The written listings of the game routines against the addresses their code names.
+// The grammar a routine's author writes them in is game/LISTINGS.md; what follows is how this
+// check reads and holds each form.
 //
 // Each block of a routine carries a listing comment, `// [$ADDR] LDA $52 (3) ... = N`, whose
 // 65816 instruction lengths (immediates by their written digits, or by the variant's M/X and
