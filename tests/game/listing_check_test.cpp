@@ -2333,16 +2333,24 @@ void check_operations(const Routine &r, Report *rep) {
 
 // ---- the page-crossing cycle of indexed reads ----
 
-// The helpers of a source (with the game headers it includes) that pay the page-crossing
-// cycle of the read they stand for (their body calls zv_index_cycle).
+// The helpers of a source (with the game headers it includes, and those they include) that
+// pay the page-crossing cycle of the read they stand for (their body calls zv_index_cycle).
 std::vector<std::string> paying_helpers(const std::string &text) {
   std::vector<std::string> out;
-  std::vector<std::string> texts = {text};
-  for (size_t p = text.find("#include \"game/"); p != std::string::npos; p = text.find("#include \"game/", p + 1)) {
-    size_t e = text.find('"', p + 10);
-    std::string h;
-    if (e != std::string::npos && read_file(std::string(HOVRA_SOURCE_DIR) + "/" + text.substr(p + 10, e - p - 10), &h))
-      texts.push_back(h);
+  // The source and every game header it includes, directly or through another header.
+  std::vector<std::string> texts = {text}, seen;
+  for (size_t t = 0; t < texts.size(); t++) {
+    const std::string cur = texts[t];
+    for (size_t p = cur.find("#include \"game/"); p != std::string::npos; p = cur.find("#include \"game/", p + 1)) {
+      size_t e = cur.find('"', p + 10);
+      if (e == std::string::npos) continue;
+      std::string path = cur.substr(p + 10, e - p - 10), h;
+      bool known = false;
+      for (const std::string &v : seen) known |= v == path;
+      if (known) continue;
+      seen.push_back(path);
+      if (read_file(std::string(HOVRA_SOURCE_DIR) + "/" + path, &h)) texts.push_back(h);
+    }
   }
   for (const std::string &t : texts)
     for (size_t p = t.find("(CpuContext *"); p != std::string::npos; p = t.find("(CpuContext *", p + 1)) {
