@@ -253,10 +253,13 @@ ZevazeResult bank_00_D694_M0X0(CpuContext *ctx) {
     wr8(ctx, ea_absx(ctx, kCoursePointFlags), (uint8_t)ctx->a);
     op_and(ctx, 0x20);
     if (!ctx->flag_z) {
-      // LDA $10DA (4) BMI (2) DEC $10DA (6) STX $10D6 (4) = 16
-      ZV_CHARGE(16);
+      // LDA $10DA (4) BMI (2) = 6
+      ZV_CHARGE(6);
       op_lda(ctx, abs8(ctx, kCourseForkFlag));
       if (!ctx->flag_n) {
+        // DEC $10DA (6) STX $10D6 (4) = 10
+        ZV_CHARGE(10);
+
         uint8_t v = (uint8_t)(abs8(ctx, kCourseForkFlag) - 1);
         abs8w(ctx, kCourseForkFlag, v);
         op_nz8(ctx, v);
