@@ -18,10 +18,9 @@ enum { kStatusHigh = kSlotStatusHigh, kSpeedHigh = 0x0B21, kPlaceChanges = kPlac
 enum { kEntryDp = 0x30 };
 
 // The ranking key of slot Y into $1160,X/$1161,X: course point low, lap count high ($0D40
-// for the player, $0F80,Y for the others). The callers charge the part both ways share,
-// LDA $0D00,Y (4) STA $1160,X (5) CPY #$00 (2) BNE (2) = 13 est.; each way charges its own
-// load and store.
-// Entry widths M1X1
+// for the player, $0F80,Y for the others). The callers charge the part both ways share
+// (kStoreKeyCycles); each way charges its own load and store.
+// Entry widths M1X1.
 void store_key(CpuContext *ctx) {
   lda_y(ctx, kSlotCoursePointIndex);
   sta_x(ctx, kKeys);
@@ -30,15 +29,18 @@ void store_key(CpuContext *ctx) {
     // est. LDA $0D40 (4) STA $1161,X (5) = 9
     ZV_CHARGE(9);
     lda(ctx, kSlotLap);
+    sta_x(ctx, kKeys + 1);
   } else {
     zv_cycle(ctx);
     // est. LDA $0F80,Y (4) STA $1161,X (5) = 9
     ZV_CHARGE(9);
     lda_y(ctx, kSlotRankLap);
+    sta_x(ctx, kKeys + 1);
   }
-  sta_x(ctx, kKeys + 1);
 }
+// est. LDA $0D00,Y (4) STA $1160,X (5) CPY #$00 (2) BNE (2) = 13
 enum { kStoreKeyCycles = 13 };
+
 
 }  // namespace
 

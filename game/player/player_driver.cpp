@@ -36,8 +36,7 @@ enum {
   kPoseRepeating = 0xBB5E,
 };
 
-// Boost icon n := value (A); n is in Y. TYA (2) ASL A (2) ASL A (2) TAY (2) ... STA $02B3,Y
-// (5) = 13 with the value kept in DP $00: STA $00 (3) LDA $00 (3) est.
+// Boost icon n := value (A); n is in Y, the value kept in DP $00 while Y is scaled.
 void icon_write(CpuContext *ctx) {
   sta_dp(ctx, kScratchDp);
   op_tya(ctx);
@@ -47,7 +46,9 @@ void icon_write(CpuContext *ctx) {
   lda_dp(ctx, kScratchDp);
   sta_y(ctx, kBoostIcons);
 }
+// est. STA $00 (3) TYA (2) ASL A (2) ASL A (2) TAY (2) LDA $00 (3) STA $02B3,Y (5) = 19
 enum { kIconWriteCycles = 19 };
+
 
 }  // namespace
 

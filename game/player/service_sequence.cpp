@@ -439,19 +439,18 @@ ZevazeResult bank_00_C3FF_M1X1(CpuContext *ctx) {
   sta(ctx, kStreamHigh);
   sta(ctx, kStreamHigh2);
   lda(ctx, kReturnFlag);
-  uint16_t source;
   if (!ctx->flag_z) {
     // [$C414] REP #$30 (3) LDX #$ED50 (3) BRA (3) = 9
     ZV_BLOCK(0x00C414, 9);
-    source = kCarryStreamImage;
+    op_rep(ctx, 0x30);
+    op_ldx(ctx, kCarryStreamImage);
   } else {
     zv_cycle(ctx);
     // [$C419] REP #$30 (3) LDX #$ED70 (3) = 6
     ZV_BLOCK(0x00C419, 6);
-    source = kRechargeStreamImage;
+    op_rep(ctx, 0x30);
+    op_ldx(ctx, kRechargeStreamImage);
   }
-  op_rep(ctx, 0x30);
-  op_ldx(ctx, source);
   // LDY #$02D0 (3) LDA #$001F (3) MVN (7) = 13
   ZV_BLOCK_WATCH(13);
   op_ldy(ctx, kStreamOam);

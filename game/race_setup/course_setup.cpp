@@ -271,31 +271,38 @@ ZevazeResult group_copy(CpuContext *ctx, uint32_t addr, const char *name, int un
     op_lda(ctx, dp16(ctx, kSegmentDp));
     ZV_JSR_WATCH(zv_next(addr, 6), 0x00A05F, bank_00_A05F);
     for (;;) {
-      // est. LDY #$0000 (3) 8 x (LDA [$22],Y (7) STA $7F0000,X (6) INX (2) INX (2) INY (2) INY (2)
-      // CPY #$0010 (3) BNE (2)) = 211; with `unpack` the shifts LSR A (2) ROR $2B (7), twice,
-      // after each LDA and the store LDA $2B (4) STA $7F0000,X (6) INX (2) INX (2) at the end
-      // charged (3 + 8 * (29 + (unpack ? 18 : 0)) + (unpack ? 14 : 0)): eight words, with the
-      // shifts and the unpacking store when `unpack` is set
-      loop_head(ctx, 3 + 8 * (29 + (unpack ? 18 : 0)) + (unpack ? 14 : 0));
+      // est. LDY #$0000 (3) = 3
+      ZV_CHARGE(3);
       op_ldy(ctx, 0x0000);
+      // Eight words; with `unpack` each is shifted right by 2 into DP $2B on the way, and DP $2B
+      // is stored as a ninth word at the end.
       for (int k = 0; k < 8; k++) {
+        // est. LDA [$22],Y (7) = 7
+        loop_head(ctx, 7);
         zv_dp_cycle(ctx);
         op_lda(ctx, rd16(ctx, ea_dp_long_y(ctx, kSourceDp)));
         if (unpack) {
           for (int b = 0; b < 2; b++) {
+            // est. LSR A (2) ROR $2B (7) = 9
+            ZV_CHARGE(9);
             op_lsr_a(ctx);
-            dp16w(ctx, kLowBitsDp, op_ror(ctx, dp16(ctx, kLowBitsDp)));
             zv_dp_cycle(ctx);
+            dp16w(ctx, kLowBitsDp, op_ror(ctx, dp16(ctx, kLowBitsDp)));
           }
         }
+        // est. STA $7F0000,X (6) INX (2) INX (2) INY (2) INY (2) CPY #$0010 (3) BNE (2) = 19
+        ZV_CHARGE(19);
         wr16(ctx, ea_longx(ctx, 0x7F0000), ctx->a);
         op_inx(ctx);
         op_inx(ctx);
         op_iny(ctx);
         op_iny(ctx);
         op_cpy(ctx, 0x0010);
+        if (k < 7) zv_cycle(ctx);  // the taken BNE
       }
       if (unpack) {
+        // est. LDA $2B (4) STA $7F0000,X (6) INX (2) INX (2) = 14
+        ZV_CHARGE(14);
         zv_dp_cycle(ctx);
         op_lda(ctx, dp16(ctx, kLowBitsDp));
         wr16(ctx, ea_longx(ctx, 0x7F0000), ctx->a);

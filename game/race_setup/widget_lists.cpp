@@ -310,7 +310,7 @@ ZevazeResult bank_00_D851_M0X0(CpuContext *ctx) {
     }
     if (ctx->flag_z) break;
     zv_cycle(ctx);
-    // charged 53: the loop's listing above, for the next pass
+    // charged 53: [$D851], for the next pass
     ZV_BLOCK(0x00D851, 53);
   }
   // [$D86D] RTS (6) = 6

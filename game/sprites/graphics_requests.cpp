@@ -343,7 +343,9 @@ Ltable:
   op_lsr_a(ctx);
   op_tay(ctx);
   lda_y(ctx, (uint16_t)kTargetFrame);
-  if (dp8(ctx, kMirrorDp) & 0x80) {
+  zv_dp_cycle(ctx);
+  op_bit(ctx, dp8(ctx, kMirrorDp));
+  if (ctx->flag_n) {
     // EOR #$FF (2) CLC (2) ADC #$1A (2) = 6: $19 - T
     ZV_CHARGE(6);
     op_eor(ctx, 0xFF);

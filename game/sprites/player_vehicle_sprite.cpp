@@ -309,10 +309,10 @@ Lextra_right:
 Lstep12: {
   // Both bits 7 clear: DP $DD 2-8 is the composite form, the rest form $80 with set k
   // (0: 0, 1: 1, 9: 2, 10-127: 3) and the machine's lift for k = 0 and 3.
-  // LDA $DD (3) BEQ (2) = 5 (the accumulator still holds DP $DD)
+  // LDA $DD (3) BEQ (2) = 5
   ZV_BLOCK_WATCH(5);
-  uint8_t d = (uint8_t)ctx->a;
-  OP_BRANCH(d == 0, Lk0);
+  uint8_t d = lda_dp(ctx, kPoseADp);
+  OP_BRANCH(ctx->flag_z, Lk0);
   // CMP #$01 (2) BEQ (2) = 4
   ZV_CHARGE(4);
   op_cmp(ctx, 0x01);

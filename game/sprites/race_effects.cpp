@@ -351,8 +351,8 @@ index:
 
 namespace {
 
-// One entry's position word: LDA $02:table+X (16-bit) / ADC $20 / STA entry's X and Y, the
-// carry running on from the previous sum.
+// One entry's position word: the 16-bit load from the bank $02 table at X, plus DP $20 (the
+// carry running on from the previous sum), stored as the entry's X and Y.
 // LDA long,X (6) ADC $20 (4) STA abs (5) = 15
 enum { kShapeEntryCycles = 15 };
 void shape_entry(CpuContext *ctx, uint32_t table, int entry) {

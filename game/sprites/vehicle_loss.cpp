@@ -364,8 +364,8 @@ ZevazeResult bank_00_EE93_M1X1(CpuContext *ctx) {
   ZV_JSR_WATCH(0x00EEB1, 0x00EED2, bank_00_EED2);
   // STA $02C5,X (5) LDA $FEC1,Y (5) STA $02C2,X (5) LDA $FEC2,Y (5) STA $02C3,X (5)
   // LDA $FEC3,Y (5) STA $02C6,X (5) LDA $FEC4,Y (5) STA $02C7,X (5) REP #$20 (3) TXA (2)
-  // CLC (2) ADC #$0008 (3) STA $28 (4) SEP #$30 (3) = 62
-  ZV_CHARGE(62);
+  // CLC (2) ADC #$0008 (3) STA $28 (4) = 59
+  ZV_CHARGE(59);
   sta_x(ctx, kPictureEntries + 5);
   lda_y(ctx, kPairRecords);
   sta_x(ctx, kPictureEntries + 2);

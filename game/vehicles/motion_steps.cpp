@@ -381,7 +381,10 @@ ZevazeResult bank_00_95E7_M1X1(CpuContext *ctx) {
   zv_dp_cycle(ctx);
   op_ldx(ctx, dp8(ctx, kMoveDirectionDp + 1));
   move_axis(ctx, kMoveMagnitudeX, kMoveSignX, kMoveDxDp, 1);
-  // charged 82: the second axis, by the listing above
+  // charged 82: the second axis, SEP #$20 (3) LDA $08EC00,X (5) STA $4202 (4) LDA $0E (3)
+  // + STA $4203 (4) LDY $0F (3) REP #$20 (3) STZ $08 (4) LDA $4216 (5) STA $06 (4) STY $4203 (4)
+  // + LDA $4216 (5) CLC (2) ADC $07 (4) STA $07 (4) ASL $06 (7) ROL $08 (7) LDA $08ECF0,X (6)
+  // + AND #$00FF (3) BEQ (2)
   ZV_BLOCK_WATCH(82);
   move_axis(ctx, kMoveMagnitudeY, kMoveSignY, kMoveDyDp, 0);
   // est. PLX (4) SEP #$20 (3) RTS (6) = 13

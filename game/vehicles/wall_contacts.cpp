@@ -171,11 +171,16 @@ throw_up:
   lda_x(ctx, kDirectionHigh);
   op_sec(ctx);
   op_sbc(ctx, 24);
-  if (!ctx->flag_c) op_adc(ctx, 0xC0);
-  else zv_cycle(ctx);
-  // est. ADC #$C0 (2) STA $4204 (4) STZ $4205 (4) LDA #$0C (2) STA $4206 (4) NOP x4 (8)
-  // LDA $4214 (4) AND #$FC (2) TAY (2) = 32 (the ADC where the subtraction borrowed)
-  ZV_CHARGE(32);
+  if (!ctx->flag_c) {
+    // est. ADC #$C0 (2) = 2
+    ZV_CHARGE(2);
+    op_adc(ctx, 0xC0);
+  } else {
+    zv_cycle(ctx);
+  }
+  // est. STA $4204 (4) STZ $4205 (4) LDA #$0C (2) STA $4206 (4) NOP x4 (8) LDA $4214 (4)
+  // AND #$FC (2) TAY (2) = 30
+  ZV_CHARGE(30);
   abs8w(ctx, 0x4204, (uint8_t)ctx->a);
   abs8w(ctx, 0x4205, 0x00);
   op_lda(ctx, 0x0C);
