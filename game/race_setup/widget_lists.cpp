@@ -65,9 +65,11 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
   dp8w(ctx, kOddDp, (uint8_t)ctx->a);
   dp8w(ctx, kOddDp + 1, 0x00);
   op_tay(ctx);
+  zv_index_cycle(ctx, kLayoutE6, ctx->y);
   op_lda(ctx, rd8(ctx, ea_absy(ctx, kLayoutE6)));
   abs8w(ctx, 0x11E6, (uint8_t)ctx->a);
   abs8w(ctx, 0x11E7, 0x00);
+  zv_index_cycle(ctx, kLayoutE8, ctx->y);
   op_lda(ctx, rd8(ctx, ea_absy(ctx, kLayoutE8)));
   abs8w(ctx, 0x11E8, (uint8_t)ctx->a);
   abs8w(ctx, 0x11E9, 0x00);
@@ -106,6 +108,7 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
   do {
     // LDA $FC10,Y (4) STA $11E0,X (5) INY (2) INY (2) INX (2) CPX #$03 (2) BNE (2) = 19
     loop_head(ctx, 19);
+    zv_index_cycle(ctx, kLayoutBytes, ctx->y);
     op_lda(ctx, rd8(ctx, ea_absy(ctx, kLayoutBytes)));
     abs8w(ctx, (uint16_t)(0x11E0 + ctx->x), (uint8_t)ctx->a);
     op_iny(ctx);
@@ -123,8 +126,10 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
   op_lda(ctx, 0x06);
   abs8w(ctx, 0x11E4, 0x06);
   op_ldx(ctx, dp8(ctx, kVehicleChoiceDp));
+  zv_index_cycle(ctx, kUpperCounts, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kUpperCounts)));
   abs8w(ctx, 0x11E3, (uint8_t)ctx->a);
+  zv_index_cycle(ctx, kYBias, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kYBias)));
   dp8w(ctx, kYBiasDp, (uint8_t)ctx->a);
   op_rep(ctx, 0x30);
@@ -175,6 +180,7 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
     // est. LDA $FC44,X (6) TAY (2) PHX (4) LDA $22 (4) BEQ (2) = 18
     loop_head(ctx, 18);
     zv_dp_cycle(ctx);
+    zv_index_cycle(ctx, kPackedOffsets, ctx->x);
     op_lda(ctx, rd16(ctx, ea_absx(ctx, kPackedOffsets)));
     op_tay(ctx);
     op_phx(ctx);
@@ -190,8 +196,10 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
     // = 29
     ZV_CHARGE(29);
     zv_dp_cycle(ctx);
+    zv_index_cycle(ctx, kPackedCounts, ctx->x);
     op_lda(ctx, rd16(ctx, ea_absx(ctx, kPackedCounts)));
     dp16w(ctx, kCountDp, ctx->a);
+    zv_index_cycle(ctx, kPackedAddrs, ctx->x);
     op_lda(ctx, rd16(ctx, ea_absx(ctx, kPackedAddrs)));
     op_sec(ctx);
     op_sbc(ctx, 0x0390);
@@ -214,6 +222,7 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
   op_lda(ctx, dp16(ctx, kVehicleChoiceDp));
   op_and(ctx, 0x00FF);
   op_tax(ctx);
+  zv_index_cycle(ctx, kMiddleAddrs, ctx->x);
   op_lda(ctx, rd16(ctx, ea_absx(ctx, kMiddleAddrs)));
   op_sec(ctx);
   op_sbc(ctx, 0x0390);
@@ -400,8 +409,10 @@ static ZevazeResult xy_writer(CpuContext *ctx, const char *name) {
     ZV_BLOCK_WATCH(32);
     zv_dp_cycle(ctx);
     zv_dp_cycle(ctx);
+    zv_index_cycle(ctx, 0xFC28, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, 0xFC28)));
     wr8(ctx, ea_absy(ctx, kWidgetSpriteLists), (uint8_t)ctx->a);
+    zv_index_cycle(ctx, 0xFC2E, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, 0xFC2E)));
     op_clc(ctx);
     op_adc(ctx, dp8(ctx, kYBiasDp));

@@ -154,6 +154,7 @@ ZevazeResult bank_00_ABCB_M1X1(CpuContext *ctx) {
     // est. LDA ($00),Y (5) STA $0480,Y (5) BEQ (2) = 12
     ZV_BLOCK_WATCH(12);
     zv_dp_cycle(ctx);
+    zv_index_cycle(ctx, dp16(ctx, kCaptionPtrDp), ctx->y);
     op_lda(ctx, rd8(ctx, ea_dp_ind_y(ctx, kCaptionPtrDp)));
     wr8(ctx, ea_absy(ctx, kCaption), (uint8_t)ctx->a);
     if (ctx->flag_z) {
@@ -185,6 +186,7 @@ ZevazeResult bank_00_ABCB_M1X1(CpuContext *ctx) {
   OP_BRANCH(ctx->flag_z, number);
   // est. LDA $047F,Y (4) CMP #$FF (2) BNE (2) = 8
   ZV_CHARGE(8);
+  zv_index_cycle(ctx, kCaption - 1, ctx->y);
   op_lda(ctx, rd8(ctx, ea_absy(ctx, kCaption - 1)));
   op_cmp(ctx, kBlankCode);
   OP_BRANCH(!ctx->flag_z, number);

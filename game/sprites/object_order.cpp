@@ -188,6 +188,7 @@ LF0FA:
   ZV_BLOCK_WATCH(10);
   wr8(ctx, ea_abs(ctx, kSoundSlot), (uint8_t)ctx->x);
   ZV_JSR_WATCH(0x00F0FD, 0x00D952, bank_00_D952);
+  // Widths M0X1: $D952 returns with a 16-bit accumulator.
   // [$F100] RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x00F100);

@@ -296,6 +296,7 @@ static ZevazeResult vertical_follow(CpuContext *ctx, const char *name) {
     // LDA $0301,X (4) CLC (2) ADC $00 (3) STA $0301,X (5) INX (2) INX (2) INX (2) INX (2)
     // CPX #$20 (2) BNE (2) = 26 (estimate)
     ZV_BLOCK_WATCH(26);
+    zv_index_cycle(ctx, kPlayerOamBlock + 1, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kPlayerOamBlock + 1)));
     op_clc(ctx);
     op_adc(ctx, dp_read(ctx, kFollowDeltaDp));

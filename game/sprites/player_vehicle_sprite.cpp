@@ -264,6 +264,7 @@ Lfollow40:
   // JSR $F778 (6) = 6
   ZV_BLOCK_WATCH(6);
   ZV_JSR_WATCH(0x00F5E7, 0x00F778, bank_00_F778);
+  // Widths M1X1: $F778 returns with 8-bit registers.
   // LDA $52 (3) CMP #$02 (2) BEQ (2) = 7
   ZV_CHARGE(7);
   lda_dp(ctx, kVehicleChoiceDp);

@@ -110,6 +110,7 @@ Lattribute_done:
   zv_dp_cycle(ctx);
   dp8w(ctx, kRequestedSlotDp, (uint8_t)ctx->x);
   ZV_JSR_WATCH(0x00ED26, 0x00F28B, bank_00_F28B);
+  // Widths M0X1: $F28B returns with a 16-bit accumulator.
   // est. REP #$20 (3) LDA $0CBA (5) STA $18 (4) JSR $F468 (6) = 18
   ZV_CHARGE(18);
   op_rep(ctx, 0x20);

@@ -88,6 +88,7 @@ Lloss:
   // JSR $F051 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x00EB79, 0x00F051, bank_00_F051);
+  // Widths M0X1: the copy at $F051 returns with a 16-bit accumulator.
   // SEP #$30 (3) LDX #$E1 (2) = 5
   ZV_CHARGE(5);
   op_sep(ctx, 0x30);

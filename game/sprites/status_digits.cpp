@@ -333,6 +333,7 @@ ZevazeResult bank_00_A98A_M1X1(CpuContext *ctx) {
   op_lsr_a(ctx);
   op_lsr_a(ctx);
   op_clc(ctx);
+  zv_index_cycle(ctx, kSlotSpeed, ctx->x);
   op_adc(ctx, rd16(ctx, ea_absx(ctx, kSlotSpeed)));
   so_sta_dp(ctx, kScratch2Dp);
   op_lsr_a(ctx);

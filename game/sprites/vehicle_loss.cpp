@@ -137,6 +137,7 @@ Lpicture:
     // LDA ($18),Y (5) CMP #$FF (2) BEQ (2) = 9
     ZV_BLOCK_WATCH(9);
     zv_dp_cycle(ctx);
+    zv_index_cycle(ctx, dp16(ctx, kPictureDp), ctx->y);
     op_lda(ctx, rd8(ctx, ea_dp_ind_y(ctx, kPictureDp)));
     op_cmp(ctx, 0xFF);
     if (ctx->flag_z || ctx->x >= 4 * kMaxPiecesA) break;
@@ -148,6 +149,7 @@ Lpicture:
     sta_dp(ctx, kPieceDp);
     op_iny(ctx);
     zv_dp_cycle(ctx);
+    zv_index_cycle(ctx, dp16(ctx, kPictureDp), ctx->y);
     op_lda(ctx, rd8(ctx, ea_dp_ind_y(ctx, kPictureDp)));
     sta_dp(ctx, kPiece2Dp);
     op_iny(ctx);
@@ -193,6 +195,7 @@ Lformat_b:
   stz_dp(ctx, kPairOffsetDp + 1);
   op_ldy(ctx, 0x01);
   zv_dp_cycle(ctx);
+  zv_index_cycle(ctx, dp16(ctx, kPictureDp), ctx->y);
   op_lda(ctx, rd8(ctx, ea_dp_ind_y(ctx, kPictureDp)));
   sta_dp(ctx, kGroupsLeftDp);
   op_iny(ctx);
@@ -201,14 +204,17 @@ Lformat_b:
     // STA $2E (3) INY (2) JSR $EE78 (6) = 35
     ZV_BLOCK_WATCH(35);
     zv_dp_cycle(ctx);
+    zv_index_cycle(ctx, dp16(ctx, kPictureDp), ctx->y);
     op_lda(ctx, rd8(ctx, ea_dp_ind_y(ctx, kPictureDp)));
     op_tax(ctx);
     op_iny(ctx);
     zv_dp_cycle(ctx);
+    zv_index_cycle(ctx, dp16(ctx, kPictureDp), ctx->y);
     op_lda(ctx, rd8(ctx, ea_dp_ind_y(ctx, kPictureDp)));
     sta_dp(ctx, kGroupXDp);
     op_iny(ctx);
     zv_dp_cycle(ctx);
+    zv_index_cycle(ctx, dp16(ctx, kPictureDp), ctx->y);
     op_lda(ctx, rd8(ctx, ea_dp_ind_y(ctx, kPictureDp)));
     sta_dp(ctx, kGroupYDp);
     op_iny(ctx);

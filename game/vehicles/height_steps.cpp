@@ -126,9 +126,11 @@ on_ground:
   // est. JSR $9BFA (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x009BAA, 0x009BFA, bank_00_9BFA);
+  // Widths M0X1: $9BFA returns with a 16-bit accumulator.
   // est. JSR $9C49 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x009BAD, 0x009C49, bank_00_9C49);
+  // Widths M1X1: $9C49 sets 8-bit registers first.
   // est. RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x009BB0);
@@ -479,6 +481,7 @@ relaunch:
   // est. JSR $9BFA (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x009D38, 0x009BFA, bank_00_9BFA);
+  // Widths M0X1: $9BFA returns with a 16-bit accumulator.
   // est. SEP #$30 (3) = 3
   ZV_CHARGE(3);
   op_sep(ctx, 0x30);

@@ -334,6 +334,7 @@ table_factor:
   op_lda(ctx, 0x10);
   abs8w(ctx, 0x4202, (uint8_t)ctx->a);
   ZV_JSR_WATCH(0x0094E7, 0x0094F0, bank_00_94F0);
+  // Widths M0X1: $94F0 returns with a 16-bit accumulator.
   // est. EOR #$FFFF (3) INC A (2) DEY (2) RTS (6) = 13
   ZV_CHARGE(13);
   op_eor(ctx, 0xFFFF);
