@@ -148,14 +148,18 @@ ZevazeResult bank_00_8A43_M1X1(CpuContext *ctx) {
   ZV_CHARGE(47);
   op_ldx(ctx, dp8(ctx, kHorizonStepDp));
   op_ldy(ctx, dp8(ctx, kViewOffsetDp));
+  zv_index_cycle(ctx, 0x8AAD, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, 0x8AAD)));
   abs8w(ctx, (uint16_t)(0x0EA0 + ctx->y), (uint8_t)ctx->a);
+  zv_index_cycle(ctx, 0x0EA3, ctx->y);
   op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x0EA3)));
   op_clc(ctx);
+  zv_index_cycle(ctx, 0x8AB1, ctx->x);
   op_adc(ctx, rd8(ctx, ea_absx(ctx, 0x8AB1)));
   wr8(ctx, ea_absy(ctx, 0x0EA3), (uint8_t)ctx->a);
   op_lda(ctx, dp8(ctx, 0x7B));
   op_clc(ctx);
+  zv_index_cycle(ctx, 0x8AB1, ctx->x);
   op_adc(ctx, rd8(ctx, ea_absx(ctx, 0x8AB1)));
   dp8w(ctx, 0x7B, (uint8_t)ctx->a);
   op_lda(ctx, 0x02);

@@ -338,7 +338,7 @@ done:
   op_sep(ctx, 0x30);
   ZV_RTL(0x039C6A);
 done_after_call:
-  // charged 9: the $9C68 listing above, on the way on after the call
+  // charged 9: [$9C68], the listing above, on the way on after the call
   ZV_CHARGE(9);
   op_sep(ctx, 0x30);
   ZV_RTL(0x039C6A);
