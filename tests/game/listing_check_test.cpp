@@ -42,6 +42,15 @@
 // runs in full. A branch anywhere else (before more instructions, at the end of the first of
 // listings one charge pays for, before an estimate's skipped "[...]") fails the check.
 //
+// The code does what its listing says: the operations of a block's code (its op_* calls, the
+// file's helpers named for one instruction, "sta_x", "lda_dp", and the stores it writes through
+// the bus, a read-modify-write's store standing for it) are the listing's instructions other
+// than branches, jumps, calls, returns and block moves, in order, with the listing's index and
+// immediate or memory operand. Where the code loops, each operation is a listed instruction and
+// each listed instruction one operation, in any order; where it jumps to a label the rest may
+// be done there. A block whose code calls a helper that stands for several instructions is not
+// compared (the figures count them).
+//
 // The widths: the variant's suffix (_M1X0), REP/SEP and written immediates; a helper without
 // a suffix states the widths it is entered with ("Entry widths M1X0", * for a width its
 // callers differ in: its counts are then written for 8 bits and its charge chooses by the
@@ -409,6 +418,9 @@ struct Instr {
   // The last instruction of one pass of a repeated group "K x (...)": a branch there is the
   // back branch of a loop of K passes, whose every way runs the same instructions.
   bool closes_group = false;
+  // Copies of a repeated instruction or group: the pass (0 for the first) and which repetition;
+  // code may do the passes after the first in a loop.
+  int pass = 0, repeat_id = 0;
 };
 
 // A code point that names an address: a block head, a call, jump, return or block move.
@@ -448,6 +460,8 @@ struct Block {
   int stated_charge = 0;
   std::string stated_expr;  // for a charge the code works out: its expression
   bool code_after = false;   // a code line follows it before the next listing
+  std::vector<std::string> code;  // the code lines after it, up to the next listing
+  bool inline_listing = false;    // written after code on its line
   uint32_t length = 0;
   std::vector<Site> sites;
   bool breaks_after = false;  // a goto / return in the code after the block
@@ -496,6 +510,9 @@ struct Report {
   // Notes and named cycle counts whose reason does not cost what they charge.
   std::vector<std::string> notes;
   size_t notes_costed = 0, notes_seen = 0;
+  // Blocks whose code does other operations than their listing's, and the figures.
+  std::vector<std::string> ops;
+  size_t ops_compared = 0, ops_matched = 0, ops_opaque = 0;
   void add(const std::string &file, int line, const std::string &msg) { errors.push_back(where(file, line) + msg); }
   void add_cycles(const std::string &file, int line, const std::string &msg) {
     cycles.push_back(where(file, line) + msg);
@@ -636,10 +653,14 @@ bool parse_instrs(const std::vector<std::string> &t, size_t *i, Block *b, uint32
         *err = "repeated group not closed";
         return false;
       }
+      static int repeats = 0;
+      int id = ++repeats;
       for (int r = 0; r < k; r++) {
         size_t gi = 0, before = b->instrs.size();
         if (!parse_instrs(g, &gi, b, off, w, err)) return false;
         if (b->instrs.size() > before) b->instrs.back().closes_group = true;
+        for (size_t q = before; q < b->instrs.size(); q++)
+          if (!b->instrs[q].repeat_id) b->instrs[q].pass = r, b->instrs[q].repeat_id = id;
       }
       *i = j + 1;
       continue;
@@ -699,8 +720,12 @@ bool parse_instrs(const std::vector<std::string> &t, size_t *i, Block *b, uint32
       }
     }
     const size_t first = b->instrs.size();
+    static int single_repeats = 0;
+    int id = repeat > 1 ? --single_repeats : 0;
     for (int r = 0; r < repeat; r++) {
       if (!operands.empty()) in.operand = operands[r];
+      in.pass = r;
+      in.repeat_id = id;
       in.offset = *off;
       in.w = *w;
       in.length = instruction_length(in.mn, in.operand, w, err);
@@ -1283,8 +1308,17 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
           take_note(c, &j, false);
         } else if (opens_listing(c)) {
           add_block(c, (int)j + 1);
+          r.blocks.back().inline_listing = true;
         }
       }
+      // The code belongs to the last listing at its brace level or above: after an if's body
+      // closes, the code goes on with the listing before it.
+      if (!trim(code).empty())
+        for (size_t k = r.blocks.size(); k-- > 0;)
+          if (r.blocks[k].depth <= depth) {
+            r.blocks[k].code.push_back(code);
+            break;
+          }
       std::vector<Site> ss = line_sites(code, (int)j + 1);
       bool flow_break = false;
       {
@@ -1937,6 +1971,273 @@ void check_ways(const Routine &r, Report *rep) {
   }
 }
 
+// ---- the code's operations against the listing's instructions ----
+
+// One operation the code does: its mnemonic ("ST" for a store the code writes through the bus,
+// which may be any of STA STX STY STZ), and what its operand says of the addressing mode.
+struct CodeOp {
+  std::string mn;
+  char index = 0;    // 'X' or 'Y' where the operation names its index, 0 where it names none
+  int imm = -1;      // 1 immediate, 0 memory, -1 not told
+  std::string text;  // the call, for the messages
+};
+
+// The instructions a listing holds that the code does through op_* calls and the file's
+// helpers. Branches, jumps, calls, returns and block moves are the code's sites (held to
+// their addresses) and flags; they are not operations here.
+bool listed_operation(const std::string &mn) {
+  static const char *const kFlow[] = {"BCC", "BCS", "BEQ", "BMI", "BNE", "BPL", "BRA", "BRL", "BVC", "BVS",
+                                      "JMP", "JML", "JSR", "JSL", "RTS", "RTL", "RTI", "MVN", "MVP", "NOP",
+                                      "WDM", "COP", "BRK", "WAI", "STP", "CLI", "SEI", "CLD", "SED", "XCE",
+                                      nullptr};
+  return !mn_in(mn, kFlow);
+}
+
+bool is_store(const std::string &mn) { return mn == "STA" || mn == "STX" || mn == "STY" || mn == "STZ"; }
+
+std::string upper(std::string s) {
+  for (char &c : s) c = (char)toupper((unsigned char)c);
+  return s;
+}
+
+// The operations of a block's code lines, in order; false when the code does something the
+// check cannot read as instructions (a call of a helper that stands for several).
+bool code_operations(const std::vector<std::string> &code, std::vector<CodeOp> *ops, std::string *opaque) {
+  static const char *const kIgnored[] = {
+      "if", "while", "for", "switch", "return", "sizeof", "rd8", "rd16", "rd24", "abs8", "abs16", "dp8", "dp16",
+      "long8", "long16", "loop_head", "OP_BRANCH", "static_cast", "uint8_t", "uint16_t", "uint32_t", "int",
+      "ZV_TRY", "ZV_CHARGE", "ZV_BLOCK", "ZV_BLOCK_WATCH", "ZV_ENTER", "ZV_RTS", "ZV_RTL", "ZV_JMP", "ZV_JMP_COMPUTED",
+      "ZV_MVN", "ZV_MVP", "ZV_MVN_WATCH", "ZV_MVP_WATCH", "ZV_JSR", "ZV_JSL", "ZV_JSR_WATCH", "ZV_JSL_WATCH",
+      "ZV_JSR_INTERPRETED", "ZV_JSL_INTERPRETED", "ZV_JSR_INTERPRETED_WATCH", "ZV_ENTER_INTERPRETED_IN_SCHEDULER",
+      "so_mvn", "op_mvn", "op_mvp", nullptr};
+  static const char *const kStores[] = {"wr8", "wr16", "wr24", "abs8w", "abs16w", "dp8w", "dp16w", "long8w",
+                                        "long16w", nullptr};
+  static const char *const kReads[] = {"rd8", "rd16", "abs8", "abs16", "dp8", "dp16", "lda_", nullptr};
+  // The lines as one text, so that a call that runs over lines is read whole.
+  std::string joined_lines;
+  for (const std::string &l : code) joined_lines += l + " ";
+  {
+    const std::string &line = joined_lines;
+    for (size_t p = 0; p < line.size(); p++) {
+      if (!ident_char(line[p]) || (p > 0 && (ident_char(line[p - 1]) || line[p - 1] == '.' || line[p - 1] == '>')))
+        continue;
+      size_t e = p;
+      while (e < line.size() && ident_char(line[e])) e++;
+      std::string name = line.substr(p, e - p);
+      if (e >= line.size() || line[e] != '(' || (name[0] >= '0' && name[0] <= '9')) {
+        p = e - 1;
+        continue;
+      }
+      std::vector<std::string> args = macro_args(line, e);
+      std::string call = line.substr(p, e - p) + "(...)";
+      p = e - 1;
+      if (mn_in(name, kIgnored) || name.rfind("zv_", 0) == 0 || name.rfind("ea_", 0) == 0 ||
+          name.rfind("bank_", 0) == 0)
+        continue;
+      CodeOp op;
+      op.text = name;
+      if (mn_in(name, kStores)) {
+        // A store, or the write of a read-modify-write whose value it stores
+        // ("dp8w(ctx, a, op_inc(ctx, dp8(ctx, a)))"): one instruction, whatever its value holds.
+        op.mn = "ST";
+        static const char *const kRmwValues[] = {"op_inc(", "op_dec(", "op_tsb(", "op_trb(", "op_asl(", "op_lsr(",
+                                                 "op_rol(", "op_ror(", nullptr};
+        std::string all;
+        for (const std::string &a : args) all += a + ",";
+        for (const char *const *v = kRmwValues; *v; v++)
+          if (all.find(*v) != std::string::npos) op.mn = upper(std::string(*v + 3, 3));
+        if (all.find("ea_absx") != std::string::npos || all.find("ea_longx") != std::string::npos ||
+            all.find("ea_dpx") != std::string::npos)
+          op.index = 'X';
+        if (all.find("ea_absy") != std::string::npos || all.find("ea_dpiy") != std::string::npos)
+          op.index = 'Y';
+        ops->push_back(op);
+        int depth = 0;
+        for (size_t q = e; q < line.size(); q++) {
+          depth += line[q] == '(' ? 1 : line[q] == ')' ? -1 : 0;
+          if (!depth) {
+            p = q;
+            break;
+          }
+        }
+        continue;
+      }
+      std::string mn, rest;
+      if (name.rfind("op_", 0) == 0 || name.rfind("so_", 0) == 0) {
+        std::string tail = name.substr(3);
+        mn = upper(tail.substr(0, tail.find('_')));
+        rest = tail.find('_') == std::string::npos ? "" : tail.substr(tail.find('_') + 1);
+      } else if (name.size() > 4 && name[3] == '_') {
+        mn = upper(name.substr(0, 3));
+        rest = name.substr(4);
+        static const char *const kHelperMns[] = {"LDA", "STA", "STZ", "LDX", "LDY", "STX", "STY", "ADC", "SBC",
+                                                 "CMP", "AND", "ORA", "EOR", "CPX", "CPY", "BIT", "INC", "DEC",
+                                                 "ASL", "LSR", "ROL", "ROR", "TSB", "TRB", nullptr};
+        if (!mn_in(mn, kHelperMns)) mn.clear();
+      }
+      if (mn.empty() || !find_mnemonic(mn) || (!rest.empty() && rest != "a" && rest != "x" && rest != "y" &&
+                                               rest != "dp" && rest != "abs" && rest != "absx" && rest != "absy" &&
+                                               rest != "iy" && rest != "imm" && rest != "dpx")) {
+        *opaque = call;
+        return false;
+      }
+      op.mn = mn;
+      // A store helper given the value it stores ("sta_dp(ctx, off, 0)") stores whatever it is given.
+      if (is_store(mn) && args.size() >= 3) op.mn = "ST";
+      if (rest == "x" || rest == "absx" || rest == "dpx") op.index = 'X';
+      if (rest == "y" || rest == "absy" || rest == "iy") op.index = 'Y';
+      if (rest == "imm") op.imm = 1;
+      if (!rest.empty() && rest != "imm" && rest != "a") op.imm = 0;
+      // op_lda(ctx, <operand>): a value read through the bus is memory, a number or a named
+      // constant an immediate; the index of the address it reads.
+      static const char *const kValueOps[] = {"LDA", "LDX", "LDY", "ADC", "SBC", "AND", "ORA", "EOR", "CMP",
+                                              "CPX", "CPY", "BIT", nullptr};
+      if (rest.empty() && args.size() >= 2 && mn_in(mn, kValueOps) && name.rfind("op_", 0) == 0) {
+        std::string a = trim(args[1]);
+        bool reads = false;
+        for (const char *const *r = kReads; *r; r++) reads |= a.find(*r) != std::string::npos;
+        if (reads) op.imm = 0;
+        else if (a.rfind("0x", 0) == 0 || (a[0] >= '0' && a[0] <= '9') || (a[0] == 'k' && ident_char(a[1])))
+          op.imm = 1;
+        if (a.find("ea_absx") != std::string::npos || a.find("ea_longx") != std::string::npos ||
+            a.find("ea_dpx") != std::string::npos || a.find("lda_x") != std::string::npos)
+          op.index = 'X';
+        if (a.find("ea_absy") != std::string::npos || a.find("ea_dpiy") != std::string::npos ||
+            a.find("ea_dpy") != std::string::npos || a.find("ea_iy") != std::string::npos)
+          op.index = 'Y';
+      }
+      ops->push_back(op);
+    }
+  }
+  return true;
+}
+
+// What a listing's operand says of its mode: the index it names, and whether it is immediate.
+char operand_index(const std::string &operand) {
+  std::string o = upper(operand);
+  if (o.size() >= 2 && o.compare(o.size() - 2, 2, ",X") == 0) return 'X';
+  if (o.find(",X)") != std::string::npos) return 'X';
+  if (o.size() >= 2 && o.compare(o.size() - 2, 2, ",Y") == 0) return 'Y';
+  return 0;
+}
+
+bool op_matches(const Instr &in, const CodeOp &op, std::string *why) {
+  // A store through the bus is a store, or the write of a read-modify-write of memory.
+  static const char *const kRmw[] = {"INC", "DEC", "ASL", "LSR", "ROL", "ROR", "TSB", "TRB", nullptr};
+  bool rmw_memory = mn_in(in.mn, kRmw) && !in.operand.empty() && in.operand != "A";
+  bool mn = op.mn == "ST" ? is_store(in.mn) || rmw_memory : op.mn == in.mn;
+  if (!mn) return false;
+  bool imm = !in.operand.empty() && in.operand[0] == '#';
+  bool implied = in.operand.empty() || in.operand == "A";
+  if (op.imm >= 0 && !implied && (op.imm == 1) != imm) {
+    *why = std::string(" (the code's operand is ") + (op.imm ? "immediate" : "memory") + ")";
+    return false;
+  }
+  char ix = operand_index(in.operand);
+  if (op.index && !imm && !implied && ix != op.index && !(in.operand.find(",S") != std::string::npos)) {
+    *why = std::string(" (the code indexes by ") + op.index + ")";
+    return false;
+  }
+  return true;
+}
+
+// Each block's code does the instructions of its listing (the listings one after another
+// before its code) in their order and with their modes: an instruction in the code alone, or
+// a listed one the code leaves out, fails. The passes after the first of a repeated group may
+// be done by a loop in the code.
+void check_operations(const Routine &r, Report *rep) {
+  for (size_t k = 0; k < r.blocks.size(); k++) {
+    size_t from = k;
+    while (k + 1 < r.blocks.size() && r.blocks[k].code.empty() && !r.blocks[k].inline_listing) k++;
+    bool readable = true, inline_listing = false;
+    std::vector<const Instr *> listed;
+    for (size_t g = from; g <= k; g++) {
+      readable &= r.blocks[g].has_instrs;
+      inline_listing |= r.blocks[g].inline_listing;
+      for (const Instr &in : r.blocks[g].instrs)
+        if (listed_operation(in.mn)) listed.push_back(&in);
+    }
+    const Block &b = r.blocks[from];
+    if (!readable || inline_listing) continue;
+    std::vector<CodeOp> ops;
+    std::string opaque;
+    if (!code_operations(r.blocks[k].code, &ops, &opaque)) {
+      rep->ops_opaque++;
+      continue;
+    }
+    rep->ops_compared++;
+    // A loop in the code may do a repeated group's later passes, or a run of one instruction.
+    bool loops = false;
+    for (const std::string &l : r.blocks[k].code)
+      loops |= l.find("for (") != std::string::npos || l.find("while (") != std::string::npos ||
+               l.rfind("do {", 0) == 0;
+    bool jumps = false;
+    for (const std::string &l : r.blocks[k].code) jumps |= l.find("goto ") != std::string::npos;
+    size_t i = 0, j = 0;
+    std::string fault;
+    // With a loop the code's order is the loop's: each operation is a listed instruction and
+    // each listed instruction is done by one, in any order.
+    if (loops) {
+      for (size_t q = 0; q < ops.size() && fault.empty(); q++) {
+        bool found = false;
+        std::string why;
+        for (const Instr *in : listed) found |= op_matches(*in, ops[q], &why);
+        if (!found) fault = "the code's " + ops[q].text + " is not in the listing";
+      }
+      for (size_t q = 0; q < listed.size() && fault.empty(); q++) {
+        bool found = false;
+        std::string why;
+        for (const CodeOp &op : ops) found |= op_matches(*listed[q], op, &why);
+        if (!found)
+          fault = "the listing's " + listed[q]->mn + (listed[q]->operand.empty() ? "" : " " + listed[q]->operand) +
+                  " is not in the code";
+      }
+      i = listed.size(), j = ops.size();
+    }
+    while (fault.empty() && (i < listed.size() || j < ops.size())) {
+      std::string why;
+      if (i < listed.size() && j < ops.size() && op_matches(*listed[i], ops[j], &why)) {
+        i++, j++;
+        continue;
+      }
+      // A later pass of a repetition the code does in a loop: skip the passes left.
+      // In a loop, one operation may do several listed instructions of its mnemonic and mode
+      // ("STA $0203,X STA $0207,X ..." by a store in a loop over the entries).
+      if (loops && i < listed.size()) {
+        bool done_before = false;
+        for (size_t q = 0; q < i && !done_before; q++)
+          done_before = listed[q]->mn == listed[i]->mn &&
+                        operand_index(listed[q]->operand) == operand_index(listed[i]->operand) &&
+                        (listed[q]->operand[0] == '#') == (listed[i]->operand[0] == '#');
+        if (done_before) {
+          i++;
+          continue;
+        }
+      }
+      if (loops && i < listed.size() && listed[i]->pass > 0) {
+        int id = listed[i]->repeat_id;
+        while (i < listed.size() && listed[i]->repeat_id == id && listed[i]->pass > 0) i++;
+        continue;
+      }
+      std::string name = i < listed.size() ? listed[i]->mn + (listed[i]->operand.empty() ? "" : " " + listed[i]->operand) : "";
+      if (i < listed.size() && j < ops.size())
+        fault = "the listing's " + name + " is " + ops[j].text + " in the code" + why;
+      else if (i < listed.size() && jumps)
+        break;  // the code goes on at a label with the rest of the listing
+      else if (i < listed.size())
+        fault = "the listing's " + name + " is not in the code";
+      else
+        fault = "the code's " + ops[j].text + " is not in the listing";
+    }
+    if (fault.empty()) {
+      rep->ops_matched++;
+      continue;
+    }
+    rep->ops.push_back(Report::where(r.file, b.line) + r.name + block_at(b) + ": " + fault +
+                       (b.estimate ? " (estimate)" : ""));
+  }
+}
+
 // The ROM tables (and ROM data) that lie between routines in the code banks: no listing may
 // cover the first byte of one.
 const uint32_t kRomTables[] = {
@@ -1977,6 +2278,7 @@ Report check_text(const std::string &path, const std::string &text, std::vector<
     check_routine(r, tables, &rep);
     check_cycles(r, &rep);
     check_ways(r, &rep);
+    check_operations(r, &rep);
   }
   // The listings a note or a named count may name by address: the totals of this file's.
   std::map<uint32_t, int> totals;
@@ -2034,8 +2336,9 @@ void list_sources(const std::string &dir, std::vector<std::string> *out) {
 
 // Every routine of the game, read once for the tests below.
 struct GameScan {
-  std::vector<std::string> errors, cycles, unread, unpaired, unstated, ways, notes;
+  std::vector<std::string> errors, cycles, unread, unpaired, unstated, ways, notes, ops;
   size_t routines = 0, blocks = 0, estimates = 0, real_estimates = 0, notes_costed = 0, notes_seen = 0;
+  size_t ops_compared = 0, ops_matched = 0, ops_opaque = 0;
   size_t marked = 0;  // estimates marked themselves (the rest follow one without an address)
 };
 
@@ -2066,6 +2369,8 @@ const GameScan &game_scan() {
     g.ways.insert(g.ways.end(), rep.ways.begin(), rep.ways.end());
     g.notes.insert(g.notes.end(), rep.notes.begin(), rep.notes.end());
     g.notes_costed += rep.notes_costed, g.notes_seen += rep.notes_seen;
+    g.ops.insert(g.ops.end(), rep.ops.begin(), rep.ops.end());
+    g.ops_compared += rep.ops_compared, g.ops_matched += rep.ops_matched, g.ops_opaque += rep.ops_opaque;
     g.unstated.insert(g.unstated.end(), rep.unstated.begin(), rep.unstated.end());
     g.real_estimates += rep.real_estimates;
   }
@@ -2073,9 +2378,11 @@ const GameScan &game_scan() {
   printf("%zu routines, %zu listings: %zu exact, %zu estimates (%zu marked, %zu placed after one), of them %zu "
          "real estimates (a charge that differs from the listing's total, with the reason); cycle mismatches: %zu; "
          "listings not read: %zu; charges with no listing: %zu; helpers that state no entry widths: %zu; "
-         "charges over a branch inside their listing: %zu; notes and named counts costed: %zu of %zu\n",
+         "charges over a branch inside their listing: %zu; notes and named counts costed: %zu of %zu; "
+         "blocks whose operations match their listing: %zu of %zu compared (%zu call a helper of several)\n",
          g.routines, g.blocks, g.blocks - g.estimates, g.estimates, g.marked, g.estimates - g.marked,
-         g.real_estimates, g.cycles.size(), g.unread.size(), g.unpaired.size(), g.unstated.size(), g.ways.size(), g.notes_costed, g.notes_seen);
+         g.real_estimates, g.cycles.size(), g.unread.size(), g.unpaired.size(), g.unstated.size(), g.ways.size(), g.notes_costed, g.notes_seen,
+         g.ops_matched, g.ops_compared, g.ops_opaque);
   return g;
 }
 
@@ -2141,6 +2448,65 @@ TEST(RoutineListings, EveryNoteCostsTheWayItNames) {
   EXPECT_TRUE(g.notes.empty()) << g.notes.size() << " notes and named counts not costed:\n" << lines_of(g.notes);
 }
 
+// Each block's code does its listing's instructions, in order and in their modes.
+TEST(RoutineListings, EveryBlockDoesWhatItsListingSays) {
+  const GameScan &g = scanned_game();
+  EXPECT_TRUE(g.ops.empty()) << g.ops.size() << " blocks whose operations are not their listing's:\n"
+                             << lines_of(g.ops);
+}
+
+// The code of a block is held to its listing's instructions and modes: an instruction in the
+// code alone, a listed one left out, another mode, in order; a loop may do a run of them.
+TEST(RoutineListings, TheCodeIsHeldToItsListing) {
+  const char routine[] = R"(
+ZevazeResult bank_00_9000_M1X1(CpuContext *ctx) {
+  ZV_ENTER(0x009000);
+  // [$9000] LDA $12 (3) CLC (2) ADC #$04 (2) STA $0B20,X (5) INX (2) = 14
+  ZV_CHARGE(14);
+  op_lda(ctx, dp8(ctx, 0x12));
+  op_clc(ctx);
+  op_adc(ctx, 0x04);
+  wr8(ctx, ea_absx(ctx, 0x0B20), (uint8_t)ctx->a);
+  op_inx(ctx);
+  // [$900A] 2 x STA $0C00 (8) = 8
+  ZV_CHARGE(8);
+  for (int i = 0; i < 2; i++) abs8w(ctx, 0x0C00, (uint8_t)ctx->a);
+  // [$9010] INC $14 (5) = 5
+  ZV_CHARGE(5);
+  dp8w(ctx, 0x14, (uint8_t)op_inc(ctx, dp8(ctx, 0x14)));
+}
+)";
+  struct Case {
+    const char *what, *from, *to, *message;
+  } cases[] = {
+      {"the code as listed", "", "", nullptr},
+      {"an instruction added to the code only", "  op_inx(ctx);\n", "  op_inx(ctx);\n  op_inx(ctx);\n",
+       "the code's op_inx is not in the listing"},
+      {"a listed instruction taken out of the code", "  op_clc(ctx);\n", "", "the listing's CLC is op_adc in the code"},
+      {"two instructions in another order", "  op_clc(ctx);\n  op_adc(ctx, 0x04);\n", "  op_adc(ctx, 0x04);\n  op_clc(ctx);\n",
+       "the listing's CLC is op_adc in the code"},
+      {"an immediate where the listing reads memory", "op_lda(ctx, dp8(ctx, 0x12))", "op_lda(ctx, 0x12)",
+       "the listing's LDA $12 is op_lda in the code (the code's operand is immediate)"},
+      {"a store by the other index", "ea_absx(ctx, 0x0B20)", "ea_absy(ctx, 0x0B20)", "(the code indexes by Y)"},
+      {"a read-modify-write left out", "  dp8w(ctx, 0x14, (uint8_t)op_inc(ctx, dp8(ctx, 0x14)));\n", "",
+       "the listing's INC $14 is not in the code"},
+      {"another instruction in a loop", "abs8w(ctx, 0x0C00, (uint8_t)ctx->a);", "op_inx(ctx);",
+       "the code's op_inx is not in the listing"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = routine;
+    if (*c.from) {
+      size_t p = text.find(c.from);
+      ASSERT_NE(p, std::string::npos);
+      text.replace(p, strlen(c.from), c.to);
+    }
+    Report r = check_text("fixture.cpp", text);
+    if (!c.message) EXPECT_TRUE(r.ops.empty()) << lines_of(r.ops);
+    else EXPECT_NE(lines_of(r.ops).find(c.message), std::string::npos) << lines_of(r.ops);
+  }
+}
+
 // A small routine whose listing fits: entry, a call, a branch target and its return.
 const char kFittingRoutine[] = R"(
 ZevazeResult bank_00_9000_M1X1(CpuContext *ctx) {
@@ -2169,7 +2535,7 @@ std::string with(const char *from, const char *to) {
 }
 
 std::string joined(const Report &r) {
-  return lines_of(r.errors) + lines_of(r.cycles) + lines_of(r.ways) + lines_of(r.notes);
+  return lines_of(r.errors) + lines_of(r.cycles) + lines_of(r.ways) + lines_of(r.notes) + lines_of(r.ops);
 }
 
 TEST(RoutineListings, AFittingListingPasses) {
