@@ -55,6 +55,10 @@
 // a suffix states the widths it is entered with ("Entry widths M1X0", * for a width its
 // callers differ in: its counts are then written for 8 bits and its charge chooses by the
 // width), and "Widths M1X1: <why>" sets them where a callee leaves others than its caller's.
+// The widths a routine returns with are those its listings leave at its returns (RTS, RTL,
+// every return agreeing); a caller's counts after a JSR or JSL of it take them, and where they
+// are not the caller's own the caller says so after the call, "Widths M1X1: <why>", which must
+// be what the callee returns: a REP or SEP before a helper's return is held by its callers.
 // Where a width is known neither so nor from every path into the place (branches and gotos
 // to a label, both ways of an if, the widths before a call), a count may be either width's.
 // Listings the check cannot read, helpers that state no widths and charges without a listing
@@ -167,6 +171,21 @@ void note_widths(std::map<std::string, Widths> *into, const std::string &label, 
   if (f == into->end()) (*into)[label] = k;
   else f->second = join_widths(f->second, k);
 }
+
+// The widths each routine returns with (by its entry address), as its listings leave them at
+// its returns: a caller's counts after a JSR or JSL take them, so that a REP or SEP before a
+// helper's return is held by what its callers count. Gathered from every file before the check
+// reads any (and from the file itself for a file read alone).
+std::string hex24(uint32_t a);
+std::map<uint32_t, Widths> g_returns;
+uint32_t g_bank = 0;       // the bank of the routine being read, for a JSR's target
+bool g_has_return = false;  // the last call's callee returns widths the listings know
+Widths g_last_return;
+uint32_t g_last_target = 0;
+// A call whose callee returns other widths than the caller's, waiting for the "Widths M..X..:"
+// statement that says so before the next listing.
+bool g_unstated_return = false;
+std::string g_unstated_what;
 
 // Set while a note's instructions are read: their lengths place nothing, so an immediate of a
 // width not known there ("LDX #from") is taken as one byte.
@@ -507,6 +526,8 @@ struct Report {
   // Charges over more than one way: a conditional branch before the last instruction of the
   // listings one charge pays for.
   std::vector<std::string> ways;
+  // Calls whose callee returns other widths than the caller's listings say after them.
+  std::vector<std::string> returns;
   // Notes and named cycle counts whose reason does not cost what they charge.
   std::vector<std::string> notes;
   size_t notes_costed = 0, notes_seen = 0;
@@ -740,6 +761,32 @@ bool parse_instrs(const std::vector<std::string> &t, size_t *i, Block *b, uint32
         *w = Widths{};
         w->call_m = before.m ? before.m : before.call_m;
         w->call_x = before.x ? before.x : before.call_x;
+        // The callee's widths at its returns, where its listings tell them.
+        size_t at = 0;
+        int digits = hex_digits(in.operand, &at);
+        g_has_return = false;
+        if (!in.operand.empty() && in.operand[0] == '$' && (digits == 4 || digits == 6)) {
+          uint32_t t = (uint32_t)strtoul(in.operand.c_str() + at, nullptr, 16);
+          if (digits == 4) t |= g_bank & 0xFF0000u;
+          auto f = g_returns.find(t);
+          if (f != g_returns.end() && (f->second.m || f->second.x)) {
+            if (f->second.m) w->call_m = f->second.m;
+            if (f->second.x) w->call_x = f->second.x;
+            g_has_return = true;
+            g_last_return = f->second;
+            g_last_target = t;
+            int bm = before.m ? before.m : before.call_m, bx = before.x ? before.x : before.call_x;
+            auto differs = [](int caller, int callee) { return caller && caller != kOpen && callee && caller != callee; };
+            if (differs(bm, f->second.m) || differs(bx, f->second.x)) {
+              auto wn = [](int v) { return v == 1 ? "1" : v == 2 ? "0" : "?"; };
+              g_unstated_return = true;
+              g_unstated_what = "the call of " + hex24(t) + " returns M" + wn(f->second.m) + "X" + wn(f->second.x) +
+                                " by its listings, not the caller's M" + wn(bm) + "X" + wn(bx) +
+                                ", and no \"Widths M" + wn(f->second.m ? f->second.m : bm) + "X" +
+                                wn(f->second.x ? f->second.x : bx) + ": <why>\" says so after it";
+            }
+          }
+        }
       }
       *off += (uint32_t)in.length;
       b->instrs.push_back(in);
@@ -1149,6 +1196,8 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
     r.file = path;
     r.name = name;
     r.line = (int)i + 1;
+    g_has_return = false;
+    g_unstated_return = false;
     Widths w;
     size_t mx = name.rfind("_M");
     bool suffixed = mx != std::string::npos && mx + 5 == name.size() && name[mx + 3] == 'X';
@@ -1206,6 +1255,10 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
     int depth = 0;  // braces inside the body
     // Adds the listing `all` (first line `first`) as the routine's next block.
     auto add_block = [&](const std::string &all, int first) {
+      if (g_unstated_return) {
+        rp->returns.push_back(Report::where(path, first) + name + ": " + g_unstated_what);
+        g_unstated_return = false;
+      }
       Block b;
       b.line = first;
       b.depth = depth;
@@ -1244,7 +1297,18 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
         // caller's.
         if (c.rfind("Widths M", 0) == 0 && c.size() > 11 && c[11] == ':') {
           Widths stated;
-          if (stated_entry_widths("Entry widths " + c.substr(7, 4), &stated)) w = stated;
+          if (stated_entry_widths("Entry widths " + c.substr(7, 4), &stated)) {
+            // Stated after a call: the callee's listings must return them.
+            if (g_has_return && ((g_last_return.m && stated.m != kOpen && g_last_return.m != stated.m) ||
+                                 (g_last_return.x && stated.x != kOpen && g_last_return.x != stated.x)))
+              rp->returns.push_back(Report::where(path, (int)j + 1) +
+                             name + ": " + c.substr(0, 11) + " is stated after the call of " + hex24(g_last_target) +
+                                 ", whose listings return M" + (g_last_return.m == 1 ? "1" : g_last_return.m == 2 ? "0" : "?") +
+                                 "X" + (g_last_return.x == 1 ? "1" : g_last_return.x == 2 ? "0" : "?"));
+            w = stated;
+          }
+          g_has_return = false;
+          g_unstated_return = false;
           continue;
         }
         if (!opens_listing(c)) continue;
@@ -1415,6 +1479,7 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
         if (s.kind == Site::kEnter) {
           r.entered = true;
           r.entry = s.addr;
+          if (s.literal) g_bank = s.addr;
           pending_entry = s.literal;
           continue;
         }
@@ -1450,6 +1515,7 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
     rep->cycles.insert(rep->cycles.end(), scratch.cycles.begin(), scratch.cycles.end());
     rep->unread.insert(rep->unread.end(), scratch.unread.begin(), scratch.unread.end());
     rep->unpaired.insert(rep->unpaired.end(), scratch.unpaired.begin(), scratch.unpaired.end());
+    rep->returns.insert(rep->returns.end(), scratch.returns.begin(), scratch.returns.end());
     bool listed = false;
     for (const Block &b : r.blocks) listed |= b.has_instrs;
     if (r.helper_unstated && listed)
@@ -2269,9 +2335,40 @@ const uint32_t kRomTables[] = {
     0x039965, 0x039967, 0x039969, 0x039B99, 0x039C0D, 0x039D46, 0x039D58, 0x039DF1, 0x039E68,
 };
 
-Report check_text(const std::string &path, const std::string &text, std::vector<Routine> *routines = nullptr) {
+// The widths each routine's listings leave at its returns (RTS, RTL): those every return
+// agrees on, where the listings know them.
+void note_returns(const std::vector<Routine> &rs, std::map<uint32_t, Widths> *into) {
+  for (const Routine &r : rs) {
+    if (!r.entered) continue;
+    bool any = false;
+    Widths ret;
+    for (const Block &b : r.blocks)
+      for (const Instr &in : b.instrs) {
+        if (in.mn != "RTS" && in.mn != "RTL") continue;
+        Widths k = known_widths(in.w);
+        if (k.m == kOpen) k.m = 0;
+        if (k.x == kOpen) k.x = 0;
+        ret = any ? join_widths(ret, k) : k;
+        any = true;
+      }
+    if (!any) continue;
+    auto f = into->find(r.entry);
+    if (f == into->end()) (*into)[r.entry] = ret;
+    else f->second = join_widths(f->second, ret);
+  }
+}
+
+Report check_text(const std::string &path, const std::string &text, std::vector<Routine> *routines = nullptr,
+                  bool returns_known = false) {
   Report rep;
   std::vector<Routine> rs;
+  if (!returns_known) {  // a file read alone: its own routines' returns
+    Report scratch;
+    g_returns.clear();
+    parse_file(path, text, &rs, &scratch);
+    note_returns(rs, &g_returns);
+    rs.clear();
+  }
   parse_file(path, text, &rs, &rep);
   std::vector<uint32_t> tables(kRomTables, kRomTables + sizeof kRomTables / sizeof kRomTables[0]);
   for (Routine &r : rs) {
@@ -2336,7 +2433,7 @@ void list_sources(const std::string &dir, std::vector<std::string> *out) {
 
 // Every routine of the game, read once for the tests below.
 struct GameScan {
-  std::vector<std::string> errors, cycles, unread, unpaired, unstated, ways, notes, ops;
+  std::vector<std::string> errors, cycles, unread, unpaired, unstated, ways, notes, ops, returns;
   size_t routines = 0, blocks = 0, estimates = 0, real_estimates = 0, notes_costed = 0, notes_seen = 0;
   size_t ops_compared = 0, ops_matched = 0, ops_opaque = 0;
   size_t marked = 0;  // estimates marked themselves (the rest follow one without an address)
@@ -2349,6 +2446,16 @@ const GameScan &game_scan() {
   done = true;
   std::vector<std::string> files;
   list_sources(std::string(HOVRA_SOURCE_DIR) + "/game", &files);
+  // The widths every routine returns with, before any caller is read.
+  g_returns.clear();
+  for (const std::string &f : files) {
+    std::string text;
+    if (!read_file(f, &text)) continue;
+    std::vector<Routine> rs;
+    Report scratch;
+    parse_file(f, text, &rs, &scratch);
+    note_returns(rs, &g_returns);
+  }
   for (const std::string &f : files) {
     std::string text;
     if (!read_file(f, &text)) {
@@ -2356,7 +2463,7 @@ const GameScan &game_scan() {
       continue;
     }
     std::vector<Routine> rs;
-    Report rep = check_text(f.substr(strlen(HOVRA_SOURCE_DIR) + 1), text, &rs);
+    Report rep = check_text(f.substr(strlen(HOVRA_SOURCE_DIR) + 1), text, &rs, true);
     g.routines += rs.size();
     for (const Routine &r : rs) {
       g.blocks += r.blocks.size();
@@ -2370,6 +2477,7 @@ const GameScan &game_scan() {
     g.notes.insert(g.notes.end(), rep.notes.begin(), rep.notes.end());
     g.notes_costed += rep.notes_costed, g.notes_seen += rep.notes_seen;
     g.ops.insert(g.ops.end(), rep.ops.begin(), rep.ops.end());
+    g.returns.insert(g.returns.end(), rep.returns.begin(), rep.returns.end());
     g.ops_compared += rep.ops_compared, g.ops_matched += rep.ops_matched, g.ops_opaque += rep.ops_opaque;
     g.unstated.insert(g.unstated.end(), rep.unstated.begin(), rep.unstated.end());
     g.real_estimates += rep.real_estimates;
@@ -2379,10 +2487,11 @@ const GameScan &game_scan() {
          "real estimates (a charge that differs from the listing's total, with the reason); cycle mismatches: %zu; "
          "listings not read: %zu; charges with no listing: %zu; helpers that state no entry widths: %zu; "
          "charges over a branch inside their listing: %zu; notes and named counts costed: %zu of %zu; "
-         "blocks whose operations match their listing: %zu of %zu compared (%zu call a helper of several)\n",
+         "blocks whose operations match their listing: %zu of %zu compared (%zu call a helper of several); "
+         "calls returning widths their callers do not state: %zu\n",
          g.routines, g.blocks, g.blocks - g.estimates, g.estimates, g.marked, g.estimates - g.marked,
          g.real_estimates, g.cycles.size(), g.unread.size(), g.unpaired.size(), g.unstated.size(), g.ways.size(), g.notes_costed, g.notes_seen,
-         g.ops_matched, g.ops_compared, g.ops_opaque);
+         g.ops_matched, g.ops_compared, g.ops_opaque, g.returns.size());
   return g;
 }
 
@@ -2446,6 +2555,14 @@ TEST(RoutineListings, EachWayThroughABlockIsChargedItsOwnInstructions) {
 TEST(RoutineListings, EveryNoteCostsTheWayItNames) {
   const GameScan &g = scanned_game();
   EXPECT_TRUE(g.notes.empty()) << g.notes.size() << " notes and named counts not costed:\n" << lines_of(g.notes);
+}
+
+// Each call whose callee's listings return other widths than the caller's says so after it,
+// with the widths the callee returns.
+TEST(RoutineListings, EveryHelperReturnsTheWidthsItsCallersAssume) {
+  const GameScan &g = scanned_game();
+  EXPECT_TRUE(g.returns.empty()) << g.returns.size() << " calls that return widths their callers do not state:\n"
+                                 << lines_of(g.returns);
 }
 
 // Each block's code does its listing's instructions, in order and in their modes.
@@ -2535,7 +2652,61 @@ std::string with(const char *from, const char *to) {
 }
 
 std::string joined(const Report &r) {
-  return lines_of(r.errors) + lines_of(r.cycles) + lines_of(r.ways) + lines_of(r.notes) + lines_of(r.ops);
+  return lines_of(r.errors) + lines_of(r.cycles) + lines_of(r.ways) + lines_of(r.notes) + lines_of(r.ops) +
+         lines_of(r.returns);
+}
+
+// The widths a helper's listings leave at its returns are held by its callers: a caller states
+// them after the call where they are not its own, and a statement the callee does not return
+// fails, so a REP or SEP before a helper's return cannot go unseen.
+TEST(RoutineListings, TheWidthsAHelperReturnsAreHeldByItsCallers) {
+  const char routines[] = R"(
+// Entry widths M0X0
+static ZevazeResult helper(CpuContext *ctx, const char *name) {
+  ZvFrame zv_frame;
+  ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x009100, 0));
+  // [$9100] LDA $12 (4) SEP #$30 (3) RTS (6) = 13
+  ZV_CHARGE(13);
+  op_lda(ctx, dp16(ctx, 0x12));
+  op_sep(ctx, 0x30);
+  ZV_RTS(0x009104);
+}
+ZevazeResult bank_00_9000_M0X0(CpuContext *ctx) {
+  ZV_ENTER(0x009000);
+  // [$9000] JSR $9100 (6) = 6
+  ZV_CHARGE(6);
+  ZV_JSR(0x009000, 0x009100, bank_00_9100);
+  // Widths M1X1: $9100 returns with 8-bit registers
+  // [$9003] LDA $14 (3) RTS (6) = 9
+  ZV_CHARGE(9);
+  op_lda(ctx, dp8(ctx, 0x14));
+  ZV_RTS(0x009005);
+}
+)";
+  std::string no_sep = routines;
+  no_sep.replace(no_sep.find("LDA $12 (4) SEP #$30 (3) RTS (6) = 13"), 37, "LDA $12 (4) RTS (6) = 10");
+  no_sep.replace(no_sep.find("ZV_CHARGE(13)"), 13, "ZV_CHARGE(10)");
+  no_sep.replace(no_sep.find("  op_sep(ctx, 0x30);\n"), 21, "");
+  no_sep.replace(no_sep.find("0x009104"), 8, "0x009102");
+  std::string unstated = routines;
+  unstated.replace(unstated.find("  // Widths M1X1: $9100 returns with 8-bit registers\n"), 53, "");
+  struct Case {
+    const char *what;
+    std::string text;
+    const char *message;
+  } cases[] = {
+      {"the callee returns the widths stated after the call", routines, nullptr},
+      {"the SEP before the callee's return removed", no_sep,
+       "Widths M1X1 is stated after the call of $00:9100, whose listings return M0X0"},
+      {"other widths returned and not stated", unstated,
+       "the call of $00:9100 returns M1X1 by its listings, not the caller's M0X0"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Report r = check_text("fixture.cpp", c.text);
+    if (!c.message) EXPECT_TRUE(joined(r).empty()) << joined(r);
+    else EXPECT_NE(joined(r).find(c.message), std::string::npos) << joined(r);
+  }
 }
 
 TEST(RoutineListings, AFittingListingPasses) {
