@@ -1,4 +1,6 @@
 // The written listings of the game routines against the addresses their code names.
+// The grammar a routine's author writes them in is game/LISTINGS.md; what follows is how this
+// check reads and holds each form.
 //
 // Each block of a routine carries a listing comment, `// [$ADDR] LDA $52 (3) ... = N`, whose
 // 65816 instruction lengths (immediates by their written digits, or by the variant's M/X and
@@ -50,6 +52,11 @@
 // each listed instruction one operation, in any order; where it jumps to a label the rest may
 // be done there. A block whose code calls a helper that stands for several instructions is not
 // compared (the figures count them).
+//
+// An indexed read (abs,X, abs,Y, (dp),Y) with an 8-bit index pays the cycle of a page crossed at
+// run time, zv_index_cycle (or a helper of the file, or a game header it includes, that calls
+// it), once for each such read of the block's listing (once at least where the code loops), or
+// the listing, or a comment line after it, says why no page is crossed: "no page cross: <why>".
 //
 // The widths: the variant's suffix (_M1X0), REP/SEP and written immediates; a helper without
 // a suffix states the widths it is entered with ("Entry widths M1X0", * for a width its
@@ -172,6 +179,7 @@ void note_widths(std::map<std::string, Widths> *into, const std::string &label, 
   else f->second = join_widths(f->second, k);
 }
 
+bool read_file(const std::string &path, std::string *out);
 // The widths each routine returns with (by its entry address), as its listings leave them at
 // its returns: a caller's counts after a JSR or JSL take them, so that a REP or SEP before a
 // helper's return is held by what its callers count. Gathered from every file before the check
@@ -272,7 +280,8 @@ int instruction_length(const std::string &mn, const std::string &operand, Widths
 // (interp816_cycles_per_opcode) plus what the widths the listing knows add: one with a 16-bit
 // accumulator (two for a read-modify-write of memory), one with 16-bit index registers for
 // the index-width instructions and for an indexed read (abs,X, abs,Y, (dp),Y; the extra that
-// zv_index_cycle leaves in the charge), one for RTI in native mode. The direct-page extra, the
+// zv_index_cycle leaves in the charge), one for RTI, COP and BRK in native mode (the program
+// bank they pull or push; the interpreter pays it the same way). The direct-page extra, the
 // page-crossing extra with 8-bit index registers, a taken branch's extra and a block move's
 // later bytes are paid at run time, so the counts leave them out; a conditional branch is
 // written (2) whichever way it goes (OP_BRANCH, or the code's own zv_cycle, pays the taken
@@ -404,7 +413,8 @@ bool instruction_cycles(const std::string &mn, const std::string &operand, Width
   else if (mn_in(mn, kRmwOps) && mode != kAcc && mode != kImp) m_extra = 2;
   if (mn_in(mn, kIndexOps)) x_extra = 1;
   if (mn_in(mn, kReads) && (mode == kAbsX || mode == kAbsY || mode == kDpIndY)) x_extra += 1;
-  if (mn == "RTI") base += 1;
+  // Native mode (which the listings count): RTI pulls the program bank, COP and BRK push it.
+  if (mn == "RTI" || mn == "COP" || mn == "BRK") base += 1;
   // A width the helper's callers differ in: the count is written for 8 bits, and what 16 bits
   // add goes to the charge's choice by the width.
   int open = 0;
@@ -480,6 +490,7 @@ struct Block {
   std::string stated_expr;  // for a charge the code works out: its expression
   bool code_after = false;   // a code line follows it before the next listing
   std::vector<std::string> code;  // the code lines after it, up to the next listing
+  std::string text;               // the listing's text and the comment lines after it
   bool inline_listing = false;    // written after code on its line
   uint32_t length = 0;
   std::vector<Site> sites;
@@ -528,6 +539,9 @@ struct Report {
   std::vector<std::string> ways;
   // Calls whose callee returns other widths than the caller's listings say after them.
   std::vector<std::string> returns;
+  // Indexed reads with an 8-bit index whose page-crossing cycle is neither paid nor ruled out.
+  std::vector<std::string> pages;
+  size_t index_reads = 0, index_paid = 0, index_held = 0;
   // Notes and named cycle counts whose reason does not cost what they charge.
   std::vector<std::string> notes;
   size_t notes_costed = 0, notes_seen = 0;
@@ -1262,6 +1276,7 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
       Block b;
       b.line = first;
       b.depth = depth;
+      b.text = all;
       if (!r.blocks.empty() && r.blocks.back().depth != depth) r.blocks.back().breaks_after = true;
       std::string err;
       if (!parse_listing(all, &b, &w, &err)) {
@@ -1311,7 +1326,10 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
           g_unstated_return = false;
           continue;
         }
-        if (!opens_listing(c)) continue;
+        if (!opens_listing(c)) {
+          if (!r.blocks.empty()) r.blocks.back().text += " " + c;
+          continue;
+        }
         // The listing's lines: up to its total, or while the lines go on with instructions;
         // an address in brackets starts the next listing.
         std::string all = c;
@@ -1779,6 +1797,7 @@ size_t instruction_run(const std::vector<std::string> &t, size_t i) {
 bool cost_text(const std::string &text, Widths w, const std::map<uint32_t, int> &totals, std::vector<int> *costs,
                std::vector<std::string> *loads, std::string *err) {
   size_t from = 0;
+  Widths cur = w;  // the widths run on from clause to clause and line to line
   for (;;) {
     // The clause's end: its total, or the end of the text.
     size_t p = from, at = std::string::npos;
@@ -1835,10 +1854,9 @@ bool cost_text(const std::string &text, Widths w, const std::map<uint32_t, int> 
       std::string run;
       for (size_t k = i; k < end; k++) run += (k > i ? " " : "") + t[k];
       Block tmp;
-      Widths tw = w;
       std::string perr;
       g_lengths_free = true;
-      bool read = parse_listing(run, &tmp, &tw, &perr);
+      bool read = parse_listing(run, &tmp, &cur, &perr);
       g_lengths_free = false;
       if (!read) {
         *err = "its instructions \"" + run + "\" are not read: " + perr;
@@ -2216,12 +2234,21 @@ void check_operations(const Routine &r, Report *rep) {
     size_t from = k;
     while (k + 1 < r.blocks.size() && r.blocks[k].code.empty() && !r.blocks[k].inline_listing) k++;
     bool readable = true, inline_listing = false;
-    std::vector<const Instr *> listed;
+    bool long_call = false;  // the code makes a long call, ZV_JSL*: its push of the bank is a PHK's
+    for (const std::string &l : r.blocks[k].code) long_call |= l.find("ZV_JSL") != std::string::npos;
+    std::vector<const Instr *> all, listed;
     for (size_t g = from; g <= k; g++) {
       readable &= r.blocks[g].has_instrs;
       inline_listing |= r.blocks[g].inline_listing;
-      for (const Instr &in : r.blocks[g].instrs)
-        if (listed_operation(in.mn)) listed.push_back(&in);
+      for (const Instr &in : r.blocks[g].instrs) all.push_back(&in);
+    }
+    for (size_t q = 0; q < all.size(); q++) {
+      const std::string &mn = all[q]->mn;
+      const std::string next = q + 1 < all.size() ? all[q + 1]->mn : "";
+      // PHK before a JSR (to a trampoline) or PEA + JML, made by the code as a long call.
+      if (long_call && mn == "PHK" && (next == "JSR" || next == "PEA" || next == "JML")) continue;
+      if (long_call && mn == "PEA" && next == "JML") continue;
+      if (listed_operation(mn)) listed.push_back(all[q]);
     }
     const Block &b = r.blocks[from];
     if (!readable || inline_listing) continue;
@@ -2304,6 +2331,87 @@ void check_operations(const Routine &r, Report *rep) {
   }
 }
 
+// ---- the page-crossing cycle of indexed reads ----
+
+// The helpers of a source (with the game headers it includes) that pay the page-crossing
+// cycle of the read they stand for (their body calls zv_index_cycle).
+std::vector<std::string> paying_helpers(const std::string &text) {
+  std::vector<std::string> out;
+  std::vector<std::string> texts = {text};
+  for (size_t p = text.find("#include \"game/"); p != std::string::npos; p = text.find("#include \"game/", p + 1)) {
+    size_t e = text.find('"', p + 10);
+    std::string h;
+    if (e != std::string::npos && read_file(std::string(HOVRA_SOURCE_DIR) + "/" + text.substr(p + 10, e - p - 10), &h))
+      texts.push_back(h);
+  }
+  for (const std::string &t : texts)
+    for (size_t p = t.find("(CpuContext *"); p != std::string::npos; p = t.find("(CpuContext *", p + 1)) {
+      size_t b = p;
+      while (b > 0 && ident_char(t[b - 1])) b--;
+      std::string name = t.substr(b, p - b);
+      size_t open = t.find('{', p), semi = t.find(';', p);
+      if (open == std::string::npos || (semi != std::string::npos && semi < open && t.find(')', p) < semi)) continue;
+      size_t close = t.find("\n}", open);
+      size_t close2 = t.find("}\n", open);
+      size_t end = std::min(close == std::string::npos ? t.size() : close, close2 == std::string::npos ? t.size() : close2);
+      if (name.rfind("bank_", 0) == 0 || name.empty()) continue;
+      if (t.substr(open, end - open).find("zv_index_cycle(") != std::string::npos) out.push_back(name);
+    }
+  return out;
+}
+
+// An indexed read with an 8-bit index crosses a page when base + index does, and the cycle it
+// then costs is paid at run time (zv_index_cycle, or a helper of the file that calls it) for
+// each such read of a block's listing, unless the listing says why no page is crossed there,
+// "no page cross: <why>".
+void check_page_cross(const Routine &r, const std::vector<std::string> &payers, Report *rep) {
+  static const char *const kReadsIndexed[] = {"ADC", "AND", "BIT", "CMP", "EOR", "LDA", "ORA", "SBC", "LDX", "LDY",
+                                              nullptr};
+  for (size_t k = 0; k < r.blocks.size(); k++) {
+    size_t from = k;
+    while (k + 1 < r.blocks.size() && r.blocks[k].code.empty() && !r.blocks[k].inline_listing) k++;
+    int reads = 0;
+    std::string first, said;
+    for (size_t g = from; g <= k; g++) {
+      said += r.blocks[g].text + " ";
+      for (const Instr &in : r.blocks[g].instrs) {
+        Mode m = operand_mode(in.mn, in.operand);
+        if (!mn_in(in.mn, kReadsIndexed) || (m != kAbsX && m != kAbsY && m != kDpIndY)) continue;
+        if (known_widths(in.w).x != 1) continue;
+        reads++;
+        if (first.empty()) first = in.mn + " " + in.operand;
+      }
+    }
+    if (!reads || r.blocks[from].inline_listing) continue;
+    rep->index_reads += reads;
+    if (said.find("no page cross: ") != std::string::npos) {
+      rep->index_held += reads;
+      continue;
+    }
+    int paid = 0;
+    for (const std::string &l : r.blocks[k].code) {
+      for (size_t p = l.find("zv_index_cycle("); p != std::string::npos; p = l.find("zv_index_cycle(", p + 1)) paid++;
+      for (const std::string &h : payers)
+        for (size_t p = l.find(h + "("); p != std::string::npos; p = l.find(h + "(", p + 1))
+          if (p == 0 || !ident_char(l[p - 1])) paid++;
+    }
+    // A loop pays once in the text for every pass: there it is enough that it pays.
+    bool loops = false;
+    for (const std::string &l : r.blocks[k].code)
+      loops |= l.find("for (") != std::string::npos || l.find("while (") != std::string::npos ||
+               l.rfind("do {", 0) == 0;
+    if (paid >= reads || (loops && paid > 0)) {
+      rep->index_paid += reads;
+      continue;
+    }
+    rep->pages.push_back(Report::where(r.file, r.blocks[from].line) + r.name + block_at(r.blocks[from]) + ": " +
+                         std::to_string(reads) + " indexed read" + (reads > 1 ? "s" : "") + " with 8-bit index (" +
+                         first + (reads > 1 ? ", ..." : "") + ") but " + std::to_string(paid) +
+                         " page-crossing cycle" + (paid == 1 ? "" : "s") +
+                         " paid at run time (zv_index_cycle), and the listing does not say \"no page cross: <why>\"");
+  }
+}
+
 // The ROM tables (and ROM data) that lie between routines in the code banks: no listing may
 // cover the first byte of one.
 const uint32_t kRomTables[] = {
@@ -2377,6 +2485,10 @@ Report check_text(const std::string &path, const std::string &text, std::vector<
     check_ways(r, &rep);
     check_operations(r, &rep);
   }
+  {
+    std::vector<std::string> payers = paying_helpers(text);
+    for (const Routine &r : rs) check_page_cross(r, payers, &rep);
+  }
   // The listings a note or a named count may name by address: the totals of this file's.
   std::map<uint32_t, int> totals;
   for (const Routine &r : rs)
@@ -2433,7 +2545,8 @@ void list_sources(const std::string &dir, std::vector<std::string> *out) {
 
 // Every routine of the game, read once for the tests below.
 struct GameScan {
-  std::vector<std::string> errors, cycles, unread, unpaired, unstated, ways, notes, ops, returns;
+  std::vector<std::string> errors, cycles, unread, unpaired, unstated, ways, notes, ops, returns, pages;
+  size_t index_reads = 0, index_paid = 0, index_held = 0;
   size_t routines = 0, blocks = 0, estimates = 0, real_estimates = 0, notes_costed = 0, notes_seen = 0;
   size_t ops_compared = 0, ops_matched = 0, ops_opaque = 0;
   size_t marked = 0;  // estimates marked themselves (the rest follow one without an address)
@@ -2478,6 +2591,8 @@ const GameScan &game_scan() {
     g.notes_costed += rep.notes_costed, g.notes_seen += rep.notes_seen;
     g.ops.insert(g.ops.end(), rep.ops.begin(), rep.ops.end());
     g.returns.insert(g.returns.end(), rep.returns.begin(), rep.returns.end());
+    g.pages.insert(g.pages.end(), rep.pages.begin(), rep.pages.end());
+    g.index_reads += rep.index_reads, g.index_paid += rep.index_paid, g.index_held += rep.index_held;
     g.ops_compared += rep.ops_compared, g.ops_matched += rep.ops_matched, g.ops_opaque += rep.ops_opaque;
     g.unstated.insert(g.unstated.end(), rep.unstated.begin(), rep.unstated.end());
     g.real_estimates += rep.real_estimates;
@@ -2488,10 +2603,12 @@ const GameScan &game_scan() {
          "listings not read: %zu; charges with no listing: %zu; helpers that state no entry widths: %zu; "
          "charges over a branch inside their listing: %zu; notes and named counts costed: %zu of %zu; "
          "blocks whose operations match their listing: %zu of %zu compared (%zu call a helper of several); "
-         "calls returning widths their callers do not state: %zu\n",
+         "calls returning widths their callers do not state: %zu; indexed reads with 8-bit index: %zu, "
+         "paid at run time %zu, held by a note %zu, neither %zu (blocks)\n",
          g.routines, g.blocks, g.blocks - g.estimates, g.estimates, g.marked, g.estimates - g.marked,
          g.real_estimates, g.cycles.size(), g.unread.size(), g.unpaired.size(), g.unstated.size(), g.ways.size(), g.notes_costed, g.notes_seen,
-         g.ops_matched, g.ops_compared, g.ops_opaque, g.returns.size());
+         g.ops_matched, g.ops_compared, g.ops_opaque, g.returns.size(), g.index_reads, g.index_paid, g.index_held,
+         g.pages.size());
   return g;
 }
 
@@ -2565,6 +2682,14 @@ TEST(RoutineListings, EveryHelperReturnsTheWidthsItsCallersAssume) {
                                  << lines_of(g.returns);
 }
 
+// Each indexed read with an 8-bit index pays its page-crossing cycle at run time, or its
+// listing says why no page is crossed.
+TEST(RoutineListings, EveryIndexedReadPaysItsPageCross) {
+  const GameScan &g = scanned_game();
+  EXPECT_TRUE(g.pages.empty()) << g.pages.size() << " blocks whose indexed reads do not pay a page cross:\n"
+                               << lines_of(g.pages);
+}
+
 // Each block's code does its listing's instructions, in order and in their modes.
 TEST(RoutineListings, EveryBlockDoesWhatItsListingSays) {
   const GameScan &g = scanned_game();
@@ -2609,6 +2734,11 @@ ZevazeResult bank_00_9000_M1X1(CpuContext *ctx) {
        "the listing's INC $14 is not in the code"},
       {"another instruction in a loop", "abs8w(ctx, 0x0C00, (uint8_t)ctx->a);", "op_inx(ctx);",
        "the code's op_inx is not in the listing"},
+      {"a PHK and PEA before a JML that the code makes as a long call",
+       "  // [$9010] INC $14 (5) = 5\n  ZV_CHARGE(5);\n  dp8w(ctx, 0x14, (uint8_t)op_inc(ctx, dp8(ctx, 0x14)));\n",
+       "  // [$9010] PHK (3) PEA $9019 (5) JML $039A29 (4) = 12\n  ZV_CHARGE(12);\n"
+       "  ZV_JSL_WATCH(0x009017, 0x039A29, bank_03_9A29);\n",
+       nullptr},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -2653,7 +2783,7 @@ std::string with(const char *from, const char *to) {
 
 std::string joined(const Report &r) {
   return lines_of(r.errors) + lines_of(r.cycles) + lines_of(r.ways) + lines_of(r.notes) + lines_of(r.ops) +
-         lines_of(r.returns);
+         lines_of(r.returns) + lines_of(r.pages);
 }
 
 // The widths a helper's listings leave at its returns are held by its callers: a caller states
@@ -2706,6 +2836,47 @@ ZevazeResult bank_00_9000_M0X0(CpuContext *ctx) {
     Report r = check_text("fixture.cpp", c.text);
     if (!c.message) EXPECT_TRUE(joined(r).empty()) << joined(r);
     else EXPECT_NE(joined(r).find(c.message), std::string::npos) << joined(r);
+  }
+}
+
+// An indexed read with an 8-bit index pays its page-crossing cycle at run time, or its listing
+// says why no page is crossed; with a 16-bit index the extra is in the count.
+TEST(RoutineListings, AnIndexedReadPaysItsPageCross) {
+  const char routine[] = R"(
+ZevazeResult bank_00_9000_M1X1(CpuContext *ctx) {
+  ZV_ENTER(0x009000);
+  // [$9000] LDA $0B20,X (4) STA $12 (3) = 7
+  ZV_CHARGE(7);
+  zv_index_cycle(ctx, 0x0B20, ctx->x);
+  op_lda(ctx, rd8(ctx, ea_absx(ctx, 0x0B20)));
+  dp8w(ctx, 0x12, (uint8_t)ctx->a);
+}
+)";
+  struct Case {
+    const char *what, *from, *to;
+    bool refused;
+  } cases[] = {
+      {"paid at run time", "", "", false},
+      {"not paid", "  zv_index_cycle(ctx, 0x0B20, ctx->x);\n", "", true},
+      {"not paid, and the listing says why no page is crossed", "  zv_index_cycle(ctx, 0x0B20, ctx->x);\n",
+       "  // no page cross: X is at most 7 and the table starts at $0B20\n", false},
+      {"a 16-bit index, whose extra is in the count", "M1X1(CpuContext *ctx) {\n  ZV_ENTER(0x009000);\n  // [$9000] LDA $0B20,X (4)",
+       "M1X0(CpuContext *ctx) {\n  ZV_ENTER(0x009000);\n  // [$9000] LDA $0B20,X (5)", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = routine;
+    if (*c.from) {
+      size_t p = text.find(c.from);
+      ASSERT_NE(p, std::string::npos);
+      text.replace(p, strlen(c.from), c.to);
+    }
+    if (strstr(c.what, "16-bit")) {
+      text.replace(text.find("  zv_index_cycle(ctx, 0x0B20, ctx->x);\n"), 39, "");
+      text.replace(text.find("= 7\n  ZV_CHARGE(7)"), 18, "= 8\n  ZV_CHARGE(8)");
+    }
+    Report r = check_text("fixture.cpp", text);
+    EXPECT_EQ(!r.pages.empty(), c.refused) << lines_of(r.pages) << joined(r);
   }
 }
 
@@ -2837,6 +3008,8 @@ ZevazeResult bank_00_9000_M1X1(CpuContext *ctx) {
        "charged 10: 2 x [$9000]\n  ZV_CHARGE(10);", nullptr},
       {"a worked-out charge whose numbers are costed", "charged 7: the way on, LDA $12 (3) BNE (2) INC A (2)\n  ZV_CHARGE(7);",
        "charged (ctx->flag_c ? 5 : 7): [$9000] = 5; [$9000] + INC A (2) = 7\n  ZV_CHARGE(ctx->flag_c ? 5 : 7);", nullptr},
+      {"a note whose widths run on over its lines", "charged 7: the way on, LDA $12 (3) BNE (2) INC A (2)",
+       "charged 6: REP #$20 (3)\n  // + LDA #$1234 (3)", nullptr},
       {"a note that names nothing", "charged 7: the way on, LDA $12 (3) BNE (2) INC A (2)", "charged 7: the way on",
        "the note charged 7 names neither the instructions"},
       {"a note with a wrong number", "charged 7: the way on, LDA $12 (3) BNE (2) INC A (2)\n  ZV_CHARGE(7);",
