@@ -140,6 +140,7 @@ ZevazeResult bank_00_BE9E_M0X1(CpuContext *ctx) {
   wr16(ctx, ramp_step(ctx, 5), ctx->a);
   wr16(ctx, ramp_step(ctx, 6), ctx->a);
   op_sec(ctx);
+  zv_index_cycle(ctx, kFadeRamps, ctx->x);
   op_sbc(ctx, rd16(ctx, ramp_step(ctx, 0)));
   op_lsr_a(ctx);
   op_and(ctx, 0x3DEF);
@@ -148,12 +149,14 @@ ZevazeResult bank_00_BE9E_M0X1(CpuContext *ctx) {
   op_and(ctx, 0x1CE7);
   dp16w(ctx, 0x04, ctx->a);
   op_clc(ctx);
+  zv_index_cycle(ctx, kFadeRamps, ctx->x);
   op_lda(ctx, rd16(ctx, ramp_step(ctx, 0)));
   op_adc(ctx, dp16(ctx, 0x02));
   wr16(ctx, ramp_step(ctx, 7), ctx->a);
   wr16(ctx, ramp_step(ctx, 2), ctx->a);
   op_adc(ctx, dp16(ctx, 0x04));
   wr16(ctx, ramp_step(ctx, 3), ctx->a);
+  zv_index_cycle(ctx, kFadeRamps, ctx->x);
   op_lda(ctx, rd16(ctx, ramp_step(ctx, 0)));
   op_adc(ctx, dp16(ctx, 0x04));
   wr16(ctx, ramp_step(ctx, 1), ctx->a);

@@ -166,6 +166,7 @@ ZevazeResult bank_03_8EDD_M1X0(CpuContext *ctx) {
   op_rep(ctx, 0x20);
   zv_dp_cycle(ctx);
   op_ldy(ctx, dp8(ctx, kRtOamCursorDp));
+  zv_index_cycle(ctx, kRtMachineIcons, ctx->x);
   op_lda(ctx, rd16(ctx, ea_absx(ctx, kRtMachineIcons)));
   wr16(ctx, ea_absy(ctx, kRtOamBuffer + 2), ctx->a);
   op_sep(ctx, 0x20);
