@@ -302,6 +302,32 @@ TEST_F(TileTest, DecompressorChargesEachItemKindItsOwnWay) {
   }
 }
 
+// The text-record writer's (dp),Y reads with 8-bit Y pay a crossed page: PHP LDX# LDY# STA dp
+// LDA (dp) STA abs LDY# SEP LDA# STA abs LDA (dp),Y XBA INY = 43; per tile LDA (dp),Y CMP# BEQ
+// = 9 and INY INX STA XBA STA XBA BRA = 21; the $FF with the BEQ taken (1), PLP RTS = 10. The
+// record at $00FC reads its second tile and its end from the next page, one cycle each.
+TEST_F(TileTest, TextRecordReadsPayACrossedPage) {
+  struct {
+    uint16_t record;
+    uint64_t cycles;
+  } const kCases[] = {{0x0480, 43 + 2 * (9 + 21) + 9 + 1 + 10}, {0x00FC, 43 + (9 + 21) + (9 + 1 + 21) + (9 + 1 + 1 + 10)}};
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.record);
+    SetUp();
+    gh_poke(c.record, {0x34, 0x12, 0x1C, 0x41, 0x42, 0xFF});
+    handler_state();
+    g_cpu.flag_m = 0;
+    g_cpu.flag_x = 1;
+    g_cpu.a = c.record;
+    uint64_t before = g_cpu.cycles;
+    EXPECT_EQ(jsr_call(bank_03_9052_M0X1), 0);
+    EXPECT_EQ(g_cpu.cycles - before, c.cycles);
+    EXPECT_EQ(gh_vram(0x1234), 0x1C41);
+    EXPECT_EQ(gh_vram(0x1235), 0x1C42);
+    EXPECT_EQ(g_cpu.x, 2) << "tiles written";
+  }
+}
+
 TEST_F(TileTest, NegatedWordTableReturnsWithDataBankZero) {
   gh_put(0x0E, 0x8000, {0x01, 0x00, 0x00, 0x80, 0x00, 0x00, 0x34, 0x12});
   gh_put(0x0E, 0xDD9E, {0x02, 0x00});
