@@ -2333,16 +2333,25 @@ void check_operations(const Routine &r, Report *rep) {
 
 // ---- the page-crossing cycle of indexed reads ----
 
-// The helpers of a source (with the game headers it includes) that pay the page-crossing
-// cycle of the read they stand for (their body calls zv_index_cycle).
+// The helpers of a source (with the game headers it includes, and those they include) that
+// pay the page-crossing cycle of the read they stand for (their body calls zv_index_cycle).
 std::vector<std::string> paying_helpers(const std::string &text) {
   std::vector<std::string> out;
-  std::vector<std::string> texts = {text};
-  for (size_t p = text.find("#include \"game/"); p != std::string::npos; p = text.find("#include \"game/", p + 1)) {
-    size_t e = text.find('"', p + 10);
-    std::string h;
-    if (e != std::string::npos && read_file(std::string(HOVRA_SOURCE_DIR) + "/" + text.substr(p + 10, e - p - 10), &h))
-      texts.push_back(h);
+  std::vector<std::pair<std::string, std::string>> bodies;  // each helper's name and body
+  // The source and every game header it includes, directly or through another header.
+  std::vector<std::string> texts = {text}, seen;
+  for (size_t t = 0; t < texts.size(); t++) {
+    const std::string cur = texts[t];
+    for (size_t p = cur.find("#include \"game/"); p != std::string::npos; p = cur.find("#include \"game/", p + 1)) {
+      size_t e = cur.find('"', p + 10);
+      if (e == std::string::npos) continue;
+      std::string path = cur.substr(p + 10, e - p - 10), h;
+      bool known = false;
+      for (const std::string &v : seen) known |= v == path;
+      if (known) continue;
+      seen.push_back(path);
+      if (read_file(std::string(HOVRA_SOURCE_DIR) + "/" + path, &h)) texts.push_back(h);
+    }
   }
   for (const std::string &t : texts)
     for (size_t p = t.find("(CpuContext *"); p != std::string::npos; p = t.find("(CpuContext *", p + 1)) {
@@ -2355,8 +2364,22 @@ std::vector<std::string> paying_helpers(const std::string &text) {
       size_t close2 = t.find("}\n", open);
       size_t end = std::min(close == std::string::npos ? t.size() : close, close2 == std::string::npos ? t.size() : close2);
       if (name.rfind("bank_", 0) == 0 || name.empty()) continue;
-      if (t.substr(open, end - open).find("zv_index_cycle(") != std::string::npos) out.push_back(name);
+      bodies.push_back({name, t.substr(open, end - open)});
     }
+  // A helper pays when its body calls zv_index_cycle or a helper that pays ("sbc_x" through "rd_x").
+  for (bool more = true; more;) {
+    more = false;
+    for (const auto &nb : bodies) {
+      bool known = false;
+      for (const std::string &o : out) known |= o == nb.first;
+      if (known) continue;
+      bool pays = nb.second.find("zv_index_cycle(") != std::string::npos;
+      for (size_t q = 0; q < out.size() && !pays; q++)
+        for (size_t c = nb.second.find(out[q] + "("); c != std::string::npos && !pays; c = nb.second.find(out[q] + "(", c + 1))
+          pays = c == 0 || !ident_char(nb.second[c - 1]);
+      if (pays) out.push_back(nb.first), more = true;
+    }
+  }
   return out;
 }
 
