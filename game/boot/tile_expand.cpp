@@ -32,9 +32,12 @@ static ZevazeResult tile_expand_list(CpuContext *ctx, const char *name) {
     // est. [$968D] TAY (2); 4 x (LDA $0396DD..,X (6) STA dp (4)) = 40; INX x 7 (14) PHX (3) = 59
     ZV_CHARGE(59);
     op_tay(ctx);
-    dp16w(ctx, kExpandDstPtrDp, rd16(ctx, ea_longx(ctx, 0x0396DD)));
-    dp16w(ctx, kExpandDstPtrDp + 1, rd16(ctx, ea_longx(ctx, 0x0396DE)));
-    dp16w(ctx, kExpandSrcPtrDp, rd16(ctx, ea_longx(ctx, 0x0396E0)));
+    op_lda(ctx, rd16(ctx, ea_longx(ctx, 0x0396DD)));
+    dp16w(ctx, kExpandDstPtrDp, ctx->a);
+    op_lda(ctx, rd16(ctx, ea_longx(ctx, 0x0396DE)));
+    dp16w(ctx, kExpandDstPtrDp + 1, ctx->a);
+    op_lda(ctx, rd16(ctx, ea_longx(ctx, 0x0396E0)));
+    dp16w(ctx, kExpandSrcPtrDp, ctx->a);
     op_lda(ctx, rd16(ctx, ea_longx(ctx, 0x0396E1)));
     dp16w(ctx, kExpandSrcPtrDp + 1, ctx->a);
     for (int i = 0; i < 7; i++) op_inx(ctx);

@@ -58,72 +58,67 @@ static ZevazeResult tilemap_decompress(CpuContext *ctx, const char *name) {
     op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x8000)));
     op_cmp(ctx, 0xFC);
     OP_BRANCH(ctx->flag_z, done);
-    uint8_t c = (uint8_t)ctx->a;
-    // est. [$9819] AND #$03 (2) BEQ (2) CMP #$01 (2) BEQ (2) CMP #$02 (2) BEQ (2) = 12
-    // charged 4: each kind's case charges what it passes of this, kind 0 the AND and the BEQ
+    // est. [$9819] AND #$03 (2) BEQ (2) = 4
+    ZV_CHARGE(4);
     op_and(ctx, 0x03);
-    switch (c & 3) {
-      case 0: {
-        ZV_CHARGE(4);
-        zv_cycle(ctx);
-        // est. [$9835] LDA $8000,Y (5) ORA #$18 (2) STA $7F0001,X (5) LDA $8001,Y (5)
-        //         STA $7F0000,X (5) INY INY INX INX (8) BRA (3) = 33
-        ZV_BLOCK_WATCH(33);
-        op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x8000)));
-        op_ora(ctx, 0x18);
-        wr8(ctx, ea_longx(ctx, 0x7F0001), (uint8_t)ctx->a);
-        op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x8001)));
-        wr8(ctx, ea_longx(ctx, 0x7F0000), (uint8_t)ctx->a);
-        op_iny(ctx);
-        op_iny(ctx);
-        op_inx(ctx);
-        op_inx(ctx);
-        continue;
-      }
-      case 1: {
-        // est. charged 8: the AND, BEQ, CMP #$01 and BEQ of $9819
-        ZV_CHARGE(8);
-        zv_cycle(ctx);
-        // est. [$984B] JSR $9881 (6) = 6
-        ZV_BLOCK_WATCH(6);
-        ZV_JSR_WATCH(0x03984B, 0x039881, bank_03_9881);
-        // est. LDA $7FFE,Y (5) LSR A x3 (6) AND #$07 (2) BRA (3) = 16
-        ZV_CHARGE(16);
-        op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x7FFE)));
-        op_lsr_a(ctx);
-        op_lsr_a(ctx);
-        op_lsr_a(ctx);
-        op_and(ctx, 0x07);
-        break;
-      }
-      case 2: {
-        // est. charged 12: the AND and the three compares and branches of $9819 up to the last
-        ZV_CHARGE(12);
-        zv_cycle(ctx);
-        // est. [$9858] JSR $9881 (6) = 6
-        ZV_BLOCK_WATCH(6);
-        ZV_JSR_WATCH(0x039858, 0x039881, bank_03_9881);
-        // est. LDA $8000,Y (5) INY (2) = 7
-        ZV_CHARGE(7);
-        op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x8000)));
-        op_iny(ctx);
-        break;
-      }
-      default: {
-        // est. [$9825] LDA #$1D (2) STA $0B (3) LDA #$80 (2) STA $0A (3) LDA $8000,Y (5)
-        //         LSR (2) LSR (2) INY (2) BRA (3) = 24 + 12 (all of $9819, no branch taken)
-        ZV_CHARGE(12 + 24);
-        op_lda(ctx, 0x1D);
-        dp8w(ctx, kTilemapRunWordDp + 1, 0x1D);
-        op_lda(ctx, 0x80);
-        dp8w(ctx, kTilemapRunWordDp, 0x80);
-        op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x8000)));
-        op_lsr_a(ctx);
-        op_lsr_a(ctx);
-        op_iny(ctx);
-        break;
-      }
-    }
+    OP_BRANCH(ctx->flag_z, literal);
+    // est. CMP #$01 (2) BEQ (2) = 4
+    ZV_CHARGE(4);
+    op_cmp(ctx, 0x01);
+    OP_BRANCH(ctx->flag_z, short_run);
+    // est. CMP #$02 (2) BEQ (2) = 4
+    ZV_CHARGE(4);
+    op_cmp(ctx, 0x02);
+    OP_BRANCH(ctx->flag_z, long_run);
+    // est. [$9825] LDA #$1D (2) STA $0B (3) LDA #$80 (2) STA $0A (3) LDA $8000,Y (5)
+    //         LSR (2) LSR (2) INY (2) BRA (3) = 24
+    ZV_CHARGE(24);
+    zv_dp_cycle(ctx);
+    zv_dp_cycle(ctx);
+    op_lda(ctx, 0x1D);
+    dp8w(ctx, kTilemapRunWordDp + 1, 0x1D);
+    op_lda(ctx, 0x80);
+    dp8w(ctx, kTilemapRunWordDp, 0x80);
+    op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x8000)));
+    op_lsr_a(ctx);
+    op_lsr_a(ctx);
+    op_iny(ctx);
+    goto run;
+  literal:
+    // est. [$9835] LDA $8000,Y (5) ORA #$18 (2) STA $7F0001,X (5) LDA $8001,Y (5)
+    //         STA $7F0000,X (5) INY INY INX INX (8) BRA (3) = 33
+    ZV_BLOCK_WATCH(33);
+    op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x8000)));
+    op_ora(ctx, 0x18);
+    wr8(ctx, ea_longx(ctx, 0x7F0001), (uint8_t)ctx->a);
+    op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x8001)));
+    wr8(ctx, ea_longx(ctx, 0x7F0000), (uint8_t)ctx->a);
+    op_iny(ctx);
+    op_iny(ctx);
+    op_inx(ctx);
+    op_inx(ctx);
+    continue;
+  short_run:
+    // est. [$984B] JSR $9881 (6) = 6
+    ZV_BLOCK_WATCH(6);
+    ZV_JSR_WATCH(0x03984B, 0x039881, bank_03_9881);
+    // est. LDA $7FFE,Y (5) LSR A x3 (6) AND #$07 (2) BRA (3) = 16
+    ZV_CHARGE(16);
+    op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x7FFE)));
+    op_lsr_a(ctx);
+    op_lsr_a(ctx);
+    op_lsr_a(ctx);
+    op_and(ctx, 0x07);
+    goto run;
+  long_run:
+    // est. [$9858] JSR $9881 (6) = 6
+    ZV_BLOCK_WATCH(6);
+    ZV_JSR_WATCH(0x039858, 0x039881, bank_03_9881);
+    // est. LDA $8000,Y (5) INY (2) = 7
+    ZV_CHARGE(7);
+    op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x8000)));
+    op_iny(ctx);
+  run:
     ZV_TRY(write_run(ctx, zv_frame));
   }
 done:

@@ -31,12 +31,14 @@ ZevazeResult bank_03_9052_M0X1(CpuContext *ctx) {
   op_sep(ctx, 0x20);
   op_lda(ctx, 0x80);
   wr8(ctx, ea_abs(ctx, 0x2115), 0x80);
+  zv_index_cycle(ctx, dp16(ctx, kTextRecordPtrDp), ctx->y);
   op_lda(ctx, rd8(ctx, ea_dp_ind_y(ctx, kTextRecordPtrDp)));
   op_xba(ctx);
   op_iny(ctx);
   for (;;) {
     // est. [$906B] LDA ($12),Y (5) CMP #$FF (2) BEQ (2) = 9
     ZV_BLOCK_WATCH(9);
+    zv_index_cycle(ctx, dp16(ctx, kTextRecordPtrDp), ctx->y);
     op_lda(ctx, rd8(ctx, ea_dp_ind_y(ctx, kTextRecordPtrDp)));
     op_cmp(ctx, 0xFF);
     OP_BRANCH(ctx->flag_z, done);

@@ -302,9 +302,9 @@ static ZevazeResult vram_byte_patches(CpuContext *ctx, const char *name) {
   op_rep(ctx, 0x20);
   op_ldx(ctx, dp8(ctx, 0x9E));
   OP_BRANCH(ctx->flag_z, done);
-  // est. [$8476] LDX #$00 (2) STX $9E (3) STX $2115 (4) = 9 + 136 (the four groups below)
-  //         per group: LDA $0Exx (5) STA $2116 (5), per byte LDX $0Exx (4) STX $2118 (4);
-  //         groups of 2, 4, 4, 2 bytes: 26 + 42 + 42 + 26 = 136
+  // The four groups' address words and their 2, 4, 4 and 2 bytes:
+  // est. [$8476] LDX #$00 (2) STX $9E (3) STX $2115 (4) 4 x (LDA $0EC0 (5) STA $2116 (5))
+  //         12 x (LDX $0EC2 (4) STX $2118 (4)) = 145
   ZV_CHARGE(145);
   op_ldx(ctx, 0x00);
   dp8w(ctx, 0x9E, (uint8_t)ctx->x);

@@ -54,6 +54,7 @@ ZevazeResult animation_driver(CpuContext *ctx, const char *name) {
 // Rotating a run by one place with a 16-bit accumulator and 8-bit X: every colour moves one
 // place up (X = 12 down to 0: base + X + 2 := base + X).
 void rotate_step(CpuContext *ctx, uint16_t base) {
+  zv_index_cycle(ctx, base, ctx->x);
   op_lda(ctx, rd16(ctx, ea_absx(ctx, base)));
   wr16(ctx, ea_absx(ctx, (uint16_t)(base + 2)), ctx->a);
 }
@@ -280,6 +281,7 @@ ZevazeResult bank_00_C249_M1X1(CpuContext *ctx) {
   // [$C253] REP #$20 (3) LDA $0B20,X (5) CMP #$08FF (3) BCS (2) = 13
   ZV_BLOCK(0x00C253, 13);
   op_rep(ctx, 0x20);
+  zv_index_cycle(ctx, kSlotSpeed, ctx->x);
   op_lda(ctx, rd16(ctx, ea_absx(ctx, kSlotSpeed)));
   op_cmp(ctx, 0x08FF);
   OP_BRANCH(ctx->flag_c, top_level);
@@ -342,6 +344,7 @@ ZevazeResult bank_00_C28E_M1X1(CpuContext *ctx) {
   op_inc_a(ctx);
   op_asl_a(ctx);
   op_tax(ctx);
+  zv_index_cycle(ctx, kSlotStatus, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kSlotStatus)));
   op_and(ctx, kGlowStatusMask);
   op_cmp(ctx, kGlowStatusMask);
@@ -352,6 +355,7 @@ ZevazeResult bank_00_C28E_M1X1(CpuContext *ctx) {
 glows:
   // [$C29C] LDA $0C41,X (4) AND #$0E (2) ASL A (2) x 4, TAY (2) CLC (2) RTS (6) = 24
   ZV_BLOCK_WATCH(24);
+  zv_index_cycle(ctx, kSlotPaletteRowType, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kSlotPaletteRowType)));
   op_and(ctx, 0x0E);
   for (int i = 0; i < 4; i++) op_asl_a(ctx);
@@ -391,6 +395,7 @@ multiply:
   op_sep(ctx, 0x20);
   abs8w(ctx, 0x4202, (uint8_t)ctx->a);
   op_ldy(ctx, dp8(ctx, kPlayerGlowPhaseDp));
+  zv_index_cycle(ctx, kGlowFactors, ctx->y);
   op_lda(ctx, rd8(ctx, ea_absy(ctx, kGlowFactors)));
   abs8w(ctx, 0x4203, (uint8_t)ctx->a);
   op_lda(ctx, abs8(ctx, 0x4217));

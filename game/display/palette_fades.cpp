@@ -48,6 +48,7 @@ ZevazeResult palette_setup(CpuContext *ctx, const char *name) {
 ramp_loop:
   // [$BE62] LDA $0500,Y (5) JSR $BE9E (6) = 11
   ZV_BLOCK(0x00BE62, 11);
+  zv_index_cycle(ctx, kCgramBuffer, ctx->y);
   op_lda(ctx, rd16(ctx, ea_absy(ctx, kCgramBuffer)));
   ZV_JSR(0x00BE65, 0x00BE9E, bank_00_BE9E);
   // [$BE68] INY (2) INY (2) TXA (2) CLC (2) ADC #$0010 (3) TAX (2) CPY #$2E (2) BNE (2) = 17
@@ -69,6 +70,7 @@ ramp_loop:
   op_asl_a(ctx);
   op_tay(ctx);
   op_rep(ctx, 0x20);
+  zv_index_cycle(ctx, 0xBE96, ctx->y);
   op_lda(ctx, rd16(ctx, ea_absy(ctx, 0xBE96)));
   dp16w(ctx, kMachineWordDp, ctx->a);
   op_sep(ctx, 0x20);
@@ -138,6 +140,7 @@ ZevazeResult bank_00_BE9E_M0X1(CpuContext *ctx) {
   wr16(ctx, ramp_step(ctx, 5), ctx->a);
   wr16(ctx, ramp_step(ctx, 6), ctx->a);
   op_sec(ctx);
+  zv_index_cycle(ctx, kFadeRamps, ctx->x);
   op_sbc(ctx, rd16(ctx, ramp_step(ctx, 0)));
   op_lsr_a(ctx);
   op_and(ctx, 0x3DEF);
@@ -146,12 +149,14 @@ ZevazeResult bank_00_BE9E_M0X1(CpuContext *ctx) {
   op_and(ctx, 0x1CE7);
   dp16w(ctx, 0x04, ctx->a);
   op_clc(ctx);
+  zv_index_cycle(ctx, kFadeRamps, ctx->x);
   op_lda(ctx, rd16(ctx, ramp_step(ctx, 0)));
   op_adc(ctx, dp16(ctx, 0x02));
   wr16(ctx, ramp_step(ctx, 7), ctx->a);
   wr16(ctx, ramp_step(ctx, 2), ctx->a);
   op_adc(ctx, dp16(ctx, 0x04));
   wr16(ctx, ramp_step(ctx, 3), ctx->a);
+  zv_index_cycle(ctx, kFadeRamps, ctx->x);
   op_lda(ctx, rd16(ctx, ramp_step(ctx, 0)));
   op_adc(ctx, dp16(ctx, 0x04));
   wr16(ctx, ramp_step(ctx, 1), ctx->a);
@@ -174,7 +179,7 @@ ZevazeResult bank_00_BF5F_M1X1(CpuContext *ctx) {
   op_dec_a(ctx);
   dp8w(ctx, kColourFadeCounterDp, (uint8_t)ctx->a);
   ZV_JSR_WATCH(0x00BF69, 0x00C057, bank_00_C057);
-  // charged 5: the $BF6C listing below, on the way on from the JSR
+  // charged 5: [$BF6C], the listing below, on the way on from the JSR
   ZV_CHARGE(5);
   goto dim_test_body;
 dim_test:
@@ -220,6 +225,7 @@ ZevazeResult bank_00_C057_M1X1(CpuContext *ctx) {
   op_tax(ctx);
   op_rep(ctx, 0x20);
   for (int r = 0; r < 5; r++) {
+    zv_index_cycle(ctx, (uint16_t)(kFadeRamps + 16 * r), ctx->x);
     op_lda(ctx, rd16(ctx, ea_absx(ctx, (uint16_t)(kFadeRamps + 16 * r))));
     abs16w(ctx, (uint16_t)(kCgramColour18 + 2 * r), ctx->a);
   }

@@ -39,6 +39,7 @@ ZevazeResult row_copy(CpuContext *ctx, const char *name, uint32_t addr, uint16_t
 copy_loop:
   // LDA abs,X (5) STA $0600,X (6) INX (2) INX (2) DEY (2) BNE (2) = 19
   ZV_BLOCK_WATCH(19);
+  zv_index_cycle(ctx, src, ctx->x);
   op_lda(ctx, rd16(ctx, ea_absx(ctx, src)));
   wr16(ctx, ea_absx(ctx, kCgramSpriteRows), ctx->a);
   op_inx(ctx);
@@ -67,6 +68,7 @@ slot_loop:
   // [$C0B1] PHX (3) LDA $0D90,X (4) BEQ (2) = 9
   ZV_BLOCK(0x00C0B1, 9);
   op_phx(ctx);
+  zv_index_cycle(ctx, kSlotPaletteFlashCounter, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kSlotPaletteFlashCounter)));
   OP_BRANCH(ctx->flag_z, next_slot);
   ZV_CHARGE(2);  // [$C0B7] BPL (2)
@@ -89,6 +91,7 @@ next_slot:
 short_flash:
   // [$C0C2] LDA $0B00,X (4) AND #$8C (2) CMP #$88 (2) BNE (2) = 10
   ZV_BLOCK(0x00C0C2, 10);
+  zv_index_cycle(ctx, kSlotStatus, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kSlotStatus)));
   op_and(ctx, kFlashStatusMask);
   op_cmp(ctx, kFlashStatusOn);
@@ -97,6 +100,7 @@ short_flash:
   ZV_BLOCK(0x00C0CB, 15);
   wr8(ctx, ea_absx(ctx, kSlotPaletteFlashCounter),
       (uint8_t)op_dec(ctx, rd8(ctx, ea_absx(ctx, kSlotPaletteFlashCounter))));
+  zv_index_cycle(ctx, kSlotPaletteFlashCounter, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kSlotPaletteFlashCounter)));
   op_cmp(ctx, 0x06);
   OP_BRANCH(ctx->flag_z, normal_copy);
@@ -110,6 +114,7 @@ short_flash:
 long_flash:
   // [$C0DB] LDA $0B00,X (4) AND #$8C (2) CMP #$88 (2) BNE (2) = 10
   ZV_BLOCK(0x00C0DB, 10);
+  zv_index_cycle(ctx, kSlotStatus, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kSlotStatus)));
   op_and(ctx, kFlashStatusMask);
   op_cmp(ctx, kFlashStatusOn);
@@ -118,6 +123,7 @@ long_flash:
   ZV_BLOCK(0x00C0E4, 15);
   wr8(ctx, ea_absx(ctx, kSlotPaletteFlashCounter),
       (uint8_t)op_dec(ctx, rd8(ctx, ea_absx(ctx, kSlotPaletteFlashCounter))));
+  zv_index_cycle(ctx, kSlotPaletteFlashCounter, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kSlotPaletteFlashCounter)));
   op_and(ctx, 0x7F);
   OP_BRANCH(ctx->flag_z, clear_counter);
@@ -166,6 +172,7 @@ ZevazeResult bank_00_C12B_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00C12B);
   // [$C12B] LDA $0C41,X (4) LSR A (2) AND #$07 (2) CMP #$03 (2) BEQ (2) = 12
   ZV_CHARGE(12);
+  zv_index_cycle(ctx, kSlotPaletteRowType, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kSlotPaletteRowType)));
   op_lsr_a(ctx);
   op_and(ctx, 0x07);
@@ -174,7 +181,9 @@ ZevazeResult bank_00_C12B_M1X1(CpuContext *ctx) {
   // [$C135] TAX (2) LDA $C142,X (4) LDY $C14A,X (4) TAX (2) RTS (6) = 18
   ZV_BLOCK(0x00C135, 18);
   op_tax(ctx);
+  zv_index_cycle(ctx, kRowOffsets, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kRowOffsets)));
+  zv_index_cycle(ctx, kRowCounts, ctx->x);
   op_ldy(ctx, rd8(ctx, ea_absx(ctx, kRowCounts)));
   op_tax(ctx);
   ZV_RTS(0x00C13D);

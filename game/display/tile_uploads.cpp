@@ -173,6 +173,7 @@ ZevazeResult fixed_race_sprites(CpuContext *ctx, const char *name) {
   op_and(ctx, 0x2F);
   abs8w(ctx, kOamHighByte124, (uint8_t)ctx->a);
   op_ldy(ctx, dp8(ctx, kVehicleChoiceDp));
+  zv_index_cycle(ctx, kMachineAttributes, ctx->y);
   op_lda(ctx, rd8(ctx, ea_absy(ctx, kMachineAttributes)));
   abs8w(ctx, kOamEntry126 + 3, (uint8_t)ctx->a);
   ZV_CHARGE(10);  // [$B19B] PLP (4) RTS (6) = 10

@@ -121,6 +121,7 @@ ZevazeResult bank_00_B074_M1X1(CpuContext *ctx) {
 head_copy:
   // [$B079] LDA $0DD0,X (4) STA $0DF0,X (5) DEX (2) BPL (2) = 13
   ZV_BLOCK(0x00B079, 13);
+  zv_index_cycle(ctx, kBaseWindowTable, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kBaseWindowTable)));
   wr8(ctx, ea_absx(ctx, kFinishWindowTable), (uint8_t)ctx->a);
   op_dex(ctx);

@@ -65,8 +65,10 @@ ZevazeResult row_highlight_tail(CpuContext *ctx, ZvFrame &zv_frame) {
   op_asl_a(ctx);
   op_tax(ctx);
   op_rep(ctx, 0x20);
+  zv_index_cycle(ctx, kMhRowVram, ctx->x);
   op_lda(ctx, rom03_16(ctx, kMhRowVram, ctx->x));
   abs16w(ctx, kMhQueue, ctx->a);
+  zv_index_cycle(ctx, kMhRowSources, ctx->y);
   op_lda(ctx, rom03_16(ctx, kMhRowSources, ctx->y));
   abs16w(ctx, kMhQueue + 2, ctx->a);
   op_lda(ctx, 0x0003);

@@ -321,13 +321,12 @@ no_confirm:
   op_bit_imm(ctx, 0x08);
   OP_BRANCH(ctx->flag_z, not_up);
   // Up.
-  // CPX #$00 (2) BEQ (2) DEX (2) BRA (3) = 9
-  ZV_CHARGE(9);
+  // CPX #$00 (2) BEQ (2) = 4
+  ZV_CHARGE(4);
   op_cpx(ctx, 0x00);
-  if (ctx->flag_z) {
-    zv_cycle(ctx);
-    goto stay;
-  }
+  OP_BRANCH(ctx->flag_z, stay);
+  // DEX (2) BRA (3) = 5
+  ZV_CHARGE(5);
   op_dex(ctx);
   goto move;
 not_up:
@@ -336,24 +335,22 @@ not_up:
   op_bit_imm(ctx, 0x04);
   OP_BRANCH(ctx->flag_z, select);
   // Down.
-  // CPX #$03 (2) BEQ (2) INX (2) BRA (3) = 9
-  ZV_CHARGE(9);
+  // CPX #$03 (2) BEQ (2) = 4
+  ZV_CHARGE(4);
   op_cpx(ctx, 0x03);
-  if (ctx->flag_z) {
-    zv_cycle(ctx);
-    goto stay;
-  }
+  OP_BRANCH(ctx->flag_z, stay);
+  // INX (2) BRA (3) = 5
+  ZV_CHARGE(5);
   op_inx(ctx);
   goto move;
 select:
-  // INX (2) CPX #$04 (2) BNE (2) LDX #$00 (2) = 8
-  ZV_BLOCK_WATCH(8);
+  // INX (2) CPX #$04 (2) BNE (2) = 6
+  ZV_BLOCK_WATCH(6);
   op_inx(ctx);
   op_cpx(ctx, 0x04);
-  if (!ctx->flag_z) {
-    zv_cycle(ctx);
-    goto move;
-  }
+  OP_BRANCH(!ctx->flag_z, move);
+  // LDX #$00 (2) = 2
+  ZV_CHARGE(2);
   op_ldx(ctx, 0x00);
 move:
   // STX $5A (3) LDA $D0A6,X (4) STA $0201 (4) JSR $F9D9 (6) = 17

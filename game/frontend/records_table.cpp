@@ -37,12 +37,6 @@ enum {
   kRtLapRow = 0x14, kRtLastTotalRow = 0x12,
 };
 
-// VMADD := w; `count` writes of $00 to VMDATAH (the high byte of each tile-map word).
-inline void rt_clear_high_bytes(CpuContext *ctx, uint16_t w, int count) {
-  abs16w(ctx, kRtVmadd, w);
-  for (int i = 0; i < count; i++) abs8w(ctx, kRtVmdataHigh, 0x00);
-}
-
 }  // namespace
 
 // ---- $8E60: course records table ----
@@ -172,6 +166,7 @@ ZevazeResult bank_03_8EDD_M1X0(CpuContext *ctx) {
   op_rep(ctx, 0x20);
   zv_dp_cycle(ctx);
   op_ldy(ctx, dp8(ctx, kRtOamCursorDp));
+  zv_index_cycle(ctx, kRtMachineIcons, ctx->x);
   op_lda(ctx, rd16(ctx, ea_absx(ctx, kRtMachineIcons)));
   wr16(ctx, ea_absy(ctx, kRtOamBuffer + 2), ctx->a);
   op_sep(ctx, 0x20);
@@ -262,40 +257,70 @@ done:
 // the next line from three columns left; on the best-lap row 11 of the next line only.
 ZevazeResult bank_03_8F6B_M1X0(CpuContext *ctx) {
   ZV_ENTER(0x038F6B);
-  uint16_t w;
   // [$8F6B] LDA $7F4800,X (5) AND #$40 (2) BNE $8FC4 (2) = 9
   ZV_CHARGE(9);
   op_lda(ctx, rd8(ctx, ea_longx(ctx, kRtSramCopyLong)));
   op_and(ctx, 0x40);
   OP_BRANCH(!ctx->flag_z, done);
-  // PHX, VMAIN := $80, w from the row table, then the row's writes: an estimate of 8 cycles
-  // per address set and 5 per data write.
-  // est. charged 20: the PHX, the VMAIN store and w from the row table
-  ZV_CHARGE(20);
+  // est. PHX (4) LDA #$80 (2) STA $2115 (4) REP #$20 (3) LDA $8720,Y (6) CPY #$0014 (3) BCS (2) = 24
+  ZV_CHARGE(24);
   op_phx(ctx);
   op_lda(ctx, 0x80);
-  abs8w(ctx, kRtVmain, 0x80);
-  w = rd16(ctx, ea_absy(ctx, kRtRowVram));
-  if (ctx->y < kRtLapRow) {
-    // VMADD := w - 2; on row 9 VMADD := w - 3 and one more write before it, so that the
-    // write at w - 2 follows on from the step.
-    // est. charged (ctx->y == kRtLastTotalRow ? 39 + 13 * 5 : 26 + 13 * 5): the address sets and
-    // thirteen writes, on row 9 the one more before them
-    ZV_BLOCK_WATCH(ctx->y == kRtLastTotalRow ? 39 + 13 * 5 : 26 + 13 * 5);
-    abs16w(ctx, kRtVmadd, (uint16_t)(w - 2));
-    if (ctx->y == kRtLastTotalRow) rt_clear_high_bytes(ctx, (uint16_t)(w - 3), 1);
-    abs8w(ctx, kRtVmdataHigh, 0x00);
-    rt_clear_high_bytes(ctx, (uint16_t)(w + 0x1D), 13);
-  } else {
-    // est. charged 63: one address set (8) and eleven writes of 5
-    ZV_BLOCK_WATCH(8 + 11 * 5);
-    rt_clear_high_bytes(ctx, (uint16_t)(w + 0x1F), 11);
-  }
+  abs8w(ctx, kRtVmain, (uint8_t)ctx->a);
+  op_rep(ctx, 0x20);
+  op_lda(ctx, rd16(ctx, ea_absy(ctx, kRtRowVram)));
+  op_cpy(ctx, kRtLapRow);
+  OP_BRANCH(ctx->flag_c, lap_row);
+  // Rows 0-9: VMADD := w - 2; on row 9 VMADD := w - 3 and one write first, so that the write
+  // at w - 2 follows on from the step.
+  // est. DEC A (2) DEC A (2) STA $2116 (5) CPY #$0012 (3) BNE (2) = 14
+  ZV_CHARGE(14);
+  op_dec_a(ctx);
+  op_dec_a(ctx);
+  abs16w(ctx, kRtVmadd, ctx->a);
+  op_cpy(ctx, kRtLastTotalRow);
+  OP_BRANCH(!ctx->flag_z, text_row);
+  // est. DEC A (2) STA $2116 (5) SEP #$20 (3) STZ $2119 (4) REP #$20 (3) = 17
+  ZV_CHARGE(17);
+  op_dec_a(ctx);
+  abs16w(ctx, kRtVmadd, ctx->a);
+  op_sep(ctx, 0x20);
+  abs8w(ctx, kRtVmdataHigh, 0x00);
+  op_rep(ctx, 0x20);
+text_row:
+  // The write at w - 2, then 13 from three columns left of the text on the next line.
+  // est. SEP #$20 (3) STZ $2119 (4) REP #$20 (3) LDA $8720,Y (6) CLC (2) ADC #$001D (3)
+  //         STA $2116 (5) SEP #$20 (3) LDX #$000D (3) = 32
+  ZV_BLOCK_WATCH(32);
+  op_sep(ctx, 0x20);
+  abs8w(ctx, kRtVmdataHigh, 0x00);
+  op_rep(ctx, 0x20);
+  op_lda(ctx, rd16(ctx, ea_absy(ctx, kRtRowVram)));
+  op_clc(ctx);
+  op_adc(ctx, 0x001D);
+  abs16w(ctx, kRtVmadd, ctx->a);
+  op_sep(ctx, 0x20);
+  op_ldx(ctx, 0x000D);
+clear_loop:
+  // est. STZ $2119 (4) DEX (2) BNE (2) = 8
+  ZV_BLOCK_WATCH(8);
+  abs8w(ctx, kRtVmdataHigh, 0x00);
+  op_dex(ctx);
+  OP_BRANCH(!ctx->flag_z, clear_loop);
+  // est. PLX (5) RTS (6) = 11
+  ZV_CHARGE(11);
   op_plx(ctx);
-  // The return's block:
-  // est. RTS (6) = 6
-  ZV_BLOCK_WATCH(6);
   ZV_RTS(0x038FC4);
+lap_row:
+  // The best-lap row: 11 writes from w + $1F.
+  // est. CLC (2) ADC #$001F (3) STA $2116 (5) SEP #$20 (3) LDX #$000B (3) BRA (3) = 19
+  ZV_BLOCK_WATCH(19);
+  op_clc(ctx);
+  op_adc(ctx, 0x001F);
+  abs16w(ctx, kRtVmadd, ctx->a);
+  op_sep(ctx, 0x20);
+  op_ldx(ctx, 0x000B);
+  goto clear_loop;
 done:
   // [$8FC4] RTS (6) = 6
   ZV_BLOCK_WATCH(6);

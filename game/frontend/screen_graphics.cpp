@@ -150,6 +150,7 @@ ZevazeResult bank_03_8C4D_M0X0(CpuContext *ctx) {
   // [$8C4D] JSR $8BD5 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x038C4D, 0x038BD5, bank_03_8BD5);
+  // Widths M1X1: the full palette returns with both widths 8 bits
   // est. [$8C50] REP #$30 (3) LDA #$001D (3) LDX #$DDC2 (3) LDY #$0502 (3) MVN (7) SEP #$30 (3)
   // RTS (6) = 28
   ZV_CHARGE(28);

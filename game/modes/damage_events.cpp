@@ -109,10 +109,12 @@ ZevazeResult bank_00_87A3_M1X1(CpuContext *ctx) {
   op_lda(ctx, abs16(ctx, kSlotSpeed));
   for (int i = 0; i < 3; i++) op_asl_a(ctx);
   dp16w(ctx, kScratchDp, ctx->a);
+  zv_index_cycle(ctx, kSlotSpeed, ctx->x);
   op_lda(ctx, rd16(ctx, ea_absx(ctx, kSlotSpeed)));
   for (int i = 0; i < 4; i++) op_lsr_a(ctx);
   op_sep(ctx, 0x21);
   abs8w(ctx, kWrmpya, (uint8_t)ctx->a);
+  zv_index_cycle(ctx, kSlotDirection, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kSlotDirection)));
   op_sbc(ctx, abs8(ctx, kSlotDirection));
   OP_BRANCH(ctx->flag_c, L87C6);
@@ -160,6 +162,7 @@ L87EF:
   ZV_BLOCK_WATCH(37);
   abs8w(ctx, kWrmpya, (uint8_t)ctx->a);
   op_ldy(ctx, dp8(ctx, kVehicleChoiceDp));
+  zv_index_cycle(ctx, kFullEntryFactor, ctx->y);
   op_lda(ctx, rd8(ctx, ea_absy(ctx, kFullEntryFactor)));
   abs8w(ctx, kWrmpyb, (uint8_t)ctx->a);
   op_lda(ctx, 0x80);
@@ -175,6 +178,7 @@ static ZevazeResult fixed_amount(CpuContext *ctx, ZvFrame *f, uint16_t table) {
   ZvFrame &zv_frame = *f;
   (void)zv_frame;
   op_ldy(ctx, dp8(ctx, kVehicleChoiceDp));
+  zv_index_cycle(ctx, table, ctx->y);
   op_lda(ctx, rd8(ctx, ea_absy(ctx, table)));
   return energy_rule(ctx, f);
 }

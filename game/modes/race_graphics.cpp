@@ -81,8 +81,10 @@ static ZevazeResult view_offset_step(CpuContext *ctx, const char *name) {
   op_php(ctx);
   op_rep(ctx, 0x20);
   op_ldy(ctx, dp8(ctx, kViewOffsetDp));
+  zv_index_cycle(ctx, kViewHdmaWords, ctx->y);
   op_lda(ctx, rd16(ctx, ea_absy(ctx, kViewHdmaWords)));
   dp16w(ctx, kBg1ScrollDp, ctx->a);
+  zv_index_cycle(ctx, kViewHdmaWords + 2, ctx->y);
   op_lda(ctx, rd16(ctx, ea_absy(ctx, kViewHdmaWords + 2)));
   dp16w(ctx, kBg1ScrollDp + 2, ctx->a);
   op_plp(ctx);

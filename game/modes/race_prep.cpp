@@ -4,7 +4,8 @@
 // perspective view at once and lets the player look through the courses (Select, Down, Up)
 // before starting (A, B, Start). Both are mode handlers: 8-bit registers, D = 0, DB = $00.
 // Perspective set-ups of bank $03 are long calls through the bank-$00 trampolines (PHK; JSR),
-// a three-byte return frame. Cycle sums are those of the instructions in the block comments.
+// a three-byte return frame; the code calls the routine itself, and the charge before the call
+// holds the trampoline's JML. Cycle sums are those of the instructions in the block comments.
 // Blocks marked est. are sequences worked out from the steps: their cycle charges are estimates.
 #include "game/cells.h"
 #include "game/cpu_ops.h"
@@ -53,7 +54,7 @@ view:
   op_lda(ctx, 0x02);
   dp8w(ctx, kScaleWordDp + 1, 0x02);
   ZV_JSR_WATCH(0x008920, 0x00A27B, bank_00_A27B);
-  ZV_CHARGE(9);  // est. [$8923] PHK (3) JSR $9EEC (6) = 9
+  ZV_CHARGE(13);  // est. [$8923] PHK (3) JSR $9EEC (6) JML $039489 (4) = 13
   ZV_JSL_WATCH(0x008923, 0x039489, bank_03_9489);
   ZV_CHARGE(6);  // [$8927] JSR (6)
   ZV_JSR(0x008927, 0x00F7E0, bank_00_F7E0);
@@ -105,8 +106,8 @@ scale:
   op_ldx(ctx, 0x02);
   dp8w(ctx, kGameStepDp, 0x02);
 store:
-  // est. [$8A37] STA $8E (4) PHK (3) JSR $9EEC (6) = 13
-  ZV_BLOCK_WATCH(13);
+  // est. [$8A37] STA $8E (4) PHK (3) JSR $9EEC (6) JML $039489 (4) = 17
+  ZV_BLOCK_WATCH(17);
   dp16w(ctx, kScaleWordDp, ctx->a);
   ZV_JSL_WATCH(0x008A39, 0x039489, bank_03_9489);
   ZV_CHARGE(6);  // est. [$8A3D] JSR (6)
@@ -148,21 +149,25 @@ ZevazeResult bank_00_8A43_M1X1(CpuContext *ctx) {
   ZV_CHARGE(47);
   op_ldx(ctx, dp8(ctx, kHorizonStepDp));
   op_ldy(ctx, dp8(ctx, kViewOffsetDp));
+  zv_index_cycle(ctx, 0x8AAD, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, 0x8AAD)));
   abs8w(ctx, (uint16_t)(0x0EA0 + ctx->y), (uint8_t)ctx->a);
+  zv_index_cycle(ctx, 0x0EA3, ctx->y);
   op_lda(ctx, rd8(ctx, ea_absy(ctx, 0x0EA3)));
   op_clc(ctx);
+  zv_index_cycle(ctx, 0x8AB1, ctx->x);
   op_adc(ctx, rd8(ctx, ea_absx(ctx, 0x8AB1)));
   wr8(ctx, ea_absy(ctx, 0x0EA3), (uint8_t)ctx->a);
   op_lda(ctx, dp8(ctx, 0x7B));
   op_clc(ctx);
+  zv_index_cycle(ctx, 0x8AB1, ctx->x);
   op_adc(ctx, rd8(ctx, ea_absx(ctx, 0x8AB1)));
   dp8w(ctx, 0x7B, (uint8_t)ctx->a);
   op_lda(ctx, 0x02);
   dp8w(ctx, kScreenLayoutDp, 0x02);
 perspective:
-  // est. [$8A7A] LDA #$01 (2) STA $81 (3) PHK (3) JSR $9EEC (6) = 14
-  ZV_BLOCK_WATCH(14);
+  // est. [$8A7A] LDA #$01 (2) STA $81 (3) PHK (3) JSR $9EEC (6) JML $039489 (4) = 18
+  ZV_BLOCK_WATCH(18);
   op_lda(ctx, 0x01);
   dp8w(ctx, kMode7ViewFlagDp, 0x01);
   ZV_JSL_WATCH(0x008A7E, 0x039489, bank_03_9489);
@@ -178,7 +183,7 @@ line_set:
   // [$8A88] JSR $A2E6 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x008A88, 0x00A2E6, bank_00_A2E6);
-  ZV_CHARGE(9);  // est. [$8A8B] PHK (3) JSR $9EE8 (6)
+  ZV_CHARGE(13);  // est. [$8A8B] PHK (3) JSR $9EE8 (6) JML $0394CF (4)
   ZV_JSL_WATCH(0x008A8B, 0x0394CF, bank_03_94CF);
   // est. [$8A8F] LDX $74 (3) LDA #$2F (2) STA $0EA0,X (5) INC $83 (5) LDA #$01 (2) STA $5C (3)
   //         STA $6B (3) RTS (6) = 29
@@ -199,7 +204,7 @@ leave:
   // [$8AA2] JSR $A2E6 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x008AA2, 0x00A2E6, bank_00_A2E6);
-  ZV_CHARGE(9);  // est. [$8AA5] PHK (3) JSR $9EE8 (6)
+  ZV_CHARGE(13);  // est. [$8AA5] PHK (3) JSR $9EE8 (6) JML $0394CF (4)
   ZV_JSL_WATCH(0x008AA5, 0x0394CF, bank_03_94CF);
   // est. [$8AA9] LDX $74 (3) LDA #$2F (2) STA $0EA0,X (5) INC $55 (5) INC $55 (5) STZ $56 (3)
   //         RTS (6) = 29
@@ -239,12 +244,12 @@ ZevazeResult bank_00_8ACD_M1X1(CpuContext *ctx) {
   // [$8AE1] JSR $A2E6 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x008AE1, 0x00A2E6, bank_00_A2E6);
-  ZV_CHARGE(9);  // est. PHK (3) JSR $9EE8 (6)
+  ZV_CHARGE(13);  // est. PHK (3) JSR $9EE8 (6) JML $0394CF (4)
   ZV_JSL_WATCH(0x008AE4, 0x0394CF, bank_03_94CF);
   // [$8AE8] JSR $A2E6 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x008AE8, 0x00A2E6, bank_00_A2E6);
-  ZV_CHARGE(9);  // est. PHK (3) JSR $9EE8 (6)
+  ZV_CHARGE(13);  // est. PHK (3) JSR $9EE8 (6) JML $0394CF (4)
   ZV_JSL_WATCH(0x008AEB, 0x0394CF, bank_03_94CF);
   // est. [$8AEF] LDA #$2F (2) STA $0EA0 (4) STA $0EB0 (4) LDA #$E0 (2) 6 x STA abs (24)
   //         LDA #$01 (2) STA $61 (3) STA $60 (3) INC $56 (5) RTS (6) = 55

@@ -13,8 +13,12 @@
 // ground-view origin, and the twelve per-slot word tables for all eight slots. P restored.
 ZevazeResult bank_00_8931_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x008931);
-  // est. [$8931] PHP (3) SEP #$30 (3) 15 x STZ dp (45) 8 x STZ abs (32) 4 x LDA #$nn (8)
-  //         3 x STA abs (12) STA $8E (3) = 106
+  // est. [$8931] PHP (3) SEP #$30 (3) STZ $FD (3) STZ $4A (3) STZ $C0 (3) STZ $C1 (3) STZ $C2 (3)
+  //         STZ $0F55 (4) STZ $CB (3) STZ $0AD0 (4) STZ $0F3B (4) LDA #$0A (2) STA $0AD6 (4)
+  //         STZ $0AD7 (4) LDA #$80 (2) STA $8E (3) STZ $8F (3) LDA #$E0 (2) STA $0E2F (4)
+  //         STZ $70 (3) LDA #$01 (2) STA $0E22 (4) STZ $0E23 (4) STZ $0DCE (4) STZ $0CF7 (4)
+  //         STZ $B8 (3) STZ $B9 (3) STZ $BA (3) STZ $C3 (3) STZ $82 (3) STZ $74 (3) STZ $E8 (3)
+  //         STZ $0F53 (4) = 106
   // est. [$897D] LDA $0BD1 (4) BEQ (2) = 6
   ZV_CHARGE(112);
   op_php(ctx);

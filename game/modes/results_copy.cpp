@@ -69,6 +69,7 @@ ZevazeResult bank_03_9159_M1X1(CpuContext *ctx) {
   for (;;) {
     // est. [$9168] LDA $0E90,X (4) STA $0E30,Y (5) DEY (2) DEX (2) BPL (2) = 15
     ZV_BLOCK_WATCH(15);
+    zv_index_cycle(ctx, kLapClocks, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kLapClocks)));
     wr8(ctx, ea_absy(ctx, kLapClockSlots), (uint8_t)ctx->a);
     op_dey(ctx);
@@ -88,6 +89,7 @@ ZevazeResult bank_03_9159_M1X1(CpuContext *ctx) {
   for (;;) {
     // est. [$917D] LDA $0F30,X (4) STA $0F00,Y (5) DEY (2) DEX (2) BPL (2) = 15
     ZV_BLOCK_WATCH(15);
+    zv_index_cycle(ctx, kResultBytes, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kResultBytes)));
     wr8(ctx, ea_absy(ctx, kResultSlots), (uint8_t)ctx->a);
     op_dey(ctx);

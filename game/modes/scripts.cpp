@@ -139,13 +139,14 @@ digits:
   op_and(ctx, 0x3F);
   op_lsr_a(ctx);
   op_tax(ctx);
+  zv_index_cycle(ctx, kResultEntry, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kResultEntry)));
   OP_BRANCH(ctx->flag_c, low_digit);
   // est. [$9A67] LSR A (2) LSR A (2) LSR A (2) LSR A (2) = 8
   ZV_CHARGE(8);
   goto high_digit_body;
 high_digit:
-  // charged 8: the $9A67 listing above, for the way in by the branch
+  // charged 8: [$9A67], the listing above, for the way in by the branch
   ZV_BLOCK_WATCH(8);
 high_digit_body:
   for (int i = 0; i < 4; i++) op_lsr_a(ctx);
@@ -164,6 +165,7 @@ numbers:
   op_lsr_a(ctx);
   op_tax(ctx);
   op_php(ctx);
+  zv_index_cycle(ctx, kResultNumbers, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kResultNumbers)));
   op_phk(ctx);
   ZV_JSR_WATCH(0x039A7A, 0x039140, bank_03_9140);
@@ -187,7 +189,7 @@ draw:
   ZV_CHARGE(24);
   goto advance_body;
 advance:
-  // charged 24: the $9A87 listing above, for the way in by the branch
+  // charged 24: [$9A87], the listing above, for the way in by the branch
   ZV_BLOCK(0x039A87, 24);
 advance_body:
   step_cursor(ctx);
@@ -396,6 +398,7 @@ ZevazeResult bank_03_9B3F_M1X1(CpuContext *ctx) {
   for (;;) {
     // est. [$9B55] LDA $0F00,X (4) STA $0F30,Y (5) INX (2) INY (2) CPY #$06 (2) BNE (2) = 17
     ZV_BLOCK_WATCH(17);
+    zv_index_cycle(ctx, kResultSlots, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kResultSlots)));
     wr8(ctx, ea_absy(ctx, kResultNumbers), (uint8_t)ctx->a);
     op_inx(ctx);
@@ -460,7 +463,7 @@ ZevazeResult bank_03_9D5B_M1X1(CpuContext *ctx) {
   ZV_CHARGE(6);
   goto fade_body;
 no_upload:
-  // charged 6: the $9D6C listing above, for the way in by the branch
+  // charged 6: [$9D6C], the listing above, for the way in by the branch
   ZV_BLOCK_WATCH(6);
 fade_body:
   op_lda(ctx, abs8(ctx, kStep));

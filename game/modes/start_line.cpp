@@ -39,6 +39,7 @@ ZevazeResult bank_00_8BB4_M1X1(CpuContext *ctx) {
   do {
     // est. [$8BCF] LDA $0C60,X (4) BMI (2) = 6
     ZV_BLOCK_WATCH(6);
+    zv_index_cycle(ctx, 0x0C60, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, 0x0C60)));
     if (!ctx->flag_n) {
       ZV_CHARGE(2);  // est. [$8BD4] LDA #$80 (2)

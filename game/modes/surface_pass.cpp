@@ -15,6 +15,7 @@ static inline uint32_t slot(CpuContext *ctx, uint16_t cell) { return ea_absx(ctx
 // The post-step test of the driver: a slot in the air (state bit 7) that is not bit 0 has its
 // class and counter cleared. [LDA $0D51,X (4) AND #$81 (2) CMP #$80 (2) BNE (2)]
 static inline void air_test(CpuContext *ctx) {
+  zv_index_cycle(ctx, kSlotStateFlags, ctx->x);
   op_lda(ctx, rd8(ctx, slot(ctx, kSlotStateFlags)));
   op_and(ctx, 0x81);
   op_cmp(ctx, 0x80);
@@ -42,6 +43,7 @@ ZevazeResult bank_00_8DDE_M1X1(CpuContext *ctx) {
 L8DF6:
   // est. [$8DF6] LDA $0B00,X (4) BPL (2) = 6
   ZV_BLOCK_WATCH(6);
+  zv_index_cycle(ctx, kSlotStatus, ctx->x);
   op_lda(ctx, rd8(ctx, slot(ctx, kSlotStatus)));
   OP_BRANCH(!ctx->flag_n, L8E0D);
   // est. [$8DFB] JSR $8E36 (6) = 6
@@ -101,6 +103,7 @@ ZevazeResult bank_00_8E36_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x008E36);
   // [$8E36] LDY $0CD0,X (4) STZ $0D50,X (5) STZ $0D70,X (5) CPY #$69 (2) BCS (2) = 18
   ZV_CHARGE(18);
+  zv_index_cycle(ctx, kSlotMapTile, ctx->x);
   op_ldy(ctx, rd8(ctx, slot(ctx, kSlotMapTile)));
   wr8(ctx, slot(ctx, kSlotGroundFlags), 0);
   wr8(ctx, slot(ctx, kSlotCourseTargetRequest), 0);
@@ -151,6 +154,7 @@ L8E6A:
 L8E73:
   // est. [$8E73] LDA $0CC1,X (4) BMI (2) = 6
   ZV_BLOCK_WATCH(6);
+  zv_index_cycle(ctx, kSlotEffectCounter, ctx->x);
   op_lda(ctx, rd8(ctx, slot(ctx, kSlotEffectCounter)));
   OP_BRANCH(ctx->flag_n, L8EB1);
   // est. [$8E78] BEQ (2) = 2
@@ -173,6 +177,7 @@ L8E86:
   //         BRA (3) = 26
   ZV_BLOCK_WATCH(26);
   op_rep(ctx, 0x20);
+  zv_index_cycle(ctx, kSlotDirection, ctx->x);
   op_lda(ctx, rd16(ctx, slot(ctx, kSlotDirection)));
   wr16(ctx, slot(ctx, kSlotSavedDirection), ctx->a);
   op_lda(ctx, 0x0120);
@@ -212,6 +217,7 @@ L8EB3:
 L8EB6:
   // est. [$8EB6] CMP $0B20,X (4+1) BCC (2) = 7: the floor in A, stored when the speed is below it
   ZV_BLOCK_WATCH(7);
+  zv_index_cycle(ctx, kSlotSpeed, ctx->x);
   op_cmp(ctx, rd16(ctx, slot(ctx, kSlotSpeed)));
   OP_BRANCH(!ctx->flag_c, L8EBE);
   // est. [$8EBB] STA $0B20,X (5+1) = 6

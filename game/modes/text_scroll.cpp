@@ -331,15 +331,13 @@ buttons:
     LEAVE_WITH_FADE();
   }
   // the fall-through is $9C68 itself
-  goto done_after_call;
-done:
   // est. [$9C68] SEP #$30 (3) RTL (6) = 9
-  ZV_BLOCK_WATCH(9);
-  op_sep(ctx, 0x30);
-  ZV_RTL(0x039C6A);
-done_after_call:
-  // charged 9: the $9C68 listing above, on the way on after the call
   ZV_CHARGE(9);
+  goto done_body;
+done:
+  // charged 9: [$9C68], the listing above, for the way in by the branch
+  ZV_BLOCK_WATCH(9);
+done_body:
   op_sep(ctx, 0x30);
   ZV_RTL(0x039C6A);
 }

@@ -46,16 +46,6 @@ enum { kPointsDp = 0x3C, kThresholdDp = 0x3E, kScratchDp = 0x00 };
 // The parked stack's room: status bytes $1101-$1117 (its model bytes start at $1118).
 enum { kParkedRoom = 23 };
 
-// The rival stack grows by one: its new top := the model of slot X; one rival fewer in the
-// slots. INC $10E1 (6) LDY $10E1 (4) LDA $1131,X (4) STA $10E2,Y (5) DEC $1060 (6).
-void push_rival_model(CpuContext *ctx) {
-  op_inc_abs(ctx, kRivalStackCount);
-  ldy(ctx, kRivalStackCount);
-  lda_x(ctx, kSlotModel);
-  sta_y(ctx, kRivalStack);
-  op_dec_abs(ctx, kRivalsInSlots);
-}
-
 // A new generic model: $10BE - 1, model := its bit 0, lane select := model + 1; A = model.
 // DEC $10BE (6) LDA $10BE (4) AND #$01 (2) STA $1131,X (5) PHA (3) INC A (2) STA $1130,X (5)
 // PLA (4).
@@ -495,7 +485,11 @@ lapped_due:
   ZV_CHARGE(35);
   op_lda(ctx, 0xC0);
   sta_x(ctx, kSlotStatus);
-  push_rival_model(ctx);
+  op_inc_abs(ctx, kRivalStackCount);
+  ldy(ctx, kRivalStackCount);
+  lda_x(ctx, kSlotModel);
+  sta_y(ctx, kRivalStack);
+  op_dec_abs(ctx, kRivalsInSlots);
   goto make_lapped;
 
 recycle:
@@ -601,7 +595,11 @@ bring_back:
   if (ctx->flag_z) {
     // [$E15C] INC $10E1 (6) LDY $10E1 (4) LDA $1131,X (4) STA $10E2,Y (5) DEC $1060 (6) = 25
     ZV_CHARGE(25);
-    push_rival_model(ctx);
+    op_inc_abs(ctx, kRivalStackCount);
+    ldy(ctx, kRivalStackCount);
+    lda_x(ctx, kSlotModel);
+    sta_y(ctx, kRivalStack);
+    op_dec_abs(ctx, kRivalsInSlots);
   } else {
     zv_cycle(ctx);
   }

@@ -146,6 +146,7 @@ write_back:
   ZV_JSR(0x02C422, 0x02C5C1, bank_02_C5C1);
   ZV_CHARGE(6);  // [$C425] JSR $C47D (6)
   ZV_JSR(0x02C425, 0x02C47D, bank_02_C47D);
+  // Widths M1X1: the new-record marks return with both widths 8 bits; the PLP puts P back
 done:
   ZV_BLOCK(0x02C428, 10);  // [$C428] PLP (4) RTL (6) = 10
   op_plp(ctx);

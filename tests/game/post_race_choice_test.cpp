@@ -147,19 +147,33 @@ TEST_F(PostRaceChoiceTest, NextCourse) {
 }
 
 TEST_F(PostRaceChoiceTest, FourEntryChoice) {
+  // Cycles: JSR $CE56 6 and its no-press way 21, BCC taken 3, LDA AND BEQ 7; then LDX BIT BEQ
+  // 7 (Up: CPX BEQ 4, taken (1) into RTS 6 at the top, or DEX BRA 5), or taken (1) into BIT BEQ
+  // 4 (Down: CPX BEQ 4, taken (1) into RTS 6 at the bottom, or INX BRA 5; Select: taken (1)
+  // into INX CPX BNE 6, taken (1), or LDX 2 on the wrap); the move is STX LDA STA JSR 17, the
+  // stand-in's RTS 6 and RTS 6. No button: BEQ taken (1) into RTS 6.
   struct {
     uint8_t cursor, p68, want;
     int sounds;
-  } const kMoves[] = {{0, 0x08, 0, 0}, {2, 0x08, 1, 1}, {3, 0x04, 3, 0}, {1, 0x04, 2, 1},
-                      {0, 0x20, 1, 1}, {2, 0x20, 3, 1}, {3, 0x20, 0, 1}, {2, 0x0C, 1, 1},
-                      {2, 0x00, 2, 0}};
+    uint64_t cycles;
+  } const kMoves[] = {{0, 0x08, 0, 0, 6 + 21 + 3 + 7 + 7 + 4 + 1 + 6},
+                      {2, 0x08, 1, 1, 6 + 21 + 3 + 7 + 7 + 4 + 5 + 29},
+                      {3, 0x04, 3, 0, 6 + 21 + 3 + 7 + 7 + 1 + 4 + 4 + 1 + 6},
+                      {1, 0x04, 2, 1, 6 + 21 + 3 + 7 + 7 + 1 + 4 + 4 + 5 + 29},
+                      {0, 0x20, 1, 1, 6 + 21 + 3 + 7 + 7 + 1 + 4 + 1 + 6 + 1 + 29},
+                      {2, 0x20, 3, 1, 6 + 21 + 3 + 7 + 7 + 1 + 4 + 1 + 6 + 1 + 29},
+                      {3, 0x20, 0, 1, 6 + 21 + 3 + 7 + 7 + 1 + 4 + 1 + 6 + 2 + 29},
+                      {2, 0x0C, 1, 1, 6 + 21 + 3 + 7 + 7 + 4 + 5 + 29},
+                      {2, 0x00, 2, 0, 6 + 21 + 3 + 7 + 1 + 6}};
   for (const auto &c : kMoves) {
     SCOPED_TRACE(testing::Message() << int(c.cursor) << " " << int(c.p68));
     gh_poke(0x7E005A, {c.cursor});
     gh_poke(0x7E0201, {0xEE});
     gh_poke(0x7E0055, {3});
     GhStateGuard g;
+    uint64_t c0 = g_cpu.cycles;
     EXPECT_EQ(step(bank_00_D05B, 0, c.p68), c.sounds);
+    EXPECT_EQ(g_cpu.cycles - c0, c.cycles);
     g.expect_only({gh_wram(0x005A), gh_wram(0x0201), gh_wram(0x0067, 0x0068)});
     EXPECT_EQ(gh_peek(0x7E005A), c.want);
     EXPECT_EQ(gh_peek(0x7E0201), c.sounds ? 0x51 + 0x11 * c.want : 0xEE);

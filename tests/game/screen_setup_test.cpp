@@ -638,7 +638,14 @@ TEST_F(TableTest, AttributeClearingWritesItsAddressesInOrder) {
     GhStateGuard g;
     g_cpu.x = (uint16_t)(kSlot + 3 * r);
     g_cpu.y = (uint16_t)(2 * r);
+    uint64_t c0 = g_cpu.cycles;
     run(bank_03_8F6B, 1, 0, 1, 0);
+    // LDA AND BNE 9, PHX LDA STA REP LDA CPY BCS 24; rows 0-9: DEC DEC STA CPY BNE 14, taken (1)
+    // but on row 9, whose DEC STA SEP STZ REP 17 goes on, then SEP STZ REP LDA CLC ADC STA SEP
+    // LDX 32; row 10: BCS taken (1) into CLC ADC STA SEP LDX BRA 19. STZ DEX BNE 8 a write,
+    // taken (1) but after the last; PLX RTS 11.
+    EXPECT_EQ(g_cpu.cycles - c0, r < 10 ? 9u + 24 + 14 + (r == 9 ? 17 : 1) + 32 + 13 * 8 + 12 + 11
+                                        : 9u + 24 + 1 + 19 + 11 * 8 + 10 + 11);
     Writes got;
     for (int i = 0; i < g.reg_count(); i++) got.push_back({g.reg_addr(i), g.reg_value(i)});
     EXPECT_EQ(got, want);

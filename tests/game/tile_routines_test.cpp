@@ -271,6 +271,63 @@ TEST_F(TileTest, StreamWriterAndDecompressorLiteralCycles) {
   EXPECT_EQ(gh_peek16(0x7F3000), 0x3C56);
 }
 
+// One item of each kind, then the end, each kind charged the tests it passes: LDA abs,Y CMP#
+// BEQ = 9 an item; AND# BEQ = 4, taken (1) into the literal's 33; or CMP# BEQ = 4, taken (1)
+// into the short run's JSR 6, the loader's 30 and LDA abs,Y LSR x3 AND# BRA = 16; or CMP# BEQ
+// = 4 once more, taken (1) into the long run's JSR 6, 30 and LDA abs,Y INY = 7; or the blank
+// run's 24 after all three. A run then writes its words: PHY REP AND# TAY LDA dp = 16, STA
+// long,X INX INX DEY BPL = 14 a word with the BPL taken (1) but after the last, SEP PLY BRA
+// = 11. Entry 21, the end 9 + 1 + 14.
+TEST_F(TileTest, DecompressorChargesEachItemKindItsOwnWay) {
+  struct {
+    std::vector<uint8_t> item;
+    uint64_t cycles;
+    std::vector<uint16_t> words;
+  } const kCases[] = {
+      {{0x24, 0x56}, 9 + 4 + 1 + 33, {0x3C56}},
+      {{0x11, 0x34}, 9 + 4 + 4 + 1 + 6 + 30 + 16 + (16 + 3 * 14 + 2 + 11), {0x1834, 0x1834, 0x1834}},
+      {{0x02, 0x34, 0x01}, 9 + 4 + 4 + 4 + 1 + 6 + 30 + 7 + (16 + 2 * 14 + 1 + 11), {0x1834, 0x1834}},
+      {{0x07}, 9 + 4 + 4 + 4 + 24 + (16 + 2 * 14 + 1 + 11), {0x1D80, 0x1D80}},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(int(c.item[0]));
+    SetUp();
+    for (size_t i = 0; i < c.item.size(); i++) gh_put_byte(0x0F, (uint16_t)(0x8020 + i), c.item[i]);
+    gh_put_byte(0x0F, (uint16_t)(0x8020 + c.item.size()), 0xFC);
+    g_cpu.flag_m = 1;
+    g_cpu.flag_x = 0;
+    g_cpu.y = 0x0020;
+    EXPECT_EQ(cycles_of(bank_03_9806_M1X0, true), 21u + c.cycles + (9 + 1 + 14));
+    EXPECT_EQ(image_words((int)c.words.size()), c.words);
+  }
+}
+
+// The text-record writer's (dp),Y reads with 8-bit Y pay a crossed page: PHP LDX# LDY# STA dp
+// LDA (dp) STA abs LDY# SEP LDA# STA abs LDA (dp),Y XBA INY = 43; per tile LDA (dp),Y CMP# BEQ
+// = 9 and INY INX STA XBA STA XBA BRA = 21; the $FF with the BEQ taken (1), PLP RTS = 10. The
+// record at $00FC reads its second tile and its end from the next page, one cycle each.
+TEST_F(TileTest, TextRecordReadsPayACrossedPage) {
+  struct {
+    uint16_t record;
+    uint64_t cycles;
+  } const kCases[] = {{0x0480, 43 + 2 * (9 + 21) + 9 + 1 + 10}, {0x00FC, 43 + (9 + 21) + (9 + 1 + 21) + (9 + 1 + 1 + 10)}};
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.record);
+    SetUp();
+    gh_poke(c.record, {0x34, 0x12, 0x1C, 0x41, 0x42, 0xFF});
+    handler_state();
+    g_cpu.flag_m = 0;
+    g_cpu.flag_x = 1;
+    g_cpu.a = c.record;
+    uint64_t before = g_cpu.cycles;
+    EXPECT_EQ(jsr_call(bank_03_9052_M0X1), 0);
+    EXPECT_EQ(g_cpu.cycles - before, c.cycles);
+    EXPECT_EQ(gh_vram(0x1234), 0x1C41);
+    EXPECT_EQ(gh_vram(0x1235), 0x1C42);
+    EXPECT_EQ(g_cpu.x, 2) << "tiles written";
+  }
+}
+
 TEST_F(TileTest, NegatedWordTableReturnsWithDataBankZero) {
   gh_put(0x0E, 0x8000, {0x01, 0x00, 0x00, 0x80, 0x00, 0x00, 0x34, 0x12});
   gh_put(0x0E, 0xDD9E, {0x02, 0x00});
