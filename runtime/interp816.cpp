@@ -950,6 +950,9 @@ static void execute(Interp816 *c, uint8_t op) {
     case 0x00:
       if (R.brk_hook_enabled) break;
       fetch8(c);
+      // In native mode the pushed program bank costs its cycle, as COP's does: 8, 7 in
+      // emulation mode.
+      if (!R.flag_e) CYC(1);
       enter_vector(c, R.flag_e ? 0xFFFE : 0xFFE6, !R.flag_e,
                    (uint8_t)(interp816_getFlags(c) | (R.flag_e ? 0x10 : 0)));
       break;

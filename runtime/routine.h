@@ -20,6 +20,11 @@
 //
 // WatchdogCheck may long-jump out of any routine back to the frame driver: nothing with a
 // destructor may live in a routine body (plain locals only), and nothing is allocated.
+//
+// Each block's charge comes with its listing, the comment naming the instructions it stands
+// for and their cycles; the forms (listings, "est.", "charged N: <why>", "Entry widths",
+// "Widths M1X1:", "(charged at $ADDR by the callers)", "no page cross: <why>") are written
+// down in game/LISTINGS.md, which the listing check holds every routine to.
 #pragma once
 #include <stdint.h>
 

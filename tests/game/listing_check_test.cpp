@@ -1,4 +1,6 @@
 // The written listings of the game routines against the addresses their code names.
+// The grammar a routine's author writes them in is game/LISTINGS.md; what follows is how this
+// check reads and holds each form.
 //
 // Each block of a routine carries a listing comment, `// [$ADDR] LDA $52 (3) ... = N`, whose
 // 65816 instruction lengths (immediates by their written digits, or by the variant's M/X and
@@ -18,17 +20,52 @@
 // ZV_BLOCK_WATCH, zv_charge or loop_head after it) that total, or the sum of the totals of
 // listings written one after another before one charge. A total "= N + P (...)" adds parts
 // listed elsewhere to the counts' N. A charge may differ from the total only where the
-// listing says so, "charged C: <why>" (one charge over both ways of a branch, a loop of
+// listing says so, "charged C: <why>" (a way that runs part of a listing, a loop of
 // unknown length), or "charged (<the code's expression>): <why>" for a charge the code works
 // out; a charge written with the file's named counts, or as a choice by a width
 // ("ctx->flag_m ? 4 : 5"), is evaluated, and any other is refused. Every listing has its
 // charge; a shared tail charged by its callers says "(charged at $ADDR by the callers)".
 // Every charge in the code has its listing, or a comment "charged N: <why>" before it.
 //
+// A note "charged N: <why>" or "charged (<expr>): <why>" is held to the way it names: its reason
+// (with the comment lines that go on with it up to code, a listing or another note; a line
+// beginning "+ " goes on with it whatever it holds) names the instructions of the way with
+// their counts ("LDA $12 (3) BNE (2)") or the listings of the file whose totals it adds by
+// address ("[$9A67]", "2 x [$9A67]"), and a total "= T" closes a clause. The clauses' costs sum
+// to N; in a worked-out charge each cycle number (not a count "8 * ..." nor what a condition
+// compares) is one clause's cost. A named cycle count ("enum { kCopyCycles = 16 };") is costed
+// the same way by the comment lines over it, and its listing may not add two loads of one
+// register one after the other (alternatives, of which one runs).
+//
+// Each way through a block is charged its own instructions: in the listings one charge pays
+// for, a conditional branch (BCC BCS BEQ BNE BMI BPL BVC BVS) is the last instruction, the way
+// on charged by the listing after it and the taken way paying its extra cycle at run time, or
+// it closes a repeated group "K x (... DEX (2) BNE (2))", a loop of K passes that every way
+// runs in full. A branch anywhere else (before more instructions, at the end of the first of
+// listings one charge pays for, before an estimate's skipped "[...]") fails the check.
+//
+// The code does what its listing says: the operations of a block's code (its op_* calls, the
+// file's helpers named for one instruction, "sta_x", "lda_dp", and the stores it writes through
+// the bus, a read-modify-write's store standing for it) are the listing's instructions other
+// than branches, jumps, calls, returns and block moves, in order, with the listing's index and
+// immediate or memory operand. Where the code loops, each operation is a listed instruction and
+// each listed instruction one operation, in any order; where it jumps to a label the rest may
+// be done there. A block whose code calls a helper that stands for several instructions is not
+// compared (the figures count them).
+//
+// An indexed read (abs,X, abs,Y, (dp),Y) with an 8-bit index pays the cycle of a page crossed at
+// run time, zv_index_cycle (or a helper of the file, or a game header it includes, that calls
+// it), once for each such read of the block's listing (once at least where the code loops), or
+// the listing, or a comment line after it, says why no page is crossed: "no page cross: <why>".
+//
 // The widths: the variant's suffix (_M1X0), REP/SEP and written immediates; a helper without
 // a suffix states the widths it is entered with ("Entry widths M1X0", * for a width its
 // callers differ in: its counts are then written for 8 bits and its charge chooses by the
 // width), and "Widths M1X1: <why>" sets them where a callee leaves others than its caller's.
+// The widths a routine returns with are those its listings leave at its returns (RTS, RTL,
+// every return agreeing); a caller's counts after a JSR or JSL of it take them, and where they
+// are not the caller's own the caller says so after the call, "Widths M1X1: <why>", which must
+// be what the callee returns: a REP or SEP before a helper's return is held by its callers.
 // Where a width is known neither so nor from every path into the place (branches and gotos
 // to a label, both ways of an if, the widths before a call), a count may be either width's.
 // Listings the check cannot read, helpers that state no widths and charges without a listing
@@ -142,6 +179,26 @@ void note_widths(std::map<std::string, Widths> *into, const std::string &label, 
   else f->second = join_widths(f->second, k);
 }
 
+bool read_file(const std::string &path, std::string *out);
+// The widths each routine returns with (by its entry address), as its listings leave them at
+// its returns: a caller's counts after a JSR or JSL take them, so that a REP or SEP before a
+// helper's return is held by what its callers count. Gathered from every file before the check
+// reads any (and from the file itself for a file read alone).
+std::string hex24(uint32_t a);
+std::map<uint32_t, Widths> g_returns;
+uint32_t g_bank = 0;       // the bank of the routine being read, for a JSR's target
+bool g_has_return = false;  // the last call's callee returns widths the listings know
+Widths g_last_return;
+uint32_t g_last_target = 0;
+// A call whose callee returns other widths than the caller's, waiting for the "Widths M..X..:"
+// statement that says so before the next listing.
+bool g_unstated_return = false;
+std::string g_unstated_what;
+
+// Set while a note's instructions are read: their lengths place nothing, so an immediate of a
+// width not known there ("LDX #from") is taken as one byte.
+bool g_lengths_free = false;
+
 // The length of one instruction, or 0 with *err set. REP/SEP update *w.
 int instruction_length(const std::string &mn, const std::string &operand, Widths *w, std::string *err) {
   const Mnemonic *m = find_mnemonic(mn);
@@ -188,6 +245,7 @@ int instruction_length(const std::string &mn, const std::string &operand, Widths
       *err = mn + " " + operand + " written for the other register width";
       return 0;
     }
+    if (!size && g_lengths_free) size = 1;
     if (!size) {
       *err = mn + " " + operand + ": immediate of unknown width";
       return 0;
@@ -222,7 +280,8 @@ int instruction_length(const std::string &mn, const std::string &operand, Widths
 // (interp816_cycles_per_opcode) plus what the widths the listing knows add: one with a 16-bit
 // accumulator (two for a read-modify-write of memory), one with 16-bit index registers for
 // the index-width instructions and for an indexed read (abs,X, abs,Y, (dp),Y; the extra that
-// zv_index_cycle leaves in the charge), one for RTI in native mode. The direct-page extra, the
+// zv_index_cycle leaves in the charge), one for RTI, COP and BRK in native mode (the program
+// bank they pull or push; the interpreter pays it the same way). The direct-page extra, the
 // page-crossing extra with 8-bit index registers, a taken branch's extra and a block move's
 // later bytes are paid at run time, so the counts leave them out; a conditional branch is
 // written (2) whichever way it goes (OP_BRANCH, or the code's own zv_cycle, pays the taken
@@ -354,7 +413,8 @@ bool instruction_cycles(const std::string &mn, const std::string &operand, Width
   else if (mn_in(mn, kRmwOps) && mode != kAcc && mode != kImp) m_extra = 2;
   if (mn_in(mn, kIndexOps)) x_extra = 1;
   if (mn_in(mn, kReads) && (mode == kAbsX || mode == kAbsY || mode == kDpIndY)) x_extra += 1;
-  if (mn == "RTI") base += 1;
+  // Native mode (which the listings count): RTI pulls the program bank, COP and BRK push it.
+  if (mn == "RTI" || mn == "COP" || mn == "BRK") base += 1;
   // A width the helper's callers differ in: the count is written for 8 bits, and what 16 bits
   // add goes to the charge's choice by the width.
   int open = 0;
@@ -384,6 +444,12 @@ struct Instr {
   // have none of their own (-1 when the count comes later).
   int written = -1, run = 1;
   std::string written_text;
+  // The last instruction of one pass of a repeated group "K x (...)": a branch there is the
+  // back branch of a loop of K passes, whose every way runs the same instructions.
+  bool closes_group = false;
+  // Copies of a repeated instruction or group: the pass (0 for the first) and which repetition;
+  // code may do the passes after the first in a loop.
+  int pass = 0, repeat_id = 0;
 };
 
 // A code point that names an address: a block head, a call, jump, return or block move.
@@ -423,6 +489,9 @@ struct Block {
   int stated_charge = 0;
   std::string stated_expr;  // for a charge the code works out: its expression
   bool code_after = false;   // a code line follows it before the next listing
+  std::vector<std::string> code;  // the code lines after it, up to the next listing
+  std::string text;               // the listing's text and the comment lines after it
+  bool inline_listing = false;    // written after code on its line
   uint32_t length = 0;
   std::vector<Site> sites;
   bool breaks_after = false;  // a goto / return in the code after the block
@@ -437,8 +506,18 @@ struct Block {
   bool fixed = false;
 };
 
+// A stated charge, "charged N: <why>" or "charged (<expr>): <why>", and what its reason names:
+// the instructions of the way it charges or the listings whose totals it adds (see cost_note).
+struct Note {
+  int line = 0;
+  int n = -1;            // -1 for a charge the code works out
+  std::string expr, why;
+  Widths w;              // the widths known where it stands
+};
+
 struct Routine {
   std::string file, name;
+  std::vector<Note> notes;
   int line = 0;
   std::vector<Block> blocks;
   std::vector<Site> loose;  // sites before the first listing
@@ -455,6 +534,20 @@ struct Report {
   size_t real_estimates = 0;  // charges that differ from their listing's total, with the reason
   std::vector<std::string> cycles;  // counts, totals and charges that differ from the 65816 sums
   std::vector<std::string> unread;  // estimates the check could not read (reported, not failed)
+  // Charges over more than one way: a conditional branch before the last instruction of the
+  // listings one charge pays for.
+  std::vector<std::string> ways;
+  // Calls whose callee returns other widths than the caller's listings say after them.
+  std::vector<std::string> returns;
+  // Indexed reads with an 8-bit index whose page-crossing cycle is neither paid nor ruled out.
+  std::vector<std::string> pages;
+  size_t index_reads = 0, index_paid = 0, index_held = 0;
+  // Notes and named cycle counts whose reason does not cost what they charge.
+  std::vector<std::string> notes;
+  size_t notes_costed = 0, notes_seen = 0;
+  // Blocks whose code does other operations than their listing's, and the figures.
+  std::vector<std::string> ops;
+  size_t ops_compared = 0, ops_matched = 0, ops_opaque = 0;
   void add(const std::string &file, int line, const std::string &msg) { errors.push_back(where(file, line) + msg); }
   void add_cycles(const std::string &file, int line, const std::string &msg) {
     cycles.push_back(where(file, line) + msg);
@@ -507,7 +600,7 @@ size_t total_at(const std::string &text) {
 
 // A stated charge "charged N: <why>" in t, or for a charge the code works out,
 // "charged (<the charge's expression>): <why>"; false when t states none (or gives no reason).
-bool stated_charge(const std::string &t, int *n, std::string *expr = nullptr) {
+bool stated_charge(const std::string &t, int *n, std::string *expr = nullptr, std::string *why = nullptr) {
   for (size_t p = t.find("charged "); p != std::string::npos; p = t.find("charged ", p + 8)) {
     if (p > 0 && ident_char(t[p - 1])) continue;
     const char *c = t.c_str() + p + 8;
@@ -531,6 +624,7 @@ bool stated_charge(const std::string &t, int *n, std::string *expr = nullptr) {
     }
     if (*end != ':' || trim(std::string(end + 1)).empty()) continue;
     if (expr) *expr = e;
+    if (why) *why = trim(std::string(end + 1));
     return true;
   }
   return false;
@@ -594,9 +688,14 @@ bool parse_instrs(const std::vector<std::string> &t, size_t *i, Block *b, uint32
         *err = "repeated group not closed";
         return false;
       }
+      static int repeats = 0;
+      int id = ++repeats;
       for (int r = 0; r < k; r++) {
-        size_t gi = 0;
+        size_t gi = 0, before = b->instrs.size();
         if (!parse_instrs(g, &gi, b, off, w, err)) return false;
+        if (b->instrs.size() > before) b->instrs.back().closes_group = true;
+        for (size_t q = before; q < b->instrs.size(); q++)
+          if (!b->instrs[q].repeat_id) b->instrs[q].pass = r, b->instrs[q].repeat_id = id;
       }
       *i = j + 1;
       continue;
@@ -656,8 +755,12 @@ bool parse_instrs(const std::vector<std::string> &t, size_t *i, Block *b, uint32
       }
     }
     const size_t first = b->instrs.size();
+    static int single_repeats = 0;
+    int id = repeat > 1 ? --single_repeats : 0;
     for (int r = 0; r < repeat; r++) {
       if (!operands.empty()) in.operand = operands[r];
+      in.pass = r;
+      in.repeat_id = id;
       in.offset = *off;
       in.w = *w;
       in.length = instruction_length(in.mn, in.operand, w, err);
@@ -672,6 +775,32 @@ bool parse_instrs(const std::vector<std::string> &t, size_t *i, Block *b, uint32
         *w = Widths{};
         w->call_m = before.m ? before.m : before.call_m;
         w->call_x = before.x ? before.x : before.call_x;
+        // The callee's widths at its returns, where its listings tell them.
+        size_t at = 0;
+        int digits = hex_digits(in.operand, &at);
+        g_has_return = false;
+        if (!in.operand.empty() && in.operand[0] == '$' && (digits == 4 || digits == 6)) {
+          uint32_t t = (uint32_t)strtoul(in.operand.c_str() + at, nullptr, 16);
+          if (digits == 4) t |= g_bank & 0xFF0000u;
+          auto f = g_returns.find(t);
+          if (f != g_returns.end() && (f->second.m || f->second.x)) {
+            if (f->second.m) w->call_m = f->second.m;
+            if (f->second.x) w->call_x = f->second.x;
+            g_has_return = true;
+            g_last_return = f->second;
+            g_last_target = t;
+            int bm = before.m ? before.m : before.call_m, bx = before.x ? before.x : before.call_x;
+            auto differs = [](int caller, int callee) { return caller && caller != kOpen && callee && caller != callee; };
+            if (differs(bm, f->second.m) || differs(bx, f->second.x)) {
+              auto wn = [](int v) { return v == 1 ? "1" : v == 2 ? "0" : "?"; };
+              g_unstated_return = true;
+              g_unstated_what = "the call of " + hex24(t) + " returns M" + wn(f->second.m) + "X" + wn(f->second.x) +
+                                " by its listings, not the caller's M" + wn(bm) + "X" + wn(bx) +
+                                ", and no \"Widths M" + wn(f->second.m ? f->second.m : bm) + "X" +
+                                wn(f->second.x ? f->second.x : bx) + ": <why>\" says so after it";
+            }
+          }
+        }
       }
       *off += (uint32_t)in.length;
       b->instrs.push_back(in);
@@ -1081,6 +1210,8 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
     r.file = path;
     r.name = name;
     r.line = (int)i + 1;
+    g_has_return = false;
+    g_unstated_return = false;
     Widths w;
     size_t mx = name.rfind("_M");
     bool suffixed = mx != std::string::npos && mx + 5 == name.size() && name[mx + 3] == 'X';
@@ -1104,7 +1235,31 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
     bool in_estimate = false;
     bool pending_entry = false;
     int note = 0, note_line = 0;  // a "charged N: <why>" note waiting for its charge
-    std::string note_expr;
+    std::string note_expr, note_why;
+    // A note's reason runs on over the comment lines after it, up to code, a listing with an
+    // address or another note.
+    auto note_goes_on = [&](size_t k) {
+      if (k >= lines.size()) return false;
+      std::string nt = trim(lines[k]);
+      if (nt.rfind("//", 0) != 0) return false;
+      std::string nc = trim(nt.substr(2));
+      if (nc.rfind("+ ", 0) == 0) return true;  // its costing going on
+      return !nc.empty() && nc.rfind("[$", 0) != 0 && nc.find("charged ") == std::string::npos &&
+             nc.rfind("Widths M", 0) != 0 && !opens_listing(nc);
+    };
+    auto take_note = [&](const std::string &c, size_t *at, bool own_line) {
+      if (!stated_charge(c, &note, &note_expr, &note_why)) return;
+      note_line = (int)*at + 1;
+      if (own_line)
+        while (note_goes_on(*at + 1)) note_why += " " + trim(trim(lines[++*at]).substr(2));
+      Note nt;
+      nt.line = note_line;
+      nt.n = note;
+      nt.expr = note_expr;
+      nt.why = note_why;
+      nt.w = known_widths(w);
+      r.notes.push_back(nt);
+    };
     bool reach = true;  // the line is reached from the one before
     struct Nest {
       Widths before, then_end;
@@ -1114,9 +1269,14 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
     int depth = 0;  // braces inside the body
     // Adds the listing `all` (first line `first`) as the routine's next block.
     auto add_block = [&](const std::string &all, int first) {
+      if (g_unstated_return) {
+        rp->returns.push_back(Report::where(path, first) + name + ": " + g_unstated_what);
+        g_unstated_return = false;
+      }
       Block b;
       b.line = first;
       b.depth = depth;
+      b.text = all;
       if (!r.blocks.empty() && r.blocks.back().depth != depth) r.blocks.back().breaks_after = true;
       std::string err;
       if (!parse_listing(all, &b, &w, &err)) {
@@ -1145,17 +1305,31 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
       if (t.rfind("//", 0) == 0) {
         std::string c = trim(t.substr(2));
         if (c.rfind("charged ", 0) == 0 || c.rfind("est. charged ", 0) == 0) {
-          if (stated_charge(c, &note, &note_expr)) note_line = (int)j + 1;
+          take_note(c, &j, true);
           continue;
         }
         // "Widths M1X1: <why>": the widths from here on, where a callee leaves others than its
         // caller's.
         if (c.rfind("Widths M", 0) == 0 && c.size() > 11 && c[11] == ':') {
           Widths stated;
-          if (stated_entry_widths("Entry widths " + c.substr(7, 4), &stated)) w = stated;
+          if (stated_entry_widths("Entry widths " + c.substr(7, 4), &stated)) {
+            // Stated after a call: the callee's listings must return them.
+            if (g_has_return && ((g_last_return.m && stated.m != kOpen && g_last_return.m != stated.m) ||
+                                 (g_last_return.x && stated.x != kOpen && g_last_return.x != stated.x)))
+              rp->returns.push_back(Report::where(path, (int)j + 1) +
+                             name + ": " + c.substr(0, 11) + " is stated after the call of " + hex24(g_last_target) +
+                                 ", whose listings return M" + (g_last_return.m == 1 ? "1" : g_last_return.m == 2 ? "0" : "?") +
+                                 "X" + (g_last_return.x == 1 ? "1" : g_last_return.x == 2 ? "0" : "?"));
+            w = stated;
+          }
+          g_has_return = false;
+          g_unstated_return = false;
           continue;
         }
-        if (!opens_listing(c)) continue;
+        if (!opens_listing(c)) {
+          if (!r.blocks.empty()) r.blocks.back().text += " " + c;
+          continue;
+        }
         // The listing's lines: up to its total, or while the lines go on with instructions;
         // an address in brackets starts the next listing.
         std::string all = c;
@@ -1178,6 +1352,19 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
           all += " " + nc;
         }
         add_block(all, first);
+        // A note after the listing's total: its reason, with the lines that go on with it.
+        {
+          Note nt;
+          size_t eq = total_at(all);
+          const Block &nb = r.blocks.back();
+          if (nb.states_charge && eq != std::string::npos &&
+              stated_charge(all.substr(eq), &nt.n, &nt.expr, &nt.why)) {
+            while (note_goes_on(j + 1)) nt.why += " " + trim(trim(lines[++j]).substr(2));
+            nt.line = nb.line;
+            nt.w = known_widths(nb.instrs.empty() ? w : nb.instrs[0].w);
+            r.notes.push_back(nt);
+          }
+        }
         continue;
       }
       if (!t.empty() && !r.blocks.empty()) r.blocks.back().code_after = true;
@@ -1200,11 +1387,20 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
         std::string c = trim(code.substr(cm + 2));
         code = code.substr(0, cm);
         if (c.rfind("charged ", 0) == 0 || c.rfind("est. charged ", 0) == 0) {
-          if (stated_charge(c, &note, &note_expr)) note_line = (int)j + 1;
+          take_note(c, &j, false);
         } else if (opens_listing(c)) {
           add_block(c, (int)j + 1);
+          r.blocks.back().inline_listing = true;
         }
       }
+      // The code belongs to the last listing at its brace level or above: after an if's body
+      // closes, the code goes on with the listing before it.
+      if (!trim(code).empty())
+        for (size_t k = r.blocks.size(); k-- > 0;)
+          if (r.blocks[k].depth <= depth) {
+            r.blocks[k].code.push_back(code);
+            break;
+          }
       std::vector<Site> ss = line_sites(code, (int)j + 1);
       bool flow_break = false;
       {
@@ -1301,6 +1497,7 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
         if (s.kind == Site::kEnter) {
           r.entered = true;
           r.entry = s.addr;
+          if (s.literal) g_bank = s.addr;
           pending_entry = s.literal;
           continue;
         }
@@ -1336,6 +1533,7 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
     rep->cycles.insert(rep->cycles.end(), scratch.cycles.begin(), scratch.cycles.end());
     rep->unread.insert(rep->unread.end(), scratch.unread.begin(), scratch.unread.end());
     rep->unpaired.insert(rep->unpaired.end(), scratch.unpaired.begin(), scratch.unpaired.end());
+    rep->returns.insert(rep->returns.end(), scratch.returns.begin(), scratch.returns.end());
     bool listed = false;
     for (const Block &b : r.blocks) listed |= b.has_instrs;
     if (r.helper_unstated && listed)
@@ -1564,6 +1762,679 @@ void check_cycles(const Routine &r, Report *rep) {
   }
 }
 
+bool is_conditional_branch(const std::string &mn) { return is_branch(mn) && mn != "BRA"; }
+
+// The instruction run of a note's clause from token i: instructions with their operands and
+// counts, "K x" repeats and groups, up to the first word that is none of them.
+size_t instruction_run(const std::vector<std::string> &t, size_t i) {
+  enum { kStart, kAfterMn, kAfterOperand, kAfterCount } st = kStart;
+  int group = 0;
+  for (; i < t.size(); i++) {
+    const std::string &k = t[i];
+    bool mn = find_mnemonic(k) || (k.size() == 4 && k[0] == '(' && find_mnemonic(k.substr(1)));
+    if (mn) {
+      if (k[0] == '(') group++;
+      st = kAfterMn;
+    } else if (is_cycles_token(k)) {
+      while (t[i].back() != ')' && i + 1 < t.size()) i++;
+      if (group && t[i].size() > 2 && t[i].compare(t[i].size() - 2, 2, "))") == 0) group--;
+      st = kAfterCount;
+    } else if (k == "x" || is_repeat_token(k) || (is_count_token(k) && i + 1 < t.size() && t[i + 1] == "x")) {
+    } else if (st == kAfterMn) {
+      st = kAfterOperand;
+    } else if (st == kAfterOperand && k[0] == '$') {
+    } else {
+      break;
+    }
+  }
+  return i;
+}
+
+// Costs the reason of a note (or the comment over a named cycle count): each clause, up to a
+// total "= T" or the end, adds the listings it names by address ("[$9A67]", "2 x [$9A67]",
+// listings of the same file) and the instructions it writes with their counts, which are held
+// to the 65816 cycles at the widths w. *costs gets the cost of each clause that names either.
+bool cost_text(const std::string &text, Widths w, const std::map<uint32_t, int> &totals, std::vector<int> *costs,
+               std::vector<std::string> *loads, std::string *err) {
+  size_t from = 0;
+  Widths cur = w;  // the widths run on from clause to clause and line to line
+  for (;;) {
+    // The clause's end: its total, or the end of the text.
+    size_t p = from, at = std::string::npos;
+    int total = -1;
+    size_t next = text.size();
+    while ((p = text.find("= ", p)) != std::string::npos) {
+      size_t d = p + 2;
+      while (d < text.size() && text[d] >= '0' && text[d] <= '9') d++;
+      if (d > p + 2 && (p == 0 || text[p - 1] == ' ') && !(d < text.size() && text[d] == ')')) {
+        at = p;
+        total = atoi(text.c_str() + p + 2);
+        next = d;
+        break;
+      }
+      p += 2;
+    }
+    std::string clause = text.substr(from, (at == std::string::npos ? text.size() : at) - from);
+    int cost = 0;
+    bool named = false;
+    // The listings it names.
+    for (size_t r = clause.find("[$"); r != std::string::npos; r = clause.find("[$")) {
+      size_t c = clause.find(']', r);
+      if (c == std::string::npos) break;
+      uint32_t addr = (uint32_t)strtoul(clause.c_str() + r + 2, nullptr, 16) & 0xFFFF;
+      int times = 1;
+      size_t b = r;
+      std::vector<std::string> before = split_ws(clause.substr(0, r));
+      if (before.size() >= 2 && before.back() == "x" && is_count_token(before[before.size() - 2])) {
+        times = atoi(before[before.size() - 2].c_str());
+        b = clause.rfind(before[before.size() - 2], r);
+      }
+      auto f = totals.find(addr);
+      if (f == totals.end()) {
+        char m[80];
+        snprintf(m, sizeof m, "it names the listing [$%04X], which no listing of the file starts at", (unsigned)addr);
+        *err = m;
+        return false;
+      }
+      cost += times * f->second;
+      named = true;
+      clause.replace(b, c + 1 - b, " ");
+    }
+    // The instructions it writes.
+    std::string clean = clause;
+    for (size_t k = 0; k < clean.size(); k++)
+      if (clean[k] == ';' || (clean[k] == ',' && (k + 1 == clean.size() || clean[k + 1] == ' ')))
+        clean[k] = ' ';
+    std::vector<std::string> t = split_ws(clean);
+    for (size_t i = 0; i < t.size(); i++) {
+      std::string rest;
+      for (size_t k = i; k < t.size() && k < i + 4; k++) rest += (k > i ? " " : "") + t[k];
+      if (!opens_listing(rest)) continue;
+      size_t end = instruction_run(t, i);
+      std::string run;
+      for (size_t k = i; k < end; k++) run += (k > i ? " " : "") + t[k];
+      Block tmp;
+      std::string perr;
+      g_lengths_free = true;
+      bool read = parse_listing(run, &tmp, &cur, &perr);
+      g_lengths_free = false;
+      if (!read) {
+        *err = "its instructions \"" + run + "\" are not read: " + perr;
+        return false;
+      }
+      int lo = 0, hi = 0;
+      for (const Instr &in : tmp.instrs) {
+        int l = 0, h = 0;
+        std::string cerr;
+        if (!instruction_cycles(in.mn, in.operand, in.w, &l, &h, &cerr)) {
+          *err = cerr;
+          return false;
+        }
+        lo += l, hi += h;
+        if (in.written < 0) continue;
+        if (in.written < lo || in.written > hi) {
+          *err = in.mn + (in.operand.empty() ? "" : " " + in.operand) + " written " + in.written_text +
+                 ", 65816 cycles " + std::to_string(lo) + (hi != lo ? " or " + std::to_string(hi) : "");
+          return false;
+        }
+        cost += in.written;
+        lo = hi = 0;
+      }
+      for (size_t k = 0; k + 1 < tmp.instrs.size(); k++) {
+        const std::string &a = tmp.instrs[k].mn, &b = tmp.instrs[k + 1].mn;
+        if (a == b && (a == "LDA" || a == "LDX" || a == "LDY") && loads)
+          loads->push_back(a + " " + tmp.instrs[k].operand + " and " + b + " " + tmp.instrs[k + 1].operand);
+      }
+      named = true;
+      i = end;
+    }
+    if (named && total >= 0 && cost != total) {
+      *err = "\"" + trim(clause) + "\" costs " + std::to_string(cost) + ", not the " + std::to_string(total) +
+             " it totals";
+      return false;
+    }
+    if (named) costs->push_back(cost);
+    if (at == std::string::npos) return true;
+    from = next;
+  }
+}
+
+// The cycle numbers of a worked-out charge: its literals, less the counts ("8 * ...") and
+// what its conditions compare ("q < 2 ? 6 : 2" gives 6 and 2).
+std::vector<int> charge_literals(std::string e) {
+  for (size_t q = e.find('?'); q != std::string::npos; q = e.find('?')) {
+    int depth = 0;
+    size_t b = q;
+    while (b > 0) {
+      char c = e[b - 1];
+      if (c == ')') depth++;
+      else if (c == '(') {
+        if (!depth) break;
+        depth--;
+      }
+      b--;
+    }
+    e.replace(b, q + 1 - b, std::string(q + 1 - b, ' '));
+  }
+  std::vector<int> out;
+  for (size_t i = 0; i < e.size(); i++) {
+    if (!(e[i] >= '0' && e[i] <= '9') || (i > 0 && ident_char(e[i - 1]))) continue;
+    size_t j = i;
+    while (j < e.size() && e[j] >= '0' && e[j] <= '9') j++;
+    size_t n = e.find_first_not_of(' ', j);
+    bool count = n != std::string::npos && e[n] == '*';
+    if (!count) out.push_back(atoi(e.c_str() + i));
+    i = j;
+  }
+  return out;
+}
+
+// Every note is held to the way it names: a stated number is what its reason costs, and each
+// cycle number of a worked-out charge is the cost of one of its reason's clauses.
+void check_notes(const std::vector<Routine> &rs, const std::map<uint32_t, int> &totals, Report *rep) {
+  for (const Routine &r : rs)
+    for (const Note &n : r.notes) {
+      rep->notes_seen++;
+      std::vector<int> costs;
+      std::string err;
+      std::string what = r.name + ": the note charged " + (n.n >= 0 ? std::to_string(n.n) : "(" + n.expr + ")");
+      if (!cost_text(n.why, n.w, totals, &costs, nullptr, &err)) {
+        rep->notes.push_back(Report::where(r.file, n.line) + what + ": " + err);
+        continue;
+      }
+      if (costs.empty()) {
+        rep->notes.push_back(Report::where(r.file, n.line) + what +
+                             " names neither the instructions of the way it charges (with their counts) nor the "
+                             "listings whose totals it adds ([$ADDR])");
+        continue;
+      }
+      int sum = 0;
+      for (int c : costs) sum += c;
+      if (n.n >= 0 && sum != n.n) {
+        rep->notes.push_back(Report::where(r.file, n.line) + what + ", but the way it names costs " +
+                             std::to_string(sum));
+        continue;
+      }
+      bool ok = true;
+      if (n.n < 0)
+        for (int v : charge_literals(n.expr)) {
+          bool found = v == 0;
+          for (int c : costs) found |= c == v;
+          if (!found) {
+            rep->notes.push_back(Report::where(r.file, n.line) + what + ": its " + std::to_string(v) +
+                                 " is the cost of none of the clauses its reason names");
+            ok = false;
+            break;
+          }
+        }
+      if (ok) rep->notes_costed++;
+    }
+}
+
+// Every named cycle count ("enum { kCopyCycles = 16 };") is costed by the comment lines over
+// it, as a note is: its value is the cost of a clause there, and no clause adds two loads of
+// one register one after the other (alternatives, of which one runs).
+void check_named_counts(const std::string &path, const std::string &text, const std::map<uint32_t, int> &totals,
+                        Report *rep) {
+  std::vector<std::string> lines;
+  for (size_t p = 0; p <= text.size();) {
+    size_t e = text.find('\n', p);
+    if (e == std::string::npos) e = text.size();
+    lines.push_back(text.substr(p, e - p));
+    p = e + 1;
+  }
+  for (size_t i = 0; i < lines.size(); i++) {
+    std::map<std::string, int> here = named_counts(lines[i]);
+    if (here.empty()) continue;
+    std::string comment;
+    for (size_t k = i; k-- > 0;) {
+      std::string t = trim(lines[k]);
+      if (t.rfind("//", 0) != 0) break;
+      comment = trim(t.substr(2)) + " " + comment;
+    }
+    std::vector<int> costs;
+    std::vector<std::string> loads;
+    std::string err;
+    for (const auto &nv : here) {
+      rep->notes_seen++;
+      std::string what = Report::where(path, (int)i + 1) + nv.first + " = " + std::to_string(nv.second);
+      if (!cost_text(comment, Widths{}, totals, &costs, &loads, &err)) {
+        rep->notes.push_back(what + ": " + err);
+        continue;
+      }
+      bool found = false;
+      for (int c : costs) found |= c == nv.second;
+      if (!found) {
+        std::string got;
+        for (int c : costs) got += (got.empty() ? "" : ", ") + std::to_string(c);
+        rep->notes.push_back(what + (costs.empty() ? ": the comment over it names no listing nor instructions"
+                                                   : ": the comment over it costs " + got));
+        continue;
+      }
+      if (!loads.empty()) {
+        rep->notes.push_back(what + ": its listing adds two alternative loads, " + loads[0]);
+        continue;
+      }
+      rep->notes_costed++;
+    }
+  }
+}
+
+// Each way through a block is charged its own instructions: in the listings one charge pays
+// for (those written one after another before it, or a tail its callers charge), a conditional
+// branch is the last instruction, where the charge ends and each way goes on to its own
+// listing, or the back branch of a repeated group "K x (... BNE (2))", a loop of K passes that
+// every way runs in full. A branch anywhere else charges the way that leaves early for the
+// instructions it skips.
+void check_ways(const Routine &r, Report *rep) {
+  for (size_t k = 0; k < r.blocks.size(); k++) {
+    const Block &b = r.blocks[k];
+    if (!b.has_charge && !b.callers_charge) continue;
+    size_t from = k;
+    while (b.has_charge && from > 0 && !r.blocks[from - 1].code_after && !r.blocks[from - 1].has_charge) from--;
+    std::vector<std::pair<const Block *, const Instr *>> all;
+    for (size_t g = from; g <= k; g++)
+      for (const Instr &in : r.blocks[g].instrs) all.push_back({&r.blocks[g], &in});
+    std::string inside;
+    int line = 0;
+    for (size_t i = 0; i + 1 < all.size(); i++) {
+      const Instr &in = *all[i].second;
+      if (!is_conditional_branch(in.mn) || in.closes_group) continue;
+      if (!line) line = all[i].first->line;
+      char at[48];
+      snprintf(at, sizeof at, "%s at +%u", in.mn.c_str(), (unsigned)in.offset);
+      inside += (inside.empty() ? "" : ", ") + std::string(at) + block_at(*all[i].first);
+    }
+    if (inside.empty()) continue;
+    std::string charge = b.has_charge ? "the charge at :" + std::to_string(b.charge_line)
+                                      : std::string("the callers' charge");
+    rep->ways.push_back(Report::where(r.file, line) + r.name + block_at(r.blocks[from]) + ": " + inside +
+                        " comes before the last instruction of the listing " + charge +
+                        " pays for, so one sum is charged for every way through it (split the block at the "
+                        "branch so each way is charged its own instructions)");
+  }
+}
+
+// ---- the code's operations against the listing's instructions ----
+
+// One operation the code does: its mnemonic ("ST" for a store the code writes through the bus,
+// which may be any of STA STX STY STZ), and what its operand says of the addressing mode.
+struct CodeOp {
+  std::string mn;
+  char index = 0;    // 'X' or 'Y' where the operation names its index, 0 where it names none
+  int imm = -1;      // 1 immediate, 0 memory, -1 not told
+  std::string text;  // the call, for the messages
+};
+
+// The instructions a listing holds that the code does through op_* calls and the file's
+// helpers. Branches, jumps, calls, returns and block moves are the code's sites (held to
+// their addresses) and flags; they are not operations here.
+bool listed_operation(const std::string &mn) {
+  static const char *const kFlow[] = {"BCC", "BCS", "BEQ", "BMI", "BNE", "BPL", "BRA", "BRL", "BVC", "BVS",
+                                      "JMP", "JML", "JSR", "JSL", "RTS", "RTL", "RTI", "MVN", "MVP", "NOP",
+                                      "WDM", "COP", "BRK", "WAI", "STP", "CLI", "SEI", "CLD", "SED", "XCE",
+                                      nullptr};
+  return !mn_in(mn, kFlow);
+}
+
+bool is_store(const std::string &mn) { return mn == "STA" || mn == "STX" || mn == "STY" || mn == "STZ"; }
+
+std::string upper(std::string s) {
+  for (char &c : s) c = (char)toupper((unsigned char)c);
+  return s;
+}
+
+// The operations of a block's code lines, in order; false when the code does something the
+// check cannot read as instructions (a call of a helper that stands for several).
+bool code_operations(const std::vector<std::string> &code, std::vector<CodeOp> *ops, std::string *opaque) {
+  static const char *const kIgnored[] = {
+      "if", "while", "for", "switch", "return", "sizeof", "rd8", "rd16", "rd24", "abs8", "abs16", "dp8", "dp16",
+      "long8", "long16", "loop_head", "OP_BRANCH", "static_cast", "uint8_t", "uint16_t", "uint32_t", "int",
+      "ZV_TRY", "ZV_CHARGE", "ZV_BLOCK", "ZV_BLOCK_WATCH", "ZV_ENTER", "ZV_RTS", "ZV_RTL", "ZV_JMP", "ZV_JMP_COMPUTED",
+      "ZV_MVN", "ZV_MVP", "ZV_MVN_WATCH", "ZV_MVP_WATCH", "ZV_JSR", "ZV_JSL", "ZV_JSR_WATCH", "ZV_JSL_WATCH",
+      "ZV_JSR_INTERPRETED", "ZV_JSL_INTERPRETED", "ZV_JSR_INTERPRETED_WATCH", "ZV_ENTER_INTERPRETED_IN_SCHEDULER",
+      "so_mvn", "op_mvn", "op_mvp", nullptr};
+  static const char *const kStores[] = {"wr8", "wr16", "wr24", "abs8w", "abs16w", "dp8w", "dp16w", "long8w",
+                                        "long16w", nullptr};
+  static const char *const kReads[] = {"rd8", "rd16", "abs8", "abs16", "dp8", "dp16", "lda_", nullptr};
+  // The lines as one text, so that a call that runs over lines is read whole.
+  std::string joined_lines;
+  for (const std::string &l : code) joined_lines += l + " ";
+  {
+    const std::string &line = joined_lines;
+    for (size_t p = 0; p < line.size(); p++) {
+      if (!ident_char(line[p]) || (p > 0 && (ident_char(line[p - 1]) || line[p - 1] == '.' || line[p - 1] == '>')))
+        continue;
+      size_t e = p;
+      while (e < line.size() && ident_char(line[e])) e++;
+      std::string name = line.substr(p, e - p);
+      if (e >= line.size() || line[e] != '(' || (name[0] >= '0' && name[0] <= '9')) {
+        p = e - 1;
+        continue;
+      }
+      std::vector<std::string> args = macro_args(line, e);
+      std::string call = line.substr(p, e - p) + "(...)";
+      p = e - 1;
+      if (mn_in(name, kIgnored) || name.rfind("zv_", 0) == 0 || name.rfind("ea_", 0) == 0 ||
+          name.rfind("bank_", 0) == 0)
+        continue;
+      CodeOp op;
+      op.text = name;
+      if (mn_in(name, kStores)) {
+        // A store, or the write of a read-modify-write whose value it stores
+        // ("dp8w(ctx, a, op_inc(ctx, dp8(ctx, a)))"): one instruction, whatever its value holds.
+        op.mn = "ST";
+        static const char *const kRmwValues[] = {"op_inc(", "op_dec(", "op_tsb(", "op_trb(", "op_asl(", "op_lsr(",
+                                                 "op_rol(", "op_ror(", nullptr};
+        std::string all;
+        for (const std::string &a : args) all += a + ",";
+        for (const char *const *v = kRmwValues; *v; v++)
+          if (all.find(*v) != std::string::npos) op.mn = upper(std::string(*v + 3, 3));
+        if (all.find("ea_absx") != std::string::npos || all.find("ea_longx") != std::string::npos ||
+            all.find("ea_dpx") != std::string::npos)
+          op.index = 'X';
+        if (all.find("ea_absy") != std::string::npos || all.find("ea_dpiy") != std::string::npos)
+          op.index = 'Y';
+        ops->push_back(op);
+        int depth = 0;
+        for (size_t q = e; q < line.size(); q++) {
+          depth += line[q] == '(' ? 1 : line[q] == ')' ? -1 : 0;
+          if (!depth) {
+            p = q;
+            break;
+          }
+        }
+        continue;
+      }
+      std::string mn, rest;
+      if (name.rfind("op_", 0) == 0 || name.rfind("so_", 0) == 0) {
+        std::string tail = name.substr(3);
+        mn = upper(tail.substr(0, tail.find('_')));
+        rest = tail.find('_') == std::string::npos ? "" : tail.substr(tail.find('_') + 1);
+      } else if (name.size() > 4 && name[3] == '_') {
+        mn = upper(name.substr(0, 3));
+        rest = name.substr(4);
+        static const char *const kHelperMns[] = {"LDA", "STA", "STZ", "LDX", "LDY", "STX", "STY", "ADC", "SBC",
+                                                 "CMP", "AND", "ORA", "EOR", "CPX", "CPY", "BIT", "INC", "DEC",
+                                                 "ASL", "LSR", "ROL", "ROR", "TSB", "TRB", nullptr};
+        if (!mn_in(mn, kHelperMns)) mn.clear();
+      }
+      if (mn.empty() || !find_mnemonic(mn) || (!rest.empty() && rest != "a" && rest != "x" && rest != "y" &&
+                                               rest != "dp" && rest != "abs" && rest != "absx" && rest != "absy" &&
+                                               rest != "iy" && rest != "imm" && rest != "dpx")) {
+        *opaque = call;
+        return false;
+      }
+      op.mn = mn;
+      // A store helper given the value it stores ("sta_dp(ctx, off, 0)") stores whatever it is given.
+      if (is_store(mn) && args.size() >= 3) op.mn = "ST";
+      if (rest == "x" || rest == "absx" || rest == "dpx") op.index = 'X';
+      if (rest == "y" || rest == "absy" || rest == "iy") op.index = 'Y';
+      if (rest == "imm") op.imm = 1;
+      if (!rest.empty() && rest != "imm" && rest != "a") op.imm = 0;
+      // op_lda(ctx, <operand>): a value read through the bus is memory, a number or a named
+      // constant an immediate; the index of the address it reads.
+      static const char *const kValueOps[] = {"LDA", "LDX", "LDY", "ADC", "SBC", "AND", "ORA", "EOR", "CMP",
+                                              "CPX", "CPY", "BIT", nullptr};
+      if (rest.empty() && args.size() >= 2 && mn_in(mn, kValueOps) && name.rfind("op_", 0) == 0) {
+        std::string a = trim(args[1]);
+        bool reads = false;
+        for (const char *const *r = kReads; *r; r++) reads |= a.find(*r) != std::string::npos;
+        if (reads) op.imm = 0;
+        else if (a.rfind("0x", 0) == 0 || (a[0] >= '0' && a[0] <= '9') || (a[0] == 'k' && ident_char(a[1])))
+          op.imm = 1;
+        if (a.find("ea_absx") != std::string::npos || a.find("ea_longx") != std::string::npos ||
+            a.find("ea_dpx") != std::string::npos || a.find("lda_x") != std::string::npos)
+          op.index = 'X';
+        if (a.find("ea_absy") != std::string::npos || a.find("ea_dpiy") != std::string::npos ||
+            a.find("ea_dpy") != std::string::npos || a.find("ea_iy") != std::string::npos)
+          op.index = 'Y';
+      }
+      ops->push_back(op);
+    }
+  }
+  return true;
+}
+
+// What a listing's operand says of its mode: the index it names, and whether it is immediate.
+char operand_index(const std::string &operand) {
+  std::string o = upper(operand);
+  if (o.size() >= 2 && o.compare(o.size() - 2, 2, ",X") == 0) return 'X';
+  if (o.find(",X)") != std::string::npos) return 'X';
+  if (o.size() >= 2 && o.compare(o.size() - 2, 2, ",Y") == 0) return 'Y';
+  return 0;
+}
+
+bool op_matches(const Instr &in, const CodeOp &op, std::string *why) {
+  // A store through the bus is a store, or the write of a read-modify-write of memory.
+  static const char *const kRmw[] = {"INC", "DEC", "ASL", "LSR", "ROL", "ROR", "TSB", "TRB", nullptr};
+  bool rmw_memory = mn_in(in.mn, kRmw) && !in.operand.empty() && in.operand != "A";
+  bool mn = op.mn == "ST" ? is_store(in.mn) || rmw_memory : op.mn == in.mn;
+  if (!mn) return false;
+  bool imm = !in.operand.empty() && in.operand[0] == '#';
+  bool implied = in.operand.empty() || in.operand == "A";
+  if (op.imm >= 0 && !implied && (op.imm == 1) != imm) {
+    *why = std::string(" (the code's operand is ") + (op.imm ? "immediate" : "memory") + ")";
+    return false;
+  }
+  char ix = operand_index(in.operand);
+  if (op.index && !imm && !implied && ix != op.index && !(in.operand.find(",S") != std::string::npos)) {
+    *why = std::string(" (the code indexes by ") + op.index + ")";
+    return false;
+  }
+  return true;
+}
+
+// Each block's code does the instructions of its listing (the listings one after another
+// before its code) in their order and with their modes: an instruction in the code alone, or
+// a listed one the code leaves out, fails. The passes after the first of a repeated group may
+// be done by a loop in the code.
+void check_operations(const Routine &r, Report *rep) {
+  for (size_t k = 0; k < r.blocks.size(); k++) {
+    size_t from = k;
+    while (k + 1 < r.blocks.size() && r.blocks[k].code.empty() && !r.blocks[k].inline_listing) k++;
+    bool readable = true, inline_listing = false;
+    bool long_call = false;  // the code makes a long call, ZV_JSL*: its push of the bank is a PHK's
+    for (const std::string &l : r.blocks[k].code) long_call |= l.find("ZV_JSL") != std::string::npos;
+    std::vector<const Instr *> all, listed;
+    for (size_t g = from; g <= k; g++) {
+      readable &= r.blocks[g].has_instrs;
+      inline_listing |= r.blocks[g].inline_listing;
+      for (const Instr &in : r.blocks[g].instrs) all.push_back(&in);
+    }
+    for (size_t q = 0; q < all.size(); q++) {
+      const std::string &mn = all[q]->mn;
+      const std::string next = q + 1 < all.size() ? all[q + 1]->mn : "";
+      // PHK before a JSR (to a trampoline) or PEA + JML, made by the code as a long call.
+      if (long_call && mn == "PHK" && (next == "JSR" || next == "PEA" || next == "JML")) continue;
+      if (long_call && mn == "PEA" && next == "JML") continue;
+      if (listed_operation(mn)) listed.push_back(all[q]);
+    }
+    const Block &b = r.blocks[from];
+    if (!readable || inline_listing) continue;
+    std::vector<CodeOp> ops;
+    std::string opaque;
+    if (!code_operations(r.blocks[k].code, &ops, &opaque)) {
+      rep->ops_opaque++;
+      continue;
+    }
+    rep->ops_compared++;
+    // A loop in the code may do a repeated group's later passes, or a run of one instruction.
+    bool loops = false;
+    for (const std::string &l : r.blocks[k].code)
+      loops |= l.find("for (") != std::string::npos || l.find("while (") != std::string::npos ||
+               l.rfind("do {", 0) == 0;
+    bool jumps = false;
+    for (const std::string &l : r.blocks[k].code) jumps |= l.find("goto ") != std::string::npos;
+    size_t i = 0, j = 0;
+    std::string fault;
+    // With a loop the code's order is the loop's: each operation is a listed instruction and
+    // each listed instruction is done by one, in any order.
+    if (loops) {
+      for (size_t q = 0; q < ops.size() && fault.empty(); q++) {
+        bool found = false;
+        std::string why;
+        for (const Instr *in : listed) found |= op_matches(*in, ops[q], &why);
+        if (!found) fault = "the code's " + ops[q].text + " is not in the listing";
+      }
+      for (size_t q = 0; q < listed.size() && fault.empty(); q++) {
+        bool found = false;
+        std::string why;
+        for (const CodeOp &op : ops) found |= op_matches(*listed[q], op, &why);
+        if (!found)
+          fault = "the listing's " + listed[q]->mn + (listed[q]->operand.empty() ? "" : " " + listed[q]->operand) +
+                  " is not in the code";
+      }
+      i = listed.size(), j = ops.size();
+    }
+    while (fault.empty() && (i < listed.size() || j < ops.size())) {
+      std::string why;
+      if (i < listed.size() && j < ops.size() && op_matches(*listed[i], ops[j], &why)) {
+        i++, j++;
+        continue;
+      }
+      // A later pass of a repetition the code does in a loop: skip the passes left.
+      // In a loop, one operation may do several listed instructions of its mnemonic and mode
+      // ("STA $0203,X STA $0207,X ..." by a store in a loop over the entries).
+      if (loops && i < listed.size()) {
+        bool done_before = false;
+        for (size_t q = 0; q < i && !done_before; q++)
+          done_before = listed[q]->mn == listed[i]->mn &&
+                        operand_index(listed[q]->operand) == operand_index(listed[i]->operand) &&
+                        (listed[q]->operand[0] == '#') == (listed[i]->operand[0] == '#');
+        if (done_before) {
+          i++;
+          continue;
+        }
+      }
+      if (loops && i < listed.size() && listed[i]->pass > 0) {
+        int id = listed[i]->repeat_id;
+        while (i < listed.size() && listed[i]->repeat_id == id && listed[i]->pass > 0) i++;
+        continue;
+      }
+      std::string name = i < listed.size() ? listed[i]->mn + (listed[i]->operand.empty() ? "" : " " + listed[i]->operand) : "";
+      if (i < listed.size() && j < ops.size())
+        fault = "the listing's " + name + " is " + ops[j].text + " in the code" + why;
+      else if (i < listed.size() && jumps)
+        break;  // the code goes on at a label with the rest of the listing
+      else if (i < listed.size())
+        fault = "the listing's " + name + " is not in the code";
+      else
+        fault = "the code's " + ops[j].text + " is not in the listing";
+    }
+    if (fault.empty()) {
+      rep->ops_matched++;
+      continue;
+    }
+    rep->ops.push_back(Report::where(r.file, b.line) + r.name + block_at(b) + ": " + fault +
+                       (b.estimate ? " (estimate)" : ""));
+  }
+}
+
+// ---- the page-crossing cycle of indexed reads ----
+
+// The helpers of a source (with the game headers it includes, and those they include) that
+// pay the page-crossing cycle of the read they stand for (their body calls zv_index_cycle).
+std::vector<std::string> paying_helpers(const std::string &text) {
+  std::vector<std::string> out;
+  std::vector<std::pair<std::string, std::string>> bodies;  // each helper's name and body
+  // The source and every game header it includes, directly or through another header.
+  std::vector<std::string> texts = {text}, seen;
+  for (size_t t = 0; t < texts.size(); t++) {
+    const std::string cur = texts[t];
+    for (size_t p = cur.find("#include \"game/"); p != std::string::npos; p = cur.find("#include \"game/", p + 1)) {
+      size_t e = cur.find('"', p + 10);
+      if (e == std::string::npos) continue;
+      std::string path = cur.substr(p + 10, e - p - 10), h;
+      bool known = false;
+      for (const std::string &v : seen) known |= v == path;
+      if (known) continue;
+      seen.push_back(path);
+      if (read_file(std::string(HOVRA_SOURCE_DIR) + "/" + path, &h)) texts.push_back(h);
+    }
+  }
+  for (const std::string &t : texts)
+    for (size_t p = t.find("(CpuContext *"); p != std::string::npos; p = t.find("(CpuContext *", p + 1)) {
+      size_t b = p;
+      while (b > 0 && ident_char(t[b - 1])) b--;
+      std::string name = t.substr(b, p - b);
+      size_t open = t.find('{', p), semi = t.find(';', p);
+      if (open == std::string::npos || (semi != std::string::npos && semi < open && t.find(')', p) < semi)) continue;
+      size_t close = t.find("\n}", open);
+      size_t close2 = t.find("}\n", open);
+      size_t end = std::min(close == std::string::npos ? t.size() : close, close2 == std::string::npos ? t.size() : close2);
+      if (name.rfind("bank_", 0) == 0 || name.empty()) continue;
+      bodies.push_back({name, t.substr(open, end - open)});
+    }
+  // A helper pays when its body calls zv_index_cycle or a helper that pays ("sbc_x" through "rd_x").
+  for (bool more = true; more;) {
+    more = false;
+    for (const auto &nb : bodies) {
+      bool known = false;
+      for (const std::string &o : out) known |= o == nb.first;
+      if (known) continue;
+      bool pays = nb.second.find("zv_index_cycle(") != std::string::npos;
+      for (size_t q = 0; q < out.size() && !pays; q++)
+        for (size_t c = nb.second.find(out[q] + "("); c != std::string::npos && !pays; c = nb.second.find(out[q] + "(", c + 1))
+          pays = c == 0 || !ident_char(nb.second[c - 1]);
+      if (pays) out.push_back(nb.first), more = true;
+    }
+  }
+  return out;
+}
+
+// An indexed read with an 8-bit index crosses a page when base + index does, and the cycle it
+// then costs is paid at run time (zv_index_cycle, or a helper of the file that calls it) for
+// each such read of a block's listing, unless the listing says why no page is crossed there,
+// "no page cross: <why>".
+void check_page_cross(const Routine &r, const std::vector<std::string> &payers, Report *rep) {
+  static const char *const kReadsIndexed[] = {"ADC", "AND", "BIT", "CMP", "EOR", "LDA", "ORA", "SBC", "LDX", "LDY",
+                                              nullptr};
+  for (size_t k = 0; k < r.blocks.size(); k++) {
+    size_t from = k;
+    while (k + 1 < r.blocks.size() && r.blocks[k].code.empty() && !r.blocks[k].inline_listing) k++;
+    int reads = 0;
+    std::string first, said;
+    for (size_t g = from; g <= k; g++) {
+      said += r.blocks[g].text + " ";
+      for (const Instr &in : r.blocks[g].instrs) {
+        Mode m = operand_mode(in.mn, in.operand);
+        if (!mn_in(in.mn, kReadsIndexed) || (m != kAbsX && m != kAbsY && m != kDpIndY)) continue;
+        if (known_widths(in.w).x != 1) continue;
+        reads++;
+        if (first.empty()) first = in.mn + " " + in.operand;
+      }
+    }
+    if (!reads || r.blocks[from].inline_listing) continue;
+    rep->index_reads += reads;
+    if (said.find("no page cross: ") != std::string::npos) {
+      rep->index_held += reads;
+      continue;
+    }
+    int paid = 0;
+    for (const std::string &l : r.blocks[k].code) {
+      for (size_t p = l.find("zv_index_cycle("); p != std::string::npos; p = l.find("zv_index_cycle(", p + 1)) paid++;
+      for (const std::string &h : payers)
+        for (size_t p = l.find(h + "("); p != std::string::npos; p = l.find(h + "(", p + 1))
+          if (p == 0 || !ident_char(l[p - 1])) paid++;
+    }
+    // A loop pays once in the text for every pass: there it is enough that it pays.
+    bool loops = false;
+    for (const std::string &l : r.blocks[k].code)
+      loops |= l.find("for (") != std::string::npos || l.find("while (") != std::string::npos ||
+               l.rfind("do {", 0) == 0;
+    if (paid >= reads || (loops && paid > 0)) {
+      rep->index_paid += reads;
+      continue;
+    }
+    rep->pages.push_back(Report::where(r.file, r.blocks[from].line) + r.name + block_at(r.blocks[from]) + ": " +
+                         std::to_string(reads) + " indexed read" + (reads > 1 ? "s" : "") + " with 8-bit index (" +
+                         first + (reads > 1 ? ", ..." : "") + ") but " + std::to_string(paid) +
+                         " page-crossing cycle" + (paid == 1 ? "" : "s") +
+                         " paid at run time (zv_index_cycle), and the listing does not say \"no page cross: <why>\"");
+  }
+}
+
 // The ROM tables (and ROM data) that lie between routines in the code banks: no listing may
 // cover the first byte of one.
 const uint32_t kRomTables[] = {
@@ -1595,15 +2466,60 @@ const uint32_t kRomTables[] = {
     0x039965, 0x039967, 0x039969, 0x039B99, 0x039C0D, 0x039D46, 0x039D58, 0x039DF1, 0x039E68,
 };
 
-Report check_text(const std::string &path, const std::string &text, std::vector<Routine> *routines = nullptr) {
+// The widths each routine's listings leave at its returns (RTS, RTL): those every return
+// agrees on, where the listings know them.
+void note_returns(const std::vector<Routine> &rs, std::map<uint32_t, Widths> *into) {
+  for (const Routine &r : rs) {
+    if (!r.entered) continue;
+    bool any = false;
+    Widths ret;
+    for (const Block &b : r.blocks)
+      for (const Instr &in : b.instrs) {
+        if (in.mn != "RTS" && in.mn != "RTL") continue;
+        Widths k = known_widths(in.w);
+        if (k.m == kOpen) k.m = 0;
+        if (k.x == kOpen) k.x = 0;
+        ret = any ? join_widths(ret, k) : k;
+        any = true;
+      }
+    if (!any) continue;
+    auto f = into->find(r.entry);
+    if (f == into->end()) (*into)[r.entry] = ret;
+    else f->second = join_widths(f->second, ret);
+  }
+}
+
+Report check_text(const std::string &path, const std::string &text, std::vector<Routine> *routines = nullptr,
+                  bool returns_known = false) {
   Report rep;
   std::vector<Routine> rs;
+  if (!returns_known) {  // a file read alone: its own routines' returns
+    Report scratch;
+    g_returns.clear();
+    parse_file(path, text, &rs, &scratch);
+    note_returns(rs, &g_returns);
+    rs.clear();
+  }
   parse_file(path, text, &rs, &rep);
   std::vector<uint32_t> tables(kRomTables, kRomTables + sizeof kRomTables / sizeof kRomTables[0]);
   for (Routine &r : rs) {
     check_routine(r, tables, &rep);
     check_cycles(r, &rep);
+    check_ways(r, &rep);
+    check_operations(r, &rep);
   }
+  {
+    std::vector<std::string> payers = paying_helpers(text);
+    for (const Routine &r : rs) check_page_cross(r, payers, &rep);
+  }
+  // The listings a note or a named count may name by address: the totals of this file's.
+  std::map<uint32_t, int> totals;
+  for (const Routine &r : rs)
+    for (const Block &b : r.blocks)
+      if (b.has_header && b.has_total && !totals.count(b.header & 0xFFFF))
+        totals[b.header & 0xFFFF] = b.total + b.parts;
+  check_notes(rs, totals, &rep);
+  check_named_counts(path, text, totals, &rep);
   // A tail its callers charge: every caller's block at the address is charged its total, and
   // there is one.
   for (const Routine &r : rs)
@@ -1652,8 +2568,10 @@ void list_sources(const std::string &dir, std::vector<std::string> *out) {
 
 // Every routine of the game, read once for the tests below.
 struct GameScan {
-  std::vector<std::string> errors, cycles, unread, unpaired, unstated;
-  size_t routines = 0, blocks = 0, estimates = 0, real_estimates = 0;
+  std::vector<std::string> errors, cycles, unread, unpaired, unstated, ways, notes, ops, returns, pages;
+  size_t index_reads = 0, index_paid = 0, index_held = 0;
+  size_t routines = 0, blocks = 0, estimates = 0, real_estimates = 0, notes_costed = 0, notes_seen = 0;
+  size_t ops_compared = 0, ops_matched = 0, ops_opaque = 0;
   size_t marked = 0;  // estimates marked themselves (the rest follow one without an address)
 };
 
@@ -1664,6 +2582,16 @@ const GameScan &game_scan() {
   done = true;
   std::vector<std::string> files;
   list_sources(std::string(HOVRA_SOURCE_DIR) + "/game", &files);
+  // The widths every routine returns with, before any caller is read.
+  g_returns.clear();
+  for (const std::string &f : files) {
+    std::string text;
+    if (!read_file(f, &text)) continue;
+    std::vector<Routine> rs;
+    Report scratch;
+    parse_file(f, text, &rs, &scratch);
+    note_returns(rs, &g_returns);
+  }
   for (const std::string &f : files) {
     std::string text;
     if (!read_file(f, &text)) {
@@ -1671,7 +2599,7 @@ const GameScan &game_scan() {
       continue;
     }
     std::vector<Routine> rs;
-    Report rep = check_text(f.substr(strlen(HOVRA_SOURCE_DIR) + 1), text, &rs);
+    Report rep = check_text(f.substr(strlen(HOVRA_SOURCE_DIR) + 1), text, &rs, true);
     g.routines += rs.size();
     for (const Routine &r : rs) {
       g.blocks += r.blocks.size();
@@ -1681,15 +2609,29 @@ const GameScan &game_scan() {
     g.cycles.insert(g.cycles.end(), rep.cycles.begin(), rep.cycles.end());
     g.unread.insert(g.unread.end(), rep.unread.begin(), rep.unread.end());
     g.unpaired.insert(g.unpaired.end(), rep.unpaired.begin(), rep.unpaired.end());
+    g.ways.insert(g.ways.end(), rep.ways.begin(), rep.ways.end());
+    g.notes.insert(g.notes.end(), rep.notes.begin(), rep.notes.end());
+    g.notes_costed += rep.notes_costed, g.notes_seen += rep.notes_seen;
+    g.ops.insert(g.ops.end(), rep.ops.begin(), rep.ops.end());
+    g.returns.insert(g.returns.end(), rep.returns.begin(), rep.returns.end());
+    g.pages.insert(g.pages.end(), rep.pages.begin(), rep.pages.end());
+    g.index_reads += rep.index_reads, g.index_paid += rep.index_paid, g.index_held += rep.index_held;
+    g.ops_compared += rep.ops_compared, g.ops_matched += rep.ops_matched, g.ops_opaque += rep.ops_opaque;
     g.unstated.insert(g.unstated.end(), rep.unstated.begin(), rep.unstated.end());
     g.real_estimates += rep.real_estimates;
   }
   // The fidelity figures, as the check measures them.
   printf("%zu routines, %zu listings: %zu exact, %zu estimates (%zu marked, %zu placed after one), of them %zu "
          "real estimates (a charge that differs from the listing's total, with the reason); cycle mismatches: %zu; "
-         "listings not read: %zu; charges with no listing: %zu; helpers that state no entry widths: %zu\n",
+         "listings not read: %zu; charges with no listing: %zu; helpers that state no entry widths: %zu; "
+         "charges over a branch inside their listing: %zu; notes and named counts costed: %zu of %zu; "
+         "blocks whose operations match their listing: %zu of %zu compared (%zu call a helper of several); "
+         "calls returning widths their callers do not state: %zu; indexed reads with 8-bit index: %zu, "
+         "paid at run time %zu, held by a note %zu, neither %zu (blocks)\n",
          g.routines, g.blocks, g.blocks - g.estimates, g.estimates, g.marked, g.estimates - g.marked,
-         g.real_estimates, g.cycles.size(), g.unread.size(), g.unpaired.size(), g.unstated.size());
+         g.real_estimates, g.cycles.size(), g.unread.size(), g.unpaired.size(), g.unstated.size(), g.ways.size(), g.notes_costed, g.notes_seen,
+         g.ops_matched, g.ops_compared, g.ops_opaque, g.returns.size(), g.index_reads, g.index_paid, g.index_held,
+         g.pages.size());
   return g;
 }
 
@@ -1699,39 +2641,140 @@ std::string lines_of(const std::vector<std::string> &v) {
   return all;
 }
 
-TEST(RoutineListings, EveryListingLandsOnTheAddressesItsCodeNames) {
+// Each case over the game's code fails on its own when the scan read nothing (a moved source
+// folder, a filter that drops every file), so that no case passes on an empty scan.
+const GameScan &scanned_game() {
   const GameScan &g = game_scan();
+  EXPECT_GT(g.routines, 300u) << "the scan of game/ found too few routines";
+  EXPECT_GT(g.blocks, 1000u) << "the scan of game/ found too few listings";
+  return g;
+}
+
+TEST(RoutineListings, EveryListingLandsOnTheAddressesItsCodeNames) {
+  const GameScan &g = scanned_game();
   // Every routine the check could not read in full is named, so that none is skipped unseen.
   EXPECT_TRUE(g.errors.empty()) << g.errors.size() << " problems in " << g.routines << " routines ("
                                 << g.blocks << " listings):\n" << lines_of(g.errors);
-  EXPECT_GT(g.blocks, 1000u);
 }
 
 // Each listing's counts are the 65816 cycles of its instructions at the widths in force, its
 // total their sum and the block's charge that total (or a stated charge with its reason).
 TEST(RoutineListings, EveryListingCostsWhatItsInstructionsCost) {
-  const GameScan &g = game_scan();
+  const GameScan &g = scanned_game();
   EXPECT_TRUE(g.cycles.empty()) << g.cycles.size() << " cycle mismatches in " << g.routines << " routines:\n"
                                 << lines_of(g.cycles);
 }
 
 // An estimate is a listing like any other once it is read: none may be left unread.
 TEST(RoutineListings, EveryListingIsRead) {
-  const GameScan &g = game_scan();
+  const GameScan &g = scanned_game();
   EXPECT_TRUE(g.unread.empty()) << g.unread.size() << " listings not read:\n" << lines_of(g.unread);
 }
 
 // A helper without a variant suffix states the widths it is entered with, so that its counts
 // are held to them (a missing REP or SEP shows).
 TEST(RoutineListings, EveryHelperStatesItsEntryWidths) {
-  const GameScan &g = game_scan();
+  const GameScan &g = scanned_game();
   EXPECT_TRUE(g.unstated.empty()) << lines_of(g.unstated);
 }
 
 // Every charge in the game's code is a listing's (or a note's that gives the reason).
 TEST(RoutineListings, EveryChargeHasItsListing) {
-  const GameScan &g = game_scan();
+  const GameScan &g = scanned_game();
   EXPECT_TRUE(g.unpaired.empty()) << g.unpaired.size() << " charges with no listing:\n" << lines_of(g.unpaired);
+}
+
+// Each way through a block is charged its own instructions: no charge pays for a listing with
+// a conditional branch before its last instruction.
+TEST(RoutineListings, EachWayThroughABlockIsChargedItsOwnInstructions) {
+  const GameScan &g = scanned_game();
+  EXPECT_TRUE(g.ways.empty()) << g.ways.size() << " charges over more than one way:\n" << lines_of(g.ways);
+}
+
+// Each note is held to the way it names, and each named cycle count to its listing.
+TEST(RoutineListings, EveryNoteCostsTheWayItNames) {
+  const GameScan &g = scanned_game();
+  EXPECT_TRUE(g.notes.empty()) << g.notes.size() << " notes and named counts not costed:\n" << lines_of(g.notes);
+}
+
+// Each call whose callee's listings return other widths than the caller's says so after it,
+// with the widths the callee returns.
+TEST(RoutineListings, EveryHelperReturnsTheWidthsItsCallersAssume) {
+  const GameScan &g = scanned_game();
+  EXPECT_TRUE(g.returns.empty()) << g.returns.size() << " calls that return widths their callers do not state:\n"
+                                 << lines_of(g.returns);
+}
+
+// Each indexed read with an 8-bit index pays its page-crossing cycle at run time, or its
+// listing says why no page is crossed.
+TEST(RoutineListings, EveryIndexedReadPaysItsPageCross) {
+  const GameScan &g = scanned_game();
+  EXPECT_TRUE(g.pages.empty()) << g.pages.size() << " blocks whose indexed reads do not pay a page cross:\n"
+                               << lines_of(g.pages);
+}
+
+// Each block's code does its listing's instructions, in order and in their modes.
+TEST(RoutineListings, EveryBlockDoesWhatItsListingSays) {
+  const GameScan &g = scanned_game();
+  EXPECT_TRUE(g.ops.empty()) << g.ops.size() << " blocks whose operations are not their listing's:\n"
+                             << lines_of(g.ops);
+}
+
+// The code of a block is held to its listing's instructions and modes: an instruction in the
+// code alone, a listed one left out, another mode, in order; a loop may do a run of them.
+TEST(RoutineListings, TheCodeIsHeldToItsListing) {
+  const char routine[] = R"(
+ZevazeResult bank_00_9000_M1X1(CpuContext *ctx) {
+  ZV_ENTER(0x009000);
+  // [$9000] LDA $12 (3) CLC (2) ADC #$04 (2) STA $0B20,X (5) INX (2) = 14
+  ZV_CHARGE(14);
+  op_lda(ctx, dp8(ctx, 0x12));
+  op_clc(ctx);
+  op_adc(ctx, 0x04);
+  wr8(ctx, ea_absx(ctx, 0x0B20), (uint8_t)ctx->a);
+  op_inx(ctx);
+  // [$900A] 2 x STA $0C00 (8) = 8
+  ZV_CHARGE(8);
+  for (int i = 0; i < 2; i++) abs8w(ctx, 0x0C00, (uint8_t)ctx->a);
+  // [$9010] INC $14 (5) = 5
+  ZV_CHARGE(5);
+  dp8w(ctx, 0x14, (uint8_t)op_inc(ctx, dp8(ctx, 0x14)));
+}
+)";
+  struct Case {
+    const char *what, *from, *to, *message;
+  } cases[] = {
+      {"the code as listed", "", "", nullptr},
+      {"an instruction added to the code only", "  op_inx(ctx);\n", "  op_inx(ctx);\n  op_inx(ctx);\n",
+       "the code's op_inx is not in the listing"},
+      {"a listed instruction taken out of the code", "  op_clc(ctx);\n", "", "the listing's CLC is op_adc in the code"},
+      {"two instructions in another order", "  op_clc(ctx);\n  op_adc(ctx, 0x04);\n", "  op_adc(ctx, 0x04);\n  op_clc(ctx);\n",
+       "the listing's CLC is op_adc in the code"},
+      {"an immediate where the listing reads memory", "op_lda(ctx, dp8(ctx, 0x12))", "op_lda(ctx, 0x12)",
+       "the listing's LDA $12 is op_lda in the code (the code's operand is immediate)"},
+      {"a store by the other index", "ea_absx(ctx, 0x0B20)", "ea_absy(ctx, 0x0B20)", "(the code indexes by Y)"},
+      {"a read-modify-write left out", "  dp8w(ctx, 0x14, (uint8_t)op_inc(ctx, dp8(ctx, 0x14)));\n", "",
+       "the listing's INC $14 is not in the code"},
+      {"another instruction in a loop", "abs8w(ctx, 0x0C00, (uint8_t)ctx->a);", "op_inx(ctx);",
+       "the code's op_inx is not in the listing"},
+      {"a PHK and PEA before a JML that the code makes as a long call",
+       "  // [$9010] INC $14 (5) = 5\n  ZV_CHARGE(5);\n  dp8w(ctx, 0x14, (uint8_t)op_inc(ctx, dp8(ctx, 0x14)));\n",
+       "  // [$9010] PHK (3) PEA $9019 (5) JML $039A29 (4) = 12\n  ZV_CHARGE(12);\n"
+       "  ZV_JSL_WATCH(0x009017, 0x039A29, bank_03_9A29);\n",
+       nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = routine;
+    if (*c.from) {
+      size_t p = text.find(c.from);
+      ASSERT_NE(p, std::string::npos);
+      text.replace(p, strlen(c.from), c.to);
+    }
+    Report r = check_text("fixture.cpp", text);
+    if (!c.message) EXPECT_TRUE(r.ops.empty()) << lines_of(r.ops);
+    else EXPECT_NE(lines_of(r.ops).find(c.message), std::string::npos) << lines_of(r.ops);
+  }
 }
 
 // A small routine whose listing fits: entry, a call, a branch target and its return.
@@ -1761,7 +2804,104 @@ std::string with(const char *from, const char *to) {
   return s;
 }
 
-std::string joined(const Report &r) { return lines_of(r.errors) + lines_of(r.cycles); }
+std::string joined(const Report &r) {
+  return lines_of(r.errors) + lines_of(r.cycles) + lines_of(r.ways) + lines_of(r.notes) + lines_of(r.ops) +
+         lines_of(r.returns) + lines_of(r.pages);
+}
+
+// The widths a helper's listings leave at its returns are held by its callers: a caller states
+// them after the call where they are not its own, and a statement the callee does not return
+// fails, so a REP or SEP before a helper's return cannot go unseen.
+TEST(RoutineListings, TheWidthsAHelperReturnsAreHeldByItsCallers) {
+  const char routines[] = R"(
+// Entry widths M0X0
+static ZevazeResult helper(CpuContext *ctx, const char *name) {
+  ZvFrame zv_frame;
+  ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x009100, 0));
+  // [$9100] LDA $12 (4) SEP #$30 (3) RTS (6) = 13
+  ZV_CHARGE(13);
+  op_lda(ctx, dp16(ctx, 0x12));
+  op_sep(ctx, 0x30);
+  ZV_RTS(0x009104);
+}
+ZevazeResult bank_00_9000_M0X0(CpuContext *ctx) {
+  ZV_ENTER(0x009000);
+  // [$9000] JSR $9100 (6) = 6
+  ZV_CHARGE(6);
+  ZV_JSR(0x009000, 0x009100, bank_00_9100);
+  // Widths M1X1: $9100 returns with 8-bit registers
+  // [$9003] LDA $14 (3) RTS (6) = 9
+  ZV_CHARGE(9);
+  op_lda(ctx, dp8(ctx, 0x14));
+  ZV_RTS(0x009005);
+}
+)";
+  std::string no_sep = routines;
+  no_sep.replace(no_sep.find("LDA $12 (4) SEP #$30 (3) RTS (6) = 13"), 37, "LDA $12 (4) RTS (6) = 10");
+  no_sep.replace(no_sep.find("ZV_CHARGE(13)"), 13, "ZV_CHARGE(10)");
+  no_sep.replace(no_sep.find("  op_sep(ctx, 0x30);\n"), 21, "");
+  no_sep.replace(no_sep.find("0x009104"), 8, "0x009102");
+  std::string unstated = routines;
+  unstated.replace(unstated.find("  // Widths M1X1: $9100 returns with 8-bit registers\n"), 53, "");
+  struct Case {
+    const char *what;
+    std::string text;
+    const char *message;
+  } cases[] = {
+      {"the callee returns the widths stated after the call", routines, nullptr},
+      {"the SEP before the callee's return removed", no_sep,
+       "Widths M1X1 is stated after the call of $00:9100, whose listings return M0X0"},
+      {"other widths returned and not stated", unstated,
+       "the call of $00:9100 returns M1X1 by its listings, not the caller's M0X0"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Report r = check_text("fixture.cpp", c.text);
+    if (!c.message) EXPECT_TRUE(joined(r).empty()) << joined(r);
+    else EXPECT_NE(joined(r).find(c.message), std::string::npos) << joined(r);
+  }
+}
+
+// An indexed read with an 8-bit index pays its page-crossing cycle at run time, or its listing
+// says why no page is crossed; with a 16-bit index the extra is in the count.
+TEST(RoutineListings, AnIndexedReadPaysItsPageCross) {
+  const char routine[] = R"(
+ZevazeResult bank_00_9000_M1X1(CpuContext *ctx) {
+  ZV_ENTER(0x009000);
+  // [$9000] LDA $0B20,X (4) STA $12 (3) = 7
+  ZV_CHARGE(7);
+  zv_index_cycle(ctx, 0x0B20, ctx->x);
+  op_lda(ctx, rd8(ctx, ea_absx(ctx, 0x0B20)));
+  dp8w(ctx, 0x12, (uint8_t)ctx->a);
+}
+)";
+  struct Case {
+    const char *what, *from, *to;
+    bool refused;
+  } cases[] = {
+      {"paid at run time", "", "", false},
+      {"not paid", "  zv_index_cycle(ctx, 0x0B20, ctx->x);\n", "", true},
+      {"not paid, and the listing says why no page is crossed", "  zv_index_cycle(ctx, 0x0B20, ctx->x);\n",
+       "  // no page cross: X is at most 7 and the table starts at $0B20\n", false},
+      {"a 16-bit index, whose extra is in the count", "M1X1(CpuContext *ctx) {\n  ZV_ENTER(0x009000);\n  // [$9000] LDA $0B20,X (4)",
+       "M1X0(CpuContext *ctx) {\n  ZV_ENTER(0x009000);\n  // [$9000] LDA $0B20,X (5)", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = routine;
+    if (*c.from) {
+      size_t p = text.find(c.from);
+      ASSERT_NE(p, std::string::npos);
+      text.replace(p, strlen(c.from), c.to);
+    }
+    if (strstr(c.what, "16-bit")) {
+      text.replace(text.find("  zv_index_cycle(ctx, 0x0B20, ctx->x);\n"), 39, "");
+      text.replace(text.find("= 7\n  ZV_CHARGE(7)"), 18, "= 8\n  ZV_CHARGE(8)");
+    }
+    Report r = check_text("fixture.cpp", text);
+    EXPECT_EQ(!r.pages.empty(), c.refused) << lines_of(r.pages) << joined(r);
+  }
+}
 
 TEST(RoutineListings, AFittingListingPasses) {
   Report r = check_text("fixture.cpp", kFittingRoutine);
@@ -1812,6 +2952,10 @@ TEST(RoutineListings, FaultsInAListingAreReported) {
        "[$00:9008]: the block is charged 9 but its listing totals 8"},
       {"a block head's charge that differs", "ZV_BLOCK(0x009011, 6)", "ZV_BLOCK(0x009011, 3 + 4)",
        "[$00:9011]: the block is charged 3 + 4 but its listing totals 6"},
+      {"an overcharge on the early way of a branch",
+       "BNE (2) = 8\n  ZV_CHARGE(8);\n  OP_BRANCH(!ctx->flag_z, done);\n  // [$900F] SEP #$20 (3) = 3\n  ZV_CHARGE(3);",
+       "BNE (2) SEP #$20 (3) = 11\n  ZV_CHARGE(11);\n  OP_BRANCH(!ctx->flag_z, done);",
+       "bank_00_9000_M1X1 [$00:9008]: BNE at +5 [$00:9008] comes before the last instruction"},
       {"a listing over a ROM table", "[$9008] REP #$20 (3)", "[$9008] REP #$20 (3) NOP (2) NOP (2)",
        "covers the ROM table"},
   };
@@ -1828,8 +2972,94 @@ TEST(RoutineListings, FaultsInAListingAreReported) {
     } else {
       for (Routine &r : rs) check_routine(r, {}, &rep);
     }
-    for (Routine &r : rs) check_cycles(r, &rep);
+    for (Routine &r : rs) check_cycles(r, &rep), check_ways(r, &rep);
     EXPECT_NE(joined(rep).find(c.message), std::string::npos) << joined(rep);
+  }
+}
+
+// The forms a conditional branch may take inside the listings one charge pays for: the last
+// instruction, or the back branch of a repeated group; anywhere else the way that leaves early
+// is charged for what it skips.
+TEST(RoutineListings, ABranchInsideACharge) {
+  struct Case {
+    const char *what, *listings;
+    bool refused;
+  } cases[] = {
+      {"a branch closing the listing", "// [$9000] LDA $12 (3) BNE (2) = 5\n  ZV_CHARGE(5);", false},
+      {"a branch before the last instruction", "// [$9000] LDA $12 (3) BNE (2) INC A (2) = 7\n  ZV_CHARGE(7);", true},
+      {"a loop of fixed passes closed by its back branch",
+       "// [$9000] LDX #$02 (2) 2 x (DEX (2) BNE (2)) STA $14 (3) = 13\n  ZV_CHARGE(13);", false},
+      {"a branch inside a repeated group before its end",
+       "// [$9000] LDX #$02 (2) 2 x (DEX (2) BNE (2) INC A (2)) = 14\n  ZV_CHARGE(14);", true},
+      {"a branch closing the first of two listings one charge pays for",
+       "// [$9000] LDA $12 (3) BNE (2) = 5\n  // [$9004] INC A (2) = 2\n  ZV_CHARGE(7);", true},
+      {"a branch skipping an estimate's bracketed instructions, which no charge of their own pays for",
+       "// est. [$9000] LDA $12 (3) BNE (2) [INC A (2)] STA $14 (3) = 8\n  ZV_CHARGE(8);", true},
+      {"an unconditional branch before the last instruction", "// [$9000] BRA (3) INC A (2) = 5\n  ZV_CHARGE(5);",
+       false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = std::string("ZevazeResult bank_00_9000_M1X1(CpuContext *ctx) {\n  ZV_ENTER(0x009000);\n  ") +
+                       c.listings + "\n}\n";
+    Report r = check_text("fixture.cpp", text);
+    EXPECT_EQ(!r.ways.empty(), c.refused) << lines_of(r.ways);
+  }
+}
+
+// A note costs the way it names: the instructions it writes with their counts, or the listings
+// whose totals it adds by address; a named cycle count is costed by the comment over it.
+TEST(RoutineListings, NotesAndNamedCountsAreCosted) {
+  const char routine[] = R"(
+// LDA $12 (3) STA $14 (3) = 6
+enum { kPairCycles = 6 };
+ZevazeResult bank_00_9000_M1X1(CpuContext *ctx) {
+  ZV_ENTER(0x009000);
+  // [$9000] LDA $12 (3) BNE (2) = 5
+  ZV_CHARGE(5);
+  // charged 7: the way on, LDA $12 (3) BNE (2) INC A (2)
+  ZV_CHARGE(7);
+}
+)";
+  struct Case {
+    const char *what, *from, *to, *message;  // message null: it passes
+  } cases[] = {
+      {"a note with its way's instructions", "", "", nullptr},
+      {"a note naming a listing", "charged 7: the way on, LDA $12 (3) BNE (2) INC A (2)", "charged 7: [$9000] + INC A (2)",
+       nullptr},
+      {"a note naming a listing twice", "charged 7: the way on, LDA $12 (3) BNE (2) INC A (2)",
+       "charged 10: 2 x [$9000]\n  ZV_CHARGE(10);", nullptr},
+      {"a worked-out charge whose numbers are costed", "charged 7: the way on, LDA $12 (3) BNE (2) INC A (2)\n  ZV_CHARGE(7);",
+       "charged (ctx->flag_c ? 5 : 7): [$9000] = 5; [$9000] + INC A (2) = 7\n  ZV_CHARGE(ctx->flag_c ? 5 : 7);", nullptr},
+      {"a note whose widths run on over its lines", "charged 7: the way on, LDA $12 (3) BNE (2) INC A (2)",
+       "charged 6: REP #$20 (3)\n  // + LDA #$1234 (3)", nullptr},
+      {"a note that names nothing", "charged 7: the way on, LDA $12 (3) BNE (2) INC A (2)", "charged 7: the way on",
+       "the note charged 7 names neither the instructions"},
+      {"a note with a wrong number", "charged 7: the way on, LDA $12 (3) BNE (2) INC A (2)\n  ZV_CHARGE(7);",
+       "charged 8: the way on, LDA $12 (3) BNE (2) INC A (2)\n  ZV_CHARGE(8);", "the way it names costs 7"},
+      {"a note with a wrong count", "INC A (2)", "INC A (3)", "INC A written (3), 65816 cycles 2"},
+      {"a note naming a listing the file does not hold", "charged 7: the way on, LDA $12 (3) BNE (2) INC A (2)",
+       "charged 7: [$9100] + INC A (2)", "no listing of the file starts at"},
+      {"a worked-out charge with a number not costed",
+       "charged 7: the way on, LDA $12 (3) BNE (2) INC A (2)\n  ZV_CHARGE(7);",
+       "charged (ctx->flag_c ? 5 : 8): [$9000] = 5\n  ZV_CHARGE(ctx->flag_c ? 5 : 8);",
+       "its 8 is the cost of none of the clauses"},
+      {"a named count off by one", "enum { kPairCycles = 6 };", "enum { kPairCycles = 7 };",
+       "kPairCycles = 7: the comment over it costs 6"},
+      {"a named count adding two alternative loads", "// LDA $12 (3) STA $14 (3) = 6", "// LDA $12 (3) LDA $14 (3) = 6",
+       "two alternative loads, LDA $12 and LDA $14"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = routine;
+    if (*c.from) {
+      size_t p = text.find(c.from);
+      ASSERT_NE(p, std::string::npos);
+      text.replace(p, strlen(c.from), c.to);
+    }
+    Report r = check_text("fixture.cpp", text);
+    if (!c.message) EXPECT_TRUE(r.notes.empty()) << lines_of(r.notes);
+    else EXPECT_NE(lines_of(r.notes).find(c.message), std::string::npos) << lines_of(r.notes);
   }
 }
 

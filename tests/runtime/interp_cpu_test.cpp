@@ -541,7 +541,7 @@ TEST(Interp816Interrupts, SoftwareInterruptFrames) {
     int cycles;
     uint8_t p_bit4;  // bit 4 of the pushed P
   } rows[] = {
-      {"BRK native", 0, 0, 0x00, 4, 0xFFE6, 7, 0x00},
+      {"BRK native pays the pushed bank", 0, 0, 0x00, 4, 0xFFE6, 8, 0x00},
       {"BRK emulation sets the break bit", 1, 0, 0x00, 3, 0xFFFE, 7, 0x10},
       {"COP native", 0, 0, 0x02, 4, 0xFFE4, 8, 0x00},
       {"COP emulation pushes PB too", 1, 0, 0x02, 4, 0xFFE4, 8, 0x10},
