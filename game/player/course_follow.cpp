@@ -40,16 +40,25 @@ ZevazeResult bank_00_DD20_M1X1(CpuContext *ctx) {
   ZV_BLOCK(0x00DD2C, 6);
   lda(ctx, kPlayerStateCell);
   OP_BRANCH(!ctx->flag_z, slots);
-  // [$DD31] BIT $0D70 (4) BMI (2) BVC (2) LDA $1130 (4) BMI (2) BRA (3) = 17 est.
-  ZV_BLOCK_WATCH(17);
+  // [$DD31] BIT $0D70 (4) BMI (2) = 6 est.
+  ZV_BLOCK_WATCH(6);
   op_bit(ctx, abs8(ctx, kSlotCourseTargetRequest));
   if (ctx->flag_n) {
+    zv_cycle(ctx);
+    // est. LDA $1130 (4) BPL (2) = 6
+    ZV_BLOCK_WATCH(6);
     lda(ctx, kLaneSelect);
     OP_BRANCH(!ctx->flag_n, wrong_way);
   } else {
+    // est. BVC (2) = 2
+    ZV_CHARGE(2);
     OP_BRANCH(!ctx->flag_v, wrong_way);
+    // est. LDA $1130 (4) BMI (2) = 6
+    ZV_CHARGE(6);
     lda(ctx, kLaneSelect);
     OP_BRANCH(ctx->flag_n, wrong_way);
+    // est. BRA (3) = 3
+    ZV_CHARGE(3);
   }
   // est. [$DD48] LDA $1130 (4) EOR #$80 (2) STA $1130 (4) LDY $0D00 (4) = 14
   ZV_BLOCK(0x00DD48, 14);
@@ -87,13 +96,14 @@ wrong_way:
   } else {
     zv_cycle(ctx);
   }
-  // [$DD69] STA $00 (3) LDA $0B01 (4) LSR A (2) BCS (2) LDA $00 (3) CMP #$48 (2) BCC (2)
-  // = 18 est.
-  ZV_BLOCK_WATCH(18);
+  // [$DD69] STA $00 (3) LDA $0B01 (4) LSR A (2) BCS (2) = 11 est.
+  ZV_BLOCK_WATCH(11);
   sta_dp(ctx, kScratchDp);
   lda(ctx, kStatusHigh);
   op_lsr_a(ctx);
   if (!ctx->flag_c) {
+    // est. LDA $00 (3) CMP #$48 (2) BCC (2) = 7
+    ZV_CHARGE(7);
     lda_dp(ctx, kScratchDp);
     op_cmp(ctx, 0x48);
     OP_BRANCH(!ctx->flag_c, target_update);
@@ -102,6 +112,9 @@ wrong_way:
     op_lda(ctx, 0x01);
     tsb(ctx, kStatusHigh);
   } else {
+    zv_cycle(ctx);
+    // est. LDA $00 (3) CMP #$18 (2) BCS (2) = 7
+    ZV_BLOCK_WATCH(7);
     lda_dp(ctx, kScratchDp);
     op_cmp(ctx, 0x18);
     OP_BRANCH(ctx->flag_c, target_update);
@@ -111,15 +124,21 @@ wrong_way:
     trb(ctx, kStatusHigh);
   }
 target_update:
-  // [$DD87] LDA $0D41 (4) BEQ (2) LDA $0B01 (4) LSR A (2) BCS (2) BRA (3) = 17 est.
-  ZV_BLOCK_WATCH(17);
+  // [$DD87] LDA $0D41 (4) BEQ (2) = 6 est.
+  ZV_BLOCK_WATCH(6);
   lda(ctx, kSlotLapLineState);
   if (!ctx->flag_z) {
+    // est. LDA $0B01 (4) LSR A (2) BCS (2) = 8
+    ZV_CHARGE(8);
     lda(ctx, kStatusHigh);
     op_lsr_a(ctx);
     OP_BRANCH(ctx->flag_c, backward);
+    // est. BRA (3) = 3
+    ZV_CHARGE(3);
     goto forward;
   }
+  zv_cycle(ctx);
+
   // LDA $51 (3) LSR A (2) BCC (2) = 7
   ZV_CHARGE(7);
   lda_dp(ctx, kFrameCounterDp);
@@ -142,17 +161,21 @@ slots:
   op_sep(ctx, 0x30);
   op_ldx(ctx, 0x02);
 slot:
-  // [$DDA7] SEP #$30 (3) LDA $0B00,X (4) BPL (2) CPX $1062 (4) BEQ (2) = 15
-  ZV_BLOCK(0x00DDA7, 15);
+  // [$DDA7] SEP #$30 (3) LDA $0B00,X (4) BPL (2) = 9
+  ZV_BLOCK(0x00DDA7, 9);
   op_sep(ctx, 0x30);
   lda_x(ctx, kSlotStatus);
   OP_BRANCH(!ctx->flag_n, next_slot);
+  // CPX $1062 (4) BEQ (2) = 6
+  ZV_CHARGE(6);
   cpx(ctx, kPlacedSlot);
   OP_BRANCH(ctx->flag_z, next_slot);
-  // [$DDB3] LDA $0D70,X (4) BEQ (2) BPL (2) = 8
-  ZV_BLOCK(0x00DDB3, 8);
+  // [$DDB3] LDA $0D70,X (4) BEQ (2) = 6
+  ZV_BLOCK(0x00DDB3, 6);
   lda_x(ctx, kSlotCourseTargetRequest);
   OP_BRANCH(ctx->flag_z, steer);
+  // BPL (2) = 2
+  ZV_CHARGE(2);
   OP_BRANCH(!ctx->flag_n, marker_40);
   // LDA $1130,X (4) BPL (2) = 6
   ZV_CHARGE(6);
@@ -193,14 +216,17 @@ next_slot:
   op_inx(ctx);
   op_cpx(ctx, 0x0C);
   OP_BRANCH(!ctx->flag_c, slot);
-  // [$DDE3] LDA $C3 (3) BIT #$40 (2) BNE (2) AND #$B8 (2) BNE (2) LDA $0EE6 (4) BNE (2)
-  // = 17
-  ZV_BLOCK(0x00DDE3, 17);
+  // [$DDE3] LDA $C3 (3) BIT #$40 (2) BNE (2) = 7
+  ZV_BLOCK(0x00DDE3, 7);
   lda_dp(ctx, kRaceStatusDp);
   op_bit_imm(ctx, 0x40);
   OP_BRANCH(!ctx->flag_z, sound);
+  // AND #$B8 (2) BNE (2) = 4
+  ZV_CHARGE(4);
   op_and(ctx, 0xB8);
   OP_BRANCH(!ctx->flag_z, sound);
+  // LDA $0EE6 (4) BNE (2) = 6
+  ZV_CHARGE(6);
   lda(ctx, kPlayerStateCell);
   OP_BRANCH(!ctx->flag_z, sound);
   // [$DDF2] LDA $0A (3) BEQ (2) = 5
@@ -248,9 +274,8 @@ ZevazeResult bank_00_DE57_M1X1(CpuContext *ctx) {
   sta_x(ctx, kControls);
   ZV_RTS(0x00DE65);
 steering:
-  // [$DE66] LDA $0B10,X (4) AND #$FC (2) STA $0B10,X (5) LDA $1190,X (4) SEC (2)
-  // SBC $0BD1,X (4) BEQ (2) BCC (2) = 25
-  ZV_BLOCK(0x00DE66, 25);
+  // [$DE66] LDA $0B10,X (4) AND #$FC (2) STA $0B10,X (5) LDA $1190,X (4) SEC (2) SBC $0BD1,X (4) BEQ (2) = 23
+  ZV_BLOCK(0x00DE66, 23);
   lda_x(ctx, kControls);
   op_and(ctx, 0xFC);
   sta_x(ctx, kControls);
@@ -258,13 +283,19 @@ steering:
   op_sec(ctx);
   sbc_x(ctx, kHeadingHigh);
   OP_BRANCH(ctx->flag_z, speed);
+  // BCC (2) = 2
+  ZV_CHARGE(2);
   OP_BRANCH(!ctx->flag_c, borrowed);
-  // CMP #$02 (2) BCC (2) CMP #$BE (2) BCS (2) CMP #$60 (2) BCS (2) = 12
-  ZV_CHARGE(12);
+  // CMP #$02 (2) BCC (2) = 4
+  ZV_CHARGE(4);
   op_cmp(ctx, 0x02);
   OP_BRANCH(!ctx->flag_c, speed);
+  // CMP #$BE (2) BCS (2) = 4
+  ZV_CHARGE(4);
   op_cmp(ctx, 0xBE);
   OP_BRANCH(ctx->flag_c, speed);
+  // CMP #$60 (2) BCS (2) = 4
+  ZV_CHARGE(4);
   op_cmp(ctx, 0x60);
   OP_BRANCH(ctx->flag_c, turn_smaller);
 turn_larger:
@@ -275,12 +306,16 @@ turn_larger:
   sta_x(ctx, kControls);
   goto speed;
 borrowed:
-  // CMP #$FE (2) BCS (2) CMP #$42 (2) BCC (2) CMP #$A0 (2) BCC (2) = 12
-  ZV_BLOCK_WATCH(12);
+  // CMP #$FE (2) BCS (2) = 4
+  ZV_BLOCK_WATCH(4);
   op_cmp(ctx, 0xFE);
   OP_BRANCH(ctx->flag_c, speed);
+  // CMP #$42 (2) BCC (2) = 4
+  ZV_CHARGE(4);
   op_cmp(ctx, 0x42);
   OP_BRANCH(!ctx->flag_c, speed);
+  // CMP #$A0 (2) BCC (2) = 4
+  ZV_CHARGE(4);
   op_cmp(ctx, 0xA0);
   OP_BRANCH(!ctx->flag_c, turn_larger);
 turn_smaller:
@@ -290,11 +325,13 @@ turn_smaller:
   op_ora(ctx, 0x02);
   sta_x(ctx, kControls);
 speed:
-  // [$DEA3] LDA $1E01,X (4) CMP $0B21,X (4) BCC (2) BEQ (2) = 12
-  ZV_BLOCK(0x00DEA3, 12);
+  // [$DEA3] LDA $1E01,X (4) CMP $0B21,X (4) BCC (2) = 10
+  ZV_BLOCK(0x00DEA3, 10);
   lda_x(ctx, kTargetSpeedHigh);
   cmp_x(ctx, kSpeedHigh);
   OP_BRANCH(!ctx->flag_c, slow);
+  // BEQ (2) = 2
+  ZV_CHARGE(2);
   OP_BRANCH(ctx->flag_z, low_bytes);
 accelerate:
   // [$DEAD] LDA $0B10,X (4) AND #$CF (2) ORA #$80 (2) STA $0B10,X (5) RTS (6) = 19

@@ -18,20 +18,29 @@ enum { kStatusHigh = kSlotStatusHigh, kSpeedHigh = 0x0B21, kPlaceChanges = kPlac
 enum { kEntryDp = 0x30 };
 
 // The ranking key of slot Y into $1160,X/$1161,X: course point low, lap count high ($0D40
-// for the player, $0F80,Y for the others). LDA $0D00,Y (4) STA $1160,X (5) CPY #$00 (2)
-// BNE (2) LDA $0D40 (4) / LDA $0F80,Y (4) STA $1161,X (5) = 26 est.
+// for the player, $0F80,Y for the others). The callers charge the part both ways share
+// (kStoreKeyCycles); each way charges its own load and store.
+// Entry widths M1X1.
 void store_key(CpuContext *ctx) {
   lda_y(ctx, kSlotCoursePointIndex);
   sta_x(ctx, kKeys);
   op_cpy(ctx, 0x00);
   if (ctx->flag_z) {
+    // est. LDA $0D40 (4) STA $1161,X (5) = 9
+    ZV_CHARGE(9);
     lda(ctx, kSlotLap);
+    sta_x(ctx, kKeys + 1);
   } else {
+    zv_cycle(ctx);
+    // est. LDA $0F80,Y (4) STA $1161,X (5) = 9
+    ZV_CHARGE(9);
     lda_y(ctx, kSlotRankLap);
+    sta_x(ctx, kKeys + 1);
   }
-  sta_x(ctx, kKeys + 1);
 }
-enum { kStoreKeyCycles = 26 };
+// est. LDA $0D00,Y (4) STA $1160,X (5) CPY #$00 (2) BNE (2) = 13
+enum { kStoreKeyCycles = 13 };
+
 
 }  // namespace
 
@@ -60,7 +69,7 @@ ZevazeResult bank_00_E8D1_M1X1(CpuContext *ctx) {
 // updates the player's place in the field unless in the air at speed.
 ZevazeResult bank_00_E8E4_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00E8E4);
-  // est. [$E8E4] SEP #$30 (3) LDX #$00 (2) LDY $1150 (4) = 9 + 26 (the key)
+  // est. [$E8E4] SEP #$30 (3) LDX #$00 (2) LDY $1150 (4) = 9 + 13 (the key's shared part)
   ZV_CHARGE(9 + kStoreKeyCycles);
   op_sep(ctx, 0x30);
   op_ldx(ctx, 0x00);
@@ -71,20 +80,22 @@ ZevazeResult bank_00_E8E4_M1X1(CpuContext *ctx) {
   op_lda(ctx, 0x02);
   sta_dp(ctx, kEntryDp);
 insert:
-  // est. [$E900] SEP #$30 (3) LDX $30 (3) LDY $1150,X (4) = 10 + 26 (the key)
+  // est. [$E900] SEP #$30 (3) LDX $30 (3) LDY $1150,X (4) = 10 + 13 (the key's shared part)
   ZV_BLOCK_WATCH(10 + kStoreKeyCycles);
   op_sep(ctx, 0x30);
   ldx_dp(ctx, kEntryDp);
   ldy_x(ctx, kRaceOrderList);
   store_key(ctx);
 compare:
-  // est. [$E919] REP #$20 (3) LDA $1160,X (5) SEC (2) SBC $115E,X (5) BEQ (2) BMI (2) = 19
-  ZV_BLOCK(0x00E919, 19);
+  // est. [$E919] REP #$20 (3) LDA $1160,X (5) SEC (2) SBC $115E,X (5) BEQ (2) = 17
+  ZV_BLOCK(0x00E919, 17);
   op_rep(ctx, 0x20);
   lda_x(ctx, kKeys);
   op_sec(ctx);
   sbc_x(ctx, (uint16_t)(kKeys - 2));
   OP_BRANCH(ctx->flag_z, next);
+  // est. BMI (2) = 2
+  ZV_CHARGE(2);
   OP_BRANCH(ctx->flag_n, next);
   // Swap the keys and the list words, then the next pair:
   // est. [$E932] 2 x (LDA $1160,X (5) PHA (4) LDA $115E,X (5) STA $1160,X (6) PLA (5)
@@ -151,11 +162,14 @@ behind:
   sta_y(ctx, kStatusHigh);
   goto behind;
 place:
-  // [$E991] LDA $0D51 (4) BPL (2) LDA $0B21 (4) CMP #$03 (2) BCS (2) = 14
-  ZV_BLOCK(0x00E991, 14);
+  // [$E991] LDA $0D51 (4) BPL (2) = 6
+  ZV_BLOCK(0x00E991, 6);
   lda(ctx, kSlotStateFlags);
   if (ctx->flag_n) {
+    // LDA $0B21 (4) CMP #$03 (2) BCS (2) = 8
+    ZV_CHARGE(8);
     lda(ctx, kSpeedHigh);
+
     op_cmp(ctx, 0x03);
     OP_BRANCH(ctx->flag_c, ret);
   } else {

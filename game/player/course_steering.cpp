@@ -57,10 +57,12 @@ static ZevazeResult travel_step(CpuContext *ctx, ZvFrame &zv_frame) {
   lda_x(ctx, kSlotTargetDirection);
   sta_dp(ctx, kSegmentDirectionDp);
   op_lda(ctx, 0x20);
-  // [$E70B] BIT $0CC0,X (4) BMI (2) BVC (2) = 8
-  ZV_BLOCK(0x00E70B, 8);
+  // [$E70B] BIT $0CC0,X (4) BMI (2) = 6
+  ZV_BLOCK(0x00E70B, 6);
   op_bit(ctx, rd_x(ctx, kSlotEffectFlags));
   OP_BRANCH(ctx->flag_n, follow);
+  // BVC (2) = 2
+  ZV_CHARGE(2);
   OP_BRANCH(!ctx->flag_v, not_midpoint);
   // [$E712] BRA $E778 (3) = 3
   ZV_BLOCK(0x00E712, 3);
@@ -79,11 +81,13 @@ follow:
   stz_x(ctx, kDirection);
   return kZvGoOn;
 mirror:
-  // [$E721] LDA $1D (3) CMP #$60 (2) BCC (2) SBC #$60 (2) = 9
-  ZV_BLOCK(0x00E721, 9);
+  // [$E721] LDA $1D (3) CMP #$60 (2) BCC (2) = 7
+  ZV_BLOCK(0x00E721, 7);
   lda_dp(ctx, kSegmentDirectionDp);
   op_cmp(ctx, 0x60);
   if (ctx->flag_c) {
+    // SBC #$60 (2) = 2
+    ZV_CHARGE(2);
     op_sbc(ctx, 0x60);
   } else {
     zv_cycle(ctx);
@@ -170,16 +174,20 @@ static ZevazeResult forward_step(CpuContext *ctx, const char *name) {
   ZV_CHARGE(6);
   ZV_JSR(0x00E5ED, 0x00E7A8, bank_00_E7A8);
   // Widths M1X1: $E7A8 returns with 8-bit registers.
-  // [$E5F0] BCS (2) CPX #$00 (2) BNE (2) = 6
-  ZV_CHARGE(6);
+  // [$E5F0] BCS (2) = 2
+  ZV_CHARGE(2);
   OP_BRANCH(ctx->flag_c, passed);
+  // CPX #$00 (2) BNE (2) = 4
+  ZV_CHARGE(4);
   op_cpx(ctx, 0x00);
   OP_BRANCH(!ctx->flag_z, aim);
-  // [$E5F6] LDA $0B01 (4) LSR A (2) BCC (2) JMP $E6FA (3) = 11
-  ZV_BLOCK(0x00E5F6, 11);
+  // [$E5F6] LDA $0B01 (4) LSR A (2) BCC (2) = 8
+  ZV_BLOCK(0x00E5F6, 8);
   lda(ctx, kStatusHigh);
   op_lsr_a(ctx);
   OP_BRANCH(!ctx->flag_c, aim);
+  // JMP $E6FA (3) = 3
+  ZV_CHARGE(3);
   goto travel;
 aim:
   // [$E600] JSR $E85E (6) = 6
@@ -298,9 +306,11 @@ ZevazeResult bank_00_E67B_M1X1(CpuContext *ctx) {
   ZV_CHARGE(6);
   ZV_JSR(0x00E699, 0x00E7A8, bank_00_E7A8);
   // Widths M1X1: $E7A8 returns with 8-bit registers.
-  // est. [$E69C] BCC (2) LDA $0B01 (4) LSR A (2) BCS (2) = 10
-  ZV_CHARGE(10);
+  // est. [$E69C] BCC (2) = 2
+  ZV_CHARGE(2);
   OP_BRANCH(!ctx->flag_c, back);
+  // est. LDA $0B01 (4) LSR A (2) BCS (2) = 8
+  ZV_CHARGE(8);
   lda(ctx, kStatusHigh);
   op_lsr_a(ctx);
   OP_BRANCH(ctx->flag_c, aim);
@@ -379,16 +389,23 @@ ZevazeResult bank_00_E759_M1X1(CpuContext *ctx) {
   sbc_x(ctx, kTargetDirection);
   OP_BRANCH(!ctx->flag_c, negate);
 fold:
-  // est. [$E75F] CMP #$60 (2) BCC (2) STA $00 (3) LDA #$C0 (2) SEC (2) SBC $00 (3) RTS (6) = 20
-  ZV_BLOCK(0x00E75F, 20);
+  // est. [$E75F] CMP #$60 (2) BCC (2) = 4
+  ZV_BLOCK(0x00E75F, 4);
   op_cmp(ctx, 0x60);
   if (ctx->flag_c) {
+    // est. STA $00 (3) LDA #$C0 (2) SEC (2) SBC $00 (3) = 10
+    ZV_CHARGE(10);
     sta_dp(ctx, kScratchDp);
     op_lda(ctx, 0xC0);
     op_sec(ctx);
     sbc_dp(ctx, kScratchDp);
+  } else {
+    zv_cycle(ctx);
   }
+  // est. RTS (6) = 6
+  ZV_CHARGE(6);
   ZV_RTS(0x00E769);
+
 negate:
   // [$E76A] EOR #$FF (2) INC A (2) = 4
   ZV_BLOCK(0x00E76A, 4);

@@ -102,11 +102,13 @@ ZevazeResult bank_00_E309_M1X1(CpuContext *ctx) {
   op_sep(ctx, 0x30);
   op_cpx(ctx, 0x00);
   OP_BRANCH(ctx->flag_z, point);
-  // [$E310] LDA $0B01,X (4) AND #$04 (2) BEQ (2) LDA $10AA,X (4) AND #$10 (2) BEQ (2) = 16
-  ZV_BLOCK(0x00E310, 16);
+  // [$E310] LDA $0B01,X (4) AND #$04 (2) BEQ (2) = 8
+  ZV_BLOCK(0x00E310, 8);
   lda_x(ctx, kStatusHigh);
   op_and(ctx, 0x04);
   OP_BRANCH(ctx->flag_z, point);
+  // LDA $10AA,X (4) AND #$10 (2) BEQ (2) = 8
+  ZV_CHARGE(8);
   lda_x(ctx, kSlotTargetFlags);
   op_and(ctx, 0x10);
   OP_BRANCH(ctx->flag_z, hold_ends);
@@ -156,9 +158,9 @@ point:
   adc(ctx, kCourseBranchFirstPoint);
   op_tay(ctx);
 read_point:
-  // [$E360] LDA $1700,Y (4) STA $31 (3) AND #$07 (2) STA $2C (3) LDA $1600,Y (4) STA $2E (3)
-  // LDA $22 (3) BIT #$02 (2) BNE (2) BIT #$01 (2) BNE (2) = 30
-  ZV_BLOCK(0x00E360, 30);
+  // [$E360] LDA $1700,Y (4) STA $31 (3) AND #$07 (2) STA $2C (3) LDA $1600,Y (4) STA $2E (3) LDA $22 (3) BIT #$02 (2)
+  // BNE (2) = 26
+  ZV_BLOCK(0x00E360, 26);
   lda_y(ctx, kCoursePointFlags);
   sta_dp(ctx, kPointFlagsDp);
   op_and(ctx, 0x07);
@@ -168,6 +170,8 @@ read_point:
   lda_dp(ctx, kLaneSelectDp);
   op_bit_imm(ctx, 0x02);
   OP_BRANCH(!ctx->flag_z, lane_c);
+  // BIT #$01 (2) BNE (2) = 4
+  ZV_CHARGE(4);
   op_bit_imm(ctx, 0x01);
   OP_BRANCH(!ctx->flag_z, lane_b);
   // [$E378] LDA $1800,Y (4) STA $32 (3) BRA (3) = 10
@@ -212,13 +216,15 @@ coordinates:
   op_plp(ctx);
   ZV_RTS(0x00E3BC);
 lane_offset:
-  // [$E3A3] LDA $2C (3) ASL A (2) TAY (2) LDA $32 (3) BMI (2) BIT #$40 (2) BNE (2) = 16
-  ZV_BLOCK(0x00E3A3, 16);
+  // [$E3A3] LDA $2C (3) ASL A (2) TAY (2) LDA $32 (3) BMI (2) = 12
+  ZV_BLOCK(0x00E3A3, 12);
   lda_dp(ctx, kClassDp);
   op_asl_a(ctx);
   op_tay(ctx);
   lda_dp(ctx, kLaneByteDp);
   OP_BRANCH(ctx->flag_n, lane_set_b);
+  // BIT #$40 (2) BNE (2) = 4
+  ZV_CHARGE(4);
   op_bit_imm(ctx, 0x40);
   OP_BRANCH(!ctx->flag_z, lane_set_a);
   // [$E3AF] REP #$20 (3) STZ $36 (4) STZ $38 (4) BRA (3) = 14
@@ -245,13 +251,17 @@ lane_set_b:
   lda_y(ctx, kSetBY);
   sta_dp(ctx, kLaneYDp);
 lane_scale:
-  // [$E3D7] LDA $32 (4) AND #$000C (3) BEQ (2) CMP #$0008 (3) BCC (2) BEQ (2) = 16
-  ZV_BLOCK(0x00E3D7, 16);
+  // [$E3D7] LDA $32 (4) AND #$000C (3) BEQ (2) = 9
+  ZV_BLOCK(0x00E3D7, 9);
   lda_dp(ctx, kLaneByteDp);
   op_and(ctx, 0x000C);
   OP_BRANCH(ctx->flag_z, scale_double);
+  // CMP #$0008 (3) BCC (2) = 5
+  ZV_CHARGE(5);
   op_cmp(ctx, 0x0008);
   OP_BRANCH(!ctx->flag_c, side_offset);
+  // BEQ (2) = 2
+  ZV_CHARGE(2);
   OP_BRANCH(ctx->flag_z, scale_triple);
   // [$E3E5] ASL $36 (7) ASL $38 (7) = 14
   ZV_BLOCK(0x00E3E5, 14);
@@ -283,10 +293,12 @@ side_offset:
   lda_x(ctx, kSlotStatus);
   op_and(ctx, 0x20);
   OP_BRANCH(ctx->flag_z, side_by_slot);
-  // [$E406] LDA $51 (3) BMI (2) BRA (3) = 8
-  ZV_BLOCK(0x00E406, 8);
+  // [$E406] LDA $51 (3) BMI (2) = 5
+  ZV_BLOCK(0x00E406, 5);
   lda_dp(ctx, kFrameCounterDp);
   OP_BRANCH(ctx->flag_n, side_set_b);
+  // BRA (3) = 3
+  ZV_CHARGE(3);
   goto side_set_a;
 side_by_slot:
   // [$E40C] LDA $31 (3) AND #$40 (2) BNE (2) = 7
@@ -294,11 +306,15 @@ side_by_slot:
   lda_dp(ctx, kPointFlagsDp);
   op_and(ctx, 0x40);
   OP_BRANCH(!ctx->flag_z, side_zero);
-  // [$E412] CPX #$04 (2) BCC (2) BEQ (2) CPX #$06 (2) BEQ (2) = 10
-  ZV_BLOCK(0x00E412, 10);
+  // [$E412] CPX #$04 (2) BCC (2) = 4
+  ZV_BLOCK(0x00E412, 4);
   op_cpx(ctx, 0x04);
   OP_BRANCH(!ctx->flag_c, side_zero);
+  // BEQ (2) = 2
+  ZV_CHARGE(2);
   OP_BRANCH(ctx->flag_z, side_set_a);
+  // CPX #$06 (2) BEQ (2) = 4
+  ZV_CHARGE(4);
   op_cpx(ctx, 0x06);
   OP_BRANCH(ctx->flag_z, side_set_b);
 side_zero:
@@ -332,15 +348,25 @@ side_halve:
   lda_x(ctx, kSlotStatus);
   op_and(ctx, 0x20);
   if (!ctx->flag_z) {
-    // est. REP #$20 (3) 2 x (LDA dp (4) CLC (2) BPL (2) SEC (2) ROR A (2) STA dp (4)) = 35,
-    // one pass for each word
-    ZV_CHARGE(35);
+    // est. REP #$20 (3) = 3
+    ZV_CHARGE(3);
     op_rep(ctx, 0x20);
+    // The same instructions once for each word:
     for (int i = 0; i < 2; i++) {
       uint8_t off = i ? kSideYDp : kSideXDp;
+      // est. LDA dp (4) CLC (2) BPL (2) = 8
+      ZV_CHARGE(8);
       lda_dp(ctx, off);
       op_clc(ctx);
-      if (ctx->flag_n) op_sec(ctx);
+      if (ctx->flag_n) {
+        // est. SEC (2) = 2
+        ZV_CHARGE(2);
+        op_sec(ctx);
+      } else {
+        zv_cycle(ctx);
+      }
+      // est. ROR A (2) STA dp (4) = 6
+      ZV_CHARGE(6);
       op_ror_a(ctx);
       sta_dp(ctx, off);
     }
@@ -380,11 +406,13 @@ side_halve:
   op_and(ctx, 0x03);
   op_asl_a(ctx);
   op_tay(ctx);
-  // [$E486] LDA $C3 (3) AND #$10 (2) BNE (2) LDA $0B00,X (4) AND #$40 (2) BNE (2) = 15
-  ZV_BLOCK(0x00E486, 15);
+  // [$E486] LDA $C3 (3) AND #$10 (2) BNE (2) = 7
+  ZV_BLOCK(0x00E486, 7);
   lda_dp(ctx, kRaceStatusDp);
   op_and(ctx, 0x10);
   if (ctx->flag_z) {
+    // LDA $0B00,X (4) AND #$40 (2) BNE (2) = 8
+    ZV_CHARGE(8);
     lda_x(ctx, kSlotStatus);
     op_and(ctx, 0x40);
     OP_BRANCH(!ctx->flag_z, generic);
@@ -436,11 +464,13 @@ lap_addend:
   lda_y(ctx, kLapAddends);
   sta_dp(ctx, kScratchDp);
 base:
-  // est. [$E4C1] LDA $0B01,X (4) AND #$08 (2) BNE (2) LDA $0B01,X (4) LSR A (2) BCS (2) = 16
-  ZV_BLOCK(0x00E4C1, 16);
+  // est. [$E4C1] LDA $0B01,X (4) AND #$08 (2) BNE (2) = 8
+  ZV_BLOCK(0x00E4C1, 8);
   lda_x(ctx, kStatusHigh);
   op_and(ctx, 0x08);
   OP_BRANCH(!ctx->flag_z, base_in_view);
+  // est. LDA $0B01,X (4) LSR A (2) BCS (2) = 8
+  ZV_CHARGE(8);
   lda_x(ctx, kStatusHigh);
   op_lsr_a(ctx);
   OP_BRANCH(ctx->flag_c, base_behind);
@@ -467,13 +497,15 @@ base_in_view:
   ZV_BLOCK(0x00E4DD, 2);
   op_lda(ctx, 0x00);
 speed_index:
-  // [$E4DF] CLC (2) ADC $00 (3) CLC (2) ADC $0D10,X (4) BMI (2) CMP #$0E (2) BCC (2) = 17
-  ZV_BLOCK(0x00E4DF, 17);
+  // [$E4DF] CLC (2) ADC $00 (3) CLC (2) ADC $0D10,X (4) BMI (2) = 13
+  ZV_BLOCK(0x00E4DF, 13);
   op_clc(ctx);
   adc_dp(ctx, kScratchDp);
   op_clc(ctx);
   adc_x(ctx, kSpeedOffset);
   OP_BRANCH(ctx->flag_n, index_zero);
+  // CMP #$0E (2) BCC (2) = 4
+  ZV_CHARGE(4);
   op_cmp(ctx, 0x0E);
   OP_BRANCH(!ctx->flag_c, index_store);
   // [$E4EC] LDA #$0E (2) BRA (3) = 5
@@ -502,10 +534,12 @@ generic:
   lda_x(ctx, kStatusHigh);
   op_and(ctx, 0x02);
   OP_BRANCH(!ctx->flag_z, generic_lapped);
-  // [$E506] LDA $0F3D (4) BEQ (2) CPY #$06 (2) BNE (2) = 10
-  ZV_BLOCK(0x00E506, 10);
+  // [$E506] LDA $0F3D (4) BEQ (2) = 6
+  ZV_BLOCK(0x00E506, 6);
   lda(ctx, kFrontSetting);
   OP_BRANCH(ctx->flag_z, generic_place);
+  // CPY #$06 (2) BNE (2) = 4
+  ZV_CHARGE(4);
   op_cpy(ctx, 0x06);
   OP_BRANCH(!ctx->flag_z, speed_by_class);
   // [$E50F] LDA $1130,X (4) AND #$80 (2) STA $1130,X (5) LDA $0DC8 (4) CMP #$08 (2) BCC (2)
@@ -539,13 +573,17 @@ generic_lapped:
   sta_dp(ctx, kSideXDp);
   goto generic_speed;
 generic_place:
-  // [$E53B] LDA $0DC8 (4) CMP #$07 (2) BCC (2) LDA #$08 (2) STA $3A (3) = 13
-  ZV_BLOCK(0x00E53B, 13);
+  // [$E53B] LDA $0DC8 (4) CMP #$07 (2) BCC (2) = 8
+  ZV_BLOCK(0x00E53B, 8);
   lda(ctx, kPlayerStartPlace);
   op_cmp(ctx, 0x07);
   if (ctx->flag_c) {
+    // LDA #$08 (2) STA $3A (3) = 5
+    ZV_CHARGE(5);
     op_lda(ctx, 0x08);
     sta_dp(ctx, kSideXDp);
+  } else {
+    zv_cycle(ctx);
   }
 generic_speed:
   // est. [$E546] TYA (2) CLC (2) ADC $3A (3) TAY (2) REP #$20 (3) LDA $1006,Y (5) STA $1E00,X (6)
@@ -560,9 +598,8 @@ generic_speed:
   sta_x(ctx, kTargetSpeed);
 turn_step:
   // est. [$E552] SEP #$30 (3) PLA (4) AND #$30 (2) LSR A x3 (6) STA $00 (3) LDA $C3 (3)
-  // AND #$10 (2) BNE (2) LDA $0B00,X (4) AND #$40 (2) BEQ (2) LDA $0B01,X (4) AND #$02 (2) BNE (2)
-  // LDA #$08 (2) BRA (3) = 46 est.
-  ZV_BLOCK_WATCH(46);
+  // AND #$10 (2) BNE (2) = 25 est.
+  ZV_BLOCK_WATCH(25);
   op_sep(ctx, 0x30);
   op_pla(ctx);
   op_and(ctx, 0x30);
@@ -573,18 +610,38 @@ turn_step:
   lda_dp(ctx, kRaceStatusDp);
   op_and(ctx, 0x10);
   if (!ctx->flag_z) {
+    zv_cycle(ctx);
+    // est. LDA #$00 (2) = 2
+    ZV_BLOCK_WATCH(2);
     op_lda(ctx, 0x00);
   } else {
+    // est. LDA $0B00,X (4) AND #$40 (2) BEQ (2) = 8
+    ZV_CHARGE(8);
     lda_x(ctx, kSlotStatus);
     op_and(ctx, 0x40);
     if (ctx->flag_z) {
+      zv_cycle(ctx);
+      // est. LDA #$00 (2) = 2
+      ZV_BLOCK_WATCH(2);
       op_lda(ctx, 0x00);
     } else {
+      // est. LDA $0B01,X (4) AND #$02 (2) BNE (2) = 8
+      ZV_CHARGE(8);
       lda_x(ctx, kStatusHigh);
       op_and(ctx, 0x02);
-      op_lda(ctx, ctx->flag_z ? 0x08 : 0x10);
+      if (ctx->flag_z) {
+        // est. LDA #$08 (2) BRA (3) = 5
+        ZV_CHARGE(5);
+        op_lda(ctx, 0x08);
+      } else {
+        zv_cycle(ctx);
+        // est. LDA #$10 (2) = 2
+        ZV_BLOCK_WATCH(2);
+        op_lda(ctx, 0x10);
+      }
     }
   }
+
   // [$E57A] CLC (2) ADC $00 (3) TAY (2) REP #$20 (3) LDA $1036,Y (5) STA $0C10,X (6)
   // PLP (4) RTS (6) = 31
   ZV_BLOCK(0x00E57A, 31);

@@ -192,10 +192,12 @@ ZevazeResult bank_00_E7A8_M0X1(CpuContext *ctx) { return vector_class(ctx, __fun
 // 4 and more). DP $1C and A := the direction byte.
 ZevazeResult bank_00_E85E_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00E85E);
-  // [$E85E] LDA $17 (3) BEQ (2) BIT #$04 (2) BNE (2) = 9
-  ZV_CHARGE(9);
+  // [$E85E] LDA $17 (3) BEQ (2) = 5
+  ZV_CHARGE(5);
   lda_dp(ctx, kExactDp);
   OP_BRANCH(ctx->flag_z, general);
+  // BIT #$04 (2) BNE (2) = 4
+  ZV_CHARGE(4);
   op_bit_imm(ctx, 0x04);
   OP_BRANCH(!ctx->flag_z, axis);
   // [$E866] AND #$03 (2) TAY (2) LDA $E8B5,Y (4) BRA $E8AE (3) = 11

@@ -36,8 +36,7 @@ enum {
   kPoseRepeating = 0xBB5E,
 };
 
-// Boost icon n := value (A); n is in Y. TYA (2) ASL A (2) ASL A (2) TAY (2) ... STA $02B3,Y
-// (5) = 13 with the value kept in DP $00: STA $00 (3) LDA $00 (3) est.
+// Boost icon n := value (A); n is in Y, the value kept in DP $00 while Y is scaled.
 void icon_write(CpuContext *ctx) {
   sta_dp(ctx, kScratchDp);
   op_tya(ctx);
@@ -47,7 +46,9 @@ void icon_write(CpuContext *ctx) {
   lda_dp(ctx, kScratchDp);
   sta_y(ctx, kBoostIcons);
 }
+// est. STA $00 (3) TYA (2) ASL A (2) ASL A (2) TAY (2) LDA $00 (3) STA $02B3,Y (5) = 19
 enum { kIconWriteCycles = 19 };
+
 
 }  // namespace
 
@@ -431,11 +432,13 @@ ZevazeResult bank_00_B94E_M1X1(CpuContext *ctx) {
   ZV_CHARGE(4);
   op_lsr_a(ctx);
   OP_BRANCH(ctx->flag_c, snap_right);
-  // [$B961] LDA $68 (3) AND #$02 (2) BEQ (2) LDA $D6 (3) BEQ (2) = 12 est.
-  ZV_BLOCK_WATCH(12);
+  // [$B961] LDA $68 (3) AND #$02 (2) BEQ (2) = 7 est.
+  ZV_BLOCK_WATCH(7);
   lda_dp(ctx, kPadPressedDp + 1);
   op_and(ctx, 0x02);
   OP_BRANCH(ctx->flag_z, held);
+  // est. LDA $D6 (3) BEQ (2) = 5
+  ZV_CHARGE(5);
   lda_dp(ctx, kSteerWholeDp);
   if (!ctx->flag_z) {
     // CMP #$F3 (2) BCC (2) = 4
@@ -452,11 +455,13 @@ ZevazeResult bank_00_B94E_M1X1(CpuContext *ctx) {
   stz_dp(ctx, kSteerDp);
   goto left;
 snap_right:
-  // [$B978] LDA $68 (3) AND #$01 (2) BEQ (2) LDA $D6 (3) CMP #$0E (2) BCS (2) = 14 est.
-  ZV_BLOCK_WATCH(14);
+  // [$B978] LDA $68 (3) AND #$01 (2) BEQ (2) = 7 est.
+  ZV_BLOCK_WATCH(7);
   lda_dp(ctx, kPadPressedDp + 1);
   op_and(ctx, 0x01);
   OP_BRANCH(ctx->flag_z, held);
+  // est. LDA $D6 (3) CMP #$0E (2) BCS (2) = 7
+  ZV_CHARGE(7);
   lda_dp(ctx, kSteerWholeDp);
   op_cmp(ctx, 0x0E);
   OP_BRANCH(ctx->flag_c, held);
@@ -467,35 +472,55 @@ snap_right:
   stz_dp(ctx, kSteerDp);
   goto right;
 held:
-  // [$B98D] LDA $66 (3) LSR A (2) BCS (2) LSR A (2) BCS (2) = 11 est.
-  ZV_BLOCK_WATCH(11);
+  // [$B98D] LDA $66 (3) LSR A (2) BCS (2) = 7 est.
+  ZV_BLOCK_WATCH(7);
   lda_dp(ctx, kPadHeldDp + 1);
   op_lsr_a(ctx);
   OP_BRANCH(ctx->flag_c, right);
+  // est. LSR A (2) BCS (2) = 4
+  ZV_CHARGE(4);
   op_lsr_a(ctx);
   OP_BRANCH(ctx->flag_c, left);
-  // [$B995] REP #$20 (3) LDA #$0100 (3) STA $D7 (4) LDA $D5 (4) BEQ (2) BMI (2) = 18 est.
-  ZV_BLOCK_WATCH(18);
+  // [$B995] REP #$20 (3) LDA #$0100 (3) STA $D7 (4) LDA $D5 (4) BEQ (2) = 16 est.
+  ZV_BLOCK_WATCH(16);
   op_rep(ctx, 0x20);
   op_lda(ctx, 0x0100);
   sta_dp(ctx, kSteerStepDp);
   lda_dp(ctx, kSteerDp);
   OP_BRANCH(ctx->flag_z, finish);
+  // est. BMI (2) = 2
+  ZV_CHARGE(2);
   OP_BRANCH(ctx->flag_n, centre_up);
 centre_down:
-  // [$B9A2] SEC (2) SBC #$0100 (3) BPL (2) LDA #$0000 (3) STA $D5 (4) BRA (3) = 17 est.
-  ZV_BLOCK_WATCH(17);
+  // [$B9A2] SEC (2) SBC #$0100 (3) BPL (2) = 7 est.
+  ZV_BLOCK_WATCH(7);
   op_sec(ctx);
   op_sbc(ctx, 0x0100);
-  if (ctx->flag_n) op_lda(ctx, 0x0000);
+  if (ctx->flag_n) {
+    // est. LDA #$0000 (3) = 3
+    ZV_CHARGE(3);
+    op_lda(ctx, 0x0000);
+  } else {
+    zv_cycle(ctx);
+  }
+  // est. STA $D5 (4) BRA (3) = 7
+  ZV_CHARGE(7);
   sta_dp(ctx, kSteerDp);
   goto finish;
 centre_up:
-  // [$B9AE] CLC (2) ADC #$0100 (3) BMI (2) LDA #$0000 (3) STA $D5 (4) BRA (3) = 17 est.
-  ZV_BLOCK_WATCH(17);
+  // [$B9AE] CLC (2) ADC #$0100 (3) BMI (2) = 7 est.
+  ZV_BLOCK_WATCH(7);
   op_clc(ctx);
   op_adc(ctx, 0x0100);
-  if (!ctx->flag_n) op_lda(ctx, 0x0000);
+  if (!ctx->flag_n) {
+    // est. LDA #$0000 (3) = 3
+    ZV_CHARGE(3);
+    op_lda(ctx, 0x0000);
+  } else {
+    zv_cycle(ctx);
+  }
+  // est. STA $D5 (4) BRA (3) = 7
+  ZV_CHARGE(7);
   sta_dp(ctx, kSteerDp);
   goto finish;
 left:
@@ -507,19 +532,33 @@ left:
   sta_dp(ctx, kScratchDp);
   lda_dp(ctx, kSteerDp);
   if (ctx->flag_n) {
-    // CMP $00 (4) BEQ (2) BCC (2) = 8
-    ZV_CHARGE(8);
+    // CMP $00 (4) BEQ (2) = 6
+    ZV_CHARGE(6);
     cmp_dp(ctx, kScratchDp);
     OP_BRANCH(ctx->flag_z, finish);
+    // BCC (2) = 2
+    ZV_CHARGE(2);
     OP_BRANCH(!ctx->flag_c, centre_up);
+  } else {
+    zv_cycle(ctx);
   }
-  // [$B9D4] SEC (2) SBC $D7 (4) BPL (2) CMP $00 (4) BCS (2) LDA $00 (4) = 18 est.
-  ZV_BLOCK_WATCH(18);
+  // [$B9D4] SEC (2) SBC $D7 (4) BPL (2) = 8 est.
+  ZV_BLOCK_WATCH(8);
   op_sec(ctx);
   sbc_dp(ctx, kSteerStepDp);
   if (ctx->flag_n) {
+    // est. CMP $00 (4) BCS (2) = 6
+    ZV_CHARGE(6);
     cmp_dp(ctx, kScratchDp);
-    if (!ctx->flag_c) lda_dp(ctx, kScratchDp);
+    if (!ctx->flag_c) {
+      // est. LDA $00 (4) = 4
+      ZV_CHARGE(4);
+      lda_dp(ctx, kScratchDp);
+    } else {
+      zv_cycle(ctx);
+    }
+  } else {
+    zv_cycle(ctx);
   }
   goto store;
 right:
@@ -531,19 +570,33 @@ right:
   sta_dp(ctx, kScratchDp);
   lda_dp(ctx, kSteerDp);
   if (!ctx->flag_n) {
-    // CMP $00 (4) BEQ (2) BCS (2) = 8
-    ZV_CHARGE(8);
+    // CMP $00 (4) BEQ (2) = 6
+    ZV_CHARGE(6);
     cmp_dp(ctx, kScratchDp);
     OP_BRANCH(ctx->flag_z, finish);
+    // BCS (2) = 2
+    ZV_CHARGE(2);
     OP_BRANCH(ctx->flag_c, centre_down);
+  } else {
+    zv_cycle(ctx);
   }
-  // [$B9FB] CLC (2) ADC $D7 (4) BMI (2) CMP $00 (4) BCC (2) LDA $00 (4) = 18 est.
-  ZV_BLOCK_WATCH(18);
+  // [$B9FB] CLC (2) ADC $D7 (4) BMI (2) = 8 est.
+  ZV_BLOCK_WATCH(8);
   op_clc(ctx);
   adc_dp(ctx, kSteerStepDp);
   if (!ctx->flag_n) {
+    // est. CMP $00 (4) BCC (2) = 6
+    ZV_CHARGE(6);
     cmp_dp(ctx, kScratchDp);
-    if (ctx->flag_c) lda_dp(ctx, kScratchDp);
+    if (ctx->flag_c) {
+      // est. LDA $00 (4) = 4
+      ZV_CHARGE(4);
+      lda_dp(ctx, kScratchDp);
+    } else {
+      zv_cycle(ctx);
+    }
+  } else {
+    zv_cycle(ctx);
   }
 store:
   // [$BA06] STA $D5 (4) LDA $D7 (4) CLC (2) ADC #$001E (3) STA $D7 (4) = 17 est.
@@ -602,10 +655,12 @@ event:
   ZV_BLOCK(0x00BA97, 5);
   lda_dp(ctx, kEventDp);
   OP_BRANCH(ctx->flag_n, stepped);
-  // [$BA9B] ASL A (2) BMI (2) ASL A (2) BPL (2) = 8
-  ZV_CHARGE(8);
+  // [$BA9B] ASL A (2) BMI (2) = 4
+  ZV_CHARGE(4);
   op_asl_a(ctx);
   OP_BRANCH(ctx->flag_n, repeating);
+  // ASL A (2) BPL (2) = 4
+  ZV_CHARGE(4);
   op_asl_a(ctx);
   OP_BRANCH(!ctx->flag_n, steering);
   // [$BAA1] LDA $E0 (3) AND #$01 (2) ORA #$80 (2) STA $DD (3) STZ $E0 (3) = 13
@@ -676,9 +731,9 @@ repeat_wrap:
   op_plp(ctx);
   ZV_RTS(0x00BAE3);
 steering:
-  // [$BAE4] LDA $D6 (3) CLC (2) ADC #$10 (2) TAY (2) LDA $BB12,Y (4) STA $DD (3)
-  // LDA $BB33,Y (4) STA $DE (3) LDA $DD (3) BEQ (2) CMP #$0A (2) BEQ (2) = 32 est.
-  ZV_BLOCK_WATCH(32);
+  // [$BAE4] LDA $D6 (3) CLC (2) ADC #$10 (2) TAY (2) LDA $BB12,Y (4) STA $DD (3) LDA $BB33,Y (4) STA $DE (3)
+  // LDA $DD (3) BEQ (2) = 28 est.
+  ZV_BLOCK_WATCH(28);
   lda_dp(ctx, kSteerWholeDp);
   op_clc(ctx);
   op_adc(ctx, 0x10);
@@ -689,6 +744,8 @@ steering:
   sta_dp(ctx, kPose2Dp);
   lda_dp(ctx, kPoseDp);
   OP_BRANCH(ctx->flag_z, mark_zero);
+  // est. CMP #$0A (2) BEQ (2) = 4
+  ZV_CHARGE(4);
   op_cmp(ctx, 0x0A);
   OP_BRANCH(ctx->flag_z, mark_ten);
   // [$BAFC] STZ $DF (3) PLP (4) RTS (6) = 13
@@ -697,23 +754,36 @@ steering:
   op_plp(ctx);
   ZV_RTS(0x00BAFF);
 mark_ten:
-  // [$BB00] LDA $DF (3) BNE (2) LDA #$81 (2) STA $DF (3) PLP (4) RTS (6) = 20 est.
-  ZV_BLOCK_WATCH(20);
+  // [$BB00] LDA $DF (3) BNE (2) = 5 est.
+  ZV_BLOCK_WATCH(5);
   lda_dp(ctx, kPoseMarkDp);
   if (ctx->flag_z) {
+    // est. LDA #$81 (2) STA $DF (3) = 5
+    ZV_CHARGE(5);
     op_lda(ctx, 0x81);
     sta_dp(ctx, kPoseMarkDp);
+  } else {
+    zv_cycle(ctx);
   }
+  // est. PLP (4) RTS (6) = 10
+  ZV_CHARGE(10);
   op_plp(ctx);
   ZV_RTS(0x00BB07);
 mark_zero:
-  // [$BB08] LDA $DF (3) BNE (2) LDA #$01 (2) STA $DF (3) PLP (4) RTS (6) = 20 est.
-  ZV_BLOCK_WATCH(20);
+  // [$BB08] LDA $DF (3) BNE (2) = 5 est.
+  ZV_BLOCK_WATCH(5);
   lda_dp(ctx, kPoseMarkDp);
   if (ctx->flag_z) {
+    // est. LDA #$01 (2) STA $DF (3) = 5
+    ZV_CHARGE(5);
     op_lda(ctx, 0x01);
     sta_dp(ctx, kPoseMarkDp);
+  } else {
+    zv_cycle(ctx);
   }
+  // est. PLP (4) RTS (6) = 10
+  ZV_CHARGE(10);
   op_plp(ctx);
+
   ZV_RTS(0x00BB11);
 }

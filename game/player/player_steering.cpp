@@ -93,24 +93,33 @@ product:
   sta(ctx, kControls);
   ZV_RTS(0x00B8C0);
 no_steering:
-  // [$B8C1] STZ $0C10 (4) STZ $0C11 (4) LDA $65 (3) AND #$30 (2) BEQ (2) CMP #$30 (2) BEQ (2)
-  // = 19 est.
-  ZV_BLOCK_WATCH(19);
+  // [$B8C1] STZ $0C10 (4) STZ $0C11 (4) LDA $65 (3) AND #$30 (2) BEQ (2) = 15 est.
+  ZV_BLOCK_WATCH(15);
   stz(ctx, kTurnAmount);
   stz(ctx, kTurnAmount + 1);
   lda_dp(ctx, kPadHeldDp);
   op_and(ctx, 0x30);
   OP_BRANCH(ctx->flag_z, ret);
+  // est. CMP #$30 (2) BEQ (2) = 4
+  ZV_CHARGE(4);
   op_cmp(ctx, 0x30);
   OP_BRANCH(ctx->flag_z, ret);
-  // est. [$B8D9] LDA $0BE1 (4) SEC (2) SBC $0BD1 (4) BCS (2) ADC #$C0 (2) STA $08 (3) TAX (2)
-  // LDA $02CA18,X (5) REP #$20 (3) AND #$00FF (3) ASL A x4 (8) STA $06 (4) SEP #$20 (3)
-  // LDA $65 (3) AND #$10 (2) BNE (2) = 52 + 12 (the speed index before the TAX)
-  ZV_BLOCK_WATCH(64);
+  // est. [$B8D9] LDA $0BE1 (4) SEC (2) SBC $0BD1 (4) BCS (2) = 12
+  ZV_BLOCK_WATCH(12);
   lda(ctx, kDirectionHigh);
   op_sec(ctx);
   sbc(ctx, kHeadingHigh);
-  if (!ctx->flag_c) op_adc(ctx, 0xC0);
+  if (!ctx->flag_c) {
+    // est. ADC #$C0 (2) = 2
+    ZV_CHARGE(2);
+    op_adc(ctx, 0xC0);
+  } else {
+    zv_cycle(ctx);
+  }
+  // est. STA $08 (3) TAX (2) LDA $02CA18,X (5) REP #$20 (3) AND #$00FF (3) ASL A x4 (8)
+  // STA $06 (4) SEP #$20 (3) LDA $65 (3) AND #$10 (2) BNE (2) = 38 + 12 (the speed index before
+  // the TAX)
+  ZV_CHARGE(50);
   sta_dp(ctx, kAngleDp);
   speed_index(ctx);
   op_tax(ctx);
@@ -126,11 +135,13 @@ no_steering:
   lda_dp(ctx, kPadHeldDp);
   op_and(ctx, 0x10);
   OP_BRANCH(ctx->flag_z, slide_left);
-  // [$B905] LDA $08 (3) CMP #$60 (2) BCC (2) CMP #$BA (2) BCC (2) = 11
-  ZV_BLOCK(0x00B905, 11);
+  // [$B905] LDA $08 (3) CMP #$60 (2) BCC (2) = 7
+  ZV_BLOCK(0x00B905, 7);
   lda_dp(ctx, kAngleDp);
   op_cmp(ctx, 0x60);
   if (ctx->flag_c) {
+    // CMP #$BA (2) BCC (2) = 4
+    ZV_CHARGE(4);
     op_cmp(ctx, 0xBA);
     OP_BRANCH(!ctx->flag_c, mark_right);
   } else {
@@ -160,11 +171,14 @@ mark_right:
   sta_dp(ctx, kEventDp);
   ZV_RTS(0x00B927);
 slide_left:
-  // [$B928] LDA $08 (3) CMP #$60 (2) BCS (2) CMP #$06 (2) BCS (2) = 11
-  ZV_BLOCK(0x00B928, 11);
+  // [$B928] LDA $08 (3) CMP #$60 (2) BCS (2) = 7
+  ZV_BLOCK(0x00B928, 7);
   lda_dp(ctx, kAngleDp);
   op_cmp(ctx, 0x60);
   if (!ctx->flag_c) {
+    // CMP #$06 (2) BCS (2) = 4
+    ZV_CHARGE(4);
+
     op_cmp(ctx, 0x06);
     OP_BRANCH(ctx->flag_c, mark_left);
   } else {
@@ -226,18 +240,30 @@ ZevazeResult bank_00_BA13_M1X1(CpuContext *ctx) {
   ZV_BLOCK(0x00BA27, 5);
   lda_dp(ctx, kPlayerPushCodeDp);
   OP_BRANCH(!ctx->flag_n, ret);
-  // [$BA2B] LDA $0BD1 (4) SEC (2) SBC $0BE1 (4) BCS (2) ADC #$C0 (2) CMP #$12 (2) BCC (2)
-  // CMP #$60 (2) BCC (2) CMP #$AE (2) BCC (2) = 26 est.
-  ZV_BLOCK_WATCH(26);
+  // [$BA2B] LDA $0BD1 (4) SEC (2) SBC $0BE1 (4) BCS (2) = 12 est.
+  ZV_BLOCK_WATCH(12);
   lda(ctx, kHeadingHigh);
   op_sec(ctx);
   sbc(ctx, kDirectionHigh);
-  if (!ctx->flag_c) op_adc(ctx, 0xC0);
+  if (!ctx->flag_c) {
+    // est. ADC #$C0 (2) = 2
+    ZV_CHARGE(2);
+    op_adc(ctx, 0xC0);
+  } else {
+    zv_cycle(ctx);
+  }
+  // est. CMP #$12 (2) BCC (2) = 4
+  ZV_CHARGE(4);
   op_cmp(ctx, 0x12);
   OP_BRANCH(!ctx->flag_c, ret);
+  // est. CMP #$60 (2) BCC (2) = 4
+  ZV_CHARGE(4);
   op_cmp(ctx, 0x60);
   OP_BRANCH(!ctx->flag_c, positive);
+  // est. CMP #$AE (2) BCC (2) = 4
+  ZV_CHARGE(4);
   op_cmp(ctx, 0xAE);
+
   OP_BRANCH(!ctx->flag_c, negative);
   goto ret;
 marked:
@@ -245,16 +271,19 @@ marked:
   ZV_BLOCK(0x00BA46, 4);
   op_and(ctx, 0xC0);
   OP_BRANCH(ctx->flag_z, ret);
-  // [$BA4A] LDA $0BD1 (4) CLC (2) SBC $C5 (3) CMP #$30 (2) BCC (2) CMP #$60 (2) BCC (2)
-  // CMP #$90 (2) BCC (2) = 21 est.
-  ZV_BLOCK_WATCH(21);
+  // [$BA4A] LDA $0BD1 (4) CLC (2) SBC $C5 (3) CMP #$30 (2) BCC (2) = 13 est.
+  ZV_BLOCK_WATCH(13);
   lda(ctx, kHeadingHigh);
   op_clc(ctx);
   sbc_dp(ctx, kCourseDirectionDp);
   op_cmp(ctx, 0x30);
   OP_BRANCH(!ctx->flag_c, positive);
+  // est. CMP #$60 (2) BCC (2) = 4
+  ZV_CHARGE(4);
   op_cmp(ctx, 0x60);
   OP_BRANCH(!ctx->flag_c, negative);
+  // est. CMP #$90 (2) BCC (2) = 4
+  ZV_CHARGE(4);
   op_cmp(ctx, 0x90);
   OP_BRANCH(!ctx->flag_c, positive);
 negative:

@@ -22,22 +22,6 @@ enum {
 };
 
 // $0BD1 one step up (0 after $BF) or down ($BF after 0).
-void heading_up(CpuContext *ctx) {
-  op_inc_abs(ctx, kHeadingHigh);
-  lda(ctx, kHeadingHigh);
-  op_cmp(ctx, 0xC0);
-  if (ctx->flag_z) stz(ctx, kHeadingHigh);
-}
-void heading_down(CpuContext *ctx) {
-  op_dec_abs(ctx, kHeadingHigh);
-  lda(ctx, kHeadingHigh);
-  op_cmp(ctx, 0xFF);
-  if (ctx->flag_z) {
-    op_lda(ctx, 0xBF);
-    sta(ctx, kHeadingHigh);
-  }
-}
-
 // X + X/2 of the followed slot Y (16-bit accumulator): LDA $0B70,Y LSR A CLC ADC $0B70,Y.
 void view_position(CpuContext *ctx) {
   lda_y(ctx, kPosX);
@@ -65,60 +49,76 @@ ZevazeResult bank_00_B2F4_M1X1(CpuContext *ctx) {
   lda_dp(ctx, kRaceSequenceDp);
   op_cmp(ctx, 0x30);
   OP_BRANCH(ctx->flag_c, settled);
-  // [$B306] INC $CF (5) LDA $CF (3) CMP #$09 (2) BEQ (2) CMP #$13 (2) BEQ (2) CMP #$17 (2)
-  //         BEQ (2) CMP #$15 (2) BEQ (2) CMP #$2F (2) BEQ (2) BRA (3) = 31 (an estimate)
-  ZV_BLOCK_WATCH(31);
+  // [$B306] INC $CF (5) LDA $CF (3) CMP #$09 (2) BEQ (2) = 12 (an estimate)
+  ZV_BLOCK_WATCH(12);
   inc_dp(ctx, kRaceSequenceDp);
   lda_dp(ctx, kRaceSequenceDp);
-  switch ((uint8_t)ctx->a) {
-    case 0x09:
-      // [$B336] STZ $46 (3) LDA #$80 (2) STA $48 (3) STA $45 (3) = 11
-      ZV_BLOCK(0x00B336, 11);
-      stz_dp(ctx, kSoundCommandPort0Dp);
-      op_lda(ctx, 0x80);
-      sta_dp(ctx, kSoundByte48Dp);
-      sta_dp(ctx, kSoundByte45Dp);
-      break;
-    case 0x13:
-    case 0x17:
-      // [$B35B] LDA #$FF (2) STA $0E26 (4) LDA #$E0 (2) STA $0E2F (4) INC $98 (5) INC $98 (5)
-      //         STZ $50 (3) RTS (6) = 31
-      ZV_BLOCK(0x00B35B, 31);
-      op_lda(ctx, 0xFF);
-      sta(ctx, kCgramFill);
-      op_lda(ctx, 0xE0);
-      sta(ctx, kColdataLow);
-      inc_dp(ctx, kPaletteUploadRequestDp);
-      inc_dp(ctx, kPaletteUploadRequestDp);
-      stz_dp(ctx, kOamUploadModeDp);
-      ZV_RTS(0x00B36B);
-    case 0x15:
-      // [$B36C] LDA #$1F (2) STA $0E26 (4) INC $98 (5) INC $98 (5) RTS (6) = 22
-      ZV_BLOCK(0x00B36C, 22);
-      op_lda(ctx, 0x1F);
-      sta(ctx, kCgramFill);
-      inc_dp(ctx, kPaletteUploadRequestDp);
-      inc_dp(ctx, kPaletteUploadRequestDp);
-      ZV_RTS(0x00B375);
-    case 0x2F:
-      // [$B321] LDA #$FF (2) STA $CD (3) STZ $5D (3) LDA #$10 (2) STA $6E (3) LDA #$04 (2)
-      //         TSB $B8 (5) LDX #$00 (2) JSR $C116 (6) = 28
-      ZV_BLOCK(0x00B321, 28);
-      op_lda(ctx, 0xFF);
-      sta_dp(ctx, kCountdownDp);
-      stz_dp(ctx, kInidispShadowDp);
-      op_lda(ctx, 0x10);
-      sta_dp(ctx, kWindowTmwDp);
-      op_lda(ctx, 0x04);
-      tsb_dp(ctx, kRaceFlagsDp);
-      op_ldx(ctx, 0x00);
-      ZV_JSR(0x00B331, 0x00C116, bank_00_C116);
-      // [$B334] BRA (3) = 3
-      ZV_CHARGE(3);
-      break;
-    default:
-      break;
-  }
+  op_cmp(ctx, 0x09);
+  OP_BRANCH(ctx->flag_z, step_09);
+  // est. CMP #$13 (2) BEQ (2) = 4
+  ZV_CHARGE(4);
+  op_cmp(ctx, 0x13);
+  OP_BRANCH(ctx->flag_z, step_13);
+  // est. CMP #$17 (2) BEQ (2) = 4
+  ZV_CHARGE(4);
+  op_cmp(ctx, 0x17);
+  OP_BRANCH(ctx->flag_z, step_13);
+  // est. CMP #$15 (2) BEQ (2) = 4
+  ZV_CHARGE(4);
+  op_cmp(ctx, 0x15);
+  OP_BRANCH(ctx->flag_z, step_15);
+  // est. CMP #$2F (2) BEQ (2) = 4
+  ZV_CHARGE(4);
+  op_cmp(ctx, 0x2F);
+  OP_BRANCH(ctx->flag_z, step_2f);
+  // est. BRA (3) = 3
+  ZV_CHARGE(3);
+  goto moved;
+step_09:
+  // [$B336] STZ $46 (3) LDA #$80 (2) STA $48 (3) STA $45 (3) = 11
+  ZV_BLOCK(0x00B336, 11);
+  stz_dp(ctx, kSoundCommandPort0Dp);
+  op_lda(ctx, 0x80);
+  sta_dp(ctx, kSoundByte48Dp);
+  sta_dp(ctx, kSoundByte45Dp);
+  goto moved;
+step_13:
+  // [$B35B] LDA #$FF (2) STA $0E26 (4) LDA #$E0 (2) STA $0E2F (4) INC $98 (5) INC $98 (5)
+  //         STZ $50 (3) RTS (6) = 31
+  ZV_BLOCK(0x00B35B, 31);
+  op_lda(ctx, 0xFF);
+  sta(ctx, kCgramFill);
+  op_lda(ctx, 0xE0);
+  sta(ctx, kColdataLow);
+  inc_dp(ctx, kPaletteUploadRequestDp);
+  inc_dp(ctx, kPaletteUploadRequestDp);
+  stz_dp(ctx, kOamUploadModeDp);
+  ZV_RTS(0x00B36B);
+step_15:
+  // [$B36C] LDA #$1F (2) STA $0E26 (4) INC $98 (5) INC $98 (5) RTS (6) = 22
+  ZV_BLOCK(0x00B36C, 22);
+  op_lda(ctx, 0x1F);
+  sta(ctx, kCgramFill);
+  inc_dp(ctx, kPaletteUploadRequestDp);
+  inc_dp(ctx, kPaletteUploadRequestDp);
+  ZV_RTS(0x00B375);
+step_2f:
+  // [$B321] LDA #$FF (2) STA $CD (3) STZ $5D (3) LDA #$10 (2) STA $6E (3) LDA #$04 (2)
+  //         TSB $B8 (5) LDX #$00 (2) JSR $C116 (6) = 28
+  ZV_BLOCK(0x00B321, 28);
+  op_lda(ctx, 0xFF);
+  sta_dp(ctx, kCountdownDp);
+  stz_dp(ctx, kInidispShadowDp);
+  op_lda(ctx, 0x10);
+  sta_dp(ctx, kWindowTmwDp);
+  op_lda(ctx, 0x04);
+  tsb_dp(ctx, kRaceFlagsDp);
+  op_ldx(ctx, 0x00);
+  ZV_JSR(0x00B331, 0x00C116, bank_00_C116);
+  // [$B334] BRA (3) = 3
+  ZV_CHARGE(3);
+  goto moved;
+moved:
   // [$B33E] LDA #$80 (2) TRB $0B00 (6) LDA $0BD0 (4) STA $0BE0 (4) LDA $0BD1 (4) STA $0BE1 (4)
   //         LDA #$02 (2) STA $0B21 (4) STZ $0B20 (4) JSR $9EAB (6) = 40
   ZV_BLOCK(0x00B33E, 40);
@@ -136,10 +136,13 @@ ZevazeResult bank_00_B2F4_M1X1(CpuContext *ctx) {
   ZV_CHARGE(6);
   ZV_RTS(0x00B35A);
 settled:
-  // [$B376] LDA $CD (3) BEQ (2) CMP #$50 (2) BCC (2) = 9
-  ZV_BLOCK(0x00B376, 9);
+  // [$B376] LDA $CD (3) BEQ (2) = 5
+  ZV_BLOCK(0x00B376, 5);
   lda_dp(ctx, kCountdownDp);
   OP_BRANCH(ctx->flag_z, leave);
+  // CMP #$50 (2) BCC (2) = 4
+  ZV_CHARGE(4);
+
   op_cmp(ctx, 0x50);
   if (!ctx->flag_c) {
     zv_cycle(ctx);
@@ -202,15 +205,16 @@ leave:
 // step, the player's palette row, the result-slot copy and sub-mode 7.
 ZevazeResult bank_00_B3B6_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00B3B6);
-  // [$B3B6] LDA #$80 (2) STA $45 (3) LDA #$20 (2) STA $0B10 (4) LDA $CD (3) BEQ (2)
-  //         CMP #$80 (2) BCC (2) = 20
-  ZV_CHARGE(20);
+  // [$B3B6] LDA #$80 (2) STA $45 (3) LDA #$20 (2) STA $0B10 (4) LDA $CD (3) BEQ (2) = 16
+  ZV_CHARGE(16);
   op_lda(ctx, 0x80);
   sta_dp(ctx, kSoundByte45Dp);
   op_lda(ctx, 0x20);
   sta(ctx, kControls);
   lda_dp(ctx, kCountdownDp);
   OP_BRANCH(ctx->flag_z, leave);
+  // CMP #$80 (2) BCC (2) = 4
+  ZV_CHARGE(4);
   op_cmp(ctx, 0x80);
   if (ctx->flag_c) {
     // [$B3C7] STZ $46 (3) RTS (6) = 9
@@ -276,25 +280,28 @@ ZevazeResult bank_00_B3EF_M1X1(CpuContext *ctx) {
   } else {
     zv_cycle(ctx);
   }
-  // [$B3FF] STZ $47 (3) LDA #$C0 (2) STA $040B (4) LDY $0DCD (4) LDA $58 (3) BNE (2)
-  //         LDA $0EE7 (4) DEC A (2) BEQ (2) = 26
-  ZV_BLOCK(0x00B3FF, 26);
+  // [$B3FF] STZ $47 (3) LDA #$C0 (2) STA $040B (4) LDY $0DCD (4) LDA $58 (3) BNE (2) = 18
+  ZV_BLOCK(0x00B3FF, 18);
   stz_dp(ctx, kSoundByte47Dp);
   op_lda(ctx, 0xC0);
   sta(ctx, kOamHighEntries44);
   ldy(ctx, kFollowedSlot);
   lda_dp(ctx, kRaceTypeDp);
   if (ctx->flag_z) {
+    // LDA $0EE7 (4) DEC A (2) BEQ (2) = 8
+    ZV_CHARGE(8);
     lda(ctx, kFinishResult);
     op_dec_a(ctx);
     OP_BRANCH(ctx->flag_z, winner);
   } else {
     zv_cycle(ctx);
   }
-  // [$B413] LDA $CD (3) BEQ (2) CMP #$AA (2) BNE (2) = 9
-  ZV_BLOCK(0x00B413, 9);
+  // [$B413] LDA $CD (3) BEQ (2) = 5
+  ZV_BLOCK(0x00B413, 5);
   lda_dp(ctx, kCountdownDp);
   OP_BRANCH(ctx->flag_z, run_out);
+  // CMP #$AA (2) BNE (2) = 4
+  ZV_CHARGE(4);
   op_cmp(ctx, 0xAA);
   if (ctx->flag_z) {
     // LDA #$02 (2) TRB $C3 (5) = 7
@@ -304,8 +311,8 @@ ZevazeResult bank_00_B3EF_M1X1(CpuContext *ctx) {
   } else {
     zv_cycle(ctx);
   }
-  // [$B41F] LDA $0EE7 (4) BNE (2) LDA $5B (3) BNE (2) = 11
-  ZV_BLOCK(0x00B41F, 11);
+  // [$B41F] LDA $0EE7 (4) BNE (2) = 6
+  ZV_BLOCK(0x00B41F, 6);
   lda(ctx, kFinishResult);
   if (!ctx->flag_z) {
     zv_cycle(ctx);
@@ -316,6 +323,8 @@ ZevazeResult bank_00_B3EF_M1X1(CpuContext *ctx) {
     ZV_CHARGE(6);
     ZV_RTS(0x00B432);
   }
+  // LDA $5B (3) BNE (2) = 5
+  ZV_CHARGE(5);
   lda_dp(ctx, kAttractModeDp);
   if (!ctx->flag_z) {
     zv_cycle(ctx);
@@ -332,8 +341,8 @@ ZevazeResult bank_00_B3EF_M1X1(CpuContext *ctx) {
   ZV_CHARGE(6);
   ZV_RTS(0x00B42E);
 run_out:
-  // [$B433] LDA $0EE7 (4) BNE (2) LDA $5B (3) BNE (2) = 11
-  ZV_BLOCK(0x00B433, 11);
+  // [$B433] LDA $0EE7 (4) BNE (2) = 6
+  ZV_BLOCK(0x00B433, 6);
   lda(ctx, kFinishResult);
   if (!ctx->flag_z) {
     zv_cycle(ctx);
@@ -345,6 +354,8 @@ run_out:
     sta_dp(ctx, kRaceStatusDp);
     ZV_RTS(0x00B449);
   }
+  // LDA $5B (3) BNE (2) = 5
+  ZV_CHARGE(5);
   lda_dp(ctx, kAttractModeDp);
   if (!ctx->flag_z) {
     zv_cycle(ctx);
@@ -366,16 +377,19 @@ winner:
   ZV_CHARGE(5);
   lda_dp(ctx, kCountdownDp);
   OP_BRANCH(ctx->flag_z, winner_out);
-  // [$B455] LDA $0BD1 (4) BEQ (2) CMP #$60 (2) BCS (2) = 10, then one step (about 14)
-  ZV_BLOCK(0x00B455, 10);
+  // [$B455] LDA $0BD1 (4) BEQ (2) = 6
+  ZV_BLOCK(0x00B455, 6);
   lda(ctx, kHeadingHigh);
   if (!ctx->flag_z) {
+    // CMP #$60 (2) BCS (2) = 4
+    ZV_CHARGE(4);
     op_cmp(ctx, 0x60);
     if (!ctx->flag_c) {
       // [$B45E] DEC $0BD1 (6) BRA (3) = 9
       ZV_BLOCK(0x00B45E, 9);
       op_dec_abs(ctx, kHeadingHigh);
     } else {
+      zv_cycle(ctx);
       // [$B465] INC $0BD1 (6) LDA $0BD1 (4) CMP #$C0 (2) BNE (2) = 14
       ZV_BLOCK(0x00B465, 14);
       op_inc_abs(ctx, kHeadingHigh);
@@ -385,8 +399,12 @@ winner:
         // [$B46F] STZ $0BD1 (4) = 4
         ZV_BLOCK(0x00B46F, 4);
         stz(ctx, kHeadingHigh);
+      } else {
+        zv_cycle(ctx);
       }
     }
+  } else {
+    zv_cycle(ctx);
   }
   // [$B472] LDA #$01 (2) TSB $C3 (5) BNE (2) = 9
   ZV_BLOCK(0x00B472, 9);
@@ -423,12 +441,14 @@ winner:
     ZV_RTS(0x00B4A4);
   }
   zv_cycle(ctx);
-  // [$B4A5] SEP #$20 (3) LDA $53 (3) CMP #$04 (2) BNE (2) LDA $0BD1 (4) BNE (2) = 16
-  ZV_BLOCK(0x00B4A5, 16);
+  // [$B4A5] SEP #$20 (3) LDA $53 (3) CMP #$04 (2) BNE (2) = 10
+  ZV_BLOCK(0x00B4A5, 10);
   op_sep(ctx, 0x20);
   lda_dp(ctx, kCourseChoiceDp);
   op_cmp(ctx, 0x04);
   if (ctx->flag_z) {
+    // LDA $0BD1 (4) BNE (2) = 6
+    ZV_CHARGE(6);
     lda(ctx, kHeadingHigh);
     if (ctx->flag_z) {
       // [$B4B2] LDA #$11 (2) STA $C3 (3) LDA #$10 (2) STA $BF (3) STZ $BE (3) LDA #$FF (2)
@@ -441,9 +461,14 @@ winner:
       stz_dp(ctx, kRaceEndCounterDp);
       op_lda(ctx, 0xFF);
       sta(ctx, kOamHighEntries44);
+    } else {
+      zv_cycle(ctx);
     }
+  } else {
+    zv_cycle(ctx);
   }
   // [$B4C1] RTS (6) = 6
+
   ZV_BLOCK_WATCH(6);
   ZV_RTS(0x00B4C1);
 winner_out:
@@ -524,16 +549,37 @@ ZevazeResult bank_00_B4DC_M1X1(CpuContext *ctx) {
   ZV_CHARGE(6);
   ZV_RTS(0x00B509);
 right:
-  // est. [$B50A] INC $0BD1 (6) LDA $0BD1 (4) CMP #$C0 (2) BNE (2) STZ $0BD1 (4) RTS (6) = 24,
-  // charged 20: the way the BNE takes (no wrap), for both
-  ZV_BLOCK(0x00B50A, 20);
-  heading_up(ctx);
+  // est. [$B50A] INC $0BD1 (6) LDA $0BD1 (4) CMP #$C0 (2) BNE (2) = 14
+  ZV_BLOCK(0x00B50A, 14);
+  op_inc_abs(ctx, kHeadingHigh);
+  lda(ctx, kHeadingHigh);
+  op_cmp(ctx, 0xC0);
+  if (ctx->flag_z) {
+    // est. STZ $0BD1 (4) = 4
+    ZV_CHARGE(4);
+    stz(ctx, kHeadingHigh);
+  } else {
+    zv_cycle(ctx);
+  }
+  // est. RTS (6) = 6
+  ZV_CHARGE(6);
   ZV_RTS(0x00B518);
 left:
-  // [$B519] DEC $0BD1 (6) LDA $0BD1 (4) CMP #$FF (2) BNE (2), LDA #$BF (2) STA $0BD1 (4)
-  //         RTS (6) = 26
-  ZV_BLOCK(0x00B519, 26);
-  heading_down(ctx);
+  // [$B519] DEC $0BD1 (6) LDA $0BD1 (4) CMP #$FF (2) BNE (2) = 14
+  ZV_BLOCK(0x00B519, 14);
+  op_dec_abs(ctx, kHeadingHigh);
+  lda(ctx, kHeadingHigh);
+  op_cmp(ctx, 0xFF);
+  if (ctx->flag_z) {
+    // LDA #$BF (2) STA $0BD1 (4) = 6
+    ZV_CHARGE(6);
+    op_lda(ctx, 0xBF);
+    sta(ctx, kHeadingHigh);
+  } else {
+    zv_cycle(ctx);
+  }
+  // RTS (6) = 6
+  ZV_CHARGE(6);
   ZV_RTS(0x00B528);
 }
 
@@ -594,8 +640,8 @@ ZevazeResult bank_00_B529_M1X1(CpuContext *ctx) {
     op_and(ctx, 0x0FFF);
     sta(ctx, kPosY);
   }
-  // [$B574] LDY $BF (3) CPY #$0E (2) BCC (2) BNE (2) = 9
-  ZV_BLOCK(0x00B574, 9);
+  // [$B574] LDY $BF (3) CPY #$0E (2) BCC (2) = 7
+  ZV_BLOCK(0x00B574, 7);
   ldy_dp(ctx, kRaceEndCounterHighDp);
   op_cpy(ctx, 0x0E);
   if (!ctx->flag_c) {
@@ -603,42 +649,54 @@ ZevazeResult bank_00_B529_M1X1(CpuContext *ctx) {
     // [$B59C] JSR $D1F0 (6) = 6
     ZV_BLOCK(0x00B59C, 6);
     ZV_JSR(0x00B59C, 0x00D1F0, bank_00_D1F0);
-  } else if (ctx->flag_z) {
-    // [$B57C] LDY $BE (3) BNE (2) = 5
-    ZV_BLOCK(0x00B57C, 5);
-    ldy_dp(ctx, kRaceEndCounterDp);
-    if (ctx->flag_z) {
-      // [$B580] STZ $0974 (5) STZ $0975 (5) STZ $0973 (5) = 15
-      ZV_BLOCK(0x00B580, 15);
-      stz(ctx, kScriptState + 1);
-      stz(ctx, kScriptState + 2);
-      stz(ctx, kScriptState);
-    }
-    // [$B58D] CPY #$E0 (2) BNE (2) = 4
-    ZV_BLOCK(0x00B58D, 4);
-    op_cpy(ctx, 0xE0);
-    if (ctx->flag_z) {
-      // LDA #$0007 (3) STA $46 (4) = 7
-      ZV_CHARGE(7);
-      op_lda(ctx, 0x0007);
-      sta_dp(ctx, kSoundCommandPort0Dp);
-    }
-    // [$B596] CPY #$2D (2) BCS (2) = 4
-    ZV_BLOCK(0x00B596, 4);
-    op_cpy(ctx, 0x2D);
-    if (!ctx->flag_c) {
-      // TYA (2) JSR $B0DD (6) = 8
-      ZV_CHARGE(8);
-      op_tya(ctx);
-      ZV_JSR_WATCH(0x00B597, 0x00B0DD, bank_00_B0DD);
-    }
   } else {
-    zv_cycle(ctx);
+    // BNE (2) = 2
+    ZV_CHARGE(2);
+    if (ctx->flag_z) {
+      // [$B57C] LDY $BE (3) BNE (2) = 5
+      ZV_BLOCK(0x00B57C, 5);
+      ldy_dp(ctx, kRaceEndCounterDp);
+      if (ctx->flag_z) {
+        // [$B580] STZ $0974 (5) STZ $0975 (5) STZ $0973 (5) = 15
+        ZV_BLOCK(0x00B580, 15);
+        stz(ctx, kScriptState + 1);
+        stz(ctx, kScriptState + 2);
+        stz(ctx, kScriptState);
+      } else {
+        zv_cycle(ctx);
+      }
+      // [$B58D] CPY #$E0 (2) BNE (2) = 4
+      ZV_BLOCK(0x00B58D, 4);
+      op_cpy(ctx, 0xE0);
+      if (ctx->flag_z) {
+        // LDA #$0007 (3) STA $46 (4) = 7
+        ZV_CHARGE(7);
+        op_lda(ctx, 0x0007);
+        sta_dp(ctx, kSoundCommandPort0Dp);
+      } else {
+        zv_cycle(ctx);
+      }
+      // [$B596] CPY #$2D (2) BCS (2) = 4
+      ZV_BLOCK(0x00B596, 4);
+      op_cpy(ctx, 0x2D);
+      if (!ctx->flag_c) {
+        // TYA (2) JSR $B0DD (6) = 8
+        ZV_CHARGE(8);
+        op_tya(ctx);
+        ZV_JSR_WATCH(0x00B597, 0x00B0DD, bank_00_B0DD);
+      } else {
+        zv_cycle(ctx);
+      }
+    } else {
+      zv_cycle(ctx);
+    }
   }
-  // [$B59F] DEC $BE (7) BEQ (2) LDA $BE (4) CMP #$003C (3) BCC (2) = 18
-  ZV_BLOCK(0x00B59F, 18);
+  // [$B59F] DEC $BE (7) BEQ (2) = 9
+  ZV_BLOCK(0x00B59F, 9);
   dec_dp(ctx, kRaceEndCounterDp);
   OP_BRANCH(ctx->flag_z, finished);
+  // LDA $BE (4) CMP #$003C (3) BCC (2) = 9
+  ZV_CHARGE(9);
   lda_dp(ctx, kRaceEndCounterDp);
   op_cmp(ctx, 0x003C);
   if (ctx->flag_c) {

@@ -75,8 +75,8 @@ ZevazeResult bank_00_D9C8_M1X1(CpuContext *ctx) {
   ZV_CHARGE(6);
   lda(ctx, kJumpRecorded);
   OP_BRANCH(!ctx->flag_z, recorded);
-  // [$D9CD] LDA $0D51 (4) BPL (2) AND #$01 (2) BNE (2) = 10
-  ZV_BLOCK(0x00D9CD, 10);
+  // [$D9CD] LDA $0D51 (4) BPL (2) = 6
+  ZV_BLOCK(0x00D9CD, 6);
   lda(ctx, kSlotStateFlags);
   if (!ctx->flag_n) {
     zv_cycle(ctx);
@@ -84,6 +84,8 @@ ZevazeResult bank_00_D9C8_M1X1(CpuContext *ctx) {
     ZV_BLOCK_WATCH(6);
     ZV_RTS(0x00D9E7);
   }
+  // AND #$01 (2) BNE (2) = 4
+  ZV_CHARGE(4);
   op_and(ctx, 0x01);
   if (!ctx->flag_z) {
     zv_cycle(ctx);
@@ -184,11 +186,13 @@ ZevazeResult bank_00_DA0B_M0X1(CpuContext *ctx) {
 // Landing X $1700 or more with landing Y below $0A00: course point $1A.
 ZevazeResult bank_00_DA25_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x00DA25);
-  // [$DA25] LDA $1071 (5) CMP #$1700 (3) BCC (2) LDA $1073 (5) CMP #$0A00 (3) BCS (2) = 20
-  ZV_CHARGE(20);
+  // [$DA25] LDA $1071 (5) CMP #$1700 (3) BCC (2) = 10
+  ZV_CHARGE(10);
   lda(ctx, kLandingX);
   op_cmp(ctx, 0x1700);
   if (ctx->flag_c) {
+    // LDA $1073 (5) CMP #$0A00 (3) BCS (2) = 10
+    ZV_CHARGE(10);
     lda(ctx, kLandingY);
     op_cmp(ctx, 0x0A00);
     if (!ctx->flag_c) {
@@ -217,11 +221,13 @@ ZevazeResult bank_00_DA3A_M0X1(CpuContext *ctx) {
     zv_cycle(ctx);
     ZV_JMP(0x00DA40, 0x00DA25, bank_00_DA25);
   }
-  // est. [$DA42] LDA $1073 (5) CMP #$09F8 (3) BCS (2) LDA $1071 (5) CMP #$0B00 (3) BCC (2) = 20
-  ZV_BLOCK_WATCH(20);
+  // est. [$DA42] LDA $1073 (5) CMP #$09F8 (3) BCS (2) = 10
+  ZV_BLOCK_WATCH(10);
   lda(ctx, kLandingY);
   op_cmp(ctx, 0x09F8);
   if (!ctx->flag_c) {
+    // est. LDA $1071 (5) CMP #$0B00 (3) BCC (2) = 10
+    ZV_CHARGE(10);
     lda(ctx, kLandingX);
     op_cmp(ctx, 0x0B00);
     if (ctx->flag_c) {
@@ -242,11 +248,13 @@ ZevazeResult bank_00_DA3A_M0X1(CpuContext *ctx) {
 // $1400 or more with landing Y $0600 or more: $37.
 ZevazeResult bank_00_DA58_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x00DA58);
-  // [$DA58] LDA $1071 (5) CMP #$1B00 (3) BCC (2) LDA $1073 (5) CMP #$0400 (3) BCC (2) = 20
-  ZV_CHARGE(20);
+  // [$DA58] LDA $1071 (5) CMP #$1B00 (3) BCC (2) = 10
+  ZV_CHARGE(10);
   lda(ctx, kLandingX);
   op_cmp(ctx, 0x1B00);
   if (ctx->flag_c) {
+    // LDA $1073 (5) CMP #$0400 (3) BCC (2) = 10
+    ZV_CHARGE(10);
     lda(ctx, kLandingY);
     op_cmp(ctx, 0x0400);
     if (ctx->flag_c) {
@@ -257,11 +265,13 @@ ZevazeResult bank_00_DA58_M0X1(CpuContext *ctx) {
     }
   }
   zv_cycle(ctx);
-  // est. [$DA6C] LDA $1071 (5) CMP #$1400 (3) BCC (2) LDA $1073 (5) CMP #$0600 (3) BCC (2) = 20
-  ZV_BLOCK_WATCH(20);
+  // est. [$DA6C] LDA $1071 (5) CMP #$1400 (3) BCC (2) = 10
+  ZV_BLOCK_WATCH(10);
   lda(ctx, kLandingX);
   op_cmp(ctx, 0x1400);
   if (ctx->flag_c) {
+    // est. LDA $1073 (5) CMP #$0600 (3) BCC (2) = 10
+    ZV_CHARGE(10);
     lda(ctx, kLandingY);
     op_cmp(ctx, 0x0600);
     if (ctx->flag_c) {

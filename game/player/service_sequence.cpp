@@ -40,11 +40,14 @@ void carry_axis(CpuContext *ctx, uint16_t pos, uint16_t target, uint16_t half) {
     op_iny(ctx);
     return;
   }
+  // est. BCC (2) = 2
+  zv_charge(ctx, 2);
   if (ctx->flag_c) {
+    // est. CMP #$nnnn (3) BCS (2) = 5 (the half range)
+    zv_charge(ctx, 5);
     op_cmp(ctx, half);
     if (!ctx->flag_c) {
       // est. LDA abs (5) SEC (2) SBC #$0006 (3) CMP abs (5) BCS (2) = 17 (pos, then target)
-      WatchdogCheck();
       zv_charge(ctx, 17);
       lda(ctx, pos);
       op_sec(ctx);
@@ -54,8 +57,11 @@ void carry_axis(CpuContext *ctx, uint16_t pos, uint16_t target, uint16_t half) {
         // est. LDA abs (5) BRA (3) = 8 (target)
         zv_charge(ctx, 8);
         lda(ctx, target);
+      } else {
+        zv_cycle(ctx);
       }
     } else {
+      zv_cycle(ctx);
       // est. LDA abs (5) CLC (2) ADC #$0006 (3) BRA (3) = 13 (pos)
       WatchdogCheck();
       zv_charge(ctx, 13);
@@ -64,11 +70,14 @@ void carry_axis(CpuContext *ctx, uint16_t pos, uint16_t target, uint16_t half) {
       op_adc(ctx, 0x0006);
     }
   } else {
+    zv_cycle(ctx);
+    // est. CMP #$nnnn (3) BCC (2) = 5 (the negative half range)
+    WatchdogCheck();
+    zv_charge(ctx, 5);
     op_cmp(ctx, (uint16_t)(0x10000 - half));
     if (ctx->flag_c) {
       // est. LDA abs (5) ADC #$0006 (3) CMP abs (5) BCC (2) = 15 (pos, the compare's carry set:
       // +7, then target)
-      WatchdogCheck();
       zv_charge(ctx, 15);
       lda(ctx, pos);
       op_adc(ctx, 0x0006);
@@ -77,8 +86,11 @@ void carry_axis(CpuContext *ctx, uint16_t pos, uint16_t target, uint16_t half) {
         // est. LDA abs (5) BRA (3) = 8 (target)
         zv_charge(ctx, 8);
         lda(ctx, target);
+      } else {
+        zv_cycle(ctx);
       }
     } else {
+      zv_cycle(ctx);
       // est. LDA abs (5) SEC (2) SBC #$0006 (3) = 10 (pos)
       WatchdogCheck();
       zv_charge(ctx, 10);
@@ -135,12 +147,14 @@ wanted:
   ZV_BLOCK(0x00B62A, 5);
   lda_dp(ctx, kServiceCounterDp);
   OP_BRANCH(ctx->flag_z, start);
-  // [$B62E] LDY #$10 (2) STY $CC (3) CMP #$22 (2) BCC (2) BEQ (2) = 11
-  ZV_BLOCK(0x00B62E, 11);
+  // [$B62E] LDY #$10 (2) STY $CC (3) CMP #$22 (2) BCC (2) = 9
+  ZV_BLOCK(0x00B62E, 9);
   op_ldy(ctx, 0x10);
   sty_dp(ctx, kLeaveDelayDp);
   op_cmp(ctx, 0x22);
   OP_BRANCH(!ctx->flag_c, arriving);
+  // BEQ (2) = 2
+  ZV_CHARGE(2);
   OP_BRANCH(ctx->flag_z, load_stream);
   // [$B638] JSR $C43E (6) = 6
   ZV_BLOCK(0x00B638, 6);
@@ -233,8 +247,8 @@ load_stream:
   inc_dp(ctx, kServiceCounterDp);
   ZV_RTS(0x00B696);
 not_wanted:
-  // [$B697] LDA $F3 (3) BEQ (2) CMP #$23 (2) BEQ (2) = 9
-  ZV_BLOCK(0x00B697, 9);
+  // [$B697] LDA $F3 (3) BEQ (2) = 5
+  ZV_BLOCK(0x00B697, 5);
   lda_dp(ctx, kServiceCounterDp);
   if (ctx->flag_z) {
     zv_cycle(ctx);
@@ -242,6 +256,8 @@ not_wanted:
     ZV_BLOCK_WATCH(6);
     ZV_RTS(0x00B6B8);
   }
+  // CMP #$23 (2) BEQ (2) = 4
+  ZV_CHARGE(4);
   op_cmp(ctx, 0x23);
   OP_BRANCH(ctx->flag_z, hide);
   // [$B69F] LDA $CC (3) BNE (2) = 5
@@ -307,8 +323,8 @@ carry:
     goto rise;
   }
   zv_cycle(ctx);
-  // [$B6DB] LDY #$00 (2) LDA $0BD1 (4) SEC (2) SBC $0EE5 (4) BEQ (2) BCS (2) = 16
-  ZV_BLOCK(0x00B6DB, 16);
+  // [$B6DB] LDY #$00 (2) LDA $0BD1 (4) SEC (2) SBC $0EE5 (4) BEQ (2) = 14
+  ZV_BLOCK(0x00B6DB, 14);
   op_ldy(ctx, 0x00);
   lda(ctx, kHeadingHigh);
   op_sec(ctx);
@@ -320,6 +336,8 @@ carry:
     op_iny(ctx);
     goto axis_x;
   }
+  // BCS (2) = 2
+  ZV_CHARGE(2);
   if (!ctx->flag_c) {
     // [$B6E8] ADC #$C0 (2) = 2
     ZV_BLOCK(0x00B6E8, 2);
@@ -360,14 +378,12 @@ carry:
     }
   }
 axis_x:
-  // est. [$B70F] REP #$20 (3) LDA $0B70 (5) SEC (2) SBC $0EE2 (5) BEQ (2) BCC (2) CMP #$1000 (3)
-  //      BCS (2) = 24
-  ZV_BLOCK(0x00B70F, 24);
+  // est. [$B70F] REP #$20 (3) LDA $0B70 (5) SEC (2) SBC $0EE2 (5) BEQ (2) = 17
+  ZV_BLOCK(0x00B70F, 17);
   op_rep(ctx, 0x20);
   carry_axis(ctx, kPosX, kReturnPointX, 0x1000);
-  // est. [$B75D] LDA $0B90 (5) SEC (2) SBC $0EE0 (5) BEQ (2) BCC (2) CMP #$0800 (3) BCS (2)
-  //      = 21
-  ZV_BLOCK(0x00B75D, 21);
+  // est. [$B75D] LDA $0B90 (5) SEC (2) SBC $0EE0 (5) BEQ (2) = 14
+  ZV_BLOCK(0x00B75D, 14);
   carry_axis(ctx, kPosY, kReturnPointY, 0x0800);
   // est. [$B7AB] SEP #$20 (3) CPY #$03 (2) BEQ (2) = 7
   ZV_BLOCK(0x00B7AB, 7);
@@ -423,19 +439,18 @@ ZevazeResult bank_00_C3FF_M1X1(CpuContext *ctx) {
   sta(ctx, kStreamHigh);
   sta(ctx, kStreamHigh2);
   lda(ctx, kReturnFlag);
-  uint16_t source;
   if (!ctx->flag_z) {
     // [$C414] REP #$30 (3) LDX #$ED50 (3) BRA (3) = 9
     ZV_BLOCK(0x00C414, 9);
-    source = kCarryStreamImage;
+    op_rep(ctx, 0x30);
+    op_ldx(ctx, kCarryStreamImage);
   } else {
     zv_cycle(ctx);
     // [$C419] REP #$30 (3) LDX #$ED70 (3) = 6
     ZV_BLOCK(0x00C419, 6);
-    source = kRechargeStreamImage;
+    op_rep(ctx, 0x30);
+    op_ldx(ctx, kRechargeStreamImage);
   }
-  op_rep(ctx, 0x30);
-  op_ldx(ctx, source);
   // LDY #$02D0 (3) LDA #$001F (3) MVN (7) = 13
   ZV_BLOCK_WATCH(13);
   op_ldy(ctx, kStreamOam);

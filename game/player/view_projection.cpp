@@ -51,9 +51,11 @@ ZevazeResult view_distance(CpuContext *ctx, const char *name) {
   ZV_BLOCK(0x00D961, 11);
   lda_x(ctx, kSlotDepth);
   ZV_JSR(0x00D964, 0x00D978, bank_00_D978);
-  // [$D967] BCS (2) JSR $D985 (6) = 8
-  ZV_CHARGE(8);
+  // [$D967] BCS (2) = 2
+  ZV_CHARGE(2);
   OP_BRANCH(ctx->flag_c, too_far);
+  // JSR $D985 (6) = 6
+  ZV_CHARGE(6);
   ZV_JSR(0x00D969, 0x00D985, bank_00_D985);
   // [$D96C] CLC (2) ADC $08 (4) BCC (2) = 8
   ZV_CHARGE(8);
@@ -282,15 +284,16 @@ ZevazeResult bank_00_DADC_M1X1(CpuContext *ctx) {
     // [$DB5C] JSR $D952 (6) = 6
     ZV_BLOCK(0x00DB5C, 6);
     ZV_JSR(0x00DB5C, 0x00D952, bank_00_D952);
-    // [$DB5F] SEP #$30 (3) LDA #$08 (2) STA $0C31,X (5) LDA $0B00,X (4) BIT #$08 (2) BEQ (2)
-    //         BIT #$10 (2) BNE (2) = 22
-    ZV_CHARGE(22);
+    // [$DB5F] SEP #$30 (3) LDA #$08 (2) STA $0C31,X (5) LDA $0B00,X (4) BIT #$08 (2) BEQ (2) = 18
+    ZV_CHARGE(18);
     op_sep(ctx, 0x30);
     op_lda(ctx, 0x08);
     sta_x(ctx, kSizeClass);
     lda_x(ctx, kSlotStatus);
     op_bit_imm(ctx, 0x08);
     OP_BRANCH(ctx->flag_z, next);
+    // BIT #$10 (2) BNE (2) = 4
+    ZV_CHARGE(4);
     op_bit_imm(ctx, 0x10);
     OP_BRANCH(!ctx->flag_z, leaving_bottom);
     // est. [$DB80] BIT $0D51,X (4) BPL (2) = 6
@@ -508,12 +511,15 @@ ZevazeResult bank_00_DBC4_M0X1(CpuContext *ctx) {
   } else {
     zv_cycle(ctx);
   }
-  // [$DCC2] CLC (2) ADC #$0080 (3) CMP #$FFE0 (3) BCS (2) CMP #$0120 (3) BCC (2) = 15
-  ZV_BLOCK(0x00DCC2, 15);
+  // [$DCC2] CLC (2) ADC #$0080 (3) CMP #$FFE0 (3) BCS (2) = 10
+  ZV_BLOCK(0x00DCC2, 10);
   op_clc(ctx);
   op_adc(ctx, 0x0080);
   op_cmp(ctx, 0xFFE0);
   if (!ctx->flag_c) {
+    // CMP #$0120 (3) BCC (2) = 5
+    ZV_CHARGE(5);
+
     op_cmp(ctx, 0x0120);
     if (ctx->flag_c) {
       // SEP #$11 (3) RTS (6) = 9

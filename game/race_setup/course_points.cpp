@@ -54,16 +54,21 @@ ZevazeResult bank_00_D5EA_M0X0(CpuContext *ctx) {
   //         STA $28 (4) LDA $13FE,Y (6) STA $2A (4) PHY (4) JSR $E7A8 (6) = 50
   ZV_CHARGE(50);
   for (int i = 0; i < 4; i++) zv_dp_cycle(ctx);
+  zv_index_cycle(ctx, kCoursePointX, ctx->y);
   op_lda(ctx, rd16(ctx, ea_absy(ctx, kCoursePointX)));
   dp16w(ctx, 0x24, ctx->a);
+  zv_index_cycle(ctx, kCoursePointY, ctx->y);
   op_lda(ctx, rd16(ctx, ea_absy(ctx, kCoursePointY)));
   dp16w(ctx, 0x26, ctx->a);
+  zv_index_cycle(ctx, kCourseStartX, ctx->y);
   op_lda(ctx, rd16(ctx, ea_absy(ctx, kCourseStartX)));
   dp16w(ctx, 0x28, ctx->a);
+  zv_index_cycle(ctx, kCourseStartY, ctx->y);
   op_lda(ctx, rd16(ctx, ea_absy(ctx, kCourseStartY)));
   dp16w(ctx, 0x2A, ctx->a);
   op_phy(ctx);
   ZV_JSR(0x00D5FF, 0x00E7A8, bank_00_E7A8);
+  // Widths M1X1: $E7A8 returns with 8-bit registers.
   // [$D602] JSR $E85E (6) = 6
   ZV_CHARGE(6);
   ZV_JSR(0x00D602, 0x00E85E, bank_00_E85E);
@@ -112,6 +117,7 @@ static ZevazeResult course_point_build(CpuContext *ctx, const char *name) {
     op_asl_a(ctx);
     op_tax(ctx);
     op_rep(ctx, 0x20);
+    zv_index_cycle(ctx, kSectionLists, ctx->x);
     op_lda(ctx, rd16(ctx, ea_absx(ctx, kSectionLists)));
   } else {
     // LDX $53 (3) LDA $00DAD5,X (5) STA $1075 (4) TXA (2) ASL A (2) TAX (2) REP #$20 (3)
@@ -126,6 +132,7 @@ static ZevazeResult course_point_build(CpuContext *ctx, const char *name) {
     op_asl_a(ctx);
     op_tax(ctx);
     op_rep(ctx, 0x20);
+    zv_index_cycle(ctx, kSectionLists + 30, ctx->x);
     op_lda(ctx, rd16(ctx, ea_absx(ctx, kSectionLists + 30)));
   }
   // STA $30 (4) STZ $32 (4) STZ $10DA (5) REP #$10 (3) LDY #$0000 (3) = 19
@@ -142,10 +149,12 @@ static ZevazeResult course_point_build(CpuContext *ctx, const char *name) {
     // SEP #$20 (3) LDA $24 (3) BEQ (2) = 81
     loop_head(ctx, 81);
     for (int i = 0; i < 11; i++) zv_dp_cycle(ctx);
+    zv_index_cycle(ctx, dp16(ctx, kListDp), ctx->y);
     op_lda(ctx, rd16(ctx, ea_dp_ind_y(ctx, kListDp)));
     dp16w(ctx, kRecordKindDp, ctx->a);
     op_iny(ctx);
     for (uint8_t dp = kHeaderDp; dp <= kSectionYDp; dp = (uint8_t)(dp + 2)) {
+      zv_index_cycle(ctx, dp16(ctx, kListDp), ctx->y);
       op_lda(ctx, rd16(ctx, ea_dp_ind_y(ctx, kListDp)));
       dp16w(ctx, dp, ctx->a);
       op_iny(ctx);
@@ -217,6 +226,7 @@ ZevazeResult bank_00_D694_M0X0(CpuContext *ctx) {
     loop_head(ctx, 23);
     zv_dp_cycle(ctx);
     zv_dp_cycle(ctx);
+    zv_index_cycle(ctx, dp16(ctx, kHeaderDp), ctx->y);
     op_lda(ctx, rd16(ctx, ea_dp_ind_y(ctx, kHeaderDp)));
     op_tyx(ctx);
     wr16_b0(ctx, (uint16_t)ea_dpx(ctx, kStreamsDp), ctx->a);
@@ -249,14 +259,18 @@ ZevazeResult bank_00_D694_M0X0(CpuContext *ctx) {
     zv_dp_cycle(ctx);
     op_sep(ctx, 0x30);
     op_ldx(ctx, dp8(ctx, kNextPointDp));
+    zv_index_cycle(ctx, dp16(ctx, kStreamsDp + 4), ctx->y);
     op_lda(ctx, rd8(ctx, ea_dp_ind_y(ctx, kStreamsDp + 4)));
     wr8(ctx, ea_absx(ctx, kCoursePointFlags), (uint8_t)ctx->a);
     op_and(ctx, 0x20);
     if (!ctx->flag_z) {
-      // LDA $10DA (4) BMI (2) DEC $10DA (6) STX $10D6 (4) = 16
-      ZV_CHARGE(16);
+      // LDA $10DA (4) BMI (2) = 6
+      ZV_CHARGE(6);
       op_lda(ctx, abs8(ctx, kCourseForkFlag));
       if (!ctx->flag_n) {
+        // DEC $10DA (6) STX $10D6 (4) = 10
+        ZV_CHARGE(10);
+
         uint8_t v = (uint8_t)(abs8(ctx, kCourseForkFlag) - 1);
         abs8w(ctx, kCourseForkFlag, v);
         op_nz8(ctx, v);
@@ -271,28 +285,35 @@ ZevazeResult bank_00_D694_M0X0(CpuContext *ctx) {
     // STA $1A00,X (5) REP #$30 (3) TXA (2) ASL A (2) TAX (2) LDA ($10),Y (7) JSR $D70D (6) = 52
     loop_head(ctx, 52);
     for (int i = 0; i < 4; i++) zv_dp_cycle(ctx);
+    zv_index_cycle(ctx, dp16(ctx, kStreamsDp + 6), ctx->y);
     op_lda(ctx, rd8(ctx, ea_dp_ind_y(ctx, kStreamsDp + 6)));
     wr8(ctx, ea_absx(ctx, kCoursePointAttr4), (uint8_t)ctx->a);
+    zv_index_cycle(ctx, dp16(ctx, kStreamsDp + 8), ctx->y);
     op_lda(ctx, rd8(ctx, ea_dp_ind_y(ctx, kStreamsDp + 8)));
     wr8(ctx, ea_absx(ctx, kCoursePointAttr5), (uint8_t)ctx->a);
+    zv_index_cycle(ctx, dp16(ctx, kStreamsDp + 10), ctx->y);
     op_lda(ctx, rd8(ctx, ea_dp_ind_y(ctx, kStreamsDp + 10)));
     wr8(ctx, ea_absx(ctx, kCoursePointAttr6), (uint8_t)ctx->a);
     op_rep(ctx, 0x30);
     op_txa(ctx);
     op_asl_a(ctx);
     op_tax(ctx);
+    zv_index_cycle(ctx, dp16(ctx, kStreamsDp), ctx->y);
     op_lda(ctx, rd16(ctx, ea_dp_ind_y(ctx, kStreamsDp)));
     ZV_JSR_WATCH(0x00D6DB, 0x00D70D, bank_00_D70D);
     // ADC $11FE,X (6) STA $1200,X (6) LDA ($12),Y (7) JSR $D70D (6) = 25
     ZV_CHARGE(25);
     zv_dp_cycle(ctx);
+    zv_index_cycle(ctx, kCourseStartX, ctx->x);
     op_adc(ctx, rd16(ctx, ea_absx(ctx, kCourseStartX)));
     wr16(ctx, ea_absx(ctx, kCoursePointX), ctx->a);
+    zv_index_cycle(ctx, dp16(ctx, kStreamsDp + 2), ctx->y);
     op_lda(ctx, rd16(ctx, ea_dp_ind_y(ctx, kStreamsDp + 2)));
     ZV_JSR_WATCH(0x00D6E6, 0x00D70D, bank_00_D70D);
     // ADC $13FE,X (6) STA $1400,X (6) CPY $2E (4) BEQ (2) = 18
     ZV_CHARGE(18);
     zv_dp_cycle(ctx);
+    zv_index_cycle(ctx, kCourseStartY, ctx->x);
     op_adc(ctx, rd16(ctx, ea_absx(ctx, kCourseStartY)));
     wr16(ctx, ea_absx(ctx, kCoursePointY), ctx->a);
     op_cpy(ctx, dp16(ctx, kLastStreamDp));

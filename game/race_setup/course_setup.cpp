@@ -92,30 +92,40 @@ ZevazeResult bank_00_9F08_M1X1(CpuContext *ctx) {
   op_plx(ctx);
   op_lda(ctx, dp8(ctx, kGameModeDp));
   if (ctx->flag_z) {
-    // LDA $55 (3) BNE (2) LDA $5B (3) CMP #$02 (2) BEQ (2) = 12
-    ZV_CHARGE(12);
+    // LDA $55 (3) BNE (2) = 5
+    ZV_CHARGE(5);
     zv_dp_cycle(ctx);
+    op_lda(ctx, dp8(ctx, kGameSubmodeDp));
+    OP_BRANCH(!ctx->flag_z, course_set);
+    // LDA $5B (3) CMP #$02 (2) BEQ (2) = 7
+    ZV_CHARGE(7);
     zv_dp_cycle(ctx);
-    if (dp8(ctx, kGameSubmodeDp) != 0 || dp8(ctx, kDemoModeDp) == 0x02) {
-      op_lda(ctx, dp8(ctx, kDemoModeDp));
-      op_cmp(ctx, 0x02);
-      zv_cycle(ctx);
-      goto course_set;
-    }
+    op_lda(ctx, dp8(ctx, kDemoModeDp));
+    op_cmp(ctx, 0x02);
+    OP_BRANCH(ctx->flag_z, course_set);
   } else {
     zv_cycle(ctx);
   }
 
   // The build. Patch set and block-map base.
-  // est. LDA $0ADE (4) AND #$10 (2) BEQ (2) LDA #$09 (2) [or LDA $0CF5 (4)] TAX (2)
-  // LDA $0CE93E,X (5) STA $28 (3) STZ $B0 (3) LDA $0ADE (4) LSR A x4 (8) AND #$0E (2)
-  // ORA #$40 (2) STA $B1 (3) = 42, charged 44: the way that loads $0CF5, for both ways
-  loop_head(ctx, 44);
-  for (int i = 0; i < 3; i++) zv_dp_cycle(ctx);
+  // est. LDA $0ADE (4) AND #$10 (2) BEQ (2) = 8
+  loop_head(ctx, 8);
   op_lda(ctx, abs8(ctx, kCourseId));
   op_and(ctx, 0x10);
-  if (!ctx->flag_z) op_lda(ctx, 0x09);
-  else op_lda(ctx, abs8(ctx, kCourseKind));
+  if (!ctx->flag_z) {
+    // est. LDA #$09 (2) = 2
+    ZV_CHARGE(2);
+    op_lda(ctx, 0x09);
+  } else {
+    zv_cycle(ctx);
+    // est. LDA $0CF5 (4) = 4
+    ZV_CHARGE(4);
+    op_lda(ctx, abs8(ctx, kCourseKind));
+  }
+  // est. TAX (2) LDA $0CE93E,X (5) STA $28 (3) STZ $B0 (3) LDA $0ADE (4) LSR A x4 (8) AND #$0E (2)
+  // ORA #$40 (2) STA $B1 (3) = 32
+  ZV_CHARGE(32);
+  for (int i = 0; i < 3; i++) zv_dp_cycle(ctx);
   op_tax(ctx);
   op_lda(ctx, rd8(ctx, ea_longx(ctx, kPatchSetStarts)));
   dp8w(ctx, kPatchStartDp, (uint8_t)ctx->a);
@@ -127,15 +137,21 @@ ZevazeResult bank_00_9F08_M1X1(CpuContext *ctx) {
   dp8w(ctx, kBlockMapBaseDp + 1, (uint8_t)ctx->a);
 
   // Map kind (kind 1 uses kind 2's map) and the two copies.
-  // est. REP #$30 (3) LDA $0CF5 (5) AND #$00FF (3) CMP #$0001 (3) BNE (2) [LDA #$0002 (3)]
-  // ASL A x3 (6) TAX (2) LDY #$4E00 (3) JSR $9FDA (6) = 33, charged 36: with the bracketed LDA,
-  // one charge for both ways
-  loop_head(ctx, 36);
+  // est. REP #$30 (3) LDA $0CF5 (5) AND #$00FF (3) CMP #$0001 (3) BNE (2) = 16
+  loop_head(ctx, 16);
   op_rep(ctx, 0x30);
   op_lda(ctx, abs16(ctx, kCourseKind));
   op_and(ctx, 0x00FF);
   op_cmp(ctx, 0x0001);
-  if (ctx->flag_z) op_lda(ctx, 0x0002);
+  if (ctx->flag_z) {
+    // est. LDA #$0002 (3) = 3
+    ZV_CHARGE(3);
+    op_lda(ctx, 0x0002);
+  } else {
+    zv_cycle(ctx);
+  }
+  // est. ASL A x3 (6) TAX (2) LDY #$4E00 (3) JSR $9FDA (6) = 17
+  ZV_CHARGE(17);
   op_asl_a(ctx);
   op_asl_a(ctx);
   op_asl_a(ctx);
@@ -199,24 +215,36 @@ ZevazeResult bank_00_9F08_M1X1(CpuContext *ctx) {
   op_sep(ctx, 0x30);
 
 course_set:
-  // LDA $0CF5 (4) STA $0AD8 (4) CMP #$03 (2) BCC (2) CMP #$06 (2) BEQ (2) LDA $0CFF (4)
-  // BEQ (2) CLC (2) ADC $0CF5 (4) ADC #$04 (2) STA $0AD8 (4) = 34
-  loop_head(ctx, 34);
+  // LDA $0CF5 (4) STA $0AD8 (4) CMP #$03 (2) BCC (2) = 12
+  loop_head(ctx, 12);
   op_lda(ctx, abs8(ctx, kCourseKind));
   abs8w(ctx, kCourseSet, (uint8_t)ctx->a);
   op_cmp(ctx, 0x03);
   if (ctx->flag_c) {
+    // CMP #$06 (2) BEQ (2) = 4
+    ZV_CHARGE(4);
     op_cmp(ctx, 0x06);
     if (!ctx->flag_z) {
+      // LDA $0CFF (4) BEQ (2) = 6
+      ZV_CHARGE(6);
       op_lda(ctx, abs8(ctx, kCourseVariant));
       if (!ctx->flag_z) {
+        // CLC (2) ADC $0CF5 (4) ADC #$04 (2) STA $0AD8 (4) = 12
+        ZV_CHARGE(12);
         op_clc(ctx);
         op_adc(ctx, abs8(ctx, kCourseKind));
         op_adc(ctx, 0x04);
         abs8w(ctx, kCourseSet, (uint8_t)ctx->a);
+      } else {
+        zv_cycle(ctx);
       }
+    } else {
+      zv_cycle(ctx);
     }
+  } else {
+    zv_cycle(ctx);
   }
+
   // PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
@@ -243,31 +271,38 @@ ZevazeResult group_copy(CpuContext *ctx, uint32_t addr, const char *name, int un
     op_lda(ctx, dp16(ctx, kSegmentDp));
     ZV_JSR_WATCH(zv_next(addr, 6), 0x00A05F, bank_00_A05F);
     for (;;) {
-      // est. LDY #$0000 (3) 8 x (LDA [$22],Y (7) STA $7F0000,X (6) INX (2) INX (2) INY (2) INY (2)
-      // CPY #$0010 (3) BNE (2)) = 211; with `unpack` the shifts LSR A (2) ROR $2B (7), twice,
-      // after each LDA and the store LDA $2B (4) STA $7F0000,X (6) INX (2) INX (2) at the end
-      // charged (3 + 8 * (29 + (unpack ? 18 : 0)) + (unpack ? 14 : 0)): eight words, with the
-      // shifts and the unpacking store when `unpack` is set
-      loop_head(ctx, 3 + 8 * (29 + (unpack ? 18 : 0)) + (unpack ? 14 : 0));
+      // est. LDY #$0000 (3) = 3
+      ZV_CHARGE(3);
       op_ldy(ctx, 0x0000);
+      // Eight words; with `unpack` each is shifted right by 2 into DP $2B on the way, and DP $2B
+      // is stored as a ninth word at the end.
       for (int k = 0; k < 8; k++) {
+        // est. LDA [$22],Y (7) = 7
+        loop_head(ctx, 7);
         zv_dp_cycle(ctx);
         op_lda(ctx, rd16(ctx, ea_dp_long_y(ctx, kSourceDp)));
         if (unpack) {
           for (int b = 0; b < 2; b++) {
+            // est. LSR A (2) ROR $2B (7) = 9
+            ZV_CHARGE(9);
             op_lsr_a(ctx);
-            dp16w(ctx, kLowBitsDp, op_ror(ctx, dp16(ctx, kLowBitsDp)));
             zv_dp_cycle(ctx);
+            dp16w(ctx, kLowBitsDp, op_ror(ctx, dp16(ctx, kLowBitsDp)));
           }
         }
+        // est. STA $7F0000,X (6) INX (2) INX (2) INY (2) INY (2) CPY #$0010 (3) BNE (2) = 19
+        ZV_CHARGE(19);
         wr16(ctx, ea_longx(ctx, 0x7F0000), ctx->a);
         op_inx(ctx);
         op_inx(ctx);
         op_iny(ctx);
         op_iny(ctx);
         op_cpy(ctx, 0x0010);
+        if (k < 7) zv_cycle(ctx);  // the taken BNE
       }
       if (unpack) {
+        // est. LDA $2B (4) STA $7F0000,X (6) INX (2) INX (2) = 14
+        ZV_CHARGE(14);
         zv_dp_cycle(ctx);
         op_lda(ctx, dp16(ctx, kLowBitsDp));
         wr16(ctx, ea_longx(ctx, 0x7F0000), ctx->a);

@@ -209,12 +209,15 @@ static ZevazeResult frame_perspective(CpuContext *ctx, const char *name) {
   int q = 0;
   op_cmp(ctx, 0x30);
   while (q < 3 && ctx->flag_c) {
-    // est. SBC #$30 (2) CMP #$30 (2) BCC (2) = 6, charged (q < 2 ? 6 : 2): the last quadrant
-    // without its compare and branch
-    ZV_CHARGE(q < 2 ? 6 : 2);
+    // est. SBC #$30 (2) = 2
+    ZV_CHARGE(2);
     op_sbc(ctx, 0x30);
     q++;
-    if (q < 3) op_cmp(ctx, 0x30);
+    if (q < 3) {
+      // est. CMP #$30 (2) BCC (2) = 4
+      ZV_CHARGE(4);
+      op_cmp(ctx, 0x30);
+    }
   }
   if (q < 3) zv_cycle(ctx);  // the taken BCC
   const Quadrant &quad = kGvQuadrants[q];
@@ -286,7 +289,8 @@ ZevazeResult bank_03_95BA_M0X1(CpuContext *ctx) {
   op_lda(ctx, 0x0030);
   op_sec(ctx);
   sbc_dp(ctx, kGvAngleDp);
-  // charged 37: block_address, $95C5 on to the RTS
+  // charged 37: block_address, STA $02 (4) ASL A (2) ASL A (2) ADC $02 (4) ASL A (2) ADC $02 (4)
+  // + ASL A x5 (10) ORA #$8000 (3) RTS (6)
   ZV_BLOCK_WATCH(37);
   block_address(ctx);
   ZV_RTS(0x0395D5);
@@ -299,7 +303,8 @@ ZevazeResult bank_03_95C2_M0X1(CpuContext *ctx) {
   // [$95C2] LDA $00 (4) = 4
   ZV_CHARGE(4);
   lda_dp(ctx, kGvAngleDp);
-  // charged 37: block_address, $95C5 on to the RTS
+  // charged 37: block_address, STA $02 (4) ASL A (2) ASL A (2) ADC $02 (4) ASL A (2) ADC $02 (4)
+  // + ASL A x5 (10) ORA #$8000 (3) RTS (6)
   ZV_BLOCK_WATCH(37);
   block_address(ctx);
   ZV_RTS(0x0395D5);

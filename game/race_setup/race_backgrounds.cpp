@@ -108,7 +108,14 @@ ZevazeResult bank_00_A48C_M1X1(CpuContext *ctx) {
   op_ldy(ctx, rd16(ctx, ea_absx(ctx, kPanoramaStreams)));
   op_phx(ctx);
   ZV_JSL_WATCH(0x00A4C4, 0x039806, bank_03_9806);
-  // charged 124: the DMA parameters (24) and three transfers (36 + 36 + 28)
+  // charged 124: the DMA parameters and three transfers,
+  // + SEP #$20 (3) LDA #$01 (2) STA $4300 (4) LDA #$18 (2)
+  // + STA $4301 (4) LDA #$7F (2) STA $4304 (4) REP #$20 (3) = 24; LDA #$nnnn (3) STA $2116 (5)
+  // + LDA #$nnnn (3) STA $4302 (5) LDA #$nnnn (3) STA $4305 (5) SEP #$20 (3) LDA #$01 (2)
+  // + STA $420B (4) REP #$20 (3) = 36; LDA #$nnnn (3) STA $2116 (5) LDA #$nnnn (3) STA $4302 (5)
+  // + LDA #$nnnn (3) STA $4305 (5) SEP #$20 (3) LDA #$01 (2) STA $420B (4) REP #$20 (3) = 36;
+  // + LDA #$nnnn (3) STA $4302 (5) LDA #$nnnn (3) STA $4305 (5) SEP #$20 (3) LDA #$01 (2)
+  // + STA $420B (4) REP #$20 (3) = 28
   ZV_CHARGE(124);
   map_dma_params(ctx);
   map_dma(ctx, 0x7880, kBgScratch, 0x0700);
@@ -121,7 +128,14 @@ ZevazeResult bank_00_A48C_M1X1(CpuContext *ctx) {
   op_plx(ctx);
   op_ldy(ctx, rd16(ctx, ea_absx(ctx, kPanoramaStreams + 2)));
   ZV_JSL_WATCH(0x00A52A, 0x039806, bank_03_9806);
-  // charged 134: the DMA parameters (24), three transfers (36 + 36 + 28), PLP (4) and RTS (6)
+  // charged 134: the DMA parameters, three transfers, PLP and RTS,
+  // + SEP #$20 (3) LDA #$01 (2) STA $4300 (4) LDA #$18 (2)
+  // + STA $4301 (4) LDA #$7F (2) STA $4304 (4) REP #$20 (3) = 24; LDA #$nnnn (3) STA $2116 (5)
+  // + LDA #$nnnn (3) STA $4302 (5) LDA #$nnnn (3) STA $4305 (5) SEP #$20 (3) LDA #$01 (2)
+  // + STA $420B (4) REP #$20 (3) = 36; LDA #$nnnn (3) STA $2116 (5) LDA #$nnnn (3) STA $4302 (5)
+  // + LDA #$nnnn (3) STA $4305 (5) SEP #$20 (3) LDA #$01 (2) STA $420B (4) REP #$20 (3) = 36;
+  // + LDA #$nnnn (3) STA $4302 (5) LDA #$nnnn (3) STA $4305 (5) SEP #$20 (3) LDA #$01 (2)
+  // + STA $420B (4) REP #$20 (3) = 28; PLP (4) RTS (6) = 10
   ZV_CHARGE(134);
   map_dma_params(ctx);
   map_dma(ctx, 0x7160, kBgScratch, 0x0540);

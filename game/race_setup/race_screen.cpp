@@ -344,17 +344,21 @@ ZevazeResult bank_00_A10D_M1X1(CpuContext *ctx) {
   op_ldy(ctx, 0x0800);
   op_lda(ctx, 0x00FF);
   ZV_MVN_WATCH(0x00A159, 0x00, 0x0A);
-  // LDA $0F50 (5) AND #$00FF (3) BNE (2) LDA $58 (4) AND #$00FF (3) BEQ (2) = 19
-  ZV_BLOCK_WATCH(19);
+  // LDA $0F50 (5) AND #$00FF (3) BNE (2) = 10
+  ZV_BLOCK_WATCH(10);
   op_lda(ctx, abs16(ctx, kDemoSelector));
   op_and(ctx, 0x00FF);
   bool rows = false;
   if (ctx->flag_z) {
+    // LDA $58 (4) AND #$00FF (3) BEQ (2) = 9
+    ZV_CHARGE(9);
     zv_dp_cycle(ctx);
     op_lda(ctx, dp16(ctx, kRaceTypeDp));
     op_and(ctx, 0x00FF);
     rows = !ctx->flag_z;
   }
+  if (!rows) zv_cycle(ctx);  // the BNE or the BEQ taken past the rows
+
   if (rows) {
     ZV_TRY(machine_row(ctx, zv_frame, 0x00A16E, kVehicleChoiceDp, 0xCD80, 0x0F, 0x0680));
     ZV_TRY(machine_row(ctx, zv_frame, 0x00A17D, kSecondVehicleChoice, 0xCD80, 0x0F, 0x06A0));

@@ -92,6 +92,7 @@ ZevazeResult slot_start(CpuContext *ctx, const char *name) {
   ZV_CHARGE(9);
   op_php(ctx);
   ZV_JSR(0x00D2D0, 0x00D609, bank_00_D609);
+  // Widths M0X0: $D609 returns with 16-bit registers.
 
   // Direction pass: entries 0-254, the direction word of each at $1600 + X.
   // est. [$D2D3] REP #$30 (3) LDX #$0000 (3) TXY (2) = 8
@@ -592,6 +593,7 @@ ZevazeResult slot_start(CpuContext *ctx, const char *name) {
   ZV_BLOCK_WATCH(10);
   op_plb(ctx);
   ZV_JSR_WATCH(0x00D5DD, 0x00D71D, bank_00_D71D);
+  // Widths M1X1: $D71D returns with 8-bit registers.
   // [$D5E0] PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);

@@ -32,11 +32,9 @@ enum { kMaskDp = 0x20, kOddDp = 0x22, kCountDp = 0x24, kYBiasDp = 0x26 };
 static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00D71D, 0));
-  // est. SEP #$30 (3) PEA $0002 (5) PLB (4) STZ $20 (3) LDA #$00 (2) LDX $58 (3) BNE (2)
-  // ORA #$08 (2) STA $21 (3) = 27 (the LDA $52 and ASL A between the BNE and the ORA are charged
-  // on their own, where the branch falls through to them)
-  ZV_CHARGE(27);
-  for (int i = 0; i < 3; i++) zv_dp_cycle(ctx);
+  // est. SEP #$30 (3) PEA $0002 (5) PLB (4) STZ $20 (3) LDA #$00 (2) LDX $58 (3) BNE (2) = 22
+  ZV_CHARGE(22);
+  for (int i = 0; i < 2; i++) zv_dp_cycle(ctx);
   op_sep(ctx, 0x30);
   op_pea(ctx, 0x0002);
   op_plb(ctx);
@@ -52,6 +50,9 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
   } else {
     zv_cycle(ctx);
   }
+  // est. ORA #$08 (2) STA $21 (3) = 5
+  ZV_CHARGE(5);
+  zv_dp_cycle(ctx);
   op_ora(ctx, 0x08);
   dp8w(ctx, kMaskDp + 1, (uint8_t)ctx->a);
 
@@ -64,25 +65,35 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
   dp8w(ctx, kOddDp, (uint8_t)ctx->a);
   dp8w(ctx, kOddDp + 1, 0x00);
   op_tay(ctx);
+  zv_index_cycle(ctx, kLayoutE6, ctx->y);
   op_lda(ctx, rd8(ctx, ea_absy(ctx, kLayoutE6)));
   abs8w(ctx, 0x11E6, (uint8_t)ctx->a);
   abs8w(ctx, 0x11E7, 0x00);
+  zv_index_cycle(ctx, kLayoutE8, ctx->y);
   op_lda(ctx, rd8(ctx, ea_absy(ctx, kLayoutE8)));
   abs8w(ctx, 0x11E8, (uint8_t)ctx->a);
   abs8w(ctx, 0x11E9, 0x00);
   op_lda(ctx, 0x00);
   op_ldx(ctx, 0x00);
   do {
-    // est. STA $11F1,X (5) PHA (3) ASL A (2) LDY $22 (3) BNE (2) [ASL A (2)] STA $11EA,X (5)
-    // PLA (4) CLC (2) ADC #$04 (2) INX (2) CPX #$07 (2) BNE (2) = 34
-    loop_head(ctx, 34);
+    // est. STA $11F1,X (5) PHA (3) ASL A (2) LDY $22 (3) BNE (2) = 15
+    loop_head(ctx, 15);
     zv_dp_cycle(ctx);
     abs8w(ctx, (uint16_t)(0x11F1 + ctx->x), (uint8_t)ctx->a);
     op_pha(ctx);
     op_asl_a(ctx);
     op_ldy(ctx, dp8(ctx, kOddDp));
-    if (ctx->flag_z) op_asl_a(ctx);
+    if (ctx->flag_z) {
+      // est. ASL A (2) = 2
+      ZV_CHARGE(2);
+      op_asl_a(ctx);
+    } else {
+      zv_cycle(ctx);
+    }
+    // est. STA $11EA,X (5) PLA (4) CLC (2) ADC #$04 (2) INX (2) CPX #$07 (2) BNE (2) = 19
+    ZV_CHARGE(19);
     abs8w(ctx, (uint16_t)(0x11EA + ctx->x), (uint8_t)ctx->a);
+
     op_pla(ctx);
     op_clc(ctx);
     op_adc(ctx, 0x04);
@@ -97,6 +108,7 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
   do {
     // LDA $FC10,Y (4) STA $11E0,X (5) INY (2) INY (2) INX (2) CPX #$03 (2) BNE (2) = 19
     loop_head(ctx, 19);
+    zv_index_cycle(ctx, kLayoutBytes, ctx->y);
     op_lda(ctx, rd8(ctx, ea_absy(ctx, kLayoutBytes)));
     abs8w(ctx, (uint16_t)(0x11E0 + ctx->x), (uint8_t)ctx->a);
     op_iny(ctx);
@@ -114,8 +126,10 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
   op_lda(ctx, 0x06);
   abs8w(ctx, 0x11E4, 0x06);
   op_ldx(ctx, dp8(ctx, kVehicleChoiceDp));
+  zv_index_cycle(ctx, kUpperCounts, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kUpperCounts)));
   abs8w(ctx, 0x11E3, (uint8_t)ctx->a);
+  zv_index_cycle(ctx, kYBias, ctx->x);
   op_lda(ctx, rd8(ctx, ea_absx(ctx, kYBias)));
   dp8w(ctx, kYBiasDp, (uint8_t)ctx->a);
   op_rep(ctx, 0x30);
@@ -163,17 +177,29 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
   // Tiles and attributes of the upper rows.
   op_ldx(ctx, 0x0000);
   do {
-    // est. LDA $FC44,X (6) TAY (2) PHX (4) LDA $22 (4) BEQ (2) [INX (2)] LDA $FC34,X (6)
-    // STA $24 (4) LDA $FC3C,X (6) SEC (2) SBC #$0390 (3) TAX (2) JSR $D86E (6) = 47
-    loop_head(ctx, 47);
-    for (int i = 0; i < 2; i++) zv_dp_cycle(ctx);
+    // est. LDA $FC44,X (6) TAY (2) PHX (4) LDA $22 (4) BEQ (2) = 18
+    loop_head(ctx, 18);
+    zv_dp_cycle(ctx);
+    zv_index_cycle(ctx, kPackedOffsets, ctx->x);
     op_lda(ctx, rd16(ctx, ea_absx(ctx, kPackedOffsets)));
     op_tay(ctx);
     op_phx(ctx);
     op_lda(ctx, dp16(ctx, kOddDp));
-    if (!ctx->flag_z) op_inx(ctx);
+    if (!ctx->flag_z) {
+      // est. INX (2) = 2
+      ZV_CHARGE(2);
+      op_inx(ctx);
+    } else {
+      zv_cycle(ctx);
+    }
+    // est. LDA $FC34,X (6) STA $24 (4) LDA $FC3C,X (6) SEC (2) SBC #$0390 (3) TAX (2) JSR $D86E (6)
+    // = 29
+    ZV_CHARGE(29);
+    zv_dp_cycle(ctx);
+    zv_index_cycle(ctx, kPackedCounts, ctx->x);
     op_lda(ctx, rd16(ctx, ea_absx(ctx, kPackedCounts)));
     dp16w(ctx, kCountDp, ctx->a);
+    zv_index_cycle(ctx, kPackedAddrs, ctx->x);
     op_lda(ctx, rd16(ctx, ea_absx(ctx, kPackedAddrs)));
     op_sec(ctx);
     op_sbc(ctx, 0x0390);
@@ -196,6 +222,7 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
   op_lda(ctx, dp16(ctx, kVehicleChoiceDp));
   op_and(ctx, 0x00FF);
   op_tax(ctx);
+  zv_index_cycle(ctx, kMiddleAddrs, ctx->x);
   op_lda(ctx, rd16(ctx, ea_absx(ctx, kMiddleAddrs)));
   op_sec(ctx);
   op_sbc(ctx, 0x0390);
@@ -216,18 +243,30 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
   ZV_JSR_WATCH(0x00D7FA, 0x00D851, bank_00_D851);
 
   // Entries 6 and 7 of each upper row, from consecutive source entries.
-  // est. LDX #$FD0A (3) LDA $52 (4) LSR A (2) BCS (2) LSR A (2) BCC (2) [LDX #$FD2A (3)]
-  // LDY #$0018 (3) = 18, charged 21: with the bracketed LDX, one charge for every way
-  ZV_CHARGE(21);
+  // est. LDX #$FD0A (3) LDA $52 (4) LSR A (2) BCS (2) = 11
+  ZV_CHARGE(11);
   zv_dp_cycle(ctx);
   op_ldx(ctx, kUpperEnds);
   op_lda(ctx, dp16(ctx, kVehicleChoiceDp));
   op_lsr_a(ctx);
   if (!ctx->flag_c) {
+    // est. LSR A (2) BCC (2) = 4
+    ZV_CHARGE(4);
     op_lsr_a(ctx);
-    if (ctx->flag_c) op_ldx(ctx, kUpperEndsMachine2);
+    if (ctx->flag_c) {
+      // est. LDX #$FD2A (3) = 3
+      ZV_CHARGE(3);
+      op_ldx(ctx, kUpperEndsMachine2);
+    } else {
+      zv_cycle(ctx);
+    }
+  } else {
+    zv_cycle(ctx);
   }
+  // est. LDY #$0018 (3) = 3
+  ZV_CHARGE(3);
   op_ldy(ctx, 0x0018);
+
   do {
     // PHY (4) LDA #$0002 (3) STA $24 (4) JSR $D851 (6) = 17
     loop_head(ctx, 17);
@@ -280,7 +319,7 @@ ZevazeResult bank_00_D851_M0X0(CpuContext *ctx) {
     }
     if (ctx->flag_z) break;
     zv_cycle(ctx);
-    // charged 53: the loop's listing above, for the next pass
+    // charged 53: [$D851], for the next pass
     ZV_BLOCK(0x00D851, 53);
   }
   // [$D86D] RTS (6) = 6
@@ -301,11 +340,9 @@ static ZevazeResult tile_writer(CpuContext *ctx, const char *name) {
   ZV_CHARGE(3);
   op_sep(ctx, 0x20);
   for (;;) {
-    // est. LDA $020000,X (5) STZ $10 (3) BIT #$10 (2) BEQ (2) [INC $10 (5)] AND #$EE (2)
-    // STA $1C02,Y (5) LDA $020000,X (5) LSR A (2) LDA #$30 (2) BCC (2) [LDA #$70 (2)]
-    // ORA $10 (3) ORA $21 (3) STA $1C03,Y (5) INX (2) INY x4 (8) DEC $24 (5) BNE (2) = 58
-    loop_head(ctx, 58);
-    for (int i = 0; i < 4; i++) zv_dp_cycle(ctx);
+    // est. LDA $020000,X (5) STZ $10 (3) BIT #$10 (2) BEQ (2) = 12
+    loop_head(ctx, 12);
+    zv_dp_cycle(ctx);
     op_lda(ctx, rd8(ctx, ea_longx(ctx, 0x020000)));
     dp8w(ctx, 0x10, 0x00);
     op_bit_imm(ctx, 0x10);
@@ -313,13 +350,28 @@ static ZevazeResult tile_writer(CpuContext *ctx, const char *name) {
       // est. INC $10 (5) = 5
       zv_charge(ctx, 5);
       dp8w(ctx, 0x10, 0x01);
+    } else {
+      zv_cycle(ctx);
     }
+    // est. AND #$EE (2) STA $1C02,Y (5) LDA $020000,X (5) LSR A (2) LDA #$30 (2) BCC (2) = 18
+    ZV_CHARGE(18);
     op_and(ctx, 0xEE);
     wr8(ctx, ea_absy(ctx, kWidgetSpriteLists + 2), (uint8_t)ctx->a);
     op_lda(ctx, rd8(ctx, ea_longx(ctx, 0x020000)));
     op_lsr_a(ctx);
-    op_lda(ctx, ctx->flag_c ? 0x70 : 0x30);
+    op_lda(ctx, 0x30);
+    if (ctx->flag_c) {
+      // est. LDA #$70 (2) = 2
+      ZV_CHARGE(2);
+      op_lda(ctx, 0x70);
+    } else {
+      zv_cycle(ctx);
+    }
+    // est. ORA $10 (3) ORA $21 (3) STA $1C03,Y (5) INX (2) INY x4 (8) DEC $24 (5) BNE (2) = 28
+    ZV_CHARGE(28);
+    for (int i = 0; i < 3; i++) zv_dp_cycle(ctx);
     op_ora(ctx, dp8(ctx, 0x10));
+
     op_ora(ctx, dp8(ctx, kMaskDp + 1));
     wr8(ctx, ea_absy(ctx, kWidgetSpriteLists + 3), (uint8_t)ctx->a);
     op_inx(ctx);
@@ -357,8 +409,10 @@ static ZevazeResult xy_writer(CpuContext *ctx, const char *name) {
     ZV_BLOCK_WATCH(32);
     zv_dp_cycle(ctx);
     zv_dp_cycle(ctx);
+    zv_index_cycle(ctx, 0xFC28, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, 0xFC28)));
     wr8(ctx, ea_absy(ctx, kWidgetSpriteLists), (uint8_t)ctx->a);
+    zv_index_cycle(ctx, 0xFC2E, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, 0xFC2E)));
     op_clc(ctx);
     op_adc(ctx, dp8(ctx, kYBiasDp));

@@ -151,12 +151,18 @@ ZevazeResult bank_00_ABCB_M1X1(CpuContext *ctx) {
   so_sta_dp(ctx, kCaptionPtrDp + 1);
   op_ldy(ctx, 0x00);
   for (;;) {
-    // est. LDA ($00),Y (5) STA $0480,Y (5) BEQ (2) INY (2) BPL (2) = 16
-    ZV_BLOCK_WATCH(16);
+    // est. LDA ($00),Y (5) STA $0480,Y (5) BEQ (2) = 12
+    ZV_BLOCK_WATCH(12);
     zv_dp_cycle(ctx);
+    zv_index_cycle(ctx, dp16(ctx, kCaptionPtrDp), ctx->y);
     op_lda(ctx, rd8(ctx, ea_dp_ind_y(ctx, kCaptionPtrDp)));
     wr8(ctx, ea_absy(ctx, kCaption), (uint8_t)ctx->a);
-    if (ctx->flag_z) break;
+    if (ctx->flag_z) {
+      zv_cycle(ctx);
+      break;
+    }
+    // est. INY (2) BPL (2) = 4
+    ZV_CHARGE(4);
     op_iny(ctx);
     if (ctx->flag_n) {
       // No zero in the buffer: the caption ends at its last byte.
@@ -170,26 +176,34 @@ ZevazeResult bank_00_ABCB_M1X1(CpuContext *ctx) {
     zv_cycle(ctx);
   }
   // Y = the terminator's index. The end patch (never before the buffer either).
-  // est. CPX #$00 (2) BEQ (2) CPY #$00 (2) BEQ (2) LDA $047F,Y (4) CMP #$FF (2) BNE (2) = 16
-  ZV_BLOCK_WATCH(16);
+  // est. CPX #$00 (2) BEQ (2) = 4
+  ZV_BLOCK_WATCH(4);
   op_cpx(ctx, 0x00);
   OP_BRANCH(ctx->flag_z, number);
+  // est. CPY #$00 (2) BEQ (2) = 4
+  ZV_CHARGE(4);
   op_cpy(ctx, 0x00);
   OP_BRANCH(ctx->flag_z, number);
+  // est. LDA $047F,Y (4) CMP #$FF (2) BNE (2) = 8
+  ZV_CHARGE(8);
+  zv_index_cycle(ctx, kCaption - 1, ctx->y);
   op_lda(ctx, rd8(ctx, ea_absy(ctx, kCaption - 1)));
   op_cmp(ctx, kBlankCode);
   OP_BRANCH(!ctx->flag_z, number);
-  // est. LDA #$FE (2) STA $047F,Y (5) LDA $0CF5 (4) CMP #$07 (2) BNE (2) TXA (2) LSR A (2)
-  //      BCS (2) CPY #$7F (2) BCS (2) = 25
-  ZV_CHARGE(25);
+  // est. LDA #$FE (2) STA $047F,Y (5) LDA $0CF5 (4) CMP #$07 (2) BNE (2) = 15
+  ZV_CHARGE(15);
   op_lda(ctx, kNarrowCode);
   wr8(ctx, ea_absy(ctx, kCaption - 1), (uint8_t)ctx->a);
   so_lda(ctx, kCourseKind);
   op_cmp(ctx, kTwoGlyphCourse);
   OP_BRANCH(!ctx->flag_z, number);
+  // est. TXA (2) LSR A (2) BCS (2) = 6
+  ZV_CHARGE(6);
   op_txa(ctx);
   op_lsr_a(ctx);
   OP_BRANCH(ctx->flag_c, number);
+  // est. CPY #$7F (2) BCS (2) = 4
+  ZV_CHARGE(4);
   op_cpy(ctx, kCaptionEnd - kCaption - 1);
   OP_BRANCH(ctx->flag_c, number);
   // est. LDA #$FE (2) STA $0480,Y (5) LDA #$00 (2) STA $0481,Y (5) = 14
@@ -199,16 +213,22 @@ ZevazeResult bank_00_ABCB_M1X1(CpuContext *ctx) {
   op_lda(ctx, 0x00);
   wr8(ctx, ea_absy(ctx, kCaption + 1), (uint8_t)ctx->a);
 number:
-  // est. LDA $53 (3) CLC (2) ADC #$81 (2) STA $0483 (4) LDX #$00 (2) LDA $58 (3) BNE (2)
-  //      LDX $57 (3) = 21
-  ZV_BLOCK_WATCH(21);
+  // est. LDA $53 (3) CLC (2) ADC #$81 (2) STA $0483 (4) LDX #$00 (2) LDA $58 (3) BNE (2) = 18
+  ZV_BLOCK_WATCH(18);
   so_lda_dp(ctx, kCourseChoiceDp);
   op_clc(ctx);
   op_adc(ctx, 0x81);
   so_sta(ctx, kCaptionFirst);
   op_ldx(ctx, 0x00);
   so_lda_dp(ctx, kRaceTypeDp);
-  if (ctx->flag_z) ldx_dp(ctx, kLevelChoiceDp);
+  if (ctx->flag_z) {
+    // est. LDX $57 (3) = 3
+    ZV_CHARGE(3);
+    ldx_dp(ctx, kLevelChoiceDp);
+  } else {
+    zv_cycle(ctx);
+  }
+
   // est. LDA $AD15,X (4) STA $0482 (4) RTS (6) = 14
   ZV_BLOCK_WATCH(14);
   so_lda_x(ctx, kCaptionAttributes);

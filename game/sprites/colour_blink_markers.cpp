@@ -59,12 +59,14 @@ ZevazeResult map_marker(CpuContext *ctx, ZvFrame &zv_frame) {
   op_asl_a(ctx);
   op_tax(ctx);
   op_rep(ctx, 0x20);
+  zv_index_cycle(ctx, kSlotPosY, ctx->y);
   op_lda(ctx, rd16(ctx, ea_absy(ctx, kSlotPosY)));
   for (int i = 0; i < 7; i++) op_lsr_a(ctx);
   op_and(ctx, 0x003F);
   op_clc(ctx);
   op_adc(ctx, abs16(ctx, kMapOriginX));
   so_sta_x(ctx, kMarkerOam);
+  zv_index_cycle(ctx, kSlotPosX, ctx->y);
   op_lda(ctx, rd16(ctx, ea_absy(ctx, kSlotPosX)));
   for (int i = 0; i < 7; i++) op_lsr_a(ctx);
   op_and(ctx, 0x003F);

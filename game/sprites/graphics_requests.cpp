@@ -150,15 +150,21 @@ ZevazeResult bank_00_F188_M1X1(CpuContext *ctx) {
   op_sec(ctx);
   op_sbc(ctx, m_x(ctx, kSlotViewFrame));
   OP_BRANCH(ctx->flag_z, Lmagnitude);
-  // BCC (2) CMP #$0C (2) BCC up (2) BRA down (3) = 9 (the borrow path: CMP #$F4 likewise)
-  ZV_CHARGE(9);
+  // BCC (2) = 2
+  ZV_CHARGE(2);
   if (ctx->flag_c) {
+    // CMP #$0C (2) BCC up (2) = 4
+    ZV_CHARGE(4);
     op_cmp(ctx, kStepUpLimit);
   } else {
     zv_cycle(ctx);
+    // CMP #$F4 (2) BCC up (2) = 4
+    ZV_BLOCK_WATCH(4);
     op_cmp(ctx, kBorrowStepUpLimit);
   }
   OP_BRANCH(!ctx->flag_c, Lup);
+  // BRA down (3) = 3
+  ZV_CHARGE(3);
   // Down:
   // LDA $1141,X (4) SEC (2) ROL (2) STA $1141,X (5) AND #$0F (2) CMP #$05 (2) BEQ (2) = 19
   ZV_BLOCK_WATCH(19);
@@ -169,11 +175,17 @@ ZevazeResult bank_00_F188_M1X1(CpuContext *ctx) {
   op_and(ctx, 0x0F);
   op_cmp(ctx, 0x05);
   OP_BRANCH(ctx->flag_z, Lmagnitude);
-  // LDA $1191,X (4) DEC (2) BPL (2) LDA #$19 (2) BRA (3) = 13
-  ZV_CHARGE(13);
+  // LDA $1191,X (4) DEC (2) BPL (2) = 8
+  ZV_CHARGE(8);
   lda_x(ctx, kSlotViewFrame);
   op_dec_a(ctx);
-  if (ctx->flag_n) op_lda(ctx, kFrames - 1); else zv_cycle(ctx);
+  if (ctx->flag_n) {
+    // LDA #$19 (2) BRA (3) = 5
+    ZV_CHARGE(5);
+    op_lda(ctx, kFrames - 1);
+  } else {
+    zv_cycle(ctx);
+  }
   goto Lstore;
 Lup:
   // ASL $1141,X (7) LDA $1141,X (4) AND #$0F (2) CMP #$0A (2) BEQ (2) = 17
@@ -183,30 +195,47 @@ Lup:
   op_and(ctx, 0x0F);
   op_cmp(ctx, 0x0A);
   OP_BRANCH(ctx->flag_z, Lmagnitude);
-  // LDA $1191,X (4) INC (2) CMP #$1A (2) BNE (2) LDA #$00 (2) BRA (3) = 15
-  ZV_CHARGE(15);
+  // LDA $1191,X (4) INC (2) CMP #$1A (2) BNE (2) = 10
+  ZV_CHARGE(10);
   lda_x(ctx, kSlotViewFrame);
   op_inc_a(ctx);
   op_cmp(ctx, kFrames);
-  if (ctx->flag_z) op_lda(ctx, 0x00); else zv_cycle(ctx);
+  if (ctx->flag_z) {
+    // LDA #$00 (2) BRA (3) = 5
+    ZV_CHARGE(5);
+    op_lda(ctx, 0x00);
+  } else {
+    zv_cycle(ctx);
+  }
   goto Lstore;
 Ljump:
   // PLA (4) = 4: the frame jumps to the target
   ZV_BLOCK_WATCH(4);
   op_pla(ctx);
 Lstore:
-  // STA $1191,X (5) CMP #$0D (2) BCC (2) SBC #$19 (2) STA $0C30,X (5) = 16
-  ZV_BLOCK_WATCH(16);
+  // STA $1191,X (5) CMP #$0D (2) BCC (2) = 9
+  ZV_BLOCK_WATCH(9);
   sta_x(ctx, kSlotViewFrame);
   op_cmp(ctx, 0x0D);
-  if (ctx->flag_c) op_sbc(ctx, kFrames - 1); else zv_cycle(ctx);
+  if (ctx->flag_c) {
+    // SBC #$19 (2) = 2
+    ZV_CHARGE(2);
+    op_sbc(ctx, kFrames - 1);
+  } else {
+    zv_cycle(ctx);
+  }
+  // STA $0C30,X (5) = 5
+  ZV_CHARGE(5);
   sta_x(ctx, kSlotSignedFrame);
+
 Lmagnitude:
-  // STZ $24 (3) LDA $0C30,X (4) BPL (2) EOR #$FF (2) INC (2) DEC $24 (5) STA $25 (3) = 21
-  ZV_BLOCK_WATCH(21);
+  // STZ $24 (3) LDA $0C30,X (4) BPL (2) = 9
+  ZV_BLOCK_WATCH(9);
   stz_dp(ctx, kMirrorDp);
   lda_x(ctx, kSlotSignedFrame);
   if (ctx->flag_n) {
+    // EOR #$FF (2) INC (2) DEC $24 (5) = 9
+    ZV_CHARGE(9);
     op_eor(ctx, 0xFF);
     op_inc_a(ctx);
     zv_dp_cycle(ctx);
@@ -214,19 +243,23 @@ Lmagnitude:
   } else {
     zv_cycle(ctx);
   }
+  // STA $25 (3) = 3
+  ZV_CHARGE(3);
   sta_dp(ctx, kMagnitudeDp);
   // LDA $0C60,X (4) LDY #$00 (2) = 6
   ZV_CHARGE(6);
   lda_x(ctx, kSlotScreenY);
   op_ldy(ctx, 0x00);
   for (;;) {
-    // CMP $F283,Y (4) BCS (2) INY (2) CPY #$08 (2) BNE (2) = 12
-    ZV_BLOCK_WATCH(12);
+    // CMP $F283,Y (4) BCS (2) = 6
+    ZV_BLOCK_WATCH(6);
     op_cmp(ctx, m_y(ctx, (uint16_t)kKindThreshold));
     if (ctx->flag_c) {
       zv_cycle(ctx);
       break;
     }
+    // INY (2) CPY #$08 (2) BNE (2) = 6
+    ZV_CHARGE(6);
     op_iny(ctx);
     op_cpy(ctx, 0x08);
     if (ctx->flag_z) break;
@@ -272,10 +305,12 @@ ZevazeResult bank_00_F228_M1X1(CpuContext *ctx) {
   op_sec(ctx);
   op_sbc(ctx, m_x(ctx, kSlotHeadingHigh));
   OP_BRANCH(!ctx->flag_c, Lborrow);
-  // CMP #$60 (2) BCC (2) EOR #$FF (2) SEC (2) ADC #$C0 (2) DEC $24 (5) BRA (3) = 18
-  ZV_CHARGE(18);
+  // CMP #$60 (2) BCC (2) = 4
+  ZV_CHARGE(4);
   op_cmp(ctx, 0x60);
   OP_BRANCH(!ctx->flag_c, Ltable);
+  // EOR #$FF (2) SEC (2) ADC #$C0 (2) DEC $24 (5) BRA (3) = 14
+  ZV_CHARGE(14);
   op_eor(ctx, 0xFF);
   op_sec(ctx);
   op_adc(ctx, 0xC0);  // $C0 - d
@@ -283,14 +318,18 @@ ZevazeResult bank_00_F228_M1X1(CpuContext *ctx) {
   op_dec_dp(ctx, kMirrorDp);
   goto Ltable;
 Lborrow:
-  // CMP #$A0 (2) BCS (2) CLC (2) ADC #$C0 (2) BRA (3) = 11
-  ZV_BLOCK_WATCH(11);
+  // CMP #$A0 (2) BCS (2) = 4
+  ZV_BLOCK_WATCH(4);
   op_cmp(ctx, 0xA0);
   if (!ctx->flag_c) {
+    // CLC (2) ADC #$C0 (2) BRA (3) = 7
+    ZV_CHARGE(7);
     op_clc(ctx);
     op_adc(ctx, 0xC0);
     goto Ltable;
   }
+  zv_cycle(ctx);
+
   // EOR #$FF (2) INC (2) DEC $24 (5) = 9
   ZV_CHARGE(9);
   op_eor(ctx, 0xFF);
@@ -304,7 +343,9 @@ Ltable:
   op_lsr_a(ctx);
   op_tay(ctx);
   lda_y(ctx, (uint16_t)kTargetFrame);
-  if (dp8(ctx, kMirrorDp) & 0x80) {
+  zv_dp_cycle(ctx);
+  op_bit(ctx, dp8(ctx, kMirrorDp));
+  if (ctx->flag_n) {
     // EOR #$FF (2) CLC (2) ADC #$1A (2) = 6: $19 - T
     ZV_CHARGE(6);
     op_eor(ctx, 0xFF);
@@ -326,12 +367,14 @@ Ltable:
 // DB = $00.
 ZevazeResult bank_00_F28B_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00F28B);
-  // est. STZ $00 (3) LDA $0B00,X (4) AND #$40 (2) BEQ (2) LDA #$03 (2) STA $00 (3) = 16
-  ZV_CHARGE(16);
+  // est. STZ $00 (3) LDA $0B00,X (4) AND #$40 (2) BEQ (2) = 11
+  ZV_CHARGE(11);
   stz_dp(ctx, kVariantDp);
   lda_x(ctx, kSlotStatus);
   op_and(ctx, 0x40);
   if (!ctx->flag_z) {
+    // est. LDA #$03 (2) STA $00 (3) = 5
+    ZV_CHARGE(5);
     op_lda(ctx, 0x03);
     sta_dp(ctx, kVariantDp);
   } else {
@@ -362,9 +405,13 @@ ZevazeResult bank_00_F28B_M1X1(CpuContext *ctx) {
     op_inc_dp(ctx, kVariantDp);
     op_inc_dp(ctx, kVariantDp);
   } else {
-    // BIT $24 (3) BPL (2) INC $00 (5) = 10
-    ZV_CHARGE(10);
-    if (m_dp(ctx, kMirrorDp) & 0x80) {
+    // BIT $24 (3) BPL (2) = 5
+    ZV_CHARGE(5);
+    zv_dp_cycle(ctx);
+    op_bit(ctx, m_dp(ctx, kMirrorDp));
+    if (ctx->flag_n) {
+      // INC $00 (5) = 5
+      ZV_CHARGE(5);
       zv_dp_cycle(ctx);
       op_inc_dp(ctx, kVariantDp);
     } else {

@@ -41,10 +41,12 @@ ZevazeResult bank_00_C782_M1X1(CpuContext *ctx) {
   op_sep(ctx, 0x30);
   so_lda(ctx, kLapDisplayCountdown);
   OP_BRANCH(ctx->flag_z, leave);
-  // est. LDX $C3 (3) BNE (2) CMP #$01 (2) BEQ (2) = 9
-  ZV_CHARGE(9);
+  // est. LDX $C3 (3) BNE (2) = 5
+  ZV_CHARGE(5);
   ldx_dp(ctx, kRaceStatusDp);
   OP_BRANCH(!ctx->flag_z, off);
+  // est. CMP #$01 (2) BEQ (2) = 4
+  ZV_CHARGE(4);
   op_cmp(ctx, 0x01);
   OP_BRANCH(ctx->flag_z, off);
   // est. DEC A (2) STA $0CFE (4) CMP #$04 (2) BCC (2) = 10

@@ -73,7 +73,7 @@ void slot5_copy(CpuContext *ctx) {
   }
 }
 
-// The copy's listing is in bank_00_F051_M1X1 below.
+// The copy: [$F051], in bank_00_F051_M1X1 below.
 enum { kSlot5CopyCycles = 170 };
 
 }  // namespace
@@ -97,7 +97,7 @@ ZevazeResult bank_00_F043_M1X1(CpuContext *ctx) {
   ZV_CHARGE(4);
   stz(ctx, kSlotStatus);
   // On into the copy of $F051:
-  // charged 170: the copy, listed at bank_00_F051_M1X1
+  // charged 170: [$F051], the copy
   ZV_BLOCK_WATCH(kSlot5CopyCycles);
   slot5_copy(ctx);
   ZV_RTS(0x00F0C4);
@@ -188,6 +188,7 @@ LF0FA:
   ZV_BLOCK_WATCH(10);
   wr8(ctx, ea_abs(ctx, kSoundSlot), (uint8_t)ctx->x);
   ZV_JSR_WATCH(0x00F0FD, 0x00D952, bank_00_D952);
+  // Widths M0X1: $D952 returns with a 16-bit accumulator.
   // [$F100] RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x00F100);

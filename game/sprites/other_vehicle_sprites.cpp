@@ -42,9 +42,8 @@ inline void ror_high(CpuContext *ctx) {
 static ZevazeResult other_vehicles(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00C339, 0));
-  // est. PHP (3) SEP #$30 (3) PEA $000B (5) PLB (4) STZ $13 (3) STZ $14 (3) LDA $51 (3) LSR (2)
-  // BCS (2) LDX #$02 (2) JSR $C36C (6) = 36
-  ZV_CHARGE(36);
+  // est. PHP (3) SEP #$30 (3) PEA $000B (5) PLB (4) STZ $13 (3) STZ $14 (3) LDA $51 (3) LSR (2) BCS (2) = 28
+  ZV_CHARGE(28);
   op_php(ctx);
   op_sep(ctx, 0x30);
   op_pea(ctx, 0x000B);
@@ -54,6 +53,8 @@ static ZevazeResult other_vehicles(CpuContext *ctx, const char *name) {
   lda_dp(ctx, kFrameCounterDp);
   op_lsr_a(ctx);
   OP_BRANCH(ctx->flag_c, Lodd);
+  // est. LDX #$02 (2) JSR $C36C (6) = 8
+  ZV_CHARGE(8);
   op_ldx(ctx, 0x02);
   ZV_JSR_WATCH(0x00C34E, 0x00C36C, bank_00_C36C);
   // est. LDX #$06 (2) JSR $C36C (6) = 8
@@ -95,13 +96,14 @@ ZevazeResult bank_00_C339_M1X1(CpuContext *ctx) { return other_vehicles(ctx, __f
 // X $180, Y $80, large. DP $13 += 16, DP $14 += 1.
 ZevazeResult bank_00_C36C_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00C36C);
-  // LDA $0B00,X (4) AND #$8C (2) CMP #$88 (2) BNE (2) LDA $0C31,X (4) CMP #$08 (2) BCS (2)
-  // = 18
-  ZV_CHARGE(18);
+  // LDA $0B00,X (4) AND #$8C (2) CMP #$88 (2) BNE (2) = 10
+  ZV_CHARGE(10);
   lda_x(ctx, kSlotStatus);
   op_and(ctx, 0x8C);
   op_cmp(ctx, 0x88);
   OP_BRANCH(!ctx->flag_z, Lhide_all);
+  // LDA $0C31,X (4) CMP #$08 (2) BCS (2) = 8
+  ZV_CHARGE(8);
   lda_x(ctx, kSlotKind);
   op_cmp(ctx, 0x08);
   OP_BRANCH(ctx->flag_c, Lhide_all);
@@ -217,14 +219,22 @@ static ZevazeResult adjusted_y_pass(CpuContext *ctx, const char *name) {
   op_rep(ctx, 0x20);
   op_ldx(ctx, 0x06);
   for (;;) {
-    // LDA $0C60,X (5) PHA (4) LDA $0C80,X (5) CMP #$00FC (3) BCC (2) LDA #$00FC (3)
-    // STA $0C60,X (6) DEX (2) DEX (2) BNE (2) = 34
-    ZV_BLOCK_WATCH(34);
+    // LDA $0C60,X (5) PHA (4) LDA $0C80,X (5) CMP #$00FC (3) BCC (2) = 19
+    ZV_BLOCK_WATCH(19);
     lda_x(ctx, kSlotScreenY);
     op_pha(ctx);
     lda_x(ctx, kSlotAdjustedY);
     op_cmp(ctx, kAdjustedYLimit);
-    if (ctx->flag_c) op_lda(ctx, kAdjustedYLimit); else zv_cycle(ctx);
+    if (ctx->flag_c) {
+      // LDA #$00FC (3) = 3
+      ZV_CHARGE(3);
+      op_lda(ctx, kAdjustedYLimit);
+    } else {
+      zv_cycle(ctx);
+    }
+    // STA $0C60,X (6) DEX (2) DEX (2) BNE (2) = 12
+    ZV_CHARGE(12);
+
     sta_x(ctx, kSlotScreenY);
     op_dex(ctx);
     op_dex(ctx);

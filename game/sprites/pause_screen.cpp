@@ -93,7 +93,8 @@ open_pause:
   op_rep(ctx, 0x30);
   ZV_JSR_WATCH(0x00C918, 0x00F9E5, bank_00_F9E5);
   // Save entries 0-19, entries 52-59 and the high-table bytes of entries 0-63.
-  // est. charged 48: three block copies of 16 each (and 7 a further byte, at run time)
+  // est. charged 48: three block copies (7 a further byte, at run time),
+  // + 3 x (LDA #$nnnn (3) LDX #$nnnn (3) LDY #$nnnn (3) MVN (7))
   ZV_CHARGE(3 * kCopyCycles);
   copy_block(ctx, 0x004F, kEntries0, kSaveEntries0);
   copy_block(ctx, 0x001F, kEntries52, kSaveEntries52);

@@ -51,21 +51,27 @@ ZevazeResult bank_00_BED7_M1X1(CpuContext *ctx) {
   ZV_CHARGE(3);
   goto hide;
 racing:
-  // est. LDA $0D51 (4) BMI (2) LDA $0B21 (4) CMP #$04 (2) BCC (2) LDA $DF (3) BEQ (2) = 19
-  ZV_BLOCK_WATCH(19);
+  // est. LDA $0D51 (4) BMI (2) = 6
+  ZV_BLOCK_WATCH(6);
   so_lda(ctx, kSlotStateFlags);
   OP_BRANCH(ctx->flag_n, hide);
+  // est. LDA $0B21 (4) CMP #$04 (2) BCC (2) = 8
+  ZV_CHARGE(8);
   so_lda(ctx, kPlayerSpeedHigh);
   op_cmp(ctx, 0x04);
   OP_BRANCH(!ctx->flag_c, hide);
+  // est. LDA $DF (3) BEQ (2) = 5
+  ZV_CHARGE(5);
   so_lda_dp(ctx, kEntry47LoopDp);
   OP_BRANCH(ctx->flag_z, hide);
   // d := DP $DF - 1; bit 7 of d picks the second half (h = $10) and is dropped from k.
-  // est. STZ $00 (3) DEC A (2) BPL (2) AND #$7F (2) LDX #$10 (2) STX $00 (3) = 14
-  ZV_CHARGE(14);
+  // est. STZ $00 (3) DEC A (2) BPL (2) = 7
+  ZV_CHARGE(7);
   stz_dp(ctx, kHalfOffsetDp);
   op_dec_a(ctx);
   if (ctx->flag_n) {
+    // est. AND #$7F (2) LDX #$10 (2) STX $00 (3) = 7
+    ZV_CHARGE(7);
     op_and(ctx, 0x7F);
     op_ldx(ctx, 0x10);
     zv_dp_cycle(ctx);
@@ -121,16 +127,22 @@ record:
   adc(ctx, kPlayerScreenX);
   so_sta(ctx, kEntry47);
   // The loop step's low seven bits count 1 to 10 and back to 1; bit 7 stays.
-  // est. LDA $DF (3) AND #$80 (2) PHA (3) LDA $DF (3) AND #$7F (2) CMP #$0A (2) BNE (2)
-  //      LDA #$00 (2) = 19
-  ZV_CHARGE(19);
+  // est. LDA $DF (3) AND #$80 (2) PHA (3) LDA $DF (3) AND #$7F (2) CMP #$0A (2) BNE (2) = 17
+  ZV_CHARGE(17);
   so_lda_dp(ctx, kEntry47LoopDp);
   op_and(ctx, 0x80);
   op_pha(ctx);
   so_lda_dp(ctx, kEntry47LoopDp);
   op_and(ctx, 0x7F);
   op_cmp(ctx, 0x0A);
-  if (ctx->flag_z) op_lda(ctx, 0x00);
+  if (ctx->flag_z) {
+    // est. LDA #$00 (2) = 2
+    ZV_CHARGE(2);
+    op_lda(ctx, 0x00);
+  } else {
+    zv_cycle(ctx);
+  }
+
   // est. INC A (2) AND #$7F (2) ORA $01,S (4) STA $DF (3) PLA (4) = 15
   ZV_BLOCK_WATCH(15);
   op_inc_a(ctx);

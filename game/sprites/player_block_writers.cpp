@@ -41,6 +41,13 @@ inline uint8_t record_byte(CpuContext *ctx, uint8_t n) {
 }
 inline void sta_y(CpuContext *ctx, uint16_t a) { wr8(ctx, ea_absy(ctx, a), (uint8_t)ctx->a); }
 
+// The copy's bound: a count of 0, or no room for a further entry, stops it with DP $12 = 0.
+inline bool copy_stops(CpuContext *ctx) {
+  if (dp8(ctx, kRecordCountDp) != 0 && ctx->y <= kBlockBytes - 4) return false;
+  dp8w(ctx, kRecordCountDp, 0);
+  return true;
+}
+
 // The copy loop of both copiers. A copy stops at the end of entry 71 whatever its count
 // says, and a count of 0 copies nothing; both leave DP $12 = 0.
 // Entry widths M1X0.
@@ -48,22 +55,14 @@ ZevazeResult record_copy(CpuContext *ctx, ZvFrame &zv_frame, bool whole, uint32_
                          uint32_t rts) {
   bool first = true;
   for (;;) {
-    // Full copy, from $F70D:
-    //   LDA $00,X (4) CLC (2) ADC $1A (3) STA $0300,Y (5) LDA $01,X (4)
-    //   CLC (2) ADC $10 (3) ADC $1C (3) STA $0301,Y (5) LDA $02,X (4) STA $0302,Y (5)
-    //   LDA $03,X (4) STA $0303,Y (5) DEC $12 (5) BEQ (2) = 56
-    // Tile copy, from $F738:
-    //   LDA $02,X (4) STA $0302,Y (5) LDA $03,X (4) STA $0303,Y (5)
-    //   DEC $12 (5) BEQ (2) = 25
-    // charged (n): the full copy's listing when `whole`, else the tile copy's
-    uint32_t n = whole ? 56 : 25;
-    if (first) ZV_CHARGE(n); else ZV_BLOCK_WATCH(n);
-    first = false;
-    if (dp8(ctx, kRecordCountDp) == 0 || ctx->y > kBlockBytes - 4) {
-      dp8w(ctx, kRecordCountDp, 0);
-      break;
-    }
     if (whole) {
+      // Full copy, from $F70D:
+      //   LDA $00,X (4) CLC (2) ADC $1A (3) STA $0300,Y (5) LDA $01,X (4)
+      //   CLC (2) ADC $10 (3) ADC $1C (3) STA $0301,Y (5) LDA $02,X (4) STA $0302,Y (5)
+      //   LDA $03,X (4) STA $0303,Y (5) DEC $12 (5) BEQ (2) = 56
+      if (first) ZV_CHARGE(56); else ZV_BLOCK_WATCH(56);
+      first = false;
+      if (copy_stops(ctx)) break;
       op_lda(ctx, record_byte(ctx, 0));
       op_clc(ctx);
       op_adc(ctx, dp_read(ctx, kScreenXDp));
@@ -73,14 +72,28 @@ ZevazeResult record_copy(CpuContext *ctx, ZvFrame &zv_frame, bool whole, uint32_
       op_adc(ctx, dp_read(ctx, kLiftDp));
       op_adc(ctx, dp_read(ctx, kScreenYDp));  // the lift's carry goes in: one line lower
       sta_y(ctx, kPlayerOamBlock + 1);
+      op_lda(ctx, record_byte(ctx, 2));
+      sta_y(ctx, kPlayerOamBlock + 2);
+      op_lda(ctx, record_byte(ctx, 3));
+      sta_y(ctx, kPlayerOamBlock + 3);
+      zv_dp_cycle(ctx);
+      op_dec_dp(ctx, kRecordCountDp);
+      OP_BRANCH(ctx->flag_z, Ldone);
+    } else {
+      // Tile copy, from $F738:
+      //   LDA $02,X (4) STA $0302,Y (5) LDA $03,X (4) STA $0303,Y (5)
+      //   DEC $12 (5) BEQ (2) = 25
+      if (first) ZV_CHARGE(25); else ZV_BLOCK_WATCH(25);
+      first = false;
+      if (copy_stops(ctx)) break;
+      op_lda(ctx, record_byte(ctx, 2));
+      sta_y(ctx, kPlayerOamBlock + 2);
+      op_lda(ctx, record_byte(ctx, 3));
+      sta_y(ctx, kPlayerOamBlock + 3);
+      zv_dp_cycle(ctx);
+      op_dec_dp(ctx, kRecordCountDp);
+      OP_BRANCH(ctx->flag_z, Ldone);
     }
-    op_lda(ctx, record_byte(ctx, 2));
-    sta_y(ctx, kPlayerOamBlock + 2);
-    op_lda(ctx, record_byte(ctx, 3));
-    sta_y(ctx, kPlayerOamBlock + 3);
-    zv_dp_cycle(ctx);
-    op_dec_dp(ctx, kRecordCountDp);
-    OP_BRANCH(ctx->flag_z, Ldone);
     // INX (2) INX (2) INX (2) INX (2) INY (2) INY (2) INY (2) INY (2) BRA (3) = 19
     ZV_CHARGE(19);
     for (int i = 0; i < 4; i++) op_inx(ctx);
@@ -283,6 +296,7 @@ static ZevazeResult vertical_follow(CpuContext *ctx, const char *name) {
     // LDA $0301,X (4) CLC (2) ADC $00 (3) STA $0301,X (5) INX (2) INX (2) INX (2) INX (2)
     // CPX #$20 (2) BNE (2) = 26 (estimate)
     ZV_BLOCK_WATCH(26);
+    zv_index_cycle(ctx, kPlayerOamBlock + 1, ctx->x);
     op_lda(ctx, rd8(ctx, ea_absx(ctx, kPlayerOamBlock + 1)));
     op_clc(ctx);
     op_adc(ctx, dp_read(ctx, kFollowDeltaDp));

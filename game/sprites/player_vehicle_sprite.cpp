@@ -264,6 +264,7 @@ Lfollow40:
   // JSR $F778 (6) = 6
   ZV_BLOCK_WATCH(6);
   ZV_JSR_WATCH(0x00F5E7, 0x00F778, bank_00_F778);
+  // Widths M1X1: $F778 returns with 8-bit registers.
   // LDA $52 (3) CMP #$02 (2) BEQ (2) = 7
   ZV_CHARGE(7);
   lda_dp(ctx, kVehicleChoiceDp);
@@ -309,10 +310,10 @@ Lextra_right:
 Lstep12: {
   // Both bits 7 clear: DP $DD 2-8 is the composite form, the rest form $80 with set k
   // (0: 0, 1: 1, 9: 2, 10-127: 3) and the machine's lift for k = 0 and 3.
-  // LDA $DD (3) BEQ (2) = 5 (the accumulator still holds DP $DD)
+  // LDA $DD (3) BEQ (2) = 5
   ZV_BLOCK_WATCH(5);
-  uint8_t d = (uint8_t)ctx->a;
-  OP_BRANCH(d == 0, Lk0);
+  uint8_t d = lda_dp(ctx, kPoseADp);
+  OP_BRANCH(ctx->flag_z, Lk0);
   // CMP #$01 (2) BEQ (2) = 4
   ZV_CHARGE(4);
   op_cmp(ctx, 0x01);

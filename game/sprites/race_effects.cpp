@@ -76,17 +76,23 @@ ZevazeResult bank_00_C507_M1X1(CpuContext *ctx) {
   op_sep(ctx, 0x30);
   so_lda(ctx, kDemoRaceNumber);
   OP_BRANCH(!ctx->flag_z, hide);
-  // est. LDA $E1 (3) BEQ (2) BPL (2) = 7
-  ZV_CHARGE(7);
+  // est. LDA $E1 (3) BEQ (2) = 5
+  ZV_CHARGE(5);
   so_lda_dp(ctx, kEffectStateDp);
   OP_BRANCH(ctx->flag_z, hide);
+  // est. BPL (2) = 2
+  ZV_CHARGE(2);
   OP_BRANCH(!ctx->flag_n, loop_step);
-  // est. AND #$7F (2) BEQ (2) CMP #$01 (2) BEQ (2) CMP #$02 (2) BEQ (2) = 12
-  ZV_CHARGE(12);
+  // est. AND #$7F (2) BEQ (2) = 4
+  ZV_CHARGE(4);
   op_and(ctx, 0x7F);
   OP_BRANCH(ctx->flag_z, start_white);
+  // est. CMP #$01 (2) BEQ (2) = 4
+  ZV_CHARGE(4);
   op_cmp(ctx, 0x01);
   OP_BRANCH(ctx->flag_z, start_second);
+  // est. CMP #$02 (2) BEQ (2) = 4
+  ZV_CHARGE(4);
   op_cmp(ctx, 0x02);
   OP_BRANCH(ctx->flag_z, start_third);
 
@@ -161,11 +167,13 @@ loop_step:
   op_dec_dp(ctx, kEffectFramesDp);
   zv_dp_cycle(ctx);
   OP_BRANCH(ctx->flag_z, next_phase);
-  // est. LDA $E3 (3) CMP #$03 (2) BEQ (2) JSR $C64F (6) = 13
-  ZV_CHARGE(13);
+  // est. LDA $E3 (3) CMP #$03 (2) BEQ (2) = 7
+  ZV_CHARGE(7);
   so_lda_dp(ctx, kEffectPhaseDp);
   op_cmp(ctx, 0x03);
   OP_BRANCH(ctx->flag_z, hide);
+  // est. JSR $C64F (6) = 6
+  ZV_CHARGE(6);
   ZV_JSR_WATCH(0x00C58A, 0x00C64F, bank_00_C64F);
   // est. PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
@@ -179,14 +187,19 @@ next_phase:
   zv_dp_cycle(ctx);
   OP_BRANCH(!ctx->flag_n, visible_phase);
   // The hidden phase: the loop's phase length shrinks by one frame, down to 1.
-  // est. LDA #$03 (2) STA $E3 (3) LDA $E1 (3) DEC A (2) BNE (2) INC A (2) = 14
-  ZV_CHARGE(14);
+  // est. LDA #$03 (2) STA $E3 (3) LDA $E1 (3) DEC A (2) BNE (2) = 12
+  ZV_CHARGE(12);
   op_lda(ctx, 0x03);
   so_sta_dp(ctx, kEffectPhaseDp);
   so_lda_dp(ctx, kEffectStateDp);
   op_dec_a(ctx);
-  if (ctx->flag_z) op_inc_a(ctx);
-  else zv_cycle(ctx);
+  if (ctx->flag_z) {
+    // est. INC A (2) = 2
+    ZV_CHARGE(2);
+    op_inc_a(ctx);
+  } else {
+    zv_cycle(ctx);
+  }
   // est. STA $E1 (3) STA $E4 (3) BRA (3) = 9
   ZV_BLOCK_WATCH(9);
   so_sta_dp(ctx, kEffectStateDp);
@@ -338,8 +351,8 @@ index:
 
 namespace {
 
-// One entry's position word: LDA $02:table+X (16-bit) / ADC $20 / STA entry's X and Y, the
-// carry running on from the previous sum.
+// One entry's position word: the 16-bit load from the bank $02 table at X, plus DP $20 (the
+// carry running on from the previous sum), stored as the entry's X and Y.
 // LDA long,X (6) ADC $20 (4) STA abs (5) = 15
 enum { kShapeEntryCycles = 15 };
 void shape_entry(CpuContext *ctx, uint32_t table, int entry) {

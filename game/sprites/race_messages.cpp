@@ -222,10 +222,12 @@ ZevazeResult bank_00_AF91_M1X1(CpuContext *ctx) {
   op_xba(ctx);
   op_ldx(ctx, 0x00);
   for (;;) {
-    // LDA $AFFC,Y (4) BEQ (2) CMP #$FF (2) BEQ (2) = 10
-    ZV_BLOCK_WATCH(10);
+    // LDA $AFFC,Y (4) BEQ (2) = 6
+    ZV_BLOCK_WATCH(6);
     so_lda_y(ctx, kMessageRecords + 4);
     OP_BRANCH(ctx->flag_z, Lend);
+    // CMP #$FF (2) BEQ (2) = 4
+    ZV_CHARGE(4);
     op_cmp(ctx, 0xFF);
     OP_BRANCH(ctx->flag_z, Lnext);
     // REP #$20 (3) STA $0202,X (6) CLC (2) ADC #$0010 (3) STA $0206,X (6) SEP #$20 (3)

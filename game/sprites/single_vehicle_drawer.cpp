@@ -92,11 +92,13 @@ static ZevazeResult single_vehicle(CpuContext *ctx, const char *name) {
   sta_dp(ctx, kTileOrDp + 1);
   lda_dp(ctx, kRaceTypeDp);
   OP_BRANCH(ctx->flag_z, Lattribute_done);
-  // LDA $54 (3) AND #$01 (2) BNE (2) LDA $0C41 (4) STA $1F (3) = 14
-  ZV_CHARGE(14);
+  // LDA $54 (3) AND #$01 (2) BNE (2) = 7
+  ZV_CHARGE(7);
   lda_dp(ctx, kGameModeDp);
   op_and(ctx, 0x01);
   OP_BRANCH(!ctx->flag_z, Lattribute_done);
+  // LDA $0C41 (4) STA $1F (3) = 7
+  ZV_CHARGE(7);
   lda(ctx, kPlayerSpriteHigh);
   sta_dp(ctx, kTileOrDp + 1);
 Lattribute_done:
@@ -108,6 +110,7 @@ Lattribute_done:
   zv_dp_cycle(ctx);
   dp8w(ctx, kRequestedSlotDp, (uint8_t)ctx->x);
   ZV_JSR_WATCH(0x00ED26, 0x00F28B, bank_00_F28B);
+  // Widths M0X1: $F28B returns with a 16-bit accumulator.
   // est. REP #$20 (3) LDA $0CBA (5) STA $18 (4) JSR $F468 (6) = 18
   ZV_CHARGE(18);
   op_rep(ctx, 0x20);

@@ -88,6 +88,7 @@ Lloss:
   // JSR $F051 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x00EB79, 0x00F051, bank_00_F051);
+  // Widths M0X1: the copy at $F051 returns with a 16-bit accumulator.
   // SEP #$30 (3) LDX #$E1 (2) = 5
   ZV_CHARGE(5);
   op_sep(ctx, 0x30);
@@ -126,11 +127,13 @@ Lloss:
     if (ctx->flag_z) break;
     zv_cycle(ctx);
   }
-  // LDA $0CD0 (4) CMP #$D0 (2) BCC (2) LDA $1075 (4) CMP #$04 (2) BCS (2) = 16
-  ZV_CHARGE(16);
+  // LDA $0CD0 (4) CMP #$D0 (2) BCC (2) = 8
+  ZV_CHARGE(8);
   lda(ctx, kSlotMapTile);
   op_cmp(ctx, 0xD0);
   OP_BRANCH(!ctx->flag_c, Lno_display);
+  // LDA $1075 (4) CMP #$04 (2) BCS (2) = 8
+  ZV_CHARGE(8);
   lda(ctx, kCourseProgressHandler);
   op_cmp(ctx, 0x04);
   OP_BRANCH(ctx->flag_c, Lno_display);
@@ -170,20 +173,24 @@ Ldisplay_frame:
   op_lda(ctx, 0x01);
   sta(ctx, kLossDisplayState);
 Lpicture:
-  // LDA $CF (3) CMP #$2F (2) BCS (2) JSR $ED61 (6) = 13
-  ZV_BLOCK_WATCH(13);
+  // LDA $CF (3) CMP #$2F (2) BCS (2) = 7
+  ZV_BLOCK_WATCH(7);
   lda_dp(ctx, kRaceSequenceDp);
   op_cmp(ctx, kParticleSetUp);
   OP_BRANCH(ctx->flag_c, Lparticles);
+  // JSR $ED61 (6) = 6
+  ZV_CHARGE(6);
   ZV_JSR_WATCH(0x00EBDC, 0x00ED61, bank_00_ED61);
   // PLP (4) RTS (6) = 10
   ZV_CHARGE(10);
   op_plp(ctx);
   ZV_RTS(0x00EBE0);
 Lparticles:
-  // BEQ (2) JSR $DADC (6) = 8
-  ZV_BLOCK_WATCH(8);
+  // BEQ (2) = 2
+  ZV_BLOCK_WATCH(2);
   OP_BRANCH(ctx->flag_z, Lset_up);
+  // JSR $DADC (6) = 6
+  ZV_CHARGE(6);
   ZV_JSR_WATCH(0x00EBE3, 0x00DADC, bank_00_DADC);
   // LDA $0B0A (4) AND #$08 (2) BEQ (2) = 8
   ZV_CHARGE(8);
@@ -206,11 +213,20 @@ Lset_up:
   op_ldy(ctx, 0x00);
   for (;;) {
     // Pass head:
-    // LDA $107E (5) AND #$00FF (3) BEQ (2) LDA #$0008 (3) TAX (2) = 15
-    ZV_BLOCK_WATCH(15);
+    // LDA $107E (5) AND #$00FF (3) BEQ (2) = 10
+    ZV_BLOCK_WATCH(10);
     lda(ctx, kLossDisplayState);
     op_and(ctx, 0x00FF);
-    if (!ctx->flag_z) op_lda(ctx, 0x0008); else zv_cycle(ctx);
+    if (!ctx->flag_z) {
+      // LDA #$0008 (3) = 3
+      ZV_CHARGE(3);
+      op_lda(ctx, 0x0008);
+    } else {
+      zv_cycle(ctx);
+    }
+    // TAX (2) = 2
+    ZV_CHARGE(2);
+
     op_tax(ctx);
     for (;;) {
       // Group head:

@@ -283,7 +283,7 @@ ZevazeResult bank_00_AB70_M1X0(CpuContext *ctx) {
 }
 ZevazeResult bank_00_AB70_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00AB70);
-  // charged 33: the $AB70 and $AB79 listings above tens_cell and units_cell (20 + 13)
+  // charged 33: PHA (3) LSR A x4 (8) STA $0A00,Y (5) PLA (4) AND #$0F (2) STA $0A01,Y (5) RTS (6)
   ZV_CHARGE(33);
   tens_cell(ctx);
   units_cell(ctx);
@@ -305,14 +305,14 @@ ZevazeResult bank_00_AB70_M0X1(CpuContext *ctx) {
 // The low four bits of A into $0A01,Y; returns A = that digit.
 ZevazeResult bank_00_AB79_M1X0(CpuContext *ctx) {
   ZV_ENTER(0x00AB79);
-  // charged 13: the $AB79 listing above units_cell
+  // charged 13: AND #$0F (2) STA $0A01,Y (5) RTS (6)
   ZV_CHARGE(13);
   units_cell(ctx);
   ZV_RTS(0x00AB7E);
 }
 ZevazeResult bank_00_AB79_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00AB79);
-  // charged 13: the $AB79 listing above units_cell
+  // charged 13: AND #$0F (2) STA $0A01,Y (5) RTS (6)
   ZV_CHARGE(13);
   units_cell(ctx);
   ZV_RTS(0x00AB7E);

@@ -49,6 +49,9 @@ void high_digit(CpuContext *ctx) {
   so_sta_x(ctx, kOamBuffer + 0x04);
   op_tya(ctx);
 }
+// The digit writers listed above and the return: AND #$0F (2) CLC (2) ADC #$80 (2) STA $0208,X (5)
+// + ADC #$10 (2) STA $020C,X (5) = 18; TAY (2) LSR A x4 (8) CLC (2) ADC #$80 (2) STA $0200,X (5)
+// + ADC #$10 (2) STA $0204,X (5) TYA (2) = 28; RTS (6) = 6
 enum { kLowDigitCycles = 18, kHighDigitCycles = 28, kRtsCycles = 6 };
 
 }  // namespace
@@ -85,7 +88,9 @@ ZevazeResult bank_00_A880_M1X1(CpuContext *ctx) {
 // entries at X and X + 4, units into X + 8 and X + 12. Returns Y = the byte, A = $90 + units.
 ZevazeResult bank_00_A892_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00A892);
-  // charged 52: the high and low digits listed above and the RTS (28 + 18 + 6)
+  // charged 52: TAY (2) LSR A x4 (8) CLC (2) ADC #$80 (2) STA $0200,X (5) ADC #$10 (2)
+  // + STA $0204,X (5) TYA (2) = 28; AND #$0F (2) CLC (2) ADC #$80 (2) STA $0208,X (5)
+  // + ADC #$10 (2) STA $020C,X (5) = 18; RTS (6) = 6
   ZV_CHARGE(kHighDigitCycles + kLowDigitCycles + kRtsCycles);
   high_digit(ctx);
   low_digit(ctx);
@@ -97,7 +102,8 @@ ZevazeResult bank_00_A892_M1X1(CpuContext *ctx) {
 // clear.
 ZevazeResult bank_00_A8A3_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00A8A3);
-  // charged 24: the low digit listed above and the RTS (18 + 6)
+  // charged 24: AND #$0F (2) CLC (2) ADC #$80 (2) STA $0208,X (5) ADC #$10 (2) STA $020C,X (5)
+  // + = 18; RTS (6) = 6
   ZV_CHARGE(kLowDigitCycles + kRtsCycles);
   low_digit(ctx);
   ZV_RTS(0x00A8B0);
@@ -327,6 +333,7 @@ ZevazeResult bank_00_A98A_M1X1(CpuContext *ctx) {
   op_lsr_a(ctx);
   op_lsr_a(ctx);
   op_clc(ctx);
+  zv_index_cycle(ctx, kSlotSpeed, ctx->x);
   op_adc(ctx, rd16(ctx, ea_absx(ctx, kSlotSpeed)));
   so_sta_dp(ctx, kScratch2Dp);
   op_lsr_a(ctx);

@@ -78,10 +78,12 @@ ZevazeResult bank_00_ED36_M1X1(CpuContext *ctx) {
 // 48 at centre X $80, Y = base + $0C80 + loss_picture_offset. Then the step timer.
 ZevazeResult bank_00_ED61_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x00ED61);
-  // est. CMP #$2E (2) BNE (2) LDX #$00 (2) BRA (3) = 9
-  ZV_CHARGE(9);
+  // est. CMP #$2E (2) BNE (2) = 4
+  ZV_CHARGE(4);
   op_cmp(ctx, 0x2E);
   if (ctx->flag_z) {
+    // est. LDX #$00 (2) BRA (3) = 5
+    ZV_CHARGE(5);
     op_ldx(ctx, 0x00);
     goto Lhide;
   }
@@ -135,6 +137,7 @@ Lpicture:
     // LDA ($18),Y (5) CMP #$FF (2) BEQ (2) = 9
     ZV_BLOCK_WATCH(9);
     zv_dp_cycle(ctx);
+    zv_index_cycle(ctx, dp16(ctx, kPictureDp), ctx->y);
     op_lda(ctx, rd8(ctx, ea_dp_ind_y(ctx, kPictureDp)));
     op_cmp(ctx, 0xFF);
     if (ctx->flag_z || ctx->x >= 4 * kMaxPiecesA) break;
@@ -146,6 +149,7 @@ Lpicture:
     sta_dp(ctx, kPieceDp);
     op_iny(ctx);
     zv_dp_cycle(ctx);
+    zv_index_cycle(ctx, dp16(ctx, kPictureDp), ctx->y);
     op_lda(ctx, rd8(ctx, ea_dp_ind_y(ctx, kPictureDp)));
     sta_dp(ctx, kPiece2Dp);
     op_iny(ctx);
@@ -191,6 +195,7 @@ Lformat_b:
   stz_dp(ctx, kPairOffsetDp + 1);
   op_ldy(ctx, 0x01);
   zv_dp_cycle(ctx);
+  zv_index_cycle(ctx, dp16(ctx, kPictureDp), ctx->y);
   op_lda(ctx, rd8(ctx, ea_dp_ind_y(ctx, kPictureDp)));
   sta_dp(ctx, kGroupsLeftDp);
   op_iny(ctx);
@@ -199,14 +204,17 @@ Lformat_b:
     // STA $2E (3) INY (2) JSR $EE78 (6) = 35
     ZV_BLOCK_WATCH(35);
     zv_dp_cycle(ctx);
+    zv_index_cycle(ctx, dp16(ctx, kPictureDp), ctx->y);
     op_lda(ctx, rd8(ctx, ea_dp_ind_y(ctx, kPictureDp)));
     op_tax(ctx);
     op_iny(ctx);
     zv_dp_cycle(ctx);
+    zv_index_cycle(ctx, dp16(ctx, kPictureDp), ctx->y);
     op_lda(ctx, rd8(ctx, ea_dp_ind_y(ctx, kPictureDp)));
     sta_dp(ctx, kGroupXDp);
     op_iny(ctx);
     zv_dp_cycle(ctx);
+    zv_index_cycle(ctx, dp16(ctx, kPictureDp), ctx->y);
     op_lda(ctx, rd8(ctx, ea_dp_ind_y(ctx, kPictureDp)));
     sta_dp(ctx, kGroupYDp);
     op_iny(ctx);
@@ -230,11 +238,16 @@ Lhigh:
   ZV_BLOCK_WATCH(2);
   op_ldx(ctx, 0x00);
   for (;;) {
-    // CMP #$04 (2) BCC (2) PHA (3) LDA #$AA (2) STA $040C,X (5) PLA (4) SEC (2) SBC #$04 (2)
-    // INX (2) BRA (3) = 27
-    ZV_BLOCK_WATCH(27);
+    // CMP #$04 (2) BCC (2) = 4
+    ZV_BLOCK_WATCH(4);
     op_cmp(ctx, 0x04);
-    if (!ctx->flag_c || ctx->x >= kPictureHighBytes) break;
+    if (!ctx->flag_c) {
+      zv_cycle(ctx);
+      break;
+    }
+    if (ctx->x >= kPictureHighBytes) break;
+    // PHA (3) LDA #$AA (2) STA $040C,X (5) PLA (4) SEC (2) SBC #$04 (2) INX (2) BRA (3) = 23
+    ZV_CHARGE(23);
     op_pha(ctx);
     op_lda(ctx, 0xAA);
     sta_x(ctx, kPictureHigh);
@@ -243,21 +256,31 @@ Lhigh:
     op_sbc(ctx, 0x04);
     op_inx(ctx);
   }
-  // TAY (2) CPX #$14 (2) BCS (2) LDA $EEDE,Y (4) STA $040C,X (5) INX (2) = 17
-  ZV_CHARGE(17);
+  // TAY (2) CPX #$14 (2) BCS (2) = 6
+  ZV_CHARGE(6);
   op_tay(ctx);
   op_cpx(ctx, kPictureHighBytes);
   if (!ctx->flag_c) {
+    // LDA $EEDE,Y (4) STA $040C,X (5) INX (2) = 11
+    ZV_CHARGE(11);
     lda_y(ctx, kLastGroupHigh);
     sta_x(ctx, kPictureHigh);
     op_inx(ctx);
+  } else {
+    zv_cycle(ctx);
   }
 Lhide:
   for (;;) {
-    // CPX #$14 (2) BCS (2) LDA #$55 (2) STA $040C,X (5) INX (2) BRA (3) = 16
-    ZV_BLOCK_WATCH(16);
+    // CPX #$14 (2) BCS (2) = 4
+    ZV_BLOCK_WATCH(4);
     op_cpx(ctx, kPictureHighBytes);
-    if (ctx->flag_c) break;
+    if (ctx->flag_c) {
+      zv_cycle(ctx);
+      break;
+    }
+    // LDA #$55 (2) STA $040C,X (5) INX (2) BRA (3) = 12
+    ZV_CHARGE(12);
+
     op_lda(ctx, 0x55);
     sta_x(ctx, kPictureHigh);
     op_inx(ctx);
@@ -347,8 +370,8 @@ ZevazeResult bank_00_EE93_M1X1(CpuContext *ctx) {
   ZV_JSR_WATCH(0x00EEB1, 0x00EED2, bank_00_EED2);
   // STA $02C5,X (5) LDA $FEC1,Y (5) STA $02C2,X (5) LDA $FEC2,Y (5) STA $02C3,X (5)
   // LDA $FEC3,Y (5) STA $02C6,X (5) LDA $FEC4,Y (5) STA $02C7,X (5) REP #$20 (3) TXA (2)
-  // CLC (2) ADC #$0008 (3) STA $28 (4) SEP #$30 (3) = 62
-  ZV_CHARGE(62);
+  // CLC (2) ADC #$0008 (3) STA $28 (4) = 59
+  ZV_CHARGE(59);
   sta_x(ctx, kPictureEntries + 5);
   lda_y(ctx, kPairRecords);
   sta_x(ctx, kPictureEntries + 2);
@@ -377,10 +400,12 @@ Lreturn:
 static ZevazeResult y_clip(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00EED2, 0));
-  // est. CMP #$F0 (2) BCS (2) CMP #$60 (2) BCS (2) = 8
-  ZV_CHARGE(8);
+  // est. CMP #$F0 (2) BCS (2) = 4
+  ZV_CHARGE(4);
   op_cmp(ctx, 0xF0);
   OP_BRANCH(ctx->flag_c, Lclip);
+  // est. CMP #$60 (2) BCS (2) = 4
+  ZV_CHARGE(4);
   op_cmp(ctx, 0x60);
   OP_BRANCH(ctx->flag_c, Lreturn);
 Lclip:
@@ -412,24 +437,28 @@ ZevazeResult bank_00_EF28_M1X1(CpuContext *ctx) {
   sta(ctx, kLossStep);
   op_ldx(ctx, 0x00);
   for (;;) {
-    // LDA $10DE (5) AND #$0020 (3) BEQ (2) LDA $1500,X (5) CLC (2) ADC $1900,X (5)
-    // STA $1500,X (6) BRA (3) = 31 (the subtracting path alike)
-    ZV_BLOCK_WATCH(31);
+    // LDA $10DE (5) AND #$0020 (3) BEQ (2) = 10
+    ZV_BLOCK_WATCH(10);
     lda(ctx, kLossStep);
     op_and(ctx, 0x0020);
-    int sway_right = !ctx->flag_z;
-    lda_x(ctx, kParticleX);
-    if (sway_right) {
+    if (!ctx->flag_z) {
+      // LDA $1500,X (5) CLC (2) ADC $1900,X (5) STA $1500,X (6) BRA (3) = 21
+      ZV_CHARGE(21);
+      lda_x(ctx, kParticleX);
       op_clc(ctx);
       op_adc(ctx, m_x(ctx, kParticleSway));
+      sta_x(ctx, kParticleX);
     } else {
+      zv_cycle(ctx);
+      // LDA $1500,X (5) SEC (2) SBC $1900,X (5) STA $1500,X (6) = 18
+      ZV_BLOCK_WATCH(18);
+      lda_x(ctx, kParticleX);
       op_sec(ctx);
       op_sbc(ctx, m_x(ctx, kParticleSway));
+      sta_x(ctx, kParticleX);
     }
-    sta_x(ctx, kParticleX);
-    // LDA $1600,X (5) SEC (2) SBC $1A00,X (5) STA $00 (4) SEC (2) SBC $1700,X (5) BCS (2)
-    // CMP #$E700 (3) BCS (2) = 30
-    ZV_CHARGE(30);
+    // LDA $1600,X (5) SEC (2) SBC $1A00,X (5) STA $00 (4) SEC (2) SBC $1700,X (5) BCS (2) = 25
+    ZV_CHARGE(25);
     lda_x(ctx, kParticleY);
     op_sec(ctx);
     op_sbc(ctx, m_x(ctx, kParticleRise));
@@ -437,6 +466,8 @@ ZevazeResult bank_00_EF28_M1X1(CpuContext *ctx) {
     op_sec(ctx);
     op_sbc(ctx, m_x(ctx, kParticleRestartY));
     OP_BRANCH(ctx->flag_c, Lstore);
+    // CMP #$E700 (3) BCS (2) = 5
+    ZV_CHARGE(5);
     op_cmp(ctx, 0xE700);
     OP_BRANCH(ctx->flag_c, Lstore);
     // LDA $1800,X (5) STA $1500,X (6) LDA $1700,X (5) STA $1600,X (6) BRA (3) = 25
@@ -472,8 +503,8 @@ ZevazeResult bank_00_EF28_M1X1(CpuContext *ctx) {
   op_ldy(ctx, 0x00);
   for (;;) {
     // LDA $1501,X (4) CLC (2) ADC $1A (3) STA $02E0,Y (5) LDA $1601,X (4) CLC (2) ADC $1C (3)
-    // STA $02E1,Y (5) CMP #$F0 (2) BCC (2) CMP #$FC (2) BCS (2) = 36
-    ZV_BLOCK_WATCH(36);
+    // STA $02E1,Y (5) CMP #$F0 (2) BCC (2) = 32
+    ZV_BLOCK_WATCH(32);
     lda_x(ctx, kParticleX + 1);
     op_clc(ctx);
     op_adc(ctx, m_dp(ctx, kCentreXDp));
@@ -484,6 +515,8 @@ ZevazeResult bank_00_EF28_M1X1(CpuContext *ctx) {
     sta_y(ctx, kParticleEntries + 1);
     op_cmp(ctx, 0xF0);
     if (ctx->flag_c) {
+      // CMP #$FC (2) BCS (2) = 4
+      ZV_CHARGE(4);
       op_cmp(ctx, 0xFC);
       if (!ctx->flag_c) {
         // LDA $1701,X (4) STA $1601,X (5) LDA $1801,X (4) STA $1501,X (5) = 18
@@ -492,8 +525,13 @@ ZevazeResult bank_00_EF28_M1X1(CpuContext *ctx) {
         sta_x(ctx, kParticleY + 1);
         lda_x(ctx, kParticleRestartX + 1);
         sta_x(ctx, kParticleX + 1);
+      } else {
+        zv_cycle(ctx);
       }
+    } else {
+      zv_cycle(ctx);
     }
+
     // INY (2) INY (2) INY (2) INY (2) INX (2) INX (2) CPX #$80 (2) BNE (2) = 16
     ZV_BLOCK_WATCH(16);
     for (int i = 0; i < 4; i++) op_iny(ctx);
@@ -514,10 +552,12 @@ ZevazeResult bank_00_EF28_M1X1(CpuContext *ctx) {
     if (ctx->flag_n) break;
     zv_cycle(ctx);
   }
-  // LDA $107E (4) BNE (2) JSR $EFD4 (6) = 12
-  ZV_CHARGE(12);
+  // LDA $107E (4) BNE (2) = 6
+  ZV_CHARGE(6);
   lda(ctx, kLossDisplayState);
   OP_BRANCH(!ctx->flag_z, Lhide);
+  // JSR $EFD4 (6) = 6
+  ZV_CHARGE(6);
   ZV_JSR_WATCH(0x00EFCC, 0x00EFD4, bank_00_EFD4);
   // RTS (6) = 6
   ZV_CHARGE(6);

@@ -235,7 +235,8 @@ ZevazeResult bank_00_F43F_M1X1(CpuContext *ctx) {
   sta_dp(ctx, kTileOrDp);
   lda_x(ctx, kSlotTileOr + 1);
   sta_dp(ctx, kTileOrDp + 1);
-  // charged 46: the entry block listed above block_writer
+  // charged 46: the entry block, PHX (3) REP #$30 (3) STX $2A (4) LDA $F7D4,X (6) TAX (2)
+  // + LDA #$0008 (3) STA $2C (4) STA $34 (4) LDY #$0002 (3) LDA ($18) (6) STA $20 (4) STZ $2E (4)
   ZV_BLOCK_WATCH(kWriterEntryCycles);
   return block_writer(ctx, zv_frame);
 }
@@ -249,7 +250,8 @@ ZevazeResult bank_00_F43F_M1X1(CpuContext *ctx) {
 static ZevazeResult block_writer_entry(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x00F468, 0));
-  // charged 46: the entry block listed above block_writer
+  // charged 46: the entry block, PHX (3) REP #$30 (3) STX $2A (4) LDA $F7D4,X (6) TAX (2)
+  // + LDA #$0008 (3) STA $2C (4) STA $34 (4) LDY #$0002 (3) LDA ($18) (6) STA $20 (4) STZ $2E (4)
   ZV_CHARGE(kWriterEntryCycles);
   return block_writer(ctx, zv_frame);
 }

@@ -60,16 +60,20 @@ static ZevazeResult vehicle_sprite_pass(CpuContext *ctx, const char *name) {
   sta(ctx, kPlayerDrawnY);
   op_ldx(ctx, 0x02);
   for (;;) {
-    // LDA $0B00,X (4) BPL (2) BIT #$08 (2) BEQ (2) = 10
-    ZV_BLOCK_WATCH(10);
+    // LDA $0B00,X (4) BPL (2) = 6
+    ZV_BLOCK_WATCH(6);
     lda_x(ctx, kSlotStatus);
     OP_BRANCH(!ctx->flag_n, Lslot_end);
+    // BIT #$08 (2) BEQ (2) = 4
+    ZV_CHARGE(4);
     op_bit_imm(ctx, 0x08);
     OP_BRANCH(ctx->flag_z, Lslot_end);
-    // BIT #$02 (2) BNE (2) BIT #$01 (2) BEQ (2) = 8
-    ZV_CHARGE(8);
+    // BIT #$02 (2) BNE (2) = 4
+    ZV_CHARGE(4);
     op_bit_imm(ctx, 0x02);
     OP_BRANCH(!ctx->flag_z, Lflash_pass);
+    // BIT #$01 (2) BEQ (2) = 4
+    ZV_CHARGE(4);
     op_bit_imm(ctx, 0x01);
     OP_BRANCH(ctx->flag_z, Lposition);
     // LDA $0D30,X (4) BNE (2) = 6
@@ -80,21 +84,30 @@ static ZevazeResult vehicle_sprite_pass(CpuContext *ctx, const char *name) {
     // JSR $9D42 (6) = 6
     ZV_BLOCK_WATCH(6);
     ZV_JSR_WATCH(0x00F36C, 0x009D42, bank_00_9D42);
-    // CPX $28 (3) BEQ (2) LDA $11B0,X (4) BEQ (2) CMP #$18 (2) BCC (2) CMP #$E8 (2) BCS (2)
-    // LDA $0C70,X (4) CMP #$18 (2) BCC (2) CMP #$E8 (2) BCS (2) = 31
-    ZV_CHARGE(31);
+    // CPX $28 (3) BEQ (2) = 5
+    ZV_CHARGE(5);
     zv_dp_cycle(ctx);
     op_cpx(ctx, dp8(ctx, kRequestedSlotDp));
     OP_BRANCH(ctx->flag_z, Lfull);
+    // LDA $11B0,X (4) BEQ (2) = 6
+    ZV_CHARGE(6);
     lda_x(ctx, kSlotPrevDrawX);
     OP_BRANCH(ctx->flag_z, Lfull);
+    // CMP #$18 (2) BCC (2) = 4
+    ZV_CHARGE(4);
     op_cmp(ctx, kMoveLow);
     OP_BRANCH(!ctx->flag_c, Lfull);
+    // CMP #$E8 (2) BCS (2) = 4
+    ZV_CHARGE(4);
     op_cmp(ctx, kMoveHigh);
     OP_BRANCH(ctx->flag_c, Lfull);
+    // LDA $0C70,X (4) CMP #$18 (2) BCC (2) = 8
+    ZV_CHARGE(8);
     lda_x(ctx, kSlotDrawX);
     op_cmp(ctx, kMoveLow);
     OP_BRANCH(!ctx->flag_c, Lfull);
+    // CMP #$E8 (2) BCS (2) = 4
+    ZV_CHARGE(4);
     op_cmp(ctx, kMoveHigh);
     OP_BRANCH(ctx->flag_c, Lfull);
     // est. SEC (2) SBC $11B0,X (4) STA $30 (3) LDA $0C80,X (4) SEC (2) SBC $11C0,X (4) STA $32 (3)

@@ -51,11 +51,15 @@ ZevazeResult bank_00_C818_M1X1(CpuContext *ctx) {
   op_dec_abs(ctx, kWarningTimer);
   goto fast;
 energy:
-  // est. LDA $CA (3) BMI (2) BEQ (2) CMP #$01 (2) BEQ (2) = 11
-  ZV_BLOCK_WATCH(11);
+  // est. LDA $CA (3) BMI (2) = 5
+  ZV_BLOCK_WATCH(5);
   so_lda_dp(ctx, kEnergyHighDp);
   OP_BRANCH(ctx->flag_n, fast);
+  // est. BEQ (2) = 2
+  ZV_CHARGE(2);
   OP_BRANCH(ctx->flag_z, fast);
+  // est. CMP #$01 (2) BEQ (2) = 4
+  ZV_CHARGE(4);
   op_cmp(ctx, 0x01);
   OP_BRANCH(ctx->flag_z, slow);
   // High energy: a blink that still runs is ended with colour 1 black.
@@ -89,11 +93,13 @@ mask:
   so_sta_dp(ctx, kMaskDp);
   so_lda_dp(ctx, kAnimationCounterDp);
   OP_BRANCH(!ctx->flag_z, advance);
-  // est. LDA $D0 (3) AND #$13 (2) BEQ (2) CMP #$01 (2) BNE (2) = 11
-  ZV_CHARGE(11);
+  // est. LDA $D0 (3) AND #$13 (2) BEQ (2) = 7
+  ZV_CHARGE(7);
   so_lda_dp(ctx, kBlinkPhaseDp);
   op_and(ctx, 0x13);
   OP_BRANCH(ctx->flag_z, white);
+  // est. CMP #$01 (2) BNE (2) = 4
+  ZV_CHARGE(4);
   op_cmp(ctx, 0x01);
   OP_BRANCH(!ctx->flag_z, advance);
   // est. LDA #$00 (2) JSR $C87E (6) = 8
@@ -108,12 +114,13 @@ white:
   ZV_BLOCK_WATCH(8);
   op_lda(ctx, 0xFF);
   ZV_JSR_WATCH(0x00C85D, 0x00C87E, bank_00_C87E);
-  // est. LDA $C3 (3) AND #$F8 (2) BNE (2) LDA #$40 (2) TSB $46 (5) LDA $040F (4) CMP #$FF (2)
-  //      BNE (2) = 22
-  ZV_CHARGE(22);
+  // est. LDA $C3 (3) AND #$F8 (2) BNE (2) = 7
+  ZV_CHARGE(7);
   so_lda_dp(ctx, kRaceStatusDp);
   op_and(ctx, 0xF8);
   OP_BRANCH(!ctx->flag_z, advance);
+  // est. LDA #$40 (2) TSB $46 (5) LDA $040F (4) CMP #$FF (2) BNE (2) = 15
+  ZV_CHARGE(15);
   op_lda(ctx, kSoundWarningBit);
   tsb_dp(ctx, kSoundCommandPort0Dp);
   so_lda(ctx, kEffectHigh);

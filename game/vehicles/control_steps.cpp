@@ -404,11 +404,13 @@ fast_spin:
   sta_dp(ctx, kTurnDecayDp);
   lda_x(ctx, kTurnRateHigh);
   OP_BRANCH(ctx->flag_n, spinning_down);
-  // est. LDA $0B10,X (4) AND #$02 (2) BEQ (2) BRA (3) = 11
-  ZV_CHARGE(11);
+  // est. LDA $0B10,X (4) AND #$02 (2) BEQ (2) = 8
+  ZV_CHARGE(8);
   lda_x(ctx, kControls);
   op_and(ctx, 0x02);
   OP_BRANCH(ctx->flag_z, strip);
+  // est. BRA (3) = 3
+  ZV_CHARGE(3);
   goto against;
 spinning_down:
   // est. LDA $0B10,X (4) AND #$01 (2) BEQ (2) = 8

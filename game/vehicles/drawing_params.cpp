@@ -31,10 +31,12 @@ static ZevazeResult drawing_params(CpuContext *ctx, const char *name) {
   op_sep(ctx, 0x20);
   op_cpx(ctx, 0);
   OP_BRANCH(!ctx->flag_z, other_slot);
-  // est. LDA $0F50 (4) BNE (2) LDA $0C60 (4) SEC (2) SBC $0BC1 (4) STA $0C80 (4) RTS (6) = 26
-  ZV_CHARGE(26);
+  // est. LDA $0F50 (4) BNE (2) = 6
+  ZV_CHARGE(6);
   lda_abs(ctx, kDemoRaceNumber);
   OP_BRANCH(!ctx->flag_z, view_scale);
+  // est. LDA $0C60 (4) SEC (2) SBC $0BC1 (4) STA $0C80 (4) RTS (6) = 20
+  ZV_CHARGE(20);
   lda_abs(ctx, kScreenY);
   op_sec(ctx);
   op_sbc(ctx, abs8(ctx, kHeightWhole));

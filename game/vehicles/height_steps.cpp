@@ -40,27 +40,33 @@ player_lift:
   ZV_BLOCK_WATCH(5);
   lda_dp(ctx, kPlayerStateDp);
   OP_BRANCH(!ctx->flag_z, follow_profile);
-  // est. LDA $DC (3) BEQ (2) DEC $DC (5) BRA (3) = 13
-  ZV_CHARGE(13);
+  // est. LDA $DC (3) BEQ (2) = 5
+  ZV_CHARGE(5);
   lda_dp(ctx, kGroundLiftDp);
   OP_BRANCH(ctx->flag_z, player_base);
+  // est. DEC $DC (5) BRA (3) = 8
+  ZV_CHARGE(8);
   zv_dp_cycle(ctx);
   op_dec_dp(ctx, kGroundLiftDp);
   goto player_base;
 follow_profile:
-  // est. CMP #$80 (2) BNE (2) STZ $DB (3) = 7
-  ZV_BLOCK_WATCH(7);
+  // est. CMP #$80 (2) BNE (2) = 4
+  ZV_BLOCK_WATCH(4);
   op_cmp(ctx, 0x80);
   OP_BRANCH(!ctx->flag_z, profile_value);
+  // est. STZ $DB (3) = 3
+  ZV_CHARGE(3);
   stz_dp(ctx, kGroundLiftStepDp);
 profile_value:
-  // est. LDY $DB (3) LDA $9B7E,Y (4) CMP $DC (3) BCC (2) STA $DC (3) BRA (3) = 18
-  ZV_BLOCK_WATCH(18);
+  // est. LDY $DB (3) LDA $9B7E,Y (4) CMP $DC (3) BCC (2) = 12
+  ZV_BLOCK_WATCH(12);
   zv_dp_cycle(ctx);
   op_ldy(ctx, dp8(ctx, kGroundLiftStepDp));
   lda_absy(ctx, kLiftProfile);
   cmp_dp(ctx, kGroundLiftDp);
   OP_BRANCH(!ctx->flag_c, lift_falls);
+  // est. STA $DC (3) BRA (3) = 6
+  ZV_CHARGE(6);
   sta_dp(ctx, kGroundLiftDp);
   goto profile_step;
 lift_falls:
@@ -69,11 +75,13 @@ lift_falls:
   zv_dp_cycle(ctx);
   op_dec_dp(ctx, kGroundLiftDp);
 profile_step:
-  // est. LDA $DB (3) CMP #$06 (2) BEQ (2) INC $DB (5) = 12
-  ZV_BLOCK_WATCH(12);
+  // est. LDA $DB (3) CMP #$06 (2) BEQ (2) = 7
+  ZV_BLOCK_WATCH(7);
   lda_dp(ctx, kGroundLiftStepDp);
   op_cmp(ctx, 0x06);
   OP_BRANCH(ctx->flag_z, player_base);
+  // est. INC $DB (5) = 5
+  ZV_CHARGE(5);
   zv_dp_cycle(ctx);
   op_inc_dp(ctx, kGroundLiftStepDp);
 player_base:
@@ -105,30 +113,36 @@ base:
   ZV_CHARGE(6);
   ZV_RTS(0x009B9B);
 on_ground:
-  // est. LDA $0D50,X (4) AND #$40 (2) BEQ (2) LDA $0DC8 (4) CMP #$14 (2) BCS (2) = 16
-  ZV_BLOCK_WATCH(16);
+  // est. LDA $0D50,X (4) AND #$40 (2) BEQ (2) = 8
+  ZV_BLOCK_WATCH(8);
   lda_x(ctx, kSlotGroundFlags);
   op_and(ctx, 0x40);
   OP_BRANCH(ctx->flag_z, grounded);
+  // est. LDA $0DC8 (4) CMP #$14 (2) BCS (2) = 8
+  ZV_CHARGE(8);
   lda_abs(ctx, kPlayerStartPlace);
   op_cmp(ctx, kLaunchPlaceLimit);
   OP_BRANCH(ctx->flag_c, grounded);
   // est. JSR $9BFA (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x009BAA, 0x009BFA, bank_00_9BFA);
+  // Widths M0X1: $9BFA returns with a 16-bit accumulator.
   // est. JSR $9C49 (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x009BAD, 0x009C49, bank_00_9C49);
+  // Widths M1X1: $9C49 sets 8-bit registers first.
   // est. RTS (6) = 6
   ZV_CHARGE(6);
   ZV_RTS(0x009BB0);
 grounded:
-  // est. LDA $28 (3) STA $0BC1,X (5) LDA $0D50,X (4) BPL (2) LDA $0B21,X (4) BEQ (2) = 20
-  ZV_BLOCK_WATCH(20);
+  // est. LDA $28 (3) STA $0BC1,X (5) LDA $0D50,X (4) BPL (2) = 14
+  ZV_BLOCK_WATCH(14);
   lda_dp(ctx, kGroundHeightDp);
   sta_x(ctx, kHeightWhole);
   lda_x(ctx, kSlotGroundFlags);
   OP_BRANCH(!ctx->flag_n, no_ground_bob);
+  // est. LDA $0B21,X (4) BEQ (2) = 6
+  ZV_CHARGE(6);
   lda_x(ctx, kSpeedHigh);
   OP_BRANCH(ctx->flag_z, no_ground_bob);
   // est. LDA $51 (3) AND #$02 (2) LSR (2) CLC (2) ADC $0BC1,X (4) STA $0BC1,X (5) RTS (6) = 24
@@ -141,12 +155,16 @@ grounded:
   sta_x(ctx, kHeightWhole);
   ZV_RTS(0x009BCB);
 no_ground_bob:
-  // est. CPX #$00 (2) BNE (2) LDA $E1 (3) BEQ (2) BMI (2) = 11
-  ZV_BLOCK_WATCH(11);
+  // est. CPX #$00 (2) BNE (2) = 4
+  ZV_BLOCK_WATCH(4);
   op_cpx(ctx, 0);
   OP_BRANCH(!ctx->flag_z, computer_bob);
+  // est. LDA $E1 (3) BEQ (2) = 5
+  ZV_CHARGE(5);
   lda_dp(ctx, kPlayerStateDp);
   OP_BRANCH(ctx->flag_z, done);
+  // est. BMI (2) = 2
+  ZV_CHARGE(2);
   OP_BRANCH(ctx->flag_n, done);
   // est. LDA $51 (3) LSR (2) LDA $0BC1 (4) SBC #$00 (2) STA $0BC1 (4) RTS (6) = 21
   ZV_CHARGE(21);
@@ -157,10 +175,12 @@ no_ground_bob:
   sta_abs(ctx, kHeightWhole);
   ZV_RTS(0x009BE3);
 computer_bob:
-  // est. LDA $0D90,X (4) BEQ (2) AND #$01 (2) BNE (2) = 10
-  ZV_BLOCK_WATCH(10);
+  // est. LDA $0D90,X (4) BEQ (2) = 6
+  ZV_BLOCK_WATCH(6);
   lda_x(ctx, kFlashCounter);
   OP_BRANCH(ctx->flag_z, done);
+  // est. AND #$01 (2) BNE (2) = 4
+  ZV_CHARGE(4);
   op_and(ctx, 0x01);
   OP_BRANCH(!ctx->flag_z, done);
   // est. LDA $0BC1,X (4) CLC (2) ADC #$02 (2) STA $0BC1,X (5) = 13
@@ -194,10 +214,12 @@ ZevazeResult bank_00_9BFA_M1X1(CpuContext *ctx) {
   op_lda(ctx, 0x0100);
   goto store_rate;
 rate_cap:
-  // est. CMP #$0481 (3) BCC (2) LDA #$0480 (3) = 8
-  ZV_BLOCK_WATCH(8);
+  // est. CMP #$0481 (3) BCC (2) = 5
+  ZV_BLOCK_WATCH(5);
   op_cmp(ctx, 0x0481);
   OP_BRANCH(!ctx->flag_c, store_rate);
+  // est. LDA #$0480 (3) = 3
+  ZV_CHARGE(3);
   op_lda(ctx, 0x0480);
 store_rate:
   // est. STA $0BB0,X (6) CPX #$00 (2) BNE (2) = 10
@@ -242,15 +264,17 @@ settle:
 static ZevazeResult height_integration(CpuContext *ctx, const char *name) {
   ZvFrame zv_frame;
   ZV_TRY(zv_enter(ctx, &zv_frame, name, 0x009C49, 0));
-  // est. REP #$20 (3) LDA $0BC0,X (5) CLC (2) ADC $0BB0,X (5) STA $0BC0,X (6) BMI (2)
-  // est. CMP $29 (4) BCC (2) = 29
-  ZV_CHARGE(29);
+  // est. REP #$20 (3) LDA $0BC0,X (5) CLC (2) ADC $0BB0,X (5) STA $0BC0,X (6) BMI (2) = 23
+  ZV_CHARGE(23);
   op_rep(ctx, 0x20);
   lda_x(ctx, kHeight);
   op_clc(ctx);
   adc_x(ctx, kHeightRate);
   sta_x(ctx, kHeight);
   OP_BRANCH(ctx->flag_n, below_floor);
+  // est. CMP $29 (4) BCC (2) = 6
+  ZV_CHARGE(6);
+
   cmp_dp(ctx, kLandingFloorDp);
   OP_BRANCH(!ctx->flag_c, below_floor);
 fall:
@@ -272,13 +296,14 @@ default_fall:
   op_clc(ctx);
   sbc_dp(ctx, kFrameByteDp);
 store_rate:
-  // est. STA $0BB0,X (6) SEP #$20 (3) CPX #$00 (2) BNE (2) LDA $0B10 (4) AND #$04 (2)
-  // BEQ (2) = 21
-  ZV_BLOCK_WATCH(21);
+  // est. STA $0BB0,X (6) SEP #$20 (3) CPX #$00 (2) BNE (2) = 13
+  ZV_BLOCK_WATCH(13);
   sta_x(ctx, kHeightRate);
   op_sep(ctx, 0x20);
   op_cpx(ctx, 0);
   OP_BRANCH(!ctx->flag_z, in_air_done);
+  // est. LDA $0B10 (4) AND #$04 (2) BEQ (2) = 8
+  ZV_CHARGE(8);
   lda_abs(ctx, kControls);
   op_and(ctx, 0x04);
   OP_BRANCH(ctx->flag_z, air_sound_low);
@@ -318,19 +343,24 @@ below_floor:
   sta_x(ctx, kSlotStateFlags);
   ZV_RTS(0x009CA0);
 player_landing:
-  // est. SEP #$20 (3) LDA $0CD0 (4) CMP #$D0 (2) BCS (2) LDA $0D51 (4) LSR (2) BCS (2)
-  // LDA $0CD0 (4) CMP #$69 (2) BEQ (2) CMP #$A5 (2) BNE (2) = 31
-  ZV_BLOCK_WATCH(31);
+  // est. SEP #$20 (3) LDA $0CD0 (4) CMP #$D0 (2) BCS (2) = 11
+  ZV_BLOCK_WATCH(11);
   op_sep(ctx, 0x20);
   lda_abs(ctx, kSlotMapTile);
   op_cmp(ctx, 0xD0);
   OP_BRANCH(ctx->flag_c, race_end);
+  // est. LDA $0D51 (4) LSR (2) BCS (2) = 8
+  ZV_CHARGE(8);
   lda_abs(ctx, kSlotStateFlags);
   op_lsr_a(ctx);
   OP_BRANCH(ctx->flag_c, fall_speed);
+  // est. LDA $0CD0 (4) CMP #$69 (2) BEQ (2) = 8
+  ZV_CHARGE(8);
   lda_abs(ctx, kSlotMapTile);
   op_cmp(ctx, 0x69);
   OP_BRANCH(ctx->flag_z, race_end);
+  // est. CMP #$A5 (2) BNE (2) = 4
+  ZV_CHARGE(4);
   op_cmp(ctx, 0xA5);
   OP_BRANCH(!ctx->flag_z, fall_speed);
 race_end:
@@ -396,19 +426,23 @@ landing_ground:
   op_sep(ctx, 0x30);
   ZV_RTS(0x009CEA);
 bounce:
-  // est. LDA $0D50 (4) AND #$40 (2) BNE (2) REP #$20 (3) LDA $0F50 (5) BNE (2) = 18
-  ZV_BLOCK_WATCH(18);
+  // est. LDA $0D50 (4) AND #$40 (2) BNE (2) = 8
+  ZV_BLOCK_WATCH(8);
   lda_abs(ctx, kSlotGroundFlags);
   op_and(ctx, 0x40);
   OP_BRANCH(!ctx->flag_z, relaunch);
+  // est. REP #$20 (3) LDA $0F50 (5) BNE (2) = 10
+  ZV_CHARGE(10);
   op_rep(ctx, 0x20);
   lda_abs(ctx, kDemoRaceNumber);
   OP_BRANCH(!ctx->flag_z, bounce_speed);
-  // est. SEP #$20 (3) LDA $E9 (3) BMI (2) LDA #$45 (2) STA $E9 (3) = 13
-  ZV_CHARGE(13);
+  // est. SEP #$20 (3) LDA $E9 (3) BMI (2) = 8
+  ZV_CHARGE(8);
   op_sep(ctx, 0x20);
   lda_dp(ctx, kEffectSpritesDp);
   OP_BRANCH(ctx->flag_n, bounce_speed);
+  // est. LDA #$45 (2) STA $E9 (3) = 5
+  ZV_CHARGE(5);
   op_lda(ctx, 0x45);
   sta_dp(ctx, kEffectSpritesDp);
 bounce_speed:
@@ -435,16 +469,19 @@ bounced:
   sta_abs(ctx, kSlotStateFlags);
   ZV_RTS(0x009D2A);
 relaunch:
-  // est. SEP #$30 (3) LDA $0DC8 (4) CMP #$14 (2) BCS (2) LDX #$00 (2) = 13
-  ZV_BLOCK_WATCH(13);
+  // est. SEP #$30 (3) LDA $0DC8 (4) CMP #$14 (2) BCS (2) = 11
+  ZV_BLOCK_WATCH(11);
   op_sep(ctx, 0x30);
   lda_abs(ctx, kPlayerStartPlace);
   op_cmp(ctx, kLaunchPlaceLimit);
   OP_BRANCH(ctx->flag_c, relaunch_done);
+  // est. LDX #$00 (2) = 2
+  ZV_CHARGE(2);
   op_ldx(ctx, 0x00);
   // est. JSR $9BFA (6) = 6
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x009D38, 0x009BFA, bank_00_9BFA);
+  // Widths M0X1: $9BFA returns with a 16-bit accumulator.
   // est. SEP #$30 (3) = 3
   ZV_CHARGE(3);
   op_sep(ctx, 0x30);

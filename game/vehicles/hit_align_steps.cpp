@@ -44,10 +44,12 @@ ZevazeResult bank_00_981C_M1X1(CpuContext *ctx) {
   ZV_CHARGE(2);
   op_adc(ctx, 0xC0);
 lead:
-  // est. CMP #$18 (2) BCC (2) CMP #$A9 (2) BCC (2) = 8
-  ZV_BLOCK_WATCH(8);
+  // est. CMP #$18 (2) BCC (2) = 4
+  ZV_BLOCK_WATCH(4);
   op_cmp(ctx, 0x18);
   OP_BRANCH(!ctx->flag_c, align);
+  // est. CMP #$A9 (2) BCC (2) = 4
+  ZV_CHARGE(4);
   op_cmp(ctx, 0xA9);
   OP_BRANCH(!ctx->flag_c, hold);
 align:
@@ -61,10 +63,12 @@ align:
   op_ora(ctx, 0x30);
   sta_x(ctx, kSlotStateFlags);
 pending:
-  // est. CPX #$00 (2) BNE (2) LDA #$80 (2) TSB $0AD3 (6) = 12
-  ZV_BLOCK_WATCH(12);
+  // est. CPX #$00 (2) BNE (2) = 4
+  ZV_BLOCK_WATCH(4);
   op_cpx(ctx, 0);
   OP_BRANCH(!ctx->flag_z, pending_speed);
+  // est. LDA #$80 (2) TSB $0AD3 (6) = 8
+  ZV_CHARGE(8);
   op_lda(ctx, 0x80);
   tsb_abs_m(ctx, kForcedSound);
 pending_speed:
@@ -104,10 +108,12 @@ hold:
   lda_x(ctx, kSlotStateFlags);
   op_and(ctx, 0x20);
   OP_BRANCH(ctx->flag_z, done);
-  // est. CPX #$00 (2) BNE (2) LDA #$80 (2) TSB $0AD3 (6) = 12
-  ZV_CHARGE(12);
+  // est. CPX #$00 (2) BNE (2) = 4
+  ZV_CHARGE(4);
   op_cpx(ctx, 0);
   OP_BRANCH(!ctx->flag_z, hold_speed);
+  // est. LDA #$80 (2) TSB $0AD3 (6) = 8
+  ZV_CHARGE(8);
   op_lda(ctx, 0x80);
   tsb_abs_m(ctx, kForcedSound);
 hold_speed:
@@ -150,10 +156,12 @@ hit_bits:
   sta_dp(ctx, kScratchDp);
   op_cpx(ctx, 0);
   OP_BRANCH(ctx->flag_z, player);
-  // est. AND #$FC (2) BEQ (2) LDA $0D90,X (4) CMP #$05 (2) BCS (2) = 12
-  ZV_CHARGE(12);
+  // est. AND #$FC (2) BEQ (2) = 4
+  ZV_CHARGE(4);
   op_and(ctx, 0xFC);
   OP_BRANCH(ctx->flag_z, done);
+  // est. LDA $0D90,X (4) CMP #$05 (2) BCS (2) = 8
+  ZV_CHARGE(8);
   lda_x(ctx, kFlashCounter);
   op_cmp(ctx, 0x05);
   OP_BRANCH(ctx->flag_c, computer_hold);
@@ -162,22 +170,26 @@ hit_bits:
   op_lda(ctx, 0x09);
   sta_x(ctx, kFlashCounter);
 computer_hold:
-  // est. LDA $00 (3) AND #$1C (2) BNE (2) LDA #$04 (2) STA $0D20,X (5) STZ $0D21,X (5) = 19
-  ZV_BLOCK_WATCH(19);
+  // est. LDA $00 (3) AND #$1C (2) BNE (2) = 7
+  ZV_BLOCK_WATCH(7);
   lda_dp(ctx, kScratchDp);
   op_and(ctx, 0x1C);
   OP_BRANCH(!ctx->flag_z, computer_cap);
+  // est. LDA #$04 (2) STA $0D20,X (5) STZ $0D21,X (5) = 12
+  ZV_CHARGE(12);
   op_lda(ctx, 0x04);
   sta_x(ctx, kDirectionHold);
   stz_x(ctx, kDirectionHold + 1);
 computer_cap:
-  // est. REP #$20 (3) LDA $0B20,X (5) CMP #$0500 (3) BCC (2) SEC (2) SBC #$0010 (3)
-  // est. STA $0B20,X (6) = 24
-  ZV_BLOCK_WATCH(24);
+  // est. REP #$20 (3) LDA $0B20,X (5) CMP #$0500 (3) BCC (2) = 13
+  ZV_BLOCK_WATCH(13);
   op_rep(ctx, 0x20);
   lda_x(ctx, kSpeed);
   op_cmp(ctx, 0x0500);
   if (ctx->flag_c) {
+    // est. SEC (2) SBC #$0010 (3) STA $0B20,X (6) = 11
+    ZV_CHARGE(11);
+
     op_sec(ctx);
     op_sbc(ctx, 0x0010);
     sta_x(ctx, kSpeed);
@@ -189,19 +201,25 @@ computer_cap:
   op_sep(ctx, 0x20);
   ZV_RTS(0x0098E9);
 player:
-  // est. LDA $C3 (3) BNE (2) LDA $00 (3) AND #$FC (2) BEQ (2) BIT #$10 (2) BEQ (2) = 16
-  ZV_BLOCK_WATCH(16);
+  // est. LDA $C3 (3) BNE (2) = 5
+  ZV_BLOCK_WATCH(5);
   lda_dp(ctx, kRaceStatusDp);
   OP_BRANCH(!ctx->flag_z, done);
+  // est. LDA $00 (3) AND #$FC (2) BEQ (2) = 7
+  ZV_CHARGE(7);
   lda_dp(ctx, kScratchDp);
   op_and(ctx, 0xFC);
   OP_BRANCH(ctx->flag_z, done);
+  // est. BIT #$10 (2) BEQ (2) = 4
+  ZV_CHARGE(4);
   op_bit_imm(ctx, 0x10);
   OP_BRANCH(ctx->flag_z, not_bit4);
-  // est. LDA $E8 (3) BNE (2) LDA #$08 (2) STA $E8 (3) BRA (3) = 13
-  ZV_CHARGE(13);
+  // est. LDA $E8 (3) BNE (2) = 5
+  ZV_CHARGE(5);
   lda_dp(ctx, kFadeDp);
   OP_BRANCH(!ctx->flag_z, damage_small);
+  // est. LDA #$08 (2) STA $E8 (3) BRA (3) = 8
+  ZV_CHARGE(8);
   op_lda(ctx, 0x08);
   sta_dp(ctx, kFadeDp);
   goto damage_small;
@@ -211,10 +229,12 @@ not_bit4:
   op_and(ctx, 0x0C);
   OP_BRANCH(ctx->flag_z, heavy);
 damage_small:
-  // est. LDA $C8 (3) BNE (2) LDA #$02 (2) STA $C8 (3) = 10
-  ZV_BLOCK_WATCH(10);
+  // est. LDA $C8 (3) BNE (2) = 5
+  ZV_BLOCK_WATCH(5);
   lda_dp(ctx, kImpactCountdownDp);
   OP_BRANCH(!ctx->flag_z, speed_cap);
+  // est. LDA #$02 (2) STA $C8 (3) = 5
+  ZV_CHARGE(5);
   op_lda(ctx, 0x02);
   sta_dp(ctx, kImpactCountdownDp);
   // est. JSR $881B (6) = 6
@@ -228,16 +248,17 @@ damage_small:
   op_ldx(ctx, 0x00);
   goto speed_cap;
 heavy:
-  // est. LDA $F5 (3) BNE (2) LDA #$09 (2) STA $F5 (3) = 10
-  ZV_BLOCK_WATCH(10);
+  // est. LDA $F5 (3) BNE (2) = 5
+  ZV_BLOCK_WATCH(5);
   lda_dp(ctx, kDimDp);
   OP_BRANCH(!ctx->flag_z, heavy_hold);
+  // est. LDA #$09 (2) STA $F5 (3) = 5
+  ZV_CHARGE(5);
   op_lda(ctx, 0x09);
   sta_dp(ctx, kDimDp);
 heavy_hold:
-  // est. LDY $52 (3) LDA $FAED,Y (4) STA $0D20 (4) STZ $0D21 (4) LDA #$40 (2) TSB $0AD2 (6)
-  // LDA $C8 (3) BNE (2) LDA #$09 (2) STA $C8 (3) = 33
-  ZV_BLOCK_WATCH(33);
+  // est. LDY $52 (3) LDA $FAED,Y (4) STA $0D20 (4) STZ $0D21 (4) LDA #$40 (2) TSB $0AD2 (6) LDA $C8 (3) BNE (2) = 28
+  ZV_BLOCK_WATCH(28);
   zv_dp_cycle(ctx);
   op_ldy(ctx, dp8(ctx, kVehicleChoiceDp));
   lda_absy(ctx, kPlayerHoldTable);
@@ -247,6 +268,8 @@ heavy_hold:
   tsb_abs_m(ctx, kHitSound);
   lda_dp(ctx, kImpactCountdownDp);
   OP_BRANCH(!ctx->flag_z, speed_cap);
+  // est. LDA #$09 (2) STA $C8 (3) = 5
+  ZV_CHARGE(5);
   op_lda(ctx, 0x09);
   sta_dp(ctx, kImpactCountdownDp);
   // est. JSR $8825 (6) = 6
@@ -259,9 +282,8 @@ heavy_hold:
   ZV_CHARGE(2);
   op_ldx(ctx, 0x00);
 speed_cap:
-  // est. LDA $52 (3) ASL (2) TAY (2) REP #$20 (3) LDA $0B20 (5) CMP $FACD,Y (5) BCC (2)
-  // SEC (2) SBC #$0010 (3) STA $0B20 (5) SEP #$20 (3) = 35
-  ZV_BLOCK_WATCH(35);
+  // est. LDA $52 (3) ASL (2) TAY (2) REP #$20 (3) LDA $0B20 (5) CMP $FACD,Y (5) BCC (2) = 22
+  ZV_BLOCK_WATCH(22);
   lda_dp(ctx, kVehicleChoiceDp);
   op_asl_a(ctx);
   op_tay(ctx);
@@ -270,27 +292,37 @@ speed_cap:
   zv_index_cycle(ctx, kPlayerSpeedCapTable, ctx->y);
   op_cmp(ctx, rd16(ctx, ea_absy(ctx, kPlayerSpeedCapTable)));
   if (ctx->flag_c) {
+    // est. SEC (2) SBC #$0010 (3) STA $0B20 (5) = 10
+    ZV_CHARGE(10);
     op_sec(ctx);
     op_sbc(ctx, 0x0010);
     sta_abs(ctx, kSpeed);
   } else {
     zv_cycle(ctx);
   }
+  // est. SEP #$20 (3) = 3
+  ZV_CHARGE(3);
   op_sep(ctx, 0x20);
-  // est. LDA $E0 (3) AND #$E0 (2) BNE (2) LDA #$89 (2) STA $E0 (3) = 12
-  ZV_CHARGE(12);
+  // est. LDA $E0 (3) AND #$E0 (2) BNE (2) = 7
+  ZV_CHARGE(7);
   lda_dp(ctx, kPlayerSequenceDp);
   op_and(ctx, 0xE0);
   OP_BRANCH(!ctx->flag_z, effect_sprites);
+  // est. LDA #$89 (2) STA $E0 (3) = 5
+  ZV_CHARGE(5);
   op_lda(ctx, 0x89);
   sta_dp(ctx, kPlayerSequenceDp);
 effect_sprites:
-  // est. LDA $CA (3) BMI (2) LDA $E9 (3) BMI (2) LDA #$8B (2) STA $E9 (3) = 15
-  ZV_BLOCK_WATCH(15);
+  // est. LDA $CA (3) BMI (2) = 5
+  ZV_BLOCK_WATCH(5);
   lda_dp(ctx, kPlayerEnergyDp + 1);
   OP_BRANCH(ctx->flag_n, done);
+  // est. LDA $E9 (3) BMI (2) = 5
+  ZV_CHARGE(5);
   lda_dp(ctx, kEffectSpritesDp);
   OP_BRANCH(ctx->flag_n, done);
+  // est. LDA #$8B (2) STA $E9 (3) = 5
+  ZV_CHARGE(5);
   op_lda(ctx, 0x8B);
   sta_dp(ctx, kEffectSpritesDp);
 done:

@@ -39,16 +39,21 @@ inline void cmp_absy(CpuContext *ctx, uint16_t a) {
 // ---- $9968: lap-line step ----
 ZevazeResult bank_00_9968_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x009968);
-  // est. LDA $0B71,X (4) CMP $AE (3) BNE (2) LDA $0B91,X (4) CMP $AF (3) BEQ (2) DEC A (2)
-  // est. CMP $AF (3) BNE (2) = 25 (compares and DEC only: V stays as the position add left it)
-  ZV_CHARGE(25);
+  // Compares and DEC only: V stays as the position add left it.
+  // est. LDA $0B71,X (4) CMP $AE (3) BNE (2) = 9
+  ZV_CHARGE(9);
   lda_x(ctx, kPosX + 1);
   cmp_dp(ctx, kLapLineBlockDp);
   OP_BRANCH(!ctx->flag_z, outside);
+  // est. LDA $0B91,X (4) CMP $AF (3) BEQ (2) = 9
+  ZV_CHARGE(9);
   lda_x(ctx, kPosY + 1);
   cmp_dp(ctx, kLapLineBlockDp + 1);
   OP_BRANCH(ctx->flag_z, inside);
+  // est. DEC A (2) CMP $AF (3) BNE (2) = 7
+  ZV_CHARGE(7);
   op_dec_a(ctx);
+
   cmp_dp(ctx, kLapLineBlockDp + 1);
   OP_BRANCH(ctx->flag_z, inside);
 outside:
@@ -57,19 +62,25 @@ outside:
   stz_x(ctx, kSlotLapLineState);
   ZV_RTS(0x009983);
 inside:
-  // est. LDA $0B70,X (4) CMP #$80 (2) BCS (2) LDA $0D41,X (4) BEQ (2) BMI (2) = 16
-  ZV_BLOCK_WATCH(16);
+  // est. LDA $0B70,X (4) CMP #$80 (2) BCS (2) = 8
+  ZV_BLOCK_WATCH(8);
   lda_x(ctx, kPosX);
   op_cmp(ctx, 0x80);
   OP_BRANCH(ctx->flag_c, high_side);
+  // est. LDA $0D41,X (4) BEQ (2) = 6
+  ZV_CHARGE(6);
   lda_x(ctx, kSlotLapLineState);
   OP_BRANCH(ctx->flag_z, enter_low);
+  // est. BMI (2) = 2
+  ZV_CHARGE(2);
   OP_BRANCH(ctx->flag_n, done);
   // Backward crossing. est.
-  // CPX #$00 (2) BNE (2) LDA $0D40 (4) CMP $0F53 (4) BNE (2) = 14
-  ZV_CHARGE(14);
+  // CPX #$00 (2) BNE (2) = 4
+  ZV_CHARGE(4);
   op_cpx(ctx, 0);
   OP_BRANCH(!ctx->flag_z, lap_down);
+  // LDA $0D40 (4) CMP $0F53 (4) BNE (2) = 10
+  ZV_CHARGE(10);
   lda_abs(ctx, kSlotLap);
   op_cmp(ctx, abs8(ctx, kLapsCompleted));
   OP_BRANCH(!ctx->flag_z, enter_low);
@@ -84,19 +95,22 @@ enter_low:
   sta_x(ctx, kSlotLapLineState);
   ZV_RTS(0x0099A2);
 high_side:
-  // est. LDA $0D41,X (4) BEQ (2) BPL (2) = 8
-  ZV_BLOCK_WATCH(8);
+  // est. LDA $0D41,X (4) BEQ (2) = 6
+  ZV_BLOCK_WATCH(6);
   lda_x(ctx, kSlotLapLineState);
   OP_BRANCH(ctx->flag_z, enter_high);
+  // est. BPL (2) = 2
+  ZV_CHARGE(2);
   OP_BRANCH(!ctx->flag_n, done);
   // Forward crossing.
-  // est. LDA $0D40,X (4) INC A (2) CMP #$07 (2) BVS (2) STA $0D40,X (5)
-  // STA $0F80,X (5) = 20
-  ZV_CHARGE(20);
+  // est. LDA $0D40,X (4) INC A (2) CMP #$07 (2) BVS (2) = 10
+  ZV_CHARGE(10);
   lda_x(ctx, kSlotLap);
   op_inc_a(ctx);
   op_cmp(ctx, 0x07);
   OP_BRANCH(ctx->flag_v, lap_call);
+  // est. STA $0D40,X (5) STA $0F80,X (5) = 10
+  ZV_CHARGE(10);
   sta_x(ctx, kSlotLap);
   sta_x(ctx, kSlotRankLap);
 lap_call:
@@ -117,14 +131,20 @@ done:
 // ---- $99C0: the player's lap bookkeeping and the finish ----
 ZevazeResult bank_00_99C0_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x0099C0);
-  // est. CPX #$00 (2) BNE (2) LDA $C3 (3) BNE (2) LDA $0D40 (4) BEQ (2) BMI (2) = 17
-  ZV_CHARGE(17);
+  // est. CPX #$00 (2) BNE (2) = 4
+  ZV_CHARGE(4);
   op_cpx(ctx, 0);
   OP_BRANCH(!ctx->flag_z, leave);
+  // est. LDA $C3 (3) BNE (2) = 5
+  ZV_CHARGE(5);
   lda_dp(ctx, kRaceStatusDp);
   OP_BRANCH(!ctx->flag_z, leave);
+  // est. LDA $0D40 (4) BEQ (2) = 6
+  ZV_CHARGE(6);
   lda_abs(ctx, kSlotLap);
   OP_BRANCH(ctx->flag_z, leave);
+  // est. BMI (2) = 2
+  ZV_CHARGE(2);
   OP_BRANCH(ctx->flag_n, leave);
   // est. DEC A (2) PHA (3) ASL A (2) CLC (2) ADC $01,S (4) TAY (2) PLA (4)
   // est. LDA $0E90,Y (4) CMP #$FF (2) BNE (2) = 27
@@ -219,14 +239,17 @@ final_place:
   ZV_CHARGE(3);
   goto result_copy;
 podium:
-  // est. CMP #$01 (2) BEQ (2) LDA $53 (3) CMP #$04 (2) BEQ (2) LDA #$02 (2) TSB $C3 (5)
-  // INC $0EE7 (6) = 24
-  ZV_BLOCK_WATCH(24);
+  // est. CMP #$01 (2) BEQ (2) = 4
+  ZV_BLOCK_WATCH(4);
   op_cmp(ctx, 0x01);
   OP_BRANCH(ctx->flag_z, podium_code);
+  // est. LDA $53 (3) CMP #$04 (2) BEQ (2) = 7
+  ZV_CHARGE(7);
   lda_dp(ctx, kCourseChoiceDp);
   op_cmp(ctx, 0x04);
   OP_BRANCH(ctx->flag_z, podium_code);
+  // est. LDA #$02 (2) TSB $C3 (5) INC $0EE7 (6) = 13
+  ZV_CHARGE(13);
   op_lda(ctx, 0x02);
   tsb_dp_m(ctx, kRaceStatusDp);
   op_inc_abs(ctx, kFinishCode);
@@ -293,10 +316,12 @@ lap_passed:
   op_ldx(ctx, 0x00);
   ZV_RTS(0x009ACB);
 lap_goes_on:
-  // est. LDA $5B (3) BNE (2) LDA $58 (3) BNE (2) = 10
-  ZV_BLOCK_WATCH(10);
+  // est. LDA $5B (3) BNE (2) = 5
+  ZV_BLOCK_WATCH(5);
   lda_dp(ctx, kAttractModeDp);
   OP_BRANCH(!ctx->flag_z, lap_sound);
+  // est. LDA $58 (3) BNE (2) = 5
+  ZV_CHARGE(5);
   lda_dp(ctx, kRaceTypeDp);
   OP_BRANCH(!ctx->flag_z, lap_sound);
   // est. LDA $9B2F,Y (4) STA $0AD4 (4) LDA $9B21,Y (4) STA $0CF0 (4) JSR $A8B1 (6) = 22
@@ -306,11 +331,13 @@ lap_goes_on:
   lda_absy(ctx, kNextLimits);
   sta_abs(ctx, kNextLapLimit);
   ZV_JSR_WATCH(0x009AE0, 0x00A8B1, bank_00_A8B1);
-  // est. LDA $0DC8 (4) CMP #$04 (2) BCC (2) LDA #$20 (2) BRA (3) = 13
-  ZV_CHARGE(13);
+  // est. LDA $0DC8 (4) CMP #$04 (2) BCC (2) = 8
+  ZV_CHARGE(8);
   lda_abs(ctx, kPlayerStartPlace);
   op_cmp(ctx, 0x04);
   OP_BRANCH(!ctx->flag_c, lap_points);
+  // est. LDA #$20 (2) BRA (3) = 5
+  ZV_CHARGE(5);
   op_lda(ctx, 0x20);
   goto store_points;
 lap_points:
@@ -328,32 +355,52 @@ store_points:
   ZV_CHARGE(3);
   goto lap_bonus;
 lap_sound:
-  // est. LDA #$16 (2) LDY $0D40 (4) CPY #$04 (2) BNE (2) LDA #$6C (2) STA $0F3B (4) = 16
-  ZV_BLOCK_WATCH(16);
+  // est. LDA #$16 (2) LDY $0D40 (4) CPY #$04 (2) BNE (2) = 10
+  ZV_BLOCK_WATCH(10);
   op_lda(ctx, 0x16);
   op_ldy(ctx, abs8(ctx, kSlotLap));
   op_cpy(ctx, 0x04);
-  if (ctx->flag_z) op_lda(ctx, 0x6C);
-  else zv_cycle(ctx);
+  if (ctx->flag_z) {
+    // est. LDA #$6C (2) = 2
+    ZV_CHARGE(2);
+    op_lda(ctx, 0x6C);
+  } else {
+    zv_cycle(ctx);
+  }
+  // est. STA $0F3B (4) = 4
+  ZV_CHARGE(4);
   sta_abs(ctx, kSoundPort1Trigger);
 lap_bonus:
-  // est. LDA $0CF3 (4) CMP #$03 (2) BCS (2) LDA #$20 (2) STA $0CFE (4) INC $0CF8 (6) = 20
-  ZV_BLOCK_WATCH(20);
+  // est. LDA $0CF3 (4) CMP #$03 (2) BCS (2) = 8
+  ZV_BLOCK_WATCH(8);
   lda_abs(ctx, kBonusCounter);
   op_cmp(ctx, 0x03);
   if (!ctx->flag_c) {
+    // est. LDA #$20 (2) STA $0CFE (4) INC $0CF8 (6) = 12
+    ZV_CHARGE(12);
     op_lda(ctx, 0x20);
     sta_abs(ctx, kBonusTimer);
     op_inc_abs(ctx, kBonusCount);
   } else {
     zv_cycle(ctx);
   }
-  // est. LDA $0D40 (4) CMP #$04 (2) BEQ (2) LDA #$10 (2) BRA (3) [LDA #$08 (2)] TSB $B8 (5)
-  // LDX #$00 (2) = 20, charged 22: the way through the bracketed LDA, for both ways
-  ZV_CHARGE(22);
+  // est. LDA $0D40 (4) CMP #$04 (2) BEQ (2) = 8
+  ZV_CHARGE(8);
   lda_abs(ctx, kSlotLap);
   op_cmp(ctx, 0x04);
-  op_lda(ctx, ctx->flag_z ? 0x08 : 0x10);
+  if (!ctx->flag_z) {
+    // est. LDA #$10 (2) BRA (3) = 5
+    ZV_CHARGE(5);
+    op_lda(ctx, 0x10);
+  } else {
+    zv_cycle(ctx);
+    // est. LDA #$08 (2) = 2
+    ZV_CHARGE(2);
+    op_lda(ctx, 0x08);
+  }
+  // est. TSB $B8 (5) LDX #$00 (2) = 7
+  ZV_CHARGE(7);
+
   tsb_dp_m(ctx, kRaceFlagsDp);
   op_ldx(ctx, 0x00);
 leave:

@@ -25,15 +25,6 @@ enum {
   kFullTurn = 0xC000, kHalfTurn = 0x6000,
 };
 
-// A 16-bit angle sum brought back below a full turn: CMP #$C000, BCC, SBC #$C000.
-inline void wrap_up(CpuContext *ctx) {
-  op_cmp(ctx, kFullTurn);
-  if (ctx->flag_c) op_sbc(ctx, kFullTurn);
-}
-// A difference that borrowed brought back up: BCS, ADC #$C000 (carry clear).
-inline void wrap_down(CpuContext *ctx) {
-  if (!ctx->flag_c) op_adc(ctx, kFullTurn);
-}
 // 0 - the 32-bit value at DP off..off+3 (two 16-bit SBCs from 0, the borrow carried).
 inline void negate32(CpuContext *ctx, uint8_t off) {
   op_lda(ctx, 0);
@@ -84,27 +75,44 @@ ZevazeResult bank_00_9503_M1X1(CpuContext *ctx) {
   op_rep(ctx, 0x20);
   op_bit_imm(ctx, 0x0001);
   OP_BRANCH(!ctx->flag_z, turn_up);
-  // est. BIT #$0002 (3) BNE (2) LDA $0BD0,X (5) BRA (3) = 13
-  ZV_CHARGE(13);
+  // est. BIT #$0002 (3) BNE (2) = 5
+  ZV_CHARGE(5);
   op_bit_imm(ctx, 0x0002);
   OP_BRANCH(!ctx->flag_z, turn_down);
+  // est. LDA $0BD0,X (5) BRA (3) = 8
+  ZV_CHARGE(8);
   lda_x(ctx, kHeading);
   goto store;
 turn_up:
-  // est. LDA $0BD0,X (5) CLC (2) ADC $04 (4) CMP #$C000 (3) BCC (2) SBC #$C000 (3) BRA (3) = 22
-  ZV_BLOCK_WATCH(22);
+  // est. LDA $0BD0,X (5) CLC (2) ADC $04 (4) CMP #$C000 (3) BCC (2) = 16
+  ZV_BLOCK_WATCH(16);
   lda_x(ctx, kHeading);
   op_clc(ctx);
   adc_dp(ctx, kHeadingStepDp);
-  wrap_up(ctx);
+  op_cmp(ctx, kFullTurn);
+  if (ctx->flag_c) {
+    // est. SBC #$C000 (3) = 3
+    ZV_CHARGE(3);
+    op_sbc(ctx, kFullTurn);
+  } else {
+    zv_cycle(ctx);
+  }
+  // est. BRA (3) = 3
+  ZV_CHARGE(3);
   goto store;
 turn_down:
-  // est. LDA $0BD0,X (5) SEC (2) SBC $04 (4) BCS (2) ADC #$C000 (3) = 16
-  ZV_BLOCK_WATCH(16);
+  // est. LDA $0BD0,X (5) SEC (2) SBC $04 (4) BCS (2) = 13
+  ZV_BLOCK_WATCH(13);
   lda_x(ctx, kHeading);
   op_sec(ctx);
   sbc_dp(ctx, kHeadingStepDp);
-  wrap_down(ctx);
+  if (!ctx->flag_c) {
+    // est. ADC #$C000 (3) = 3
+    ZV_CHARGE(3);
+    op_adc(ctx, kFullTurn);
+  } else {
+    zv_cycle(ctx);
+  }
 store:
   // est. STA $0BD0,X (6) STA $12 (4) SEP #$20 (3) RTS (6) = 19
   ZV_BLOCK_WATCH(19);
@@ -122,30 +130,55 @@ static ZevazeResult turn_rate_step(CpuContext *ctx, ZvFrame &zv_frame) {
   op_rep(ctx, 0x20);
   lda_x(ctx, kTurnRate);
   OP_BRANCH(ctx->flag_z, done);
-  // est. BMI (2) CLC (2) ADC $0BD0,X (5) CMP #$C000 (3) BCC (2) SBC #$C000 (3) STA $0BD0,X (6)
-  // LDA $0C20,X (5) SEC (2) SBC $2E (4) BCS (2) LDA #$0000 (3) STA $0C20,X (6) BRA (3) = 48
-  ZV_CHARGE(48);
+  // est. BMI (2) = 2
+  ZV_CHARGE(2);
   OP_BRANCH(ctx->flag_n, turning_down);
+  // est. CLC (2) ADC $0BD0,X (5) CMP #$C000 (3) BCC (2) = 12
+  ZV_CHARGE(12);
   op_clc(ctx);
   adc_x(ctx, kHeading);
-  wrap_up(ctx);
+  op_cmp(ctx, kFullTurn);
+  if (ctx->flag_c) {
+    // est. SBC #$C000 (3) = 3
+    ZV_CHARGE(3);
+    op_sbc(ctx, kFullTurn);
+  } else {
+    zv_cycle(ctx);
+  }
+  // est. STA $0BD0,X (6) LDA $0C20,X (5) SEC (2) SBC $2E (4) BCS (2) = 19
+  ZV_CHARGE(19);
   sta_x(ctx, kHeading);
   lda_x(ctx, kTurnRate);
   op_sec(ctx);
   sbc_dp(ctx, kTurnDecayDp);
-  if (!ctx->flag_c) op_lda(ctx, 0);
+  if (!ctx->flag_c) {
+    // est. LDA #$0000 (3) = 3
+    ZV_CHARGE(3);
+    op_lda(ctx, 0);
+  } else {
+    zv_cycle(ctx);
+  }
+  // est. STA $0C20,X (6) BRA (3) = 9
+  ZV_CHARGE(9);
   sta_x(ctx, kTurnRate);
   goto done;
 turning_down:
-  // est. AND #$7FFF (3) STA $00 (4) LDA $0BD0,X (5) SEC (2) SBC $00 (4) BCS (2) ADC #$C000 (3)
-  // STA $0BD0,X (6) LDA $00 (4) SEC (2) SBC $2E (4) BCS (2) = 41
-  ZV_BLOCK_WATCH(41);
+  // est. AND #$7FFF (3) STA $00 (4) LDA $0BD0,X (5) SEC (2) SBC $00 (4) BCS (2) = 20
+  ZV_BLOCK_WATCH(20);
   op_and(ctx, 0x7FFF);
   sta_dp(ctx, kScratchDp);
   lda_x(ctx, kHeading);
   op_sec(ctx);
   sbc_dp(ctx, kScratchDp);
-  wrap_down(ctx);
+  if (!ctx->flag_c) {
+    // est. ADC #$C000 (3) = 3
+    ZV_CHARGE(3);
+    op_adc(ctx, kFullTurn);
+  } else {
+    zv_cycle(ctx);
+  }
+  // est. STA $0BD0,X (6) LDA $00 (4) SEC (2) SBC $2E (4) BCS (2) = 18
+  ZV_CHARGE(18);
   sta_x(ctx, kHeading);
   lda_dp(ctx, kScratchDp);
   op_sec(ctx);
@@ -195,22 +228,36 @@ static ZevazeResult travel_direction_step(CpuContext *ctx, ZvFrame &zv_frame) {
   sta_dp(ctx, kMoveDirectionDp);
   goto store;
 moving:
-  // est. LDA $0B10,X (5) AND #$00C3 (3) BEQ (2) LDA $0D20,X (5) BNE (2) JSR $95D9 (6) = 23
-  ZV_BLOCK_WATCH(23);
+  // est. LDA $0B10,X (5) AND #$00C3 (3) BEQ (2) = 10
+  ZV_BLOCK_WATCH(10);
   lda_x(ctx, kControls);
   op_and(ctx, 0x00C3);
   OP_BRANCH(ctx->flag_z, done);
+  // est. LDA $0D20,X (5) BNE (2) = 7
+  ZV_CHARGE(7);
   lda_x(ctx, kDirectionHold);
   OP_BRANCH(!ctx->flag_z, done);
+  // est. JSR $95D9 (6) = 6
+  ZV_CHARGE(6);
   ZV_JSR_WATCH(0x00959F, 0x0095D9, bank_00_95D9);
-  // est. BCS (2) LDA $10 (4) CLC (2) ADC $17 (4) CMP #$C000 (3) BCC (2) SBC #$C000 (3)
-  // STA $10 (4) JSR $95D9 (6) = 30
-  ZV_CHARGE(30);
+  // est. BCS (2) = 2
+  ZV_CHARGE(2);
   OP_BRANCH(ctx->flag_c, turn_down);
+  // est. LDA $10 (4) CLC (2) ADC $17 (4) CMP #$C000 (3) BCC (2) = 15
+  ZV_CHARGE(15);
   lda_dp(ctx, kMoveDirectionDp);
   op_clc(ctx);
   adc_dp(ctx, kDirectionStepDp);
-  wrap_up(ctx);
+  op_cmp(ctx, kFullTurn);
+  if (ctx->flag_c) {
+    // est. SBC #$C000 (3) = 3
+    ZV_CHARGE(3);
+    op_sbc(ctx, kFullTurn);
+  } else {
+    zv_cycle(ctx);
+  }
+  // est. STA $10 (4) JSR $95D9 (6) = 10
+  ZV_CHARGE(10);
   sta_dp(ctx, kMoveDirectionDp);
   ZV_JSR_WATCH(0x0095B1, 0x0095D9, bank_00_95D9);
   // est. BCC (2) = 2
@@ -218,12 +265,20 @@ moving:
   OP_BRANCH(!ctx->flag_c, store);
   goto land;
 turn_down:
-  // est. LDA $10 (4) SEC (2) SBC $17 (4) BCS (2) ADC #$C000 (3) STA $10 (4) JSR $95D9 (6) = 25
-  ZV_BLOCK_WATCH(25);
+  // est. LDA $10 (4) SEC (2) SBC $17 (4) BCS (2) = 12
+  ZV_BLOCK_WATCH(12);
   lda_dp(ctx, kMoveDirectionDp);
   op_sec(ctx);
   sbc_dp(ctx, kDirectionStepDp);
-  wrap_down(ctx);
+  if (!ctx->flag_c) {
+    // est. ADC #$C000 (3) = 3
+    ZV_CHARGE(3);
+    op_adc(ctx, kFullTurn);
+  } else {
+    zv_cycle(ctx);
+  }
+  // est. STA $10 (4) JSR $95D9 (6) = 10
+  ZV_CHARGE(10);
   sta_dp(ctx, kMoveDirectionDp);
   ZV_JSR_WATCH(0x0095C3, 0x0095D9, bank_00_95D9);
   // est. BCS (2) = 2
@@ -326,7 +381,10 @@ ZevazeResult bank_00_95E7_M1X1(CpuContext *ctx) {
   zv_dp_cycle(ctx);
   op_ldx(ctx, dp8(ctx, kMoveDirectionDp + 1));
   move_axis(ctx, kMoveMagnitudeX, kMoveSignX, kMoveDxDp, 1);
-  // charged 82: the second axis, by the listing above
+  // charged 82: the second axis, SEP #$20 (3) LDA $08EC00,X (5) STA $4202 (4) LDA $0E (3)
+  // + STA $4203 (4) LDY $0F (3) REP #$20 (3) STZ $08 (4) LDA $4216 (5) STA $06 (4) STY $4203 (4)
+  // + LDA $4216 (5) CLC (2) ADC $07 (4) STA $07 (4) ASL $06 (7) ROL $08 (7) LDA $08ECF0,X (6)
+  // + AND #$00FF (3) BEQ (2)
   ZV_BLOCK_WATCH(82);
   move_axis(ctx, kMoveMagnitudeY, kMoveSignY, kMoveDyDp, 0);
   // est. PLX (4) SEP #$20 (3) RTS (6) = 13
@@ -337,36 +395,59 @@ ZevazeResult bank_00_95E7_M1X1(CpuContext *ctx) {
 }
 
 // ---- $96F2: velocity store (the player's whole parts clamped to -9..+9 first) ----
-// One axis of the clamp: whole word at DP whole, fraction at DP frac.
+// One axis of the clamp: whole word at DP whole, fraction at DP frac (the listings name the
+// X axis's cells).
+// Entry widths M0X1
 static void clamp_axis(CpuContext *ctx, uint8_t whole, uint8_t frac) {
+  // est. LDA $08 (4) BMI (2) = 6
+  ZV_CHARGE(6);
   lda_dp(ctx, whole);
   if (ctx->flag_n) {
+    zv_cycle(ctx);
+    // est. CMP #$FFF7 (3) BCS (2) = 5
+    WatchdogCheck();
+    ZV_CHARGE(5);
     op_cmp(ctx, 0xFFF7);
-    if (ctx->flag_c) return;
+    if (ctx->flag_c) {
+      zv_cycle(ctx);
+      return;
+    }
+    // est. LDA #$FFF7 (3) = 3
+    ZV_CHARGE(3);
     op_lda(ctx, 0xFFF7);
   } else {
+    // est. CMP #$0009 (3) BCC (2) = 5
+    ZV_CHARGE(5);
     op_cmp(ctx, 0x0009);
-    if (!ctx->flag_c) return;
+    if (!ctx->flag_c) {
+      zv_cycle(ctx);
+      return;
+    }
+    // est. LDA #$0009 (3) = 3
+    ZV_CHARGE(3);
     op_lda(ctx, 0x0009);
   }
+  // est. STA $08 (4) STZ $06 (4) BRA (3) = 11
+  ZV_CHARGE(11);
   sta_dp(ctx, whole);
   stz_dp(ctx, frac);
 }
 
 // Entry widths M*X1 (the accumulator as each caller has them).
 static ZevazeResult velocity_store(CpuContext *ctx, ZvFrame &zv_frame) {
-  // est. REP #$20 (3) CPX #$00 (2) BNE (2) LDA $0D51 (5) AND #$0028 (3) BNE (2) = 17
-  ZV_CHARGE(17);
+  // est. REP #$20 (3) CPX #$00 (2) BNE (2) = 7
+  ZV_CHARGE(7);
   op_rep(ctx, 0x20);
   op_cpx(ctx, 0);
   OP_BRANCH(!ctx->flag_z, store);
+  // est. LDA $0D51 (5) AND #$0028 (3) BNE (2) = 10
+  ZV_CHARGE(10);
   lda_abs(ctx, kSlotStateFlags);
   op_and(ctx, 0x0028);
   OP_BRANCH(!ctx->flag_z, store);
-  // est. 2 x (LDA $08 (4) BMI (2) CMP #$0009 (3) BCC (2) LDA #$0009 (3) STA $08 (4) STZ $06 (4)
-  // BRA (3)) = 50, one for each axis
-  ZV_CHARGE(50);
+  // Each axis charges its own way through the clamp.
   clamp_axis(ctx, kMoveDxDp + 2, kMoveDxDp);
+
   clamp_axis(ctx, kMoveDyDp + 2, kMoveDyDp);
 store:
   // est. LDA $06 (4) STA $0B40,X (6) LDA $08 (4) STA $0B30,X (6) LDA $0A (4) STA $0B60,X (6)

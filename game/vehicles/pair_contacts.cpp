@@ -40,16 +40,19 @@ ZevazeResult bank_00_9031_M1X1(CpuContext *ctx) {
   op_sep(ctx, 0x30);
   op_ldx(ctx, 0x02);
 first_slot:
-  // est. LDA $0B00,X (4) AND #$88 (2) CMP #$88 (2) BNE (2) LDA $0BC1,X (4) CMP #$10 (2)
-  // est. BCS (2) LDA $0C60,X (4) CMP #$40 (2) BCC (2) = 26
-  ZV_BLOCK_WATCH(26);
+  // est. LDA $0B00,X (4) AND #$88 (2) CMP #$88 (2) BNE (2) = 10
+  ZV_BLOCK_WATCH(10);
   lda_x(ctx, kSlotStatus);
   op_and(ctx, 0x88);
   op_cmp(ctx, 0x88);
   OP_BRANCH(!ctx->flag_z, next_first);
+  // est. LDA $0BC1,X (4) CMP #$10 (2) BCS (2) = 8
+  ZV_CHARGE(8);
   lda_x(ctx, kHeightWhole);
   op_cmp(ctx, 0x10);
   OP_BRANCH(ctx->flag_c, next_first);
+  // est. LDA $0C60,X (4) CMP #$40 (2) BCC (2) = 8
+  ZV_CHARGE(8);
   lda_x(ctx, kScreenY);
   op_cmp(ctx, 0x40);
   OP_BRANCH(!ctx->flag_c, next_first);
@@ -76,15 +79,16 @@ ZevazeResult bank_00_9058_M1X1(CpuContext *ctx) {
   ZV_CHARGE(2);
   op_txy(ctx);
 next_second:
-  // est. INY (2) INY (2) LDA $0B00,Y (4) AND #$88 (2) CMP #$88 (2) BNE (2) LDA $0BC1,X (4)
-  // est. CMP #$10 (2) BCS (2) = 22
-  ZV_BLOCK_WATCH(22);
+  // est. INY (2) INY (2) LDA $0B00,Y (4) AND #$88 (2) CMP #$88 (2) BNE (2) = 14
+  ZV_BLOCK_WATCH(14);
   op_iny(ctx);
   op_iny(ctx);
   lda_iy(ctx, kSlotStatus);
   op_and(ctx, 0x88);
   op_cmp(ctx, 0x88);
   OP_BRANCH(!ctx->flag_z, loop_end);
+  // est. LDA $0BC1,X (4) CMP #$10 (2) BCS (2) = 8
+  ZV_CHARGE(8);
   lda_x(ctx, kHeightWhole);
   op_cmp(ctx, 0x10);
   OP_BRANCH(ctx->flag_c, loop_end);
@@ -92,10 +96,12 @@ next_second:
   ZV_CHARGE(6);
   ZV_JSR_WATCH(0x00906B, 0x009073, bank_00_9073);
 loop_end:
-  // est. CPY #$0A (2) BNE (2) RTS (6) = 10
-  ZV_BLOCK_WATCH(10);
+  // est. CPY #$0A (2) BNE (2) = 4
+  ZV_BLOCK_WATCH(4);
   op_cpy(ctx, 0x0A);
   OP_BRANCH(!ctx->flag_z, next_second);
+  // est. RTS (6) = 6
+  ZV_CHARGE(6);
   ZV_RTS(0x009072);
 }
 
@@ -111,29 +117,37 @@ ZevazeResult bank_00_9073_M1X1(CpuContext *ctx) {
   ZV_CHARGE(6);
   ZV_RTS(0x00907A);
 rows:
-  // est. LDA $0C60,Y (4) SEC (2) SBC $0C60,X (4) BCC (2) STY $12 (3) = 15
-  ZV_BLOCK_WATCH(15);
+  // est. LDA $0C60,Y (4) SEC (2) SBC $0C60,X (4) BCC (2) = 12
+  ZV_BLOCK_WATCH(12);
   lda_iy(ctx, kScreenY);
   op_sec(ctx);
   sbc_x(ctx, kScreenY);
   OP_BRANCH(!ctx->flag_c, row_below);
+  // est. STY $12 (3) = 3
+  ZV_CHARGE(3);
   zv_dp_cycle(ctx);
   dp8w(ctx, kBrakedDp, (uint8_t)ctx->y);
-  // est. PHA (3) LDA $0B01 (4) LSR (2) PLA (4) BCC (2) STX $12 (3) BRA (3) = 21
-  ZV_CHARGE(21);
+  // est. PHA (3) LDA $0B01 (4) LSR (2) PLA (4) BCC (2) = 15
+  ZV_CHARGE(15);
   op_pha(ctx);
   lda_abs(ctx, kSlotStatusHigh);
   op_lsr_a(ctx);
   op_pla(ctx);
   if (ctx->flag_c) {
+    // est. STX $12 (3) = 3
+    ZV_CHARGE(3);
     zv_dp_cycle(ctx);
     dp8w(ctx, kBrakedDp, (uint8_t)ctx->x);
+  } else {
+    zv_cycle(ctx);
   }
+  // est. BRA (3) = 3
+  ZV_CHARGE(3);
   goto row_gap;
 row_below:
   // est. LDA $0C60,X (4) SEC (2) SBC $0C60,Y (4) STX $12 (3) PHA (3) LDA $0B01 (4) LSR (2)
-  // est. PLA (4) BCC (2) STY $12 (3) = 31
-  ZV_BLOCK_WATCH(31);
+  // est. PLA (4) BCC (2) = 28
+  ZV_BLOCK_WATCH(28);
   lda_x(ctx, kScreenY);
   op_sec(ctx);
   sbc_iy(ctx, kScreenY);
@@ -144,8 +158,12 @@ row_below:
   op_lsr_a(ctx);
   op_pla(ctx);
   if (ctx->flag_c) {
+    // est. STY $12 (3) = 3
+    ZV_CHARGE(3);
     zv_dp_cycle(ctx);
     dp8w(ctx, kBrakedDp, (uint8_t)ctx->y);
+  } else {
+    zv_cycle(ctx);
   }
 row_gap:
   // est. CMP #$11 (2) BCC (2) = 4
@@ -182,18 +200,23 @@ column_gap:
   op_cmp(ctx, 0x0008);
   OP_BRANCH(ctx->flag_c, side);
   // Close contact: the braked slot loses $40.
-  // est. PHX (3) LDX $12 (3) LDA $0B20,X (5)
-  // SEC (2) SBC #$0040 (3) BCS (2) LDA #$0000 (3) STA $0B20,X (6) PLX (4) SEP #$20 (3)
-  // RTS (6) = 40
-  ZV_CHARGE(40);
+  // est. PHX (3) LDX $12 (3) LDA $0B20,X (5) SEC (2) SBC #$0040 (3) BCS (2) = 18
+  ZV_CHARGE(18);
   op_phx(ctx);
   zv_dp_cycle(ctx);
   op_ldx(ctx, dp8(ctx, kBrakedDp));
   lda_x(ctx, kSpeed);
   op_sec(ctx);
   op_sbc(ctx, 0x0040);
-  if (!ctx->flag_c) op_lda(ctx, 0x0000);
-  else zv_cycle(ctx);
+  if (!ctx->flag_c) {
+    // est. LDA #$0000 (3) = 3
+    ZV_CHARGE(3);
+    op_lda(ctx, 0x0000);
+  } else {
+    zv_cycle(ctx);
+  }
+  // est. STA $0B20,X (6) PLX (4) SEP #$20 (3) RTS (6) = 19
+  ZV_CHARGE(19);
   sta_x(ctx, kSpeed);
   op_plx(ctx);
   op_sep(ctx, 0x20);
@@ -213,37 +236,65 @@ turn_apart:
   op_sep(ctx, 0x20);
   lda_dp(ctx, kSideDp);
   OP_BRANCH(!ctx->flag_z, turn_flipped);
-  // est. LDA $0BE1,X (4) SEC (2) SBC #$04 (2) BCS (2) ADC #$C0 (2) STA $0BE1,X (5)
-  // LDA $0BE1,Y (4) CLC (2) ADC #$04 (2) CMP #$C0 (2) BCC (2) SBC #$C0 (2) STA $0BE1,Y (5)
-  // RTS (6) = 42
-  ZV_CHARGE(42);
+  // est. LDA $0BE1,X (4) SEC (2) SBC #$04 (2) BCS (2) = 10
+  ZV_CHARGE(10);
   lda_x(ctx, kDirectionHigh);
   op_sec(ctx);
   op_sbc(ctx, 0x04);
-  if (!ctx->flag_c) op_adc(ctx, 0xC0);
+  if (!ctx->flag_c) {
+    // est. ADC #$C0 (2) = 2
+    ZV_CHARGE(2);
+    op_adc(ctx, 0xC0);
+  } else {
+    zv_cycle(ctx);
+  }
+  // est. STA $0BE1,X (5) LDA $0BE1,Y (4) CLC (2) ADC #$04 (2) CMP #$C0 (2) BCC (2) = 17
+  ZV_CHARGE(17);
   sta_x(ctx, kDirectionHigh);
   lda_iy(ctx, kDirectionHigh);
   op_clc(ctx);
   op_adc(ctx, 0x04);
   op_cmp(ctx, 0xC0);
-  if (ctx->flag_c) op_sbc(ctx, 0xC0);
+  if (ctx->flag_c) {
+    // est. SBC #$C0 (2) = 2
+    ZV_CHARGE(2);
+    op_sbc(ctx, 0xC0);
+  } else {
+    zv_cycle(ctx);
+  }
+  // est. STA $0BE1,Y (5) RTS (6) = 11
+  ZV_CHARGE(11);
   sta_iy(ctx, kDirectionHigh);
   ZV_RTS(0x00910F);
 turn_flipped:
-  // est. LDA $0BE1,Y (4) SEC (2) SBC #$04 (2) BCS (2) ADC #$C0 (2) STA $0BE1,Y (5)
-  // LDA $0BE1,X (4) CLC (2) ADC #$04 (2) CMP #$C0 (2) BCC (2) SBC #$C0 (2) STA $0BE1,X (5)
-  // RTS (6) = 42
-  ZV_BLOCK_WATCH(42);
+  // est. LDA $0BE1,Y (4) SEC (2) SBC #$04 (2) BCS (2) = 10
+  ZV_BLOCK_WATCH(10);
   lda_iy(ctx, kDirectionHigh);
   op_sec(ctx);
   op_sbc(ctx, 0x04);
-  if (!ctx->flag_c) op_adc(ctx, 0xC0);
+  if (!ctx->flag_c) {
+    // est. ADC #$C0 (2) = 2
+    ZV_CHARGE(2);
+    op_adc(ctx, 0xC0);
+  } else {
+    zv_cycle(ctx);
+  }
+  // est. STA $0BE1,Y (5) LDA $0BE1,X (4) CLC (2) ADC #$04 (2) CMP #$C0 (2) BCC (2) = 17
+  ZV_CHARGE(17);
   sta_iy(ctx, kDirectionHigh);
   lda_x(ctx, kDirectionHigh);
   op_clc(ctx);
   op_adc(ctx, 0x04);
   op_cmp(ctx, 0xC0);
-  if (ctx->flag_c) op_sbc(ctx, 0xC0);
+  if (ctx->flag_c) {
+    // est. SBC #$C0 (2) = 2
+    ZV_CHARGE(2);
+    op_sbc(ctx, 0xC0);
+  } else {
+    zv_cycle(ctx);
+  }
+  // est. STA $0BE1,X (5) RTS (6) = 11
+  ZV_CHARGE(11);
   sta_x(ctx, kDirectionHigh);
   ZV_RTS(0x009143);
 }

@@ -31,51 +31,65 @@ ZevazeResult bank_00_938D_M1X1(CpuContext *ctx) {
   lda_x(ctx, kSlotEffectFlags);
   op_and(ctx, 0xE0);
   OP_BRANCH(ctx->flag_z, rules);
-  // est. REP #$20 (3) LDA $0B20,X (5) CMP $02 (4) BEQ (2) BCS (2) BRA (3) = 19
-  ZV_CHARGE(19);
+  // est. REP #$20 (3) LDA $0B20,X (5) CMP $02 (4) BEQ (2) = 14
+  ZV_CHARGE(14);
   op_rep(ctx, 0x20);
   lda_x(ctx, kSpeed);
   cmp_dp(ctx, kSpeedCeilingDp);
   OP_BRANCH(ctx->flag_z, store);
+  // est. BCS (2) = 2
+  ZV_CHARGE(2);
   OP_BRANCH(ctx->flag_c, over_ceiling);
+  // est. BRA (3) = 3
+  ZV_CHARGE(3);
   goto store;
 rules:
-  // est. LDA $0B10,X (4) STA $16 (3) BMI (2) BIT #$40 (2) BNE (2) = 13
-  ZV_BLOCK_WATCH(13);
+  // est. LDA $0B10,X (4) STA $16 (3) BMI (2) = 9
+  ZV_BLOCK_WATCH(9);
   lda_x(ctx, kControls);
   sta_dp(ctx, kControlsHighDp);
   OP_BRANCH(ctx->flag_n, drive);
+  // est. BIT #$40 (2) BNE (2) = 4
+  ZV_CHARGE(4);
   op_bit_imm(ctx, 0x40);
   OP_BRANCH(!ctx->flag_z, drive);
-  // est. BIT #$20 (2) BNE (2) BIT #$10 (2) BNE (2) = 8
-  ZV_CHARGE(8);
+  // est. BIT #$20 (2) BNE (2) = 4
+  ZV_CHARGE(4);
   op_bit_imm(ctx, 0x20);
   OP_BRANCH(!ctx->flag_z, brake);
+  // est. BIT #$10 (2) BNE (2) = 4
+  ZV_CHARGE(4);
   op_bit_imm(ctx, 0x10);
   OP_BRANCH(!ctx->flag_z, release);
   // Coast. est.
-  // REP #$20 (3) LDA $0B20,X (5) CMP $02 (4) BEQ (2) BCS (2) = 16
-  ZV_CHARGE(16);
+  // REP #$20 (3) LDA $0B20,X (5) CMP $02 (4) BEQ (2) = 14
+  ZV_CHARGE(14);
   op_rep(ctx, 0x20);
   lda_x(ctx, kSpeed);
   cmp_dp(ctx, kSpeedCeilingDp);
   OP_BRANCH(ctx->flag_z, coast);
+  // BCS (2) = 2
+  ZV_CHARGE(2);
   OP_BRANCH(ctx->flag_c, over_ceiling);
 coast:
-  // est. SEC (2) SBC $19 (4) BCS (2) LDA #$0000 (3) BRA (3) = 14
-  ZV_BLOCK_WATCH(14);
+  // est. SEC (2) SBC $19 (4) BCS (2) = 8
+  ZV_BLOCK_WATCH(8);
   op_sec(ctx);
   sbc_dp(ctx, kCoastDecelDp);
   OP_BRANCH(ctx->flag_c, store);
+  // est. LDA #$0000 (3) BRA (3) = 6
+  ZV_CHARGE(6);
   op_lda(ctx, 0);
   goto store;
 drive:
-  // est. REP #$20 (3) LDA $0B20,X (5) CMP $02 (4) BEQ (2) BCS (2) = 16
-  ZV_BLOCK_WATCH(16);
+  // est. REP #$20 (3) LDA $0B20,X (5) CMP $02 (4) BEQ (2) = 14
+  ZV_BLOCK_WATCH(14);
   op_rep(ctx, 0x20);
   lda_x(ctx, kSpeed);
   cmp_dp(ctx, kSpeedCeilingDp);
   OP_BRANCH(ctx->flag_z, accelerate);
+  // est. BCS (2) = 2
+  ZV_CHARGE(2);
   OP_BRANCH(ctx->flag_c, over_ceiling);
 accelerate:
   // est. JSR $9470 (6) = 6
@@ -104,10 +118,9 @@ accelerate:
   op_lda(ctx, 0);
   goto store;
 brake:
-  // est. REP #$20 (3) LDA $0B20,X (5) ASL (2) XBA (3) AND #$00FF (3) PHX (3) TAX (2)
-  // LDA $02CA96,X (6) AND #$00FF (3) PLX (4) STA $00 (4) LDA $0B20,X (5) SEC (2) SBC $00 (4)
-  // BCS (2) LDA #$0000 (3) BRA (3) = 57
-  ZV_BLOCK_WATCH(57);
+  // est. REP #$20 (3) LDA $0B20,X (5) ASL (2) XBA (3) AND #$00FF (3) PHX (3) TAX (2) LDA $02CA96,X (6) AND #$00FF (3)
+  // PLX (4) STA $00 (4) LDA $0B20,X (5) SEC (2) SBC $00 (4) BCS (2) = 51
+  ZV_BLOCK_WATCH(51);
   op_rep(ctx, 0x20);
   lda_x(ctx, kSpeed);
   op_asl_a(ctx);
@@ -123,6 +136,8 @@ brake:
   op_sec(ctx);
   sbc_dp(ctx, kScratchDp);
   OP_BRANCH(ctx->flag_c, store);
+  // est. LDA #$0000 (3) BRA (3) = 6
+  ZV_CHARGE(6);
   op_lda(ctx, 0);
   goto store;
 release:
@@ -137,10 +152,12 @@ release:
   ZV_CHARGE(3);
   op_lda(ctx, 0);
 released:
-  // est. CPX #$00 (2) BNE (2) LDY $C3 (3) BEQ (2) = 9
-  ZV_BLOCK_WATCH(9);
+  // est. CPX #$00 (2) BNE (2) = 4
+  ZV_BLOCK_WATCH(4);
   op_cpx(ctx, 0);
   OP_BRANCH(!ctx->flag_z, store);
+  // est. LDY $C3 (3) BEQ (2) = 5
+  ZV_CHARGE(5);
   zv_dp_cycle(ctx);
   op_ldy(ctx, dp8(ctx, kRaceStatusDp));
   OP_BRANCH(ctx->flag_z, store);
@@ -152,27 +169,33 @@ released:
   op_sep(ctx, 0x20);
   ZV_RTS(0x00946F);
 over_ceiling:
-  // est. LDA $0B20,X (5) SEC (2) SBC $1B (4) BCS (2) LDA #$0000 (3) = 16
-  ZV_BLOCK_WATCH(16);
+  // est. LDA $0B20,X (5) SEC (2) SBC $1B (4) BCS (2) = 13
+  ZV_BLOCK_WATCH(13);
   lda_x(ctx, kSpeed);
   op_sec(ctx);
   sbc_dp(ctx, kOverspeedDecelDp);
   OP_BRANCH(ctx->flag_c, store);
+  // est. LDA #$0000 (3) = 3
+  ZV_CHARGE(3);
   op_lda(ctx, 0);
 store:
-  // est. STA $0B20,X (6) STA $0E (4) CMP #$0000 (3) BEQ (2) CPX #$00 (2) BNE (2) = 19
-  ZV_BLOCK_WATCH(19);
+  // est. STA $0B20,X (6) STA $0E (4) CMP #$0000 (3) BEQ (2) = 15
+  ZV_BLOCK_WATCH(15);
   sta_x(ctx, kSpeed);
   sta_dp(ctx, kMoveSpeedDp);
   op_cmp(ctx, 0x0000);
   OP_BRANCH(ctx->flag_z, standing);
+  // est. CPX #$00 (2) BNE (2) = 4
+  ZV_CHARGE(4);
   op_cpx(ctx, 0);
   OP_BRANCH(!ctx->flag_z, full_step);
-  // est. LDA $0D51 (5) AND #$00C0 (3) BNE (2) LDA $0D50 (5) AND #$0080 (3) BEQ (2) = 20
-  ZV_CHARGE(20);
+  // est. LDA $0D51 (5) AND #$00C0 (3) BNE (2) = 10
+  ZV_CHARGE(10);
   lda_abs(ctx, kSlotStateFlags);
   op_and(ctx, 0x00C0);
   OP_BRANCH(!ctx->flag_z, full_step);
+  // est. LDA $0D50 (5) AND #$0080 (3) BEQ (2) = 10
+  ZV_CHARGE(10);
   lda_abs(ctx, kSlotGroundFlags);
   op_and(ctx, 0x0080);
   OP_BRANCH(ctx->flag_z, full_step);
@@ -202,10 +225,12 @@ standing:
 // ---- $9470: acceleration of the drive rule (change in Y:A, 1/256 of the speed's unit) ----
 ZevazeResult bank_00_9470_M0X1(CpuContext *ctx) {
   ZV_ENTER(0x009470);
-  // est. CPX #$00 (2) BNE (2) LDA $0D51 (5) AND #$0080 (3) BEQ (2) = 14
-  ZV_CHARGE(14);
+  // est. CPX #$00 (2) BNE (2) = 4
+  ZV_CHARGE(4);
   op_cpx(ctx, 0);
   OP_BRANCH(!ctx->flag_z, control_gain);
+  // est. LDA $0D51 (5) AND #$0080 (3) BEQ (2) = 10
+  ZV_CHARGE(10);
   lda_abs(ctx, kSlotStateFlags);
   op_and(ctx, 0x0080);
   OP_BRANCH(ctx->flag_z, control_gain);
@@ -251,18 +276,22 @@ fixed_gain:
   op_lda(ctx, 0);
   ZV_RTS(0x0094EF);
 player_rules:
-  // est. CPX #$00 (2) BNE (2) LDA $0D51 (5) AND #$0008 (3) BNE (2) = 14
-  ZV_BLOCK_WATCH(14);
+  // est. CPX #$00 (2) BNE (2) = 4
+  ZV_BLOCK_WATCH(4);
   op_cpx(ctx, 0);
   OP_BRANCH(!ctx->flag_z, computed);
+  // est. LDA $0D51 (5) AND #$0008 (3) BNE (2) = 10
+  ZV_CHARGE(10);
   lda_abs(ctx, kSlotStateFlags);
   op_and(ctx, 0x0008);
   OP_BRANCH(!ctx->flag_z, fixed_gain);
-  // est. LDA $0B10 (5) AND #$0003 (3) BEQ (2) LDA $0B20 (5) CMP #$0600 (3) BCC (2) = 20
-  ZV_CHARGE(20);
+  // est. LDA $0B10 (5) AND #$0003 (3) BEQ (2) = 10
+  ZV_CHARGE(10);
   lda_abs(ctx, kControls);
   op_and(ctx, 0x0003);
   OP_BRANCH(ctx->flag_z, computed);
+  // est. LDA $0B20 (5) CMP #$0600 (3) BCC (2) = 10
+  ZV_CHARGE(10);
   lda_abs(ctx, kSpeed);
   op_cmp(ctx, 0x0600);
   OP_BRANCH(!ctx->flag_c, computed);
@@ -305,6 +334,7 @@ table_factor:
   op_lda(ctx, 0x10);
   abs8w(ctx, 0x4202, (uint8_t)ctx->a);
   ZV_JSR_WATCH(0x0094E7, 0x0094F0, bank_00_94F0);
+  // Widths M0X1: $94F0 returns with a 16-bit accumulator.
   // est. EOR #$FFFF (3) INC A (2) DEY (2) RTS (6) = 13
   ZV_CHARGE(13);
   op_eor(ctx, 0xFFFF);

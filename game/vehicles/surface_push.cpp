@@ -18,7 +18,16 @@ enum { kPushX = 0x09EF92, kPushY = 0x09EFC2, kAngleDp = 0xC5, kPushXDp = 0x20, k
 // shift of the high word left it (the sign of v).
 inline void push_times_8(CpuContext *ctx, uint8_t off, uint16_t v) {
   sta_dp(ctx, off);
-  op_lda(ctx, (v & 0x8000) ? 0xFFFF : 0x0000);
+  if (v & 0x8000) {
+    // est. LDA #$FFFF (3) = 3
+    ZV_CHARGE(3);
+    op_lda(ctx, 0xFFFF);
+  } else {
+    zv_cycle(ctx);
+    op_lda(ctx, 0x0000);
+  }
+  // est. STA $22 (4) 3 x (ASL $20 (7) ROL $22 (7)) = 46 (the X words; the Y words alike)
+  ZV_CHARGE(46);
   sta_dp(ctx, (uint8_t)(off + 2));
   for (int i = 0; i < 3; i++) {
     zv_dp_cycle(ctx);
@@ -33,18 +42,25 @@ inline void push_times_8(CpuContext *ctx, uint8_t off, uint16_t v) {
 // ---- $9672: surface push step ----
 ZevazeResult bank_00_9672_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x009672);
-  // est. CPX #$00 (2) BNE (2) LDA $C3 (3) BNE (2) LDA $0CC0 (4) BNE (2) LDA $0D51 (4)
-  // est. AND #$20 (2) BNE (2) LDA $C7 (3) AND #$60 (2) BEQ (2) = 30
-  ZV_CHARGE(30);
+  // est. CPX #$00 (2) BNE (2) = 4
+  ZV_CHARGE(4);
   op_cpx(ctx, 0);
   OP_BRANCH(!ctx->flag_z, done);
+  // est. LDA $C3 (3) BNE (2) = 5
+  ZV_CHARGE(5);
   lda_dp(ctx, kRaceStatusDp);
   OP_BRANCH(!ctx->flag_z, done);
+  // est. LDA $0CC0 (4) BNE (2) = 6
+  ZV_CHARGE(6);
   lda_abs(ctx, kSlotEffectFlags);
   OP_BRANCH(!ctx->flag_z, done);
+  // est. LDA $0D51 (4) AND #$20 (2) BNE (2) = 8
+  ZV_CHARGE(8);
   lda_abs(ctx, kSlotStateFlags);
   op_and(ctx, 0x20);
   OP_BRANCH(!ctx->flag_z, done);
+  // est. LDA $C7 (3) AND #$60 (2) BEQ (2) = 7
+  ZV_CHARGE(7);
   lda_dp(ctx, kPlayerPushCodeDp);
   op_and(ctx, 0x60);
   OP_BRANCH(ctx->flag_z, done);
@@ -53,27 +69,39 @@ ZevazeResult bank_00_9672_M1X1(CpuContext *ctx) {
   op_phx(ctx);
   op_and(ctx, 0x40);
   OP_BRANCH(ctx->flag_z, side_b);
-  // est. LDA $C5 (3) CLC (2) ADC #$34 (2) CMP #$C0 (2) BCC (2) SBC #$C0 (2) BRA (3) = 16
-  ZV_CHARGE(16);
+  // est. LDA $C5 (3) CLC (2) ADC #$34 (2) CMP #$C0 (2) BCC (2) = 11
+  ZV_CHARGE(11);
   lda_dp(ctx, kAngleDp);
   op_clc(ctx);
   op_adc(ctx, 0x34);
   op_cmp(ctx, 0xC0);
-  if (ctx->flag_c) op_sbc(ctx, 0xC0);
-  else zv_cycle(ctx);
+  if (ctx->flag_c) {
+    // est. SBC #$C0 (2) = 2
+    ZV_CHARGE(2);
+    op_sbc(ctx, 0xC0);
+  } else {
+    zv_cycle(ctx);
+  }
+  // est. BRA (3) = 3
+  ZV_CHARGE(3);
   goto sector;
 side_b:
-  // est. LDA $C5 (3) SEC (2) SBC #$2C (2) BCS (2) ADC #$C0 (2) = 11
-  ZV_BLOCK_WATCH(11);
+  // est. LDA $C5 (3) SEC (2) SBC #$2C (2) BCS (2) = 9
+  ZV_BLOCK_WATCH(9);
   lda_dp(ctx, kAngleDp);
   op_sec(ctx);
   op_sbc(ctx, 0x2C);
-  if (!ctx->flag_c) op_adc(ctx, 0xC0);
-  else zv_cycle(ctx);
+  if (!ctx->flag_c) {
+    // est. ADC #$C0 (2) = 2
+    ZV_CHARGE(2);
+    op_adc(ctx, 0xC0);
+  } else {
+    zv_cycle(ctx);
+  }
 sector:
   // est. AND #$F8 (2) LSR (2) LSR (2) TAX (2) REP #$20 (3) LDA $09EF92,X (6) STA $20 (4)
-  // BPL (2) LDA #$FFFF (3) STA $22 (4) 3 x (ASL $20 (7) ROL $22 (7)) = 72
-  ZV_BLOCK_WATCH(72);
+  // BPL (2) = 23
+  ZV_BLOCK_WATCH(23);
   op_and(ctx, 0xF8);
   op_lsr_a(ctx);
   op_lsr_a(ctx);
@@ -81,9 +109,8 @@ sector:
   op_rep(ctx, 0x20);
   op_lda(ctx, rd16(ctx, ea_longx(ctx, kPushX)));
   push_times_8(ctx, kPushXDp, ctx->a);
-  // est. LDA $09EFC2,X (6) STA $24 (4) BPL (2) LDA #$FFFF (3) STA $26 (4)
-  // 3 x (ASL $24 (7) ROL $26 (7)) = 61
-  ZV_CHARGE(61);
+  // est. LDA $09EFC2,X (6) STA $24 (4) BPL (2) = 12
+  ZV_CHARGE(12);
   op_lda(ctx, rd16(ctx, ea_longx(ctx, kPushY)));
   push_times_8(ctx, kPushYDp, ctx->a);
   // The carry of the last ROL goes into the X sum: no CLC here.

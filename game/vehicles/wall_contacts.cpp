@@ -21,41 +21,57 @@ enum { kKickTable = 0x9E63, kPlayerSequenceDp = 0xE0, kSoundPort2Dp = 0x48 };
 // Entry widths M1X1.
 ZevazeResult kick_tail(CpuContext *ctx, ZvFrame &zv_frame) {
   OP_BRANCH(!ctx->flag_n, kick_not_negative);
-  // [$9E2B] est. LDA $0D51,X (4) AND #$40 (2) BEQ (2) DEC $0C21,X (7) = 15
-  ZV_BLOCK_WATCH(15);
+  // [$9E2B] est. LDA $0D51,X (4) AND #$40 (2) BEQ (2) = 8
+  ZV_BLOCK_WATCH(8);
   lda_x(ctx, kSlotStateFlags);
   op_and(ctx, 0x40);
   OP_BRANCH(ctx->flag_z, fall);
+  // est. DEC $0C21,X (7) = 7
+  ZV_CHARGE(7);
   dec_x(ctx, kTurnRateHigh);
 fall:
-  // est. LDA $0BE1,X (4) SEC (2) SBC #$14 (2) BCS (2) ADC #$C0 (2) STA $0BE1,X (5)
-  // LDA #$43 (2) STA $E0 (3) RTS (6) = 28
-  ZV_BLOCK_WATCH(28);
+  // est. LDA $0BE1,X (4) SEC (2) SBC #$14 (2) BCS (2) = 10
+  ZV_BLOCK_WATCH(10);
   lda_x(ctx, kDirectionHigh);
   op_sec(ctx);
   op_sbc(ctx, 20);
-  if (!ctx->flag_c) op_adc(ctx, 0xC0);
-  else zv_cycle(ctx);
+  if (!ctx->flag_c) {
+    // est. ADC #$C0 (2) = 2
+    ZV_CHARGE(2);
+    op_adc(ctx, 0xC0);
+  } else {
+    zv_cycle(ctx);
+  }
+  // est. STA $0BE1,X (5) LDA #$43 (2) STA $E0 (3) RTS (6) = 16
+  ZV_CHARGE(16);
   sta_x(ctx, kDirectionHigh);
   op_lda(ctx, 0x43);
   sta_dp(ctx, kPlayerSequenceDp);
   ZV_RTS(0x009E45);
 kick_not_negative:
-  // [$9E46] est. LDA $0D51,X (4) AND #$40 (2) BEQ (2) DEC $0C21,X (7) = 15
-  ZV_BLOCK_WATCH(15);
+  // [$9E46] est. LDA $0D51,X (4) AND #$40 (2) BEQ (2) = 8
+  ZV_BLOCK_WATCH(8);
   lda_x(ctx, kSlotStateFlags);
   op_and(ctx, 0x40);
   OP_BRANCH(ctx->flag_z, fall);
+  // est. DEC $0C21,X (7) = 7
+  ZV_CHARGE(7);
   dec_x(ctx, kTurnRateHigh);
-  // est. LDA $0BE1,X (4) CLC (2) ADC #$14 (2) CMP #$C0 (2) BCC (2) SBC #$C0 (2)
-  // STA $0BE1,X (5) LDA #$47 (2) STA $E0 (3) RTS (6) = 30
-  ZV_CHARGE(30);
+  // est. LDA $0BE1,X (4) CLC (2) ADC #$14 (2) CMP #$C0 (2) BCC (2) = 12
+  ZV_CHARGE(12);
   lda_x(ctx, kDirectionHigh);
   op_clc(ctx);
   op_adc(ctx, 20);
   op_cmp(ctx, 0xC0);
-  if (ctx->flag_c) op_sbc(ctx, 0xC0);
-  else zv_cycle(ctx);
+  if (ctx->flag_c) {
+    // est. SBC #$C0 (2) = 2
+    ZV_CHARGE(2);
+    op_sbc(ctx, 0xC0);
+  } else {
+    zv_cycle(ctx);
+  }
+  // est. STA $0BE1,X (5) LDA #$47 (2) STA $E0 (3) RTS (6) = 16
+  ZV_CHARGE(16);
   sta_x(ctx, kDirectionHigh);
   op_lda(ctx, 0x47);
   sta_dp(ctx, kPlayerSequenceDp);
@@ -67,11 +83,13 @@ kick_not_negative:
 // ---- $9D88: sinking step ----
 ZevazeResult bank_00_9D88_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x009D88);
-  // est. LDA $0C80,X (4) CMP #$F0 (2) BCS (2) CLC (2) ADC #$10 (2) STA $0C80,X (5) RTS (6) = 23
-  ZV_CHARGE(23);
+  // est. LDA $0C80,X (4) CMP #$F0 (2) BCS (2) = 8
+  ZV_CHARGE(8);
   lda_x(ctx, kSpriteY);
   op_cmp(ctx, 0xF0);
   OP_BRANCH(ctx->flag_c, sunk);
+  // est. CLC (2) ADC #$10 (2) STA $0C80,X (5) RTS (6) = 15
+  ZV_CHARGE(15);
   op_clc(ctx);
   op_adc(ctx, 0x10);
   sta_x(ctx, kSpriteY);
@@ -88,18 +106,23 @@ sunk:
 // ---- $9D9E: wall-object contact step ----
 ZevazeResult bank_00_9D9E_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x009D9E);
-  // est. LDA $0B00,X (4) AND #$BE (2) CMP #$88 (2) BNE (2) LDA $0D50,X (4) AND #$20 (2)
-  // est. BEQ (2) LDA $0D51,X (4) BMI (2) LDA $0C60,X (4) CMP #$40 (2) BCS (2) = 32
-  ZV_CHARGE(32);
+  // est. LDA $0B00,X (4) AND #$BE (2) CMP #$88 (2) BNE (2) = 10
+  ZV_CHARGE(10);
   lda_x(ctx, kSlotStatus);
   op_and(ctx, 0xBE);
   op_cmp(ctx, 0x88);
   OP_BRANCH(!ctx->flag_z, no_contact);
+  // est. LDA $0D50,X (4) AND #$20 (2) BEQ (2) = 8
+  ZV_CHARGE(8);
   lda_x(ctx, kSlotGroundFlags);
   op_and(ctx, 0x20);
   OP_BRANCH(ctx->flag_z, no_contact);
+  // est. LDA $0D51,X (4) BMI (2) = 6
+  ZV_CHARGE(6);
   lda_x(ctx, kSlotStateFlags);
   OP_BRANCH(ctx->flag_n, no_contact);
+  // est. LDA $0C60,X (4) CMP #$40 (2) BCS (2) = 8
+  ZV_CHARGE(8);
   lda_x(ctx, kScreenY);
   op_cmp(ctx, 0x40);
   OP_BRANCH(ctx->flag_c, contact);
@@ -148,11 +171,16 @@ throw_up:
   lda_x(ctx, kDirectionHigh);
   op_sec(ctx);
   op_sbc(ctx, 24);
-  if (!ctx->flag_c) op_adc(ctx, 0xC0);
-  else zv_cycle(ctx);
-  // est. ADC #$C0 (2) STA $4204 (4) STZ $4205 (4) LDA #$0C (2) STA $4206 (4) NOP x4 (8)
-  // LDA $4214 (4) AND #$FC (2) TAY (2) = 32 (the ADC where the subtraction borrowed)
-  ZV_CHARGE(32);
+  if (!ctx->flag_c) {
+    // est. ADC #$C0 (2) = 2
+    ZV_CHARGE(2);
+    op_adc(ctx, 0xC0);
+  } else {
+    zv_cycle(ctx);
+  }
+  // est. STA $4204 (4) STZ $4205 (4) LDA #$0C (2) STA $4206 (4) NOP x4 (8) LDA $4214 (4)
+  // AND #$FC (2) TAY (2) = 30
+  ZV_CHARGE(30);
   abs8w(ctx, 0x4204, (uint8_t)ctx->a);
   abs8w(ctx, 0x4205, 0x00);
   op_lda(ctx, 0x0C);

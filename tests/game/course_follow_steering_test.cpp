@@ -190,19 +190,24 @@ TEST_F(CourseSteeringTest, TravelDirectionBySurface) {
 }
 
 TEST_F(CourseSteeringTest, DistanceAndMidpoint) {
+  // Each way charged its own instructions: SEC SBC BCC (8), on a borrow the taken BCC (1) and
+  // EOR INC (4); CMP BCC (4) and, below $60, the taken BCC (1), else STA LDA SEC SBC (10);
+  // RTS (6).
   struct Distance {
     uint8_t u, target, expect;
-  } distances[] = {{0x10, 0xB0, 0x20}, {0xB0, 0x10, 0x20}, {0x00, 0x5F, 0x5F},
-                   {0x00, 0x60, 0x60}, {0x00, 0x61, 0x5F}, {0x40, 0x40, 0x00}};
+    uint64_t cycles;
+  } distances[] = {{0x10, 0xB0, 0x20, 33}, {0xB0, 0x10, 0x20, 28}, {0x00, 0x5F, 0x5F, 24},
+                   {0x00, 0x60, 0x60, 33}, {0x00, 0x61, 0x5F, 33}, {0x40, 0x40, 0x00, 19}};
   for (const Distance &d : distances) {
     w8(0x1192, d.target);
     g_cpu.flag_m = 1;
     g_cpu.flag_x = 1;
     g_cpu.x = 2;
     g_cpu.a = d.u;
-    cycles_of(bank_00_E759_M1X1);
+    EXPECT_EQ(cycles_of(bank_00_E759_M1X1), d.cycles) << (int)d.u << " " << (int)d.target;
     EXPECT_EQ(g_cpu.a & 0xFF, d.expect) << (int)d.u << " " << (int)d.target;
   }
+
   struct Midpoint {
     uint8_t target, travel, expect;
   } midpoints[] = {{0xBE, 0x02, 0x00}, {0x20, 0x10, 0x18}, {0x10, 0x20, 0x18}, {0x00, 0x80, 0xA0}};
