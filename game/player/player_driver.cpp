@@ -524,11 +524,23 @@ centre_up:
   sta_dp(ctx, kSteerDp);
   goto finish;
 left:
-  // est. [$B9BA] REP #$20 (3) LDA #$F200 (3) STA $00 (4) LDA $D5 (4) BPL (2) = 16 + 3 (the choice of
-  // $F000 between the LDA and the STA)
-  ZV_BLOCK_WATCH(19);
+  // est. [$B9BA] REP #$20 (3) LDA $65 (4) AND #$0020 (3) BEQ (2) = 12
+  ZV_BLOCK_WATCH(12);
   op_rep(ctx, 0x20);
-  op_lda(ctx, (dp8(ctx, kPadHeldDp) & 0x20) ? 0xF000 : 0xF200);
+  lda_dp(ctx, kPadHeldDp);
+  op_and(ctx, 0x0020);
+  if (!ctx->flag_z) {
+    // est. LDA #$F000 (3) BRA (3) = 6
+    ZV_CHARGE(6);
+    op_lda(ctx, 0xF000);
+  } else {
+    zv_cycle(ctx);
+    // est. LDA #$F200 (3) = 3
+    ZV_BLOCK_WATCH(3);
+    op_lda(ctx, 0xF200);
+  }
+  // est. STA $00 (4) LDA $D5 (4) BPL (2) = 10
+  ZV_BLOCK_WATCH(10);
   sta_dp(ctx, kScratchDp);
   lda_dp(ctx, kSteerDp);
   if (ctx->flag_n) {
@@ -562,11 +574,23 @@ left:
   }
   goto store;
 right:
-  // est. [$B9E1] REP #$20 (3) LDA #$0E00 (3) STA $00 (4) LDA $D5 (4) BMI (2) = 16 + 3 (the choice
-  // between the LDA and the STA)
-  ZV_BLOCK_WATCH(19);
+  // est. [$B9E1] REP #$20 (3) LDA $65 (4) AND #$0010 (3) BEQ (2) = 12
+  ZV_BLOCK_WATCH(12);
   op_rep(ctx, 0x20);
-  op_lda(ctx, (dp8(ctx, kPadHeldDp) & 0x10) ? 0x1000 : 0x0E00);
+  lda_dp(ctx, kPadHeldDp);
+  op_and(ctx, 0x0010);
+  if (!ctx->flag_z) {
+    // est. LDA #$1000 (3) BRA (3) = 6
+    ZV_CHARGE(6);
+    op_lda(ctx, 0x1000);
+  } else {
+    zv_cycle(ctx);
+    // est. LDA #$0E00 (3) = 3
+    ZV_BLOCK_WATCH(3);
+    op_lda(ctx, 0x0E00);
+  }
+  // est. STA $00 (4) LDA $D5 (4) BMI (2) = 10
+  ZV_BLOCK_WATCH(10);
   sta_dp(ctx, kScratchDp);
   lda_dp(ctx, kSteerDp);
   if (!ctx->flag_n) {

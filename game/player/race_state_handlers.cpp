@@ -22,14 +22,6 @@ enum {
 };
 
 // $0BD1 one step up (0 after $BF) or down ($BF after 0).
-// X + X/2 of the followed slot Y (16-bit accumulator): LDA $0B70,Y LSR A CLC ADC $0B70,Y.
-void view_position(CpuContext *ctx) {
-  lda_y(ctx, kPosX);
-  op_lsr_a(ctx);
-  op_clc(ctx);
-  adc_y(ctx, kPosX);
-}
-
 }  // namespace
 
 // ---- $B2F4: wreck ----
@@ -415,7 +407,10 @@ winner:
     //         SEP #$20 (3) = 24
     ZV_BLOCK(0x00B478, 24);
     op_rep(ctx, 0x20);
-    view_position(ctx);
+    lda_y(ctx, kPosX);
+    op_lsr_a(ctx);
+    op_clc(ctx);
+    adc_y(ctx, kPosX);
     sta_dp(ctx, kViewBaseDp);
     op_sep(ctx, 0x20);
   } else {
@@ -481,7 +476,10 @@ winner_out:
   op_lda(ctx, 0x09);
   sta_dp(ctx, kRaceStatusDp);
   op_rep(ctx, 0x20);
-  view_position(ctx);
+  lda_y(ctx, kPosX);
+  op_lsr_a(ctx);
+  op_clc(ctx);
+  adc_y(ctx, kPosX);
   op_sec(ctx);
   sbc_dp(ctx, kViewBaseDp);
   sta_dp(ctx, kViewOffsetBDp);
@@ -594,17 +592,25 @@ ZevazeResult bank_00_B529_M1X1(CpuContext *ctx) {
   op_rep(ctx, 0x20);
   lda_dp(ctx, kCountdownDp);
   op_and(ctx, 0x00FF);
-  if (!ctx->flag_z) {
+  if (ctx->flag_z) {
+    zv_cycle(ctx);
+  } else {
+    // est. CMP #$0001 (3) BEQ (2) = 5
+    ZV_CHARGE(5);
     op_cmp(ctx, 0x0001);
     if (ctx->flag_z) {
-      // At $B537 the byte $E0 into $0E2F, by a sequence not known in full.
-      // est. charged 7: about what a load and a store of the byte cost
-      ZV_BLOCK_WATCH(7);
-      wr8(ctx, ea_abs(ctx, kColdataLow), 0xE0);
+      zv_cycle(ctx);
+      // The byte $E0 into $0E2F through Y, which is loaded again at $B53C.
+      // est. [$B537] LDY #$E0 (2) STY $0E2F (4) = 6
+      ZV_BLOCK_WATCH(6);
+      op_ldy(ctx, 0xE0);
+      sty(ctx, kColdataLow);
     } else {
       // [$B532] JSR $B0A6 (6) = 6
       ZV_BLOCK(0x00B532, 6);
       ZV_JSR(0x00B532, 0x00B0A6, bank_00_B0A6);
+      // est. BRA (3) = 3
+      ZV_CHARGE(3);
     }
   }
   // [$B53C] LDY $0DCD (4) LDA $0B70,Y (5) STA $0B70 (5) LDA $0C60,Y (5) CMP #$00A0 (3)
@@ -614,19 +620,35 @@ ZevazeResult bank_00_B529_M1X1(CpuContext *ctx) {
   lda_y(ctx, kPosX);
   sta(ctx, kPosX);
   lda_y(ctx, kDrawnScreenRow);
+  op_cmp(ctx, 0x00A0);
   bool follow;
-  if (ctx->a >= 0x00A0) {
+  if (ctx->flag_c) {
+    // est. [$B54D] LDA $0B50,Y (5) BMI (2) = 7
+    ZV_BLOCK_WATCH(7);
     lda_y(ctx, kVelY);
     follow = !ctx->flag_n;
-  } else if (ctx->a < 0x0060) {
-    lda_y(ctx, kVelY);
-    follow = ctx->flag_n;
+    if (follow) {
+      // est. BRA (3) = 3
+      ZV_CHARGE(3);
+    } else {
+      zv_cycle(ctx);
+    }
   } else {
+    zv_cycle(ctx);
+    // est. CMP #$0060 (3) BCS (2) = 5
+    ZV_BLOCK_WATCH(5);
+    op_cmp(ctx, 0x0060);
     follow = false;
+    if (ctx->flag_c) {
+      zv_cycle(ctx);
+    } else {
+      // est. [$B559] LDA $0B50,Y (5) BPL (2) = 7
+      ZV_BLOCK_WATCH(7);
+      lda_y(ctx, kVelY);
+      follow = ctx->flag_n;
+      if (!follow) zv_cycle(ctx);
+    }
   }
-  // $B54D-$B559: the velocity tests, by a sequence not known in full.
-  // est. charged 14: about what their loads, compares and branches cost
-  ZV_BLOCK_WATCH(14);
   if (follow) {
     // [$B55E] CLC (2) LDA $0BA0 (5) ADC $0B60,Y (5) STA $0BA0 (5) LDA $0B90 (5)
     //         ADC $0B50,Y (5) AND #$0FFF (3) STA $0B90 (5) = 35

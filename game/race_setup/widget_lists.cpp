@@ -175,6 +175,8 @@ static ZevazeResult widget_lists(CpuContext *ctx, const char *name) {
   } while (!ctx->flag_z && (zv_cycle(ctx), true));  // the taken BNE
 
   // Tiles and attributes of the upper rows.
+  // est. LDX #$0000 (3) = 3
+  ZV_CHARGE(3);
   op_ldx(ctx, 0x0000);
   do {
     // est. LDA $FC44,X (6) TAY (2) PHX (4) LDA $22 (4) BEQ (2) = 18

@@ -214,6 +214,31 @@ TEST_F(PlayerDriverTest, SteeringFollowsTheHeldSide) {
   EXPECT_EQ(steer(0x02, 0x00), 0xF200);
 }
 
+// The shoulder button of the held side chooses the far target by its own way: LDA #target
+// BRA (6) against the taken BEQ and LDA #target (4). From 0 with the step $0100 both targets
+// lead the same way on, so the shoulder costs 2 cycles more.
+TEST_F(PlayerDriverTest, TheShoulderTargetIsChargedItsOwnWay) {
+  struct Case {
+    const char *name;
+    uint8_t held_hi, shoulder;
+    uint16_t expect;
+  } cases[] = {{"left with L", 0x02, 0x20, 0xFF00}, {"right with R", 0x01, 0x10, 0x0100}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    uint64_t cost[2];
+    for (int held = 0; held < 2; held++) {
+      w16(0x00D5, 0x0000);
+      w16(0x00D7, 0x0100);
+      w8(0x0065, held ? c.shoulder : 0x00);
+      w8(0x0066, c.held_hi);
+      w8(0x0068, 0x00);
+      cost[held] = run(bank_00_B94E_M1X1);
+      EXPECT_EQ(r16(0x00D5), c.expect);
+    }
+    EXPECT_EQ(cost[1] - cost[0], 2u);
+  }
+}
+
 TEST_F(PlayerDriverTest, SnapAfterASlide) {
   struct Case {
     const char *name;

@@ -82,11 +82,12 @@ struct RaceStateTest : GameTest {
     s_tiles.clear();
     s_c116_x = -1;
   }
+  static inline uint64_t s_cycles = 0;  // what the last run cost
   static Calls run(ZevazeFn *fn) {
     g_cpu.flag_m = 1;
     g_cpu.flag_x = 1;
     gh_record(true);
-    cycles_of(fn);
+    s_cycles = cycles_of(fn);
     EXPECT_EQ(g_cpu.flag_m, 1);
     EXPECT_EQ(g_cpu.flag_x, 1);
     return stub_calls();
@@ -401,11 +402,15 @@ TEST_F(RaceStateTest, RaceEndCounterSchedule) {
 TEST_F(RaceStateTest, RaceEndFollowAndCountdown) {
   w8(0x0DCD, 0x0A);
   w16(0x0B7A, 0x0555);
+  // way: the cycles of the velocity tests and the add, taken branches included (a row
+  // between $60 and $9F: the taken BCC, CMP #$0060 (3) BCS (2) and the taken BCS, 7).
   struct Case {
     uint16_t row, vel;
     bool follows;
-  } cases[] = {{0x005F, 0x0001, false}, {0x00A0, 0x0001, true}, {0x00A0, 0xFFFF, false},
-               {0x005F, 0xFFFE, true},  {0x0060, 0xFFFE, false}, {0x009F, 0x0001, false}};
+    uint64_t way;
+  } cases[] = {{0x005F, 0x0001, false, 14}, {0x00A0, 0x0001, true, 45}, {0x00A0, 0xFFFF, false, 8},
+               {0x005F, 0xFFFE, true, 48},  {0x0060, 0xFFFE, false, 7}, {0x009F, 0x0001, false, 7}};
+  uint64_t rest = 0;  // the cycles of all but the way, the same in every case
   for (const Case &c : cases) {
     w16(0x0C6A, c.row);
     w16(0x0B5A, c.vel);
@@ -415,6 +420,8 @@ TEST_F(RaceStateTest, RaceEndFollowAndCountdown) {
     w16(0x00BE, 0x0F80);
     w8(0x00CD, 0);
     run(bank_00_B529_M1X1);
+    if (!rest) rest = s_cycles - c.way;
+    EXPECT_EQ(s_cycles - rest, c.way) << c.row;
     EXPECT_EQ(r16(0x0B70), 0x0555);
     if (c.follows) {
       EXPECT_EQ(r16(0x0BA0), 0x1000);
@@ -424,11 +431,14 @@ TEST_F(RaceStateTest, RaceEndFollowAndCountdown) {
       EXPECT_EQ(r16(0x0B90), 0x0FFF) << c.row;
     }
   }
-  // DP $CD: 1 sets the fixed colour, others flash through the 16-bit variant.
+  // DP $CD: 1 sets the fixed colour, others flash through the 16-bit variant. 1 costs
+  // CMP #$0001 (3) BEQ (2, taken +1) LDY #$E0 (2) STY $0E2F (4) over the taken BEQ of 0.
+  uint64_t zero = s_cycles;
   w16(0x00BE, 0x0F80);
   w8(0x00CD, 0x01);
   w8(0x0E30, 0x44);
   EXPECT_TRUE(run(bank_00_B529_M1X1).empty());
+  EXPECT_EQ(s_cycles - zero, 11u);
   EXPECT_EQ(r8(0x0E2F), 0xE0);
   EXPECT_EQ(r8(0x0E30), 0x44);
   w8(0x00CD, 0x05);
