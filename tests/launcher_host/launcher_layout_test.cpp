@@ -35,6 +35,7 @@ struct Layout : lmtest::TempDir {
 
   void SetUp() override {
     TempDir::SetUp();
+    ASSERT_TRUE(env_.chdir(dir_));  // the save folder's setting (config.ini) is written here
     ctx = lmtest::page_context(&theme);
     HovraLauncherHostConfig(&host, NULL);  // this host's configuration
     rom = verified_rom(&host, &digests);
