@@ -635,7 +635,7 @@ void shorten_at_breaks(const char *lead, const char *text, char brk, char *out, 
   snprintf(out, size, "%s%s", lead, text);
   if (ImGui::CalcTextSize(out).x <= width) return;
   for (const char *with : {lead, ""}) {
-    for (const char *p = strchr(text, brk); p; p = strchr(p + 1, brk)) {
+    for (const char *p = strchr(text, brk); p && p[1]; p = strchr(p + 1, brk)) {
       snprintf(out, size, "%s...%s", with, brk == ' ' ? p + 1 : p);
       if (ImGui::CalcTextSize(out).x <= width) return;
     }
