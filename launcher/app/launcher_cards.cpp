@@ -627,6 +627,24 @@ const char *save_folder_problem(launcher_model *m) {
   return g_folder_problem;
 }
 
+// lead and text within width: whole where they fit, else lead, "..." and the longest end of text
+// that starts at a break (a '/' kept, a space dropped), so that what is shown ends in whole
+// parts ("Folder: .../Hovra/my saves", "...unavailable"); without the lead where even the last
+// part does not fit beside it (".../my saves"); the end of the last part where nothing else fits.
+void shorten_at_breaks(const char *lead, const char *text, char brk, char *out, size_t size, float width) {
+  snprintf(out, size, "%s%s", lead, text);
+  if (ImGui::CalcTextSize(out).x <= width) return;
+  for (const char *with : {lead, ""}) {
+    for (const char *p = strchr(text, brk); p && p[1]; p = strchr(p + 1, brk)) {
+      snprintf(out, size, "%s...%s", with, brk == ' ' ? p + 1 : p);
+      if (ImGui::CalcTextSize(out).x <= width) return;
+    }
+    if (!with[0]) break;
+  }
+  const char *last = strrchr(text, brk);
+  launcher_ellipsize(last && last[1] ? last + 1 : text, out, size, width);
+}
+
 // The question Clear asks before the save goes: Delete (or Enter) clears, Cancel (or Escape)
 // keeps it. A key that was already down when the question appeared answers nothing.
 void clear_question(launcher_model *m) {
@@ -749,21 +767,19 @@ void launcher_save_section(launcher_model *m, const launcher_theme *th) {
   ImGui::BeginChild("save_folder_label", ImVec2(lw > 1 ? lw : 1, 30), ImGuiChildFlags_NavFlattened,
                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
   ImGui::AlignTextToFramePadding();
+  // A long folder keeps its last components, the part that names it; the state keeps its word.
+  char shown[4200];
   if (m->save_ops->folder_available()) {
-    // A long folder keeps its end, the part that names it.
-    const char *label = "Folder: ";
-    char shown[4200];
-    launcher_ellipsize(m->save_ops->folder_is_default() ? "Default" : m->save_ops->folder(), shown, sizeof shown,
-                       ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize(label).x);
-    ImGui::TextDisabled("%s%s", label, shown);
+    shorten_at_breaks("Folder: ", m->save_ops->folder_is_default() ? "Default" : m->save_ops->folder(), '/', shown,
+                      sizeof shown, ImGui::GetContentRegionAvail().x);
+    ImGui::TextDisabled("%s", shown);
   } else {
-    char shown[160];
-    launcher_shorten_end(launcher_i18n_text("Save folder unavailable"), shown, sizeof shown,
-                         ImGui::GetContentRegionAvail().x);
+    shorten_at_breaks("", launcher_i18n_text("Save folder unavailable"), ' ', shown, sizeof shown,
+                      ImGui::GetContentRegionAvail().x);
     ImGui::TextColored(v4(th->warn), "%s", shown);
   }
   ImGui::EndChild();
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", m->save_ops->folder());
+  if (ImGui::IsItemHovered()) launcher_wrapped_tooltip(m->save_ops->folder());
   ImGui::SameLine(0.0f, gap);
   if (ImGui::Button("Browse##savefolder", ImVec2(bw, 30)))
     launcher_request_folder(m, 5, "Select Hovra save folder");

@@ -110,6 +110,7 @@ struct Glyphs : testing::Test {
   void SetUp() override {
     ctx = ImGui::CreateContext();
     ImGuiIO &io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // no imgui.ini in the folder the program runs from
     io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
     font = io.Fonts->AddFontDefault();
     io.DisplaySize = ImVec2(800, 600);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <dirent.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,11 +67,28 @@ class TempDir : public ::testing::Test {
     ASSERT_NE(mkdtemp(exe_tmpl), nullptr);
     exe_dir_ = exe_tmpl;
     g_launcher_executable_dir_override = exe_dir_.c_str();
+    // The case runs in an empty folder of its own, which must still be empty at its end: a
+    // file written "beside the program" (a config.ini by a relative name) would otherwise land
+    // in whatever folder the test program was started from. A case that means to write there
+    // moves into dir_ (env_.chdir).
+    char cwd_tmpl[] = "/tmp/hovra_lm_cwd_XXXXXX";
+    ASSERT_NE(mkdtemp(cwd_tmpl), nullptr);
+    cwd_dir_ = cwd_tmpl;
+    ASSERT_TRUE(env_.chdir(cwd_dir_));
   }
   void TearDown() override {
     env_.restore();
     g_launcher_executable_dir_override = nullptr;
-    std::string cmd = "rm -rf '" + dir_ + "' '" + exe_dir_ + "'";
+    if (!cwd_dir_.empty()) {
+      std::string left;
+      if (DIR *d = opendir(cwd_dir_.c_str())) {
+        while (const dirent *e = readdir(d))
+          if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) left += std::string(" ") + e->d_name;
+        closedir(d);
+      }
+      EXPECT_EQ(left, "") << "the case wrote into the folder it was run from";
+    }
+    std::string cmd = "rm -rf '" + dir_ + "' '" + exe_dir_ + "' '" + cwd_dir_ + "'";
     (void)system(cmd.c_str());
   }
   std::string path(const std::string &name) const { return dir_ + "/" + name; }
@@ -110,7 +128,7 @@ class TempDir : public ::testing::Test {
     host->sha1_hex_list = digests->sha1_list;
     return rom;
   }
-  std::string dir_, exe_dir_;
+  std::string dir_, exe_dir_, cwd_dir_;
   EnvGuard env_;  // the case's variables and working folder, put back at its end
 };
 

@@ -38,6 +38,7 @@ struct Keyboard : lmtest::TempDir {
 
   void SetUp() override {
     TempDir::SetUp();
+    ASSERT_TRUE(env_.chdir(dir_));  // the save folder's setting (config.ini) is written here
     ctx = lmtest::page_context(&theme);
     ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     HovraLauncherHostConfig(&host, NULL);

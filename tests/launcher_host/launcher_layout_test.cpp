@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <string>
 
+#include "host/launcher_handoff.h"
 #include "host/save_file.h"
 #include "imgui.h"
 #include "launcher/app/launcher_app.h"
@@ -35,6 +36,7 @@ struct Layout : lmtest::TempDir {
 
   void SetUp() override {
     TempDir::SetUp();
+    ASSERT_TRUE(env_.chdir(dir_));  // the save folder's setting (config.ini) is written here
     ctx = lmtest::page_context(&theme);
     HovraLauncherHostConfig(&host, NULL);  // this host's configuration
     rom = verified_rom(&host, &digests);
@@ -273,5 +275,75 @@ TEST_F(Layout, GameCardComesBackAfterResizing) {
     }
     frames(ImVec2(1100, 880), 4);
     EXPECT_EQ(game_card_geometry(ctx), start);
+  }
+}
+
+// The save folder's line beside its Browse and Default keeps what tells the folder: its last
+// components whole, or the whole word of its state; hovered, it shows the whole folder in a
+// tooltip that wraps inside the window.
+TEST_F(Layout, SaveFolderLineKeepsItsTellingPartWithTheFolderInATooltip) {
+  // Longer than the window is wide, of few spaces, its last component with one.
+  std::string deep = dir_;
+  for (int i = 0; i < 3; i++) deep += "/a_folder_name_without_any_spaces_in_it_at_all_" + std::to_string(i);
+  deep += "/Hovra/my saves";
+  ASSERT_EQ(system(("mkdir -p '" + deep + "'").c_str()), 0);
+  char msg[1024];
+  ASSERT_EQ(HovraSaveLocationSelect(deep.c_str(), msg, sizeof msg), 1) << msg;
+  host.save_path = HovraSaveFile();
+  const struct {
+    const char *state;
+    bool gone;         // the folder removed after it was chosen
+    std::string full;  // what the line shortens
+    char brk;          // where a shortened line may start
+    std::string end;   // what it must keep
+  } cases[] = {
+      {"a long folder", false, "Folder: " + deep, '/', "/my saves"},
+      {"the folder gone", true, "Save folder unavailable", ' ', "unavailable"},
+  };
+  for (const auto &c : cases) {
+    if (c.gone) ASSERT_EQ(rmdir(deep.c_str()), 0);
+    for (const ImVec2 &size : {kSizes[0], kSizes[1]}) {
+      SCOPED_TRACE(std::string(c.state) + " at " + std::to_string((int)size.x));
+      init(rom.c_str());
+      model->save_ops = &kHovraLauncherSaveOps;  // as the host's launcher run hands them in
+      const std::vector<std::string> found = draw(size);
+      EXPECT_TRUE(found.empty()) << layouttest::joined(found);
+      mouse = ImVec2(-100, -100);
+      std::string text = frames(size, 2);
+      ImGuiWindow *label = lmtest::window_named(ctx, "/save_folder_label_");
+      ASSERT_NE(label, nullptr);
+      // The line drawn: the whole text, or "..." (after the label or alone) and an end of it
+      // that starts at a break and keeps what tells.
+      const size_t at = text.find(c.end);
+      ASSERT_NE(at, std::string::npos) << "\"" << c.end << "\" is not drawn whole:\n" << text;
+      const size_t from = text.rfind('\n', at) + 1;
+      const std::string line = text.substr(from, text.find('\n', at) - from);
+      if (line != c.full) {
+        const size_t dots = line.find("...");
+        ASSERT_NE(dots, std::string::npos) << line;
+        EXPECT_TRUE(dots == 0 || line.substr(0, dots) == "Folder: ") << line;
+        const std::string kept = line.substr(dots + 3);
+        ASSERT_GT(c.full.size(), kept.size()) << line;
+        EXPECT_EQ(c.full.substr(c.full.size() - kept.size()), kept) << line;
+        const char before = c.full[c.full.size() - kept.size() - (c.brk == '/' ? 0 : 1)];
+        EXPECT_EQ(before, c.brk) << "cut inside a part: " << line;
+      }
+      EXPECT_EQ(line.substr(line.size() - c.end.size()), c.end) << line;
+      // Hovered: the whole folder, inside the window, wrapped rather than cut at the edge.
+      mouse = ImVec2(label->Pos.x + label->Size.x / 2.0f, label->Pos.y + label->Size.y / 2.0f);
+      text = frames(size, 2);
+      ImGuiWindow *tip = lmtest::window_named(ctx, "##Tooltip_");
+      mouse = ImVec2(-100, -100);
+      ASSERT_NE(tip, nullptr) << "no tooltip over the folder's line";
+      std::string unwrapped;
+      for (char ch : text)
+        if (ch != '\n') unwrapped += ch;
+      EXPECT_NE(unwrapped.find(deep), std::string::npos) << text;
+      EXPECT_GE(tip->Pos.x, 0.0f);
+      EXPECT_LE(tip->Pos.x + tip->Size.x, size.x) << "the tooltip runs past the window's edge";
+      EXPECT_LE(tip->ContentSize.x + 2.0f * ImGui::GetStyle().WindowPadding.x, tip->Size.x + 1.0f)
+          << "the folder is cut at the tooltip's edge";
+      frames(size, 1);
+    }
   }
 }

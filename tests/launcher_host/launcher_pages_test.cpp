@@ -283,6 +283,7 @@ TEST(LauncherPanels, TableLookupAndAvailability) {
 TEST(LauncherWidgets, EllipsizeKeepsWhatFitsAndCutsFromTheFront) {
   ImGuiContext *ctx = ImGui::CreateContext();
   ImGuiIO &io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // no imgui.ini in the folder the program runs from
   io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
   io.Fonts->AddFontDefault();
   io.DisplaySize = ImVec2(400, 300);

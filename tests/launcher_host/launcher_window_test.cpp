@@ -62,6 +62,7 @@ class LauncherRunWindow : public lmtest::TempDir {
       GTEST_SKIP() << "no X display: run under xvfb-run";
     }
     TempDir::SetUp();
+    ASSERT_TRUE(env_.chdir(dir_));  // the launcher writes its keybinds.ini here
     SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "x11");
     zevaze_launcher_set_preserve_sdl(0);
     const std::vector<uint8_t> bytes = lmtest::synthetic_rom(512 * 1024);
