@@ -515,6 +515,17 @@ struct Dsp1Port : ::testing::Test {
     return (int16_t)(lo | dsp1_read(d, 0) << 8);
   }
   bool rqm() { return dsp1_read(d, 1) & 0x80; }
+  // The projection command ($02) with Fx = $0800, its seven parameters written two cycles
+  // apart: the busy time (483 cycles) runs from the last one.
+  static constexpr int16_t kProjection[7] = {0x0800, 0x0800, 0x0100, 0x0200, 0x0200, 0x0000, 0x3800};
+  void start_projection() {
+    dsp1_write(d, 0, 0x02);
+    cycles(2);
+    for (int i = 0; i < 7; i++) {
+      word(kProjection[i]);
+      if (i < 6) cycles(2);
+    }
+  }
 };
 
 TEST_F(Dsp1Port, MultiplyRoundTripWithItsBusyTimes) {
@@ -555,13 +566,7 @@ TEST_F(Dsp1Port, RepeatedReadsAtOneTimeShortenTheBusyCountdown) {
 }
 
 TEST_F(Dsp1Port, ProjectionBusyTimeAndRasterLinesRepeat) {
-  const int16_t params[7] = {0x0800, 0x0800, 0x0100, 0x0200, 0x0200, 0x0000, 0x3800};
-  dsp1_write(d, 0, 0x02);
-  cycles(2);
-  for (int i = 0; i < 7; i++) {
-    word(params[i]);
-    if (i < 6) cycles(2);
-  }
+  start_projection();
   cycles(482);
   EXPECT_FALSE(rqm());  // Fx = $0800: 483 cycles
   cycles(1);
@@ -575,7 +580,7 @@ TEST_F(Dsp1Port, ProjectionBusyTimeAndRasterLinesRepeat) {
   Dsp1HleState s = {};
   int16_t unused[4];
   int n;
-  ASSERT_EQ(dsp1_hle_execute_state(&s, 0x02, params, 7, unused, 4, &n), 1);
+  ASSERT_EQ(dsp1_hle_execute_state(&s, 0x02, kProjection, 7, unused, 4, &n), 1);
   dsp1_write(d, 0, 0x0A);
   cycles(2);
   word(0x0040);
@@ -649,13 +654,7 @@ TEST_F(Dsp1Port, ProjectionBusyTimesFollowTheirInputs) {
 // Results are read low byte then high byte: the low byte leaves RQM set (with DRS calling for
 // the high byte) for every word, and only the high byte of a word that is not the last drops it.
 TEST_F(Dsp1Port, EveryLowByteOfAResultLeavesRqmSet) {
-  const int16_t params[7] = {0x0800, 0x0800, 0x0100, 0x0200, 0x0200, 0x0000, 0x3800};
-  dsp1_write(d, 0, 0x02);
-  cycles(2);
-  for (int i = 0; i < 7; i++) {
-    word(params[i]);
-    if (i < 6) cycles(2);
-  }
+  start_projection();
   cycles(483);
   auto read_result = [&](int words, const char *what) {
     for (int w = 0; w < words; w++) {

@@ -146,6 +146,13 @@ struct Cards : lmtest::TempDir {
   // One frame as frame() draws it; every text it drew, one line each.
   std::string frame_text() { return lmtest::page_text(draw, model.get(), &theme, width, dt); }
   ImGuiWindow *window_named(const char *part) { return lmtest::window_named(ctx, part); }
+  // Makes the folder `name` in the temporary folder and chooses it as the save folder.
+  void choose_save_folder(const char *name, std::string *folder) {
+    *folder = path(name);
+    char msg[1024];
+    ASSERT_EQ(mkdir(folder->c_str(), 0755), 0);
+    ASSERT_EQ(HovraSaveLocationSelect(folder->c_str(), msg, sizeof msg), 1) << msg;
+  }
   // Presses the item `label` of the window whose name holds `part` (seeded by `seeds`: ids
   // pushed inside that window, outermost first; a table name counts as one).
   void press(const char *part, const char *label, std::initializer_list<ImGuiID> seeds = {}) {
@@ -429,10 +436,8 @@ TEST_F(Cards, SaveFolderChoiceFailureKeepsTheFolder) {
 TEST_F(Cards, SaveButtonsFallBackToTheBuiltInBrowser) {
   g_launcher_dialog_ops = &kLauncherSdlDialogs;
   if (launcher_native_file_picker_available()) GTEST_SKIP() << "a desktop dialog would open";
-  char msg[1024];
-  const std::string saves = path("saves");
-  ASSERT_EQ(mkdir(saves.c_str(), 0755), 0);
-  ASSERT_EQ(HovraSaveLocationSelect(saves.c_str(), msg, sizeof msg), 1) << msg;
+  std::string saves;
+  ASSERT_NO_FATAL_FAILURE(choose_save_folder("saves", &saves));
   init(rom.c_str(), HovraSaveFile());
   frame();
   launcher_picker_state &s = g_launcher_picker;
@@ -509,10 +514,8 @@ TEST_F(Cards, SaveFolderBrowserUpLeavesARelativeFolder) {
 TEST_F(Cards, BackupAndRecoveryCopyComeBackThroughImport) {
   g_launcher_dialog_ops = &kLauncherSdlDialogs;
   if (launcher_native_file_picker_available()) GTEST_SKIP() << "a desktop dialog would open";
-  char msg[1024];
-  const std::string saves = path("saves");
-  ASSERT_EQ(mkdir(saves.c_str(), 0755), 0);
-  ASSERT_EQ(HovraSaveLocationSelect(saves.c_str(), msg, sizeof msg), 1) << msg;
+  std::string saves;
+  ASSERT_NO_FATAL_FAILURE(choose_save_folder("saves", &saves));
   const std::vector<uint8_t> a = clean_save(9000), b = clean_save(8000), c = clean_save(7000);
   write("saves/save.srm", a);
   write("saves/save.srm.bak", b);
@@ -562,10 +565,8 @@ TEST_F(Cards, BackupAndRecoveryCopyComeBackThroughImport) {
 // save it replaces as a recovery copy rather than the backup, and tells what to do next instead
 // of pressing Play. A ROM chosen with Browse For ROM in the same run is the one judged against.
 TEST_F(Cards, WithoutAVerifiedRomThePageSaysWhatItCouldNotCheck) {
-  char msg[1024];
-  const std::string saves = path("saves");
-  ASSERT_EQ(mkdir(saves.c_str(), 0755), 0);
-  ASSERT_EQ(HovraSaveLocationSelect(saves.c_str(), msg, sizeof msg), 1) << msg;
+  std::string saves;
+  ASSERT_NO_FATAL_FAILURE(choose_save_folder("saves", &saves));
   const std::vector<uint8_t> a = clean_save(9000), b = clean_save(8000), c = clean_save(7000);
   auto bytes = [](const std::vector<uint8_t> &v) { return std::string(v.begin(), v.end()); };
   write("saves/save.srm", a);
@@ -608,10 +609,8 @@ TEST_F(Cards, WithoutAVerifiedRomThePageSaysWhatItCouldNotCheck) {
 // A save folder that cannot take a save is told on the game card, with the folder and the
 // reason, before the game's first save would fail; choosing it again once mended clears it.
 TEST_F(Cards, UnwritableSaveFolderShowsOnTheCard) {
-  char msg[1024];
-  const std::string chosen = path("chosen");
-  ASSERT_EQ(mkdir(chosen.c_str(), 0755), 0);
-  ASSERT_EQ(HovraSaveLocationSelect(chosen.c_str(), msg, sizeof msg), 1) << msg;
+  std::string chosen;
+  ASSERT_NO_FATAL_FAILURE(choose_save_folder("chosen", &chosen));
   init(rom.c_str(), HovraSaveFile());
   const std::string told = "Saves cannot be written in " + chosen + ": No space left on device.";
   FaultInstall(kFaultWrite, 1, ENOSPC);
