@@ -268,6 +268,9 @@ void launcher_picker_resolve(const char *typed, char *out, size_t size);
 // Draws the browser for one frame; close_dialog = it runs inside its own modal.
 void launcher_builtin_picker(launcher_model *model, const launcher_theme *theme,
                              int close_dialog);
+// 1 when the two texts are equal ignoring ASCII case (only A-Z fold onto a-z); 0 when other is
+// NULL. A NULL text compares as "". The setup wizard compares file extensions with it.
+int launcher_backend_str_ieq(const char *text, const char *other);
 void launcher_link_with_tooltip(const char *label, const char *url);
 
 // ---------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // with Up and Home, the folder's entries (folders first, files filtered by the request's
 // patterns), a file field, "Use selected file" and "Cancel".
 #include <dirent.h>
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -57,8 +58,26 @@ const char kNoFolder[] = "That folder does not exist or cannot be opened.";
 const char *complaint_of(int kind) {
   if (kind == 1) return "Select an existing BIOS image (.bin / .rom).";
   if (kind == 2) return "Select an existing toolchain .zip archive.";
-  if (kind == 4) return "Select an existing battery save (.srm / .sav).";
   return "Select an existing file matching this game's file types.";
+}
+
+// What is wrong with a save picked to import (every file is offered): nothing picked, nothing
+// there, a folder, or no regular file (a pipe, a device, a socket).
+void import_complaint(const char *file, char *out, size_t size) {
+  if (!file || !file[0]) {
+    copy(out, size, "Select the battery save to import.");
+    return;
+  }
+  const char *name = base_name(file)[0] ? base_name(file) : file;
+  struct stat st;
+  if (stat(file, &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) snprintf(out, size, "%s does not exist.", name);
+    else snprintf(out, size, "Cannot open %s: %s.", name, strerror(errno));
+  } else if (S_ISDIR(st.st_mode)) {
+    snprintf(out, size, "%s is a folder, not a file.", name);
+  } else {
+    snprintf(out, size, "%s is not a regular file.", name);
+  }
 }
 
 }  // namespace
@@ -290,7 +309,8 @@ int launcher_picker_use_selected(launcher_model *m) {
   char file[sizeof s.picker_selected];
   launcher_picker_resolve(s.picker_selected, file, sizeof file);
   if (!is_file(file) || !launcher_picker_filter_entry(file)) {
-    copy(s.picker_message, sizeof s.picker_message, complaint_of(s.picker_kind));
+    if (s.picker_kind == 4) import_complaint(file, s.picker_message, sizeof s.picker_message);
+    else copy(s.picker_message, sizeof s.picker_message, complaint_of(s.picker_kind));
     return 0;
   }
   s.picker_open = 0;
@@ -348,6 +368,14 @@ void launcher_picker_home(void) {
   copy(s.picker_directory, sizeof s.picker_directory, home);
   s.picker_selected[0] = s.picker_message[0] = 0;
   s.picker_listed = 0;
+}
+
+int launcher_backend_str_ieq(const char *text, const char *other) {
+  if (!other) return 0;
+  if (!text) text = "";
+  for (; *text && *other; text++, other++)
+    if (lower((unsigned char)*text) != lower((unsigned char)*other)) return 0;
+  return *text == *other;
 }
 
 #if defined(HOVRA_HAVE_IMGUI)

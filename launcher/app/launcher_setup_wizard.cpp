@@ -348,7 +348,7 @@ void game_step(launcher_model *m, const launcher_theme *th, int family) {
     const char *dot = strrchr(m->media_path, '.');
     const char *slash = strrchr(m->media_path, '/');
     if (dot && (!slash || dot > slash) &&
-        (launcher_str_ieq(dot, ".bin") || launcher_str_ieq(dot, ".img"))) {
+        (launcher_backend_str_ieq(dot, ".bin") || launcher_backend_str_ieq(dot, ".img"))) {
       snprintf(text, sizeof text,
                "You picked a track image (%s). Prefer the matching .cue in the same folder so "
                "multitrack discs are handled correctly.",

@@ -77,6 +77,23 @@ TEST_F(Browser, PatternsMatchTheLastPathPartWithoutRegardToCase) {
   EXPECT_TRUE(launcher_picker_entry_less(&f, &a));
 }
 
+// Only A-Z fold onto a-z: the characters 0x20 apart that are no letters ('@' and '`', '[' and
+// '{'), and letters outside ASCII, stay apart; a NULL other is never equal.
+TEST_F(Browser, TextsCompareIgnoringOnlyAsciiLetterCase) {
+  const struct {
+    const char *text, *other;
+    int equal;
+  } cases[] = {
+      {".BIN", ".bin", 1},  {".Img", ".iMG", 1},  {"AZ", "az", 1},     {"", "", 1},
+      {".bin", ".bi", 0},   {".bi", ".bin", 0},   {".bin", ".img", 0}, {"@", "`", 0},
+      {"[", "{", 0},        {"]", "}", 0},        {"\xC4", "\xE4", 0}, {".bin", nullptr, 0},
+      {nullptr, nullptr, 0}, {nullptr, ".bin", 0}, {nullptr, "", 1},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(launcher_backend_str_ieq(c.text, c.other), c.equal)
+        << (c.text ? c.text : "NULL") << " / " << (c.other ? c.other : "NULL");
+}
+
 TEST_F(Browser, FolderMovesAndComplaints) {
   launcher_picker_state &s = g_launcher_picker;
   launcher_copy_text(s.picker_directory, sizeof s.picker_directory, path("nowhere").c_str());
@@ -175,6 +192,40 @@ TEST_F(Browser, UseSelectedDeliversByKind) {
   EXPECT_EQ(launcher_picker_use_selected(m.get()), 1);
   EXPECT_EQ(s.pending_disc_slot, -1);
   EXPECT_EQ(s.picker_open, 0);
+}
+
+// Import offers every file; a pick that is no file is told for what it is, and the browser
+// stays open with nothing imported.
+TEST_F(Browser, ImportTellsWhatIsWrongWithThePick) {
+  launcher_picker_state &s = g_launcher_picker;
+  lmtest::ModelPtr m = lmtest::new_model();
+  launcher_model_init(m.get(), nullptr, nullptr, nullptr);
+  ASSERT_EQ(mkdir(path("old saves").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(path("save.pipe").c_str(), 0600), 0);
+  ASSERT_EQ(symlink(path("gone.srm").c_str(), path("link.srm").c_str()), 0);
+  const struct {
+    std::string typed;
+    const char *complaint;
+  } cases[] = {
+      {path("old saves"), "old saves is a folder, not a file."},
+      {path("old saves/"), "old saves is a folder, not a file."},
+      {path("save.pipe"), "save.pipe is not a regular file."},
+      {"/dev/null", "null is not a regular file."},
+      {path("none.srm"), "none.srm does not exist."},
+      {path("link.srm"), "link.srm does not exist."},
+      {path("none/save.srm"), "save.srm does not exist."},
+      {"", "Select the battery save to import."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.typed);
+    launcher_picker_reset();
+    s.picker_open = 1;
+    s.picker_kind = 4;
+    launcher_copy_text(s.picker_selected, sizeof s.picker_selected, c.typed.c_str());
+    EXPECT_EQ(launcher_picker_use_selected(m.get()), 0);
+    EXPECT_STREQ(s.picker_message, c.complaint);
+    EXPECT_EQ(s.picker_open, 1);
+  }
 }
 
 }  // namespace

@@ -383,6 +383,32 @@ TEST_F(Setup, BiosSwitchWithoutAGameFileCannotGenerate) {
   EXPECT_FALSE(popup_open("Optimize FMV Playback?"));
 }
 
+// A disc game picked as one of its track images, whatever the case of its extension, is asked
+// for as its .cue instead; a .cue, or a folder whose name ends in .bin, is not.
+TEST_F(Setup, ATrackImageOfAnyCaseIsAskedForAsItsCue) {
+  host.console_name = "Sony PlayStation";
+  host.toolchain_required = 0;
+  init();
+  ASSERT_EQ(model->setup_open, 1);
+  ASSERT_EQ(launcher_setup_family(model->console_name), LAUNCHER_FAMILY_DISC);
+  const struct {
+    const char *path;
+    bool told;
+  } cases[] = {{"/d/game.bin", true},   {"/d/Game.BIN", true},     {"/d/game.Img", true},
+               {"/d/game.cue", false},  {"/d/game.bin.cue", false}, {"/d/tracks.bin/game", false},
+               {"/d/game.bi", false},   {"/d/game.binx", false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.path);
+    model->media_selected = 1;
+    snprintf(model->media_path, sizeof model->media_path, "%s", c.path);
+    std::string text;
+    frame();
+    lmtest::page_frame(draw, model.get(), &theme, width, 1.0f / 60.0f, &text);
+    ASSERT_NE(text.find("First-run setup"), std::string::npos) << text;
+    EXPECT_EQ(text.find("You picked a track image") != std::string::npos, c.told) << text;
+  }
+}
+
 void whole_frame(launcher_model *m, const launcher_theme *th) { launcher_draw_frame(m, th, 1100); }
 
 TEST_F(Setup, TheWindowFrameDrawsTheSetupOverTheDashboard) {
