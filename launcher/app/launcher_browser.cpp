@@ -61,6 +61,18 @@ const char *complaint_of(int kind) {
   return "Select an existing file matching this game's file types.";
 }
 
+// `name` and then `rest` in out, the name shortened to "..." at its end where the whole would
+// not fit, so that what is said about it is never cut off.
+void name_then(const char *name, const std::string &rest, char *out, size_t size) {
+  std::string shown = name;
+  if (size && shown.size() + rest.size() >= size) {
+    size_t keep = size - 1 > rest.size() + 3 ? size - 1 - rest.size() - 3 : 0;
+    while (keep > 0 && ((unsigned char)shown[keep] & 0xC0) == 0x80) keep--;  // whole characters
+    shown = shown.substr(0, keep) + "...";
+  }
+  copy(out, size, (shown + rest).c_str());
+}
+
 // What is wrong with a save picked to import (every file is offered): nothing picked, nothing
 // there, a folder, or no regular file (a pipe, a device, a socket).
 void import_complaint(const char *file, char *out, size_t size) {
@@ -71,12 +83,13 @@ void import_complaint(const char *file, char *out, size_t size) {
   const char *name = base_name(file)[0] ? base_name(file) : file;
   struct stat st;
   if (stat(file, &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) snprintf(out, size, "%s does not exist.", name);
-    else snprintf(out, size, "Cannot open %s: %s.", name, strerror(errno));
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) name_then(name, " does not exist.", out, size);
+    else name_then(name, std::string(" cannot be opened: ") + strerror(error) + ".", out, size);
   } else if (S_ISDIR(st.st_mode)) {
-    snprintf(out, size, "%s is a folder, not a file.", name);
+    name_then(name, " is a folder, not a file.", out, size);
   } else {
-    snprintf(out, size, "%s is not a regular file.", name);
+    name_then(name, " is not a regular file.", out, size);
   }
 }
 

@@ -226,6 +226,15 @@ TEST_F(Browser, ImportTellsWhatIsWrongWithThePick) {
     EXPECT_STREQ(s.picker_message, c.complaint);
     EXPECT_EQ(s.picker_open, 1);
   }
+  // A name too long for the message line is shortened, never what is said about it.
+  const std::string longest(250, 'n');
+  ASSERT_EQ(mkdir(path(longest).c_str(), 0755), 0);
+  launcher_copy_text(s.picker_selected, sizeof s.picker_selected, path(longest).c_str());
+  EXPECT_EQ(launcher_picker_use_selected(m.get()), 0);
+  const std::string told = s.picker_message;
+  EXPECT_EQ(told.size(), sizeof s.picker_message - 1);
+  EXPECT_EQ(told.substr(0, 10), longest.substr(0, 10));
+  EXPECT_EQ(told.substr(told.size() - 28), "... is a folder, not a file.") << told;
 }
 
 }  // namespace
