@@ -224,9 +224,14 @@ void launcher_request_folder(launcher_model *m, int kind, const char *title) {
 
 // ---- sizes shared with the tests ----
 
-float launcher_game_picture_height(const launcher_model *m, float avail) {
+namespace {
+float save_section_extra(launcher_model *m, const launcher_theme *th, float width);
+
+// As launcher_game_picture_height, with `extra` more rows under the picture (the save
+// folder's problem): those stay in view before the picture keeps its usual least height.
+float picture_height(const launcher_model *m, float avail, float extra) {
   const bool disc = m->console && m->console->is_disc;
-  float fixed = disc ? 318.0f : 198.0f;
+  float fixed = (disc ? 318.0f : 198.0f) + extra;
   if (launcher_model_disc_count(m) >= 2) fixed += 62.0f;
   if (m->has_save_path) fixed += 140.0f;
   if (m->password_text_path && m->password_text_path[0]) fixed += 96.0f;
@@ -237,13 +242,17 @@ float launcher_game_picture_height(const launcher_model *m, float avail) {
   const float problem = !disc && detail[0] ? 40.0f : 0.0f;
   fixed += problem;
   float h = avail - fixed;
-  h = h < 248.0f ? 248.0f : h > 368.0f ? 368.0f : h;
+  const float least = extra > 0.0f ? 96.0f : 248.0f;
+  h = h < least ? least : h > 368.0f ? 368.0f : h;
   // The browse button, a new player's first action, stays in view under the picture: the
   // status line, the facts and the button.
   const float below = 160.0f + problem;
   if (!disc && h > avail - below) h = avail - below;
   return h < 96.0f ? 96.0f : h;
 }
+}  // namespace
+
+float launcher_game_picture_height(const launcher_model *m, float avail) { return picture_height(m, avail, 0.0f); }
 
 void launcher_browse_label(launcher_model *m, char *out, size_t size) {
   const char *noun = m->media_noun && m->media_noun[0] ? m->media_noun : "ROM";
@@ -466,7 +475,16 @@ void launcher_panel_game_draw(launcher_model *m, const launcher_theme *th) {
   else ImGui::BeginChild("game", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened);
   const float W = ImGui::GetContentRegionAvail().x;
   const bool disc = m->console && m->console->is_disc;
-  draw_picture(m, th, W, launcher_game_picture_height(m, room));
+  // With the save folder's problem (or its line on a row of its own) under it, the picture
+  // also gives way to what the card drew under it the last frame, which does not depend on the
+  // picture's height: the problem stays in view without a scroll bar.
+  static float below_picture = 0.0f;
+  const float extra = save_section_extra(m, th, W);
+  float picture = picture_height(m, room, extra);
+  if (extra > 0.0f && below_picture > 0.0f && picture > room - below_picture)
+    picture = room - below_picture > 96.0f ? room - below_picture : 96.0f;
+  draw_picture(m, th, W, picture);
+  const float picture_end = ImGui::GetCursorPosY();
   ImGui::Dummy(ImVec2(0, 10));
   const char *noun = m->media_noun && m->media_noun[0] ? m->media_noun : "ROM";
   if (disc) launcher_disc_selection(m, th, W);
@@ -523,6 +541,7 @@ void launcher_panel_game_draw(launcher_model *m, const launcher_theme *th) {
     ImGui::Dummy(ImVec2(0, 6));
     launcher_save_section(m, th);
   }
+  below_picture = ImGui::GetCursorPosY() - picture_end;
   ImGui::EndChild();
 }
 
@@ -627,22 +646,68 @@ const char *save_folder_problem(launcher_model *m) {
   return g_folder_problem;
 }
 
-// lead and text within width: whole where they fit, else lead, "..." and the longest end of text
-// that starts at a break (a '/' kept, a space dropped), so that what is shown ends in whole
-// parts ("Folder: .../Hovra/my saves", "...unavailable"); without the lead where even the last
-// part does not fit beside it (".../my saves"); the end of the last part where nothing else fits.
-void shorten_at_breaks(const char *lead, const char *text, char brk, char *out, size_t size, float width) {
-  snprintf(out, size, "%s%s", lead, text);
-  if (ImGui::CalcTextSize(out).x <= width) return;
-  for (const char *with : {lead, ""}) {
-    for (const char *p = strchr(text, brk); p && p[1]; p = strchr(p + 1, brk)) {
-      snprintf(out, size, "%s...%s", with, brk == ' ' ? p + 1 : p);
-      if (ImGui::CalcTextSize(out).x <= width) return;
-    }
-    if (!with[0]) break;
+// "Folder: " and the folder within width: whole where it fits, else the label, "..." and the
+// longest end of the folder that starts at a '/' ("Folder: .../Hovra/my saves"); true when at
+// least its last component is whole. Else the label and the end of the last component.
+bool shorten_folder(const char *lead, const char *folder, char *out, size_t size, float width) {
+  snprintf(out, size, "%s%s", lead, folder);
+  if (ImGui::CalcTextSize(out).x <= width) return true;
+  for (const char *p = strchr(folder, '/'); p && p[1]; p = strchr(p + 1, '/')) {
+    snprintf(out, size, "%s...%s", lead, p);
+    if (ImGui::CalcTextSize(out).x <= width) return true;
   }
-  const char *last = strrchr(text, brk);
-  launcher_ellipsize(last && last[1] ? last + 1 : text, out, size, width);
+  const char *last = strrchr(folder, '/');
+  char end[4200];
+  const float room = width - ImGui::CalcTextSize(lead).x;
+  launcher_ellipsize(last && last[1] ? last + 1 : folder, end, sizeof end, room > 1.0f ? room : 1.0f);
+  snprintf(out, size, "%s%s", lead, end);
+  return false;
+}
+
+// The save folder's line: its text, and whether it goes beside Browse and Default (lw wide)
+// or, where even the label and the folder's last component do not fit there, on a line of its
+// own above them (avail wide).
+bool folder_line(launcher_model *m, float lw, float avail, char *out, size_t size) {
+  const char *folder = m->save_ops->folder_is_default() ? "Default" : m->save_ops->folder();
+  if (shorten_folder("Folder: ", folder, out, size, lw)) return true;
+  shorten_folder("Folder: ", folder, out, size, avail);
+  return false;
+}
+
+// What keeps the save folder from taking a save, as the card tells it: the host's reason (or,
+// for a folder that is gone, that it is unavailable), then what the player can do about it
+// with the buttons beside the folder. "" when nothing is wrong.
+const char *folder_problem_told(launcher_model *m) {
+  static char told[1400];
+  const char *problem = save_folder_problem(m);
+  char gone[1100];
+  if (!problem[0] && !m->save_ops->folder_available()) {
+    snprintf(gone, sizeof gone, "The save folder %.1000s is unavailable.", m->save_ops->folder());
+    problem = gone;
+  }
+  if (!problem[0]) return "";
+  snprintf(told, sizeof told, "%s %s", problem,
+           m->save_ops->folder_is_default() ? "Press Browse to choose another folder."
+                                            : "Press Browse to choose another folder or Default to use the default one.");
+  return told;
+}
+
+// The save section's height beyond its usual rows in a card `width` wide: the folder's line on
+// a line of its own and the folder's problem, so that the card can keep them in view.
+float save_section_extra(launcher_model *m, const launcher_theme *th, float width) {
+  if (!m->has_save_path) return 0.0f;
+  const ImGuiStyle &style = ImGui::GetStyle();
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(th->gap, style.FramePadding.y));
+  float bw = 84.0f;
+  for (const char *b : {"Import", "Clear", "Browse", "Default"}) bw = launcher_button_width(b, bw);
+  ImGui::PopStyleVar();
+  char shown[4200];
+  float extra = folder_line(m, width - 2.0f * bw - 2.0f * th->gap, width, shown, sizeof shown)
+                    ? 0.0f
+                    : 30.0f + style.ItemSpacing.y;
+  const char *problem = folder_problem_told(m);
+  if (problem[0]) extra += ImGui::CalcTextSize(problem, NULL, false, width).y + style.ItemSpacing.y;
+  return extra;
 }
 
 // The question Clear asks before the save goes: Delete (or Enter) clears, Cancel (or Escape)
@@ -764,23 +829,24 @@ void launcher_save_section(launcher_model *m, const launcher_theme *th) {
   }
   ImGui::Dummy(ImVec2(0, 5));
   const float lw = avail - buttons - gap;
-  ImGui::BeginChild("save_folder_label", ImVec2(lw > 1 ? lw : 1, 30), ImGuiChildFlags_NavFlattened,
+  char shown[4200];
+  // Decided by the card's width without its scroll bar, as the save's name is.
+  const bool folder_beside = folder_line(m, lw + bar, avail + bar, shown, sizeof shown);
+  if (folder_beside) shorten_folder("Folder: ", m->save_ops->folder_is_default() ? "Default" : m->save_ops->folder(),
+                                    shown, sizeof shown, lw);
+  else shorten_folder("Folder: ", m->save_ops->folder_is_default() ? "Default" : m->save_ops->folder(), shown,
+                      sizeof shown, avail);
+  ImGui::BeginChild("save_folder_label", ImVec2(folder_beside ? (lw > 1 ? lw : 1) : avail, 30), ImGuiChildFlags_NavFlattened,
                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
   ImGui::AlignTextToFramePadding();
-  // A long folder keeps its last components, the part that names it; the state keeps its word.
-  char shown[4200];
-  if (m->save_ops->folder_available()) {
-    shorten_at_breaks("Folder: ", m->save_ops->folder_is_default() ? "Default" : m->save_ops->folder(), '/', shown,
-                      sizeof shown, ImGui::GetContentRegionAvail().x);
-    ImGui::TextDisabled("%s", shown);
-  } else {
-    shorten_at_breaks("", launcher_i18n_text("Save folder unavailable"), ' ', shown, sizeof shown,
-                      ImGui::GetContentRegionAvail().x);
-    ImGui::TextColored(v4(th->warn), "%s", shown);
-  }
+  // A long folder keeps its label and last components, the part that names it; a folder that
+  // is gone is drawn in the warning colour, its reason told under the buttons.
+  if (m->save_ops->folder_available()) ImGui::TextDisabled("%s", shown);
+  else ImGui::TextColored(v4(th->warn), "%s", shown);
   ImGui::EndChild();
   if (ImGui::IsItemHovered()) launcher_wrapped_tooltip(m->save_ops->folder());
-  ImGui::SameLine(0.0f, gap);
+  if (folder_beside) ImGui::SameLine(0.0f, gap);
+  else ImGui::SetCursorPosX(x + avail - buttons);
   if (ImGui::Button("Browse##savefolder", ImVec2(bw, 30)))
     launcher_request_folder(m, 5, "Select Hovra save folder");
   ImGui::SameLine(0.0f, gap);
@@ -793,7 +859,7 @@ void launcher_save_section(launcher_model *m, const launcher_theme *th) {
   ImGui::EndDisabled();
   ImGui::PopStyleVar();
   // A folder that cannot take a save is told here, before the game's first save would fail.
-  const char *problem = save_folder_problem(m);
+  const char *problem = folder_problem_told(m);
   if (problem[0]) {
     ImGui::PushStyleColor(ImGuiCol_Text, v4(th->warn));
     ImGui::TextWrapped("%s", problem);

@@ -612,7 +612,8 @@ TEST_F(Cards, UnwritableSaveFolderShowsOnTheCard) {
   std::string chosen;
   ASSERT_NO_FATAL_FAILURE(choose_save_folder("chosen", &chosen));
   init(rom.c_str(), HovraSaveFile());
-  const std::string told = "Saves cannot be written in " + chosen + ": No space left on device.";
+  const std::string told = "Saves cannot be written in " + chosen + ": No space left on device. Press Browse to "
+                           "choose another folder or Default to use the default one.";
   FaultInstall(kFaultWrite, 1, ENOSPC);
   const std::string text = frame_text();
   FaultUninstall();
