@@ -11,10 +11,11 @@
 #
 # Each test has a time limit, HOVRA_TEST_TIMEOUT seconds: a case that hangs fails its suite
 # ("***Timeout" after the test's name in CTest's output), and the last "[ RUN      ] Suite.Case"
-# line of its output with no "[       OK ]" after it names the case. The limit is far above the
-# longest suite's run (under a minute on 8 cores, about four times that with the sanitizers on
-# 2), and far below the 90 minutes CI gives the whole run.
-set(HOVRA_TEST_TIMEOUT 900 CACHE STRING "Time limit of each CTest test but the fuzz targets' smoke passes, in seconds")
+# line of its output with no "[       OK ]" after it names the case. The limit, 20 minutes, is
+# eleven times the longest suite's run in the sanitizer build (test_host_app.AppTest, 105 s in a
+# whole ./dev test on 8 busy cores), still three times it if a 2-core machine takes four times
+# as long, and far below the 90 minutes CI gives the whole run.
+set(HOVRA_TEST_TIMEOUT 1200 CACHE STRING "Time limit of each CTest test but the fuzz targets' smoke passes, in seconds")
 if(NOT HOVRA_TEST_TIMEOUT MATCHES "^[1-9][0-9]*$")
   message(FATAL_ERROR "HOVRA_TEST_TIMEOUT is \"${HOVRA_TEST_TIMEOUT}\": it must be a whole number of seconds")
 endif()
