@@ -11,7 +11,8 @@ set_target_properties(hovra_duplicate_routine_probe PROPERTIES CXX_LINKER_LAUNCH
 add_test(NAME LinkChecks.ARoutineVariantDefinedTwiceDoesNotLink
          COMMAND ${CMAKE_COMMAND} -E cat ${hovra_refusal})
 set_tests_properties(LinkChecks.ARoutineVariantDefinedTwiceDoesNotLink PROPERTIES
-                     PASS_REGULAR_EXPRESSION "(multiple definition of|duplicate symbol)[^\n]*bank_00_8058_M1X1")
+                     PASS_REGULAR_EXPRESSION "(multiple definition of|duplicate symbol)[^\n]*bank_00_8058_M1X1"
+                     TIMEOUT ${HOVRA_TEST_TIMEOUT})
 
 # Every variant the game's libraries define is a strong symbol, or a second definition of it
 # would link without a word: the check lists the weak ones (nm's "W") in each archive.
@@ -23,3 +24,5 @@ endforeach()
 add_test(NAME LinkChecks.EveryRoutineVariantOfTheGameIsAStrongDefinition
          COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -P ${CMAKE_CURRENT_SOURCE_DIR}/strong_variants.cmake
                  ${hovra_game_archives})
+set_tests_properties(LinkChecks.EveryRoutineVariantOfTheGameIsAStrongDefinition PROPERTIES
+                     TIMEOUT ${HOVRA_TEST_TIMEOUT})

@@ -8,12 +8,25 @@
 # here. A suite whose every case skipped exits with 77 (tests/support/gtest_main.cpp), which CTest
 # reports as skipped; a suite that selects no case, or whose program ends before its cases have
 # run, fails.
+#
+# Each test has a time limit, HOVRA_TEST_TIMEOUT seconds: a case that hangs fails its suite
+# ("***Timeout" after the test's name in CTest's output), and the last "[ RUN      ] Suite.Case"
+# line of its output with no "[       OK ]" after it names the case. The limit, 20 minutes, is
+# eleven times the longest suite's run in the sanitizer build (test_host_app.AppTest, 105 s in a
+# whole ./dev test on 8 busy cores), still three times it if a 2-core machine takes four times
+# as long, and far below the 90 minutes CI gives the whole run.
+set(HOVRA_TEST_TIMEOUT 1200 CACHE STRING "Time limit of each CTest test but the fuzz targets' smoke passes, in seconds")
+if(NOT HOVRA_TEST_TIMEOUT MATCHES "^[1-9][0-9]*$")
+  message(FATAL_ERROR "HOVRA_TEST_TIMEOUT is \"${HOVRA_TEST_TIMEOUT}\": it must be a whole number of seconds")
+endif()
+
 function(hovra_add_suites target)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
   file(GENERATE OUTPUT ${include_file} CONTENT
 "set(HOVRA_SUITES_PROGRAM [==[${target}]==])
 set(HOVRA_SUITES_EXE [==[$<TARGET_FILE:${target}>]==])
 set(HOVRA_SUITES_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(HOVRA_SUITES_TIMEOUT [==[${HOVRA_TEST_TIMEOUT}]==])
 include([==[${CMAKE_CURRENT_FUNCTION_LIST_DIR}/suites_list.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})

@@ -1,7 +1,8 @@
 # Read by CTest for each test program (tests/suites.cmake): adds one test per GoogleTest suite
 # of HOVRA_SUITES_EXE, with the suite's count of enabled cases as its cost, so that CTest starts
-# the larger suites first. The list is kept beside the program and made again when the program
-# or this file is newer.
+# the larger suites first, and HOVRA_SUITES_TIMEOUT (HOVRA_TEST_TIMEOUT, tests/suites.cmake) as
+# its time limit. The list is kept beside the program and made again when the program or this
+# file is newer; it names the limit by its variable, so a new limit needs no new list.
 set(list_file "${HOVRA_SUITES_EXE}_suites.cmake")
 if(NOT EXISTS "${HOVRA_SUITES_EXE}")
   add_test("${HOVRA_SUITES_PROGRAM}_NOT_BUILT" "${HOVRA_SUITES_PROGRAM}_NOT_BUILT")
@@ -41,7 +42,7 @@ if(NOT EXISTS "${list_file}" OR NOT "${list_file}" IS_NEWER_THAN "${HOVRA_SUITES
     string(APPEND script
       "add_test([==[${name}]==] [==[${HOVRA_SUITES_EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${HOVRA_SUITES_DIR}]==]"
-      " SKIP_RETURN_CODE 77 COST ${cases_${suite}})\n")
+      " SKIP_RETURN_CODE 77 COST ${cases_${suite}} TIMEOUT \${HOVRA_SUITES_TIMEOUT})\n")
     # A suite whose cases are all disabled does not run; a "Suite." line with no case under it
     # (something the program printed) runs, and fails for selecting no case.
     if("${cases_${suite}}" EQUAL 0 AND "${listed_${suite}}" GREATER 0)

@@ -12,6 +12,16 @@ set(HOVRA_FUZZ AUTO CACHE STRING "Fuzz targets: ON (required), AUTO (when clang 
 set_property(CACHE HOVRA_FUZZ PROPERTY STRINGS ON AUTO OFF)
 set(HOVRA_FUZZ_SECONDS 3 CACHE STRING "Length of each fuzz target's smoke pass in CTest, in seconds")
 
+# Each target is tests/fuzz/fuzz_<name>.cpp and has its smoke pass here. The sources the fuzz
+# build compiles (the targets, their shared code and the seed writer) are named whether or not it
+# is on: tests/CMakeLists.txt fails the configuration on a test source that nothing builds.
+set(fuzz_targets rom_load settings_ini keybinds save_records rom_patch snapshot spc_upload)
+set(hovra_fuzz_sources ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/fuzz_common.cpp
+                       ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/seeds/make_seeds.cpp)
+foreach(t ${fuzz_targets})
+  list(APPEND hovra_fuzz_sources ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/fuzz_${t}.cpp)
+endforeach()
+
 string(TOUPPER "${HOVRA_FUZZ}" fuzz_mode)
 if(fuzz_mode STREQUAL "OFF")
   return()
@@ -55,7 +65,6 @@ if(NOT fuzz_ok)
 endif()
 
 include(ExternalProject)
-set(fuzz_targets rom_load settings_ini keybinds save_records rom_patch snapshot spc_upload)
 set(fuzz_bin ${CMAKE_CURRENT_BINARY_DIR}/fuzz-build)
 set(fuzz_programs "")
 foreach(t ${fuzz_targets})
@@ -88,7 +97,7 @@ endif()
 
 set(fuzz_out ${CMAKE_CURRENT_BINARY_DIR}/fuzz-corpus)
 add_test(NAME fuzz_seed_corpus COMMAND hovra_fuzz_seeds ${fuzz_out})
-set_tests_properties(fuzz_seed_corpus PROPERTIES FIXTURES_SETUP fuzz_corpus)
+set_tests_properties(fuzz_seed_corpus PROPERTIES FIXTURES_SETUP fuzz_corpus TIMEOUT ${HOVRA_TEST_TIMEOUT})
 foreach(t ${fuzz_targets})
   # The working corpus comes first: libFuzzer adds what it finds there, the seeds stay as written.
   add_test(NAME fuzz_${t}
