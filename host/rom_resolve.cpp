@@ -251,10 +251,15 @@ bool lumacart_rom_is_readable(const char *path) {
 
 size_t lumacart_rom_header_skip(size_t file_size) { return file_size % 1024 == 512 ? 512 : 0; }
 
-// The path as a message shows it: bytes that are no printable text escaped.
-typedef struct ShownPath {
+namespace {
+
+// The path as a message shows it: bytes that are no printable text escaped. File-local: the save
+// folder's messages have a record of this name too.
+struct ShownPath {
   char text[1100];
-} ShownPath;
+};
+
+}  // namespace
 
 static ShownPath shown(const char *path) {
   ShownPath s;

@@ -312,7 +312,7 @@ Lstep12: {
   // (0: 0, 1: 1, 9: 2, 10-127: 3) and the machine's lift for k = 0 and 3.
   // LDA $DD (3) BEQ (2) = 5
   ZV_BLOCK_WATCH(5);
-  uint8_t d = lda_dp(ctx, kPoseADp);
+  lda_dp(ctx, kPoseADp);
   OP_BRANCH(ctx->flag_z, Lk0);
   // CMP #$01 (2) BEQ (2) = 4
   ZV_CHARGE(4);
