@@ -15,7 +15,7 @@ static int posix_open(const char *path, int flags, int mode) { return open(path,
 static int posix_mkdir(const char *path, int mode) { return mkdir(path, (mode_t)mode); }
 
 const HovraFileOps kHovraPosixFileOps = {
-    posix_open, read, write, fsync, close, rename, unlink, stat, posix_mkdir, link, fstat, ftruncate,
+    posix_open, read, write, fsync, close, rename, unlink, stat, posix_mkdir, link, fstat, ftruncate, lstat,
 };
 const HovraFileOps *g_hovra_file_ops = &kHovraPosixFileOps;
 
@@ -182,6 +182,17 @@ static int link_unsupported(int err) {
   return err == EPERM || err == EOPNOTSUPP || err == ENOTSUP || err == ENOSYS || err == EMLINK;
 }
 
+// The bytes of path as a file of their own at backup_path, written and renamed through temp like
+// every other file.
+static int copy_backup(const char *path, const char *backup_path, const char *temp) {
+  uint8_t *data;
+  size_t size;
+  if (!HovraFileReadAll(path, (size_t)1 << 30, &data, &size)) return 0;
+  int ok = HovraFileReplace(backup_path, temp, data, size, NULL);
+  free(data);
+  return ok;
+}
+
 int HovraFileKeepBackup(const char *path, const char *backup_path) {
   const HovraFileOps *ops = g_hovra_file_ops;
   char temp[kHovraStagedPathMax];
@@ -194,19 +205,20 @@ int HovraFileKeepBackup(const char *path, const char *backup_path) {
     HovraFileSetErrno(errno);
     return 0;
   }
+  struct stat st;
+  if (ops->lstat(path, &st) != 0) {
+    HovraFileSetErrno(errno);
+    return 0;
+  }
+  if (S_ISLNK(st.st_mode) || st.st_nlink > 1) return copy_backup(path, backup_path, temp);
   if (ops->link(path, temp) != 0) {
     int err = errno;
     if (!link_unsupported(err)) {
       HovraFileSetErrno(err);
       return 0;
     }
-    // No hard links here: a copy, written and renamed like every other file.
-    uint8_t *data;
-    size_t size;
-    if (!HovraFileReadAll(path, (size_t)1 << 30, &data, &size)) return 0;
-    int ok = HovraFileReplace(backup_path, temp, data, size, NULL);
-    free(data);
-    return ok;
+    // No hard links here: a copy.
+    return copy_backup(path, backup_path, temp);
   }
   if (ops->rename(temp, backup_path) != 0) {
     HovraFileSetErrno(errno);

@@ -24,6 +24,7 @@ typedef struct HovraFileOps {
   int (*link)(const char *from, const char *to);
   int (*fstat)(int fd, struct stat *st);
   int (*ftruncate)(int fd, off_t length);
+  int (*lstat)(const char *path, struct stat *st);  // a symbolic link itself, not what it names
 } HovraFileOps;
 
 extern const HovraFileOps kHovraPosixFileOps;
@@ -111,8 +112,11 @@ int HovraFileReplaceKeepingBackup(const char *path, const char *temp_path, const
 
 // Makes the existing file path also reachable as backup_path, replacing an older backup in one
 // step (hard link through "<backup_path>.tmp"; where the file system has no hard links, a copy
-// written through the same temporary). Returns 1, or 0 with the error text set: an older backup
-// is then as it was.
+// written through the same temporary). A path that is a symbolic link, or a file with another
+// name besides path, is copied the same way rather than linked: a link of a symbolic link is the
+// link itself, and another name is a file some other program may rewrite in place, either of
+// which would make the backup follow the file it should keep. Returns 1, or 0 with the error
+// text set: an older backup is then as it was.
 int HovraFileKeepBackup(const char *path, const char *backup_path);
 
 // Appends data to the end of an open file (opened with O_APPEND) as one piece, all of it or

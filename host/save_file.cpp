@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "base/fileio.h"
 #include "base/ini.h"
@@ -149,17 +150,66 @@ static int folder_writable(const char *folder) {
   return ok;
 }
 
-// A folder or file path as a message shows it: absolute, unprintable bytes escaped.
-typedef struct ShownPath {
-  char text[kHovraSaveFilePathMax + 200];
-} ShownPath;
+// ---- messages that name files and folders ----
+//
+// A path in a message is shown absolute, unprintable bytes escaped. A message longer than its
+// buffer gives up the front of the folders it names first (shown as "..." and the rest from a
+// '/'), never a file name nor the words after it: it names the file and as much of its folder
+// as fits.
 
-static ShownPath shown_path(const char *path) {
-  char full[kHovraSaveFilePathMax + 4200];
+enum { kShownMax = 4 * (4096 + kHovraSaveFilePathMax + 64) + 8 };
+static char g_shown[2][kShownMax];  // main thread only, as every operation here
+
+static void show_path(const char *path, char *out) {
+  static char full[4096 + kHovraSaveFilePathMax + 64];
   HovraIniFullPath(path, full, sizeof full);
-  ShownPath s;
-  HovraIniPrintable(full, strlen(full), s.text, sizeof s.text);
-  return s;
+  HovraIniPrintable(full, strlen(full), out, kShownMax);
+}
+
+// Cuts a shown path to at most max bytes: "..." and the longest end from a '/' that fits; the
+// file name stays whole even where it alone is longer.
+static void shorten_shown(char *s, size_t max) {
+  const size_t n = strlen(s);
+  if (n <= max) return;
+  const char *from = strrchr(s, '/');
+  for (size_t k = 0; k < n; k++)
+    if (s[k] == '/' && n - k + 3 <= max) {
+      from = s + k;
+      break;
+    }
+  if (!from || from - s < 3) return;
+  memmove(s + 3, from, strlen(from) + 1);
+  memcpy(s, "...", 3);
+}
+
+// Writes a, the path p1, b, the path p2 and c into msg (a null path shows nothing), cutting the
+// paths' folders as far as the capacity needs: the shorter path keeps up to half of the room
+// the words leave, the longer one the rest. Always 0, for the refusals.
+static int say(char *msg, size_t cap, const char *a, const char *p1, const char *b = "", const char *p2 = NULL,
+               const char *c = "") {
+  if (!cap) return 0;
+  char *s1 = g_shown[0], *s2 = g_shown[1];
+  s1[0] = s2[0] = 0;
+  if (p1) show_path(p1, s1);
+  if (p2) show_path(p2, s2);
+  const size_t fixed = strlen(a) + strlen(b) + strlen(c), n1 = strlen(s1), n2 = strlen(s2);
+  const size_t room = cap - 1 > fixed ? cap - 1 - fixed : 0;
+  if (n1 + n2 > room) {
+    char *shorter = n1 <= n2 ? s1 : s2, *longer = n1 <= n2 ? s2 : s1;
+    shorten_shown(shorter, room / 2);
+    const size_t used = strlen(shorter);
+    shorten_shown(longer, room > used ? room - used : 0);
+  }
+  snprintf(msg, cap, "%s%s%s%s%s", a, s1, b, s2, c);
+  return 0;
+}
+
+// "<what> <path>: <platform error>.<tail>"; always 0.
+static int fail_at(char *msg, size_t cap, const char *what, const char *path, const char *tail) {
+  char lead[256], rest[512];
+  snprintf(lead, sizeof lead, "%s ", what);
+  snprintf(rest, sizeof rest, ": %s.%s", HovraFileError(), tail);
+  return say(msg, cap, lead, path, rest);
 }
 
 int HovraSaveFolderProblem(char *msg, size_t cap) {
@@ -169,12 +219,15 @@ int HovraSaveFolderProblem(char *msg, size_t cap) {
   if (status == 0 && g_is_default) return 0;
   if (status == 1 && !S_ISDIR(st.st_mode)) HovraFileSetErrno(ENOTDIR);
   if (status == 0) HovraFileSetErrno(ENOENT);
+  char rest[300];
   if (status != 1 || !S_ISDIR(st.st_mode)) {
-    if (cap) snprintf(msg, cap, "The save folder %s is unavailable: %s.", shown_path(g_folder).text, HovraFileError());
+    snprintf(rest, sizeof rest, " is unavailable: %s.", HovraFileError());
+    say(msg, cap, "The save folder ", g_folder, rest);
     return 1;
   }
   if (folder_writable(g_folder)) return 0;
-  if (cap) snprintf(msg, cap, "Saves cannot be written in %s: %s.", shown_path(g_folder).text, HovraFileError());
+  snprintf(rest, sizeof rest, ": %s.", HovraFileError());
+  say(msg, cap, "Saves cannot be written in ", g_folder, rest);
   return 1;
 }
 
@@ -245,9 +298,9 @@ int HovraSaveLocationLoad(char *msg, size_t cap) {
   size_t size;
   if (!HovraFileReadAll(kConfigPath, kMaxConfigBytes, &data, &size)) {
     if (errno == ENOENT) return HovraSaveApplyFolder("", msg, cap);
-    char what[sizeof(ShownPath) + 64];
-    snprintf(what, sizeof what, "Cannot read the save folder setting in %s", shown_path(kConfigPath).text);
-    return fail_err(msg, cap, what);
+    char rest[300];
+    snprintf(rest, sizeof rest, ": %s", HovraFileError());
+    return say(msg, cap, "Cannot read the save folder setting in ", kConfigPath, rest);
   }
   const char *text = (const char *)data;
   size_t pos = HovraIniBomLength(text, size);
@@ -288,9 +341,9 @@ int HovraSaveLocationLoad(char *msg, size_t cap) {
   }
   int ok = 0;
   if (invalid && long_line) {
-    if (cap)
-      snprintf(msg, cap, "Save folder setting in config.ini is invalid. Line %d of %s is longer than 8,191 characters.",
-               long_line, shown_path(kConfigPath).text);
+    char lead[96];
+    snprintf(lead, sizeof lead, "Save folder setting in config.ini is invalid. Line %d of ", long_line);
+    say(msg, cap, lead, kConfigPath, " is longer than 8,191 characters.");
   } else if (invalid) {
     fail_text(msg, cap, "Save folder setting in config.ini is invalid.");
   } else if (found_length && (found[0] != '/' || memchr(found, '\r', found_length) || memchr(found, '\n', found_length))) {
@@ -319,10 +372,9 @@ int HovraSaveLocationSelect(const char *folder, char *msg, size_t cap) {
   if (folder[0] && !is_directory(folder)) {
     ok = fail_text(msg, cap, "The selected save folder is unavailable or is not a folder.");
   } else if (folder[0] && !folder_writable(folder)) {
-    if (cap)
-      snprintf(msg, cap, "Saves cannot be written in %s: %s. Choose a folder you can write to; the save folder is unchanged.",
-               shown_path(folder).text, HovraFileError());
-    ok = 0;
+    char rest[400];
+    snprintf(rest, sizeof rest, ": %s. Choose a folder you can write to; the save folder is unchanged.", HovraFileError());
+    ok = say(msg, cap, "Saves cannot be written in ", folder, rest);
   } else if (!HovraFileReadAll(kConfigPath, kMaxConfigBytes, &data, &size)) {
     if (errno == ENOENT) HovraTextPrintf(&out, "[Save]\nFolder = %s\n", folder);
     else ok = fail_err(msg, cap, "Cannot read config.ini");
@@ -447,19 +499,11 @@ static const char *page_fault(const uint8_t *data, size_t size, int *judged) {
   return save_fault(data, size, decode_result_of(data), reference ? reference : data);
 }
 
-// "<what> <path>: <platform error>.<tail>"; always 0.
-static int fail_at(char *msg, size_t cap, const char *what, const char *path, const char *tail) {
-  if (cap) snprintf(msg, cap, "%s %s: %s.%s", what, shown_path(path).text, HovraFileError(), tail);
-  return 0;
-}
-
 static const char kNothingChanged[] = " Nothing was changed.";
 
 // The refusal of a file Import will not take: the file and what is wrong with it.
 static int refuse_import(const char *source, size_t size, const char *fault, char *msg, size_t cap) {
-  char shown[1100];
-  HovraIniPrintable(source, strlen(source), shown, sizeof shown);
-  if (!cap) return 0;
+  char rest[160];
   if (strcmp(fault, "size") == 0) {
     char count[32];
     // Thousands separated, as the message's 2,048.
@@ -471,24 +515,18 @@ static int refuse_import(const char *source, size_t size, const char *fault, cha
       count[o++] = digits[i];
     }
     count[o] = 0;
-    snprintf(msg, cap, "The file %s holds %s bytes, not the 2,048 of a save of this game. Nothing was changed.",
-             shown, count);
+    snprintf(rest, sizeof rest, " holds %s bytes, not the 2,048 of a save of this game.", count);
   } else if (strncmp(fault, "blank", 5) == 0) {
-    snprintf(msg, cap, "The file %s holds no save: its battery RAM is all %s. Nothing was changed.", shown,
-             strcmp(fault, "blank-ff") == 0 ? "$FF" : "$00");
+    snprintf(rest, sizeof rest, " holds no save: its battery RAM is all %s.", strcmp(fault, "blank-ff") == 0 ? "$FF" : "$00");
   } else if (strcmp(fault, "newer") == 0) {
-    snprintf(msg, cap, "The file %s holds records in a newer format than this version reads. Nothing was changed.",
-             shown);
+    snprintf(rest, sizeof rest, " holds records in a newer format than this version reads.");
   } else if (strcmp(fault, "records") == 0) {
-    snprintf(msg, cap, "The file %s is damaged: its records extension does not check out. Nothing was changed.",
-             shown);
+    snprintf(rest, sizeof rest, " is damaged: its records extension does not check out.");
   } else {
-    snprintf(msg, cap,
-             "The file %s is not a save of this game, or it is damaged: its battery RAM does not check out. "
-             "Nothing was changed.",
-             shown);
+    snprintf(rest, sizeof rest, " is not a save of this game, or it is damaged: its battery RAM does not check out.");
   }
-  return 0;
+  strcat(rest, kNothingChanged);
+  return say(msg, cap, "The file ", source, rest);
 }
 
 // Writes a complete new file that must not exist yet, through "<path>.tmp" (an existing file is
@@ -515,35 +553,91 @@ static int file_holds(const char *path, off_t file_size, const uint8_t *data, si
   return same;
 }
 
+enum { kKeptPathMax = kHovraSaveFilePathMax + 64 };
+
 // Keeps a byte-for-byte copy of a save that does not load cleanly, once per distinct content: a
-// copy already holding the same bytes is named again instead of making another one.
-// The copy's full path goes to where (when given) as well as into the message.
-static int preserve_recovery_copy(const uint8_t *data, size_t size, char *msg, size_t cap, char *where = NULL,
-                                  size_t where_cap = 0) {
-  char path[kHovraSaveFilePathMax + 64];
+// copy already holding the same bytes is named again instead of making another one. A name
+// taken in any other way (a folder, another file, a symbolic link, one that leads nowhere
+// included) is passed over: a copy is always a file of its own. The copy's path goes to where
+// (when given, kKeptPathMax bytes) and *made tells whether this call wrote it. tail null: the
+// start-up's messages ("what: platform error"); else the save page's, which name the file or
+// the folder and end with tail.
+static int preserve_recovery_copy(const uint8_t *data, size_t size, char *msg, size_t cap, const char *tail,
+                                  char *where = NULL, int *made = NULL) {
+  char path[kKeptPathMax];
+  if (made) *made = 0;
   for (unsigned n = 0; n <= 9999; n++) {
     char name[32];
     snprintf(name, sizeof name, "save.srm.recovery-%u", n);
-    if (!HovraSavePath(path, sizeof path, name))
-      return fail_with(msg, cap, "Cannot create recovery copy", "Save recovery path is too long");
+    if (!HovraSavePath(path, sizeof path, name)) {
+      HovraFileSetError("Save recovery path is too long");
+      return tail ? fail_at(msg, cap, "Cannot create a recovery copy in", g_folder, tail)
+                  : fail_err(msg, cap, "Cannot create recovery copy");
+    }
     struct stat st;
-    int status = HovraFileStatus(path, &st);
-    if (status < 0) return fail_err(msg, cap, "Cannot inspect recovery path");
-    if (status == 1) {
-      if (!file_holds(path, st.st_size, data, size)) continue;
+    if (g_hovra_file_ops->lstat(path, &st) == 0) {
+      if (!S_ISREG(st.st_mode) || !file_holds(path, st.st_size, data, size)) continue;
+    } else if (errno != ENOENT) {
+      HovraFileSetErrno(errno);
+      return tail ? fail_at(msg, cap, "Cannot inspect the recovery copy", path, tail)
+                  : fail_err(msg, cap, "Cannot inspect recovery path");
     } else {
       int written = write_new_file(path, data, size);
-      if (written == 0) return fail_err(msg, cap, "Cannot create recovery copy");
-      if (written < 0) return fail_err(msg, cap, "Cannot finish recovery copy");
+      if (written == 0)
+        return tail ? fail_at(msg, cap, "Cannot create the recovery copy", path, tail)
+                    : fail_err(msg, cap, "Cannot create recovery copy");
+      if (written < 0)
+        return tail ? fail_at(msg, cap, "Cannot finish the recovery copy", path, tail)
+                    : fail_err(msg, cap, "Cannot finish recovery copy");
+      if (made) *made = 1;
     }
-    char full[kHovraSaveFilePathMax + 4200], shown[1024];
-    HovraIniFullPath(path, full, sizeof full);
-    HovraIniPrintable(full, strlen(full), shown, sizeof shown);
-    if (cap) snprintf(msg, cap, "Save data was repaired. The original is in %s.", shown);
-    if (where && where_cap) snprintf(where, where_cap, "%s", shown);
+    say(msg, cap, "Save data was repaired. The original is in ", path, ".");
+    if (where) snprintf(where, kKeptPathMax, "%s", path);
     return 1;
   }
-  return fail_with(msg, cap, "Cannot preserve save", "No free recovery filename");
+  if (!tail) return fail_with(msg, cap, "Cannot preserve save", "No free recovery filename");
+  char rest[160];
+  snprintf(rest, sizeof rest, ": the names save.srm.recovery-0 to save.srm.recovery-9999 are all taken.%s", tail);
+  return say(msg, cap, "Cannot keep the save as a recovery copy in ", g_folder, rest);
+}
+
+// The file that save.srm names: save.srm itself, or, where save.srm is a symbolic link (a save
+// the player keeps in a folder that another program syncs), the file the link leads to, there or
+// not (yet). Such a link stays a link: a save replaces the file it leads to, staged beside that
+// file, and Clear removes that file. Returns 0 for save.srm itself, 1 for a link, -1 with the
+// error text set.
+enum { kTargetMax = kHovraStagedPathMax - 16 };
+static int save_target(char *out, size_t cap) {
+  static char text[kTargetMax], next[kTargetMax];
+  snprintf(out, cap, "%s", g_save_file);
+  for (int depth = 0; depth < 40; depth++) {
+    struct stat st;
+    if (g_hovra_file_ops->lstat(out, &st) != 0) {
+      if (errno == ENOENT) return depth > 0;
+      HovraFileSetErrno(errno);
+      return -1;
+    }
+    if (!S_ISLNK(st.st_mode)) return depth > 0;
+    const ssize_t n = readlink(out, text, sizeof text);
+    if (n < 0) {
+      HovraFileSetErrno(errno);
+      return -1;
+    }
+    const char *slash = strrchr(out, '/');
+    int len = -1;
+    if ((size_t)n < sizeof text) {
+      text[n] = 0;
+      len = text[0] == '/' || !slash ? snprintf(next, sizeof next, "%s", text)
+                                     : snprintf(next, sizeof next, "%.*s/%s", (int)(slash - out), out, text);
+    }
+    if (len < 0 || (size_t)len >= cap || (size_t)len >= sizeof next) {
+      HovraFileSetErrno(ENAMETOOLONG);
+      return -1;
+    }
+    memcpy(out, next, (size_t)len + 1);
+  }
+  HovraFileSetErrno(ELOOP);
+  return -1;
 }
 
 int HovraSaveLoad(uint8_t *buffer, size_t buffer_size, const uint8_t *signature, char *msg, size_t cap) {
@@ -555,12 +649,11 @@ int HovraSaveLoad(uint8_t *buffer, size_t buffer_size, const uint8_t *signature,
   // A folder that cannot be written is told now, with its path, rather than by the first save
   // of the run. The save in it still loads (nothing is written this run, a recovery copy
   // neither).
-  char unwritable[kHovraSaveFolderMax + 600] = "";
+  char unwritable[300] = "";
   if (is_directory(g_folder) && !folder_writable(g_folder))
-    snprintf(unwritable, sizeof unwritable, "Saves cannot be written in %s: %s; saving is disabled for this run.",
-             shown_path(g_folder).text, HovraFileError());
+    snprintf(unwritable, sizeof unwritable, ": %s; saving is disabled for this run.", HovraFileError());
   int status = HovraSavePathStatus(g_save_file);
-  if (status == 0) return unwritable[0] ? fail_text(msg, cap, unwritable) : 1;
+  if (status == 0) return unwritable[0] ? say(msg, cap, "Saves cannot be written in ", g_folder, unwritable) : 1;
   if (status < 0) return fail_err(msg, cap, "Cannot inspect save; saving disabled");
   uint8_t *data;
   size_t size;
@@ -572,13 +665,13 @@ int HovraSaveLoad(uint8_t *buffer, size_t buffer_size, const uint8_t *signature,
   int result = size == kHovraSaveSize ? decode_result_of(buffer) : 2;
   int ok;
   if (unwritable[0])
-    ok = fail_text(msg, cap, unwritable);
+    ok = say(msg, cap, "Saves cannot be written in ", g_folder, unwritable);
   else if (result == 3)
     ok = fail_text(msg, cap, "This save uses a newer records format. Saving is disabled to preserve it.");
   else if (save_is_clean(buffer, size, result, signature))
     ok = 1;
   else
-    ok = preserve_recovery_copy(data, size, msg, cap);
+    ok = preserve_recovery_copy(data, size, msg, cap, NULL);
   // What the padding or the cut made of a records extension is no format at all: read as a newer
   // one it would keep the book from saving, and the next start would then find a whole file in
   // that "newer format" and disable saving for good. The copy holds the original; the book starts
@@ -593,16 +686,19 @@ int HovraSaveWrite(const uint8_t *buffer, size_t buffer_size, const uint8_t *sig
   clear_msg(msg, cap);
   if (buffer_size < kHovraSaveSize) return refuse_small_buffer(buffer_size, msg, cap);
   if (!HovraSaveEnsureDirectory()) return fail_err(msg, cap, "Cannot open save folder");
-  char temp[kHovraSaveFilePathMax + 32], bak[kHovraSaveFilePathMax + 32];
-  if (!HovraSavePath(temp, sizeof temp, "save.srm.writing") || !HovraSavePath(bak, sizeof bak, "save.srm.bak"))
+  char target[kTargetMax], temp[kHovraStagedPathMax], bak[kHovraSaveFilePathMax + 32];
+  if (!HovraSavePath(bak, sizeof bak, "save.srm.bak"))
     return fail_with(msg, cap, "Cannot write save", "Save path is too long");
+  // A save.srm that is a link: the file it leads to gets the save, staged beside it.
+  if (save_target(target, sizeof target) < 0) return fail_err(msg, cap, "Cannot inspect previous save");
+  snprintf(temp, sizeof temp, "%s.writing", target);
   HovraStagedFile f;
-  if (!HovraStageOpen(&f, g_save_file, temp)) return fail_err(msg, cap, "Cannot create temporary save");
+  if (!HovraStageOpen(&f, target, temp)) return fail_err(msg, cap, "Cannot create temporary save");
   if (!HovraStageWrite(&f, buffer, kHovraSaveSize) || !HovraStageFinish(&f)) {
     HovraStageAbort(&f);
     return fail_err(msg, cap, f.step == kHovraWriteClose ? "Cannot finish save" : "Cannot write save");
   }
-  int status = HovraSavePathStatus(g_save_file);
+  int status = HovraSavePathStatus(target);
   if (status < 0) {
     HovraStageAbort(&f);
     return fail_err(msg, cap, "Cannot inspect previous save");
@@ -611,7 +707,7 @@ int HovraSaveWrite(const uint8_t *buffer, size_t buffer_size, const uint8_t *sig
   if (status == 1) {
     uint8_t *old;
     size_t old_size;
-    if (!HovraFileReadAll(g_save_file, kMaxSaveBytes, &old, &old_size)) {
+    if (!HovraFileReadAll(target, kMaxSaveBytes, &old, &old_size)) {
       HovraStageAbort(&f);
       return fail_err(msg, cap, "Cannot read previous save");
     }
@@ -619,8 +715,12 @@ int HovraSaveWrite(const uint8_t *buffer, size_t buffer_size, const uint8_t *sig
            save_is_clean(old, old_size, decode_result_of(old), signature);
     free(old);
   }
-  if (!HovraStageCommit(&f, g_save_file, keep ? bak : NULL))
-    return fail_err(msg, cap, f.step == kHovraWriteBackup ? "Cannot back up previous save" : "Cannot replace save");
+  // The backup is kept from save.srm itself, so that a link's file is copied, never linked.
+  if (keep && !HovraFileKeepBackup(g_save_file, bak)) {
+    HovraStageAbort(&f);
+    return fail_err(msg, cap, "Cannot back up previous save");
+  }
+  if (!HovraStageCommit(&f, target, NULL)) return fail_err(msg, cap, "Cannot replace save");
   return 1;
 }
 
@@ -637,45 +737,65 @@ static int path_holds(const char *path, const uint8_t *data, size_t size) {
   return HovraFileStatus(path, &st) == 1 && file_holds(path, st.st_size, data, size);
 }
 
+// Where keep_current_save left the current save.
+typedef struct SaveKept {
+  char told[kKeptPathMax];   // the recovery copy a success names ("": none to name)
+  char wrote[kKeptPathMax];  // the copy this call made or refreshed ("": nothing was written)
+} SaveKept;
+
 // Keeps the current save before Import (incoming: the bytes that will replace it) or Clear
 // (incoming null) replaces it. Nothing to do without a save.srm or when save.srm.bak already
 // holds its bytes. The save becomes save.srm.bak only when it is judged clean against a known
 // reference and the import is not of the backup itself; otherwise (it does not load cleanly, no
 // verified ROM can judge it, or the backup is what comes in) it is kept as a recovery copy and
-// the backup stays. *kept receives the recovery copy's path then (else "").
-static int keep_current_save(const uint8_t *incoming, size_t incoming_size, char *kept, size_t kept_cap, char *msg,
-                             size_t cap) {
+// the backup stays. Either is a file of its own, also for a save.srm that is a link. A failure
+// changes nothing and says so.
+static int keep_current_save(const uint8_t *incoming, size_t incoming_size, SaveKept *k, char *msg, size_t cap) {
   clear_msg(msg, cap);
-  clear_msg(kept, kept_cap);
+  k->told[0] = k->wrote[0] = 0;
   char bak[kHovraSaveFilePathMax + 32];
   if (!HovraSavePath(bak, sizeof bak, "save.srm.bak")) return fail_text(msg, cap, "The save backup path is too long.");
   int status = HovraSavePathStatus(g_save_file);
-  if (status < 0) return fail_at(msg, cap, "Cannot inspect the current save", g_save_file, "");
+  if (status < 0) return fail_at(msg, cap, "Cannot inspect the current save", g_save_file, kNothingChanged);
   if (status == 0) return 1;
   uint8_t *data;
   size_t size;
   if (!HovraFileReadAll(g_save_file, kMaxSaveBytes, &data, &size))
-    return fail_at(msg, cap, "Cannot read the current save", g_save_file, "");
+    return fail_at(msg, cap, "Cannot read the current save", g_save_file, kNothingChanged);
   int ok = 1, judged = 0;
   const char *fault = page_fault(data, size, &judged);
   if (same_file(g_save_file, bak) || path_holds(bak, data, size)) {
     // Already kept.
   } else if (!fault && judged && !(incoming && path_holds(bak, incoming, incoming_size))) {
-    if (!HovraFileKeepBackup(g_save_file, bak)) ok = fail_at(msg, cap, "Cannot back up the current save to", bak, "");
+    if (!HovraFileKeepBackup(g_save_file, bak))
+      ok = fail_at(msg, cap, "Cannot back up the current save to", bak, kNothingChanged);
+    else
+      snprintf(k->wrote, sizeof k->wrote, "%s", bak);
   } else {
     // A damaged save is kept silently, as the load keeps one; any other copy is told.
-    ok = preserve_recovery_copy(data, size, msg, cap, judged && fault ? NULL : kept, kept_cap);
-    if (ok) clear_msg(msg, cap);
+    char where[kKeptPathMax];
+    int made = 0;
+    ok = preserve_recovery_copy(data, size, msg, cap, kNothingChanged, where, &made);
+    if (ok) {
+      clear_msg(msg, cap);
+      if (made) snprintf(k->wrote, sizeof k->wrote, "%s", where);
+      if (!(judged && fault)) snprintf(k->told, sizeof k->told, "%s", where);
+    }
   }
   free(data);
   return ok;
 }
 
-int HovraBackupCurrentSave(char *msg, size_t cap) { return keep_current_save(NULL, 0, NULL, 0, msg, cap); }
+int HovraBackupCurrentSave(char *msg, size_t cap) {
+  SaveKept k;
+  return keep_current_save(NULL, 0, &k, msg, cap);
+}
+
+static const char kLinkKept[] = " save.srm is a symbolic link and stays one: ";
 
 int HovraImportSave(const char *source, char *msg, size_t cap) {
   clear_msg(msg, cap);
-  char temp[kHovraSaveFilePathMax + 32];
+  char temp[kHovraStagedPathMax], target[kTargetMax];
   if (!HovraSavePath(temp, sizeof temp, "save.srm.importing"))
     return fail_text(msg, cap, "The save import path is too long.");
   if (!source) source = "";
@@ -683,57 +803,80 @@ int HovraImportSave(const char *source, char *msg, size_t cap) {
   size_t size;
   if (!HovraFileReadAll(source, kMaxSaveBytes, &data, &size))
     return fail_at(msg, cap, "Cannot read the selected save", source, kNothingChanged);
-  int ok = 0, judged = 0;
+  int ok = 0, judged = 0, linked = 0;
   HovraStagedFile f;
-  char kept[1200] = "";
+  SaveKept kept;
   const char *fault = size ? page_fault(data, size, &judged) : NULL;
   if (size == 0) {
-    if (cap) snprintf(msg, cap, "The file %s is empty.%s", shown_path(source).text, kNothingChanged);
+    say(msg, cap, "The file ", source, " is empty. Nothing was changed.");
   } else if (fault) {
     refuse_import(source, size, fault, msg, cap);
   } else if (same_file(source, g_save_file) || path_holds(g_save_file, data, size)) {
-    if (cap) snprintf(msg, cap, "The file %s is the current save already.%s", shown_path(source).text, kNothingChanged);
+    say(msg, cap, "The file ", source, " is the current save already. Nothing was changed.");
     ok = 2;
   } else if (!HovraSaveEnsureDirectory()) {
     fail_at(msg, cap, "Cannot open the save folder", g_folder, kNothingChanged);
-  } else if (!HovraStageOpen(&f, g_save_file, temp)) {
+  } else if ((linked = save_target(target, sizeof target)) < 0) {
+    fail_at(msg, cap, "Cannot inspect the current save", g_save_file, kNothingChanged);
+  } else if (snprintf(temp, sizeof temp, "%s.importing", target), !HovraStageOpen(&f, target, temp)) {
     fail_at(msg, cap, "Cannot create the temporary save", temp, kNothingChanged);
   } else if (!HovraStageWrite(&f, data, size) || !HovraStageFinish(&f)) {
     HovraStageAbort(&f);
     fail_at(msg, cap, f.step == kHovraWriteClose ? "Cannot finish writing the imported save"
                                                  : "Cannot write the imported save",
             temp, kNothingChanged);
-  } else if (!keep_current_save(data, size, kept, sizeof kept, msg, cap)) {
+  } else if (!keep_current_save(data, size, &kept, msg, cap)) {
     HovraStageAbort(&f);
-    if (cap) snprintf(msg + strlen(msg), cap - strlen(msg), "%s", kNothingChanged);
-  } else if (!HovraStageCommit(&f, g_save_file, NULL)) {
-    fail_at(msg, cap, "Cannot replace the current save", g_save_file, " The current save is as it was.");
+  } else if (!HovraStageCommit(&f, target, NULL)) {
+    fail_at(msg, cap, "Cannot replace the current save", target, " The current save is as it was.");
   } else {
     ok = 1;
     const char *said = !judged ? "Save imported, but it could not be checked against the game: no verified ROM of the "
                                  "game is selected."
-                       : kept[0] ? "Save imported successfully."
-                                 : "";
-    if (cap && said[0])
-      snprintf(msg, cap, "%s%s%s%s", said, kept[0] ? " The save it replaced is kept as " : "", kept, kept[0] ? "." : "");
+                       : kept.told[0] || linked ? "Save imported successfully."
+                                                : "";
+    char lead[400];
+    snprintf(lead, sizeof lead, "%s%s", said, linked ? kLinkKept : kept.told[0] ? " The save it replaced is kept as " : "");
+    if (linked)
+      say(msg, cap, lead, target, kept.told[0] ? ", the file it leads to, holds the save now. The save it replaced is kept as "
+                                               : ", the file it leads to, holds the save now.",
+          kept.told[0] ? kept.told : NULL, kept.told[0] ? "." : "");
+    else if (kept.told[0])
+      say(msg, cap, lead, kept.told, ".");
+    else if (cap)
+      snprintf(msg, cap, "%s", said);
   }
   free(data);
   return ok;
 }
 
 int HovraClearSave(char *msg, size_t cap) {
-  char kept[1200];
-  if (!keep_current_save(NULL, 0, kept, sizeof kept, msg, cap)) return 0;
-  if (g_hovra_file_ops->unlink(g_save_file) != 0 && errno != ENOENT) {
+  clear_msg(msg, cap);
+  char target[kTargetMax];
+  const int linked = save_target(target, sizeof target);
+  if (linked < 0) return fail_at(msg, cap, "Cannot inspect the current save", g_save_file, kNothingChanged);
+  SaveKept kept;
+  if (!keep_current_save(NULL, 0, &kept, msg, cap)) return 0;
+  // A link stays: the file it leads to is what goes.
+  const int present = HovraSavePathStatus(target) == 1;
+  if (g_hovra_file_ops->unlink(target) != 0 && errno != ENOENT) {
     HovraFileSetErrno(errno);
-    fail_at(msg, cap, "Cannot clear the current save", g_save_file, "");
-    if (kept[0] && cap) snprintf(msg + strlen(msg), cap - strlen(msg), " It is kept as %s too.", kept);
-    return 0;
+    if (!kept.wrote[0]) return fail_at(msg, cap, "Cannot clear the current save", target, kNothingChanged);
+    char rest[400];
+    snprintf(rest, sizeof rest, ": %s. It is kept as ", HovraFileError());
+    return say(msg, cap, "Cannot clear the current save ", target, rest, kept.wrote, " too.");
   }
-  HovraFileSyncParent(g_save_file);
-  if (kept[0] && cap)
-    snprintf(msg, cap, "The save was cleared. No verified ROM of the game is selected to check it, so it is kept as %s.",
-             kept);
+  HovraFileSyncParent(target);
+  const char *unjudged = "The save was cleared. No verified ROM of the game is selected to check it, so it is kept as ";
+  if (linked && present) {
+    static const char kRemoved[] = ", the file it leads to, was removed; the next save is written there.";
+    char middle[160];
+    snprintf(middle, sizeof middle, ".%s", kLinkKept);
+    if (kept.told[0]) say(msg, cap, unjudged, kept.told, middle, target, kRemoved);
+    else say(msg, cap, "The save was cleared.", NULL, kLinkKept, target, kRemoved);
+  } else if (kept.told[0]) {
+    say(msg, cap, unjudged, kept.told, ".");
+  }
   return 1;
 }
 

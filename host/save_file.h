@@ -8,7 +8,12 @@
 //
 // Content reaches save.srm only by renaming a complete, flushed temporary over it, so a failed
 // or interrupted write leaves the previous save as it was. A temporary left behind by an
-// earlier crash is removed by the next operation that needs it.
+// earlier crash is removed by the next operation that needs it. A save.srm that is a symbolic
+// link stays one: the save, Import and Clear act on the file it leads to (the temporary is then
+// "<that file>.writing" or ".importing", beside it), while save.srm.bak and the recovery copies
+// stay in the save folder as files of their own, never links nor second names of that file.
+// Messages that name a file name it whole, or, where the buffer is too small, the file and as
+// much of its folder as fits (".../end/of/folder/save.srm.recovery-0").
 //
 // Operations that can fail take a message buffer and its capacity, empty it first, return 1 on
 // success and 0 on failure with a message, usually "what failed: the system's error text".
@@ -87,7 +92,8 @@ int HovraSaveLoad(uint8_t *buffer, size_t buffer_size, const uint8_t *signature,
 
 // Writes the first 2,048 bytes of the buffer as the new save.srm through "save.srm.writing"
 // (written, flushed, closed, renamed); a previous clean save that differs becomes
-// "save.srm.bak" first, by a hard link (never a rewrite); clean as HovraSaveLoad judges it with
+// "save.srm.bak" first, by a hard link (never a rewrite; a copy for a save.srm that is a link);
+// clean as HovraSaveLoad judges it with
 // the same reference signature. On failure the previous save.srm is untouched. A buffer below
 // 2,048 bytes is refused.
 int HovraSaveWrite(const uint8_t *buffer, size_t buffer_size, const uint8_t *signature, char *msg, size_t cap);
@@ -124,8 +130,9 @@ int HovraBackupCurrentSave(char *msg, size_t cap);
 int HovraImportSave(const char *source, char *msg, size_t cap);
 
 // Keeps the current save (HovraBackupCurrentSave), then removes save.srm (no save is already
-// clear). When it was kept as a recovery copy because no reference was known, msg names that
-// copy on success.
+// clear; for a link, the file it leads to, and msg says so). When it was kept as a recovery copy
+// because no reference was known, msg names that copy on success. Refusals name the file or the
+// folder and end "Nothing was changed." when nothing was.
 int HovraClearSave(char *msg, size_t cap);
 
 // Copies an older save into "saves/save.srm" when that does not exist yet. Returns 1 when it

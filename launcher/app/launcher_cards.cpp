@@ -93,15 +93,19 @@ void judge_by_card_rom(launcher_model *m) {
   if (m->save_ops->use_rom) m->save_ops->use_rom(launcher_model_rom_verified(m) ? m->media_path : "");
 }
 
+// Room for the host's save messages: a save folder may be 3,999 characters, and a message names
+// the files in it whole.
+enum { kSaveMessageMax = 8192 };
+
 void import_save(launcher_model *m, const char *path) {
   judge_by_card_rom(m);
-  char msg[1024];
+  char msg[kSaveMessageMax];
   const int r = m->save_ops->import_save(path, msg, sizeof msg);
   if (!r) return launcher_show_message_box(LAUNCHER_BOX_ERROR, "Save import failed", msg);
   if (r == 2) return launcher_show_message_box(LAUNCHER_BOX_INFO, "Save unchanged", msg);
   // What the host said, then what the player can do next: PLAY loads the save only once the
   // game's ROM is verified.
-  char text[1400];
+  char text[kSaveMessageMax + 200];
   snprintf(text, sizeof text, "%s %s", msg[0] ? msg : "Save imported successfully.",
            launcher_model_rom_verified(m) ? "Press Play to load it."
                                           : "Choose the game's ROM with Browse For ROM; Play loads the save once "
@@ -736,7 +740,7 @@ void clear_question(launcher_model *m) {
   ImGui::EndPopup();
   if (!yes || no) return;
   judge_by_card_rom(m);
-  char msg[1024];
+  char msg[kSaveMessageMax];
   if (!m->save_ops->clear_save(msg, sizeof msg)) launcher_show_message_box(LAUNCHER_BOX_ERROR, "Cannot clear save", msg);
   else if (msg[0]) launcher_show_message_box(LAUNCHER_BOX_INFO, "Save cleared", msg);
 }

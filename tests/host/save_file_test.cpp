@@ -531,8 +531,64 @@ TEST_F(SaveFileTest, ImportAndClearFailuresNameTheFolderOrTheFile) {
   FaultInstall(kFaultUnlink, 1, EROFS, "chosen/save.srm");
   EXPECT_EQ(HovraClearSave(msg, sizeof msg), 0);
   FaultUninstall();
-  EXPECT_EQ(std::string(msg), "Cannot clear the current save " + chosen + "/save.srm: Read-only file system.");
+  EXPECT_EQ(std::string(msg), "Cannot clear the current save " + chosen + "/save.srm: Read-only file system. Nothing was changed.");
   EXPECT_EQ(ReadText("chosen/save.srm"), Bytes(save));
+}
+
+const uint8_t *NoReference(uint8_t *out) {
+  memset(out, 0, kHovraSignatureSize);
+  return nullptr;
+}
+
+// With no ROM known, Import and Clear keep the current save as a recovery copy first. Where that
+// copy cannot be made, they refuse with the copy's file and folder and the reason, and say that
+// nothing changed (a folder the player cannot write, checked as an ordinary user; a copy that
+// cannot be put in place).
+TEST_F(SaveFileTest, RefusedRecoveryCopyNamesTheFileAndChangesNothing) {
+  char msg[1024];
+  ASSERT_EQ(mkdir("locked", 0755), 0);
+  const std::string locked = dir_ + "/locked";
+  ASSERT_EQ(HovraSaveApplyFolder(locked.c_str(), msg, sizeof msg), 1);
+  const std::vector<uint8_t> save = CleanSave(9000);
+  ASSERT_EQ(HovraSaveWrite(save.data(), save.size(), kTestSignature, msg, sizeof msg), 1) << msg;
+  WriteText("pick.srm", Bytes(CleanSave(5000)));
+  HovraSaveSetReferenceSource(NoReference);
+  const std::string copy = locked + "/save.srm.recovery-0";
+  const struct {
+    const char *name;
+    bool as_user;  // in a folder of mode 0555, as an ordinary user
+    bool import;   // else Clear
+    std::string message;
+  } cases[] = {
+      {"Clear in a folder that cannot be written", true, false,
+       "Cannot create the recovery copy " + copy + ": Permission denied. Nothing was changed."},
+      {"Clear, the copy not put in place", false, false,
+       "Cannot finish the recovery copy " + copy + ": Input/output error. Nothing was changed."},
+      {"Import, the copy not put in place", false, true,
+       "Cannot finish the recovery copy " + copy + ": Input/output error. Nothing was changed."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = [&](char *out, size_t cap) { return c.import ? HovraImportSave("pick.srm", out, cap) : HovraClearSave(out, cap); };
+    std::string said;
+    if (c.as_user) {
+      ASSERT_EQ(chmod("locked", 0555), 0);
+      ASSERT_EQ(chmod(".", 0755), 0);  // that user passes through the test's folder
+      ASSERT_EQ(AsOrdinaryUser(run, &said), 0) << said;
+      chmod("locked", 0755);
+    } else {
+      FaultInstall(kFaultLink, 1, EIO, "recovery-0");
+      EXPECT_EQ(run(msg, sizeof msg), 0);
+      FaultUninstall();
+      said = msg;
+    }
+    EXPECT_EQ(said, c.message);
+    EXPECT_EQ(ReadText("locked/save.srm"), Bytes(save));
+    EXPECT_FALSE(FileExists("locked/save.srm.recovery-0"));
+    EXPECT_FALSE(FileExists("locked/save.srm.recovery-0.tmp"));
+    EXPECT_FALSE(FileExists("locked/save.srm.importing"));
+  }
+  HovraSaveSetReferenceSource(nullptr);
 }
 
 // What the launcher shows beside the save folder: nothing for a folder that takes a save, else

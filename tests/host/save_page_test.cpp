@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -304,6 +305,185 @@ TEST_F(SavePageTest, WithoutAReferenceTheSaveMustAgreeWithItself) {
   EXPECT_FALSE(FileExists("saves/save.srm.bak"));
   EXPECT_TRUE(ReadText("saves/save.srm.recovery-1") == other);
   EXPECT_TRUE(ReadText("saves/save.srm.recovery-0") == a);
+}
+
+bool IsLink(const std::string &path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+// A file of its own: no link, and no other name that some other program could rewrite.
+bool IsFileOfItsOwn(const std::string &path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
+}
+
+// A save.srm that is a symbolic link (into a folder another program syncs) stays a link: the
+// game's save and Import replace the file it leads to, Clear removes that file. The backup and
+// the recovery copies are files of their own holding the bytes, so the other program's later
+// rewrite of the linked file costs none of them.
+TEST_F(SavePageTest, ALinkedSaveStaysALinkAndItsCopiesAreFilesOfTheirOwn) {
+  const std::string a = Clean(9000), b = Clean(8000), c = Clean(7000), junk = Junk();
+  const std::string target = dir_ + "/outside/a.srm", pick = dir_ + "/pick.srm";
+  const std::string link_kept = " save.srm is a symbolic link and stays one: " + target;
+  const std::string recovery = dir_ + "/saves/save.srm.recovery-0";
+  const struct {
+    const char *name;
+    bool no_rom;
+    StepKind kind;            // kImport (of b), kClear or kGameSave (of c)
+    std::string message;
+    std::string target_after, bak, kept;  // what the linked file, save.srm.bak and recovery-0 hold ("" none)
+  } cases[] = {
+      {"the game's save", false, kGameSave, "", c, a, ""},
+      {"Import", false, kImport, "Save imported successfully." + link_kept + ", the file it leads to, holds the save now.",
+       b, a, ""},
+      {"Clear", false, kClear, "The save was cleared." + link_kept + ", the file it leads to, was removed; the next save is written there.",
+       "", a, ""},
+      {"Import, no ROM known", true, kImport,
+       "Save imported, but it could not be checked against the game: no verified ROM of the game is selected." + link_kept +
+           ", the file it leads to, holds the save now. The save it replaced is kept as " + recovery + ".",
+       b, "", a},
+      {"Clear, no ROM known", true, kClear,
+       "The save was cleared. No verified ROM of the game is selected to check it, so it is kept as " + recovery + "." +
+           link_kept + ", the file it leads to, was removed; the next save is written there.",
+       "", "", a},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.name);
+    system("rm -rf saves outside; mkdir saves outside");
+    WriteText("outside/a.srm", a);
+    ASSERT_EQ(symlink(target.c_str(), "saves/save.srm"), 0);
+    HovraSaveSetReferenceSource(k.no_rom ? NoReference : TestReference);
+    char msg[1024] = "stale";
+    int result = 0;
+    if (k.kind == kImport) {
+      WriteText("pick.srm", b);
+      result = HovraImportSave(pick.c_str(), msg, sizeof msg);
+    } else if (k.kind == kClear) {
+      result = HovraClearSave(msg, sizeof msg);
+    } else {
+      result = HovraSaveWrite((const uint8_t *)c.data(), c.size(), kTestSignature, msg, sizeof msg);
+    }
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(std::string(msg), k.message);
+    EXPECT_TRUE(IsLink("saves/save.srm")) << "the player's link stays";
+    EXPECT_TRUE(ReadText("outside/a.srm") == k.target_after);
+    EXPECT_EQ(FileExists("outside/a.srm"), !k.target_after.empty());
+    for (const char *temp : {"outside/a.srm.writing", "outside/a.srm.importing", "saves/save.srm.bak.tmp",
+                             "saves/save.srm.writing", "saves/save.srm.importing"})
+      EXPECT_FALSE(FileExists(temp)) << temp;
+    // The other program rewrites the linked file in place: the copies keep their bytes.
+    WriteText("outside/a.srm", junk);
+    for (const auto &[name, bytes] : {std::pair<std::string, std::string>{"saves/save.srm.bak", k.bak}, {recovery, k.kept}}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(FileExists(name), !bytes.empty());
+      if (bytes.empty()) continue;
+      EXPECT_TRUE(IsFileOfItsOwn(name));
+      EXPECT_TRUE(ReadText(name) == bytes);
+    }
+  }
+  // A link whose file is gone (Clear removed it) gets the next save through itself, a relative
+  // link the same way.
+  system("rm -rf saves outside; mkdir saves outside");
+  ASSERT_EQ(symlink("../outside/a.srm", "saves/save.srm"), 0);
+  HovraSaveSetReferenceSource(TestReference);
+  char msg[1024];
+  ASSERT_EQ(HovraSaveWrite((const uint8_t *)a.data(), a.size(), kTestSignature, msg, sizeof msg), 1) << msg;
+  ASSERT_EQ(HovraSaveWrite((const uint8_t *)b.data(), b.size(), kTestSignature, msg, sizeof msg), 1) << msg;
+  EXPECT_TRUE(IsLink("saves/save.srm"));
+  EXPECT_TRUE(ReadText("outside/a.srm") == b);
+  EXPECT_TRUE(IsFileOfItsOwn("saves/save.srm.bak"));
+  EXPECT_TRUE(ReadText("saves/save.srm.bak") == a);
+}
+
+// A recovery name taken in any way is passed over: by a link that leads nowhere, by a link to a
+// file that holds the very bytes (a copy is a file of its own), by a folder. Import and Clear
+// with no ROM known keep the save as the next free name.
+TEST_F(SavePageTest, RecoveryNamesTakenInAnyWayArePassedOver) {
+  const std::string a = Clean(9000), b = Clean(8000), pick = dir_ + "/pick.srm";
+  const std::string copy = dir_ + "/saves/save.srm.recovery-3";
+  const struct {
+    const char *name;
+    bool import;  // else Clear
+    std::string message;
+  } cases[] = {
+      {"Import", true,
+       "Save imported, but it could not be checked against the game: no verified ROM of the game is selected. "
+       "The save it replaced is kept as " + copy + "."},
+      {"Clear", false,
+       "The save was cleared. No verified ROM of the game is selected to check it, so it is kept as " + copy + "."},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.name);
+    system("rm -rf saves; mkdir saves");
+    char msg[1024];
+    HovraSaveSetReferenceSource(TestReference);
+    ASSERT_EQ(HovraSaveWrite((const uint8_t *)a.data(), a.size(), kTestSignature, msg, sizeof msg), 1) << msg;
+    WriteText("same.srm", a);
+    ASSERT_EQ(symlink((dir_ + "/missing").c_str(), "saves/save.srm.recovery-0"), 0);
+    ASSERT_EQ(symlink((dir_ + "/same.srm").c_str(), "saves/save.srm.recovery-1"), 0);
+    ASSERT_EQ(mkdir("saves/save.srm.recovery-2", 0755), 0);
+    HovraSaveSetReferenceSource(NoReference);
+    WriteText("pick.srm", b);
+    EXPECT_EQ(k.import ? HovraImportSave(pick.c_str(), msg, sizeof msg) : HovraClearSave(msg, sizeof msg), 1);
+    EXPECT_EQ(std::string(msg), k.message);
+    EXPECT_TRUE(IsFileOfItsOwn("saves/save.srm.recovery-3"));
+    EXPECT_TRUE(ReadText("saves/save.srm.recovery-3") == a);
+    EXPECT_TRUE(IsLink("saves/save.srm.recovery-0") && IsLink("saves/save.srm.recovery-1")) << "left as they were";
+  }
+}
+
+// A message names the file it is about whole, or the file and as much of its folder as the
+// buffer holds, never the folder alone: a save folder of 1,500 characters, messages in buffers
+// of 1,024 bytes and of room enough.
+TEST_F(SavePageTest, MessagesOfALongFolderNameTheFile) {
+  std::string folder = dir_;
+  while (folder.size() < 1500) {
+    folder += "/" + std::string(std::min<size_t>(99, 1499 - folder.size()), 'd');
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  }
+  ASSERT_EQ(folder.size(), 1500u);
+  char small[1024];
+  ASSERT_EQ(HovraSaveApplyFolder(folder.c_str(), small, sizeof small), 1) << small;
+  const std::string a = Clean(9000), b = Clean(8000), pick = dir_ + "/pick.srm";
+  WriteText("pick.srm", b);
+  const std::string unchecked =
+      "Save imported, but it could not be checked against the game: no verified ROM of the game is selected. "
+      "The save it replaced is kept as ";
+  const std::string cleared = "The save was cleared. No verified ROM of the game is selected to check it, so it is kept as ";
+  const struct {
+    const char *name;
+    StepKind kind;  // kImport, kClear or kDamage (a start-up that finds a damaged save)
+    std::string lead;
+  } cases[] = {
+      {"Import", kImport, unchecked},
+      {"Clear", kClear, cleared},
+      {"start-up", kDamage, "Save data was repaired. The original is in "},
+  };
+  for (const size_t cap : {sizeof small, (size_t)8192}) {
+    for (const auto &k : cases) {
+      SCOPED_TRACE(std::string(k.name) + ", " + std::to_string(cap) + " bytes");
+      system(("rm -f " + folder + "/save.srm*").c_str());
+      HovraSaveSetReferenceSource(TestReference);
+      std::vector<char> msg(cap);
+      ASSERT_EQ(HovraSaveWrite((const uint8_t *)a.data(), a.size(), kTestSignature, msg.data(), cap), 1) << msg.data();
+      HovraSaveSetReferenceSource(NoReference);
+      int result = 0;
+      if (k.kind == kImport) result = HovraImportSave(pick.c_str(), msg.data(), cap);
+      if (k.kind == kClear) result = HovraClearSave(msg.data(), cap);
+      if (k.kind == kDamage) {
+        WriteText(folder + "/save.srm", a.substr(0, 100));
+        std::vector<uint8_t> buf(2048);
+        result = HovraSaveLoad(buf.data(), buf.size(), kTestSignature, msg.data(), cap);
+      }
+      EXPECT_EQ(result, 1);
+      const std::string said = msg.data(), whole = folder + "/save.srm.recovery-0.";
+      // Whole where it fits, else "..." and the end of the folder, up to the buffer's last byte.
+      const std::string told = cap > k.lead.size() + whole.size() ? whole
+                               : "..." + whole.substr(whole.find('/', whole.size() - (cap - 1 - k.lead.size() - 3)));
+      EXPECT_EQ(said, k.lead + told);
+      EXPECT_TRUE(FileExists(folder + "/save.srm.recovery-0"));
+    }
+  }
 }
 
 // While the launcher runs no ROM is loaded: the signature comes from the ROM file, and only from

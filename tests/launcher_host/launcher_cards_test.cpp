@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -604,6 +605,37 @@ TEST_F(Cards, WithoutAVerifiedRomThePageSaysWhatItCouldNotCheck) {
   EXPECT_EQ(g_boxes[2].text, "Save imported successfully. Press Play to load it.");
   EXPECT_EQ(slurp(saves + "/save.srm.bak"), bytes(b)) << "judged clean against the game: the backup";
   EXPECT_EQ(slurp(saves + "/save.srm"), bytes(c));
+}
+
+// The page's messages name the files they are about whole, in a save folder of 1,500
+// characters too: the recovery copies Import and Clear keep with no verified ROM.
+TEST_F(Cards, SaveMessagesOfALongFolderNameTheFileWhole) {
+  std::string folder = dir_;
+  while (folder.size() < 1500) {
+    folder += "/" + std::string(std::min<size_t>(99, 1499 - folder.size()), 'd');
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  }
+  char msg[1024];
+  ASSERT_EQ(HovraSaveLocationSelect(folder.c_str(), msg, sizeof msg), 1) << msg;
+  write(folder.substr(dir_.size() + 1) + "/save.srm", clean_save(9000));
+  init(nullptr, HovraSaveFile());
+  frame();
+  const std::string pick = write("b.srm", clean_save(8000));
+  g_answer = pick.c_str();
+  press("/game_", "Import");
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].text,
+            "Save imported, but it could not be checked against the game: no verified ROM of the game is selected. "
+            "The save it replaced is kept as " + folder + "/save.srm.recovery-0. Choose the game's ROM with Browse "
+            "For ROM; Play loads the save once the ROM is verified.");
+  frame();
+  press("/game_", "Clear");
+  frame();
+  press("Delete the current save?", "Delete");
+  ASSERT_EQ(g_boxes.size(), 2u);
+  EXPECT_EQ(g_boxes[1].title, "Save cleared");
+  EXPECT_EQ(g_boxes[1].text, "The save was cleared. No verified ROM of the game is selected to check it, so it is kept as " +
+                                 folder + "/save.srm.recovery-1.");
 }
 
 // A save folder that cannot take a save is told on the game card, with the folder and the

@@ -14,7 +14,8 @@ enum FaultOp { kFaultNone, kFaultOpen, kFaultRead, kFaultWrite, kFaultShortWrite
 // Installs a table that forwards to POSIX but makes the nth call (1-based, counted from now) of
 // op fail with err; a short write writes one byte less than asked and fails the call after it
 // with ENOSPC. Only calls whose path contains path_filter (when non-empty) count for the path
-// operations (for rename and link, the target path). Uninstall restores the POSIX table.
+// operations (for rename and link, the target path); stat and lstat count as one op. Uninstall
+// restores the POSIX table.
 void FaultInstall(FaultOp op, int nth, int err, const char *path_filter = "");
 void FaultUninstall();
 int FaultTriggered();  // how many times the fault fired
