@@ -1,4 +1,4 @@
-// The 65816 interpreter: cycles, arithmetic, addressing and wrapping, word-hook protocol,
+// The 65816 interpreter: cycles, arithmetic, addressing and wrapping, word-hook protocol, direct pages,
 // interrupts and processor states, block moves, and small programs run to completion.
 #include <gtest/gtest.h>
 
