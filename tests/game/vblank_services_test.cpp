@@ -88,6 +88,50 @@ TEST_F(ServiceTest, FillQueueWritesHighBytesOnly) {
   EXPECT_EQ(gh_peek(0x7E009F), 0);
 }
 
+// Three fill entries at $0420, $0424 and $0428 (offsets 0, 4, 8), run last to first: each
+// entry's count, fill byte and address come from its own four bytes. The bytes just below
+// the queue ($041A, $041E) hold counts no entry asks for.
+TEST_F(ServiceTest, FillQueueReadsEachEntryAtItsOffset) {
+  gh_vram_fill(0x0FF0, 0x230, 0x0055);
+  gh_poke(0x7E041A, {9, 0, 0, 0, 10, 0});
+  gh_poke(0x7E0420, {0x00, 0x10, 4, 0xA1});
+  gh_poke(0x7E0424, {0x40, 0x11, 6, 0xB2});
+  gh_poke(0x7E0428, {0x00, 0x12, 3, 0xC3});
+  gh_poke(0x7E009F, {0x83});
+  gh_record(true);
+  GhStateGuard g;
+  nmi();
+  g.expect_only({gh_wram(0x000000, 0x7FFFFF), gh_regs(0x0000, 0xFFFF), gh_oam_bytes(0, 543), gh_cgram_colours(0, 255),
+                 gh_vram_words(0x1000, 0x1003), gh_vram_words(0x1140, 0x1145), gh_vram_words(0x1200, 0x1202)});
+  const struct {
+    uint16_t word;
+    int count;
+    uint8_t fill;
+  } runs[] = {{0x1000, 4, 0xA1}, {0x1140, 6, 0xB2}, {0x1200, 3, 0xC3}};
+  for (const auto &run : runs) {
+    SCOPED_TRACE(run.word);
+    EXPECT_EQ(gh_vram(run.word - 1), 0x0055);
+    for (int w = 0; w < run.count; w++) ASSERT_EQ(gh_vram(run.word + w), (uint16_t)(run.fill << 8 | 0x55)) << w;
+    EXPECT_EQ(gh_vram(run.word + run.count), 0x0055);
+  }
+  // The DMA byte counts, in the order the entries run.
+  const uint8_t counts[] = {3, 6, 4};
+  int at = gh_find_stub("bank_00_83B5", 0);
+  ASSERT_GE(at, 0);
+  for (uint8_t want : counts) {
+    at = gh_find_write(0x4305, at);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(gh_log()[at].value, want);
+    int hi = gh_find_write(0x4306, at);
+    ASSERT_GE(hi, 0);
+    EXPECT_EQ(gh_log()[hi].value, 0);
+    at++;
+  }
+  EXPECT_EQ(gh_peek(0x7E0000), 0xA1) << "the first entry's fill byte";
+  EXPECT_EQ(gh_peek(0x7E0001), 0x40) << "the byte after it: the next entry's address";
+  EXPECT_EQ(gh_peek(0x7E009F), 0);
+}
+
 // Counts past the limits: the counter is the 8-bit X, so n & $7F entries run (offsets past a
 // table come from the ROM bytes after it, here 0: the entry at $0420), and a fill request of
 // $80 writes no register at all.

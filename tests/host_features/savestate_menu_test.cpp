@@ -345,6 +345,21 @@ TEST_F(SaveMenuTest, MalformedThumbnailsShowNoPicture) {
   EXPECT_TRUE(HasText(px, 142, 98 + 112, "NEW", 0xFF707887u));
 }
 
+// Slot 11 (shown as 12) is the last with a thumbnail; the indices around the twelve slots have
+// none, also once the picture has been drawn over the whole canvas and slot 11's thumbnail read.
+TEST_F(SaveMenuTest, TheLastSlotHasAThumbnailAndNoneLiesPastIt) {
+  WriteFile(Slot(11) + ".thumb", ThumbFile(0x42485453, 128, 112, 57344, 0xFF336699u));
+  Open();
+  snes_savestate_menu_handle_key('=', 0);  // rows show slots 10-12
+  const uint32_t *px = Picture();
+  EXPECT_EQ(px[(55 + 224 + 40) * 512 + 150], 0xFF336699u) << "slot 12's picture in the bottom row";
+  const struct {
+    int slot;
+    bool shown;
+  } cases[] = {{-1, false}, {0, false}, {10, false}, {11, true}, {12, false}, {13, false}};
+  for (const auto &c : cases) EXPECT_EQ(snes_savestate_menu_slot_has_thumbnail(c.slot), c.shown) << c.slot;
+}
+
 TEST_F(SaveMenuTest, ASaveWithoutAPictureWritesNoThumbnail) {
   // The picture of an earlier save in this slot does not stay with the new snapshot.
   WriteFile(Slot(0) + ".thumb", ThumbFile(0x42485453, 128, 112, 57344, 0xFF336699u));

@@ -1,4 +1,4 @@
-// The 65816 interpreter: cycles, arithmetic, addressing and wrapping, word-hook protocol,
+// The 65816 interpreter: cycles, arithmetic, addressing and wrapping, word-hook protocol, direct pages,
 // interrupts and processor states, block moves, and small programs run to completion.
 #include <gtest/gtest.h>
 
@@ -306,6 +306,51 @@ TEST(Interp816Arith, BitAndTestSetBits) {
   EXPECT_EQ(mc.r().flag_z, 0);
 }
 
+// BIT on memory: N and V from the operand's top two bits (7 and 6, or 15 and 14), Z from
+// A AND operand at the accumulator's width. BIT # sets Z only. Each row starts with N and V
+// the opposite of what a faulty source bit would leave, where it can.
+TEST(Interp816Arith, BitFlagsByWidthAndOperand) {
+  struct Row {
+    const char *name;
+    CpuSetup st;
+    std::vector<uint8_t> code;
+    std::vector<std::pair<uint32_t, uint8_t>> mem;
+    int n_before, v_before;
+    int n, v, z;
+  } rows[] = {
+      {"8-bit dp: N and V from bits 7 and 6", {.a = 0x0001}, {0x24, 0x10}, {{0x10, 0xC0}}, 0, 0, 1, 1, 1},
+      {"8-bit dp: B and the next byte take no part", {.a = 0xFF01}, {0x24, 0x10},
+       {{0x10, 0x01}, {0x11, 0xC0}}, 1, 1, 0, 0, 0},
+      {"16-bit dp: V from bit 14", {.m = 0, .a = 0x4000}, {0x24, 0x10}, {{0x10, 0x00}, {0x11, 0x40}}, 0, 0, 0, 1, 0},
+      {"16-bit dp: bit 6 sets no V", {.m = 0, .a = 0x0040}, {0x24, 0x10}, {{0x10, 0x40}, {0x11, 0x00}}, 1, 1, 0, 0, 0},
+      {"16-bit abs: N from bit 15, Z over both bytes", {.m = 0, .a = 0x00FF, .db = 0x7E}, {0x2C, 0x00, 0x20},
+       {{0x7E2000, 0x00}, {0x7E2001, 0x80}}, 0, 1, 1, 0, 1},
+      {"16-bit abs: bit 7 sets no N", {.m = 0, .a = 0x0100, .db = 0x7E}, {0x2C, 0x00, 0x20},
+       {{0x7E2000, 0x80}, {0x7E2001, 0x00}}, 1, 1, 0, 0, 1},
+      {"16-bit dp,X: Z from the high bytes", {.m = 0, .a = 0x0100, .xr = 2}, {0x34, 0x10},
+       {{0x12, 0x00}, {0x13, 0x01}}, 1, 1, 0, 0, 0},
+      {"8-bit # keeps N and V set", {.a = 0x0001}, {0x89, 0x00}, {}, 1, 1, 1, 1, 1},
+      {"8-bit # keeps N and V clear", {.a = 0x00C0}, {0x89, 0xC0}, {}, 0, 0, 0, 0, 0},
+      {"16-bit # keeps N and V set", {.m = 0, .a = 0x0001}, {0x89, 0x00, 0x00}, {}, 1, 1, 1, 1, 1},
+      {"16-bit # keeps N and V clear, Z over both bytes", {.m = 0, .a = 0xC000}, {0x89, 0x00, 0xC0}, {}, 0, 0, 0, 0, 0},
+  };
+  for (const Row &row : rows) {
+    InterpMachine mc;
+    apply(mc, row.st);
+    mc.r().flag_n = (uint8_t)row.n_before;
+    mc.r().flag_v = (uint8_t)row.v_before;
+    mc.r().flag_z = (uint8_t)!row.z;
+    for (size_t i = 0; i < row.code.size(); i++) mc.poke(0x8000 + (uint32_t)i, {row.code[i]});
+    for (auto &pv : row.mem) mc.poke(pv.first, {pv.second});
+    mc.step();
+    EXPECT_EQ(mc.r().flag_n, row.n) << row.name;
+    EXPECT_EQ(mc.r().flag_v, row.v) << row.name;
+    EXPECT_EQ(mc.r().flag_z, row.z) << row.name;
+    EXPECT_EQ(mc.r().a, row.st.a) << row.name;
+    EXPECT_EQ(mc.r().pc, 0x8000 + row.code.size()) << row.name;
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // Addressing modes and wrapping
 // ---------------------------------------------------------------------------------------
@@ -525,6 +570,59 @@ TEST(Interp816WordHooks, ImmediatesPointersAndVectorsUseTheHook) {
     if (a.kind == 'R') words++;
   EXPECT_EQ(words, 4) << "immediate, pointer, data and vector";
   EXPECT_EQ(mc.r().pc, 0x9000);
+}
+
+// ---------------------------------------------------------------------------------------
+// Direct pages
+// ---------------------------------------------------------------------------------------
+
+// A 16-bit LDA whose low byte is the last of a direct 8 KiB page ($00:0000-$1FFF, backed by
+// the first half of `backing`) takes its high byte from whatever serves the next page: the
+// callbacks, or another direct page on other memory. The byte that follows the first page in
+// its own backing ($99) must never show.
+TEST(Interp816DirectPages, WordAcrossThePageEndReadsTheNextPage) {
+  struct Row {
+    const char *name;
+    uint16_t operand;
+    bool next_page_direct;  // $00:2000-$3FFF direct (backing + $4000) or through the callbacks
+    uint16_t want;
+    bool next_page_by_callback;
+  } rows[] = {
+      {"inside the page", 0x1FFE, false, 0x3477, false},
+      {"into a callback page", 0x1FFF, false, 0x1234, true},
+      {"into a direct page elsewhere", 0x1FFF, true, 0x5634, false},
+  };
+  for (const Row &row : rows) {
+    InterpMachine mc;
+    std::vector<uint8_t> backing(0x6000, 0);
+    backing[0x1FFE] = 0x77;
+    backing[0x1FFF] = 0x34;
+    backing[0x2000] = 0x99;
+    backing[0x4000] = 0x56;
+    mc.poke(0x002000, {0x12});  // the callbacks' byte at $00:2000
+    std::vector<Interp816Page> pages(2048);
+    pages[0] = {backing.data(), nullptr, {1, 1}};
+    if (row.next_page_direct) pages[1] = {backing.data() + 0x4000, nullptr, {1, 1}};
+    uint8_t latch = 0;
+    uint32_t noted = 0;
+    mc.cpu->pages = pages.data();
+    mc.cpu->latch = &latch;
+    mc.cpu->noted = &noted;
+    mc.r().flag_m = 0;
+    mc.code({0xAD, (uint8_t)row.operand, (uint8_t)(row.operand >> 8)});  // LDA abs (DB = 0)
+    mc.bus.logging = true;
+    mc.step();
+    EXPECT_EQ(mc.r().a, row.want) << row.name;
+    bool by_callback = false;
+    for (const InterpBusAccess &a : mc.bus.log)
+      if (a.kind == 'r' && a.addr == 0x002000) by_callback = true;
+    EXPECT_EQ(by_callback, row.next_page_by_callback) << row.name;
+    if (!row.next_page_by_callback) {
+      EXPECT_EQ(noted, (uint32_t)row.operand + 1u) << row.name << ": the high byte's address is noted last";
+      EXPECT_EQ(latch, (uint8_t)(row.want >> 8)) << row.name;
+    }
+    mc.cpu->pages = nullptr;
+  }
 }
 
 // ---------------------------------------------------------------------------------------
