@@ -47,7 +47,17 @@ int AsOrdinaryUser(Fn fn, std::string *said) {
   return WEXITSTATUS(status);
 }
 
-class SaveFileTest : public HostFilesTest {};
+class SaveFileTest : public HostFilesTest {
+ protected:
+  // Makes the folder `name` in the case's folder and chooses it as the save folder; its path.
+  std::string UseNewFolder(const char *name) {
+    char msg[1024];
+    const std::string path = dir_ + "/" + name;
+    EXPECT_EQ(mkdir(name, 0755), 0) << name;
+    EXPECT_EQ(HovraSaveApplyFolder(path.c_str(), msg, sizeof msg), 1) << msg;
+    return path;
+  }
+};
 
 std::string Bytes(const std::vector<uint8_t> &v) { return std::string(v.begin(), v.end()); }
 
@@ -512,9 +522,7 @@ TEST_F(SaveFileTest, BackupOfASaveThatIsItsOwnBackupLeavesNoTemporary) {
 // file and the reason.
 TEST_F(SaveFileTest, ImportAndClearFailuresNameTheFolderOrTheFile) {
   char msg[1024];
-  ASSERT_EQ(mkdir("chosen", 0755), 0);
-  const std::string chosen = dir_ + "/chosen";
-  ASSERT_EQ(HovraSaveApplyFolder(chosen.c_str(), msg, sizeof msg), 1);
+  const std::string chosen = UseNewFolder("chosen");
   const std::vector<uint8_t> save = CleanSave(9000);
   WriteText("pick.srm", Bytes(CleanSave(5000)));
   ASSERT_EQ(rmdir("chosen"), 0);
@@ -546,9 +554,7 @@ const uint8_t *NoReference(uint8_t *out) {
 // cannot be put in place).
 TEST_F(SaveFileTest, RefusedRecoveryCopyNamesTheFileAndChangesNothing) {
   char msg[1024];
-  ASSERT_EQ(mkdir("locked", 0755), 0);
-  const std::string locked = dir_ + "/locked";
-  ASSERT_EQ(HovraSaveApplyFolder(locked.c_str(), msg, sizeof msg), 1);
+  const std::string locked = UseNewFolder("locked");
   const std::vector<uint8_t> save = CleanSave(9000);
   ASSERT_EQ(HovraSaveWrite(save.data(), save.size(), kTestSignature, msg, sizeof msg), 1) << msg;
   WriteText("pick.srm", Bytes(CleanSave(5000)));
@@ -597,9 +603,7 @@ TEST_F(SaveFileTest, FolderProblemNamesTheFolderAndTheReason) {
   char msg[1024] = "stale";
   EXPECT_EQ(HovraSaveFolderProblem(msg, sizeof msg), 0) << "the default folder is made at the first save";
   EXPECT_STREQ(msg, "");
-  ASSERT_EQ(mkdir("chosen", 0755), 0);
-  const std::string chosen = dir_ + "/chosen";
-  ASSERT_EQ(HovraSaveApplyFolder(chosen.c_str(), msg, sizeof msg), 1);
+  const std::string chosen = UseNewFolder("chosen");
   const struct {
     const char *name;
     FaultOp op;
@@ -731,10 +735,8 @@ TEST_F(SaveFileTest, SelectRefusesAFolderThatCannotBeWritten) {
 // A configured folder that cannot be written is told at start-up, with its path, and saving is
 // off for the run; the save in it still loads.
 TEST_F(SaveFileTest, LoadTellsAnUnwritableFolderOnce) {
-  ASSERT_EQ(mkdir("kept", 0755), 0);
-  const std::string kept = dir_ + "/kept";
+  const std::string kept = UseNewFolder("kept");
   char msg[1024];
-  ASSERT_EQ(HovraSaveApplyFolder(kept.c_str(), msg, sizeof msg), 1);
   const std::vector<uint8_t> save = CleanSave();
   for (const bool with_save : {false, true}) {
     SCOPED_TRACE(with_save ? "a save in the folder" : "no save yet");
