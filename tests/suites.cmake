@@ -15,18 +15,27 @@
 # eleven times the longest suite's run in the sanitizer build (test_host_app.AppTest, 105 s in a
 # whole ./dev test on 8 busy cores), still three times it if a 2-core machine takes four times
 # as long, and far below the 90 minutes CI gives the whole run.
+#
+# The suites of the test sources that open a window on the X display (a source that reads
+# getenv("DISPLAY") or calls SDL_CreateWindow) run one at a time: every test of a run shares one
+# X server, whose pointer and keyboard focus belong to the whole server, so a window that opens,
+# takes the focus or warps the pointer in one suite takes a click or a key press away from a
+# scripted window in another. They hold the CTest lock "hovra_display" while they run.
 set(HOVRA_TEST_TIMEOUT 1200 CACHE STRING "Time limit of each CTest test but the fuzz targets' smoke passes, in seconds")
 if(NOT HOVRA_TEST_TIMEOUT MATCHES "^[1-9][0-9]*$")
   message(FATAL_ERROR "HOVRA_TEST_TIMEOUT is \"${HOVRA_TEST_TIMEOUT}\": it must be a whole number of seconds")
 endif()
 
 function(hovra_add_suites target)
+  get_target_property(sources ${target} SOURCES)
+  list(TRANSFORM sources PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/" REGEX "^[^/]")
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
   file(GENERATE OUTPUT ${include_file} CONTENT
 "set(HOVRA_SUITES_PROGRAM [==[${target}]==])
 set(HOVRA_SUITES_EXE [==[$<TARGET_FILE:${target}>]==])
 set(HOVRA_SUITES_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(HOVRA_SUITES_TIMEOUT [==[${HOVRA_TEST_TIMEOUT}]==])
+set(HOVRA_SUITES_SOURCES [==[${sources}]==])
 include([==[${CMAKE_CURRENT_FUNCTION_LIST_DIR}/suites_list.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})

@@ -36,6 +36,22 @@ if(NOT EXISTS "${list_file}" OR NOT "${list_file}" IS_NEWER_THAN "${HOVRA_SUITES
       endif()
     endif()
   endforeach()
+  # The suites defined in the program's sources that open a window (tests/suites.cmake).
+  set(display_suites "")
+  foreach(source IN LISTS HOVRA_SUITES_SOURCES)
+    if(NOT source MATCHES "\\.cpp$" OR NOT EXISTS "${source}")
+      continue()
+    endif()
+    file(READ "${source}" text)
+    if(NOT text MATCHES "getenv\\(\"DISPLAY\"\\)|SDL_CreateWindow\\(")
+      continue()
+    endif()
+    string(REGEX MATCHALL "(^|\n)TEST(_F|_P)?\\([A-Za-z0-9_]+," defined "${text}")
+    foreach(macro IN LISTS defined)
+      string(REGEX REPLACE ".*\\(([A-Za-z0-9_]+),$" "\\1" name "${macro}")
+      list(APPEND display_suites "${name}")
+    endforeach()
+  endforeach()
   set(script "")
   foreach(suite IN LISTS suites)
     set(name "${HOVRA_SUITES_PROGRAM}.${suite}")
@@ -43,6 +59,14 @@ if(NOT EXISTS "${list_file}" OR NOT "${list_file}" IS_NEWER_THAN "${HOVRA_SUITES
       "add_test([==[${name}]==] [==[${HOVRA_SUITES_EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${HOVRA_SUITES_DIR}]==]"
       " SKIP_RETURN_CODE 77 COST ${cases_${suite}} TIMEOUT \${HOVRA_SUITES_TIMEOUT})\n")
+    # A parameterised suite is listed as Prefix/Suite or Suite/N.
+    string(REGEX REPLACE "^[^/]*/|/[0-9]+$" "" defined_as "${suite}")
+    # (CTest reads this file under the old policies: no IN_LIST.)
+    list(FIND display_suites "${suite}" at)
+    list(FIND display_suites "${defined_as}" at_defined)
+    if(at GREATER -1 OR at_defined GREATER -1)
+      string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES RESOURCE_LOCK hovra_display)\n")
+    endif()
     # A suite whose cases are all disabled does not run; a "Suite." line with no case under it
     # (something the program printed) runs, and fails for selecting no case.
     if("${cases_${suite}}" EQUAL 0 AND "${listed_${suite}}" GREATER 0)
