@@ -46,7 +46,9 @@ struct Guard : ::testing::Test {
   void TearDown() override {
     unsetenv(kWasSet);
     unsetenv(kWasUnset);
-    if (here() != start) ASSERT_EQ(chdir(start.c_str()), 0);
+    if (here() != start) {
+      ASSERT_EQ(chdir(start.c_str()), 0);
+    }
   }
   void expect_as_before() {
     EXPECT_STREQ(getenv(kWasSet), "kept");

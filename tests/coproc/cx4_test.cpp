@@ -97,7 +97,9 @@ TEST(Cx4Program, InstructionsOnTheSynthesizedDataRom) {
     EXPECT_TRUE(cx4_halted(rig.c));
     EXPECT_EQ(cx4_gpr(rig.c, k.gpr), k.value);
     EXPECT_EQ(rig.gpr_via_window(k.gpr), k.value);
-    if (k.other_gpr >= 0) EXPECT_EQ(cx4_gpr(rig.c, k.other_gpr), k.other_value);
+    if (k.other_gpr >= 0) {
+      EXPECT_EQ(cx4_gpr(rig.c, k.other_gpr), k.other_value);
+    }
   }
 }
 

@@ -266,8 +266,8 @@ TEST_F(Layout, GameCardComesBackAfterResizing) {
     const std::string start = game_card_geometry(ctx);
     for (ImVec2 size : {ImVec2(820, 600), ImVec2(500, 380), ImVec2(1900, 500), ImVec2(1100, 880)}) {
       // As the window manager does: never below the launcher's minimum.
-      if (size.x < LAUNCHER_MIN_WIDTH) size.x = LAUNCHER_MIN_WIDTH;
-      if (size.y < LAUNCHER_MIN_HEIGHT) size.y = LAUNCHER_MIN_HEIGHT;
+      if (size.x < (float)LAUNCHER_MIN_WIDTH) size.x = (float)LAUNCHER_MIN_WIDTH;
+      if (size.y < (float)LAUNCHER_MIN_HEIGHT) size.y = (float)LAUNCHER_MIN_HEIGHT;
       SCOPED_TRACE(std::to_string((int)size.x) + "x" + std::to_string((int)size.y));
       frames(size, 4);
       const std::vector<std::string> found = draw(size);
@@ -308,7 +308,9 @@ TEST_F(Layout, SaveFolderLineKeepsItsTellingPartWithTheFolderInATooltip) {
     return out;
   };
   for (const auto &c : cases) {
-    if (c.gone) ASSERT_EQ(rmdir(deep.c_str()), 0);
+    if (c.gone) {
+      ASSERT_EQ(rmdir(deep.c_str()), 0);
+    }
     for (const ImVec2 &size : {kSizes[0], kSizes[1]}) {
       SCOPED_TRACE(std::string(c.state) + " at " + std::to_string((int)size.x));
       init(rom.c_str());
