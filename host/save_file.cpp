@@ -562,6 +562,13 @@ enum { kKeptPathMax = kHovraSaveFilePathMax + 64 };
 // (when given, kKeptPathMax bytes) and *made tells whether this call wrote it. tail null: the
 // start-up's messages ("what: platform error"); else the save page's, which name the file or
 // the folder and end with tail.
+// A refusal of the recovery copy: the save page's names path and ends with tail; the start-up's
+// (tail null) is "<startup_what>: platform error". Always 0.
+static int recovery_refusal(char *msg, size_t cap, const char *tail, const char *page_what, const char *path,
+                            const char *startup_what) {
+  return tail ? fail_at(msg, cap, page_what, path, tail) : fail_err(msg, cap, startup_what);
+}
+
 static int preserve_recovery_copy(const uint8_t *data, size_t size, char *msg, size_t cap, const char *tail,
                                   char *where = NULL, int *made = NULL) {
   char path[kKeptPathMax];
@@ -571,24 +578,20 @@ static int preserve_recovery_copy(const uint8_t *data, size_t size, char *msg, s
     snprintf(name, sizeof name, "save.srm.recovery-%u", n);
     if (!HovraSavePath(path, sizeof path, name)) {
       HovraFileSetError("Save recovery path is too long");
-      return tail ? fail_at(msg, cap, "Cannot create a recovery copy in", g_folder, tail)
-                  : fail_err(msg, cap, "Cannot create recovery copy");
+      return recovery_refusal(msg, cap, tail, "Cannot create a recovery copy in", g_folder, "Cannot create recovery copy");
     }
     struct stat st;
     if (g_hovra_file_ops->lstat(path, &st) == 0) {
       if (!S_ISREG(st.st_mode) || !file_holds(path, st.st_size, data, size)) continue;
     } else if (errno != ENOENT) {
       HovraFileSetErrno(errno);
-      return tail ? fail_at(msg, cap, "Cannot inspect the recovery copy", path, tail)
-                  : fail_err(msg, cap, "Cannot inspect recovery path");
+      return recovery_refusal(msg, cap, tail, "Cannot inspect the recovery copy", path, "Cannot inspect recovery path");
     } else {
       int written = write_new_file(path, data, size);
       if (written == 0)
-        return tail ? fail_at(msg, cap, "Cannot create the recovery copy", path, tail)
-                    : fail_err(msg, cap, "Cannot create recovery copy");
+        return recovery_refusal(msg, cap, tail, "Cannot create the recovery copy", path, "Cannot create recovery copy");
       if (written < 0)
-        return tail ? fail_at(msg, cap, "Cannot finish the recovery copy", path, tail)
-                    : fail_err(msg, cap, "Cannot finish recovery copy");
+        return recovery_refusal(msg, cap, tail, "Cannot finish the recovery copy", path, "Cannot finish recovery copy");
       if (made) *made = 1;
     }
     say(msg, cap, "Save data was repaired. The original is in ", path, ".");
@@ -808,11 +811,11 @@ int HovraImportSave(const char *source, char *msg, size_t cap) {
   SaveKept kept;
   const char *fault = size ? page_fault(data, size, &judged) : NULL;
   if (size == 0) {
-    say(msg, cap, "The file ", source, " is empty. Nothing was changed.");
+    say(msg, cap, "The file ", source, " is empty.", NULL, kNothingChanged);
   } else if (fault) {
     refuse_import(source, size, fault, msg, cap);
   } else if (same_file(source, g_save_file) || path_holds(g_save_file, data, size)) {
-    say(msg, cap, "The file ", source, " is the current save already. Nothing was changed.");
+    say(msg, cap, "The file ", source, " is the current save already.", NULL, kNothingChanged);
     ok = 2;
   } else if (!HovraSaveEnsureDirectory()) {
     fail_at(msg, cap, "Cannot open the save folder", g_folder, kNothingChanged);

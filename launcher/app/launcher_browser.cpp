@@ -384,11 +384,7 @@ void launcher_picker_home(void) {
 }
 
 int launcher_backend_str_ieq(const char *text, const char *other) {
-  if (!other) return 0;
-  if (!text) text = "";
-  for (; *text && *other; text++, other++)
-    if (lower((unsigned char)*text) != lower((unsigned char)*other)) return 0;
-  return *text == *other;
+  return other && launcher_str_ieq(text ? text : "", other);
 }
 
 #if defined(HOVRA_HAVE_IMGUI)

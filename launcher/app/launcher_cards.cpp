@@ -671,10 +671,13 @@ bool shorten_folder(const char *lead, const char *folder, char *out, size_t size
 // The save folder's line: its text, and whether it goes beside Browse and Default (lw wide)
 // or, where even the label and the folder's last component do not fit there, on a line of its
 // own above them (avail wide).
+const char *folder_text(launcher_model *m) {
+  return m->save_ops->folder_is_default() ? "Default" : m->save_ops->folder();
+}
+
 bool folder_line(launcher_model *m, float lw, float avail, char *out, size_t size) {
-  const char *folder = m->save_ops->folder_is_default() ? "Default" : m->save_ops->folder();
-  if (shorten_folder("Folder: ", folder, out, size, lw)) return true;
-  shorten_folder("Folder: ", folder, out, size, avail);
+  if (shorten_folder("Folder: ", folder_text(m), out, size, lw)) return true;
+  shorten_folder("Folder: ", folder_text(m), out, size, avail);
   return false;
 }
 
@@ -836,10 +839,7 @@ void launcher_save_section(launcher_model *m, const launcher_theme *th) {
   char shown[4200];
   // Decided by the card's width without its scroll bar, as the save's name is.
   const bool folder_beside = folder_line(m, lw + bar, avail + bar, shown, sizeof shown);
-  if (folder_beside) shorten_folder("Folder: ", m->save_ops->folder_is_default() ? "Default" : m->save_ops->folder(),
-                                    shown, sizeof shown, lw);
-  else shorten_folder("Folder: ", m->save_ops->folder_is_default() ? "Default" : m->save_ops->folder(), shown,
-                      sizeof shown, avail);
+  shorten_folder("Folder: ", folder_text(m), shown, sizeof shown, folder_beside ? lw : avail);
   ImGui::BeginChild("save_folder_label", ImVec2(folder_beside ? (lw > 1 ? lw : 1) : avail, 30), ImGuiChildFlags_NavFlattened,
                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
   ImGui::AlignTextToFramePadding();
