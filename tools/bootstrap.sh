@@ -79,10 +79,20 @@ IMGUI_DIR=$DEPS/imgui
 
 # --- apt helpers --------------------------------------------------------------------------------
 
+# Root for apt: the user itself, else sudo. At a terminal sudo may ask for the password (it reads
+# it from the terminal, not from the apt commands' standard input); without one (CI, a pipe) it
+# is never asked, so that set-up stops at once instead of waiting for an answer nobody gives.
+AT_TERMINAL=0
+if [ -t 0 ]; then AT_TERMINAL=1; fi
 as_root() {
   if [ "$(id -u)" = 0 ]; then "$@"
-  elif command -v sudo >/dev/null; then sudo -n env DEBIAN_FRONTEND=noninteractive "$@"
-  else die "need root to run: $*"; fi
+  elif ! command -v sudo >/dev/null; then die "need root to run: $* (run set-up as root)"
+  elif [ "$AT_TERMINAL" = 1 ]; then sudo env DEBIAN_FRONTEND=noninteractive "$@"
+  elif sudo -n true 2>/dev/null; then sudo -n env DEBIAN_FRONTEND=noninteractive "$@"
+  else
+    die "need root to run: $* (sudo wants a password and there is no terminal to ask at: run" \
+      "set-up at a terminal, as root, or with a sudo that asks no password)"
+  fi
 }
 
 # apt_retry CMD...: runs an apt command, waiting while another process holds the apt or dpkg lock.
