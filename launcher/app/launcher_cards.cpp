@@ -481,13 +481,15 @@ void launcher_panel_game_draw(launcher_model *m, const launcher_theme *th) {
   const bool disc = m->console && m->console->is_disc;
   // With the save folder's problem (or its line on a row of its own) under it, the picture
   // also gives way to what the card drew under it the last frame, which does not depend on the
-  // picture's height: the problem stays in view without a scroll bar.
+  // picture's height: the problem stays in view without a scroll bar. The picture shrinks down
+  // to 48 points and is left out where even that is too tall; where leaving it out does not
+  // make room either, it keeps 96 points and the card scrolls.
   static float below_picture = 0.0f;
   const float extra = save_section_extra(m, th, W);
   float picture = picture_height(m, room, extra);
-  if (extra > 0.0f && below_picture > 0.0f && picture > room - below_picture)
-    picture = room - below_picture > 96.0f ? room - below_picture : 96.0f;
-  draw_picture(m, th, W, picture);
+  const float free = room - below_picture;
+  if (extra > 0.0f && below_picture > 0.0f && picture > free) picture = free >= 48.0f ? free : free >= 0.0f ? 0.0f : 96.0f;
+  if (picture > 0.0f) draw_picture(m, th, W, picture);
   const float picture_end = ImGui::GetCursorPosY();
   ImGui::Dummy(ImVec2(0, 10));
   const char *noun = m->media_noun && m->media_noun[0] ? m->media_noun : "ROM";

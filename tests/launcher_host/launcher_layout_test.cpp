@@ -5,6 +5,7 @@
 // the button it labels.
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,11 +17,13 @@
 #include "host/save_file.h"
 #include "imgui.h"
 #include "launcher/app/launcher_app.h"
+#include "launcher/app/launcher_cards.h"
 #include "launcher/app/launcher_services.h"
 #include "launcher/platform/launcher_platform.h"
 #include "host/launcher_host_config.h"
 #include "tests/launcher/launcher_model_fixture.h"
 #include "tests/launcher/launcher_page_context.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/imgui_layout.h"
 
 namespace {
@@ -49,6 +52,7 @@ struct Layout : lmtest::TempDir {
     char msg[256];
     HovraSaveLocationSelect("", msg, sizeof msg);  // a case's save folder goes with it
     launcher_picker_reset();
+    memset(g_launcher_textures, 0, sizeof g_launcher_textures);
     g_th = nullptr;
     ImGui::DestroyContext(ctx);
     TempDir::TearDown();
@@ -94,6 +98,53 @@ struct Layout : lmtest::TempDir {
       for (const std::string &f : layouttest::faults(ImGui::GetDrawData())) found.push_back("scrolled: " + f);
     }
     return found;
+  }
+
+  // ---- where the game card's parts were drawn the last frame ----
+
+  // A stand-in box art, four times as tall as wide: drawn the picture's whole height, it shows
+  // that height in the card's draw list.
+  static constexpr uint32_t kBoxArt = 0xb0c5;
+  static void use_box_art() { g_launcher_textures[LAUNCHER_TEX_BOXART] = {kBoxArt, 1, 4}; }
+  // The height the picture was drawn at (0: none). Its fill's anti-aliased fringe reaches half
+  // a point past each edge.
+  static float picture_height(const ImGuiWindow *card) {
+    const ImDrawList *dl = card->DrawList;
+    float top = 1e9f, bottom = -1e9f;
+    for (const ImDrawCmd &cmd : dl->CmdBuffer) {
+      if (cmd.GetTexID() != (ImTextureID)kBoxArt) continue;
+      for (unsigned i = 0; i < cmd.ElemCount; i++) {
+        const float y = dl->VtxBuffer[cmd.VtxOffset + dl->IdxBuffer[cmd.IdxOffset + i]].pos.y;
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+    return bottom > top ? bottom - top - 1.0f : 0.0f;
+  }
+  // The height the card's column gives the card's content: what the picture's rule is given.
+  static float card_room(const ImGuiWindow *card) {
+    return card->ParentWindow->ContentRegionRect.Max.y - card->Pos.y - 2.0f * card->WindowPadding.y;
+  }
+  // What the card's content leaves free of its height (negative: it scrolls).
+  static float card_slack(const ImGuiWindow *card) {
+    return card->InnerRect.GetHeight() - 2.0f * card->WindowPadding.y - card->ContentSize.y;
+  }
+  // The rectangle of the game card's item `label`, in screen points, as a frame at `display`
+  // draws it: the item is given the keyboard focus, and the frame records where it is.
+  ImRect card_item(ImVec2 display, const char *label) {
+    ImGuiWindow *card = lmtest::window_named(ctx, "/game_");
+    if (!card) return ImRect();
+    const ImGuiID id = card->GetID(label);
+    ImGui::SetFocusID(id, card);
+    frames(display, 1);
+    ImRect r;
+    if (ctx->NavId == id && ctx->NavWindow) {
+      r = ctx->NavWindow->NavRectRel[0];
+      r.Translate(ctx->NavWindow->DC.CursorStartPos);
+    }
+    ImGui::FocusWindow(nullptr);
+    frames(display, 1);
+    return r;
   }
 };
 
@@ -339,15 +390,14 @@ TEST_F(Layout, SaveFolderLineKeepsItsTellingPartWithTheFolderInATooltip) {
       }
       EXPECT_EQ(line.substr(line.size() - c.end.size()), c.end) << line;
       // A folder that is gone is told whole, with what to do, and in view: the card needs no
-      // scroll bar at the default size.
+      // scroll bar at the default size (the picture gives way to it).
       const std::string told = "The save folder " + deep + " is unavailable";
       const std::string todo = "Press Browse to choose another folder or Default to use the default one.";
       EXPECT_EQ(squeezed(text).find(squeezed(told)) != std::string::npos, c.gone) << text;
       EXPECT_EQ(squeezed(text).find(squeezed(todo)) != std::string::npos, c.gone) << text;
       ImGuiWindow *card = lmtest::window_named(ctx, "/game_");
       ASSERT_NE(card, nullptr);
-      // (The gone folder's text, some 200 characters of path, is longer than the card can show.)
-      if (size.x == kSizes[0].x && !c.gone) {
+      if (size.x == kSizes[0].x) {
         EXPECT_EQ(card->ScrollMax.y, 0.0f) << "the game card scrolls";
       }
       // Hovered: the whole folder, inside the window, wrapped rather than cut at the edge.
@@ -365,6 +415,176 @@ TEST_F(Layout, SaveFolderLineKeepsItsTellingPartWithTheFolderInATooltip) {
       EXPECT_LE(tip->ContentSize.x + 2.0f * ImGui::GetStyle().WindowPadding.x, tip->Size.x + 1.0f)
           << "the folder is cut at the tooltip's edge";
       frames(size, 1);
+    }
+  }
+}
+
+// ---- the save rows under the picture ----
+
+namespace {
+
+// A rectangle for a failure message.
+std::string rect_text(const ImRect &r) {
+  char text[96];
+  snprintf(text, sizeof text, "(%.0f,%.0f)-(%.0f,%.0f)", r.Min.x, r.Min.y, r.Max.x, r.Max.y);
+  return text;
+}
+
+}  // namespace
+
+// The picture gives way to the save rows under it only as far as they need: with nothing under
+// it but the usual rows it is the height its rule gives for the card's room, in a small window
+// too; with the save folder on a line of its own or its problem told under the buttons, the card
+// keeps them in view without a scroll bar at the default size and in a taller window, the
+// picture as tall as the rule gives or as the rows leave room for, whichever is less.
+TEST_F(Layout, PictureGivesWayToTheSaveRowsAsFarAsTheyNeed) {
+  use_box_art();
+  ASSERT_EQ(mkdir(path("saves").c_str(), 0755), 0);  // the default save folder (run from dir_)
+  const std::string own = dir_ + "/a folder whose name needs a line";
+  ASSERT_EQ(mkdir(own.c_str(), 0755), 0);
+  const struct {
+    const char *what;
+    std::string folder;  // "" for the default one
+    bool unwritable, gone;
+  } cases[] = {
+      {"the default folder", "", false, false},
+      {"the default folder, unwritable", "", true, false},
+      {"a folder on a line of its own", own, false, false},
+      {"a folder on a line of its own, unwritable", own, true, false},
+      {"a folder on a line of its own, gone", own, false, true},
+  };
+  const ImVec2 tall(1100, 1080);
+  for (const auto &c : cases) {
+    for (const ImVec2 &size : {kSizes[0], kSizes[1], kSizes[2], tall}) {
+      SCOPED_TRACE(std::string(c.what) + " at " + std::to_string((int)size.x) + "x" + std::to_string((int)size.y));
+      init(rom.c_str());
+      model->save_ops = &kHovraLauncherSaveOps;
+      // The card checks whether a folder takes a save on the first frame that shows it.
+      char msg[1024];
+      ASSERT_EQ(HovraSaveLocationSelect(dir_.c_str(), msg, sizeof msg), 1) << msg;
+      frames(size, 1);
+      ASSERT_EQ(HovraSaveLocationSelect(c.folder.c_str(), msg, sizeof msg), 1) << msg;
+      if (c.gone) {
+        ASSERT_EQ(rmdir(c.folder.c_str()), 0);
+      }
+      host.save_path = HovraSaveFile();
+      init(rom.c_str());
+      model->save_ops = &kHovraLauncherSaveOps;
+      if (c.unwritable) FaultInstall(kFaultWrite, 1, ENOSPC);
+      const std::string first = frames(size, 1);
+      FaultUninstall();
+      EXPECT_EQ(first.find("Saves cannot be written") != std::string::npos, c.unwritable) << first;
+      const std::vector<std::string> found = draw(size);
+      EXPECT_TRUE(found.empty()) << layouttest::joined(found);
+      frames(size, 2);
+      if (c.gone) {
+        ASSERT_EQ(mkdir(c.folder.c_str(), 0755), 0);  // chosen again for the next size
+      }
+      ImGuiWindow *card = lmtest::window_named(ctx, "/game_");
+      ASSERT_NE(card, nullptr);
+      const float picture = picture_height(card), room = card_room(card);
+      const float usual = launcher_game_picture_height(model.get(), room);
+      // What the card holds under the picture.
+      const float rows = card->ContentSize.y - (picture > 0.0f ? picture + ImGui::GetStyle().ItemSpacing.y : 0.0f);
+      const float slack = card_slack(card);
+      const std::string where = "picture " + std::to_string(picture) + " (its rule's " + std::to_string(usual) +
+                                ") and rows " + std::to_string(rows) + " in " + std::to_string(room) + ", " +
+                                std::to_string(slack) + " left";
+      if (c.folder.empty() && !c.unwritable) {
+        EXPECT_NEAR(picture, usual, 0.5f) << "nothing under the picture to give way to: " << where;
+        continue;
+      }
+      if (size.y >= kSizes[0].y) {
+        ASSERT_LE(rows, room) << "the rows do not fit even without the picture: " << where;
+      }
+      if (rows > room) {
+        // Nothing keeps them in view: the card scrolls, the picture at its least height.
+        EXPECT_NEAR(picture, 96.0f, 0.5f) << where;
+        continue;
+      }
+      EXPECT_EQ(card->ScrollMax.y, 0.0f) << "the card scrolls: " << where;
+      EXPECT_LE(picture, usual + 0.5f) << where;
+      // As tall as its rule gives or as the rows leave room for; left out only where that is
+      // less than 48 points.
+      if (picture == 0.0f) {
+        EXPECT_LT(slack, 48.0f) << "the picture is left out with room for it: " << where;
+      } else if (picture < usual - 0.5f) {
+        EXPECT_GE(picture, 48.0f) << where;
+        EXPECT_LT(slack, 1.0f) << "the picture gives way more than the rows need: " << where;
+      }
+    }
+  }
+}
+
+// The save folder's row, beside Browse and Default or on a line of its own above them: the
+// folder's line as tall as the button row (its text level with the buttons' labels, its tooltip
+// over the whole row), Browse and Default under Import and Clear, inside the card. A folder's
+// last part wider than its line keeps the label and as much of the part's end as fits.
+TEST_F(Layout, SaveFolderRowLinesUpUnderTheSaveRow) {
+  const std::string own = dir_ + "/a folder whose name needs a line";
+  const std::string wide = dir_ + "/" + std::string(40, 'w') + "_a_last_part_wider_than_any_line_" + std::string(60, 'z');
+  const struct {
+    const char *what;
+    std::string folder;  // "" for the default one
+    bool beside;         // at the default size
+  } cases[] = {
+      {"the default folder", "", true},
+      {"a folder on a line of its own", own, false},
+      {"a last part wider than the line", wide, false},
+  };
+  for (const auto &c : cases) {
+    if (!c.folder.empty()) {
+      ASSERT_EQ(mkdir(c.folder.c_str(), 0755), 0);
+    }
+    char msg[1024];
+    ASSERT_EQ(HovraSaveLocationSelect(c.folder.c_str(), msg, sizeof msg), 1) << msg;
+    host.save_path = HovraSaveFile();
+    for (const ImVec2 &size : kSizes) {
+      SCOPED_TRACE(std::string(c.what) + " at " + std::to_string((int)size.x) + "x" + std::to_string((int)size.y));
+      init(rom.c_str());
+      model->save_ops = &kHovraLauncherSaveOps;
+      const std::vector<std::string> found = draw(size);
+      EXPECT_TRUE(found.empty()) << layouttest::joined(found);
+      const std::string text = frames(size, 2);
+      ImGuiWindow *card = lmtest::window_named(ctx, "/game_");
+      ImGuiWindow *label = lmtest::window_named(ctx, "/save_folder_label_");
+      ASSERT_NE(card, nullptr);
+      ASSERT_NE(label, nullptr);
+      const ImRect line(label->Pos, ImVec2(label->Pos.x + label->Size.x, label->Pos.y + label->Size.y));
+      const ImRect import = card_item(size, "Import"), clear = card_item(size, "Clear");
+      const ImRect browse = card_item(size, "Browse##savefolder"), reset = card_item(size, "Default##savefolder");
+      const std::string where = "line " + rect_text(line) + ", Import " + rect_text(import) + ", Clear " +
+                                rect_text(clear) + ", Browse " + rect_text(browse) + ", Default " + rect_text(reset);
+      ASSERT_GT(browse.GetHeight(), 0.0f) << where;
+      EXPECT_EQ(line.GetHeight(), browse.GetHeight()) << where;
+      const bool beside = line.Min.y == browse.Min.y;
+      if (size.x == kSizes[0].x) {
+        EXPECT_EQ(beside, c.beside) << where;
+      }
+      if (beside) {
+        EXPECT_LE(line.Max.x, browse.Min.x) << where;
+      } else {
+        EXPECT_LE(line.Max.y, browse.Min.y) << "the line of its own is not above the buttons: " << where;
+      }
+      EXPECT_EQ(browse.Min.x, import.Min.x) << where;
+      EXPECT_EQ(reset.Min.x, clear.Min.x) << where;
+      EXPECT_EQ(reset.Max.x, clear.Max.x) << where;
+      EXPECT_LE(reset.Max.x, card->WorkRect.Max.x) << "Default runs past the card: " << where;
+      // The line drawn: "Folder: " and the folder or an end of it.
+      const size_t at = text.find("Folder: ");
+      ASSERT_NE(at, std::string::npos) << text;
+      const std::string shown = text.substr(at, text.find('\n', at) - at);
+      EXPECT_LE(ImGui::CalcTextSize(shown.c_str()).x, line.GetWidth()) << shown;
+      if (c.folder == wide) {
+        const std::string last = wide.substr(wide.rfind('/') + 1);
+        ASSERT_EQ(shown.compare(0, 11, "Folder: ..."), 0) << shown;
+        const std::string kept = shown.substr(11);
+        ASSERT_LT(kept.size(), last.size()) << shown;
+        EXPECT_EQ(last.substr(last.size() - kept.size()), kept) << shown;
+        // The longest end that fits: one more character does not.
+        const std::string longer = "Folder: ..." + last.substr(last.size() - kept.size() - 1);
+        EXPECT_GT(ImGui::CalcTextSize(longer.c_str()).x, line.GetWidth()) << shown;
+      }
     }
   }
 }
