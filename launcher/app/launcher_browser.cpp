@@ -147,11 +147,13 @@ long g_fs_calls;
 // What the drawn browser remembers between frames: the entry of the last click (the second
 // click of a double click counts only on the same entry), the listing last shown (a new one
 // scrolls to the selected file) and the complaint last shown (a new one too long for its room
-// scrolls to its end). Cleared by launcher_picker_reset.
+// scrolls to its end, as it does when its room changes). Cleared by launcher_picker_reset.
 struct View {
   std::string last_clicked;
   long shown_generation = -1;
   std::string complaint;
+  float complaint_h = 0.0f;
+  float around_list = 300.0f;  // the dialog's height but the list and the complaint, as last drawn
 };
 View g_view;
 
@@ -443,16 +445,17 @@ void launcher_builtin_picker(launcher_model *m, const launcher_theme *th, int cl
   // that entered a folder lands in the new folder and is not taken.
   int picked = -1;
   bool use = false;
-  // 300 high, less on a low window so that the complaint and the buttons under the list stay
-  // in view. The complaint wraps within the dialog: the list gives up the height of its lines
-  // past the first, down to its least height; a complaint taller still has the room left and
-  // scrolls, shown from its end (what is said about the name).
+  // The list is 300 high, less on a low window: the dialog (as tall as the window allows a
+  // dialog to be) keeps the complaint and the buttons under the list in view. The complaint
+  // wraps within the dialog; one taller than the room left over a list of its least height
+  // scrolls in that room, shown from its end (what is said about the name).
   const float line_h = ImGui::GetTextLineHeight();
   const float told_h = s.picker_message[0]
                            ? ImGui::CalcTextSize(s.picker_message, NULL, false, ImGui::GetContentRegionAvail().x).y
                            : 0.0f;
   const float kListLeast = 120.0f;
-  float list_h = ImGui::GetMainViewport()->Size.y - 300.0f - (told_h > line_h ? told_h - line_h : 0.0f);
+  const float dialog_h = ImGui::GetMainViewport()->WorkSize.y - 2.0f * ImGui::GetStyle().DisplaySafeAreaPadding.y;
+  float list_h = dialog_h - g_view.around_list - told_h;
   const float told_room = told_h + (list_h < kListLeast ? list_h - kListLeast : 0.0f);
   list_h = list_h > 300.0f ? 300.0f : list_h < kListLeast ? kListLeast : list_h;
   // A new listing shows the selected file, else its top.
@@ -517,21 +520,23 @@ void launcher_builtin_picker(launcher_model *m, const launcher_theme *th, int cl
                          ImGuiInputTextFlags_EnterReturnsTrue))
       use = true;
   }
+  float told_shown = told_h;
   if (s.picker_message[0]) {
     ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(th->warn.r, th->warn.g, th->warn.b, th->warn.a));
     const bool scrolls = told_room < told_h;
     if (scrolls) {
-      const float room = told_room > 2.0f * line_h ? told_room : 2.0f * line_h;
-      ImGui::BeginChild("##builtin_picker_complaint", ImVec2(0, room));
+      told_shown = told_room > 2.0f * line_h ? told_room : 2.0f * line_h;
+      ImGui::BeginChild("##builtin_picker_complaint", ImVec2(0, told_shown));
     }
     ImGui::PushTextWrapPos(0.0f);
     ImGui::TextUnformatted(s.picker_message);
     ImGui::PopTextWrapPos();
     if (scrolls) {
-      if (g_view.complaint != s.picker_message) ImGui::SetScrollHereY(1.0f);
+      if (g_view.complaint != s.picker_message || g_view.complaint_h != told_shown) ImGui::SetScrollHereY(1.0f);
       ImGui::EndChild();
     }
     g_view.complaint = s.picker_message;
+    g_view.complaint_h = told_shown;
     ImGui::PopStyleColor();
   }
   ImGui::Dummy(ImVec2(0, 6));
@@ -546,6 +551,8 @@ void launcher_builtin_picker(launcher_model *m, const launcher_theme *th, int cl
     s.picker_open = 0;
     if (close_dialog) ImGui::CloseCurrentPopup();
   }
+  const ImGuiStyle &style = ImGui::GetStyle();
+  g_view.around_list = ImGui::GetCursorPosY() - style.ItemSpacing.y + style.WindowPadding.y - list_h - told_shown;
 }
 
 #else
