@@ -3,29 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "base/message_box.h"
 #include "base/text_wrap.h"
+#include "tests/support/box_recorder.h"
 
 namespace {
 
-struct Shown {
-  uint32_t flags;
-  std::string title, text;
-};
-std::vector<Shown> g_shown;
-void record(uint32_t flags, const char *title, const char *wrapped, SDL_Window *) {
-  g_shown.push_back({flags, title, wrapped});
-}
-
 struct MessageBox : testing::Test {
-  HovraMessageBoxShowFn before = g_hovra_message_box_show;
-  void SetUp() override {
-    g_shown.clear();
-    g_hovra_message_box_show = record;
-  }
-  void TearDown() override { g_hovra_message_box_show = before; }
+  boxtest::Recording recording;
 };
 
 // What Import says with a save folder of many parts: the recovery copy's path, then what to do
@@ -56,10 +42,10 @@ TEST_F(MessageBox, ShowsAMessageOf8000BytesWhole) {
   const std::string text = import_message(8000);
   ASSERT_EQ(text.size(), 8000u);
   HovraMessageBox(kHovraBoxInformation, "Save imported", text.c_str(), nullptr);
-  ASSERT_EQ(g_shown.size(), 1u);
-  EXPECT_EQ(g_shown[0].flags, (uint32_t)kHovraBoxInformation);
-  EXPECT_EQ(g_shown[0].title, "Save imported");
-  const std::string &shown = g_shown[0].text;
+  ASSERT_EQ(boxtest::shown().size(), 1u);
+  EXPECT_EQ(boxtest::shown()[0].flags, (uint32_t)kHovraBoxInformation);
+  EXPECT_EQ(boxtest::shown()[0].title, "Save imported");
+  const std::string &shown = boxtest::shown()[0].text;
   // Every word there, the last one included, in lines the box can show.
   EXPECT_EQ(words_of(shown), words_of(text));
   size_t start = 0, lines = 0;
@@ -75,10 +61,10 @@ TEST_F(MessageBox, ShowsAMessageOf8000BytesWhole) {
 
 TEST_F(MessageBox, NoTextOrTitleIsAnEmptyOne) {
   HovraMessageBox(kHovraBoxError, nullptr, nullptr, nullptr);
-  ASSERT_EQ(g_shown.size(), 1u);
-  EXPECT_EQ(g_shown[0].flags, (uint32_t)kHovraBoxError);
-  EXPECT_EQ(g_shown[0].title, "");
-  EXPECT_EQ(g_shown[0].text, "");
+  ASSERT_EQ(boxtest::shown().size(), 1u);
+  EXPECT_EQ(boxtest::shown()[0].flags, (uint32_t)kHovraBoxError);
+  EXPECT_EQ(boxtest::shown()[0].title, "");
+  EXPECT_EQ(boxtest::shown()[0].text, "");
 }
 
 }  // namespace

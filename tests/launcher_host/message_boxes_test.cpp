@@ -11,6 +11,7 @@
 #include "host/host_app.h"
 #include "launcher/app/launcher_cards.h"
 #include "launcher/platform/launcher_platform.h"
+#include "tests/support/box_recorder.h"
 
 namespace {
 
@@ -18,15 +19,6 @@ namespace {
 // recorders in their place).
 const launcher_message_box_fn kLauncherBox = g_launcher_message_box;
 const HovraMessageBoxFn kProgramBox = g_hovra_message_box;
-
-struct Shown {
-  uint32_t flags;
-  std::string title, text;
-};
-std::vector<Shown> g_shown;
-void record(uint32_t flags, const char *title, const char *wrapped, SDL_Window *) {
-  g_shown.push_back({flags, title, wrapped});
-}
 
 std::string wrapped(const std::string &text) {
   std::string out(HovraWrapTextSize(text.c_str(), kHovraMessageColumns), '\0');
@@ -54,18 +46,17 @@ TEST(MessageBoxes, EveryBoxShowsALongMessageWhole) {
       {"the program's", [](const char *t) { kProgramBox(kHovraBoxError, "Save failed", t, nullptr); }, kHovraBoxError,
        "Save failed"},
   };
-  const HovraMessageBoxShowFn before = g_hovra_message_box_show;
-  g_hovra_message_box_show = record;
+  boxtest::Recording recording;
+  std::vector<boxtest::Shown> &shown = boxtest::shown();
   for (const auto &b : boxes) {
     SCOPED_TRACE(b.what);
-    g_shown.clear();
+    shown.clear();
     b.show(text.c_str());
-    ASSERT_EQ(g_shown.size(), 1u);
-    EXPECT_EQ(g_shown[0].flags, b.flags);
-    EXPECT_EQ(g_shown[0].title, b.title);
-    EXPECT_EQ(g_shown[0].text, wrapped(text));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].flags, b.flags);
+    EXPECT_EQ(shown[0].title, b.title);
+    EXPECT_EQ(shown[0].text, wrapped(text));
   }
-  g_hovra_message_box_show = before;
 }
 
 }  // namespace
