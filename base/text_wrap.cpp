@@ -8,12 +8,17 @@ const char kNewline[] = "\n";
 
 bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-// Appends bytes [from, to) to out, stopping before a character that would not fit.
+// Appends bytes [from, to) to out, stopping before a character that would not fit; with no
+// buffer (p NULL) it only counts them.
 struct Out {
   char *p;
   size_t size, used;
   bool full;
   void put(const char *from, const char *to) {
+    if (!p) {
+      used += (size_t)(to - from);
+      return;
+    }
     for (const char *s = from; s < to && !full; s++) {
       if (used + 1 >= size) {
         // Cut at a character boundary: a sequence begun but not complete goes.
@@ -32,11 +37,8 @@ struct Out {
   }
 };
 
-}  // namespace
-
-char *HovraWrapText(const char *text, int columns, char *out, size_t size) {
-  if (!out || size == 0) return out;
-  Out o = {out, size, 0, false};
+// Wraps text into o: HovraWrapText's lines, written or counted.
+void wrap_into(Out &o, const char *text, int columns) {
   const int width = columns < 8 ? 8 : columns;
   const char *s = text ? text : "";
   while (*s && !o.full) {
@@ -80,6 +82,20 @@ char *HovraWrapText(const char *text, int columns, char *out, size_t size) {
       s++;
     }
   }
+}
+
+}  // namespace
+
+char *HovraWrapText(const char *text, int columns, char *out, size_t size) {
+  if (!out || size == 0) return out;
+  Out o = {out, size, 0, false};
+  wrap_into(o, text, columns);
   out[o.used] = 0;
   return out;
+}
+
+size_t HovraWrapTextSize(const char *text, int columns) {
+  Out o = {NULL, 0, 0, false};
+  wrap_into(o, text, columns);
+  return o.used + 1;
 }

@@ -16,6 +16,9 @@ enum { kHovraMessageColumns = 64 };
 // replaces; a word longer than a line (a path) breaks after its last '/' or '\' that fits, else
 // at the width. Line breaks of the text are kept. Returns out (NULL text: "").
 char *HovraWrapText(const char *text, int columns, char *out, size_t size);
+// The bytes HovraWrapText writes for the whole of `text` at `columns`, the terminator
+// included: the size of a buffer that holds the wrapped text uncut (1 for NULL or "").
+size_t HovraWrapTextSize(const char *text, int columns);
 
 #ifdef __cplusplus
 }

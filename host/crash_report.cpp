@@ -11,6 +11,8 @@
 
 #include <SDL3/SDL.h>
 
+#include "base/message_box.h"
+
 typedef struct Breadcrumb {
   uint32_t ms;
   char text[kHostReportTextMax + 1];
@@ -201,7 +203,7 @@ void Die(const char *text) {
   // Whatever the player has earned is written before the program stops.
   host_report_run_exit_flush();
   // The box needs a display; before SDL's video is up (or without one) the line below says it all.
-  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Hovra recomp", text ? text : "(null)", NULL);
+  if (SDL_WasInit(SDL_INIT_VIDEO)) HovraMessageBox(kHovraBoxError, "Hovra recomp", text ? text : "(null)", NULL);
   fprintf(stderr, "Error: %s\n", text ? text : "(null)");
   fflush(stderr);
   exit(1);

@@ -100,8 +100,8 @@ void HovraCloseGamepad(void);
 
 // Encodes the records and writes save.srm while saving is enabled.
 void HovraFlushSave(void);
-// SDL's simple message box with the text wrapped to kHovraMessageColumns a line first (the box
-// is as wide as its longest line); `flags` are SDL_MessageBoxFlags.
+// The program's message boxes, shown whole by HovraMessageBox (base/message_box.h); `flags` are
+// SDL_MessageBoxFlags.
 void HovraShowMessageBox(uint32_t flags, const char *title, const char *text, struct SDL_Window *window);
 // What HovraShowMessageBox shows its box with: SDL's box unless a test records the boxes here.
 typedef void (*HovraMessageBoxFn)(uint32_t flags, const char *title, const char *text, struct SDL_Window *window);

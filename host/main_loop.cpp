@@ -6,7 +6,7 @@
 
 #include <SDL3/SDL.h>
 
-#include "base/text_wrap.h"
+#include "base/message_box.h"
 #include "host/crash_report.h"
 #include "host/frame_entries.h"
 #include "host/host_app.h"
@@ -129,12 +129,7 @@ void HovraCloseGamepad(void) {
 
 // ---- saving ----
 
-static void sdl_message_box(uint32_t flags, const char *title, const char *text, SDL_Window *window) {
-  char wrapped[2048];
-  HovraWrapText(text, kHovraMessageColumns, wrapped, sizeof wrapped);
-  SDL_ShowSimpleMessageBox((SDL_MessageBoxFlags)flags, title, wrapped, window);
-}
-HovraMessageBoxFn g_hovra_message_box = sdl_message_box;
+HovraMessageBoxFn g_hovra_message_box = HovraMessageBox;
 
 void HovraShowMessageBox(uint32_t flags, const char *title, const char *text, SDL_Window *window) {
   g_hovra_message_box(flags, title, text, window);

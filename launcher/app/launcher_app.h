@@ -209,7 +209,14 @@ void launcher_checklist_row(const char *label, const char *value, const launcher
 // ---------------------------------------------------------------------------------------------
 // Built-in file browser
 
-enum { LAUNCHER_PICKER_PATTERNS = 16 };
+// The browser's folder and file fields hold any path the system can open (PATH_MAX is 4,096),
+// a save folder of the longest the save page accepts with a name in it among them; its complaint
+// holds such a name whole with what is said about it.
+enum {
+  LAUNCHER_PICKER_PATTERNS = 16,
+  LAUNCHER_PICKER_PATH_MAX = 4160,
+  LAUNCHER_PICKER_MESSAGE_MAX = LAUNCHER_PICKER_PATH_MAX + 256,
+};
 typedef struct launcher_picker_state {
   uint8_t picker_open;
   uint8_t picker_embedded;    // drawn inside the setup wizard, not in its own dialog
@@ -219,9 +226,9 @@ typedef struct launcher_picker_state {
   int32_t picker_kind;        // 0 game file, 1 BIOS image, 2 toolchain archive, 3 disc image,
                               // 4 battery save to import, 5 save folder
   char picker_title[96];
-  char picker_directory[1024];
-  char picker_selected[1024];
-  char picker_message[256];
+  char picker_directory[LAUNCHER_PICKER_PATH_MAX];
+  char picker_selected[LAUNCHER_PICKER_PATH_MAX];
+  char picker_message[LAUNCHER_PICKER_MESSAGE_MAX];
   char picker_patterns[LAUNCHER_PICKER_PATTERNS][32];
   int32_t picker_pattern_count;  // 0: every file
   char picker_description[128];
@@ -234,7 +241,7 @@ void launcher_picker_reset(void);
 // 1 when a file name (the last part of the path) matches the browser's patterns.
 int launcher_picker_filter_entry(const char *path);
 typedef struct launcher_picker_entry {
-  char path[1024];
+  char path[LAUNCHER_PICKER_PATH_MAX];
   int is_folder;
 } launcher_picker_entry;
 int launcher_picker_entry_less(const launcher_picker_entry *a, const launcher_picker_entry *b);

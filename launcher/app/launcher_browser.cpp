@@ -138,18 +138,22 @@ struct Listing {
   struct timespec mtime = {0, 0};
   double polled_at = 0.0;
   long generation = 0;  // counts the listings made
-  int too_long = 0;     // entries left out: their paths are 1,024 bytes or longer
+  int too_long = 0;     // entries left out: their paths are 4,160 bytes or longer
   std::vector<Row> rows;
 };
 Listing g_listing;
 long g_fs_calls;
 
 // What the drawn browser remembers between frames: the entry of the last click (the second
-// click of a double click counts only on the same entry) and the listing last shown (a new
-// one scrolls to the selected file). Cleared by launcher_picker_reset.
+// click of a double click counts only on the same entry), the listing last shown (a new one
+// scrolls to the selected file) and the complaint last shown (a new one too long for its room
+// scrolls to its end, as it does when its room changes). Cleared by launcher_picker_reset.
 struct View {
   std::string last_clicked;
   long shown_generation = -1;
+  std::string complaint;
+  float complaint_h = 0.0f;
+  float around_list = 300.0f;  // the dialog's height but the list and the complaint, as last drawn
 };
 View g_view;
 
@@ -179,7 +183,7 @@ bool read_rows(const char *folder, std::vector<Row> *rows) {
     if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
     Row row;
     row.path = base + e->d_name;
-    if (row.path.size() >= sizeof(launcher_picker_entry::path)) {
+    if (row.path.size() >= sizeof g_launcher_picker.picker_directory) {
       g_listing.too_long++;
       continue;
     }
@@ -226,7 +230,7 @@ std::string typed_base(void) {
   const launcher_picker_state &s = g_launcher_picker;
   if (s.picker_listed && !g_listing.folder.empty()) return g_listing.folder;
   if (s.picker_directory[0] == '/' && is_dir(s.picker_directory)) return s.picker_directory;
-  char cwd[1024];
+  char cwd[sizeof s.picker_directory];
   return getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string();
 }
 
@@ -305,41 +309,51 @@ const char *launcher_picker_shown_path(int i) {
 }
 long launcher_picker_fs_calls(void) { return g_fs_calls; }
 
+namespace {
+
+// The folder typed in the folder field, resolved; "" when it is no folder or too long for the
+// field to hold (never cut to name some other folder).
+std::string typed_folder(void) {
+  const launcher_picker_state &s = g_launcher_picker;
+  const std::string folder = resolve_text(s.picker_directory, typed_base());
+  return folder.size() < sizeof s.picker_directory && is_dir(folder.c_str()) ? folder : std::string();
+}
+
+}  // namespace
+
 int launcher_picker_use_selected(launcher_model *m) {
   launcher_picker_state &s = g_launcher_picker;
   if (s.picker_folder) {
-    char folder[sizeof s.picker_directory];
-    launcher_picker_resolve(s.picker_directory, folder, sizeof folder);
-    if (!is_dir(folder)) {
+    const std::string folder = typed_folder();
+    if (folder.empty()) {
       copy(s.picker_message, sizeof s.picker_message, kNoFolder);
       return 0;
     }
     s.picker_open = 0;
-    launcher_apply_pick(m, s.picker_kind, folder);
+    launcher_apply_pick(m, s.picker_kind, folder.c_str());
     return 1;
   }
-  // A bare name or a relative path is taken in the folder shown.
-  char file[sizeof s.picker_selected];
-  launcher_picker_resolve(s.picker_selected, file, sizeof file);
-  if (!is_file(file) || !launcher_picker_filter_entry(file)) {
-    if (s.picker_kind == 4) import_complaint(file, s.picker_message, sizeof s.picker_message);
+  // A bare name or a relative path is taken in the folder shown, the path made whole: one too
+  // long for the system is told as such, never cut to name some other file.
+  const std::string file = resolve_text(s.picker_selected, typed_base());
+  if (!is_file(file.c_str()) || !launcher_picker_filter_entry(file.c_str())) {
+    if (s.picker_kind == 4) import_complaint(file.c_str(), s.picker_message, sizeof s.picker_message);
     else copy(s.picker_message, sizeof s.picker_message, complaint_of(s.picker_kind));
     return 0;
   }
   s.picker_open = 0;
-  launcher_apply_pick(m, s.picker_kind, file);
+  launcher_apply_pick(m, s.picker_kind, file.c_str());
   return 1;
 }
 
 void launcher_picker_enter_folder(void) {
   launcher_picker_state &s = g_launcher_picker;
-  char folder[sizeof s.picker_directory];
-  launcher_picker_resolve(s.picker_directory, folder, sizeof folder);
-  if (!is_dir(folder)) {
+  const std::string folder = typed_folder();
+  if (folder.empty()) {
     copy(s.picker_message, sizeof s.picker_message, kNoFolder);
     return;
   }
-  copy(s.picker_directory, sizeof s.picker_directory, folder);
+  copy(s.picker_directory, sizeof s.picker_directory, folder.c_str());
   s.picker_selected[0] = s.picker_message[0] = 0;
   s.picker_listed = 0;
 }
@@ -348,7 +362,7 @@ void launcher_picker_set_folder(const char *folder) {
   launcher_picker_state &s = g_launcher_picker;
   std::string d = folder ? folder : "";
   if (!d.empty() && d[0] != '/') {
-    char cwd[1024];
+    char cwd[sizeof s.picker_directory];
     if (getcwd(cwd, sizeof cwd)) {
       std::string base = cwd;
       // "." and "./x" name the current folder and x in it.
@@ -365,10 +379,8 @@ void launcher_picker_set_folder(const char *folder) {
 void launcher_picker_up(void) {
   launcher_picker_state &s = g_launcher_picker;
   // A folder typed as a relative name is taken in the folder shown, and has its parents too.
-  char folder[sizeof s.picker_directory];
-  launcher_picker_resolve(s.picker_directory, folder, sizeof folder);
-  const std::string parent = parent_of(folder);
-  if (parent.empty()) return;
+  const std::string parent = parent_of(resolve_text(s.picker_directory, typed_base()).c_str());
+  if (parent.empty() || parent.size() >= sizeof s.picker_directory) return;
   copy(s.picker_directory, sizeof s.picker_directory, parent.c_str());
   s.picker_selected[0] = s.picker_message[0] = 0;
   s.picker_listed = 0;
@@ -433,9 +445,19 @@ void launcher_builtin_picker(launcher_model *m, const launcher_theme *th, int cl
   // that entered a folder lands in the new folder and is not taken.
   int picked = -1;
   bool use = false;
-  // 300 high, less on a low window so that the buttons under the list stay in view.
-  float list_h = ImGui::GetMainViewport()->Size.y - 300.0f;
-  list_h = list_h > 300.0f ? 300.0f : list_h < 120.0f ? 120.0f : list_h;
+  // The list is 300 high, less on a low window: the dialog (as tall as the window allows a
+  // dialog to be) keeps the complaint and the buttons under the list in view. The complaint
+  // wraps within the dialog; one taller than the room left over a list of its least height
+  // scrolls in that room, shown from its end (what is said about the name).
+  const float line_h = ImGui::GetTextLineHeight();
+  const float told_h = s.picker_message[0]
+                           ? ImGui::CalcTextSize(s.picker_message, NULL, false, ImGui::GetContentRegionAvail().x).y
+                           : 0.0f;
+  const float kListLeast = 120.0f;
+  const float dialog_h = ImGui::GetMainViewport()->WorkSize.y - 2.0f * ImGui::GetStyle().DisplaySafeAreaPadding.y;
+  float list_h = dialog_h - g_view.around_list - told_h;
+  const float told_room = told_h + (list_h < kListLeast ? list_h - kListLeast : 0.0f);
+  list_h = list_h > 300.0f ? 300.0f : list_h < kListLeast ? kListLeast : list_h;
   // A new listing shows the selected file, else its top.
   if (g_view.shown_generation != g_listing.generation) {
     g_view.shown_generation = g_listing.generation;
@@ -453,12 +475,11 @@ void launcher_builtin_picker(launcher_model *m, const launcher_theme *th, int cl
   while (clipper.Step()) {
     for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; i++) {
       const Row &e = g_listing.rows[(size_t)i];
-      char label[1200];
-      snprintf(label, sizeof label, "%s%s##%s", e.folder ? "[Folder] " : "", e.path.c_str() + e.name_at,
-               e.path.c_str());
+      // The whole path is the row's identity, however long.
+      const std::string label = (e.folder ? "[Folder] " : "") + e.path.substr(e.name_at) + "##" + e.path;
       // The file field holds a name in the folder shown: its row is the selected one.
       const bool selected = !e.folder && strcmp(e.path.c_str() + e.name_at, s.picker_selected) == 0;
-      if (!ImGui::Selectable(label, selected)) continue;
+      if (!ImGui::Selectable(label.c_str(), selected)) continue;
       const bool mouse = ImGui::IsMouseReleased(ImGuiMouseButton_Left) && ImGui::IsItemHovered();
       const bool second = mouse && ImGui::GetIO().MouseClickedLastCount[ImGuiMouseButton_Left] >= 2;
       if (second && g_view.last_clicked != e.path) continue;
@@ -480,8 +501,9 @@ void launcher_builtin_picker(launcher_model *m, const launcher_theme *th, int cl
     s.picker_message[0] = 0;
   }
   // Entries the browser cannot hold are said to be there, not dropped without a word.
+  static_assert(LAUNCHER_PICKER_PATH_MAX == 4160, "the line names the limit");
   if (g_listing.opened && g_listing.too_long > 0)
-    ImGui::TextColored(dim, "%d %s not listed: %s 1,024 bytes or longer.", g_listing.too_long,
+    ImGui::TextColored(dim, "%d %s not listed: %s 4,160 bytes or longer.", g_listing.too_long,
                        g_listing.too_long == 1 ? "entry is" : "entries are",
                        g_listing.too_long == 1 ? "its path is" : "their paths are");
 
@@ -498,8 +520,25 @@ void launcher_builtin_picker(launcher_model *m, const launcher_theme *th, int cl
                          ImGuiInputTextFlags_EnterReturnsTrue))
       use = true;
   }
-  if (s.picker_message[0])
-    ImGui::TextColored(ImVec4(th->warn.r, th->warn.g, th->warn.b, th->warn.a), "%s", s.picker_message);
+  float told_shown = told_h;
+  if (s.picker_message[0]) {
+    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(th->warn.r, th->warn.g, th->warn.b, th->warn.a));
+    const bool scrolls = told_room < told_h;
+    if (scrolls) {
+      told_shown = told_room > 2.0f * line_h ? told_room : 2.0f * line_h;
+      ImGui::BeginChild("##builtin_picker_complaint", ImVec2(0, told_shown));
+    }
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted(s.picker_message);
+    ImGui::PopTextWrapPos();
+    if (scrolls) {
+      if (g_view.complaint != s.picker_message || g_view.complaint_h != told_shown) ImGui::SetScrollHereY(1.0f);
+      ImGui::EndChild();
+    }
+    g_view.complaint = s.picker_message;
+    g_view.complaint_h = told_shown;
+    ImGui::PopStyleColor();
+  }
   ImGui::Dummy(ImVec2(0, 6));
   const char *use_label = launcher_i18n_text(s.picker_folder ? "Use this folder" : "Use selected file");
   if (ImGui::Button(use_label, ImVec2(launcher_button_width(use_label, 180), 34))) use = true;
@@ -512,6 +551,8 @@ void launcher_builtin_picker(launcher_model *m, const launcher_theme *th, int cl
     s.picker_open = 0;
     if (close_dialog) ImGui::CloseCurrentPopup();
   }
+  const ImGuiStyle &style = ImGui::GetStyle();
+  g_view.around_list = ImGui::GetCursorPosY() - style.ItemSpacing.y + style.WindowPadding.y - list_h - told_shown;
 }
 
 #else

@@ -12,7 +12,7 @@
 #include <initializer_list>
 
 #include "base/rom_file.h"
-#include "base/text_wrap.h"
+#include "base/message_box.h"
 #include "launcher/app/launcher_app.h"
 #include "launcher/app/launcher_cards.h"
 #include "launcher/app/launcher_services.h"
@@ -33,15 +33,7 @@
 
 namespace {
 void sdl_message_box(int kind, const char *title, const char *text) {
-#if defined(HOVRA_HAVE_SDL3)
-  char wrapped[2048];
-  HovraWrapText(text, kHovraMessageColumns, wrapped, sizeof wrapped);
-  SDL_ShowSimpleMessageBox(kind == LAUNCHER_BOX_INFO ? SDL_MESSAGEBOX_INFORMATION
-                                                     : SDL_MESSAGEBOX_ERROR,
-                           title, wrapped, NULL);
-#else
-  fprintf(stderr, "%s: %s\n", title, text);
-#endif
+  HovraMessageBox(kind == LAUNCHER_BOX_INFO ? kHovraBoxInformation : kHovraBoxError, title, text, NULL);
 }
 
 char g_picked_path[512];
@@ -150,7 +142,7 @@ void open_browser(launcher_model *m, int kind, const char *title, const char *co
   if (description) launcher_copy_text(s.picker_description, sizeof s.picker_description, description);
   // The start: the kind's current file (or, for the save folder, the folder itself), else the
   // AppImage's folder, HOME or the current folder.
-  char candidate[1024] = "";
+  char candidate[sizeof s.picker_directory] = "";
   const char *file = NULL;
   if (kind == 1 && m && regular_file(m->settings.bios_path)) file = m->settings.bios_path;
   else if (kind == 2 && m && regular_file(m->toolchain_zip_path)) file = m->toolchain_zip_path;

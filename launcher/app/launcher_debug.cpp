@@ -1,6 +1,6 @@
 // The scripted driver for unattended launcher runs: ZPT_SCRIPT holds commands separated by
-// ';', one run per frame (views, player, captures, window size, clicks, wheel steps, keys, Tab
-// to a control, checks of what is open, waits, framebuffer shots, quit). When the script is
+// ';', one run per frame (views, player, captures, window size, clicks, wheel steps, keys, text
+// typed, Tab to a control, checks of what is open, waits, framebuffer shots, quit). When the script is
 // used up the launcher ends with the quit result. A check that fails, or a control Tab does not
 // reach, prints "[dbg] expect FAILED: ..." and ends the run at once, so that a script never
 // takes a shot of something other than what it meant to show.
@@ -260,6 +260,11 @@ void launcher_debug_step(launcher_window *w, launcher_model *m) {
     SDL_Keycode key = strcmp(a, "escape") == 0 ? (SDL_Keycode)27 : SDL_GetKeyFromName(a);
     if (key == SDLK_UNKNOWN) fprintf(stderr, "[dbg] unknown key: %s\n", a);
     else launcher_debug_key((int32_t)key);
+  } else if ((a = arg("text:"))) {
+    // Typed into the control that has the keyboard focus, as from the keyboard.
+#if defined(HOVRA_HAVE_IMGUI)
+    if (ImGui::GetCurrentContext()) ImGui::GetIO().AddInputCharactersUTF8(a);
+#endif
   } else if ((a = arg("wait:"))) {
     g_script.wait = atoi(a);
   } else if ((a = arg("shot:"))) {

@@ -30,7 +30,7 @@ extern const launcher_netplay_udp_ops *g_launcher_netplay_udp;
 // ---- service upkeep and the lobby browser ----
 
 // Hands the player name over, connects unless connected or connecting, asks for a new lobby
-// list and a LAN rescan, marks the list requested; "Connecting to lobby server…" when the
+// list and a LAN rescan, marks the list requested; "Connecting to lobby server..." when the
 // service was not connected.
 void launcher_netplay_ensure_connection(launcher_model *model);
 // Lists the service's local addresses (at most 8, duplicates once; the service's single local

@@ -199,7 +199,7 @@ void launcher_psx_fallback_pad_name(const char *guid, char *out, size_t size) {
   else if (length < 8)
     snprintf(out, size, "Controller %s", guid);
   else
-    snprintf(out, size, "Controller \u2026%s", guid + length - 8);
+    snprintf(out, size, "Controller ...%s", guid + length - 8);
 }
 
 void launcher_binds_hydrate_psx_pad_names(launcher_model *m) {

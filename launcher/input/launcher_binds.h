@@ -170,7 +170,7 @@ void launcher_binds_set_zapper(int mouse_aim, int crosshair);
 void launcher_binds_hydrate_psx_pad_names(launcher_model *model);
 // The input.ini beside the key-binds path ("input.ini" without a folder); rebuilt per call.
 const char *launcher_psx_input_ini_path(void);
-// "Controller", "Controller <guid>" (under 8 characters) or "Controller …<last 8>".
+// "Controller", "Controller <guid>" (under 8 characters) or "Controller ...<last 8>".
 void launcher_psx_fallback_pad_name(const char *guid, char *out, size_t size);
 
 // The page buttons' store rows and their count (10 for gba, else 12).

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/text_wrap.h"
+#include "base/message_box.h"
 #include "launcher/platform/launcher_platform.h"
 
 #if defined(HOVRA_HAVE_SDL3)
@@ -145,11 +145,7 @@ void sdl_pump(void) {
   SDL_Delay(10);
 }
 
-void sdl_warn(const char *title, const char *text) {
-  char wrapped[2048];
-  HovraWrapText(text, kHovraMessageColumns, wrapped, sizeof wrapped);
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title, wrapped, NULL);
-}
+void sdl_warn(const char *title, const char *text) { HovraMessageBox(kHovraBoxWarning, title, text, NULL); }
 
 #else
 

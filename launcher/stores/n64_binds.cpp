@@ -208,6 +208,6 @@ int pnk_n64_binds_label(uint32_t kind, int32_t value, char *out, size_t size) {
     case PNK_N64_JOY_BUTTON: return snprintf(out, size, "Btn %d", (int)value);
     case PNK_N64_JOY_AXIS_POS: return snprintf(out, size, "Axis %d+", (int)value);
     case PNK_N64_JOY_AXIS_NEG: return snprintf(out, size, "Axis %d-", (int)value);
-    default: return snprintf(out, size, "\xE2\x80\x94");
+    default: return snprintf(out, size, "-");
   }
 }

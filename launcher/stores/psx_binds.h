@@ -85,7 +85,7 @@ void pnk_psx_pad_binds_label(const char *path, const char *key, unsigned input, 
                              int capacity);
 int pnk_psx_pad_binds_known_count(const char *path);
 // The n-th profile in use (slot order): its key and a label (the display name unless empty or
-// "Gamepad"; else "Controller …" and the key's last eight characters; else "Controller").
+// "Gamepad"; else "Controller ..." and the key's last eight characters; else "Controller").
 int pnk_psx_pad_binds_known_at(const char *path, int n, char *key_out, int key_capacity,
                                char *label_out, int label_capacity);
 void pnk_psx_pad_binds_name(const char *path, const char *key, char *out, int capacity);

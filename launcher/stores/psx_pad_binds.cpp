@@ -357,7 +357,7 @@ int pnk_psx_pad_binds_known_at(const char *path, int n, char *key_out, int key_c
     if (label_out && label_capacity >= 1) {
       std::string label = "Controller";
       if (!p.name.empty() && p.name != "Gamepad") label = p.name;
-      else if (p.key.size() >= 8) label = "Controller \xE2\x80\xA6" + p.key.substr(p.key.size() - 8);
+      else if (p.key.size() >= 8) label = "Controller ..." + p.key.substr(p.key.size() - 8);
       copy_out(label_out, (size_t)label_capacity, label.c_str());
     }
     return 1;

@@ -1,6 +1,8 @@
 // Message texts wrapped for boxes that do not wrap them.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
 
 #include "base/text_wrap.h"
@@ -34,8 +36,10 @@ TEST(TextWrap, BreaksAtSpacesThenSlashesThenAnywhere) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(wrap(c.text, c.columns), c.wrapped);
+    EXPECT_EQ(HovraWrapTextSize(c.text, c.columns), strlen(c.wrapped) + 1);  // room for it all
   }
   EXPECT_EQ(wrap(nullptr, 8), "");
+  EXPECT_EQ(HovraWrapTextSize(nullptr, 8), 1u);
 }
 
 TEST(TextWrap, EveryLineFitsAndNoWordIsLost) {

@@ -130,7 +130,7 @@ TEST_F(LauncherBindsConsoles, PsxPadProfilesAndNames) {
   m->settings.pad_guid[2][0] = 0;
   snprintf(m->pad_names[2], sizeof m->pad_names[2], "%s", "Kept");
   load("psx");
-  EXPECT_STREQ(m->pad_names[0], "Controller \u202614010000");
+  EXPECT_STREQ(m->pad_names[0], "Controller ...14010000");
   EXPECT_STREQ(m->pad_names[1], "Controller abc");
   EXPECT_STREQ(m->pad_names[2], "Kept");
   // A pad binding goes to the profile of the player's GUID in input.ini beside keybinds.ini.
@@ -162,7 +162,7 @@ TEST_F(LauncherBindsConsoles, InputIniPathAndFallbackNames) {
   struct {
     const char *guid, *name;
   } names[] = {{"", "Controller"}, {nullptr, "Controller"}, {"1234567", "Controller 1234567"},
-               {"0123456789", "Controller \u202623456789"}};
+               {"0123456789", "Controller ...23456789"}};
   for (auto &n : names) {
     launcher_psx_fallback_pad_name(n.guid, name, sizeof name);
     EXPECT_STREQ(name, n.name);

@@ -2,9 +2,11 @@
 // patterns accept, its folder moves and complaints, and how "Use selected file" delivers by kind.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -203,10 +205,13 @@ TEST_F(Browser, ImportTellsWhatIsWrongWithThePick) {
   ASSERT_EQ(mkdir(path("old saves").c_str(), 0755), 0);
   ASSERT_EQ(mkfifo(path("save.pipe").c_str(), 0600), 0);
   ASSERT_EQ(symlink(path("gone.srm").c_str(), path("link.srm").c_str()), 0);
+  const std::string file = write_text("f", "x");
   const struct {
     std::string typed;
     const char *complaint;
   } cases[] = {
+      {path("x"), "x does not exist."},              // a name of one letter
+      {file + "/save.srm", "save.srm does not exist."},  // under a file
       {path("old saves"), "old saves is a folder, not a file."},
       {path("old saves/"), "old saves is a folder, not a file."},
       {path("save.pipe"), "save.pipe is not a regular file."},
@@ -226,15 +231,46 @@ TEST_F(Browser, ImportTellsWhatIsWrongWithThePick) {
     EXPECT_STREQ(s.picker_message, c.complaint);
     EXPECT_EQ(s.picker_open, 1);
   }
-  // A name too long for the message line is shortened, never what is said about it.
-  const std::string longest(250, 'n');
-  ASSERT_EQ(mkdir(path(longest).c_str(), 0755), 0);
-  launcher_copy_text(s.picker_selected, sizeof s.picker_selected, path(longest).c_str());
-  EXPECT_EQ(launcher_picker_use_selected(m.get()), 0);
-  const std::string told = s.picker_message;
-  EXPECT_EQ(told.size(), sizeof s.picker_message - 1);
-  EXPECT_EQ(told.substr(0, 10), longest.substr(0, 10));
-  EXPECT_EQ(told.substr(told.size() - 28), "... is a folder, not a file.") << told;
+}
+
+// The complaint names the pick whole, however long its name or its folder: a folder of 250
+// letters, a name of 250 letters U+00E9 (longer than a name can be), a name typed in a folder
+// as long as the save page takes, and the same name typed bare with that folder shown.
+TEST_F(Browser, ImportNamesThePickWhole) {
+  launcher_picker_state &s = g_launcher_picker;
+  lmtest::ModelPtr m = lmtest::new_model();
+  launcher_model_init(m.get(), nullptr, nullptr, nullptr);
+  const std::string letters(250, 'n');
+  ASSERT_EQ(mkdir(path(letters).c_str(), 0755), 0);
+  std::string accents;
+  for (int i = 0; i < 250; i++) accents += "\xC3\xA9";
+  std::string deep = dir_;
+  while (deep.size() < 3900) {
+    deep += "/" + std::string(deep.size() < 3800 ? 100 : 3900 - deep.size(), 'd');
+    ASSERT_EQ(mkdir(deep.c_str(), 0755), 0) << deep.size();
+  }
+  const std::string missing = "Hovra Zevaze - battery save from my old PC.srm";
+  const struct {
+    std::string shown, typed, complaint;
+  } cases[] = {
+      {"", path(letters), letters + " is a folder, not a file."},
+      {"", path(accents), accents + " cannot be opened: " + strerror(ENAMETOOLONG) + "."},
+      {"", deep + "/" + missing, missing + " does not exist."},
+      {deep, missing, missing + " does not exist."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.typed.substr(c.typed.size() > 60 ? c.typed.size() - 60 : 0));
+    launcher_picker_reset();
+    s.picker_open = 1;
+    s.picker_kind = 4;
+    if (!c.shown.empty()) {
+      launcher_picker_set_folder(c.shown.c_str());
+      ASSERT_EQ(launcher_picker_refresh(0.0), 0);
+    }
+    launcher_copy_text(s.picker_selected, sizeof s.picker_selected, c.typed.c_str());
+    EXPECT_EQ(launcher_picker_use_selected(m.get()), 0);
+    EXPECT_EQ(s.picker_message, c.complaint);
+  }
 }
 
 }  // namespace
@@ -452,28 +488,33 @@ TEST_F(DrawnBrowser, AReopenedBrowserTakesNoClickOfTheOneBefore) {
   frame(0.5f);
 }
 
-// An entry whose path is 1,024 bytes or longer cannot be held, so it is not listed; the browser
-// says how many such entries the folder has instead of leaving them out without a word.
+// An entry whose path is 4,160 bytes or longer cannot be held (nor opened by its path), so it is
+// not listed; the browser says how many such entries the folder has instead of leaving them out
+// without a word. Every other entry of a folder that long is listed.
 TEST_F(DrawnBrowser, EntriesTooLongToHoldAreSaidToBeThere) {
   std::string folder = path("shown");
-  while (folder.size() < 850) {
-    folder += "/" + std::string(100, 'd');
-    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  while (folder.size() < 3950) {
+    folder += "/" + std::string(folder.size() < 3850 ? 100 : 3950 - folder.size(), 'd');
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0) << folder.size();
   }
-  const std::string fits = folder + "/short.zip";
-  write_text(fits.substr(dir_.size() + 1), "PK");
-  for (int i = 0; i < 2; i++) {
-    const std::string name = std::string(1030 - folder.size(), 'a' + i) + ".zip";
-    ASSERT_GE(folder.size() + 1 + name.size(), 1024u);
-    write_text((folder + "/" + name).substr(dir_.size() + 1), "PK");
-  }
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  auto make = [fd](const std::string &name) {
+    const int f = openat(fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(f, 0) << name;
+    close(f);
+  };
+  const std::string fits = std::string(4159 - folder.size() - 1 - 4, 'f') + ".zip";  // 4,159 bytes
+  make(fits);
+  for (int i = 0; i < 2; i++) make(std::string(4160 - folder.size() - 1 - 4 + i, 'a' + i) + ".zip");
+  close(fd);
   open_at(folder);
   auto text = [&]() { return lmtest::page_text(draw, model.get(), &theme, 760); };
   frame();
   EXPECT_EQ(launcher_picker_shown_count(), 1);
-  EXPECT_EQ(std::string(launcher_picker_shown_path(0)), fits);
+  EXPECT_EQ(std::string(launcher_picker_shown_path(0)), folder + "/" + fits);
   const std::string shown = text();
-  EXPECT_NE(shown.find("2 entries are not listed: their paths are 1,024 bytes or longer."), std::string::npos) << shown;
+  EXPECT_NE(shown.find("2 entries are not listed: their paths are 4,160 bytes or longer."), std::string::npos) << shown;
   // A folder without such entries says nothing of them.
   open_at(path("shown"));
   frame();

@@ -1,12 +1,13 @@
 // Every text the launcher and the in-game menu draw is in the font they draw with: the fixed
-// texts of their sources (every string literal of the launcher's pages, cards, model and menu,
-// and of the host's overlay) and what the shortening helpers make of long names, run through
-// Dear ImGui's built-in font, which both use (no other font ships). A character the font lacks
-// is drawn as "?".
+// texts of their sources (every string literal of every launcher folder, and of the host's files
+// that hand the launcher and the overlay their texts) and what the shortening helpers make of
+// long names, run through Dear ImGui's built-in font, which both use (no other font ships). A
+// character the font lacks is drawn as "?".
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -20,16 +21,42 @@
 namespace {
 
 
-std::vector<std::string> sources_in(const std::string &folder) {
-  std::vector<std::string> out;
-  if (DIR *d = opendir(folder.c_str())) {
-    while (dirent *e = readdir(d)) {
-      const std::string name = e->d_name;
-      const size_t dot = name.rfind('.');
-      if (dot != std::string::npos && (name.substr(dot) == ".cpp" || name.substr(dot) == ".h"))
-        out.push_back(folder + "/" + name);
+// The .cpp and .h files of a folder and the folders in it.
+void sources_in(const std::string &folder, std::vector<std::string> *out) {
+  DIR *d = opendir(folder.c_str());
+  if (!d) return;
+  while (dirent *e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = folder + "/" + name;
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      sources_in(path, out);
+      continue;
     }
-    closedir(d);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && (name.substr(dot) == ".cpp" || name.substr(dot) == ".h")) out->push_back(path);
+  }
+  closedir(d);
+}
+
+// A code point as UTF-8.
+std::string utf8(unsigned c) {
+  std::string out;
+  if (c < 0x80) {
+    out += (char)c;
+  } else if (c < 0x800) {
+    out += (char)(0xC0 | (c >> 6));
+    out += (char)(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += (char)(0xE0 | (c >> 12));
+    out += (char)(0x80 | ((c >> 6) & 0x3F));
+    out += (char)(0x80 | (c & 0x3F));
+  } else {
+    out += (char)(0xF0 | (c >> 18));
+    out += (char)(0x80 | ((c >> 12) & 0x3F));
+    out += (char)(0x80 | ((c >> 6) & 0x3F));
+    out += (char)(0x80 | (c & 0x3F));
   }
   return out;
 }
@@ -42,7 +69,7 @@ int hex_value(char c) {
 }
 
 // The bytes of every string literal of a C++ source (comments and character literals skipped;
-// escapes \xHH, octal and the one-letter ones decoded).
+// escapes \xHH, octal, \uXXXX and \UXXXXXXXX (as UTF-8) and the one-letter ones decoded).
 std::vector<std::string> literals_of(const std::string &src) {
   std::vector<std::string> out;
   size_t i = 0;
@@ -73,6 +100,10 @@ std::vector<std::string> literals_of(const std::string &src) {
           int v = 0;
           while (i < n && hex_value(src[i]) >= 0) v = v * 16 + hex_value(src[i++]);
           lit += (char)v;
+        } else if (e == 'u' || e == 'U') {
+          unsigned v = 0;
+          for (int k = 0; k < (e == 'u' ? 4 : 8) && i < n && hex_value(src[i]) >= 0; k++) v = v * 16 + hex_value(src[i++]);
+          lit += utf8(v);
         } else if (e >= '0' && e <= '7') {
           int v = e - '0';
           for (int k = 0; k < 2 && i < n && src[i] >= '0' && src[i] <= '7'; k++) v = v * 8 + (src[i++] - '0');
@@ -122,23 +153,39 @@ struct Glyphs : testing::Test {
   }
 };
 
+// Texts of the launcher's sources that are written to files, never drawn: those of the file
+// that begin so.
+const struct {
+  const char *file;
+  const char *start;
+} kNeverDrawn[] = {
+    {"launcher/input/launcher_ini.cpp", "\xEF\xBB\xBF"},  // the byte-order mark config.ini may open with
+    {"launcher/binds/snes_keybinds.cpp", "# "},            // keybinds.ini's opening comment lines
+};
+
+bool never_drawn(const std::string &file, const std::string &literal) {
+  for (const auto &n : kNeverDrawn)
+    if (file == n.file && literal.compare(0, strlen(n.start), n.start) == 0) return true;
+  return false;
+}
+
 TEST_F(Glyphs, EveryFixedTextIsInTheFont) {
   const std::string root = HOVRA_SOURCE_DIR;
   std::vector<std::string> files;
-  for (const char *folder : {"launcher/app", "launcher/menu", "launcher/model"})
-    for (const std::string &f : sources_in(root + "/" + folder)) files.push_back(f);
-  files.push_back(root + "/host/overlay.cpp");
-  files.push_back(root + "/host/launcher_entry.cpp");
+  sources_in(root + "/launcher", &files);
+  for (const char *file : {"host/overlay.cpp", "host/launcher_entry.cpp", "host/launcher_host_config.cpp", "host/save_file.cpp"})
+    files.push_back(root + "/" + file);
   size_t literals = 0;
   for (const std::string &file : files) {
     std::ifstream in(file, std::ios::binary);
     ASSERT_TRUE(in) << file;
     std::stringstream text;
     text << in.rdbuf();
+    const std::string name = file.substr(root.size() + 1);
     for (const std::string &lit : literals_of(text.str())) {
       literals++;
-      for (unsigned c : missing_in(font, lit))
-        ADD_FAILURE() << file.substr(root.size() + 1) << ": U+" << std::hex << c << " in \"" << lit << "\"";
+      if (never_drawn(name, lit)) continue;
+      for (unsigned c : missing_in(font, lit)) ADD_FAILURE() << name << ": U+" << std::hex << c << " in \"" << lit << "\"";
     }
   }
   EXPECT_GT(literals, 1000u) << "the sources were not found under " << root;

@@ -63,7 +63,7 @@ TEST_F(PsxPadAssign, InputIniPathAndFallbackNames) {
   launcher_psx_fallback_pad_name("abcde", name, sizeof name);
   EXPECT_STREQ(name, "Controller abcde");
   launcher_psx_fallback_pad_name(kGuidA, name, sizeof name);
-  EXPECT_STREQ(name, "Controller \xE2\x80\xA6" "01000000");
+  EXPECT_STREQ(name, "Controller ...01000000");
   launcher_psx_fallback_pad_name("", name, sizeof name);
   EXPECT_STREQ(name, "Controller");
 }

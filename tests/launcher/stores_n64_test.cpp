@@ -112,8 +112,8 @@ TEST(N64Labels, Table) {
       {2, 14, "D-Pad Right"}, {2, 15, "Button"},     {2, -1, "Button"},
       {3, 1, "L-Stick Down"}, {3, 6, "Axis+"},       {4, 1, "L-Stick Up"},
       {4, 5, "RT"},         {4, -2, "Axis-"},        {5, 3, "Btn 3"},
-      {6, 2, "Axis 2+"},    {7, 2, "Axis 2-"},       {0, -1, "\xE2\x80\x94"},
-      {9, 1, "\xE2\x80\x94"},
+      {6, 2, "Axis 2+"},    {7, 2, "Axis 2-"},       {0, -1, "-"},
+      {9, 1, "-"},
   };
   for (const Case &c : cases) {
     char out[32];

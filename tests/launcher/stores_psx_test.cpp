@@ -195,7 +195,7 @@ TEST_F(PsxPads, ProfilesRememberRenameDeleteAndSlots) {
   char key[48], lab[80];
   ASSERT_EQ(pnk_psx_pad_binds_known_at(path.c_str(), 0, key, sizeof key, lab, sizeof lab), 1);
   EXPECT_EQ(key, guid32);
-  EXPECT_EQ(std::string(lab), "Controller \xE2\x80\xA6" "10010000");
+  EXPECT_EQ(std::string(lab), "Controller ...10010000");
   EXPECT_EQ(pnk_psx_pad_binds_deadzone(path.c_str(), guid32.c_str()), 100);
   pnk_psx_pad_binds_remember(path.c_str(), "shrt", "", 5);
   ASSERT_EQ(pnk_psx_pad_binds_known_at(path.c_str(), 2, key, sizeof key, lab, sizeof lab), 1);

@@ -510,6 +510,46 @@ TEST_F(Cards, SaveFolderBrowserUpLeavesARelativeFolder) {
   EXPECT_EQ(std::string(s.picker_directory), dir_);
 }
 
+// A save folder as long as the save page takes: Import's browser and the folder's Browse open
+// in it, its entries are listed, and the backup picked there by its name is imported, the box
+// naming the recovery copy kept in that folder whole.
+TEST_F(Cards, ImportAndBrowseOpenInALongSaveFolder) {
+  g_launcher_dialog_ops = &kLauncherSdlDialogs;
+  if (launcher_native_file_picker_available()) GTEST_SKIP() << "a desktop dialog would open";
+  std::string saves = dir_;
+  while (saves.size() < kHovraSaveFolderMax) {
+    saves += "/" + std::string(std::min<size_t>(120, kHovraSaveFolderMax - saves.size() - 1), 's');
+    ASSERT_EQ(mkdir(saves.c_str(), 0755), 0) << saves.size();
+  }
+  ASSERT_EQ(saves.size(), (size_t)kHovraSaveFolderMax);
+  char msg[1024];
+  ASSERT_EQ(HovraSaveLocationSelect(saves.c_str(), msg, sizeof msg), 1) << msg;
+  const std::vector<uint8_t> old_bytes = clean_save(9000), new_bytes = clean_save(7000);
+  write((saves + "/save.srm").substr(dir_.size() + 1), old_bytes);
+  write((saves + "/save.srm.bak").substr(dir_.size() + 1), new_bytes);
+  init(rom.c_str(), HovraSaveFile());
+  frame();
+  launcher_picker_state &s = g_launcher_picker;
+  press("/game_", "Browse##savefolder");
+  ASSERT_EQ(s.picker_open, 1);
+  EXPECT_EQ(std::string(s.picker_directory), saves);
+  launcher_picker_reset();
+  frame();
+  press("/game_", "Import");
+  ASSERT_EQ(s.picker_open, 1);
+  EXPECT_EQ(std::string(s.picker_directory), saves);
+  ASSERT_EQ(launcher_picker_refresh(0.0), 2);
+  EXPECT_EQ(std::string(launcher_picker_shown_path(1)), saves + "/save.srm.bak");
+  launcher_copy_text(s.picker_selected, sizeof s.picker_selected, "save.srm.bak");  // as a click puts it
+  g_boxes.clear();
+  EXPECT_EQ(launcher_picker_use_selected(model.get()), 1);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].title, "Save imported");
+  EXPECT_EQ(g_boxes[0].text, "Save imported successfully. The save it replaced is kept as " + saves +
+                                 "/save.srm.recovery-0. Press Play to load it.");
+  EXPECT_EQ(slurp(saves + "/save.srm"), std::string(new_bytes.begin(), new_bytes.end()));
+}
+
 // The backup and the recovery copies the page keeps are brought back through Import in the
 // built-in browser, which offers them beside save.srm; the backup stays what it was.
 TEST_F(Cards, BackupAndRecoveryCopyComeBackThroughImport) {

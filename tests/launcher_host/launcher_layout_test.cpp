@@ -206,6 +206,108 @@ TEST_F(Layout, BuiltInBrowserFitsInBothModes) {
       ASSERT_EQ(g_launcher_picker.picker_open, 1);
       // A short folder: a long one scrolls inside its field, as a text field does.
       launcher_copy_text(g_launcher_picker.picker_directory, sizeof g_launcher_picker.picker_directory, "/");
+      frames(size, 3);
+      // The whole dialog in the window: nothing of it cut off at its foot.
+      ImGuiWindow *dialog = lmtest::window_named(ctx, "##builtin");
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(dialog->ScrollMax.y, 0.0f) << "the dialog is cut short";
+      EXPECT_LE(dialog->Pos.y + dialog->Size.y, size.y);
+      const std::vector<std::string> found = draw(size);
+      EXPECT_TRUE(found.empty()) << layouttest::joined(found);
+      launcher_picker_reset();
+    }
+  }
+}
+
+// The characters of a UTF-8 text that are drawn as glyphs: all but spaces and line breaks.
+size_t drawn_characters(const std::string &text) {
+  size_t n = 0;
+  for (unsigned char c : text) n += c != ' ' && c != '\n' && (c & 0xC0) != 0x80;
+  return n;
+}
+
+// Import's complaint in the built-in browser wraps within the dialog and stays on screen, all
+// of it, with the dialog around it, at every window size the launcher allows: a missing file of
+// a long name, a folder of a long name, a name of 250 letters U+00E9. A complaint taller than the
+// room the window leaves it scrolls, shown from its end: its last words are on screen.
+TEST_F(Layout, BrowserComplaintIsWholeOnScreen) {
+  g_launcher_dialog_ops = &kLauncherSdlDialogs;  // no display here: the browser opens
+  if (launcher_native_file_picker_available()) GTEST_SKIP() << "a desktop dialog would open";
+  const std::string folder_name =
+      "Saves of every game I played on the old desktop in the back room, before it was cleared out "
+      "and given away to our neighbour in 2019";
+  ASSERT_EQ(folder_name.size(), 131u);
+  ASSERT_EQ(mkdir(path(folder_name).c_str(), 0755), 0);
+  std::string accents;
+  for (int i = 0; i < 250; i++) accents += "\xC3\xA9";
+  const struct {
+    const char *what;
+    std::string typed;
+    bool scrolls;
+  } cases[] = {
+      {"a missing file of 46 characters", path("Hovra Zevaze - battery save from my old PC.srm"), false},
+      {"a folder of 131 characters", path(folder_name), false},
+      {"250 accented letters", path(accents), false},
+      {"nothing picked", "", false},
+      {"a typed name of 4,000 letters", path(std::string(4000 - dir_.size(), 'x')), true},
+  };
+  const ImVec2 sizes[] = {kSizes[0], kSizes[1], kSizes[2], ImVec2(1920, 1080), ImVec2(LAUNCHER_MIN_WIDTH, 880),
+                          ImVec2(1100, LAUNCHER_MIN_HEIGHT)};
+  const ImU32 warn = ImGui::ColorConvertFloat4ToU32(ImVec4(theme.warn.r, theme.warn.g, theme.warn.b, theme.warn.a));
+  for (const ImVec2 &size : sizes) {
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " at " + std::to_string((int)size.x) + "x" + std::to_string((int)size.y));
+      init(nullptr);
+      launcher_request_file(model.get(), 4, "Import SRAM save", NULL, 0, NULL, 0);
+      ASSERT_EQ(g_launcher_picker.picker_open, 1);
+      launcher_copy_text(g_launcher_picker.picker_selected, sizeof g_launcher_picker.picker_selected, c.typed.c_str());
+      ASSERT_EQ(launcher_picker_use_selected(model.get()), 0);
+      const std::string complaint = g_launcher_picker.picker_message;
+      ASSERT_FALSE(complaint.empty());
+      // Short fields: a long path scrolls inside its field, as a text field does.
+      launcher_copy_text(g_launcher_picker.picker_directory, sizeof g_launcher_picker.picker_directory, "/");
+      g_launcher_picker.picker_selected[0] = 0;
+      g_launcher_picker.picker_listed = 0;
+      frames(size, 3);
+      // The dialog on screen, and in it every glyph of the complaint, unclipped; of one that
+      // scrolls, its last line.
+      ImGuiWindow *dialog = lmtest::window_named(ctx, "Import SRAM save##builtin");
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_GE(dialog->Pos.y, 0.0f);
+      EXPECT_LE(dialog->Pos.y + dialog->Size.y, size.y);
+      EXPECT_GE(dialog->Pos.x, 0.0f);
+      EXPECT_LE(dialog->Pos.x + dialog->Size.x, size.x);
+      EXPECT_EQ(dialog->ScrollMax.y, 0.0f) << "the dialog is cut short";
+      const ImDrawData *data = ImGui::GetDrawData();
+      const layouttest::Box screen = {0.0f, 0.0f, size.x, size.y};
+      std::vector<layouttest::Piece> told;
+      float last_line = -1.0f;
+      for (const layouttest::Piece &p : layouttest::pieces(data)) {
+        const char *owner = data->CmdLists[p.list]->_OwnerName;
+        if (!p.glyph || p.col != warn || !owner || !strstr(owner, "##builtin")) continue;
+        told.push_back(p);
+        last_line = std::max(last_line, p.box.y0);
+      }
+      size_t whole = 0, on_last_line = 0;
+      for (const layouttest::Piece &p : told) {
+        const bool shown = p.box.cut(screen).area() == p.box.area() && p.box.cut(p.clip).area() == p.box.area();
+        whole += shown;
+        if (p.box.y0 == last_line) {
+          on_last_line++;
+          EXPECT_TRUE(shown) << layouttest::describe("cut", p.box, data, p.list);
+        }
+      }
+      ImGuiWindow *scroller = lmtest::window_named(ctx, "##builtin_picker_complaint");
+      EXPECT_EQ(scroller != nullptr, c.scrolls);
+      if (!c.scrolls) {
+        EXPECT_EQ(told.size(), drawn_characters(complaint)) << complaint;
+        EXPECT_EQ(whole, told.size()) << complaint;
+      } else if (scroller) {
+        EXPECT_GT(scroller->ScrollMax.y, 0.0f);
+        EXPECT_EQ(scroller->Scroll.y, scroller->ScrollMax.y);
+        EXPECT_GE(whole, drawn_characters(" cannot be opened: File name too long."));
+        EXPECT_GT(on_last_line, 0u);
+      }
       const std::vector<std::string> found = draw(size);
       EXPECT_TRUE(found.empty()) << layouttest::joined(found);
       launcher_picker_reset();

@@ -9,8 +9,10 @@
 #include <SDL3/SDL.h>
 #include <limits.h>
 
-#include "launcher/app/launcher_app.h"
+#include "host/launcher_handoff.h"
 #include "host/launcher_host_config.h"
+#include "host/save_file.h"
+#include "launcher/app/launcher_app.h"
 #include "tests/launcher/launcher_model_fixture.h"
 
 namespace {
@@ -37,19 +39,21 @@ class LauncherScriptWindow : public lmtest::TempDir {
     if (dir_.empty()) return;
     TempDir::TearDown();
   }
-  // One run of `script` in a real 1100 x 880 launcher window: the run's result, what it wrote
-  // to standard error, the model after it and the window's size in pixels.
+  // One run of `script` in a real 1100 x 880 launcher window (with the host's save page when
+  // `saves`): the run's result, what it wrote to standard error, the model after it and the
+  // window's size in pixels.
   struct Run {
     int result = -1;
     std::string err;
     lmtest::ModelPtr m;
     int width = 0, height = 0;
   };
-  Run run(const char *script) {
+  Run run(const char *script, bool saves = false) {
     Run r;
     env_.set("ZPT_SCRIPT", script);
     launcher_host_config host;
     HovraLauncherHostConfig(&host, NULL);
+    if (saves) host.save_path = HovraSaveFile();
     launcher_window window;
     memset(&window, 0, sizeof window);
     if (launcher_platform_open(&window, "Launcher", 1100, 880) != 1) {
@@ -58,6 +62,7 @@ class LauncherScriptWindow : public lmtest::TempDir {
     }
     r.m = lmtest::new_model();
     launcher_model_init(r.m.get(), nullptr, &host, nullptr);
+    if (saves) r.m->save_ops = &kHovraLauncherSaveOps;
     launcher_theme theme;
     launcher_theme_for_host(&host, &theme);
     testing::internal::CaptureStderr();
@@ -122,6 +127,24 @@ TEST_F(LauncherScriptWindow, ChecksStopTheRunBeforeAShotOfTheWrongPage) {
       EXPECT_TRUE(exists(path("a.png")));
     }
   }
+}
+
+// Text typed by the script goes to the control with the keyboard focus: Import's browser opens
+// with it on the file field, and a name typed there and Return give the browser's complaint.
+TEST_F(LauncherScriptWindow, TextGoesToTheFocusedField) {
+  ASSERT_EQ(mkdir(path("saves").c_str(), 0755), 0);
+  char msg[1024];
+  ASSERT_EQ(HovraSaveLocationSelect(path("saves").c_str(), msg, sizeof msg), 1) << msg;
+  Run r = run("wait:2;tab:/game_|Import;key:Return;wait:4;expect:browser:file;"
+              "text:Hovra Zevaze - battery save from my old PC.srm;wait:2;key:Return;wait:4;quit",
+              true);
+  HovraSaveLocationSelect("", msg, sizeof msg);
+  ASSERT_TRUE(r.m);
+  EXPECT_EQ(r.err.find("expect FAILED"), std::string::npos) << r.err;
+  EXPECT_EQ(g_launcher_picker.picker_open, 1);
+  EXPECT_STREQ(g_launcher_picker.picker_selected, "Hovra Zevaze - battery save from my old PC.srm");
+  EXPECT_STREQ(g_launcher_picker.picker_message, "Hovra Zevaze - battery save from my old PC.srm does not exist.");
+  launcher_picker_reset();
 }
 
 }  // namespace
