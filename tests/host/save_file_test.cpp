@@ -456,7 +456,7 @@ TEST_F(SaveFileTest, LoadEdgeResults) {
   EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), kTestSignature, msg, sizeof msg), 0);
   EXPECT_STREQ(msg, "The selected save folder is unavailable; saving is disabled.");
   EXPECT_EQ(HovraSaveWrite(buf.data(), buf.size(), kTestSignature, msg, sizeof msg), 0);
-  EXPECT_STREQ(msg, "Cannot open save folder: No such file or directory");
+  EXPECT_EQ(std::string(msg), "Cannot open save folder " + gone + ": No such file or directory");
   EXPECT_FALSE(FileExists(gone));
 }
 
