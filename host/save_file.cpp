@@ -794,9 +794,32 @@ static int say_refused(const SaveTarget *t, char *msg, size_t cap, const char *t
   }
 }
 
-// 1 when a save can be written beside the file a linked save.srm leads to: a save's worth of
-// bytes written, flushed and removed under a name only this program makes; else 0 with the error
-// text set.
+// The folder part of path ("/" for a file at the root).
+static void folder_part(const char *path, char *out, size_t cap) {
+  const char *slash = strrchr(path, '/');
+  if (!slash) snprintf(out, cap, ".");
+  else snprintf(out, cap, "%.*s", slash == path ? 1 : (int)(slash - path), path);
+}
+
+// 0 when the folder of a linked save.srm's file keeps others' files (the sticky bit) and this
+// user may not replace or remove that file there, with the error text set; else 1.
+static int sticky_allows(const SaveTarget *t) {
+  char folder[kTargetMax];
+  folder_part(t->path, folder, sizeof folder);
+  struct stat d, st;
+  if (HovraFileStatus(folder, &d) != 1) return 0;
+  if (!(d.st_mode & S_ISVTX)) return 1;
+  const int status = HovraFileStatus(t->path, &st);
+  if (status < 0) return 0;
+  const uid_t me = geteuid();
+  if (status == 0 || me == 0 || me == d.st_uid || me == st.st_uid) return 1;
+  HovraFileSetErrno(EPERM);
+  return 0;
+}
+
+// 1 when a save can be written beside the file a linked save.srm leads to and put in its place:
+// a save's worth of bytes written, flushed and removed under a name only this program makes, and
+// a folder with the sticky bit lets this user replace the file; else 0 with the error text set.
 static int target_writable(const SaveTarget *t) {
   HovraStagedFile f;
   if (!HovraStageOpenUnique(&f, t->path, "write-test")) return 0;
@@ -804,9 +827,8 @@ static int target_writable(const SaveTarget *t) {
   const int ok = HovraStageWrite(&f, kZeros, sizeof kZeros) && HovraStageFinish(&f);
   const int removed = g_hovra_file_ops->unlink(f.temp) == 0;
   if (ok && !removed) HovraFileSetErrno(errno);
-  f.temp[0] = 0;
   if (f.fd >= 0) g_hovra_file_ops->close(f.fd);
-  return ok && removed;
+  return ok && removed && sticky_allows(t);
 }
 
 // "Saves cannot be written to <file>, the file the save file <save.srm> leads to: <reason>" and
@@ -815,13 +837,6 @@ static int say_target_unwritable(const SaveTarget *t, char *msg, size_t cap, con
   char rest[400];
   snprintf(rest, sizeof rest, " leads to: %s%s", HovraFileError(), tail);
   return say(msg, cap, "Saves cannot be written to ", t->path, ", the file the save file ", g_save_file, rest);
-}
-
-// The folder part of path ("/" for a file at the root).
-static void folder_part(const char *path, char *out, size_t cap) {
-  const char *slash = strrchr(path, '/');
-  if (!slash) snprintf(out, cap, ".");
-  else snprintf(out, cap, "%.*s", slash == path ? 1 : (int)(slash - path), path);
 }
 
 // 1 when the file a linked save.srm leads to can be removed: a name can be made and removed in
@@ -835,16 +850,7 @@ static int target_removable(const SaveTarget *t) {
     HovraFileSetErrno(errno);
     return 0;
   }
-  char folder[kTargetMax];
-  folder_part(t->path, folder, sizeof folder);
-  struct stat d, st;
-  if (HovraFileStatus(folder, &d) != 1 || HovraFileStatus(t->path, &st) != 1) return 0;
-  const uid_t me = geteuid();
-  if ((d.st_mode & S_ISVTX) && me != 0 && me != d.st_uid && me != st.st_uid) {
-    HovraFileSetErrno(EPERM);
-    return 0;
-  }
-  return 1;
+  return sticky_allows(t);
 }
 
 int HovraSaveFolderProblem(char *msg, size_t cap) {
@@ -978,6 +984,8 @@ int HovraSaveWrite(const uint8_t *buffer, size_t buffer_size, const uint8_t *sig
   SaveTarget t;
   if (find_target(&t) < 0) return fail_save(msg, cap, "Cannot inspect previous save", g_save_file);
   if (t.refusal != kTargetUsable) return say_refused(&t, msg, cap, kNothingChanged);
+  // A folder of others' files that would refuse the last step is known before anything is kept.
+  if (t.linked && !sticky_allows(&t)) return fail_save(msg, cap, "Cannot replace save", t.path);
   HovraStagedFile f;
   if (!stage_target(&f, &t, "writing")) {
     char what[96];
@@ -1124,6 +1132,8 @@ int HovraImportSave(const char *source, char *msg, size_t cap) {
     ok = 2;
   } else if (!HovraSaveEnsureDirectory()) {
     fail_at(msg, cap, "Cannot open the save folder", g_folder, kNothingChanged);
+  } else if (t.linked && !sticky_allows(&t)) {
+    fail_at(msg, cap, "Cannot replace the current save", t.path, kNothingChanged);
   } else if (!stage_target(&f, &t, "importing")) {
     staged_name(&t, "importing", what, sizeof what, &path, temp, sizeof temp, "Cannot create the temporary save");
     fail_at(msg, cap, what, path, kNothingChanged);
