@@ -272,6 +272,58 @@ TEST_F(FileFaultsTest, FailedImportLeavesTheCurrentSave) {
   }
 }
 
+// A save.srm that is a link: the link's text unreadable, or the file it leads to not
+// inspectable, stops each operation before it changes anything, and says so.
+TEST_F(FileFaultsTest, FailedLookAtALinkedSaveChangesNothing) {
+  const std::vector<uint8_t> save = CleanSave(9000), next = CleanSave(8000);
+  const std::string link = dir_ + "/saves/save.srm", none = ". Nothing was changed.";
+  const struct {
+    const char *name;
+    FaultOp op;
+    const char *filter;
+    int err;
+  } faults[] = {
+      {"the link's text unreadable", kFaultReadlink, "saves/save.srm", EIO},
+      {"the linked file not inspectable", kFaultLstat, "outside/a.srm", EACCES},
+  };
+  const struct {
+    const char *name;
+    std::string message;  // before the error text
+    std::string tail;
+  } ops[] = {
+      {"the game's save", "Cannot inspect previous save " + link + ": ", ""},
+      {"Import", "Cannot inspect the current save " + link + ": ", none},
+      {"Clear", "Cannot inspect the current save " + link + ": ", none},
+      {"the start-up", "Cannot inspect save; saving disabled: ", ""},
+  };
+  WriteText("pick.srm", std::string(next.begin(), next.end()));
+  for (const auto &f : faults) {
+    for (const auto &op : ops) {
+      SCOPED_TRACE(std::string(f.name) + ", " + op.name);
+      system("rm -rf saves outside; mkdir saves outside");
+      WriteText("outside/a.srm", std::string(save.begin(), save.end()));
+      WriteText("saves/save.srm.bak", "older backup");
+      ASSERT_EQ(symlink((dir_ + "/outside/a.srm").c_str(), "saves/save.srm"), 0);
+      char msg[1024] = "stale";
+      std::vector<uint8_t> buf(2048);
+      FaultInstall(f.op, 1, f.err, f.filter);
+      int r = -1;
+      switch (&op - ops) {
+        case 0: r = HovraSaveWrite(next.data(), next.size(), kTestSignature, msg, sizeof msg); break;
+        case 1: r = HovraImportSave("pick.srm", msg, sizeof msg); break;
+        case 2: r = HovraClearSave(msg, sizeof msg); break;
+        case 3: r = HovraSaveLoad(buf.data(), buf.size(), kTestSignature, msg, sizeof msg); break;
+      }
+      FaultUninstall();
+      EXPECT_EQ(FaultTriggered(), 1);
+      EXPECT_EQ(r, 0);
+      EXPECT_EQ(std::string(msg), op.message + strerror(f.err) + op.tail);
+      EXPECT_TRUE(ReadText("outside/a.srm") == std::string(save.begin(), save.end()));
+      EXPECT_EQ(ReadText("saves/save.srm.bak"), "older backup");
+    }
+  }
+}
+
 TEST_F(FileFaultsTest, FailedRecoveryCopyDisablesSaving) {
   const Fault faults[] = {
       {"copy not creatable", kFaultOpen, 1, "recovery-0", EACCES, "Cannot create recovery copy: Permission denied"},

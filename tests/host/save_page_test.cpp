@@ -755,6 +755,54 @@ TEST_F(SavePageTest, TemporariesBesideALinkedFileRemoveNothingOfThePlayers) {
   EXPECT_FALSE(FileExists("outside/a.srm"));
 }
 
+// A message that names two long paths in a buffer too small for both (Clear of a linked save.srm
+// in a folder of 1,500 characters, its file in one of 900, no ROM known, into 1,024 bytes):
+// each path gives up the front of its folders, no more than the room needs, and both file names
+// and every word after them stay.
+TEST_F(SavePageTest, AMessageOfTwoLongPathsCutsBothFolders) {
+  // Folders of 19-character parts, made one inside the other, to the length asked.
+  auto deep = [&](const std::string &root, size_t length, std::string *folder) {
+    *folder = root;
+    ASSERT_EQ(mkdir(folder->c_str(), 0755), 0);
+    while (folder->size() < length) {
+      *folder += "/" + std::string(std::min<size_t>(19, length - folder->size() - 1), 'f');
+      ASSERT_EQ(mkdir(folder->c_str(), 0755), 0);
+    }
+  };
+  std::string saves, outside;
+  deep(dir_ + "/s", 1500, &saves);
+  deep(dir_ + "/o", 900, &outside);
+  char msg[1024];
+  ASSERT_EQ(HovraSaveApplyFolder(saves.c_str(), msg, sizeof msg), 1) << msg;
+  const std::string a = Clean(9000), target = outside + "/a.srm", copy = saves + "/save.srm.recovery-0";
+  WriteText(target, a);
+  ASSERT_EQ(symlink(target.c_str(), (saves + "/save.srm").c_str()), 0);
+  HovraSaveSetReferenceSource(NoReference);
+  ASSERT_EQ(HovraClearSave(msg, sizeof msg), 1) << msg;
+  const std::string said = msg;
+  const std::string lead = "The save was cleared. No verified ROM of the game is selected to check it, so it is kept as ";
+  const std::string middle = ". save.srm is a symbolic link and stays one: ";
+  const std::string end = ", the file it leads to, was removed; the next save is written there.";
+  ASSERT_EQ(said.rfind(lead, 0), 0u) << said;
+  ASSERT_GE(said.size(), end.size());
+  EXPECT_EQ(said.substr(said.size() - end.size()), end) << said;
+  const size_t m = said.find(middle);
+  ASSERT_NE(m, std::string::npos) << said;
+  // Each path shown whole, or as "..." and its end from a '/'.
+  for (const auto &[shown, whole] : {std::pair<std::string, std::string>{said.substr(lead.size(), m - lead.size()), copy},
+                                     {said.substr(m + middle.size(), said.size() - end.size() - m - middle.size()), target}}) {
+    SCOPED_TRACE(shown);
+    if (shown == whole) continue;
+    ASSERT_EQ(shown.rfind(".../", 0), 0u);
+    EXPECT_EQ(whole.substr(whole.size() - (shown.size() - 3)), shown.substr(3));
+  }
+  // Cut no further than the buffer needs: the room a folder part of 20 bytes could leave, at most.
+  EXPECT_LE(said.size(), sizeof msg - 1);
+  EXPECT_GE(said.size(), sizeof msg - 1 - 2 * 20);
+  EXPECT_FALSE(FileExists(target));
+  EXPECT_TRUE(ReadText(copy) == a);
+}
+
 // While the launcher runs no ROM is loaded: the signature comes from the ROM file, and only from
 // one whose digest is the supported cartridge's.
 TEST_F(SavePageTest, ReferenceIsReadFromTheSupportedRomFile) {
