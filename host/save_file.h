@@ -8,10 +8,24 @@
 //
 // Content reaches save.srm only by renaming a complete, flushed temporary over it, so a failed
 // or interrupted write leaves the previous save as it was. A temporary left behind by an
-// earlier crash is removed by the next operation that needs it. A save.srm that is a symbolic
-// link stays one: the save, Import and Clear act on the file it leads to (the temporary is then
-// "<that file>.writing" or ".importing", beside it), while save.srm.bak and the recovery copies
-// stay in the save folder as files of their own, never links nor second names of that file.
+// earlier crash is removed by the next operation that needs it.
+//
+// What save.srm may be. save.srm is a regular file, or a symbolic link (a chain of links, 40 at
+// most, as many as the system follows when the save is loaded) that leads to a regular file, or
+// to a name not taken yet in a folder that exists, as long as that is none of the save folder's
+// own files (save.srm.bak, the recovery copies, the temporaries). Anything else (a link to one of
+// those files, to a folder, a device, a FIFO or a socket; a folder, FIFO or device at save.srm
+// itself; a link into a folder that is not there, one that leads round in a loop) is refused by
+// the game's save, Import, Clear and the start-up: the message names save.srm, what it leads to
+// and why, ends "Nothing was changed." and nothing is. No file is opened before its kind is
+// known, and every one is opened without waiting, so a FIFO never holds the game. A link stays a
+// link: the save, Import and Clear act on the file it leads to, named by its own path (links,
+// "." and ".." resolved). The temporary of such a file is made beside it under a name only this
+// program makes, created exclusively, so no file of the player's there is ever removed; a
+// folder there that cannot take a save is told at start-up and on the launcher's card, and a
+// Clear that could not remove the file is refused before anything is kept. save.srm.bak and the
+// recovery copies stay in the save folder as files of their own, never links nor second names of
+// that file, and only a regular file there counts as a save already kept.
 // Messages that name a file name it whole, or, where the buffer is too small, the file and as
 // much of its folder as fits (".../end/of/folder/save.srm.recovery-0").
 //
@@ -134,6 +148,12 @@ int HovraImportSave(const char *source, char *msg, size_t cap);
 // because no reference was known, msg names that copy on success. Refusals name the file or the
 // folder and end "Nothing was changed." when nothing was.
 int HovraClearSave(char *msg, size_t cap);
+
+// What HovraClearSave would do now, told in msg and nothing changed, for the question before
+// Clear: "Clear removes <the file> at once. A copy stays in the save folder as <copy>; ...", with
+// the file a linked save.srm leads to named as the one removed. Returns 1, or 0 with the refusal
+// Clear would give (the same words).
+int HovraClearSavePlan(char *msg, size_t cap);
 
 // Copies an older save into "saves/save.srm" when that does not exist yet. Returns 1 when it
 // copied, else 0.

@@ -38,29 +38,39 @@ struct Fault {
   const char *message;  // expected message, or nullptr
 };
 
+// Every failure of the game's save names the file it could not write or read.
 TEST_F(FileFaultsTest, FailedSaveWriteLeavesThePreviousSave) {
   struct SaveFault {
-    Fault f;
+    const char *name;
+    FaultOp op;
+    int nth;
+    const char *filter;
+    int err;
+    std::string message;
     bool backup_refreshed;  // the failure came after the previous save became the backup
   };
+  const std::string saves = dir_ + "/saves", save = saves + "/save.srm", temp = save + ".writing", bak = save + ".bak";
   const SaveFault faults[] = {
-      {{"temporary not creatable", kFaultOpen, 1, "save.srm.writing", EACCES, "Cannot create temporary save: Permission denied"}, false},
-      {{"write fails", kFaultWrite, 1, "", ENOSPC, "Cannot write save: No space left on device"}, false},
-      {{"short write", kFaultShortWrite, 1, "", 0, "Cannot write save: No space left on device"}, false},
-      {{"flush fails", kFaultFsync, 1, "", EIO, "Cannot write save: Input/output error"}, false},
-      {{"close fails", kFaultClose, 1, "", EIO, "Cannot finish save: Input/output error"}, false},
-      {{"previous save not inspectable", kFaultStat, 1, "saves/save.srm", EACCES, "Cannot inspect previous save: Permission denied"}, false},
-      {{"previous save unreadable", kFaultRead, 1, "", EIO, "Cannot read previous save: Input/output error"}, false},
-      {{"backup not linkable", kFaultLink, 1, "save.srm.bak", EACCES, "Cannot back up previous save: Permission denied"}, false},
-      {{"backup not renamed", kFaultRename, 1, "save.srm.bak", EIO, "Cannot back up previous save: Input/output error"}, false},
-      {{"rename fails", kFaultRename, 2, "", EXDEV, "Cannot replace save: Invalid cross-device link"}, true},
-      {{"save folder not creatable", kFaultMkdir, 1, "", EACCES, "Cannot open save folder: Permission denied"}, false},
+      {"temporary not creatable", kFaultOpen, 1, "save.srm.writing", EACCES, "Cannot create temporary save " + temp + ": Permission denied", false},
+      {"write fails", kFaultWrite, 1, "", ENOSPC, "Cannot write save " + temp + ": No space left on device", false},
+      {"short write", kFaultShortWrite, 1, "", 0, "Cannot write save " + temp + ": No space left on device", false},
+      {"flush fails", kFaultFsync, 1, "", EIO, "Cannot write save " + temp + ": Input/output error", false},
+      {"close fails", kFaultClose, 1, "", EIO, "Cannot finish save " + temp + ": Input/output error", false},
+      // The status of the previous save once the temporary is written: the abort branch.
+      {"previous save not inspectable", kFaultStat, 1, "saves/save.srm", EACCES, "Cannot inspect previous save " + save + ": Permission denied", false},
+      {"save.srm not inspectable", kFaultLstat, 1, "saves/save.srm", EACCES, "Cannot inspect previous save " + save + ": Permission denied", false},
+      {"previous save unreadable", kFaultRead, 1, "", EIO, "Cannot read previous save " + save + ": Input/output error", false},
+      {"backup not linkable", kFaultLink, 1, "save.srm.bak", EACCES, "Cannot back up previous save to " + bak + ": Permission denied", false},
+      {"backup not renamed", kFaultRename, 1, "save.srm.bak", EIO, "Cannot back up previous save to " + bak + ": Input/output error", false},
+      {"previous save not opened for the backup", kFaultOpen, 3, "saves/save.srm", EACCES, "Cannot back up previous save to " + bak + ": Permission denied", false},
+      {"rename fails", kFaultRename, 2, "", EXDEV, "Cannot replace save " + save + ": Invalid cross-device link", true},
+      {"save folder not creatable", kFaultMkdir, 1, "", EACCES, "Cannot open save folder " + saves + ": Permission denied", false},
   };
   char msg[384];
   const std::vector<uint8_t> old_save = CleanSave(9000), new_save = CleanSave(8000);
   const std::string old_text(old_save.begin(), old_save.end()), new_text(new_save.begin(), new_save.end());
   for (const SaveFault &sf : faults) {
-    const Fault &f = sf.f;
+    const SaveFault &f = sf;
     system("rm -rf saves");
     bool fresh_folder = f.op == kFaultMkdir;
     if (!fresh_folder) {
@@ -71,7 +81,7 @@ TEST_F(FileFaultsTest, FailedSaveWriteLeavesThePreviousSave) {
     EXPECT_EQ(HovraSaveWrite(new_save.data(), new_save.size(), kTestSignature, msg, sizeof msg), 0) << f.name;
     FaultUninstall();
     EXPECT_EQ(FaultTriggered(), 1) << f.name;
-    EXPECT_STREQ(msg, f.message) << f.name;
+    EXPECT_EQ(std::string(msg), f.message) << f.name;
     if (!fresh_folder) {
       EXPECT_EQ(ReadText("saves/save.srm"), old_text) << f.name;
       EXPECT_EQ(ReadText("saves/save.srm.bak"), sf.backup_refreshed ? old_text : "older backup") << f.name;
@@ -262,6 +272,58 @@ TEST_F(FileFaultsTest, FailedImportLeavesTheCurrentSave) {
   }
 }
 
+// A save.srm that is a link: the link's text unreadable, or the file it leads to not
+// inspectable, stops each operation before it changes anything, and says so.
+TEST_F(FileFaultsTest, FailedLookAtALinkedSaveChangesNothing) {
+  const std::vector<uint8_t> save = CleanSave(9000), next = CleanSave(8000);
+  const std::string link = dir_ + "/saves/save.srm", none = ". Nothing was changed.";
+  const struct {
+    const char *name;
+    FaultOp op;
+    const char *filter;
+    int err;
+  } faults[] = {
+      {"the link's text unreadable", kFaultReadlink, "saves/save.srm", EIO},
+      {"the linked file not inspectable", kFaultLstat, "outside/a.srm", EACCES},
+  };
+  const struct {
+    const char *name;
+    std::string message;  // before the error text
+    std::string tail;
+  } ops[] = {
+      {"the game's save", "Cannot inspect previous save " + link + ": ", ""},
+      {"Import", "Cannot inspect the current save " + link + ": ", none},
+      {"Clear", "Cannot inspect the current save " + link + ": ", none},
+      {"the start-up", "Cannot inspect save; saving disabled: ", ""},
+  };
+  WriteText("pick.srm", std::string(next.begin(), next.end()));
+  for (const auto &f : faults) {
+    for (const auto &op : ops) {
+      SCOPED_TRACE(std::string(f.name) + ", " + op.name);
+      system("rm -rf saves outside; mkdir saves outside");
+      WriteText("outside/a.srm", std::string(save.begin(), save.end()));
+      WriteText("saves/save.srm.bak", "older backup");
+      ASSERT_EQ(symlink((dir_ + "/outside/a.srm").c_str(), "saves/save.srm"), 0);
+      char msg[1024] = "stale";
+      std::vector<uint8_t> buf(2048);
+      FaultInstall(f.op, 1, f.err, f.filter);
+      int r = -1;
+      switch (&op - ops) {
+        case 0: r = HovraSaveWrite(next.data(), next.size(), kTestSignature, msg, sizeof msg); break;
+        case 1: r = HovraImportSave("pick.srm", msg, sizeof msg); break;
+        case 2: r = HovraClearSave(msg, sizeof msg); break;
+        case 3: r = HovraSaveLoad(buf.data(), buf.size(), kTestSignature, msg, sizeof msg); break;
+      }
+      FaultUninstall();
+      EXPECT_EQ(FaultTriggered(), 1);
+      EXPECT_EQ(r, 0);
+      EXPECT_EQ(std::string(msg), op.message + strerror(f.err) + op.tail);
+      EXPECT_TRUE(ReadText("outside/a.srm") == std::string(save.begin(), save.end()));
+      EXPECT_EQ(ReadText("saves/save.srm.bak"), "older backup");
+    }
+  }
+}
+
 TEST_F(FileFaultsTest, FailedRecoveryCopyDisablesSaving) {
   const Fault faults[] = {
       {"copy not creatable", kFaultOpen, 1, "recovery-0", EACCES, "Cannot create recovery copy: Permission denied"},
@@ -269,7 +331,7 @@ TEST_F(FileFaultsTest, FailedRecoveryCopyDisablesSaving) {
       {"short write", kFaultShortWrite, 2, "", 0, "Cannot finish recovery copy: No space left on device"},
       {"flush fails", kFaultFsync, 2, "", EIO, "Cannot finish recovery copy: Input/output error"},
       {"copy not put in place", kFaultLink, 1, "recovery-0", EIO, "Cannot finish recovery copy: Input/output error"},
-      {"candidate not inspectable", kFaultStat, 1, "recovery-0", EACCES, "Cannot inspect recovery path: Permission denied"},
+      {"candidate not inspectable", kFaultLstat, 1, "recovery-0", EACCES, "Cannot inspect recovery path: Permission denied"},
       {"save not inspectable", kFaultStat, 1, "saves/save.srm", EACCES, "Cannot inspect save; saving disabled: Permission denied"},
       {"save unreadable", kFaultRead, 1, "", EIO, "Cannot load save; saving disabled: Input/output error"},
   };
