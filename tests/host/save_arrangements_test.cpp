@@ -88,9 +88,9 @@ std::string ArrangementText(const Arrangement &a) {
   return s;
 }
 
-enum Call { kGameSave, kImport, kClear, kStartUp, kLauncherCheck, kCallCount };
-const char *const kCallText[kCallCount] = {"the game's save", "Import", "Clear", "the start-up load",
-                                           "the launcher's folder check"};
+enum Call { kGameSave, kImport, kClearPlan, kClear, kStartUp, kLauncherCheck, kCallCount };
+const char *const kCallText[kCallCount] = {"the game's save", "Import",           "Clear's question",
+                                           "Clear",           "the start-up load", "the launcher's folder check"};
 
 // The saves of the arrangement, each told apart by its first time: one per name and kind, the
 // game's save and the imported one. Made once: building a save costs more than a call.
@@ -359,6 +359,7 @@ struct Product {
   Tally tally;
   std::map<std::string, std::string> save_names;  // bytes -> what the save is
   std::set<std::string> planted;                  // the saves an arrangement may hold
+  Outcome plan[2];                                // Clear's question, with no ROM and with the ROM known
 
   void Init() {
     for (int i = 0; i < 3; i++)
@@ -415,6 +416,7 @@ struct Product {
           o.result = HovraSaveWrite((const uint8_t *)game.data(), game.size(), kTestSignature, msg, sizeof msg);
           break;
         case kImport: o.result = HovraImportSave(pick.c_str(), msg, sizeof msg); break;
+        case kClearPlan: o.result = HovraClearSavePlan(msg, sizeof msg); break;
         case kClear: o.result = HovraClearSave(msg, sizeof msg); break;
         case kStartUp: o.result = HovraSaveLoad(o.loaded.data(), o.loaded.size(), kTestSignature, msg, sizeof msg); break;
         case kLauncherCheck: o.result = HovraSaveFolderProblem(msg, sizeof msg); break;
@@ -438,64 +440,96 @@ struct Product {
     return InSaves(path) && path.find('/', l.saves.size() + 1) == std::string::npos;
   }
 
+  // What the rule says of save.srm: a file, nothing, or a link out of the folder to a file or to a
+  // name not taken in a folder that exists (and, as root, that the user can write: all of them).
+  static bool Allowed(Kind s) { return s == kAbsent || s == kSave || s == kNoSave || s == kLinkOutside || s == kDangling; }
+  // The backup and the recovery copy are names nothing else has taken.
+  static bool Plain(const Arrangement &a) {
+    for (int i = 1; i < 3; i++)
+      if (a.k[i] != kAbsent && a.k[i] != kSave && a.k[i] != kNoSave) return false;
+    return true;
+  }
+
   void Check(const Arrangement &a, Call call, bool rom, const Tree &before, const Tree &after, const Outcome &o) {
     const std::string row = ArrangementText(a) + " | " + kCallText[call] + ", " + (rom ? "ROM known" : "no ROM");
     const Kind s = a.k[0];
-    const std::string save_srm = NamePath(l, 0), permitted = OutsideTarget(l, 0, s);
+    const std::string save_srm = NamePath(l, 0), linked = OutsideTarget(l, 0, s);
     auto fail = [&](const char *rule, const std::string &what) {
       Fail(rule, row, what + " (result " + std::to_string(o.result) + ", \"" + o.msg + "\")");
     };
-    if (!o.waited.empty()) fail(o.waited.compare(0, 15, "opened the FIFO") == 0 ? "waits on a FIFO" : "waits (stopped by the clock)", "waited: " + o.waited);
+    if (!o.waited.empty())
+      fail(o.waited.compare(0, 15, "opened the FIFO") == 0 ? "waits on a FIFO" : "waits (stopped by the clock)",
+           "waited: " + o.waited);
     if (o.result < 0) return;
 
-    // What the rule says of save.srm: a file, nothing, or a link out of the folder to a file or
-    // to a name not taken in a folder that exists, that the user can write.
-    const bool allowed = s == kAbsent || s == kSave || s == kNoSave || s == kLinkOutside || s == kDangling;
-    const bool plain = [&] {
-      for (int i = 1; i < 3; i++)
-        if (a.k[i] != kAbsent && a.k[i] != kSave && a.k[i] != kNoSave) return false;
-      return true;
-    }();
-    const bool check = call == kLauncherCheck;
-    const bool refused = check ? false : o.result == 0 || (call == kImport && o.result == 2);
-    if (check) {
-      if (allowed && plain && o.result != 0) fail("check reports a good folder", "a folder that takes the save was reported");
-      if ((s == kLinkMissing || s == kLinkLocked) && o.result != 1) fail("check silent on an unwritable save.srm", "a save.srm whose file cannot be written went untold");
+    // The answer the rule asks for. The launcher's check and Clear's question only look.
+    const bool allowed = Allowed(s), plain = Plain(a);
+    const bool looks = call == kLauncherCheck || call == kClearPlan;
+    const bool refused = !looks && (o.result == 0 || (call == kImport && o.result == 2));
+    if (call == kClearPlan) {
+      plan[rom] = o;
+      if (allowed && plain && o.result != 1)
+        fail("refuses an allowed save.srm", "Clear's question refused where save.srm is allowed");
+      if (!allowed && o.result != 0)
+        fail("goes ahead on a save.srm not allowed", "Clear's question went ahead where save.srm is not allowed");
+      if (o.msg.empty()) fail("check names no file", "Clear's question says nothing");
+    } else if (call == kLauncherCheck) {
+      if (allowed && plain && o.result != 0)
+        fail("check reports a good folder", "a folder that takes the save was reported");
+      if ((s == kLinkMissing || s == kLinkLocked) && o.result != 1)
+        fail("check silent on an unwritable save.srm", "a save.srm whose file cannot be written went untold");
       if (o.result == 1 && o.msg.find(l.saves) == std::string::npos) fail("check names no file", "the report names no file");
     } else if (allowed && plain && refused) {
       fail("refuses an allowed save.srm", "refused where save.srm is allowed");
     } else if (!allowed && !refused) {
       fail("goes ahead on a save.srm not allowed", "went ahead where save.srm is not allowed");
     }
+    if (call == kClear && (plan[rom].result == 0) != refused)
+      fail("Clear is not what its question said",
+           "the question answered " + std::to_string(plan[rom].result) + ", \"" + plan[rom].msg + "\"");
+    if (call == kClear && refused && plan[rom].result == 0 && plan[rom].msg != o.msg)
+      fail("Clear is not what its question said", "the question refused in other words: \"" + plan[rom].msg + "\"");
 
-    // A refusal or a check changes nothing, and a refusal says so and names the file.
-    if (refused || check) {
-      if (!SameTree(before, after, false)) {
-        for (const auto &[path, e] : before)
-          if (!after.count(path) || !SameEntry(e, after.at(path), false))
-            fail("refusal or check changes something", (check ? "the check changed " : "refused but changed ") + path + ": " + Describe(before, path) + " became " +
-                 Describe(after, path));
-        for (const auto &[path, e] : after)
-          if (!before.count(path)) fail("refusal or check changes something", (check ? "the check made " : "refused but made ") + path + ": " + Describe(after, path));
-      }
-      if (refused) {
-        if (o.msg.find(save_srm) == std::string::npos) fail("refusal names no file", "the refusal names no file of the save folder");
-        static const std::string kEnd = "Nothing was changed.";
-        if (call != kStartUp && (o.msg.size() < kEnd.size() || o.msg.compare(o.msg.size() - kEnd.size(), kEnd.size(), kEnd) != 0))
-          fail("refusal does not say nothing changed", "the refusal does not end \"Nothing was changed.\"");
-      }
-      return;
-    }
+    if (refused || looks) return CheckNothingChanged(call, refused, !allowed && s != kLinkLocked, linked, before, after, o,
+                                                     fail);
+    CheckNothingLost(a, call, allowed, linked, before, after, o, fail);
+  }
 
-    // No folder, FIFO or device is replaced, anywhere.
+  // A refusal or a look changes nothing; a refusal says so and names save.srm or the file it leads
+  // to. The start-up says "Nothing was changed." where the rule refuses save.srm; its words for a
+  // folder or a linked file it cannot write are the unwritable folder's.
+  template <typename Fail>
+  void CheckNothingChanged(Call call, bool refused, bool by_rule, const std::string &linked, const Tree &before,
+                           const Tree &after, const Outcome &o, Fail fail) {
+    const char *rule = "refusal or check changes something";
+    const std::string what = refused ? "refused but " : "the check ";
+    for (const auto &[path, e] : before)
+      if (!after.count(path) || !SameEntry(e, after.at(path), false))
+        fail(rule, what + "changed " + path + ": " + Describe(before, path) + " became " + Describe(after, path));
+    for (const auto &[path, e] : after)
+      if (!before.count(path)) fail(rule, what + "made " + path + ": " + Describe(after, path));
+    if (!refused) return;
+    if (o.msg.find(NamePath(l, 0)) == std::string::npos && (linked.empty() || o.msg.find(linked) == std::string::npos))
+      fail("refusal names no file", "the refusal names neither save.srm nor the file it leads to");
+    static const std::string kEnd = "Nothing was changed.";
+    const bool ends = o.msg.size() >= kEnd.size() && o.msg.compare(o.msg.size() - kEnd.size(), kEnd.size(), kEnd) == 0;
+    if (!ends && (call != kStartUp || by_rule))
+      fail("refusal does not say nothing changed", "the refusal does not end \"Nothing was changed.\"");
+  }
+
+  // A success loses no save, replaces no folder, FIFO or device, changes nothing outside the save
+  // folder but the file save.srm leads to, leaves no temporary, keeps the link save.srm, names
+  // every recovery copy it made and the linked file it acted on, and did what it says.
+  template <typename Fail>
+  void CheckNothingLost(const Arrangement &a, Call call, bool allowed, const std::string &linked, const Tree &before,
+                        const Tree &after, const Outcome &o, Fail fail) {
     for (const auto &[path, e] : before) {
       if (e.kind != 'd' && e.kind != 'p' && e.kind != 'c') continue;
       const auto it = after.find(path);
       if (it == after.end() || it->second.kind != e.kind || it->second.ino != e.ino)
-        fail("replaces a folder, FIFO or device", "replaced " + Describe(before, path) + " at " + path + " by " + Describe(after, path));
+        fail("replaces a folder, FIFO or device",
+             "replaced " + Describe(before, path) + " at " + path + " by " + Describe(after, path));
     }
-    // Outside the save folder only the file save.srm leads to may change (and its temporary
-    // must be gone again).
     std::set<std::string> paths;
     for (const auto &p : before) paths.insert(p.first);
     for (const auto &p : after) paths.insert(p.first);
@@ -503,44 +537,40 @@ struct Product {
       if (InSaves(path) || path == l.saves) continue;
       const bool was = before.count(path), is = after.count(path);
       if (was && is && SameEntry(before.at(path), after.at(path), false)) continue;
-      if (allowed && path == permitted && (!is || after.at(path).kind == 'f')) continue;
-      fail("changes outside the save folder", "outside the save folder " + path + ": " + Describe(before, path) + " became " + Describe(after, path));
+      if (allowed && path == linked && (!is || after.at(path).kind == 'f')) continue;
+      fail("changes outside the save folder",
+           "outside the save folder " + path + ": " + Describe(before, path) + " became " + Describe(after, path));
     }
-    // Leftovers: a name the save folder did not have is one of its own names.
     for (const auto &[path, e] : after) {
       if (!DirectlyInSaves(path) || before.count(path)) continue;
       const std::string name = path.substr(l.saves.size() + 1);
       if (name != "save.srm" && name != "save.srm.bak" && name.compare(0, 18, "save.srm.recovery-") != 0)
         fail("leaves a file behind", "left " + path + " behind: " + Describe(after, path));
     }
-    // A link at save.srm stays that link.
-    const auto was_srm = before.find(save_srm);
-    if (was_srm != before.end() && was_srm->second.kind == 'l') {
-      const auto is_srm = after.find(save_srm);
-      if (is_srm == after.end() || is_srm->second.kind != 'l' || is_srm->second.data != was_srm->second.data)
-        fail("the link save.srm is not kept", "the link save.srm became " + Describe(after, save_srm));
-    }
+    const std::string save_srm = NamePath(l, 0);
+    const auto was_srm = before.find(save_srm), is_srm = after.find(save_srm);
+    if (was_srm != before.end() && was_srm->second.kind == 'l' &&
+        (is_srm == after.end() || is_srm->second.kind != 'l' || is_srm->second.data != was_srm->second.data))
+      fail("the link save.srm is not kept", "the link save.srm became " + Describe(after, save_srm));
 
-    // No save is lost: each is still in a file directly in the save folder or in the file a link
-    // of the folder led to, save for an older backup that the current save took the place of.
+    // Each save is still in a file directly in the save folder or in the file a link of the folder
+    // led to, but for an older backup that the current save took the place of.
     std::set<std::string> link_files;
     for (int i = 0; i < 3; i++)
       if (!OutsideTarget(l, i, a.k[i]).empty()) link_files.insert(OutsideTarget(l, i, a.k[i]));
-    const std::string current_at = allowed && !permitted.empty() ? permitted : save_srm;
+    const std::string current_at = allowed && !linked.empty() ? linked : save_srm, bak = NamePath(l, 1);
     const auto cur = before.find(current_at);
     const std::string current = cur != before.end() && cur->second.kind == 'f' ? cur->second.data : "";
-    const std::string bak = NamePath(l, 1);
+    const auto now_bak = after.find(bak);
+    const bool bak_took_current =
+        !current.empty() && now_bak != after.end() && now_bak->second.kind == 'f' && now_bak->second.data == current;
     for (const auto &[path, e] : before) {
       if (e.kind != 'f' || !planted.count(e.data)) continue;
-      bool kept = false;
+      bool kept = path == bak && bak_took_current && current != e.data;
       for (const auto &[p2, e2] : after)
         kept |= e2.kind == 'f' && e2.data == e.data && (DirectlyInSaves(p2) || link_files.count(p2));
-      const auto now_bak = after.find(bak);
-      const bool displaced = path == bak && !current.empty() && current != e.data && now_bak != after.end() &&
-                             now_bak->second.kind == 'f' && now_bak->second.data == current;
-      if (!kept && !displaced) fail("loses a save", "lost " + save_names[e.data] + " (it was in " + path + ")");
+      if (!kept) fail("loses a save", "lost " + save_names[e.data] + " (it was in " + path + ")");
     }
-    // A save put in a recovery copy is named.
     for (const auto &[path, e] : after) {
       if (e.kind != 'f' || !DirectlyInSaves(path) || path.find("save.srm.recovery-") == std::string::npos) continue;
       const auto was = before.find(path);
@@ -548,17 +578,20 @@ struct Product {
       if (planted.count(e.data) && o.msg.find(path) == std::string::npos)
         fail("keeps a save untold", "kept " + save_names[e.data] + " in " + path + " without naming it");
     }
-    // The success is what it says.
     if (!allowed) return;
+    if ((call == kImport || (call == kClear && !current.empty())) && !linked.empty() &&
+        o.msg.find(linked) == std::string::npos)
+      fail("success does not name the linked file", "the message does not name " + linked);
     const auto target = after.find(current_at);
     const std::string now = target != after.end() && target->second.kind == 'f' ? target->second.data : "";
+    const char *rule = "success is not what it says";
     if (call == kGameSave && now != SaveBytes(kGameSaveTime))
-      fail("success is not what it says", "saved, but " + current_at + " is " + Describe(after, current_at));
+      fail(rule, "saved, but " + current_at + " is " + Describe(after, current_at));
     if (call == kImport && now != SaveBytes(kImportTime))
-      fail("success is not what it says", "imported, but " + current_at + " is " + Describe(after, current_at));
-    if (call == kClear && target != after.end()) fail("success is not what it says", "cleared, but " + current_at + " is " + Describe(after, current_at));
+      fail(rule, "imported, but " + current_at + " is " + Describe(after, current_at));
+    if (call == kClear && target != after.end()) fail(rule, "cleared, but " + current_at + " is " + Describe(after, current_at));
     if (call == kStartUp && planted.count(current) && std::string(o.loaded.begin(), o.loaded.end()) != current)
-      fail("success is not what it says", "loaded, but not the save at " + current_at);
+      fail(rule, "loaded, but not the save at " + current_at);
   }
 
   void RunArrangement(const Arrangement &a) {
@@ -591,11 +624,21 @@ class SaveArrangementsTest : public HostFilesTest {
     g_hovra_file_ops = &ops_;
   }
   void TearDown() override {
+    if (!scratch_.empty()) RemoveTree(scratch_);
     g_hovra_file_ops = &kHovraPosixFileOps;
     HovraSaveApplyFolder("", nullptr, 0);
     HostFilesTest::TearDown();
   }
+  // The product's folder: in memory where the system has a memory file system, as thousands of
+  // files made and removed there take a third of the time they take on a disk's.
+  std::string Scratch() {
+    char shm[] = "/dev/shm/hovra-arrangements-XXXXXX";
+    scratch_ = mkdtemp(shm) ? shm : "";
+    if (scratch_.empty()) return dir_;
+    return scratch_;
+  }
   HovraFileOps ops_;
+  std::string scratch_;  // removed at the end ("" for none)
 };
 
 // Lays the layout's folders out, chooses its save folder and runs the arrangements that pass the
@@ -701,16 +744,17 @@ TEST_F(SaveArrangementsTest, EveryArrangementOfTheSaveFolderEveryCall) {
   // by an ordinary user, who has that share to themselves. Each has a device node of its own (as
   // root; whatever a fault does to a device, it does it to that node), else /dev/null.
   const int kShares = 4;
+  const std::string scratch = Scratch();
   if (root) {
-    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);  // the ordinary user passes through the test's folder
+    ASSERT_EQ(chmod(scratch.c_str(), 0755), 0);  // the ordinary user passes through the test's folder
   }
   std::vector<Share> shares;
   for (int w = 0; w < kShares; w++) {
     const bool as_user = root && w == kShares - 1;
-    const std::string base = dir_ + "/share-" + std::to_string(w);
+    const std::string base = scratch + "/share-" + std::to_string(w);
     Layout l = {base, base + "/saves", "/dev/null", ""};
     if (root) {
-      l.devdir = dir_ + "/device-" + std::to_string(w);
+      l.devdir = scratch + "/device-" + std::to_string(w);
       l.device = l.devdir + "/null";
       ASSERT_TRUE(MakeDevice(l)) << strerror(errno);
     }
