@@ -314,6 +314,10 @@ std::string Build(const Layout &l, const Arrangement &a) {
         break;
       default: ok = symlink(out.c_str(), at.c_str()) == 0; break;
     }
+    // Files of the player's own beside the file save.srm leads to, under the names a temporary
+    // beside it might take.
+    if (ok && i == 0 && (a.k[i] == kLinkOutside || a.k[i] == kDangling))
+      ok = Put(out + ".writing", Noise(20)) && Put(out + ".importing", Noise(21));
     if (!ok) return at + ": " + strerror(errno);
   }
   if (locked && chmod((l.base + "/locked").c_str(), 0555) != 0) return "the locked folder";
