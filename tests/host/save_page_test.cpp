@@ -803,6 +803,61 @@ TEST_F(SavePageTest, AMessageOfTwoLongPathsCutsBothFolders) {
   EXPECT_TRUE(ReadText(copy) == a);
 }
 
+// What Clear would do, told before it runs and nothing changed; Clear then does just that: the
+// file it names goes, and the copy is where it says (save.srm.bak, a recovery copy holding the
+// save already or the next free one, for save.srm a file or a link).
+TEST_F(SavePageTest, ClearTellsBeforehandWhatItWillDo) {
+  const std::string a = Clean(9000), saves = dir_ + "/saves/", linked = dir_ + "/outside/a.srm";
+  const std::string back = "; Import brings it back.";
+  auto plain = [&](const std::string &copy) {
+    return "Clear removes the save " + saves + "save.srm at once. A copy stays in the save folder as " + saves + copy + back;
+  };
+  auto link = [&](const std::string &copy) {
+    return "Clear removes " + linked + ", the file the save file leads to (the link stays), at once. A copy stays in the "
+           "save folder as " + saves + copy + back;
+  };
+  const struct {
+    const char *name;
+    bool link, no_rom;
+    std::function<void()> also;  // what else is in the folder
+    std::string told, copy;
+  } cases[] = {
+      {"a clean save", false, false, [] {}, plain("save.srm.bak"), "save.srm.bak"},
+      {"kept already", false, false, [&] { WriteText("saves/save.srm.bak", a); }, plain("save.srm.bak"), "save.srm.bak"},
+      {"no ROM known", false, true, [] {}, plain("save.srm.recovery-0"), "save.srm.recovery-0"},
+      {"no ROM known, a copy there", false, true, [&] {
+         WriteText("saves/save.srm.recovery-0", "another");
+         WriteText("saves/save.srm.recovery-1", a);
+       }, plain("save.srm.recovery-1"), "save.srm.recovery-1"},
+      {"a link", true, false, [] {}, link("save.srm.bak"), "save.srm.bak"},
+      {"a link, no ROM known", true, true, [] {}, link("save.srm.recovery-0"), "save.srm.recovery-0"},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.name);
+    system("rm -rf saves outside; mkdir saves outside");
+    if (k.link) {
+      WriteText("outside/a.srm", a);
+      ASSERT_EQ(symlink(linked.c_str(), "saves/save.srm"), 0);
+    } else {
+      WriteText("saves/save.srm", a);
+    }
+    k.also();
+    HovraSaveSetReferenceSource(k.no_rom ? NoReference : TestReference);
+    const auto before = Snapshot(dir_ + "/saves"), outside = Snapshot(dir_ + "/outside");
+    char msg[1024];
+    EXPECT_EQ(HovraClearSavePlan(msg, sizeof msg), 1);
+    EXPECT_EQ(std::string(msg), k.told);
+    EXPECT_TRUE(Snapshot(dir_ + "/saves") == before && Snapshot(dir_ + "/outside") == outside) << "nothing changed";
+    ASSERT_EQ(HovraClearSave(msg, sizeof msg), 1) << msg;
+    EXPECT_FALSE(FileExists(k.link ? linked : saves + "save.srm"));
+    EXPECT_TRUE(ReadText(saves + k.copy) == a) << "the copy is where it was told";
+  }
+  EXPECT_EQ(HovraClearSavePlan(nullptr, 0), 1);
+  char msg[256];
+  EXPECT_EQ(HovraClearSavePlan(msg, sizeof msg), 1);
+  EXPECT_STREQ(msg, "There is no save to clear.");
+}
+
 // While the launcher runs no ROM is loaded: the signature comes from the ROM file, and only from
 // one whose digest is the supported cartridge's.
 TEST_F(SavePageTest, ReferenceIsReadFromTheSupportedRomFile) {
