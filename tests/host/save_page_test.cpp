@@ -813,7 +813,7 @@ TEST_F(SavePageTest, ClearTellsBeforehandWhatItWillDo) {
     return "Clear removes the save " + saves + "save.srm at once. A copy stays in the save folder as " + saves + copy + back;
   };
   auto link = [&](const std::string &copy) {
-    return "Clear removes " + linked + ", the file the save file leads to (the link stays), at once. A copy stays in the "
+    return "Clear removes " + linked + ", the file save.srm leads to (the link stays), at once. A copy stays in the "
            "save folder as " + saves + copy + back;
   };
   const struct {

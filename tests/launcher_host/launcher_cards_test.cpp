@@ -420,7 +420,7 @@ TEST_F(Cards, TheClearQuestionNamesWhatGoesAndWhereTheCopyStays) {
       {"save.srm a file", false,
        "Clear removes the save " + path("save.srm") + " at once. A copy stays in the save folder as " + bak + back},
       {"save.srm a link", true,
-       "Clear removes " + linked + ", the file the save file leads to (the link stays), at once. A copy stays in the save "
+       "Clear removes " + linked + ", the file save.srm leads to (the link stays), at once. A copy stays in the save "
        "folder as " + bak + back},
   };
   for (const auto &c : cases) {
