@@ -402,6 +402,28 @@ TEST_F(SavePageTest, ALinkedSaveStaysALinkAndItsCopiesAreFilesOfTheirOwn) {
   EXPECT_TRUE(ReadText("saves/save.srm.bak") == a);
 }
 
+// Only a regular file in the save folder counts as a save kept already: a save.srm.bak that is
+// a link (to save.srm itself, or to a file elsewhere holding the same bytes) is replaced by a
+// file of its own before Clear removes the save or Import replaces it, and what it led to stays.
+TEST_F(SavePageTest, OnlyARegularBackupCountsAsKept) {
+  const std::string a = Clean(9000), b = Clean(8000), pick = dir_ + "/pick.srm";
+  for (const char *to : {"save.srm", "../same.srm"}) {
+    for (const bool import : {false, true}) {
+      SCOPED_TRACE(std::string(to) + (import ? ", Import" : ", Clear"));
+      system("rm -rf saves; mkdir saves");
+      WriteText("saves/save.srm", a);
+      WriteText("same.srm", a);
+      ASSERT_EQ(symlink(to, "saves/save.srm.bak"), 0);
+      WriteText("pick.srm", b);
+      char msg[1024];
+      EXPECT_EQ(import ? HovraImportSave(pick.c_str(), msg, sizeof msg) : HovraClearSave(msg, sizeof msg), 1) << msg;
+      EXPECT_TRUE(IsFileOfItsOwn("saves/save.srm.bak"));
+      EXPECT_TRUE(ReadText("saves/save.srm.bak") == a);
+      EXPECT_TRUE(ReadText("same.srm") == a);
+    }
+  }
+}
+
 // A recovery name taken in any way is passed over: by a link that leads nowhere, by a link to a
 // file that holds the very bytes (a copy is a file of its own), by a folder. Import and Clear
 // with no ROM known keep the save as the next free name.
