@@ -1186,7 +1186,7 @@ static int clear_save(int dry, char *msg, size_t cap) {
     const char *stays = kept.where[0] ? " at once. A copy stays in the save folder as " : " at once.";
     char middle[200];
     if (t.linked) {
-      snprintf(middle, sizeof middle, ", the file the save file leads to (the link stays),%s", stays);
+      snprintf(middle, sizeof middle, ", the file save.srm leads to (the link stays),%s", stays);
       say(msg, cap, "Clear removes ", t.path, middle, kept.where[0] ? kept.where : NULL, kept.where[0] ? kBack : "");
     } else {
       say(msg, cap, "Clear removes the save ", t.path, stays, kept.where[0] ? kept.where : NULL, kept.where[0] ? kBack : "");

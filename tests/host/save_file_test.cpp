@@ -120,6 +120,36 @@ TEST_F(SaveFileTest, FolderSettingFromConfig) {
   }
 }
 
+// The refused setting names config.ini by its whole path, escaped as every path in a message
+// is: a working folder of 1,200 characters holding a control byte.
+TEST_F(SaveFileTest, RefusedFolderSettingNamesConfigIniWhole) {
+  std::string folder = dir_ + "/esc\x1b[2J";
+  std::string shown = dir_ + "/esc\\x1B[2J";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  while (folder.size() < 1200) {
+    const std::string part(99, 'c');
+    folder += "/" + part;
+    shown += "/" + part;
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  }
+  ASSERT_EQ(chdir(folder.c_str()), 0);
+  WriteText("config.ini", "[Save]\nFolder = my saves\n");
+  std::vector<char> msg(8192);
+  EXPECT_EQ(HovraSaveLocationLoad(msg.data(), msg.size()), 0);
+  EXPECT_EQ(std::string(msg.data()),
+            "Select an absolute folder path without line breaks. The save folder \"my saves\" on line 2 of " + shown +
+                "/config.ini is not an absolute path (one beginning with \"/\"). Correct that line, or remove it to "
+                "use the default folder.");
+  // In a buffer too small for it, the file and the end of its folder stay, and every word after.
+  char small[512];
+  EXPECT_EQ(HovraSaveLocationLoad(small, sizeof small), 0);
+  const std::string said = small;
+  EXPECT_NE(said.find("line 2 of .../"), std::string::npos) << said;
+  EXPECT_NE(said.find(std::string(99, 'c') + "/config.ini is not an absolute path"), std::string::npos) << said;
+  EXPECT_EQ(said.substr(said.size() - 19), "the default folder.");
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+}
+
 TEST_F(SaveFileTest, ApplyFolderRefusesUnsafeText) {
   const struct {
     const char *name;
@@ -500,8 +530,8 @@ TEST_F(SaveFileTest, LeftoverTemporariesDoNotBlockSaves) {
 }
 
 // A kill between the backup and the rename of a save leaves save.srm and save.srm.bak as two
-// names of one file. The next backup then renames between two names of one file, which does
-// nothing: its temporary name must not stay behind.
+// names of one file. The next backup copies such a file (a file of two names is never linked
+// again) into a backup of its own, and leaves no temporary behind.
 TEST_F(SaveFileTest, BackupOfASaveThatIsItsOwnBackupLeavesNoTemporary) {
   char msg[384];
   const std::vector<uint8_t> a = CleanSave(9000), c = CleanSave(7000);
@@ -511,6 +541,9 @@ TEST_F(SaveFileTest, BackupOfASaveThatIsItsOwnBackupLeavesNoTemporary) {
   EXPECT_EQ(ReadText("saves/save.srm"), Bytes(c));
   EXPECT_EQ(ReadText("saves/save.srm.bak"), Bytes(a));
   EXPECT_FALSE(FileExists("saves/save.srm.bak.tmp"));
+  struct stat st;
+  ASSERT_EQ(lstat("saves/save.srm.bak", &st), 0);
+  EXPECT_EQ(st.st_nlink, 1u) << "a file of its own";
   // The same for the page's backup before a clear.
   unlink("saves/save.srm.bak");
   ASSERT_EQ(link("saves/save.srm", "saves/save.srm.bak"), 0);

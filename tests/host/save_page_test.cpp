@@ -402,6 +402,28 @@ TEST_F(SavePageTest, ALinkedSaveStaysALinkAndItsCopiesAreFilesOfTheirOwn) {
   EXPECT_TRUE(ReadText("saves/save.srm.bak") == a);
 }
 
+// Only a regular file in the save folder counts as a save kept already: a save.srm.bak that is
+// a link (to save.srm itself, or to a file elsewhere holding the same bytes) is replaced by a
+// file of its own before Clear removes the save or Import replaces it, and what it led to stays.
+TEST_F(SavePageTest, OnlyARegularBackupCountsAsKept) {
+  const std::string a = Clean(9000), b = Clean(8000), pick = dir_ + "/pick.srm";
+  for (const char *to : {"save.srm", "../same.srm"}) {
+    for (const bool import : {false, true}) {
+      SCOPED_TRACE(std::string(to) + (import ? ", Import" : ", Clear"));
+      system("rm -rf saves; mkdir saves");
+      WriteText("saves/save.srm", a);
+      WriteText("same.srm", a);
+      ASSERT_EQ(symlink(to, "saves/save.srm.bak"), 0);
+      WriteText("pick.srm", b);
+      char msg[1024];
+      EXPECT_EQ(import ? HovraImportSave(pick.c_str(), msg, sizeof msg) : HovraClearSave(msg, sizeof msg), 1) << msg;
+      EXPECT_TRUE(IsFileOfItsOwn("saves/save.srm.bak"));
+      EXPECT_TRUE(ReadText("saves/save.srm.bak") == a);
+      EXPECT_TRUE(ReadText("same.srm") == a);
+    }
+  }
+}
+
 // A recovery name taken in any way is passed over: by a link that leads nowhere, by a link to a
 // file that holds the very bytes (a copy is a file of its own), by a folder. Import and Clear
 // with no ROM known keep the save as the next free name.
@@ -801,6 +823,61 @@ TEST_F(SavePageTest, AMessageOfTwoLongPathsCutsBothFolders) {
   EXPECT_GE(said.size(), sizeof msg - 1 - 2 * 20);
   EXPECT_FALSE(FileExists(target));
   EXPECT_TRUE(ReadText(copy) == a);
+}
+
+// What Clear would do, told before it runs and nothing changed; Clear then does just that: the
+// file it names goes, and the copy is where it says (save.srm.bak, a recovery copy holding the
+// save already or the next free one, for save.srm a file or a link).
+TEST_F(SavePageTest, ClearTellsBeforehandWhatItWillDo) {
+  const std::string a = Clean(9000), saves = dir_ + "/saves/", linked = dir_ + "/outside/a.srm";
+  const std::string back = "; Import brings it back.";
+  auto plain = [&](const std::string &copy) {
+    return "Clear removes the save " + saves + "save.srm at once. A copy stays in the save folder as " + saves + copy + back;
+  };
+  auto link = [&](const std::string &copy) {
+    return "Clear removes " + linked + ", the file save.srm leads to (the link stays), at once. A copy stays in the "
+           "save folder as " + saves + copy + back;
+  };
+  const struct {
+    const char *name;
+    bool link, no_rom;
+    std::function<void()> also;  // what else is in the folder
+    std::string told, copy;
+  } cases[] = {
+      {"a clean save", false, false, [] {}, plain("save.srm.bak"), "save.srm.bak"},
+      {"kept already", false, false, [&] { WriteText("saves/save.srm.bak", a); }, plain("save.srm.bak"), "save.srm.bak"},
+      {"no ROM known", false, true, [] {}, plain("save.srm.recovery-0"), "save.srm.recovery-0"},
+      {"no ROM known, a copy there", false, true, [&] {
+         WriteText("saves/save.srm.recovery-0", "another");
+         WriteText("saves/save.srm.recovery-1", a);
+       }, plain("save.srm.recovery-1"), "save.srm.recovery-1"},
+      {"a link", true, false, [] {}, link("save.srm.bak"), "save.srm.bak"},
+      {"a link, no ROM known", true, true, [] {}, link("save.srm.recovery-0"), "save.srm.recovery-0"},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.name);
+    system("rm -rf saves outside; mkdir saves outside");
+    if (k.link) {
+      WriteText("outside/a.srm", a);
+      ASSERT_EQ(symlink(linked.c_str(), "saves/save.srm"), 0);
+    } else {
+      WriteText("saves/save.srm", a);
+    }
+    k.also();
+    HovraSaveSetReferenceSource(k.no_rom ? NoReference : TestReference);
+    const auto before = Snapshot(dir_ + "/saves"), outside = Snapshot(dir_ + "/outside");
+    char msg[1024];
+    EXPECT_EQ(HovraClearSavePlan(msg, sizeof msg), 1);
+    EXPECT_EQ(std::string(msg), k.told);
+    EXPECT_TRUE(Snapshot(dir_ + "/saves") == before && Snapshot(dir_ + "/outside") == outside) << "nothing changed";
+    ASSERT_EQ(HovraClearSave(msg, sizeof msg), 1) << msg;
+    EXPECT_FALSE(FileExists(k.link ? linked : saves + "save.srm"));
+    EXPECT_TRUE(ReadText(saves + k.copy) == a) << "the copy is where it was told";
+  }
+  EXPECT_EQ(HovraClearSavePlan(nullptr, 0), 1);
+  char msg[256];
+  EXPECT_EQ(HovraClearSavePlan(msg, sizeof msg), 1);
+  EXPECT_STREQ(msg, "There is no save to clear.");
 }
 
 // While the launcher runs no ROM is loaded: the signature comes from the ROM file, and only from
