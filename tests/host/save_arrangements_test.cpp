@@ -43,7 +43,8 @@ enum Kind {
   kFifo,
   kLinkFirst,     // a link to the first of the other two names
   kLinkSecond,    // a link to the second
-  kLinkOutside,   // a link (relative) to a save in a folder outside the save folder
+  kLinkOutside,   // a relative link to a save in a folder outside the save folder (for save.srm,
+                  // through a chain of 40 links, as many as the system follows)
   kDangling,      // a link to a name not taken, in a folder that exists
   kLinkMissing,   // a link into a folder that does not exist
   kLinkDevice,    // a link to a character device
@@ -69,7 +70,7 @@ std::string KindText(int i, Kind k) {
     case kFifo: return "a FIFO";
     case kLinkFirst: return std::string("-> ") + kNames[Other(i, 0)];
     case kLinkSecond: return std::string("-> ") + kNames[Other(i, 1)];
-    case kLinkOutside: return "-> a save outside";
+    case kLinkOutside: return i == 0 ? "-> a save outside, through 40 links" : "-> a save outside";
     case kDangling: return "-> nothing outside";
     case kLinkMissing: return "-> a missing folder";
     case kLinkDevice: return "-> a device";
@@ -286,6 +287,8 @@ bool Put(const std::string &path, const std::string &bytes) {
   return close(fd) == 0 && ok;
 }
 
+const int kChain = 40;  // the links from save.srm to the save outside
+
 // Lays the arrangement out in an empty base; "" or what could not be made.
 std::string Build(const Layout &l, const Arrangement &a) {
   if (mkdir(l.saves.c_str(), 0755) != 0 || mkdir((l.base + "/outside").c_str(), 0755) != 0 ||
@@ -304,8 +307,17 @@ std::string Build(const Layout &l, const Arrangement &a) {
       case kLinkFirst:
       case kLinkSecond: ok = symlink(kNames[Other(i, a.k[i] == kLinkFirst ? 0 : 1)], at.c_str()) == 0; break;
       case kLinkOutside:
-        ok = Put(out, SaveBytes(PlantedTime(i, kLinkOutside))) &&
-             symlink((std::string("../outside/") + kNames[i] + ".srm").c_str(), at.c_str()) == 0;
+        ok = Put(out, SaveBytes(PlantedTime(i, kLinkOutside)));
+        if (i == 0) {
+          // save.srm -> ../outside/chain-1 -> chain-2 ... -> chain-39 -> save.srm.srm
+          for (int n = 1; ok && n < kChain; n++) {
+            const std::string next = n + 1 < kChain ? "chain-" + std::to_string(n + 1) : std::string(kNames[i]) + ".srm";
+            ok = symlink(next.c_str(), (l.base + "/outside/chain-" + std::to_string(n)).c_str()) == 0;
+          }
+          ok = ok && symlink("../outside/chain-1", at.c_str()) == 0;
+        } else {
+          ok = ok && symlink((std::string("../outside/") + kNames[i] + ".srm").c_str(), at.c_str()) == 0;
+        }
         break;
       case kLinkLocked:
         if (!locked) ok = mkdir((l.base + "/locked").c_str(), 0755) == 0;
