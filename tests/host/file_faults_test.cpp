@@ -50,21 +50,22 @@ TEST_F(FileFaultsTest, FailedSaveWriteLeavesThePreviousSave) {
     bool backup_refreshed;  // the failure came after the previous save became the backup
   };
   const std::string saves = dir_ + "/saves", save = saves + "/save.srm", temp = save + ".writing", bak = save + ".bak";
+  const std::string none = ". Nothing was changed.";
   const SaveFault faults[] = {
-      {"temporary not creatable", kFaultOpen, 1, "save.srm.writing", EACCES, "Cannot create temporary save " + temp + ": Permission denied", false},
-      {"write fails", kFaultWrite, 1, "", ENOSPC, "Cannot write save " + temp + ": No space left on device", false},
-      {"short write", kFaultShortWrite, 1, "", 0, "Cannot write save " + temp + ": No space left on device", false},
-      {"flush fails", kFaultFsync, 1, "", EIO, "Cannot write save " + temp + ": Input/output error", false},
-      {"close fails", kFaultClose, 1, "", EIO, "Cannot finish save " + temp + ": Input/output error", false},
+      {"temporary not creatable", kFaultOpen, 1, "save.srm.writing", EACCES, "Cannot create temporary save " + temp + ": Permission denied" + none, false},
+      {"write fails", kFaultWrite, 1, "", ENOSPC, "Cannot write save " + temp + ": No space left on device" + none, false},
+      {"short write", kFaultShortWrite, 1, "", 0, "Cannot write save " + temp + ": No space left on device" + none, false},
+      {"flush fails", kFaultFsync, 1, "", EIO, "Cannot write save " + temp + ": Input/output error" + none, false},
+      {"close fails", kFaultClose, 1, "", EIO, "Cannot finish save " + temp + ": Input/output error" + none, false},
       // The status of the previous save once the temporary is written: the abort branch.
-      {"previous save not inspectable", kFaultStat, 1, "saves/save.srm", EACCES, "Cannot inspect previous save " + save + ": Permission denied", false},
-      {"save.srm not inspectable", kFaultLstat, 1, "saves/save.srm", EACCES, "Cannot inspect previous save " + save + ": Permission denied", false},
-      {"previous save unreadable", kFaultRead, 1, "", EIO, "Cannot read previous save " + save + ": Input/output error", false},
-      {"backup not linkable", kFaultLink, 1, "save.srm.bak", EACCES, "Cannot back up previous save to " + bak + ": Permission denied", false},
-      {"backup not renamed", kFaultRename, 1, "save.srm.bak", EIO, "Cannot back up previous save to " + bak + ": Input/output error", false},
-      {"previous save not opened for the backup", kFaultOpen, 3, "saves/save.srm", EACCES, "Cannot back up previous save to " + bak + ": Permission denied", false},
-      {"rename fails", kFaultRename, 2, "", EXDEV, "Cannot replace save " + save + ": Invalid cross-device link", true},
-      {"save folder not creatable", kFaultMkdir, 1, "", EACCES, "Cannot open save folder " + saves + ": Permission denied", false},
+      {"previous save not inspectable", kFaultStat, 1, "saves/save.srm", EACCES, "Cannot inspect previous save " + save + ": Permission denied" + none, false},
+      {"save.srm not inspectable", kFaultLstat, 1, "saves/save.srm", EACCES, "Cannot inspect previous save " + save + ": Permission denied" + none, false},
+      {"previous save unreadable", kFaultRead, 1, "", EIO, "Cannot read previous save " + save + ": Input/output error" + none, false},
+      {"backup not linkable", kFaultLink, 1, "save.srm.bak", EACCES, "Cannot back up previous save to " + bak + ": Permission denied" + none, false},
+      {"backup not renamed", kFaultRename, 1, "save.srm.bak", EIO, "Cannot back up previous save to " + bak + ": Input/output error" + none, false},
+      {"previous save not opened for the backup", kFaultOpen, 3, "saves/save.srm", EACCES, "Cannot back up previous save to " + bak + ": Permission denied" + none, false},
+      {"rename fails", kFaultRename, 2, "", EXDEV, "Cannot replace save " + save + ": Invalid cross-device link. The previous save is as it was, and kept as save.srm.bak too.", true},
+      {"save folder not creatable", kFaultMkdir, 1, "", EACCES, "Cannot open save folder " + saves + ": Permission denied" + none, false},
   };
   char msg[384];
   const std::vector<uint8_t> old_save = CleanSave(9000), new_save = CleanSave(8000);
@@ -291,7 +292,7 @@ TEST_F(FileFaultsTest, FailedLookAtALinkedSaveChangesNothing) {
     std::string message;  // before the error text
     std::string tail;
   } ops[] = {
-      {"the game's save", "Cannot inspect previous save " + link + ": ", ""},
+      {"the game's save", "Cannot inspect previous save " + link + ": ", none},
       {"Import", "Cannot inspect the current save " + link + ": ", none},
       {"Clear", "Cannot inspect the current save " + link + ": ", none},
       {"the start-up", "Cannot inspect save; saving disabled: ", ""},
