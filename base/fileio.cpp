@@ -302,6 +302,20 @@ static int keep_open_file(const char *path, int fd, const struct stat *st, const
   return 1;
 }
 
+int HovraFileBackupReplaceable(const char *backup_path) {
+  struct stat st;
+  if (g_hovra_file_ops->lstat(backup_path, &st) == 0) {
+    if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return 1;
+    char why[64];
+    snprintf(why, sizeof why, "It is %s, not a file", HovraFileKindName(st.st_mode));
+    HovraFileSetError(why);
+    return 0;
+  }
+  if (errno == ENOENT) return 1;
+  HovraFileSetErrno(errno);
+  return 0;
+}
+
 int HovraFileKeepBackup(const char *path, const char *backup_path) {
   const HovraFileOps *ops = g_hovra_file_ops;
   char temp[kHovraStagedPathMax];
@@ -310,18 +324,7 @@ int HovraFileKeepBackup(const char *path, const char *backup_path) {
     HovraFileSetErrno(ENAMETOOLONG);
     return 0;
   }
-  struct stat st;
-  if (ops->lstat(backup_path, &st) == 0) {
-    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
-      char why[64];
-      snprintf(why, sizeof why, "It is %s, not a file", HovraFileKindName(st.st_mode));
-      HovraFileSetError(why);
-      return 0;
-    }
-  } else if (errno != ENOENT) {
-    HovraFileSetErrno(errno);
-    return 0;
-  }
+  if (!HovraFileBackupReplaceable(backup_path)) return 0;
   if (ops->unlink(temp) != 0 && errno != ENOENT) {  // a leftover of an interrupted backup
     HovraFileSetErrno(errno);
     return 0;
@@ -332,6 +335,7 @@ int HovraFileKeepBackup(const char *path, const char *backup_path) {
     return 0;
   }
   int ok = 0;
+  struct stat st;
   if (ops->fstat(fd, &st) != 0) HovraFileSetErrno(errno);
   else if (!S_ISREG(st.st_mode)) HovraFileSetError("Not a regular file");
   else ok = keep_open_file(path, fd, &st, backup_path, temp);

@@ -136,6 +136,9 @@ int HovraFileReplaceKeepingBackup(const char *path, const char *temp_path, const
 // device) is never replaced: 0 with the error text "<it> is a folder, not a file" and the like.
 // Returns 1, or 0 with the error text set: an older backup is then as it was.
 int HovraFileKeepBackup(const char *path, const char *backup_path);
+// HovraFileKeepBackup's first question, asked alone: 1 when backup_path may be replaced (nothing
+// there, a regular file or a symbolic link), else 0 with the error text it would give.
+int HovraFileBackupReplaceable(const char *backup_path);
 
 // Appends data to the end of an open file (opened with O_APPEND) as one piece, all of it or
 // none, and flushes it to the disk. A failed or short write or a failed flush is undone by

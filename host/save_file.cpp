@@ -575,7 +575,11 @@ static int preserve_recovery_copy(const uint8_t *data, size_t size, char *msg, s
     } else if (errno != ENOENT) {
       HovraFileSetErrno(errno);
       return recovery_refusal(msg, cap, tail, "Cannot inspect the recovery copy", path, "Cannot inspect recovery path");
-    } else if (!dry) {
+    } else if (dry) {
+      // Whether the copy could be made: the folder takes a file.
+      if (!folder_writable(g_folder))
+        return recovery_refusal(msg, cap, tail, "Cannot create the recovery copy", path, "Cannot create recovery copy");
+    } else {
       int written = write_new_file(path, data, size);
       if (written == 0)
         return recovery_refusal(msg, cap, tail, "Cannot create the recovery copy", path, "Cannot create recovery copy");
@@ -943,12 +947,10 @@ int HovraSaveLoad(uint8_t *buffer, size_t buffer_size, const uint8_t *signature,
   return ok;
 }
 
-// "<what> <path>: <platform error>", the game's save's failures; always 0.
-static int fail_save(char *msg, size_t cap, const char *what, const char *path) {
-  char lead[128], rest[300];
-  snprintf(lead, sizeof lead, "%s ", what);
-  snprintf(rest, sizeof rest, ": %s", HovraFileError());
-  return say(msg, cap, lead, path, rest);
+// "<what> <path>: <platform error>." and tail (" Nothing was changed." unless given), the game's
+// save's failures; always 0.
+static int fail_save(char *msg, size_t cap, const char *what, const char *path, const char *tail = kNothingChanged) {
+  return fail_at(msg, cap, what, path, tail);
 }
 
 // Creates the temporary of a new save or import: "save.srm.<tag>" in the save folder for save.srm
@@ -980,7 +982,7 @@ int HovraSaveWrite(const uint8_t *buffer, size_t buffer_size, const uint8_t *sig
   if (!HovraSaveEnsureDirectory()) return fail_save(msg, cap, "Cannot open save folder", g_folder);
   char temp[kHovraStagedPathMax], bak[kHovraSaveFilePathMax + 32];
   if (!HovraSavePath(bak, sizeof bak, "save.srm.bak"))
-    return fail_with(msg, cap, "Cannot write save", "Save path is too long");
+    return HovraFileSetError("Save path is too long"), fail_save(msg, cap, "Cannot write save", g_save_file);
   SaveTarget t;
   if (find_target(&t) < 0) return fail_save(msg, cap, "Cannot inspect previous save", g_save_file);
   if (t.refusal != kTargetUsable) return say_refused(&t, msg, cap, kNothingChanged);
@@ -1020,7 +1022,9 @@ int HovraSaveWrite(const uint8_t *buffer, size_t buffer_size, const uint8_t *sig
     HovraStageAbort(&f);
     return fail_save(msg, cap, "Cannot back up previous save to", bak);
   }
-  if (!HovraStageCommit(&f, t.path, NULL)) return fail_save(msg, cap, "Cannot replace save", t.path);
+  if (!HovraStageCommit(&f, t.path, NULL))
+    return fail_save(msg, cap, "Cannot replace save", t.path,
+                     keep ? " The previous save is as it was, and kept as save.srm.bak too." : kNothingChanged);
   return 1;
 }
 
@@ -1071,7 +1075,8 @@ static int keep_current_save(const SaveTarget *t, const uint8_t *incoming, size_
   if (regular_holds(bak, data, size)) {
     snprintf(k->where, sizeof k->where, "%s", bak);  // already kept
   } else if (!fault && judged && !(incoming && regular_holds(bak, incoming, incoming_size))) {
-    if (!dry && !HovraFileKeepBackup(g_save_file, bak)) {
+    // The dry run asks what the backup would: may save.srm.bak be replaced, does the folder take it.
+    if (dry ? !HovraFileBackupReplaceable(bak) || !folder_writable(g_folder) : !HovraFileKeepBackup(g_save_file, bak)) {
       ok = fail_at(msg, cap, "Cannot back up the current save to", bak, kNothingChanged);
     } else {
       if (!dry) snprintf(k->wrote, sizeof k->wrote, "%s", bak);

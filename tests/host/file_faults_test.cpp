@@ -35,36 +35,32 @@ struct Fault {
   int nth;
   const char *filter;
   int err;
-  const char *message;  // expected message, or nullptr
+  std::string message;  // the message expected ("": not checked)
 };
 
 // Every failure of the game's save names the file it could not write or read.
 TEST_F(FileFaultsTest, FailedSaveWriteLeavesThePreviousSave) {
-  struct SaveFault {
-    const char *name;
-    FaultOp op;
-    int nth;
-    const char *filter;
-    int err;
-    std::string message;
+  struct SaveFault : Fault {
     bool backup_refreshed;  // the failure came after the previous save became the backup
   };
+
   const std::string saves = dir_ + "/saves", save = saves + "/save.srm", temp = save + ".writing", bak = save + ".bak";
+  const std::string none = ". Nothing was changed.";
   const SaveFault faults[] = {
-      {"temporary not creatable", kFaultOpen, 1, "save.srm.writing", EACCES, "Cannot create temporary save " + temp + ": Permission denied", false},
-      {"write fails", kFaultWrite, 1, "", ENOSPC, "Cannot write save " + temp + ": No space left on device", false},
-      {"short write", kFaultShortWrite, 1, "", 0, "Cannot write save " + temp + ": No space left on device", false},
-      {"flush fails", kFaultFsync, 1, "", EIO, "Cannot write save " + temp + ": Input/output error", false},
-      {"close fails", kFaultClose, 1, "", EIO, "Cannot finish save " + temp + ": Input/output error", false},
+      {{"temporary not creatable", kFaultOpen, 1, "save.srm.writing", EACCES, "Cannot create temporary save " + temp + ": Permission denied" + none}, false},
+      {{"write fails", kFaultWrite, 1, "", ENOSPC, "Cannot write save " + temp + ": No space left on device" + none}, false},
+      {{"short write", kFaultShortWrite, 1, "", 0, "Cannot write save " + temp + ": No space left on device" + none}, false},
+      {{"flush fails", kFaultFsync, 1, "", EIO, "Cannot write save " + temp + ": Input/output error" + none}, false},
+      {{"close fails", kFaultClose, 1, "", EIO, "Cannot finish save " + temp + ": Input/output error" + none}, false},
       // The status of the previous save once the temporary is written: the abort branch.
-      {"previous save not inspectable", kFaultStat, 1, "saves/save.srm", EACCES, "Cannot inspect previous save " + save + ": Permission denied", false},
-      {"save.srm not inspectable", kFaultLstat, 1, "saves/save.srm", EACCES, "Cannot inspect previous save " + save + ": Permission denied", false},
-      {"previous save unreadable", kFaultRead, 1, "", EIO, "Cannot read previous save " + save + ": Input/output error", false},
-      {"backup not linkable", kFaultLink, 1, "save.srm.bak", EACCES, "Cannot back up previous save to " + bak + ": Permission denied", false},
-      {"backup not renamed", kFaultRename, 1, "save.srm.bak", EIO, "Cannot back up previous save to " + bak + ": Input/output error", false},
-      {"previous save not opened for the backup", kFaultOpen, 3, "saves/save.srm", EACCES, "Cannot back up previous save to " + bak + ": Permission denied", false},
-      {"rename fails", kFaultRename, 2, "", EXDEV, "Cannot replace save " + save + ": Invalid cross-device link", true},
-      {"save folder not creatable", kFaultMkdir, 1, "", EACCES, "Cannot open save folder " + saves + ": Permission denied", false},
+      {{"previous save not inspectable", kFaultStat, 1, "saves/save.srm", EACCES, "Cannot inspect previous save " + save + ": Permission denied" + none}, false},
+      {{"save.srm not inspectable", kFaultLstat, 1, "saves/save.srm", EACCES, "Cannot inspect previous save " + save + ": Permission denied" + none}, false},
+      {{"previous save unreadable", kFaultRead, 1, "", EIO, "Cannot read previous save " + save + ": Input/output error" + none}, false},
+      {{"backup not linkable", kFaultLink, 1, "save.srm.bak", EACCES, "Cannot back up previous save to " + bak + ": Permission denied" + none}, false},
+      {{"backup not renamed", kFaultRename, 1, "save.srm.bak", EIO, "Cannot back up previous save to " + bak + ": Input/output error" + none}, false},
+      {{"previous save not opened for the backup", kFaultOpen, 3, "saves/save.srm", EACCES, "Cannot back up previous save to " + bak + ": Permission denied" + none}, false},
+      {{"rename fails", kFaultRename, 2, "", EXDEV, "Cannot replace save " + save + ": Invalid cross-device link. The previous save is as it was, and kept as save.srm.bak too."}, true},
+      {{"save folder not creatable", kFaultMkdir, 1, "", EACCES, "Cannot open save folder " + saves + ": Permission denied" + none}, false},
   };
   char msg[384];
   const std::vector<uint8_t> old_save = CleanSave(9000), new_save = CleanSave(8000);
@@ -128,14 +124,14 @@ TEST_F(FileFaultsTest, BackupIsALinkOfThePreviousSaveNeverARewrite) {
 
 TEST_F(FileFaultsTest, FailedSettingsSaveLeavesConfigIni) {
   const Fault faults[] = {
-      {"old file unreadable", kFaultOpen, 1, "config.ini", EACCES, nullptr},
-      {"old file read error", kFaultRead, 1, "", EIO, nullptr},
-      {"temporary not creatable", kFaultOpen, 1, "config.ini.tmp", EACCES, nullptr},
-      {"write fails", kFaultWrite, 1, "", ENOSPC, nullptr},
-      {"short write", kFaultShortWrite, 1, "", 0, nullptr},
-      {"flush fails", kFaultFsync, 1, "", EIO, nullptr},
-      {"close fails", kFaultClose, 2, "", EIO, nullptr},  // the first close ends the read
-      {"rename fails", kFaultRename, 1, "", EIO, nullptr},
+      {"old file unreadable", kFaultOpen, 1, "config.ini", EACCES, ""},
+      {"old file read error", kFaultRead, 1, "", EIO, ""},
+      {"temporary not creatable", kFaultOpen, 1, "config.ini.tmp", EACCES, ""},
+      {"write fails", kFaultWrite, 1, "", ENOSPC, ""},
+      {"short write", kFaultShortWrite, 1, "", 0, ""},
+      {"flush fails", kFaultFsync, 1, "", EIO, ""},
+      {"close fails", kFaultClose, 2, "", EIO, ""},  // the first close ends the read
+      {"rename fails", kFaultRename, 1, "", EIO, ""},
   };
   const std::string before = "[KeyMap]\nDisplayPerf = P\n[Settings]\nVolume = 5\n";
   HovraSettings s;
@@ -219,7 +215,7 @@ TEST_F(FileFaultsTest, FailedFolderSelectionKeepsFolderAndConfig) {
     FaultInstall(f.op, f.nth, f.err, f.filter);
     EXPECT_EQ(HovraSaveLocationSelect(chosen.c_str(), msg, sizeof msg), 0) << f.name;
     FaultUninstall();
-    EXPECT_STREQ(msg, f.message) << f.name;
+    EXPECT_EQ(std::string(msg), f.message) << f.name;
     EXPECT_STREQ(HovraSaveDirectory(), "saves") << f.name;
     EXPECT_EQ(HovraSaveIsDefault(), 1) << f.name;
     EXPECT_EQ(ReadText("config.ini"), before) << f.name;
@@ -235,14 +231,7 @@ TEST_F(FileFaultsTest, FailedImportLeavesTheCurrentSave) {
   const std::string temp = dir_ + "/saves/save.srm.importing", none = ". Nothing was changed.";
   const std::string create = "Cannot create the temporary save " + temp + ": ",
                     write = "Cannot write the imported save " + temp + ": ";
-  const struct {
-    const char *name;
-    FaultOp op;
-    int nth;
-    const char *filter;
-    int err;
-    std::string message;
-  } faults[] = {
+  const Fault faults[] = {
       {"temporary not creatable", kFaultOpen, 1, "importing", EACCES, create + "Permission denied" + none},
       {"write fails", kFaultWrite, 1, "", ENOSPC, write + "No space left on device" + none},
       {"short write", kFaultShortWrite, 1, "", 0, write + "No space left on device" + none},
@@ -291,7 +280,7 @@ TEST_F(FileFaultsTest, FailedLookAtALinkedSaveChangesNothing) {
     std::string message;  // before the error text
     std::string tail;
   } ops[] = {
-      {"the game's save", "Cannot inspect previous save " + link + ": ", ""},
+      {"the game's save", "Cannot inspect previous save " + link + ": ", none},
       {"Import", "Cannot inspect the current save " + link + ": ", none},
       {"Clear", "Cannot inspect the current save " + link + ": ", none},
       {"the start-up", "Cannot inspect save; saving disabled: ", ""},
@@ -343,7 +332,7 @@ TEST_F(FileFaultsTest, FailedRecoveryCopyDisablesSaving) {
     FaultInstall(f.op, f.nth, f.err, f.filter);
     EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), kTestSignature, msg, sizeof msg), 0) << f.name;
     FaultUninstall();
-    EXPECT_STREQ(msg, f.message) << f.name;
+    EXPECT_EQ(std::string(msg), f.message) << f.name;
     EXPECT_FALSE(FileExists("saves/save.srm.recovery-0")) << f.name;
     EXPECT_FALSE(FileExists("saves/save.srm.recovery-0.tmp")) << f.name;
     EXPECT_EQ(ReadText("saves/save.srm"), "too short to be a save") << f.name;

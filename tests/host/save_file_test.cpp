@@ -487,7 +487,7 @@ TEST_F(SaveFileTest, LoadEdgeResults) {
   EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), kTestSignature, msg, sizeof msg), 0);
   EXPECT_STREQ(msg, "The selected save folder is unavailable; saving is disabled.");
   EXPECT_EQ(HovraSaveWrite(buf.data(), buf.size(), kTestSignature, msg, sizeof msg), 0);
-  EXPECT_EQ(std::string(msg), "Cannot open save folder " + gone + ": No such file or directory");
+  EXPECT_EQ(std::string(msg), "Cannot open save folder " + gone + ": No such file or directory. Nothing was changed.");
   EXPECT_FALSE(FileExists(gone));
 }
 
@@ -669,8 +669,8 @@ TEST_F(SaveFileTest, ALinkedFileThatCannotBeWrittenIsToldAndChangesNothing) {
          (mode == 0555 ? "Cannot create the temporary save beside " + file + ": Permission denied"
                        : "Cannot replace the current save " + file + ": Operation not permitted") + ". Nothing was changed."},
         {"the game's save", [&](char *m, size_t c) { return HovraSaveWrite(b.data(), b.size(), kTestSignature, m, c); }, 0,
-         mode == 0555 ? "Cannot create temporary save beside " + file + ": Permission denied"
-                      : "Cannot replace save " + file + ": Operation not permitted"},
+         (mode == 0555 ? "Cannot create temporary save beside " + file + ": Permission denied"
+                       : "Cannot replace save " + file + ": Operation not permitted") + ". Nothing was changed."},
     };
     for (const auto &op : ops) {
       SCOPED_TRACE(op.name);

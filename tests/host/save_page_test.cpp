@@ -874,6 +874,23 @@ TEST_F(SavePageTest, ClearTellsBeforehandWhatItWillDo) {
     EXPECT_FALSE(FileExists(k.link ? linked : saves + "save.srm"));
     EXPECT_TRUE(ReadText(saves + k.copy) == a) << "the copy is where it was told";
   }
+  // Where Clear would refuse, the question gives that refusal, in the same words.
+  for (const bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "save.srm.bak a FIFO" : "save.srm.bak a folder");
+    system("rm -rf saves outside; mkdir saves outside");
+    WriteText("saves/save.srm", a);
+    ASSERT_EQ(fifo ? mkfifo("saves/save.srm.bak", 0644) : mkdir("saves/save.srm.bak", 0755), 0);
+    HovraSaveSetReferenceSource(TestReference);
+    const auto before = Snapshot(dir_ + "/saves");
+    char plan[1024], cleared[1024];
+    EXPECT_EQ(HovraClearSavePlan(plan, sizeof plan), 0);
+    EXPECT_EQ(HovraClearSave(cleared, sizeof cleared), 0);
+    EXPECT_STREQ(plan, cleared);
+    EXPECT_EQ(std::string(plan), "Cannot back up the current save to " + saves + "save.srm.bak: It is " +
+                                     (fifo ? "a FIFO" : "a folder") + ", not a file. Nothing was changed.");
+    EXPECT_TRUE(Snapshot(dir_ + "/saves") == before);
+  }
+  system("rm -rf saves; mkdir saves");
   EXPECT_EQ(HovraClearSavePlan(nullptr, 0), 1);
   char msg[256];
   EXPECT_EQ(HovraClearSavePlan(msg, sizeof msg), 1);
