@@ -2,10 +2,12 @@
 // them: save.srm, save.srm.bak and save.srm.recovery-0 each absent, a save, a file that is no
 // save, a folder, a FIFO, a link to either of the other two, a link out of the folder to a save,
 // to nothing, into a folder that does not exist, to a device, or to a save in a folder the user
-// cannot write; and on each the game's save, Import, Clear, the start-up load and the launcher's
-// folder check, with the game's ROM known to the save page and with none. Whatever stands there,
-// no call waits, a refusal changes nothing and says so with the file it is about, a success
-// loses no save, and nothing outside the save folder changes but the file save.srm leads to.
+// cannot write; and on each the game's save, Import, Clear's question and Clear, the start-up
+// load and the launcher's folder check, with the game's ROM known to the save page and with none.
+// Whatever stands there, no call waits, a refusal changes nothing and says so with the file it is
+// about, a success loses no save and names where it went, nothing outside the save folder changes
+// but the file save.srm leads to, and what the rule for save.srm allows works. The whole tree,
+// inside the save folder and out, is compared before and after each call.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -456,8 +458,8 @@ struct Product {
     return InSaves(path) && path.find('/', l.saves.size() + 1) == std::string::npos;
   }
 
-  // What the rule says of save.srm: a file, nothing, or a link out of the folder to a file or to a
-  // name not taken in a folder that exists (and, as root, that the user can write: all of them).
+  // What the rule allows at save.srm: nothing, a file, or a link out of the save folder to a file
+  // or to a name not taken in a folder that exists, which the user can write.
   static bool Allowed(Kind s) { return s == kAbsent || s == kSave || s == kNoSave || s == kLinkOutside || s == kDangling; }
   // The backup and the recovery copy are names nothing else has taken.
   static bool Plain(const Arrangement &a) {
