@@ -15,7 +15,7 @@ static int posix_open(const char *path, int flags, int mode) { return open(path,
 static int posix_mkdir(const char *path, int mode) { return mkdir(path, (mode_t)mode); }
 
 const HovraFileOps kHovraPosixFileOps = {
-    posix_open, read, write, fsync, close, rename, unlink, stat, posix_mkdir, link, fstat, ftruncate, lstat,
+    posix_open, read, write, fsync, close, rename, unlink, stat, posix_mkdir, link, fstat, ftruncate, lstat, readlink,
 };
 const HovraFileOps *g_hovra_file_ops = &kHovraPosixFileOps;
 
@@ -33,17 +33,11 @@ void HovraFileMessage(char *msg, size_t cap, const char *what) {
   if (cap) snprintf(msg, cap, "%s: %s", what, g_file_error);
 }
 
-int HovraFileReadAll(const char *path, size_t max_size, uint8_t **data, size_t *size) {
+// Reads fd to its end into a malloc'd buffer; 0 with errno kept and the error text set.
+int HovraFileReadFd(int fd, size_t max_size, uint8_t **data, size_t *size) {
   const HovraFileOps *ops = g_hovra_file_ops;
   *data = NULL;
   *size = 0;
-  int fd = ops->open(path, O_RDONLY | O_CLOEXEC, 0);
-  if (fd < 0) {
-    int err = errno;
-    HovraFileSetErrno(err);
-    errno = err;
-    return 0;
-  }
   size_t cap = 4096, len = 0;
   uint8_t *buf = (uint8_t *)malloc(cap + 1);
   int err = 0;
@@ -76,7 +70,6 @@ int HovraFileReadAll(const char *path, size_t max_size, uint8_t **data, size_t *
     len += (size_t)got;
   }
   if (!err && len > max_size) err = EFBIG;
-  if (ops->close(fd) != 0 && !err) err = errno;
   if (err) {
     free(buf);
     HovraFileSetErrno(err);
@@ -87,6 +80,60 @@ int HovraFileReadAll(const char *path, size_t max_size, uint8_t **data, size_t *
   *data = buf;
   *size = len;
   return 1;
+}
+
+// Opens, reads and closes; regular_only: opened without waiting and refused unless a regular file.
+static int read_all(const char *path, size_t max_size, uint8_t **data, size_t *size, int regular_only) {
+  const HovraFileOps *ops = g_hovra_file_ops;
+  *data = NULL;
+  *size = 0;
+  int fd = ops->open(path, O_RDONLY | O_CLOEXEC | (regular_only ? O_NONBLOCK | O_NOCTTY : 0), 0);
+  if (fd < 0) {
+    int err = errno;
+    HovraFileSetErrno(err);
+    errno = err;
+    return 0;
+  }
+  struct stat st;
+  int ok = 1, err = 0, not_regular = 0;
+  if (regular_only) {
+    if (ops->fstat(fd, &st) != 0) err = errno, ok = 0;
+    else if (!S_ISREG(st.st_mode)) err = EINVAL, not_regular = 1, ok = 0;
+  }
+  if (ok) {
+    ok = HovraFileReadFd(fd, max_size, data, size);
+    if (!ok) err = errno;
+  }
+  if (ops->close(fd) != 0 && ok) {
+    err = errno;
+    free(*data);
+    *data = NULL;
+    *size = 0;
+    ok = 0;
+  }
+  if (!ok) {
+    if (not_regular) HovraFileSetError("Not a regular file");
+    else HovraFileSetErrno(err);
+    errno = err;
+  }
+  return ok;
+}
+
+int HovraFileReadAll(const char *path, size_t max_size, uint8_t **data, size_t *size) {
+  return read_all(path, max_size, data, size, 0);
+}
+
+int HovraFileReadRegular(const char *path, size_t max_size, uint8_t **data, size_t *size) {
+  return read_all(path, max_size, data, size, 1);
+}
+
+const char *HovraFileKindName(mode_t mode) {
+  if (S_ISREG(mode)) return "a regular file";
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a device";
 }
 
 int HovraFileWriteAll(int fd, const void *data, size_t size) {
@@ -138,6 +185,31 @@ int HovraStageOpen(HovraStagedFile *f, const char *path, const char *temp_path) 
   return 1;
 }
 
+int HovraStageOpenUnique(HovraStagedFile *f, const char *path, const char *tag) {
+  const HovraFileOps *ops = g_hovra_file_ops;
+  f->fd = -1;
+  f->step = kHovraWriteCreate;
+  for (unsigned n = 0; n < 100; n++) {
+    const int len = snprintf(f->temp, sizeof f->temp, "%s.%s-%ld-%u", path, tag, (long)getpid(), n);
+    if (len < 0 || (size_t)len >= sizeof f->temp) {
+      HovraFileSetErrno(ENAMETOOLONG);
+      break;
+    }
+    f->fd = ops->open(f->temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (f->fd >= 0) {
+      f->step = kHovraWriteData;
+      return 1;
+    }
+    if (errno != EEXIST) {
+      HovraFileSetErrno(errno);
+      break;
+    }
+    HovraFileSetErrno(EEXIST);  // a name taken by someone: the next one
+  }
+  f->temp[0] = 0;  // nothing of ours to remove
+  return 0;
+}
+
 int HovraStageWrite(HovraStagedFile *f, const void *data, size_t size) {
   f->step = kHovraWriteData;
   if (f->fd < 0) {
@@ -182,15 +254,66 @@ static int link_unsupported(int err) {
   return err == EPERM || err == EOPNOTSUPP || err == ENOTSUP || err == ENOSYS || err == EMLINK;
 }
 
-// The bytes of path as a file of their own at backup_path, written and renamed through temp like
-// every other file.
-static int copy_backup(const char *path, const char *backup_path, const char *temp) {
+// The bytes of the open file fd as a file of their own at backup_path, written and renamed
+// through temp like every other file.
+static int copy_backup(int fd, const char *backup_path, const char *temp) {
   uint8_t *data;
   size_t size;
-  if (!HovraFileReadAll(path, (size_t)1 << 30, &data, &size)) return 0;
+  if (!HovraFileReadFd(fd, (size_t)1 << 30, &data, &size)) return 0;
   int ok = HovraFileReplace(backup_path, temp, data, size, NULL);
   free(data);
   return ok;
+}
+
+static int same_inode(const struct stat *a, const struct stat *b) {
+  return a->st_dev == b->st_dev && a->st_ino == b->st_ino;
+}
+
+// HovraFileKeepBackup once the file is open as fd (a regular file, status st).
+static int keep_open_file(const char *path, int fd, const struct stat *st, const char *backup_path, const char *temp) {
+  const HovraFileOps *ops = g_hovra_file_ops;
+  struct stat ls;
+  // Only a file of one name, that name itself (no symbolic link), is linked; what the link
+  // made is checked to be the file that was opened, so a path replaced in between is copied
+  // from the descriptor instead.
+  if (ops->lstat(path, &ls) != 0) {
+    HovraFileSetErrno(errno);
+    return 0;
+  }
+  if (!S_ISREG(ls.st_mode) || !same_inode(&ls, st) || st->st_nlink != 1) return copy_backup(fd, backup_path, temp);
+  if (ops->link(path, temp) != 0) {
+    int err = errno;
+    if (!link_unsupported(err)) {
+      HovraFileSetErrno(err);
+      return 0;
+    }
+    return copy_backup(fd, backup_path, temp);  // no hard links here: a copy
+  }
+  struct stat ts;
+  if (ops->lstat(temp, &ts) != 0 || !S_ISREG(ts.st_mode) || !same_inode(&ts, st)) {
+    ops->unlink(temp);
+    return copy_backup(fd, backup_path, temp);
+  }
+  if (ops->rename(temp, backup_path) != 0) {
+    HovraFileSetErrno(errno);
+    ops->unlink(temp);
+    return 0;
+  }
+  return 1;
+}
+
+int HovraFileBackupReplaceable(const char *backup_path) {
+  struct stat st;
+  if (g_hovra_file_ops->lstat(backup_path, &st) == 0) {
+    if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return 1;
+    char why[64];
+    snprintf(why, sizeof why, "It is %s, not a file", HovraFileKindName(st.st_mode));
+    HovraFileSetError(why);
+    return 0;
+  }
+  if (errno == ENOENT) return 1;
+  HovraFileSetErrno(errno);
+  return 0;
 }
 
 int HovraFileKeepBackup(const char *path, const char *backup_path) {
@@ -201,38 +324,25 @@ int HovraFileKeepBackup(const char *path, const char *backup_path) {
     HovraFileSetErrno(ENAMETOOLONG);
     return 0;
   }
+  if (!HovraFileBackupReplaceable(backup_path)) return 0;
   if (ops->unlink(temp) != 0 && errno != ENOENT) {  // a leftover of an interrupted backup
     HovraFileSetErrno(errno);
     return 0;
   }
+  const int fd = ops->open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  if (fd < 0) {
+    HovraFileSetErrno(errno);
+    return 0;
+  }
+  int ok = 0;
   struct stat st;
-  if (ops->lstat(path, &st) != 0) {
-    HovraFileSetErrno(errno);
-    return 0;
-  }
-  if (S_ISLNK(st.st_mode) || st.st_nlink > 1) return copy_backup(path, backup_path, temp);
-  if (ops->link(path, temp) != 0) {
-    int err = errno;
-    if (!link_unsupported(err)) {
-      HovraFileSetErrno(err);
-      return 0;
-    }
-    // No hard links here: a copy.
-    return copy_backup(path, backup_path, temp);
-  }
-  if (ops->rename(temp, backup_path) != 0) {
-    HovraFileSetErrno(errno);
-    ops->unlink(temp);
-    return 0;
-  }
-  // When the backup already was the file itself (a kill between the backup and the rename of a
-  // save leaves two names of one file), the rename between two names of one file does nothing
-  // and the temporary name is still there.
-  // The backup is in place either way: removing that name is best effort.
-  int saved = errno;
-  ops->unlink(temp);
+  if (ops->fstat(fd, &st) != 0) HovraFileSetErrno(errno);
+  else if (!S_ISREG(st.st_mode)) HovraFileSetError("Not a regular file");
+  else ok = keep_open_file(path, fd, &st, backup_path, temp);
+  const int saved = errno;
+  ops->close(fd);  // read only: nothing of the backup depends on this close
   errno = saved;
-  return 1;
+  return ok;
 }
 
 int HovraStageCommit(HovraStagedFile *f, const char *path, const char *backup_path) {

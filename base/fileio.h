@@ -25,6 +25,7 @@ typedef struct HovraFileOps {
   int (*fstat)(int fd, struct stat *st);
   int (*ftruncate)(int fd, off_t length);
   int (*lstat)(const char *path, struct stat *st);  // a symbolic link itself, not what it names
+  ssize_t (*readlink)(const char *path, char *buf, size_t size);  // a link's text, not NUL-ended
 } HovraFileOps;
 
 extern const HovraFileOps kHovraPosixFileOps;
@@ -42,6 +43,14 @@ void HovraFileSetErrno(int err);
 // Returns 1 with *data and *size set, or 0 with errno kept (ENOENT: no such file) and the error
 // text set; files above max_size fail with EFBIG.
 int HovraFileReadAll(const char *path, size_t max_size, uint8_t **data, size_t *size);
+
+// Like HovraFileReadAll for a regular file only: the file is opened without waiting (a FIFO
+// or a device never holds the call) and, once open, must be a regular file, else 0 with errno
+// EINVAL and the error text "Not a regular file".
+int HovraFileReadRegular(const char *path, size_t max_size, uint8_t **data, size_t *size);
+// Reads an open file from its current offset to its end, as HovraFileReadAll does (the
+// descriptor stays open).
+int HovraFileReadFd(int fd, size_t max_size, uint8_t **data, size_t *size);
 
 // Writes all bytes to fd, retrying partial writes. Returns 1, or 0 with the error text set (a
 // write that makes no progress counts as an I/O error).
@@ -83,6 +92,11 @@ typedef struct HovraStagedFile {
 // Creates the temporary of path: temp_path, or "<path>.tmp" when it is null. Returns 1, or 0 with
 // the step and the error text set (nothing is left behind).
 int HovraStageOpen(HovraStagedFile *f, const char *path, const char *temp_path);
+// Creates a temporary beside path under a name only this program makes,
+// "<path>.<tag>-<process id>-<n>", created exclusively; a name already taken is passed over,
+// never removed, so a file that is not this program's is never touched. For files in folders
+// the program does not own (the file a linked save leads to). Returns 1, or 0 as HovraStageOpen.
+int HovraStageOpenUnique(HovraStagedFile *f, const char *path, const char *tag);
 // Appends bytes to the temporary; 0 with the step and the error text set (then only
 // HovraStageAbort is useful).
 int HovraStageWrite(HovraStagedFile *f, const void *data, size_t size);
@@ -112,12 +126,19 @@ int HovraFileReplaceKeepingBackup(const char *path, const char *temp_path, const
 
 // Makes the existing file path also reachable as backup_path, replacing an older backup in one
 // step (hard link through "<backup_path>.tmp"; where the file system has no hard links, a copy
-// written through the same temporary). A path that is a symbolic link, or a file with another
-// name besides path, is copied the same way rather than linked: a link of a symbolic link is the
-// link itself, and another name is a file some other program may rewrite in place, either of
-// which would make the backup follow the file it should keep. Returns 1, or 0 with the error
-// text set: an older backup is then as it was.
+// written through the same temporary). The file is opened first (without waiting) and must be a
+// regular file; what is kept is that opened file: a path that is a symbolic link, or a file with
+// another name besides path, is copied from the open descriptor rather than linked (a link of a
+// symbolic link is the link itself, and another name is a file some other program may rewrite in
+// place, either of which would make the backup follow the file it should keep), and a link whose
+// new name turns out not to be that very file (path replaced in between) is dropped for a copy.
+// A backup_path held by anything but a regular file or a symbolic link (a folder, a FIFO, a
+// device) is never replaced: 0 with the error text "<it> is a folder, not a file" and the like.
+// Returns 1, or 0 with the error text set: an older backup is then as it was.
 int HovraFileKeepBackup(const char *path, const char *backup_path);
+// HovraFileKeepBackup's first question, asked alone: 1 when backup_path may be replaced (nothing
+// there, a regular file or a symbolic link), else 0 with the error text it would give.
+int HovraFileBackupReplaceable(const char *backup_path);
 
 // Appends data to the end of an open file (opened with O_APPEND) as one piece, all of it or
 // none, and flushes it to the disk. A failed or short write or a failed flush is undone by
@@ -132,6 +153,10 @@ void HovraFileSyncParent(const char *path);
 // 1 when the path exists, 0 when it does not, -1 on any other error (error text set).
 // *st receives the status when given and the path exists.
 int HovraFileStatus(const char *path, struct stat *st);
+
+// What a file's mode says it is, for messages: "a regular file", "a folder", "a FIFO", "a
+// device", "a socket" or "a symbolic link".
+const char *HovraFileKindName(mode_t mode);
 
 // Creates a folder (mode) unless it exists; 1 when it is there afterwards, else 0 (error text
 // set).

@@ -12,7 +12,7 @@
 const LauncherSaveOps kHovraLauncherSaveOps = {
     HovraImportSave,    HovraClearSave,     HovraSaveLocationSelect,
     HovraSaveDirectory, HovraSaveIsDefault, HovraSaveDirectoryAvailable,
-    HovraSaveSetPageRom, HovraSaveFolderProblem,
+    HovraSaveSetPageRom, HovraSaveFolderProblem, HovraClearSavePlan,
 };
 
 void HovraLauncherSettingsBegin(const HovraSettings *s, launcher_settings *b) {

@@ -253,8 +253,7 @@ size_t lumacart_rom_header_skip(size_t file_size) { return file_size % 1024 == 5
 
 namespace {
 
-// The path as a message shows it: bytes that are no printable text escaped. File-local: the save
-// folder's messages have a record of this name too.
+// The path as a message shows it: bytes that are no printable text escaped.
 struct ShownPath {
   char text[1100];
 };

@@ -8,6 +8,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <initializer_list>
+
 #include "base/fileio.h"
 #include "base/ini.h"
 #include "host/records_book.h"
@@ -212,25 +214,6 @@ static int fail_at(char *msg, size_t cap, const char *what, const char *path, co
   return say(msg, cap, lead, path, rest);
 }
 
-int HovraSaveFolderProblem(char *msg, size_t cap) {
-  clear_msg(msg, cap);
-  struct stat st;
-  const int status = HovraFileStatus(g_folder, &st);
-  if (status == 0 && g_is_default) return 0;
-  if (status == 1 && !S_ISDIR(st.st_mode)) HovraFileSetErrno(ENOTDIR);
-  if (status == 0) HovraFileSetErrno(ENOENT);
-  char rest[300];
-  if (status != 1 || !S_ISDIR(st.st_mode)) {
-    snprintf(rest, sizeof rest, " is unavailable: %s.", HovraFileError());
-    say(msg, cap, "The save folder ", g_folder, rest);
-    return 1;
-  }
-  if (folder_writable(g_folder)) return 0;
-  snprintf(rest, sizeof rest, ": %s.", HovraFileError());
-  say(msg, cap, "Saves cannot be written in ", g_folder, rest);
-  return 1;
-}
-
 // ---- config.ini [Save] ----
 
 static int is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -281,15 +264,13 @@ static int save_section_header(const HovraTextLine *line, int *in_save) {
 // The config.ini folder text that HovraSaveApplyFolder would refuse for its form: its rule,
 // then where the setting is and what is wrong with it.
 static int refuse_folder_setting(const char *folder, size_t length, int number, char *msg, size_t cap) {
-  char full[1024], shown[160];
-  HovraIniFullPath(kConfigPath, full, sizeof full);
+  char shown[160], lead[400], rest[256];
   HovraIniPrintable(folder, length, shown, sizeof shown);
   const int line_break = memchr(folder, '\r', length) || memchr(folder, '\n', length);
-  if (cap)
-    snprintf(msg, cap, "%s The save folder \"%s\" on line %d of %s %s. Correct that line, or remove it to use the default folder.",
-             kFolderRule, shown, number, full,
-             line_break ? "holds a line break" : "is not an absolute path (one beginning with \"/\")");
-  return 0;
+  snprintf(lead, sizeof lead, "%s The save folder \"%s\" on line %d of ", kFolderRule, shown, number);
+  snprintf(rest, sizeof rest, " %s. Correct that line, or remove it to use the default folder.",
+           line_break ? "holds a line break" : "is not an absolute path (one beginning with \"/\")");
+  return say(msg, cap, lead, kConfigPath, rest);
 }
 
 int HovraSaveLocationLoad(char *msg, size_t cap) {
@@ -547,21 +528,21 @@ static int file_holds(const char *path, off_t file_size, const uint8_t *data, si
   if (file_size < 0 || (uint64_t)file_size != (uint64_t)size) return 0;
   uint8_t *have;
   size_t have_size;
-  if (!HovraFileReadAll(path, size, &have, &have_size)) return 0;
+  if (!HovraFileReadRegular(path, size, &have, &have_size)) return 0;
   int same = have_size == size && memcmp(have, data, size) == 0;
   free(have);
   return same;
 }
 
+// 1 when a regular file of its own name at path (no symbolic link followed) holds these bytes:
+// the only thing that counts as a save already kept.
+static int regular_holds(const char *path, const uint8_t *data, size_t size) {
+  struct stat st;
+  return g_hovra_file_ops->lstat(path, &st) == 0 && S_ISREG(st.st_mode) && file_holds(path, st.st_size, data, size);
+}
+
 enum { kKeptPathMax = kHovraSaveFilePathMax + 64 };
 
-// Keeps a byte-for-byte copy of a save that does not load cleanly, once per distinct content: a
-// copy already holding the same bytes is named again instead of making another one. A name
-// taken in any other way (a folder, another file, a symbolic link, one that leads nowhere
-// included) is passed over: a copy is always a file of its own. The copy's path goes to where
-// (when given, kKeptPathMax bytes) and *made tells whether this call wrote it. tail null: the
-// start-up's messages ("what: platform error"); else the save page's, which name the file or
-// the folder and end with tail.
 // A refusal of the recovery copy: the save page's names path and ends with tail; the start-up's
 // (tail null) is "<startup_what>: platform error". Always 0.
 static int recovery_refusal(char *msg, size_t cap, const char *tail, const char *page_what, const char *path,
@@ -569,8 +550,16 @@ static int recovery_refusal(char *msg, size_t cap, const char *tail, const char 
   return tail ? fail_at(msg, cap, page_what, path, tail) : fail_err(msg, cap, startup_what);
 }
 
+// Keeps a byte-for-byte copy of a save that does not load cleanly, once per distinct content: a
+// copy already holding the same bytes is named again instead of making another one. A name
+// taken in any other way (a folder, another file, a symbolic link, one that leads nowhere
+// included) is passed over: a copy is always a file of its own. The copy's path goes to where
+// (when given, kKeptPathMax bytes) and *made tells whether this call wrote it; dry finds the
+// name without writing anything (for the question before Clear). tail null: the start-up's
+// messages ("what: platform error"); else the save page's, which name the file or the folder and
+// end with tail.
 static int preserve_recovery_copy(const uint8_t *data, size_t size, char *msg, size_t cap, const char *tail,
-                                  char *where = NULL, int *made = NULL) {
+                                  char *where = NULL, int *made = NULL, int dry = 0) {
   char path[kKeptPathMax];
   if (made) *made = 0;
   for (unsigned n = 0; n <= 9999; n++) {
@@ -586,6 +575,10 @@ static int preserve_recovery_copy(const uint8_t *data, size_t size, char *msg, s
     } else if (errno != ENOENT) {
       HovraFileSetErrno(errno);
       return recovery_refusal(msg, cap, tail, "Cannot inspect the recovery copy", path, "Cannot inspect recovery path");
+    } else if (dry) {
+      // Whether the copy could be made: the folder takes a file.
+      if (!folder_writable(g_folder))
+        return recovery_refusal(msg, cap, tail, "Cannot create the recovery copy", path, "Cannot create recovery copy");
     } else {
       int written = write_new_file(path, data, size);
       if (written == 0)
@@ -604,43 +597,300 @@ static int preserve_recovery_copy(const uint8_t *data, size_t size, char *msg, s
   return say(msg, cap, "Cannot keep the save as a recovery copy in ", g_folder, rest);
 }
 
-// The file that save.srm names: save.srm itself, or, where save.srm is a symbolic link (a save
-// the player keeps in a folder that another program syncs), the file the link leads to, there or
-// not (yet). Such a link stays a link: a save replaces the file it leads to, staged beside that
-// file, and Clear removes that file. Returns 0 for save.srm itself, 1 for a link, -1 with the
-// error text set.
-enum { kTargetMax = kHovraStagedPathMax - 16 };
-static int save_target(char *out, size_t cap) {
-  static char text[kTargetMax], next[kTargetMax];
-  snprintf(out, cap, "%s", g_save_file);
-  for (int depth = 0; depth < 40; depth++) {
-    struct stat st;
-    if (g_hovra_file_ops->lstat(out, &st) != 0) {
-      if (errno == ENOENT) return depth > 0;
-      HovraFileSetErrno(errno);
-      return -1;
-    }
-    if (!S_ISLNK(st.st_mode)) return depth > 0;
-    const ssize_t n = readlink(out, text, sizeof text);
-    if (n < 0) {
-      HovraFileSetErrno(errno);
-      return -1;
-    }
-    const char *slash = strrchr(out, '/');
-    int len = -1;
-    if ((size_t)n < sizeof text) {
-      text[n] = 0;
-      len = text[0] == '/' || !slash ? snprintf(next, sizeof next, "%s", text)
-                                     : snprintf(next, sizeof next, "%.*s/%s", (int)(slash - out), out, text);
-    }
-    if (len < 0 || (size_t)len >= cap || (size_t)len >= sizeof next) {
-      HovraFileSetErrno(ENAMETOOLONG);
-      return -1;
-    }
-    memcpy(out, next, (size_t)len + 1);
+// ---- what save.srm leads to ----
+//
+// save.srm may be a regular file, or a symbolic link (a chain of them, 40 at most, as many as the
+// system follows) to a regular file or to a name not yet taken in a folder that exists, other
+// than the save folder's own names. Anything else is refused before anything is written.
+
+enum { kTargetMax = 4096 };  // the longest path the system takes, its end included
+
+typedef enum TargetRefusal {
+  kTargetUsable,
+  kTargetKind,      // save.srm, or what its link leads to, is no regular file (what: its kind)
+  kTargetOwnName,   // a link to one of the save folder's own files (what: which)
+  kTargetNoFolder,  // a link into a folder that is not there
+  kTargetLoop,      // more links than the system follows, or a loop
+  kTargetTooLong,   // a link to a path longer than the system takes
+} TargetRefusal;
+
+typedef struct SaveTarget {
+  int linked;             // save.srm is a symbolic link
+  int present;            // a regular file is there (to load, keep and replace)
+  TargetRefusal refusal;  // kTargetUsable, else why the save cannot go there
+  const char *what;
+  char path[kHovraSaveFilePathMax + 1];  // save.srm itself, or the file its link leads to (links, "." and ".."
+                                         // resolved; kTargetMax - 1 bytes at most for the latter)
+} SaveTarget;
+
+static int all_digits(const char *s, size_t n) {
+  if (!n) return 0;
+  for (size_t i = 0; i < n; i++)
+    if (s[i] < '0' || s[i] > '9') return 0;
+  return 1;
+}
+
+// Which of the save folder's own files the name is, or null for none: the backup, the recovery
+// copies and the temporaries.
+static const char *own_name(const char *name) {
+  static const char kRecovery[] = "save.srm.recovery-";
+  if (strcmp(name, "save.srm.bak") == 0) return "the save folder's backup";
+  const size_t n = strlen(name), k = sizeof kRecovery - 1;
+  if (n > k && strncmp(name, kRecovery, k) == 0) {
+    if (all_digits(name + k, n - k)) return "one of the save folder's recovery copies";
+    if (n > k + 4 && strcmp(name + n - 4, ".tmp") == 0 && all_digits(name + k, n - k - 4))
+      return "a temporary of the save folder";
   }
-  HovraFileSetErrno(ELOOP);
-  return -1;
+  for (const char *temp : {"save.srm.bak.tmp", "save.srm.writing", "save.srm.importing", kWriteProbe})
+    if (strcmp(name, temp) == 0) return "a temporary of the save folder";
+  return NULL;
+}
+
+static int refuse_target(SaveTarget *t, TargetRefusal why, const char *what) {
+  t->refusal = why;
+  t->what = what;
+  return 1;
+}
+
+// Follows the symbolic link save.srm as the system does, component by component, through the
+// table's lstat and readlink, every link on the way counted (40 at most in all). t->path ends as
+// the file reached, its folders free of links, "." and "..". 1 with t filled (a refusal where
+// the rule above refuses), -1 with the error text set.
+static int follow_link(SaveTarget *t) {
+  static char rest[2][2 * kTargetMax + 2], folder[kTargetMax], text[kTargetMax];
+  const HovraFileOps *ops = g_hovra_file_ops;
+  int which = 0, links = 0, folder_known = 0;
+  char cwd[kTargetMax] = "";
+  if (g_save_file[0] != '/' && !getcwd(cwd, sizeof cwd)) {
+    HovraFileSetErrno(errno);
+    return -1;
+  }
+  const int start = snprintf(rest[0], sizeof rest[0], "%s%s%s", cwd, cwd[0] ? "/" : "", g_save_file);
+  if (start < 0 || (size_t)start >= sizeof rest[0]) return refuse_target(t, kTargetTooLong, NULL);
+  char *out = t->path;
+  size_t r = 0;
+  out[0] = 0;
+  const char *p = rest[0];
+  for (;;) {
+    while (*p == '/') p++;
+    if (!*p) {  // the path ends in a folder
+      if (!r) snprintf(out, kTargetMax, "/");
+      return refuse_target(t, kTargetKind, "a folder");
+    }
+    const char *slash = strchr(p, '/');
+    const size_t n = slash ? (size_t)(slash - p) : strlen(p);
+    const char *next = p + n;
+    while (*next == '/') next++;
+    const int last = !*next;  // a name of the chain, not a folder on the way
+    if (n <= 2 && p[0] == '.' && p[n - 1] == '.') {
+      if (n == 2) {
+        while (r && out[r - 1] != '/') r--;
+        if (r) r--;
+        out[r] = 0;
+      }
+      p = next;
+      continue;
+    }
+    const size_t dir_end = r;
+    if (r + 1 + n >= kTargetMax) return refuse_target(t, kTargetTooLong, NULL);
+    out[r++] = '/';
+    memcpy(out + r, p, n);
+    r += n;
+    out[r] = 0;
+    if (last && !folder_known) {  // save.srm itself: what is before it is the save folder
+      memcpy(folder, out, dir_end);
+      folder[dir_end] = 0;
+      folder_known = 1;
+    }
+    if (last && links && strlen(folder) == dir_end && memcmp(folder, out, dir_end) == 0) {
+      if (const char *own = own_name(out + dir_end + 1)) return refuse_target(t, kTargetOwnName, own);
+    }
+    struct stat st;
+    if (ops->lstat(out, &st) != 0) {
+      const int err = errno;
+      if (err == ENOENT && last) return 1;  // a name not yet taken: the first save makes it
+      if (err == ENOENT || err == ENOTDIR) {
+        snprintf(out + r, kTargetMax - r, "/%s", next);
+        return refuse_target(t, kTargetNoFolder, NULL);
+      }
+      if (err == ENAMETOOLONG) return refuse_target(t, kTargetTooLong, NULL);
+      HovraFileSetErrno(err);
+      return -1;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      if (++links > 40) return refuse_target(t, kTargetLoop, NULL);
+      const ssize_t got = ops->readlink(out, text, sizeof text);
+      if (got < 0) {
+        HovraFileSetErrno(errno);
+        return -1;
+      }
+      if ((size_t)got >= sizeof text) return refuse_target(t, kTargetTooLong, NULL);
+      which ^= 1;
+      const int len = snprintf(rest[which], sizeof rest[which], "%.*s%s%s", (int)got, text, *next ? "/" : "", next);
+      if (len < 0 || (size_t)len >= sizeof rest[which]) return refuse_target(t, kTargetTooLong, NULL);
+      r = text[0] == '/' ? 0 : dir_end;
+      out[r] = 0;
+      p = rest[which];
+      continue;
+    }
+    if (!last) {
+      if (!S_ISDIR(st.st_mode)) {
+        snprintf(out + r, kTargetMax - r, "/%s", next);
+        return refuse_target(t, kTargetNoFolder, NULL);
+      }
+      p = next;
+      continue;
+    }
+    t->present = S_ISREG(st.st_mode);
+    return t->present ? 1 : refuse_target(t, kTargetKind, HovraFileKindName(st.st_mode));
+  }
+}
+
+// What save.srm leads to, by the rule above. 1 with t filled (t->refusal tells whether the save
+// may go there), -1 when it could not be inspected (error text set). Nothing is opened: a FIFO
+// or a device is known by its kind before any read could wait on it.
+static int find_target(SaveTarget *t) {
+  t->linked = t->present = 0;
+  t->refusal = kTargetUsable;
+  t->what = NULL;
+  snprintf(t->path, sizeof t->path, "%s", g_save_file);
+  struct stat st;
+  if (g_hovra_file_ops->lstat(g_save_file, &st) != 0) {
+    if (errno == ENOENT) return 1;  // no save yet (or no folder yet: the default one is made at the first save)
+    HovraFileSetErrno(errno);
+    return -1;
+  }
+  if (S_ISREG(st.st_mode)) {
+    t->present = 1;
+    return 1;
+  }
+  if (!S_ISLNK(st.st_mode)) return refuse_target(t, kTargetKind, HovraFileKindName(st.st_mode));
+  t->linked = 1;
+  return follow_link(t);
+}
+
+// The refusal of a save.srm the rule does not take: save.srm, what it leads to and why, then
+// tail. Always 0.
+static int say_refused(const SaveTarget *t, char *msg, size_t cap, const char *tail) {
+  char rest[400];
+  const char *kind_end = ", not a file that can hold a save.";
+  switch (t->refusal) {
+    case kTargetKind:
+      if (!t->linked) {
+        snprintf(rest, sizeof rest, " is %s%s%s", t->what, kind_end, tail);
+        return say(msg, cap, "The save file ", g_save_file, rest);
+      }
+      snprintf(rest, sizeof rest, ", which is %s%s%s", t->what, kind_end, tail);
+      return say(msg, cap, "The save file ", g_save_file, " is a symbolic link to ", t->path, rest);
+    case kTargetOwnName:
+      snprintf(rest, sizeof rest, ", %s: a save there would take its place.%s", t->what, tail);
+      return say(msg, cap, "The save file ", g_save_file, " is a symbolic link to ", t->path, rest);
+    case kTargetNoFolder:
+      snprintf(rest, sizeof rest, ", in a folder that is not there.%s", tail);
+      return say(msg, cap, "The save file ", g_save_file, " is a symbolic link to ", t->path, rest);
+    case kTargetLoop:
+      snprintf(rest, sizeof rest, " is a symbolic link that leads through more than 40 links, or round in a loop.%s", tail);
+      return say(msg, cap, "The save file ", g_save_file, rest);
+    case kTargetTooLong:
+    default:
+      snprintf(rest, sizeof rest, " is a symbolic link to a path longer than the 4,095 bytes the system takes.%s", tail);
+      return say(msg, cap, "The save file ", g_save_file, rest);
+  }
+}
+
+// The folder part of path ("/" for a file at the root).
+static void folder_part(const char *path, char *out, size_t cap) {
+  const char *slash = strrchr(path, '/');
+  if (!slash) snprintf(out, cap, ".");
+  else snprintf(out, cap, "%.*s", slash == path ? 1 : (int)(slash - path), path);
+}
+
+// 0 when the folder of a linked save.srm's file keeps others' files (the sticky bit) and this
+// user may not replace or remove that file there, with the error text set; else 1.
+static int sticky_allows(const SaveTarget *t) {
+  char folder[kTargetMax];
+  folder_part(t->path, folder, sizeof folder);
+  struct stat d, st;
+  if (HovraFileStatus(folder, &d) != 1) return 0;
+  if (!(d.st_mode & S_ISVTX)) return 1;
+  const int status = HovraFileStatus(t->path, &st);
+  if (status < 0) return 0;
+  const uid_t me = geteuid();
+  if (status == 0 || me == 0 || me == d.st_uid || me == st.st_uid) return 1;
+  HovraFileSetErrno(EPERM);
+  return 0;
+}
+
+// 1 when a save can be written beside the file a linked save.srm leads to and put in its place:
+// a save's worth of bytes written, flushed and removed under a name only this program makes, and
+// a folder with the sticky bit lets this user replace the file; else 0 with the error text set.
+static int target_writable(const SaveTarget *t) {
+  HovraStagedFile f;
+  if (!HovraStageOpenUnique(&f, t->path, "write-test")) return 0;
+  static const uint8_t kZeros[kHovraSaveSize] = {0};
+  const int ok = HovraStageWrite(&f, kZeros, sizeof kZeros) && HovraStageFinish(&f);
+  const int removed = g_hovra_file_ops->unlink(f.temp) == 0;
+  if (ok && !removed) HovraFileSetErrno(errno);
+  if (f.fd >= 0) g_hovra_file_ops->close(f.fd);
+  return ok && removed && sticky_allows(t);
+}
+
+// "Saves cannot be written to <file>, the file the save file <save.srm> leads to: <reason>" and
+// tail. Always 0.
+static int say_target_unwritable(const SaveTarget *t, char *msg, size_t cap, const char *tail) {
+  char rest[400];
+  snprintf(rest, sizeof rest, " leads to: %s%s", HovraFileError(), tail);
+  return say(msg, cap, "Saves cannot be written to ", t->path, ", the file the save file ", g_save_file, rest);
+}
+
+// 1 when the file a linked save.srm leads to can be removed: a name can be made and removed in
+// its folder, and a folder that keeps others' files (the sticky bit) lets this user remove it;
+// else 0 with the error text set. Checked before Clear changes anything.
+static int target_removable(const SaveTarget *t) {
+  HovraStagedFile f;
+  if (!HovraStageOpenUnique(&f, t->path, "clearing")) return 0;
+  g_hovra_file_ops->close(f.fd);
+  if (g_hovra_file_ops->unlink(f.temp) != 0) {
+    HovraFileSetErrno(errno);
+    return 0;
+  }
+  return sticky_allows(t);
+}
+
+int HovraSaveFolderProblem(char *msg, size_t cap) {
+  clear_msg(msg, cap);
+  struct stat st;
+  const int status = HovraFileStatus(g_folder, &st);
+  if (status == 0 && g_is_default) return 0;
+  if (status == 1 && !S_ISDIR(st.st_mode)) HovraFileSetErrno(ENOTDIR);
+  if (status == 0) HovraFileSetErrno(ENOENT);
+  char rest[300];
+  if (status != 1 || !S_ISDIR(st.st_mode)) {
+    snprintf(rest, sizeof rest, " is unavailable: %s.", HovraFileError());
+    say(msg, cap, "The save folder ", g_folder, rest);
+    return 1;
+  }
+  if (!folder_writable(g_folder)) {
+    snprintf(rest, sizeof rest, ": %s.", HovraFileError());
+    say(msg, cap, "Saves cannot be written in ", g_folder, rest);
+    return 1;
+  }
+  // The save file itself: what the rule refuses, or a link whose file cannot be written.
+  SaveTarget t;
+  if (find_target(&t) < 0) {
+    snprintf(rest, sizeof rest, ": %s.", HovraFileError());
+    say(msg, cap, "Cannot inspect the save file ", g_save_file, rest);
+    return 1;
+  }
+  if (t.refusal != kTargetUsable) {
+    say_refused(&t, msg, cap, "");
+    return 1;
+  }
+  if (t.linked && !target_writable(&t)) {
+    say_target_unwritable(&t, msg, cap, ".");
+    return 1;
+  }
+  return 0;
 }
 
 int HovraSaveLoad(uint8_t *buffer, size_t buffer_size, const uint8_t *signature, char *msg, size_t cap) {
@@ -651,24 +901,36 @@ int HovraSaveLoad(uint8_t *buffer, size_t buffer_size, const uint8_t *signature,
     return fail_text(msg, cap, "The selected save folder is unavailable; saving is disabled.");
   // A folder that cannot be written is told now, with its path, rather than by the first save
   // of the run. The save in it still loads (nothing is written this run, a recovery copy
-  // neither).
+  // neither). The same for the file a linked save.srm leads to.
+  static const char kOff[] = "; saving is disabled for this run.";
   char unwritable[300] = "";
   if (is_directory(g_folder) && !folder_writable(g_folder))
-    snprintf(unwritable, sizeof unwritable, ": %s; saving is disabled for this run.", HovraFileError());
-  int status = HovraSavePathStatus(g_save_file);
-  if (status == 0) return unwritable[0] ? say(msg, cap, "Saves cannot be written in ", g_folder, unwritable) : 1;
+    snprintf(unwritable, sizeof unwritable, ": %s%s", HovraFileError(), kOff);
+  SaveTarget t;
+  if (find_target(&t) < 0) return fail_err(msg, cap, "Cannot inspect save; saving disabled");
+  if (t.refusal != kTargetUsable) return say_refused(&t, msg, cap, " Saving is disabled for this run. Nothing was changed.");
+  const int target_unwritable = !unwritable[0] && t.linked && !target_writable(&t);
+  char target_error[256];
+  snprintf(target_error, sizeof target_error, "%s", HovraFileError());
+  auto told_unwritable = [&]() {
+    if (unwritable[0]) return say(msg, cap, "Saves cannot be written in ", g_folder, unwritable);
+    HovraFileSetError(target_error);
+    return say_target_unwritable(&t, msg, cap, kOff);
+  };
+  int status = HovraSavePathStatus(t.path);
+  if (status == 0) return unwritable[0] || target_unwritable ? told_unwritable() : 1;
   if (status < 0) return fail_err(msg, cap, "Cannot inspect save; saving disabled");
   uint8_t *data;
   size_t size;
-  if (!HovraFileReadAll(g_save_file, kMaxSaveBytes, &data, &size))
+  if (!HovraFileReadRegular(t.path, kMaxSaveBytes, &data, &size))
     return fail_err(msg, cap, "Cannot load save; saving disabled");
   memcpy(buffer, data, size < (size_t)kHovraSaveSize ? size : (size_t)kHovraSaveSize);
   // Only a file of the right size can be in a newer format; any other length is damaged,
   // whatever its zero-filled tail would decode as.
   int result = size == kHovraSaveSize ? decode_result_of(buffer) : 2;
   int ok;
-  if (unwritable[0])
-    ok = say(msg, cap, "Saves cannot be written in ", g_folder, unwritable);
+  if (unwritable[0] || target_unwritable)
+    ok = told_unwritable();
   else if (result == 3)
     ok = fail_text(msg, cap, "This save uses a newer records format. Saving is disabled to preserve it.");
   else if (save_is_clean(buffer, size, result, signature))
@@ -685,34 +947,71 @@ int HovraSaveLoad(uint8_t *buffer, size_t buffer_size, const uint8_t *signature,
   return ok;
 }
 
+// "<what> <path>: <platform error>." and tail (" Nothing was changed." unless given), the game's
+// save's failures; always 0.
+static int fail_save(char *msg, size_t cap, const char *what, const char *path, const char *tail = kNothingChanged) {
+  return fail_at(msg, cap, what, path, tail);
+}
+
+// Creates the temporary of a new save or import: "save.srm.<tag>" in the save folder for save.srm
+// itself, or, for a linked save.srm, a name only this program makes beside the file it leads to.
+// 1, or 0 with the error text set.
+static int stage_target(HovraStagedFile *f, const SaveTarget *t, const char *tag) {
+  if (t->linked) return HovraStageOpenUnique(f, t->path, tag);
+  char temp[kHovraStagedPathMax];
+  snprintf(temp, sizeof temp, "%s.%s", t->path, tag);
+  return HovraStageOpen(f, t->path, temp);
+}
+
+// The temporary stage_target tried, for a message: the path itself, or "beside" the linked file.
+static void staged_name(const SaveTarget *t, const char *tag, char *what, size_t what_cap, const char **path,
+                        char *temp, size_t temp_cap, const char *lead) {
+  if (t->linked) {
+    snprintf(what, what_cap, "%s beside", lead);
+    *path = t->path;
+  } else {
+    snprintf(what, what_cap, "%s", lead);
+    snprintf(temp, temp_cap, "%s.%s", t->path, tag);
+    *path = temp;
+  }
+}
+
 int HovraSaveWrite(const uint8_t *buffer, size_t buffer_size, const uint8_t *signature, char *msg, size_t cap) {
   clear_msg(msg, cap);
   if (buffer_size < kHovraSaveSize) return refuse_small_buffer(buffer_size, msg, cap);
-  if (!HovraSaveEnsureDirectory()) return fail_err(msg, cap, "Cannot open save folder");
-  char target[kTargetMax], temp[kHovraStagedPathMax], bak[kHovraSaveFilePathMax + 32];
+  if (!HovraSaveEnsureDirectory()) return fail_save(msg, cap, "Cannot open save folder", g_folder);
+  char temp[kHovraStagedPathMax], bak[kHovraSaveFilePathMax + 32];
   if (!HovraSavePath(bak, sizeof bak, "save.srm.bak"))
-    return fail_with(msg, cap, "Cannot write save", "Save path is too long");
-  // A save.srm that is a link: the file it leads to gets the save, staged beside it.
-  if (save_target(target, sizeof target) < 0) return fail_err(msg, cap, "Cannot inspect previous save");
-  snprintf(temp, sizeof temp, "%s.writing", target);
+    return HovraFileSetError("Save path is too long"), fail_save(msg, cap, "Cannot write save", g_save_file);
+  SaveTarget t;
+  if (find_target(&t) < 0) return fail_save(msg, cap, "Cannot inspect previous save", g_save_file);
+  if (t.refusal != kTargetUsable) return say_refused(&t, msg, cap, kNothingChanged);
+  // A folder of others' files that would refuse the last step is known before anything is kept.
+  if (t.linked && !sticky_allows(&t)) return fail_save(msg, cap, "Cannot replace save", t.path);
   HovraStagedFile f;
-  if (!HovraStageOpen(&f, target, temp)) return fail_err(msg, cap, "Cannot create temporary save");
+  if (!stage_target(&f, &t, "writing")) {
+    char what[96];
+    const char *path;
+    staged_name(&t, "writing", what, sizeof what, &path, temp, sizeof temp, "Cannot create temporary save");
+    return fail_save(msg, cap, what, path);
+  }
+  snprintf(temp, sizeof temp, "%s", f.temp);
   if (!HovraStageWrite(&f, buffer, kHovraSaveSize) || !HovraStageFinish(&f)) {
     HovraStageAbort(&f);
-    return fail_err(msg, cap, f.step == kHovraWriteClose ? "Cannot finish save" : "Cannot write save");
+    return fail_save(msg, cap, f.step == kHovraWriteClose ? "Cannot finish save" : "Cannot write save", temp);
   }
-  int status = HovraSavePathStatus(target);
+  int status = HovraSavePathStatus(t.path);
   if (status < 0) {
     HovraStageAbort(&f);
-    return fail_err(msg, cap, "Cannot inspect previous save");
+    return fail_save(msg, cap, "Cannot inspect previous save", t.path);
   }
   int keep = 0;
   if (status == 1) {
     uint8_t *old;
     size_t old_size;
-    if (!HovraFileReadAll(target, kMaxSaveBytes, &old, &old_size)) {
+    if (!HovraFileReadRegular(t.path, kMaxSaveBytes, &old, &old_size)) {
       HovraStageAbort(&f);
-      return fail_err(msg, cap, "Cannot read previous save");
+      return fail_save(msg, cap, "Cannot read previous save", t.path);
     }
     keep = old_size == kHovraSaveSize && memcmp(old, buffer, kHovraSaveSize) != 0 &&
            save_is_clean(old, old_size, decode_result_of(old), signature);
@@ -721,9 +1020,11 @@ int HovraSaveWrite(const uint8_t *buffer, size_t buffer_size, const uint8_t *sig
   // The backup is kept from save.srm itself, so that a link's file is copied, never linked.
   if (keep && !HovraFileKeepBackup(g_save_file, bak)) {
     HovraStageAbort(&f);
-    return fail_err(msg, cap, "Cannot back up previous save");
+    return fail_save(msg, cap, "Cannot back up previous save to", bak);
   }
-  if (!HovraStageCommit(&f, target, NULL)) return fail_err(msg, cap, "Cannot replace save");
+  if (!HovraStageCommit(&f, t.path, NULL))
+    return fail_save(msg, cap, "Cannot replace save", t.path,
+                     keep ? " The previous save is as it was, and kept as save.srm.bak too." : kNothingChanged);
   return 1;
 }
 
@@ -744,45 +1045,51 @@ static int path_holds(const char *path, const uint8_t *data, size_t size) {
 typedef struct SaveKept {
   char told[kKeptPathMax];   // the recovery copy a success names ("": none to name)
   char wrote[kKeptPathMax];  // the copy this call made or refreshed ("": nothing was written)
+  char where[kKeptPathMax];  // where the save is kept afterwards ("": there was no save)
 } SaveKept;
 
-// Keeps the current save before Import (incoming: the bytes that will replace it) or Clear
-// (incoming null) replaces it. Nothing to do without a save.srm or when save.srm.bak already
-// holds its bytes. The save becomes save.srm.bak only when it is judged clean against a known
-// reference and the import is not of the backup itself; otherwise (it does not load cleanly, no
-// verified ROM can judge it, or the backup is what comes in) it is kept as a recovery copy and
-// the backup stays. Either is a file of its own, also for a save.srm that is a link. A failure
-// changes nothing and says so.
-static int keep_current_save(const uint8_t *incoming, size_t incoming_size, SaveKept *k, char *msg, size_t cap) {
+// Keeps the current save (t: what save.srm leads to, by the rule) before Import (incoming: the
+// bytes that will replace it) or Clear (incoming null) replaces it. Nothing to do without a save
+// or when save.srm.bak, a regular file of its own, already holds its bytes. The save becomes
+// save.srm.bak only when it is judged clean against a known reference and the import is not of
+// the backup itself; otherwise (it does not load cleanly, no verified ROM can judge it, or the
+// backup is what comes in) it is kept as a recovery copy and the backup stays. Either is a file
+// of its own, also for a save.srm that is a link. A failure changes nothing and says so. dry
+// decides where the save would be kept and writes nothing.
+static int keep_current_save(const SaveTarget *t, const uint8_t *incoming, size_t incoming_size, SaveKept *k,
+                             char *msg, size_t cap, int dry = 0) {
   clear_msg(msg, cap);
-  k->told[0] = k->wrote[0] = 0;
+  k->told[0] = k->wrote[0] = k->where[0] = 0;
   char bak[kHovraSaveFilePathMax + 32];
   if (!HovraSavePath(bak, sizeof bak, "save.srm.bak")) return fail_text(msg, cap, "The save backup path is too long.");
-  int status = HovraSavePathStatus(g_save_file);
-  if (status < 0) return fail_at(msg, cap, "Cannot inspect the current save", g_save_file, kNothingChanged);
+  if (!t->present) return 1;
+  int status = HovraSavePathStatus(t->path);
+  if (status < 0) return fail_at(msg, cap, "Cannot inspect the current save", t->path, kNothingChanged);
   if (status == 0) return 1;
   uint8_t *data;
   size_t size;
-  if (!HovraFileReadAll(g_save_file, kMaxSaveBytes, &data, &size))
-    return fail_at(msg, cap, "Cannot read the current save", g_save_file, kNothingChanged);
+  if (!HovraFileReadRegular(t->path, kMaxSaveBytes, &data, &size))
+    return fail_at(msg, cap, "Cannot read the current save", t->path, kNothingChanged);
   int ok = 1, judged = 0;
   const char *fault = page_fault(data, size, &judged);
-  if (same_file(g_save_file, bak) || path_holds(bak, data, size)) {
-    // Already kept.
-  } else if (!fault && judged && !(incoming && path_holds(bak, incoming, incoming_size))) {
-    if (!HovraFileKeepBackup(g_save_file, bak))
+  if (regular_holds(bak, data, size)) {
+    snprintf(k->where, sizeof k->where, "%s", bak);  // already kept
+  } else if (!fault && judged && !(incoming && regular_holds(bak, incoming, incoming_size))) {
+    // The dry run asks what the backup would: may save.srm.bak be replaced, does the folder take it.
+    if (dry ? !HovraFileBackupReplaceable(bak) || !folder_writable(g_folder) : !HovraFileKeepBackup(g_save_file, bak)) {
       ok = fail_at(msg, cap, "Cannot back up the current save to", bak, kNothingChanged);
-    else
-      snprintf(k->wrote, sizeof k->wrote, "%s", bak);
+    } else {
+      if (!dry) snprintf(k->wrote, sizeof k->wrote, "%s", bak);
+      snprintf(k->where, sizeof k->where, "%s", bak);
+    }
   } else {
     // A damaged save is kept silently, as the load keeps one; any other copy is told.
-    char where[kKeptPathMax];
     int made = 0;
-    ok = preserve_recovery_copy(data, size, msg, cap, kNothingChanged, where, &made);
+    ok = preserve_recovery_copy(data, size, msg, cap, kNothingChanged, k->where, &made, dry);
     if (ok) {
       clear_msg(msg, cap);
-      if (made) snprintf(k->wrote, sizeof k->wrote, "%s", where);
-      if (!(judged && fault)) snprintf(k->told, sizeof k->told, "%s", where);
+      if (made) snprintf(k->wrote, sizeof k->wrote, "%s", k->where);
+      if (!(judged && fault)) snprintf(k->told, sizeof k->told, "%s", k->where);
     }
   }
   free(data);
@@ -790,50 +1097,63 @@ static int keep_current_save(const uint8_t *incoming, size_t incoming_size, Save
 }
 
 int HovraBackupCurrentSave(char *msg, size_t cap) {
+  clear_msg(msg, cap);
+  SaveTarget t;
+  if (find_target(&t) < 0) return fail_at(msg, cap, "Cannot inspect the current save", g_save_file, kNothingChanged);
+  if (t.refusal != kTargetUsable) return say_refused(&t, msg, cap, kNothingChanged);
   SaveKept k;
-  return keep_current_save(NULL, 0, &k, msg, cap);
+  return keep_current_save(&t, NULL, 0, &k, msg, cap);
 }
 
 static const char kLinkKept[] = " save.srm is a symbolic link and stays one: ";
 
 int HovraImportSave(const char *source, char *msg, size_t cap) {
   clear_msg(msg, cap);
-  char temp[kHovraStagedPathMax], target[kTargetMax];
+  char temp[kHovraStagedPathMax];
   if (!HovraSavePath(temp, sizeof temp, "save.srm.importing"))
     return fail_text(msg, cap, "The save import path is too long.");
   if (!source) source = "";
   uint8_t *data;
   size_t size;
-  if (!HovraFileReadAll(source, kMaxSaveBytes, &data, &size))
+  if (!HovraFileReadRegular(source, kMaxSaveBytes, &data, &size))
     return fail_at(msg, cap, "Cannot read the selected save", source, kNothingChanged);
-  int ok = 0, judged = 0, linked = 0;
+  int ok = 0, judged = 0;
   HovraStagedFile f;
   SaveKept kept;
+  SaveTarget t;
+  char what[96];
+  const char *path = temp;
   const char *fault = size ? page_fault(data, size, &judged) : NULL;
   if (size == 0) {
     say(msg, cap, "The file ", source, " is empty.", NULL, kNothingChanged);
   } else if (fault) {
     refuse_import(source, size, fault, msg, cap);
-  } else if (same_file(source, g_save_file) || path_holds(g_save_file, data, size)) {
+  } else if (find_target(&t) < 0) {
+    fail_at(msg, cap, "Cannot inspect the current save", g_save_file, kNothingChanged);
+  } else if (t.refusal != kTargetUsable) {
+    say_refused(&t, msg, cap, kNothingChanged);
+  } else if (t.present && (same_file(source, t.path) || path_holds(t.path, data, size))) {
     say(msg, cap, "The file ", source, " is the current save already.", NULL, kNothingChanged);
     ok = 2;
   } else if (!HovraSaveEnsureDirectory()) {
     fail_at(msg, cap, "Cannot open the save folder", g_folder, kNothingChanged);
-  } else if ((linked = save_target(target, sizeof target)) < 0) {
-    fail_at(msg, cap, "Cannot inspect the current save", g_save_file, kNothingChanged);
-  } else if (snprintf(temp, sizeof temp, "%s.importing", target), !HovraStageOpen(&f, target, temp)) {
-    fail_at(msg, cap, "Cannot create the temporary save", temp, kNothingChanged);
-  } else if (!HovraStageWrite(&f, data, size) || !HovraStageFinish(&f)) {
+  } else if (t.linked && !sticky_allows(&t)) {
+    fail_at(msg, cap, "Cannot replace the current save", t.path, kNothingChanged);
+  } else if (!stage_target(&f, &t, "importing")) {
+    staged_name(&t, "importing", what, sizeof what, &path, temp, sizeof temp, "Cannot create the temporary save");
+    fail_at(msg, cap, what, path, kNothingChanged);
+  } else if (snprintf(temp, sizeof temp, "%s", f.temp), !HovraStageWrite(&f, data, size) || !HovraStageFinish(&f)) {
     HovraStageAbort(&f);
     fail_at(msg, cap, f.step == kHovraWriteClose ? "Cannot finish writing the imported save"
                                                  : "Cannot write the imported save",
             temp, kNothingChanged);
-  } else if (!keep_current_save(data, size, &kept, msg, cap)) {
+  } else if (!keep_current_save(&t, data, size, &kept, msg, cap)) {
     HovraStageAbort(&f);
-  } else if (!HovraStageCommit(&f, target, NULL)) {
-    fail_at(msg, cap, "Cannot replace the current save", target, " The current save is as it was.");
+  } else if (!HovraStageCommit(&f, t.path, NULL)) {
+    fail_at(msg, cap, "Cannot replace the current save", t.path, " The current save is as it was.");
   } else {
     ok = 1;
+    const int linked = t.linked;
     const char *said = !judged ? "Save imported, but it could not be checked against the game: no verified ROM of the "
                                  "game is selected."
                        : kept.told[0] || linked ? "Save imported successfully."
@@ -841,7 +1161,7 @@ int HovraImportSave(const char *source, char *msg, size_t cap) {
     char lead[400];
     snprintf(lead, sizeof lead, "%s%s", said, linked ? kLinkKept : kept.told[0] ? " The save it replaced is kept as " : "");
     if (linked)
-      say(msg, cap, lead, target, kept.told[0] ? ", the file it leads to, holds the save now. The save it replaced is kept as "
+      say(msg, cap, lead, t.path, kept.told[0] ? ", the file it leads to, holds the save now. The save it replaced is kept as "
                                                : ", the file it leads to, holds the save now.",
           kept.told[0] ? kept.told : NULL, kept.told[0] ? "." : "");
     else if (kept.told[0])
@@ -853,35 +1173,56 @@ int HovraImportSave(const char *source, char *msg, size_t cap) {
   return ok;
 }
 
-int HovraClearSave(char *msg, size_t cap) {
+// Clear, or with dry what Clear would do, told in msg and nothing changed (the launcher's
+// question before Clear): one path for both, so the question says what Clear then does.
+static int clear_save(int dry, char *msg, size_t cap) {
   clear_msg(msg, cap);
-  char target[kTargetMax];
-  const int linked = save_target(target, sizeof target);
-  if (linked < 0) return fail_at(msg, cap, "Cannot inspect the current save", g_save_file, kNothingChanged);
+  SaveTarget t;
+  if (find_target(&t) < 0) return fail_at(msg, cap, "Cannot inspect the current save", g_save_file, kNothingChanged);
+  if (t.refusal != kTargetUsable) return say_refused(&t, msg, cap, kNothingChanged);
+  if (!t.present) return dry ? (fail_text(msg, cap, "There is no save to clear."), 1) : 1;
+  // A link's file is removed in a folder of its own: whether that removal can succeed is known
+  // before the save is kept, so that a refused Clear has changed nothing.
+  if (t.linked && !target_removable(&t)) return fail_at(msg, cap, "Cannot clear the current save", t.path, kNothingChanged);
   SaveKept kept;
-  if (!keep_current_save(NULL, 0, &kept, msg, cap)) return 0;
+  if (!keep_current_save(&t, NULL, 0, &kept, msg, cap, dry)) return 0;
+  if (dry) {
+    static const char kBack[] = "; Import brings it back.";
+    const char *stays = kept.where[0] ? " at once. A copy stays in the save folder as " : " at once.";
+    char middle[200];
+    if (t.linked) {
+      snprintf(middle, sizeof middle, ", the file save.srm leads to (the link stays),%s", stays);
+      say(msg, cap, "Clear removes ", t.path, middle, kept.where[0] ? kept.where : NULL, kept.where[0] ? kBack : "");
+    } else {
+      say(msg, cap, "Clear removes the save ", t.path, stays, kept.where[0] ? kept.where : NULL, kept.where[0] ? kBack : "");
+    }
+    return 1;
+  }
   // A link stays: the file it leads to is what goes.
-  const int present = HovraSavePathStatus(target) == 1;
-  if (g_hovra_file_ops->unlink(target) != 0 && errno != ENOENT) {
+  if (g_hovra_file_ops->unlink(t.path) != 0 && errno != ENOENT) {
     HovraFileSetErrno(errno);
-    if (!kept.wrote[0]) return fail_at(msg, cap, "Cannot clear the current save", target, kNothingChanged);
+    if (!kept.wrote[0]) return fail_at(msg, cap, "Cannot clear the current save", t.path, kNothingChanged);
     char rest[400];
     snprintf(rest, sizeof rest, ": %s. It is kept as ", HovraFileError());
-    return say(msg, cap, "Cannot clear the current save ", target, rest, kept.wrote, " too.");
+    return say(msg, cap, "Cannot clear the current save ", t.path, rest, kept.wrote, " too.");
   }
-  HovraFileSyncParent(target);
+  HovraFileSyncParent(t.path);
   const char *unjudged = "The save was cleared. No verified ROM of the game is selected to check it, so it is kept as ";
-  if (linked && present) {
+  if (t.linked) {
     static const char kRemoved[] = ", the file it leads to, was removed; the next save is written there.";
     char middle[160];
     snprintf(middle, sizeof middle, ".%s", kLinkKept);
-    if (kept.told[0]) say(msg, cap, unjudged, kept.told, middle, target, kRemoved);
-    else say(msg, cap, "The save was cleared.", NULL, kLinkKept, target, kRemoved);
+    if (kept.told[0]) say(msg, cap, unjudged, kept.told, middle, t.path, kRemoved);
+    else say(msg, cap, "The save was cleared.", NULL, kLinkKept, t.path, kRemoved);
   } else if (kept.told[0]) {
     say(msg, cap, unjudged, kept.told, ".");
   }
   return 1;
 }
+
+int HovraClearSave(char *msg, size_t cap) { return clear_save(0, msg, cap); }
+
+int HovraClearSavePlan(char *msg, size_t cap) { return clear_save(1, msg, cap); }
 
 int HovraMigrateLegacySave(const char *legacy_path) {
   static const char kTarget[] = "saves/save.srm";

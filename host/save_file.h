@@ -8,10 +8,24 @@
 //
 // Content reaches save.srm only by renaming a complete, flushed temporary over it, so a failed
 // or interrupted write leaves the previous save as it was. A temporary left behind by an
-// earlier crash is removed by the next operation that needs it. A save.srm that is a symbolic
-// link stays one: the save, Import and Clear act on the file it leads to (the temporary is then
-// "<that file>.writing" or ".importing", beside it), while save.srm.bak and the recovery copies
-// stay in the save folder as files of their own, never links nor second names of that file.
+// earlier crash is removed by the next operation that needs it.
+//
+// What save.srm may be. save.srm is a regular file, or a symbolic link (a chain of links, 40 at
+// most, as many as the system follows when the save is loaded) that leads to a regular file, or
+// to a name not taken yet in a folder that exists, as long as that is none of the save folder's
+// own files (save.srm.bak, the recovery copies, the temporaries). Anything else (a link to one of
+// those files, to a folder, a device, a FIFO or a socket; a folder, FIFO or device at save.srm
+// itself; a link into a folder that is not there, one that leads round in a loop) is refused by
+// the game's save, Import, Clear and the start-up: the message names save.srm, what it leads to
+// and why, ends "Nothing was changed." and nothing is. No file is opened before its kind is
+// known, and every one is opened without waiting, so a FIFO never holds the game. A link stays a
+// link: the save, Import and Clear act on the file it leads to, named by its own path (links,
+// "." and ".." resolved). The temporary of such a file is made beside it under a name only this
+// program makes, created exclusively, so no file of the player's there is ever removed; a
+// folder there that cannot take a save is told at start-up and on the launcher's card, and a
+// Clear that could not remove the file is refused before anything is kept. save.srm.bak and the
+// recovery copies stay in the save folder as files of their own, never links nor second names of
+// that file, and only a regular file there counts as a save already kept.
 // Messages that name a file name it whole, or, where the buffer is too small, the file and as
 // much of its folder as fits (".../end/of/folder/save.srm.recovery-0").
 //
@@ -62,8 +76,11 @@ int HovraSaveEnsureDirectory(void);
 // What keeps the save folder from taking a save now, for the launcher to show beside it: 1 with
 // "The save folder <full path> is unavailable: <reason>." for a chosen folder that is not there
 // as a folder, or "Saves cannot be written in <full path>: <reason>." when the folder is there but
-// a save's worth of bytes cannot be written, flushed and removed in it; else 0 with msg empty
-// (the default folder not made yet is fine: the first save makes it). Writes and removes a probe.
+// a save's worth of bytes cannot be written, flushed and removed in it; the same for save.srm
+// itself: the refusal of a save.srm the rule above does not take ("The save file <path> is ..."),
+// or "Saves cannot be written to <file>, the file the save file <path> leads to: <reason>." for
+// a link whose file's folder cannot take a save; else 0 with msg empty (the default folder not
+// made yet is fine: the first save makes it). Writes and removes a probe.
 int HovraSaveFolderProblem(char *msg, size_t cap);
 
 // Writes folder + separator + name into out ("/" unless the folder already ends in '/' or '\').
@@ -75,9 +92,12 @@ int HovraSavePathStatus(const char *path);
 
 // Loads save.srm into the buffer (buffer_size bytes, normally the cartridge RAM; the first 2,048
 // are zeroed and filled). Returns 1 when saving stays enabled, 0 when it is disabled for this
-// run; a message may be left in either case. An existing save folder that cannot take a save
-// (the probe above fails) disables saving with "Saves cannot be written in <folder>: <reason>; ..." (the save
-// still loads; no recovery copy is attempted). The size is checked before the format: only a
+// run; a message may be left in either case. A save.srm the rule above refuses disables saving
+// with that refusal ("... Saving is disabled for this run. Nothing was changed.") and nothing is
+// loaded. An existing save folder that cannot take a save (the probe above fails), or the folder
+// of the file a linked save.srm leads to, disables saving with "Saves cannot be written in
+// <folder>: <reason>; ..." or "Saves cannot be written to <file>, ...; ..." (the save still
+// loads; no recovery copy is attempted). The size is checked before the format: only a
 // file of exactly 2,048 bytes can be in a newer extension format, which disables saving. A file
 // that does not load cleanly (not 2,048 bytes, battery RAM invalid against the reference
 // signature, HovraRecordsRomSignature; corrupt extension, non-blank area without extension) is
@@ -94,8 +114,10 @@ int HovraSaveLoad(uint8_t *buffer, size_t buffer_size, const uint8_t *signature,
 // (written, flushed, closed, renamed); a previous clean save that differs becomes
 // "save.srm.bak" first, by a hard link (never a rewrite; a copy for a save.srm that is a link);
 // clean as HovraSaveLoad judges it with
-// the same reference signature. On failure the previous save.srm is untouched. A buffer below
-// 2,048 bytes is refused.
+// the same reference signature. On failure the previous save.srm is untouched and the message
+// names the file that could not be written or read ("<what> <file>: <reason>. Nothing was
+// changed."). A save.srm the rule above refuses is refused as such. A buffer below 2,048 bytes
+// is refused.
 int HovraSaveWrite(const uint8_t *buffer, size_t buffer_size, const uint8_t *signature, char *msg, size_t cap);
 
 // Where the save page takes the signature a save's battery RAM must hold: out receives it and is
@@ -112,7 +134,7 @@ void HovraSaveSetPageRom(const char *path);
 const char *HovraSavePageRom(void);
 
 // Keeps the current save before Import or Clear replaces it. Nothing to do without a save.srm or
-// when save.srm.bak already holds its bytes. A save.srm judged clean against a known reference
+// when save.srm.bak, a regular file of its own, already holds its bytes. A save.srm judged clean against a known reference
 // becomes also "save.srm.bak" (a hard link replacing the older backup in one step); any other
 // (damaged, or not judged as no reference is known) is kept as a recovery copy as HovraSaveLoad
 // keeps one, and the backup stays.
@@ -134,6 +156,12 @@ int HovraImportSave(const char *source, char *msg, size_t cap);
 // because no reference was known, msg names that copy on success. Refusals name the file or the
 // folder and end "Nothing was changed." when nothing was.
 int HovraClearSave(char *msg, size_t cap);
+
+// What HovraClearSave would do now, told in msg and nothing changed, for the question before
+// Clear: "Clear removes <the file> at once. A copy stays in the save folder as <copy>; ...", with
+// the file a linked save.srm leads to named as the one removed. Returns 1, or 0 with the refusal
+// Clear would give (the same words).
+int HovraClearSavePlan(char *msg, size_t cap);
 
 // Copies an older save into "saves/save.srm" when that does not exist yet. Returns 1 when it
 // copied, else 0.

@@ -15,4 +15,4 @@ static int no_select(const char *, char *msg, size_t cap) { return no_save(msg, 
 static const char *no_folder(void) { return ""; }
 static int yes(void) { return 1; }
 
-const LauncherSaveOps kLauncherNoSaveOps = {no_import, no_save, no_select, no_folder, yes, yes, NULL, NULL};
+const LauncherSaveOps kLauncherNoSaveOps = {no_import, no_save, no_select, no_folder, yes, yes, NULL, NULL, NULL};

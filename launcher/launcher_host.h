@@ -38,6 +38,10 @@ typedef struct LauncherSaveOps {
   // 1 with a message naming the folder and the reason when the save folder cannot take a save
   // now, else 0. May be NULL.
   int (*folder_problem)(char *msg, size_t cap);
+  // What clear_save would do now, for the question asked before it: which file it removes (for a
+  // save that is a link, the file the link leads to) and where the copy stays; nothing changes.
+  // 0 with the refusal clear_save would give. May be NULL (the question then speaks generally).
+  int (*describe_clear)(char *msg, size_t cap);
 } LauncherSaveOps;
 
 // Stand-ins that change nothing: import, clear and select fail with "No save service.", the

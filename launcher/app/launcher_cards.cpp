@@ -711,6 +711,23 @@ float save_section_extra(launcher_model *m, const launcher_theme *th, float widt
   return extra;
 }
 
+// What the question before Clear says: the host's account of what Clear will remove and where
+// the copy stays, taken when Clear is pressed.
+char g_clear_told[kSaveMessageMax];
+
+void ask_clear(launcher_model *m) {
+  g_clear_asked = true;
+  judge_by_card_rom(m);
+  if (m->save_ops->describe_clear) {
+    m->save_ops->describe_clear(g_clear_told, sizeof g_clear_told);
+  } else {
+    launcher_copy_text(g_clear_told, sizeof g_clear_told,
+                       "The save is removed at once. A copy stays in the save folder: save.srm.bak, or a recovery copy "
+                       "when the save does not load cleanly or no verified ROM of the game can check it. Import brings "
+                       "a copy back.");
+  }
+}
+
 // The question Clear asks before the save goes: Delete (or Enter) clears, Cancel (or Escape)
 // keeps it. A key that was already down when the question appeared answers nothing.
 void clear_question(launcher_model *m) {
@@ -719,10 +736,7 @@ void clear_question(launcher_model *m) {
   ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
   if (!ImGui::BeginPopupModal(title, NULL, ImGuiWindowFlags_AlwaysAutoResize)) return;
   ImGui::PushTextWrapPos(ImGui::GetFontSize() * 30.0f);
-  ImGui::TextWrapped("%s",
-                     "The save is removed from the save folder at once. A copy stays there: save.srm.bak, or a "
-                     "recovery copy when the save does not load cleanly or no verified ROM of the game can check "
-                     "it. Import brings a copy back.");
+  ImGui::TextWrapped("%s", g_clear_told);
   ImGui::PopTextWrapPos();
   ImGui::Spacing();
   const bool keys = !ImGui::IsWindowAppearing();
@@ -821,7 +835,7 @@ void launcher_save_section(launcher_model *m, const launcher_theme *th) {
   }
   ImGui::SameLine(0.0f, gap);
   ImGui::BeginDisabled(!exists);
-  if (ImGui::Button("Clear", ImVec2(bw, 30))) g_clear_asked = true;
+  if (ImGui::Button("Clear", ImVec2(bw, 30))) ask_clear(m);
   ImGui::EndDisabled();
   clear_question(m);
   if (!beside) {

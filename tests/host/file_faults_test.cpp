@@ -35,32 +35,38 @@ struct Fault {
   int nth;
   const char *filter;
   int err;
-  const char *message;  // expected message, or nullptr
+  std::string message;  // the message expected ("": not checked)
 };
 
+// Every failure of the game's save names the file it could not write or read.
 TEST_F(FileFaultsTest, FailedSaveWriteLeavesThePreviousSave) {
-  struct SaveFault {
-    Fault f;
+  struct SaveFault : Fault {
     bool backup_refreshed;  // the failure came after the previous save became the backup
   };
+
+  const std::string saves = dir_ + "/saves", save = saves + "/save.srm", temp = save + ".writing", bak = save + ".bak";
+  const std::string none = ". Nothing was changed.";
   const SaveFault faults[] = {
-      {{"temporary not creatable", kFaultOpen, 1, "save.srm.writing", EACCES, "Cannot create temporary save: Permission denied"}, false},
-      {{"write fails", kFaultWrite, 1, "", ENOSPC, "Cannot write save: No space left on device"}, false},
-      {{"short write", kFaultShortWrite, 1, "", 0, "Cannot write save: No space left on device"}, false},
-      {{"flush fails", kFaultFsync, 1, "", EIO, "Cannot write save: Input/output error"}, false},
-      {{"close fails", kFaultClose, 1, "", EIO, "Cannot finish save: Input/output error"}, false},
-      {{"previous save not inspectable", kFaultStat, 1, "saves/save.srm", EACCES, "Cannot inspect previous save: Permission denied"}, false},
-      {{"previous save unreadable", kFaultRead, 1, "", EIO, "Cannot read previous save: Input/output error"}, false},
-      {{"backup not linkable", kFaultLink, 1, "save.srm.bak", EACCES, "Cannot back up previous save: Permission denied"}, false},
-      {{"backup not renamed", kFaultRename, 1, "save.srm.bak", EIO, "Cannot back up previous save: Input/output error"}, false},
-      {{"rename fails", kFaultRename, 2, "", EXDEV, "Cannot replace save: Invalid cross-device link"}, true},
-      {{"save folder not creatable", kFaultMkdir, 1, "", EACCES, "Cannot open save folder: Permission denied"}, false},
+      {{"temporary not creatable", kFaultOpen, 1, "save.srm.writing", EACCES, "Cannot create temporary save " + temp + ": Permission denied" + none}, false},
+      {{"write fails", kFaultWrite, 1, "", ENOSPC, "Cannot write save " + temp + ": No space left on device" + none}, false},
+      {{"short write", kFaultShortWrite, 1, "", 0, "Cannot write save " + temp + ": No space left on device" + none}, false},
+      {{"flush fails", kFaultFsync, 1, "", EIO, "Cannot write save " + temp + ": Input/output error" + none}, false},
+      {{"close fails", kFaultClose, 1, "", EIO, "Cannot finish save " + temp + ": Input/output error" + none}, false},
+      // The status of the previous save once the temporary is written: the abort branch.
+      {{"previous save not inspectable", kFaultStat, 1, "saves/save.srm", EACCES, "Cannot inspect previous save " + save + ": Permission denied" + none}, false},
+      {{"save.srm not inspectable", kFaultLstat, 1, "saves/save.srm", EACCES, "Cannot inspect previous save " + save + ": Permission denied" + none}, false},
+      {{"previous save unreadable", kFaultRead, 1, "", EIO, "Cannot read previous save " + save + ": Input/output error" + none}, false},
+      {{"backup not linkable", kFaultLink, 1, "save.srm.bak", EACCES, "Cannot back up previous save to " + bak + ": Permission denied" + none}, false},
+      {{"backup not renamed", kFaultRename, 1, "save.srm.bak", EIO, "Cannot back up previous save to " + bak + ": Input/output error" + none}, false},
+      {{"previous save not opened for the backup", kFaultOpen, 3, "saves/save.srm", EACCES, "Cannot back up previous save to " + bak + ": Permission denied" + none}, false},
+      {{"rename fails", kFaultRename, 2, "", EXDEV, "Cannot replace save " + save + ": Invalid cross-device link. The previous save is as it was, and kept as save.srm.bak too."}, true},
+      {{"save folder not creatable", kFaultMkdir, 1, "", EACCES, "Cannot open save folder " + saves + ": Permission denied" + none}, false},
   };
   char msg[384];
   const std::vector<uint8_t> old_save = CleanSave(9000), new_save = CleanSave(8000);
   const std::string old_text(old_save.begin(), old_save.end()), new_text(new_save.begin(), new_save.end());
   for (const SaveFault &sf : faults) {
-    const Fault &f = sf.f;
+    const SaveFault &f = sf;
     system("rm -rf saves");
     bool fresh_folder = f.op == kFaultMkdir;
     if (!fresh_folder) {
@@ -71,7 +77,7 @@ TEST_F(FileFaultsTest, FailedSaveWriteLeavesThePreviousSave) {
     EXPECT_EQ(HovraSaveWrite(new_save.data(), new_save.size(), kTestSignature, msg, sizeof msg), 0) << f.name;
     FaultUninstall();
     EXPECT_EQ(FaultTriggered(), 1) << f.name;
-    EXPECT_STREQ(msg, f.message) << f.name;
+    EXPECT_EQ(std::string(msg), f.message) << f.name;
     if (!fresh_folder) {
       EXPECT_EQ(ReadText("saves/save.srm"), old_text) << f.name;
       EXPECT_EQ(ReadText("saves/save.srm.bak"), sf.backup_refreshed ? old_text : "older backup") << f.name;
@@ -118,14 +124,14 @@ TEST_F(FileFaultsTest, BackupIsALinkOfThePreviousSaveNeverARewrite) {
 
 TEST_F(FileFaultsTest, FailedSettingsSaveLeavesConfigIni) {
   const Fault faults[] = {
-      {"old file unreadable", kFaultOpen, 1, "config.ini", EACCES, nullptr},
-      {"old file read error", kFaultRead, 1, "", EIO, nullptr},
-      {"temporary not creatable", kFaultOpen, 1, "config.ini.tmp", EACCES, nullptr},
-      {"write fails", kFaultWrite, 1, "", ENOSPC, nullptr},
-      {"short write", kFaultShortWrite, 1, "", 0, nullptr},
-      {"flush fails", kFaultFsync, 1, "", EIO, nullptr},
-      {"close fails", kFaultClose, 2, "", EIO, nullptr},  // the first close ends the read
-      {"rename fails", kFaultRename, 1, "", EIO, nullptr},
+      {"old file unreadable", kFaultOpen, 1, "config.ini", EACCES, ""},
+      {"old file read error", kFaultRead, 1, "", EIO, ""},
+      {"temporary not creatable", kFaultOpen, 1, "config.ini.tmp", EACCES, ""},
+      {"write fails", kFaultWrite, 1, "", ENOSPC, ""},
+      {"short write", kFaultShortWrite, 1, "", 0, ""},
+      {"flush fails", kFaultFsync, 1, "", EIO, ""},
+      {"close fails", kFaultClose, 2, "", EIO, ""},  // the first close ends the read
+      {"rename fails", kFaultRename, 1, "", EIO, ""},
   };
   const std::string before = "[KeyMap]\nDisplayPerf = P\n[Settings]\nVolume = 5\n";
   HovraSettings s;
@@ -209,7 +215,7 @@ TEST_F(FileFaultsTest, FailedFolderSelectionKeepsFolderAndConfig) {
     FaultInstall(f.op, f.nth, f.err, f.filter);
     EXPECT_EQ(HovraSaveLocationSelect(chosen.c_str(), msg, sizeof msg), 0) << f.name;
     FaultUninstall();
-    EXPECT_STREQ(msg, f.message) << f.name;
+    EXPECT_EQ(std::string(msg), f.message) << f.name;
     EXPECT_STREQ(HovraSaveDirectory(), "saves") << f.name;
     EXPECT_EQ(HovraSaveIsDefault(), 1) << f.name;
     EXPECT_EQ(ReadText("config.ini"), before) << f.name;
@@ -225,14 +231,7 @@ TEST_F(FileFaultsTest, FailedImportLeavesTheCurrentSave) {
   const std::string temp = dir_ + "/saves/save.srm.importing", none = ". Nothing was changed.";
   const std::string create = "Cannot create the temporary save " + temp + ": ",
                     write = "Cannot write the imported save " + temp + ": ";
-  const struct {
-    const char *name;
-    FaultOp op;
-    int nth;
-    const char *filter;
-    int err;
-    std::string message;
-  } faults[] = {
+  const Fault faults[] = {
       {"temporary not creatable", kFaultOpen, 1, "importing", EACCES, create + "Permission denied" + none},
       {"write fails", kFaultWrite, 1, "", ENOSPC, write + "No space left on device" + none},
       {"short write", kFaultShortWrite, 1, "", 0, write + "No space left on device" + none},
@@ -262,6 +261,58 @@ TEST_F(FileFaultsTest, FailedImportLeavesTheCurrentSave) {
   }
 }
 
+// A save.srm that is a link: the link's text unreadable, or the file it leads to not
+// inspectable, stops each operation before it changes anything, and says so.
+TEST_F(FileFaultsTest, FailedLookAtALinkedSaveChangesNothing) {
+  const std::vector<uint8_t> save = CleanSave(9000), next = CleanSave(8000);
+  const std::string link = dir_ + "/saves/save.srm", none = ". Nothing was changed.";
+  const struct {
+    const char *name;
+    FaultOp op;
+    const char *filter;
+    int err;
+  } faults[] = {
+      {"the link's text unreadable", kFaultReadlink, "saves/save.srm", EIO},
+      {"the linked file not inspectable", kFaultLstat, "outside/a.srm", EACCES},
+  };
+  const struct {
+    const char *name;
+    std::string message;  // before the error text
+    std::string tail;
+  } ops[] = {
+      {"the game's save", "Cannot inspect previous save " + link + ": ", none},
+      {"Import", "Cannot inspect the current save " + link + ": ", none},
+      {"Clear", "Cannot inspect the current save " + link + ": ", none},
+      {"the start-up", "Cannot inspect save; saving disabled: ", ""},
+  };
+  WriteText("pick.srm", std::string(next.begin(), next.end()));
+  for (const auto &f : faults) {
+    for (const auto &op : ops) {
+      SCOPED_TRACE(std::string(f.name) + ", " + op.name);
+      system("rm -rf saves outside; mkdir saves outside");
+      WriteText("outside/a.srm", std::string(save.begin(), save.end()));
+      WriteText("saves/save.srm.bak", "older backup");
+      ASSERT_EQ(symlink((dir_ + "/outside/a.srm").c_str(), "saves/save.srm"), 0);
+      char msg[1024] = "stale";
+      std::vector<uint8_t> buf(2048);
+      FaultInstall(f.op, 1, f.err, f.filter);
+      int r = -1;
+      switch (&op - ops) {
+        case 0: r = HovraSaveWrite(next.data(), next.size(), kTestSignature, msg, sizeof msg); break;
+        case 1: r = HovraImportSave("pick.srm", msg, sizeof msg); break;
+        case 2: r = HovraClearSave(msg, sizeof msg); break;
+        case 3: r = HovraSaveLoad(buf.data(), buf.size(), kTestSignature, msg, sizeof msg); break;
+      }
+      FaultUninstall();
+      EXPECT_EQ(FaultTriggered(), 1);
+      EXPECT_EQ(r, 0);
+      EXPECT_EQ(std::string(msg), op.message + strerror(f.err) + op.tail);
+      EXPECT_TRUE(ReadText("outside/a.srm") == std::string(save.begin(), save.end()));
+      EXPECT_EQ(ReadText("saves/save.srm.bak"), "older backup");
+    }
+  }
+}
+
 TEST_F(FileFaultsTest, FailedRecoveryCopyDisablesSaving) {
   const Fault faults[] = {
       {"copy not creatable", kFaultOpen, 1, "recovery-0", EACCES, "Cannot create recovery copy: Permission denied"},
@@ -269,7 +320,7 @@ TEST_F(FileFaultsTest, FailedRecoveryCopyDisablesSaving) {
       {"short write", kFaultShortWrite, 2, "", 0, "Cannot finish recovery copy: No space left on device"},
       {"flush fails", kFaultFsync, 2, "", EIO, "Cannot finish recovery copy: Input/output error"},
       {"copy not put in place", kFaultLink, 1, "recovery-0", EIO, "Cannot finish recovery copy: Input/output error"},
-      {"candidate not inspectable", kFaultStat, 1, "recovery-0", EACCES, "Cannot inspect recovery path: Permission denied"},
+      {"candidate not inspectable", kFaultLstat, 1, "recovery-0", EACCES, "Cannot inspect recovery path: Permission denied"},
       {"save not inspectable", kFaultStat, 1, "saves/save.srm", EACCES, "Cannot inspect save; saving disabled: Permission denied"},
       {"save unreadable", kFaultRead, 1, "", EIO, "Cannot load save; saving disabled: Input/output error"},
   };
@@ -281,7 +332,7 @@ TEST_F(FileFaultsTest, FailedRecoveryCopyDisablesSaving) {
     FaultInstall(f.op, f.nth, f.err, f.filter);
     EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), kTestSignature, msg, sizeof msg), 0) << f.name;
     FaultUninstall();
-    EXPECT_STREQ(msg, f.message) << f.name;
+    EXPECT_EQ(std::string(msg), f.message) << f.name;
     EXPECT_FALSE(FileExists("saves/save.srm.recovery-0")) << f.name;
     EXPECT_FALSE(FileExists("saves/save.srm.recovery-0.tmp")) << f.name;
     EXPECT_EQ(ReadText("saves/save.srm"), "too short to be a save") << f.name;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,36 @@ TEST_F(SaveFileTest, FolderSettingFromConfig) {
     EXPECT_EQ(HovraSaveIsDefault(), strcmp(c.folder, "saves") == 0) << c.name;
     EXPECT_EQ(std::string(msg), c.message) << c.name;
   }
+}
+
+// The refused setting names config.ini by its whole path, escaped as every path in a message
+// is: a working folder of 1,200 characters holding a control byte.
+TEST_F(SaveFileTest, RefusedFolderSettingNamesConfigIniWhole) {
+  std::string folder = dir_ + "/esc\x1b[2J";
+  std::string shown = dir_ + "/esc\\x1B[2J";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  while (folder.size() < 1200) {
+    const std::string part(99, 'c');
+    folder += "/" + part;
+    shown += "/" + part;
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  }
+  ASSERT_EQ(chdir(folder.c_str()), 0);
+  WriteText("config.ini", "[Save]\nFolder = my saves\n");
+  std::vector<char> msg(8192);
+  EXPECT_EQ(HovraSaveLocationLoad(msg.data(), msg.size()), 0);
+  EXPECT_EQ(std::string(msg.data()),
+            "Select an absolute folder path without line breaks. The save folder \"my saves\" on line 2 of " + shown +
+                "/config.ini is not an absolute path (one beginning with \"/\"). Correct that line, or remove it to "
+                "use the default folder.");
+  // In a buffer too small for it, the file and the end of its folder stay, and every word after.
+  char small[512];
+  EXPECT_EQ(HovraSaveLocationLoad(small, sizeof small), 0);
+  const std::string said = small;
+  EXPECT_NE(said.find("line 2 of .../"), std::string::npos) << said;
+  EXPECT_NE(said.find(std::string(99, 'c') + "/config.ini is not an absolute path"), std::string::npos) << said;
+  EXPECT_EQ(said.substr(said.size() - 19), "the default folder.");
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
 }
 
 TEST_F(SaveFileTest, ApplyFolderRefusesUnsafeText) {
@@ -456,7 +487,7 @@ TEST_F(SaveFileTest, LoadEdgeResults) {
   EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), kTestSignature, msg, sizeof msg), 0);
   EXPECT_STREQ(msg, "The selected save folder is unavailable; saving is disabled.");
   EXPECT_EQ(HovraSaveWrite(buf.data(), buf.size(), kTestSignature, msg, sizeof msg), 0);
-  EXPECT_STREQ(msg, "Cannot open save folder: No such file or directory");
+  EXPECT_EQ(std::string(msg), "Cannot open save folder " + gone + ": No such file or directory. Nothing was changed.");
   EXPECT_FALSE(FileExists(gone));
 }
 
@@ -499,8 +530,8 @@ TEST_F(SaveFileTest, LeftoverTemporariesDoNotBlockSaves) {
 }
 
 // A kill between the backup and the rename of a save leaves save.srm and save.srm.bak as two
-// names of one file. The next backup then renames between two names of one file, which does
-// nothing: its temporary name must not stay behind.
+// names of one file. The next backup copies such a file (a file of two names is never linked
+// again) into a backup of its own, and leaves no temporary behind.
 TEST_F(SaveFileTest, BackupOfASaveThatIsItsOwnBackupLeavesNoTemporary) {
   char msg[384];
   const std::vector<uint8_t> a = CleanSave(9000), c = CleanSave(7000);
@@ -510,6 +541,9 @@ TEST_F(SaveFileTest, BackupOfASaveThatIsItsOwnBackupLeavesNoTemporary) {
   EXPECT_EQ(ReadText("saves/save.srm"), Bytes(c));
   EXPECT_EQ(ReadText("saves/save.srm.bak"), Bytes(a));
   EXPECT_FALSE(FileExists("saves/save.srm.bak.tmp"));
+  struct stat st;
+  ASSERT_EQ(lstat("saves/save.srm.bak", &st), 0);
+  EXPECT_EQ(st.st_nlink, 1u) << "a file of its own";
   // The same for the page's backup before a clear.
   unlink("saves/save.srm.bak");
   ASSERT_EQ(link("saves/save.srm", "saves/save.srm.bak"), 0);
@@ -594,6 +628,143 @@ TEST_F(SaveFileTest, RefusedRecoveryCopyNamesTheFileAndChangesNothing) {
     EXPECT_FALSE(FileExists("locked/save.srm.recovery-0.tmp"));
     EXPECT_FALSE(FileExists("locked/save.srm.importing"));
   }
+  HovraSaveSetReferenceSource(nullptr);
+}
+
+// A linked save.srm whose file is in a folder this user cannot write is told at start-up and on
+// the launcher's card, like a save folder that cannot be written; the game's save and Import
+// fail naming it, and Clear is refused before it keeps anything: the older backup stays. The
+// same for a folder that keeps others' files (the sticky bit), where the file can be neither
+// replaced nor removed by this user. Checked as an ordinary user.
+TEST_F(SaveFileTest, ALinkedFileThatCannotBeWrittenIsToldAndChangesNothing) {
+  const std::vector<uint8_t> a = CleanSave(9000), b = CleanSave(8000);
+  const std::string save = dir_ + "/saves/save.srm", file = dir_ + "/locked/a.srm";
+  const std::string leads = ", the file the save file " + save + " leads to: ";
+  for (const mode_t mode : {(mode_t)0555, (mode_t)01777}) {
+    SCOPED_TRACE(mode == 0555 ? "a folder that cannot be written" : "a folder of others' files");
+    const std::string why = mode == 0555 ? "Permission denied" : "Operation not permitted";
+    system("rm -rf saves locked; mkdir saves locked");
+    WriteText("locked/a.srm", Bytes(a));
+    WriteText("saves/save.srm.bak", Bytes(b));
+    WriteText("pick.srm", Bytes(CleanSave(5000)));
+    ASSERT_EQ(symlink(file.c_str(), "saves/save.srm"), 0);
+    ASSERT_EQ(chmod("locked", mode), 0);
+    ASSERT_EQ(chmod("saves", 0777), 0);
+    ASSERT_EQ(chmod(".", 0755), 0);  // that user passes through the test's folder
+    const struct {
+      const char *name;
+      std::function<int(char *, size_t)> run;
+      int result;
+      std::string message;
+    } ops[] = {
+        {"the start-up", [&](char *m, size_t c) {
+           std::vector<uint8_t> buf(2048);
+           return HovraSaveLoad(buf.data(), buf.size(), kTestSignature, m, c);
+         }, 0, "Saves cannot be written to " + file + leads + why + "; saving is disabled for this run."},
+        {"the launcher's card", [&](char *m, size_t c) { return HovraSaveFolderProblem(m, c); }, 1,
+         "Saves cannot be written to " + file + leads + why + "."},
+        {"Clear", [&](char *m, size_t c) { return HovraClearSave(m, c); }, 0,
+         "Cannot clear the current save " + file + ": " + why + ". Nothing was changed."},
+        {"Import", [&](char *m, size_t c) { return HovraImportSave("pick.srm", m, c); }, 0,
+         (mode == 0555 ? "Cannot create the temporary save beside " + file + ": Permission denied"
+                       : "Cannot replace the current save " + file + ": Operation not permitted") + ". Nothing was changed."},
+        {"the game's save", [&](char *m, size_t c) { return HovraSaveWrite(b.data(), b.size(), kTestSignature, m, c); }, 0,
+         (mode == 0555 ? "Cannot create temporary save beside " + file + ": Permission denied"
+                       : "Cannot replace save " + file + ": Operation not permitted") + ". Nothing was changed."},
+    };
+    for (const auto &op : ops) {
+      SCOPED_TRACE(op.name);
+      std::string said;
+      ASSERT_EQ(AsOrdinaryUser(op.run, &said), op.result) << said;
+      EXPECT_EQ(said, op.message);
+      EXPECT_TRUE(ReadText("locked/a.srm") == Bytes(a));
+      EXPECT_TRUE(ReadText("saves/save.srm.bak") == Bytes(b)) << "the older backup stays";
+      EXPECT_FALSE(FileExists("saves/save.srm.recovery-0"));
+    }
+    chmod("locked", 0755);
+  }
+}
+
+// The backup keeps the file that was checked: a save.srm made a link between the check and the
+// link leaves save.srm.bak a regular file holding the bytes that were opened, never a link.
+TEST_F(SaveFileTest, BackupKeepsTheFileThatWasChecked) {
+  const std::vector<uint8_t> a = CleanSave(9000), other = CleanSave(7000);
+  char msg[384];
+  ASSERT_EQ(HovraSaveWrite(a.data(), a.size(), kTestSignature, msg, sizeof msg), 1) << msg;
+  WriteText("other.srm", Bytes(other));
+  static HovraFileOps ops;
+  ops = kHovraPosixFileOps;
+  // Just before the link, save.srm is swapped for a link to another file.
+  ops.link = [](const char *from, const char *to) {
+    if (strstr(to, "save.srm.bak.tmp")) {
+      if (rename("saves/save.srm", "saves/kept.srm") != 0 || symlink("../other.srm", "saves/save.srm") != 0) return -1;
+    }
+    return link(from, to);
+  };
+  g_hovra_file_ops = &ops;
+  const int kept = HovraFileKeepBackup("saves/save.srm", "saves/save.srm.bak");
+  g_hovra_file_ops = &kHovraPosixFileOps;
+  ASSERT_EQ(kept, 1) << HovraFileError();
+  struct stat st;
+  ASSERT_EQ(lstat("saves/save.srm.bak", &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode)) << "a file of its own, not a link";
+  EXPECT_TRUE(ReadText("saves/save.srm.bak") == Bytes(a)) << "the bytes that were opened";
+  EXPECT_FALSE(FileExists("saves/save.srm.bak.tmp"));
+  // Nor is a backup put over what is no file.
+  unlink("saves/save.srm.bak");
+  ASSERT_EQ(mkfifo("saves/save.srm.bak", 0644), 0);
+  EXPECT_EQ(HovraFileKeepBackup("saves/kept.srm", "saves/save.srm.bak"), 0);
+  EXPECT_STREQ(HovraFileError(), "It is a FIFO, not a file");
+  ASSERT_EQ(lstat("saves/save.srm.bak", &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// Every lstat of an Import of a clean save made to fail in turn: each refuses, says why and
+// changes nothing (the backup's check among them: a fault there never lets the save be replaced
+// without its backup).
+TEST_F(SaveFileTest, EveryFailedLookOfAnImportChangesNothing) {
+  const std::vector<uint8_t> a = CleanSave(9000), b = CleanSave(8000);
+  char msg[1024];
+  WriteText("pick.srm", Bytes(CleanSave(5000)));
+  for (const FaultOp op : {kFaultLstat, kFaultStat, kFaultFstat, kFaultOpen}) {
+    int fired = 0;
+    for (int nth = 1;; nth++) {
+      SCOPED_TRACE("fault " + std::to_string(op) + ", call " + std::to_string(nth));
+      system("rm -rf saves; mkdir saves");
+      WriteText("saves/save.srm", Bytes(a));
+      WriteText("saves/save.srm.bak", Bytes(b));
+      FaultInstall(op, nth, EACCES);
+      const int r = HovraImportSave("pick.srm", msg, sizeof msg);
+      FaultUninstall();
+      if (!FaultTriggered()) break;
+      fired++;
+      if (r == 1 && ReadText("saves/save.srm.bak") == Bytes(a)) continue;  // a step that is best effort
+      EXPECT_EQ(r, 0);
+      const std::string said = msg;
+      EXPECT_NE(said.find(": Permission denied."), std::string::npos) << said;
+      EXPECT_EQ(said.substr(said.size() - 21), " Nothing was changed.") << said;
+      EXPECT_TRUE(ReadText("saves/save.srm") == Bytes(a));
+      EXPECT_TRUE(ReadText("saves/save.srm.bak") == Bytes(b));
+      EXPECT_FALSE(FileExists("saves/save.srm.importing"));
+    }
+    EXPECT_GT(fired, 0);
+  }
+}
+
+// With no ROM known and a recovery copy holding the save already, a Clear whose removal fails
+// has written nothing, and says so.
+TEST_F(SaveFileTest, RefusedClearWithTheSaveKeptAlreadyChangedNothing) {
+  const std::vector<uint8_t> a = CleanSave(9000);
+  char msg[1024];
+  ASSERT_EQ(HovraSaveWrite(a.data(), a.size(), kTestSignature, msg, sizeof msg), 1) << msg;
+  WriteText("saves/save.srm.recovery-0", Bytes(a));
+  HovraSaveSetReferenceSource(NoReference);
+  FaultInstall(kFaultUnlink, 1, EROFS, "saves/save.srm");
+  EXPECT_EQ(HovraClearSave(msg, sizeof msg), 0);
+  FaultUninstall();
+  EXPECT_EQ(std::string(msg), "Cannot clear the current save " + dir_ + "/saves/save.srm: Read-only file system. Nothing was changed.");
+  EXPECT_TRUE(ReadText("saves/save.srm") == Bytes(a));
+  EXPECT_FALSE(FileExists("saves/save.srm.recovery-1"));
   HovraSaveSetReferenceSource(nullptr);
 }
 

@@ -1,10 +1,17 @@
 // The save page's Import and Clear on the host's save files: whatever the player does there, the
 // newest save that loads cleanly stays on disk, and every message tells what happened.
+#include <dirent.h>
+#include <errno.h>
 #include <string.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -395,6 +402,28 @@ TEST_F(SavePageTest, ALinkedSaveStaysALinkAndItsCopiesAreFilesOfTheirOwn) {
   EXPECT_TRUE(ReadText("saves/save.srm.bak") == a);
 }
 
+// Only a regular file in the save folder counts as a save kept already: a save.srm.bak that is
+// a link (to save.srm itself, or to a file elsewhere holding the same bytes) is replaced by a
+// file of its own before Clear removes the save or Import replaces it, and what it led to stays.
+TEST_F(SavePageTest, OnlyARegularBackupCountsAsKept) {
+  const std::string a = Clean(9000), b = Clean(8000), pick = dir_ + "/pick.srm";
+  for (const char *to : {"save.srm", "../same.srm"}) {
+    for (const bool import : {false, true}) {
+      SCOPED_TRACE(std::string(to) + (import ? ", Import" : ", Clear"));
+      system("rm -rf saves; mkdir saves");
+      WriteText("saves/save.srm", a);
+      WriteText("same.srm", a);
+      ASSERT_EQ(symlink(to, "saves/save.srm.bak"), 0);
+      WriteText("pick.srm", b);
+      char msg[1024];
+      EXPECT_EQ(import ? HovraImportSave(pick.c_str(), msg, sizeof msg) : HovraClearSave(msg, sizeof msg), 1) << msg;
+      EXPECT_TRUE(IsFileOfItsOwn("saves/save.srm.bak"));
+      EXPECT_TRUE(ReadText("saves/save.srm.bak") == a);
+      EXPECT_TRUE(ReadText("same.srm") == a);
+    }
+  }
+}
+
 // A recovery name taken in any way is passed over: by a link that leads nowhere, by a link to a
 // file that holds the very bytes (a copy is a file of its own), by a folder. Import and Clear
 // with no ROM known keep the save as the next free name.
@@ -484,6 +513,388 @@ TEST_F(SavePageTest, MessagesOfALongFolderNameTheFile) {
       EXPECT_TRUE(FileExists(folder + "/save.srm.recovery-0"));
     }
   }
+}
+
+// Every name under a folder, by kind and content: a file's bytes, a link's text, "folder",
+// "fifo", "device" or "socket". What a refusal must leave as it found it.
+std::map<std::string, std::string> Snapshot(const std::string &root) {
+  std::map<std::string, std::string> out;
+  DIR *d = opendir(root.c_str());
+  if (!d) return out;
+  while (struct dirent *e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = root + "/" + name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISREG(st.st_mode)) {
+      out[path] = "file:" + ReadText(path);
+    } else if (S_ISLNK(st.st_mode)) {
+      char text[4096];
+      const ssize_t n = readlink(path.c_str(), text, sizeof text);
+      out[path] = "link:" + std::string(text, n > 0 ? (size_t)n : 0);
+    } else if (S_ISDIR(st.st_mode)) {
+      out[path] = "folder";
+      for (const auto &[k, v] : Snapshot(path)) out[k] = v;
+    } else {
+      out[path] = S_ISFIFO(st.st_mode) ? "fifo" : S_ISSOCK(st.st_mode) ? "socket" : "device";
+    }
+  }
+  closedir(d);
+  return out;
+}
+
+// A socket of the test's own at path.
+bool MakeSocket(const std::string &path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr = {};
+  addr.sun_family = AF_UNIX;
+  if (fd < 0 || path.size() >= sizeof addr.sun_path) return false;
+  memcpy(addr.sun_path, path.c_str(), path.size());
+  const bool ok = bind(fd, (const sockaddr *)&addr, sizeof addr) == 0;
+  close(fd);
+  return ok;
+}
+
+// A character device of the test's own (as root; a node with /dev/null's numbers, so a fault
+// that wrote to it would lose nothing), else a link to /dev/null itself.
+void MakeDevice(const std::string &path) {
+  if (geteuid() == 0) ASSERT_EQ(mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
+  else ASSERT_EQ(symlink("/dev/null", path.c_str()), 0);
+}
+
+// What save.srm may be. A regular file, or a link (through up to 40 links) to a regular file or
+// to a free name in a folder that exists, none of the save folder's own names; anything else is
+// refused by the game's save, Import, Clear, the keeping of the backup and the start-up, and the
+// launcher's card tells it, each in a message that names save.srm, what it leads to and why.
+// Nothing waits on a FIFO and nothing on disk changes.
+TEST_F(SavePageTest, SaveFileThatIsNoFileOrLeadsToNoneIsRefused) {
+  const std::string a = Clean(9000), b = Clean(8000), saves = dir_ + "/saves", save = saves + "/save.srm";
+  const std::string out = dir_ + "/outside", pick = dir_ + "/pick.srm";
+  const std::string kind_end = ", not a file that can hold a save.";
+  auto to = [&](const std::string &where, const std::string &why) {
+    return "The save file " + save + " is a symbolic link to " + where + why;
+  };
+  const std::string own = ": a save there would take its place.";
+  const struct {
+    const char *name;
+    std::function<void()> make;  // what stands at save.srm (and outside)
+    std::string refusal;         // the message's lead, before its tail
+  } cases[] = {
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo("saves/save.srm", 0644), 0); }, "The save file " + save + " is a FIFO" + kind_end},
+      {"a folder", [&] { ASSERT_EQ(mkdir("saves/save.srm", 0755), 0); }, "The save file " + save + " is a folder" + kind_end},
+      {"a socket", [&] { ASSERT_TRUE(MakeSocket("saves/save.srm")); }, "The save file " + save + " is a socket" + kind_end},
+      {"a link to the backup", [&] { ASSERT_EQ(symlink("save.srm.bak", "saves/save.srm"), 0); },
+       to(save + ".bak", ", the save folder's backup" + own)},
+      {"a link to a recovery copy", [&] { ASSERT_EQ(symlink(("../saves/save.srm.recovery-0"), "saves/save.srm"), 0); },
+       to(save + ".recovery-0", ", one of the save folder's recovery copies" + own)},
+      {"a link to a free recovery name", [&] { ASSERT_EQ(symlink("save.srm.recovery-7", "saves/save.srm"), 0); },
+       to(save + ".recovery-7", ", one of the save folder's recovery copies" + own)},
+      {"a link to a temporary", [&] { ASSERT_EQ(symlink("save.srm.writing", "saves/save.srm"), 0); },
+       to(save + ".writing", ", a temporary of the save folder" + own)},
+      {"a link through another to the backup", [&] {
+         ASSERT_EQ(symlink((saves + "/save.srm.bak").c_str(), "outside/hop"), 0);
+         ASSERT_EQ(symlink("../outside/hop", "saves/save.srm"), 0);
+       }, to(save + ".bak", ", the save folder's backup" + own)},
+      {"a link to a folder", [&] { ASSERT_EQ(symlink("../outside", "saves/save.srm"), 0); }, to(out, ", which is a folder" + kind_end)},
+      {"a link to a FIFO", [&] {
+         ASSERT_EQ(mkfifo("outside/pipe", 0644), 0);
+         ASSERT_EQ(symlink((out + "/pipe").c_str(), "saves/save.srm"), 0);
+       }, to(out + "/pipe", ", which is a FIFO" + kind_end)},
+      {"a link to a device", [&] {
+         MakeDevice("outside/dev");
+         ASSERT_EQ(symlink((out + "/dev").c_str(), "saves/save.srm"), 0);
+       }, geteuid() == 0 ? to(out + "/dev", ", which is a device" + kind_end) : to("/dev/null", ", which is a device" + kind_end)},
+      {"a link to a socket", [&] {
+         ASSERT_TRUE(MakeSocket("outside/sock"));
+         ASSERT_EQ(symlink((out + "/sock").c_str(), "saves/save.srm"), 0);
+       }, to(out + "/sock", ", which is a socket" + kind_end)},
+      {"a link into a folder that is not there", [&] { ASSERT_EQ(symlink("../unmounted/drive/a.srm", "saves/save.srm"), 0); },
+       to(dir_ + "/unmounted/drive/a.srm", ", in a folder that is not there.")},
+      {"a link under a file", [&] {
+         WriteText("outside/file", "x");
+         ASSERT_EQ(symlink("../outside/file/a.srm", "saves/save.srm"), 0);
+       }, to(out + "/file/a.srm", ", in a folder that is not there.")},
+      {"a loop", [&] {
+         ASSERT_EQ(symlink("b", "outside/a"), 0);
+         ASSERT_EQ(symlink("a", "outside/b"), 0);
+         ASSERT_EQ(symlink("../outside/a", "saves/save.srm"), 0);
+       }, "The save file " + save + " is a symbolic link that leads through more than 40 links, or round in a loop."},
+  };
+  const std::string none = " Nothing was changed.";
+  const struct {
+    const char *name;
+    std::string tail;
+    int refused;  // the result of a refusal
+  } ops[] = {
+      {"the game's save", none, 0}, {"Import", none, 0},        {"Clear", none, 0},
+      {"the backup", none, 0},      {"the question before Clear", none, 0},
+      {"the start-up", " Saving is disabled for this run." + none, 0}, {"the launcher's card", "", 1},
+  };
+  for (const auto &k : cases) {
+    for (const auto &op : ops) {
+      SCOPED_TRACE(std::string(k.name) + ", " + op.name);
+      system("rm -rf saves outside; mkdir saves outside");
+      WriteText("saves/save.srm.bak", a);
+      WriteText("saves/save.srm.recovery-0", b);
+      WriteText("pick.srm", b);
+      k.make();
+      const auto before = Snapshot(dir_ + "/saves"), outside = Snapshot(out);
+      char msg[1024] = "stale";
+      alarm(20);  // a call that waits on a FIFO ends the run here
+      int result = -1;
+      std::vector<uint8_t> buf(2048, 0xEE);
+      switch (&op - ops) {
+        case 0: result = HovraSaveWrite((const uint8_t *)b.data(), b.size(), kTestSignature, msg, sizeof msg); break;
+        case 1: result = HovraImportSave(pick.c_str(), msg, sizeof msg); break;
+        case 2: result = HovraClearSave(msg, sizeof msg); break;
+        case 3: result = HovraBackupCurrentSave(msg, sizeof msg); break;
+        case 4: result = HovraClearSavePlan(msg, sizeof msg); break;
+        case 5: result = HovraSaveLoad(buf.data(), buf.size(), kTestSignature, msg, sizeof msg); break;
+        case 6: result = HovraSaveFolderProblem(msg, sizeof msg); break;
+      }
+      alarm(0);
+      EXPECT_EQ(result, op.refused);
+      EXPECT_EQ(std::string(msg), k.refusal + op.tail);
+      EXPECT_TRUE(Snapshot(dir_ + "/saves") == before) << "the save folder as it was";
+      EXPECT_TRUE(Snapshot(out) == outside) << "the outside folder as it was";
+      if (&op - ops == 5) {
+        EXPECT_TRUE(Bytes(buf) == std::string(2048, '\0')) << "nothing loaded";
+      }
+    }
+  }
+}
+
+// What a link may lead to is followed as the system follows it: through a chain of 40 links the
+// save is written and loads again, a 41st is refused by the save as by the load; a relative link
+// through a linked folder and "..", and one of 4,000 bytes, lead to the file the system reaches,
+// and the messages name that file by its own path.
+TEST_F(SavePageTest, LinksAreFollowedAsTheSystemFollowsThem) {
+  const std::string a = Clean(9000), b = Clean(8000), save = dir_ + "/saves/save.srm";
+  char msg[1024];
+  for (const int chain : {40, 41}) {
+    SCOPED_TRACE(std::to_string(chain) + " links");
+    system("rm -rf saves outside; mkdir saves outside");
+    WriteText("outside/a.srm", a);
+    // save.srm -> outside/l1 -> ... -> outside/l<chain-1> -> outside/a.srm: chain links in all.
+    for (int i = 1; i < chain; i++)
+      ASSERT_EQ(symlink(i + 1 < chain ? ("l" + std::to_string(i + 1)).c_str() : "a.srm", ("outside/l" + std::to_string(i)).c_str()), 0);
+    ASSERT_EQ(symlink("../outside/l1", "saves/save.srm"), 0);
+    std::vector<uint8_t> buf(2048);
+    const int loads = HovraSaveLoad(buf.data(), buf.size(), kTestSignature, msg, sizeof msg);
+    const int saves = HovraSaveWrite((const uint8_t *)b.data(), b.size(), kTestSignature, msg, sizeof msg);
+    EXPECT_EQ(loads, saves) << "a chain that loads also saves";
+    EXPECT_EQ(saves, chain <= 40 ? 1 : 0) << msg;
+    EXPECT_TRUE(ReadText("outside/a.srm") == (chain <= 40 ? b : a));
+    if (chain > 40) {
+      EXPECT_EQ(std::string(msg), "The save file " + save + " is a symbolic link that leads through more than 40 links, or "
+                                  "round in a loop. Nothing was changed.");
+    }
+  }
+  // A relative link through a linked folder and "..": the file is where the system finds it.
+  system("rm -rf saves outside; mkdir saves outside outside/deep outside/elsewhere");
+  ASSERT_EQ(symlink("../outside/deep", "saves/linkdir"), 0);
+  ASSERT_EQ(symlink("linkdir/../elsewhere/a.srm", "saves/save.srm"), 0);
+  WriteText("outside/elsewhere/a.srm", a);
+  HovraSaveSetReferenceSource(TestReference);
+  WriteText("pick.srm", b);
+  EXPECT_EQ(HovraImportSave((dir_ + "/pick.srm").c_str(), msg, sizeof msg), 1);
+  EXPECT_EQ(std::string(msg), "Save imported successfully. save.srm is a symbolic link and stays one: " + dir_ +
+                                  "/outside/elsewhere/a.srm, the file it leads to, holds the save now.");
+  EXPECT_TRUE(ReadText("outside/elsewhere/a.srm") == b);
+  EXPECT_TRUE(ReadText("saves/save.srm.bak") == a);
+  // A relative link of 4,000 bytes the system follows: so does the save.
+  system("rm -rf saves outside; mkdir saves outside");
+  std::string text;
+  while (text.size() < 4000 - 16) text += "./";
+  text += "../outside/a.srm";
+  ASSERT_EQ(symlink(text.c_str(), "saves/save.srm"), 0);
+  EXPECT_EQ(HovraSaveWrite((const uint8_t *)a.data(), a.size(), kTestSignature, msg, sizeof msg), 1) << msg;
+  std::vector<uint8_t> buf(2048);
+  EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), kTestSignature, msg, sizeof msg), 1) << msg;
+  EXPECT_TRUE(Bytes(buf) == a);
+  EXPECT_TRUE(ReadText("outside/a.srm") == a);
+}
+
+// A link to a file whose full path is longer than the system takes (4,095 bytes) cannot be
+// replaced by name: it is refused, by the start-up too, and nothing changes.
+TEST_F(SavePageTest, ALinkToAPathTooLongIsRefused) {
+  char msg[1024];
+  const std::string a = Clean(9000), save = dir_ + "/saves/save.srm";
+  // 17 folders of 240 characters, made one inside the other, reached through two short links:
+  // l1 to the 9th, l2 there to the 17th.
+  const std::string part(240, 'p');
+  std::string nine, eight;
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  for (int i = 0; i < 17; i++) {
+    ASSERT_EQ(mkdir(part.c_str(), 0755), 0);
+    ASSERT_EQ(chdir(part.c_str()), 0);
+    (i < 9 ? nine : eight) += (i == 0 || i == 9 ? "" : "/") + part;
+  }
+  WriteText("a.srm", a);
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  ASSERT_EQ(symlink(nine.c_str(), "l1"), 0);
+  ASSERT_EQ(symlink(eight.c_str(), (nine + "/l2").c_str()), 0);
+  ASSERT_EQ(symlink("../l1/l2/a.srm", "saves/save.srm"), 0);
+  ASSERT_EQ(ReadText("saves/save.srm"), a) << "the system reaches the file";
+  const std::string refusal =
+      "The save file " + save + " is a symbolic link to a path longer than the 4,095 bytes the system takes.";
+  EXPECT_EQ(HovraSaveWrite((const uint8_t *)a.data(), a.size(), kTestSignature, msg, sizeof msg), 0);
+  EXPECT_EQ(std::string(msg), refusal + " Nothing was changed.");
+  WriteText("pick.srm", Clean(8000));
+  EXPECT_EQ(HovraImportSave((dir_ + "/pick.srm").c_str(), msg, sizeof msg), 0);
+  EXPECT_EQ(std::string(msg), refusal + " Nothing was changed.");
+  std::vector<uint8_t> buf(2048);
+  EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), kTestSignature, msg, sizeof msg), 0);
+  EXPECT_EQ(std::string(msg), refusal + " Saving is disabled for this run. Nothing was changed.");
+}
+
+// The temporary beside a linked file is a name only this program makes: a file of the
+// player's there named like a temporary of save.srm's is never removed.
+TEST_F(SavePageTest, TemporariesBesideALinkedFileRemoveNothingOfThePlayers) {
+  const std::string a = Clean(9000), b = Clean(8000), c = Clean(7000);
+  system("rm -rf saves outside; mkdir saves outside");
+  WriteText("outside/a.srm", a);
+  for (const char *mine : {"outside/a.srm.writing", "outside/a.srm.importing", "outside/a.srm.tmp", "outside/a.srm.write-test"})
+    WriteText(mine, mine);
+  ASSERT_EQ(symlink((dir_ + "/outside/a.srm").c_str(), "saves/save.srm"), 0);
+  const auto Players = [&] {
+    std::map<std::string, std::string> kept;
+    for (const auto &[k, v] : Snapshot(dir_ + "/outside"))
+      if (k != dir_ + "/outside/a.srm") kept[k] = v;
+    return kept;
+  };
+  const auto before = Players();
+  char msg[1024];
+  EXPECT_EQ(HovraSaveWrite((const uint8_t *)b.data(), b.size(), kTestSignature, msg, sizeof msg), 1) << msg;
+  EXPECT_EQ(HovraSaveFolderProblem(msg, sizeof msg), 0) << msg;
+  std::vector<uint8_t> buf(2048);
+  EXPECT_EQ(HovraSaveLoad(buf.data(), buf.size(), kTestSignature, msg, sizeof msg), 1) << msg;
+  WriteText("pick.srm", c);
+  EXPECT_EQ(HovraImportSave((dir_ + "/pick.srm").c_str(), msg, sizeof msg), 1) << msg;
+  EXPECT_EQ(HovraClearSave(msg, sizeof msg), 1) << msg;
+  EXPECT_TRUE(Players() == before) << "the player's files beside the linked one, as they were";
+  EXPECT_FALSE(FileExists("outside/a.srm"));
+}
+
+// A message that names two long paths in a buffer too small for both (Clear of a linked save.srm
+// in a folder of 1,500 characters, its file in one of 900, no ROM known, into 1,024 bytes):
+// each path gives up the front of its folders, no more than the room needs, and both file names
+// and every word after them stay.
+TEST_F(SavePageTest, AMessageOfTwoLongPathsCutsBothFolders) {
+  // Folders of 19-character parts, made one inside the other, to the length asked.
+  auto deep = [&](const std::string &root, size_t length, std::string *folder) {
+    *folder = root;
+    ASSERT_EQ(mkdir(folder->c_str(), 0755), 0);
+    while (folder->size() < length) {
+      *folder += "/" + std::string(std::min<size_t>(19, length - folder->size() - 1), 'f');
+      ASSERT_EQ(mkdir(folder->c_str(), 0755), 0);
+    }
+  };
+  std::string saves, outside;
+  deep(dir_ + "/s", 1500, &saves);
+  deep(dir_ + "/o", 900, &outside);
+  char msg[1024];
+  ASSERT_EQ(HovraSaveApplyFolder(saves.c_str(), msg, sizeof msg), 1) << msg;
+  const std::string a = Clean(9000), target = outside + "/a.srm", copy = saves + "/save.srm.recovery-0";
+  WriteText(target, a);
+  ASSERT_EQ(symlink(target.c_str(), (saves + "/save.srm").c_str()), 0);
+  HovraSaveSetReferenceSource(NoReference);
+  ASSERT_EQ(HovraClearSave(msg, sizeof msg), 1) << msg;
+  const std::string said = msg;
+  const std::string lead = "The save was cleared. No verified ROM of the game is selected to check it, so it is kept as ";
+  const std::string middle = ". save.srm is a symbolic link and stays one: ";
+  const std::string end = ", the file it leads to, was removed; the next save is written there.";
+  ASSERT_EQ(said.rfind(lead, 0), 0u) << said;
+  ASSERT_GE(said.size(), end.size());
+  EXPECT_EQ(said.substr(said.size() - end.size()), end) << said;
+  const size_t m = said.find(middle);
+  ASSERT_NE(m, std::string::npos) << said;
+  // Each path shown whole, or as "..." and its end from a '/'.
+  for (const auto &[shown, whole] : {std::pair<std::string, std::string>{said.substr(lead.size(), m - lead.size()), copy},
+                                     {said.substr(m + middle.size(), said.size() - end.size() - m - middle.size()), target}}) {
+    SCOPED_TRACE(shown);
+    if (shown == whole) continue;
+    ASSERT_EQ(shown.rfind(".../", 0), 0u);
+    EXPECT_EQ(whole.substr(whole.size() - (shown.size() - 3)), shown.substr(3));
+  }
+  // Cut no further than the buffer needs: the room a folder part of 20 bytes could leave, at most.
+  EXPECT_LE(said.size(), sizeof msg - 1);
+  EXPECT_GE(said.size(), sizeof msg - 1 - 2 * 20);
+  EXPECT_FALSE(FileExists(target));
+  EXPECT_TRUE(ReadText(copy) == a);
+}
+
+// What Clear would do, told before it runs and nothing changed; Clear then does just that: the
+// file it names goes, and the copy is where it says (save.srm.bak, a recovery copy holding the
+// save already or the next free one, for save.srm a file or a link).
+TEST_F(SavePageTest, ClearTellsBeforehandWhatItWillDo) {
+  const std::string a = Clean(9000), saves = dir_ + "/saves/", linked = dir_ + "/outside/a.srm";
+  const std::string back = "; Import brings it back.";
+  auto plain = [&](const std::string &copy) {
+    return "Clear removes the save " + saves + "save.srm at once. A copy stays in the save folder as " + saves + copy + back;
+  };
+  auto link = [&](const std::string &copy) {
+    return "Clear removes " + linked + ", the file save.srm leads to (the link stays), at once. A copy stays in the "
+           "save folder as " + saves + copy + back;
+  };
+  const struct {
+    const char *name;
+    bool link, no_rom;
+    std::function<void()> also;  // what else is in the folder
+    std::string told, copy;
+  } cases[] = {
+      {"a clean save", false, false, [] {}, plain("save.srm.bak"), "save.srm.bak"},
+      {"kept already", false, false, [&] { WriteText("saves/save.srm.bak", a); }, plain("save.srm.bak"), "save.srm.bak"},
+      {"no ROM known", false, true, [] {}, plain("save.srm.recovery-0"), "save.srm.recovery-0"},
+      {"no ROM known, a copy there", false, true, [&] {
+         WriteText("saves/save.srm.recovery-0", "another");
+         WriteText("saves/save.srm.recovery-1", a);
+       }, plain("save.srm.recovery-1"), "save.srm.recovery-1"},
+      {"a link", true, false, [] {}, link("save.srm.bak"), "save.srm.bak"},
+      {"a link, no ROM known", true, true, [] {}, link("save.srm.recovery-0"), "save.srm.recovery-0"},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.name);
+    system("rm -rf saves outside; mkdir saves outside");
+    if (k.link) {
+      WriteText("outside/a.srm", a);
+      ASSERT_EQ(symlink(linked.c_str(), "saves/save.srm"), 0);
+    } else {
+      WriteText("saves/save.srm", a);
+    }
+    k.also();
+    HovraSaveSetReferenceSource(k.no_rom ? NoReference : TestReference);
+    const auto before = Snapshot(dir_ + "/saves"), outside = Snapshot(dir_ + "/outside");
+    char msg[1024];
+    EXPECT_EQ(HovraClearSavePlan(msg, sizeof msg), 1);
+    EXPECT_EQ(std::string(msg), k.told);
+    EXPECT_TRUE(Snapshot(dir_ + "/saves") == before && Snapshot(dir_ + "/outside") == outside) << "nothing changed";
+    ASSERT_EQ(HovraClearSave(msg, sizeof msg), 1) << msg;
+    EXPECT_FALSE(FileExists(k.link ? linked : saves + "save.srm"));
+    EXPECT_TRUE(ReadText(saves + k.copy) == a) << "the copy is where it was told";
+  }
+  // Where Clear would refuse, the question gives that refusal, in the same words.
+  for (const bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "save.srm.bak a FIFO" : "save.srm.bak a folder");
+    system("rm -rf saves outside; mkdir saves outside");
+    WriteText("saves/save.srm", a);
+    ASSERT_EQ(fifo ? mkfifo("saves/save.srm.bak", 0644) : mkdir("saves/save.srm.bak", 0755), 0);
+    HovraSaveSetReferenceSource(TestReference);
+    const auto before = Snapshot(dir_ + "/saves");
+    char plan[1024], cleared[1024];
+    EXPECT_EQ(HovraClearSavePlan(plan, sizeof plan), 0);
+    EXPECT_EQ(HovraClearSave(cleared, sizeof cleared), 0);
+    EXPECT_STREQ(plan, cleared);
+    EXPECT_EQ(std::string(plan), "Cannot back up the current save to " + saves + "save.srm.bak: It is " +
+                                     (fifo ? "a FIFO" : "a folder") + ", not a file. Nothing was changed.");
+    EXPECT_TRUE(Snapshot(dir_ + "/saves") == before);
+  }
+  system("rm -rf saves; mkdir saves");
+  EXPECT_EQ(HovraClearSavePlan(nullptr, 0), 1);
+  char msg[256];
+  EXPECT_EQ(HovraClearSavePlan(msg, sizeof msg), 1);
+  EXPECT_STREQ(msg, "There is no save to clear.");
 }
 
 // While the launcher runs no ROM is loaded: the signature comes from the ROM file, and only from

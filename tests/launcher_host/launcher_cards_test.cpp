@@ -402,6 +402,51 @@ TEST_F(Cards, ClearAsksBeforeTheSaveGoes) {
   EXPECT_EQ(window_named(question), nullptr);
 }
 
+// The question before Clear says what Clear will remove and where the copy stays, as the host
+// tells it: save.srm itself, or, for a save.srm that is a link, the file the link leads to.
+TEST_F(Cards, TheClearQuestionNamesWhatGoesAndWhereTheCopyStays) {
+  char msg[1024];
+  ASSERT_EQ(HovraSaveLocationSelect(dir_.c_str(), msg, sizeof msg), 1) << msg;
+  const std::vector<uint8_t> save = clean_save(9000);
+  init(rom.c_str(), HovraSaveFile());
+  const char *question = "Delete the current save?";
+  const std::string bak = path("save.srm.bak"), linked = path("outside/a.srm");
+  const std::string back = "; Import brings it back.";
+  const struct {
+    const char *name;
+    bool link;
+    std::string told;
+  } cases[] = {
+      {"save.srm a file", false,
+       "Clear removes the save " + path("save.srm") + " at once. A copy stays in the save folder as " + bak + back},
+      {"save.srm a link", true,
+       "Clear removes " + linked + ", the file save.srm leads to (the link stays), at once. A copy stays in the save "
+       "folder as " + bak + back},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(path("save.srm").c_str());
+    unlink(bak.c_str());
+    system(("rm -rf '" + path("outside") + "'").c_str());
+    if (c.link) {
+      ASSERT_EQ(mkdir(path("outside").c_str(), 0755), 0);
+      write("outside/a.srm", save);
+      ASSERT_EQ(symlink(linked.c_str(), path("save.srm").c_str()), 0);
+    } else {
+      write("save.srm", save);
+    }
+    frame();
+    press("/game_", "Clear");
+    ASSERT_NE(window_named(question), nullptr);
+    const std::string text = frame_text();
+    EXPECT_NE(text.find(c.told), std::string::npos) << text;
+    press(question, "Delete");
+    EXPECT_EQ(window_named(question), nullptr);
+    EXPECT_EQ(slurp(bak), std::string(save.begin(), save.end())) << "the copy is where the question said";
+    EXPECT_FALSE(launcher_save_file_exists(path("save.srm").c_str()));
+  }
+}
+
 TEST_F(Cards, SaveFolderChoiceFailureKeepsTheFolder) {
   init(rom.c_str(), HovraSaveFile());
   frame();

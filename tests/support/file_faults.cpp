@@ -63,11 +63,12 @@ static int f_mkdir(const char *p, int mode) { return hit(kFaultMkdir, p) ? -1 : 
 static int f_link(const char *a, const char *b) { return hit(kFaultLink, b) ? -1 : link(a, b); }
 static int f_fstat(int fd, struct stat *st) { return hit(kFaultFstat, "") ? -1 : fstat(fd, st); }
 static int f_ftruncate(int fd, off_t n) { return hit(kFaultFtruncate, "") ? -1 : ftruncate(fd, n); }
-static int f_lstat(const char *p, struct stat *st) { return hit(kFaultStat, p) ? -1 : lstat(p, st); }
+static int f_lstat(const char *p, struct stat *st) { return hit(kFaultLstat, p) ? -1 : lstat(p, st); }
+static ssize_t f_readlink(const char *p, char *b, size_t n) { return hit(kFaultReadlink, p) ? -1 : readlink(p, b, n); }
 
 static const HovraFileOps kFaultOps = {f_open,  f_read,   f_write, f_fsync, f_close, f_rename,
                                        f_unlink, f_stat,  f_mkdir, f_link,  f_fstat, f_ftruncate,
-                                       f_lstat};
+                                       f_lstat, f_readlink};
 
 void FaultInstall(FaultOp op, int nth, int err, const char *path_filter) {
   g_fault.op = op;

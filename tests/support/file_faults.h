@@ -9,13 +9,14 @@
 // Which call of the file table fails.
 enum FaultOp { kFaultNone, kFaultOpen, kFaultRead, kFaultWrite, kFaultShortWrite, kFaultFsync,
                kFaultClose, kFaultRename, kFaultUnlink, kFaultStat, kFaultMkdir, kFaultLink,
-               kFaultFstat, kFaultFtruncate };
+               kFaultFstat, kFaultFtruncate, kFaultLstat, kFaultReadlink };
 
 // Installs a table that forwards to POSIX but makes the nth call (1-based, counted from now) of
 // op fail with err; a short write writes one byte less than asked and fails the call after it
 // with ENOSPC. Only calls whose path contains path_filter (when non-empty) count for the path
-// operations (for rename and link, the target path); stat and lstat count as one op. Uninstall
-// restores the POSIX table.
+// operations (for rename and link, the target path). Each entry of the table has its own op, so a
+// fault meant for one call (stat, say) never fires at another (lstat). Uninstall restores the
+// POSIX table.
 void FaultInstall(FaultOp op, int nth, int err, const char *path_filter = "");
 void FaultUninstall();
 int FaultTriggered();  // how many times the fault fired
