@@ -11,13 +11,20 @@
 #include "host/save_file.h"
 #include "records_fixture.h"
 
-namespace {
-// The game's signature as the save page takes it once a ROM is known: the fixture saves' own.
-const uint8_t *TestRomReference(uint8_t out[kHovraSignatureSize]) {
+const uint8_t *TestRomReference(uint8_t *out) {
   memcpy(out, kTestSignature, kHovraSignatureSize);
   return out;
 }
-}  // namespace
+
+std::string NoiseBytes(int seed) {
+  std::string s;
+  uint32_t x = 0x9E3779B9u + 977u * (uint32_t)seed;
+  for (int n = 0; n < 100; n++) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    s.push_back((char)(x >> 24));
+  }
+  return s;
+}
 
 std::string ReadText(const std::string &path) {
   FILE *f = fopen(path.c_str(), "rb");

@@ -13,6 +13,10 @@
 std::string ReadText(const std::string &path);  // "" when missing
 bool FileExists(const std::string &path);
 void WriteText(const std::string &path, const std::string &content);
+// 100 bytes of noise, as a file picked by mistake would hold; the seed tells such files apart.
+std::string NoiseBytes(int seed);
+// The game's signature as the save page takes it once a ROM is known: the fixture saves' own.
+const uint8_t *TestRomReference(uint8_t *out);
 
 // Every test runs inside its own temporary directory (the working directory), removed after.
 class HostFilesTest : public ::testing::Test {

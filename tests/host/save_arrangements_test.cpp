@@ -111,20 +111,6 @@ uint32_t PlantedTime(int i, Kind k) {
 }
 const uint32_t kGameSaveTime = 6000, kImportTime = 5000;
 
-std::string Noise(int seed) {
-  std::string s;
-  uint32_t x = 0x9E3779B9u + 977u * (uint32_t)seed;
-  for (int n = 0; n < 100; n++) {
-    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-    s.push_back((char)(x >> 24));
-  }
-  return s;
-}
-
-const uint8_t *KnownRom(uint8_t out[kHovraSignatureSize]) {
-  memcpy(out, kTestSignature, kHovraSignatureSize);
-  return out;
-}
 const uint8_t *NoRom(uint8_t *) { return nullptr; }
 
 // ---- the whole tree, before and after each call ----
@@ -303,8 +289,8 @@ std::string Build(const Layout &l, const Arrangement &a) {
     switch (a.k[i]) {
       case kAbsent: break;
       case kSave: ok = Put(at, SaveBytes(PlantedTime(i, kSave))); break;
-      case kNoSave: ok = Put(at, Noise(i)); break;
-      case kFolder: ok = mkdir(at.c_str(), 0755) == 0 && Put(at + "/inside", Noise(10 + i)); break;
+      case kNoSave: ok = Put(at, NoiseBytes(i)); break;
+      case kFolder: ok = mkdir(at.c_str(), 0755) == 0 && Put(at + "/inside", NoiseBytes(10 + i)); break;
       case kFifo: ok = mkfifo(at.c_str(), 0644) == 0; break;
       case kLinkFirst:
       case kLinkSecond: ok = symlink(kNames[Other(i, a.k[i] == kLinkFirst ? 0 : 1)], at.c_str()) == 0; break;
@@ -331,7 +317,7 @@ std::string Build(const Layout &l, const Arrangement &a) {
     // Files of the player's own beside the file save.srm leads to, under the names a temporary
     // beside it might take.
     if (ok && i == 0 && (a.k[i] == kLinkOutside || a.k[i] == kDangling))
-      ok = Put(out + ".writing", Noise(20)) && Put(out + ".importing", Noise(21));
+      ok = Put(out + ".writing", NoiseBytes(20)) && Put(out + ".importing", NoiseBytes(21));
     if (!ok) return at + ": " + strerror(errno);
   }
   if (locked && chmod((l.base + "/locked").c_str(), 0555) != 0) return "the locked folder";
@@ -415,7 +401,7 @@ struct Product {
   }
 
   Outcome Run(Call call, bool rom) {
-    HovraSaveSetReferenceSource(rom ? KnownRom : NoRom);
+    HovraSaveSetReferenceSource(rom ? TestRomReference : NoRom);
     Outcome o;
     char msg[4096] = "stale";
     const std::string pick = l.base + "/pick.srm", game = SaveBytes(kGameSaveTime);
@@ -799,8 +785,9 @@ TEST_F(SaveArrangementsTest, EveryArrangementOfTheSaveFolderEveryCall) {
     for (const auto &[rule, count] : t.by_rule) all.by_rule[rule] += count;
     for (const std::string &line : t.shown) all.shown.push_back((s.as_user ? "(as user 65534) " : "") + line);
   }
-  printf("[ product  ] %ld arrangements (%ld of them as user 65534), %ld calls, %ld failing\n", all.arrangements, as_user,
-         all.calls, all.failures);
+  printf("[ product  ] %ld arrangements (%ld of them by user 65534, in a process that gave up root), %ld calls, "
+         "%ld failing\n",
+         all.arrangements, as_user, all.calls, all.failures);
   EXPECT_EQ(all.arrangements, (long)kKindCount * kKindCount * kKindCount);
   std::string listed;
   for (const auto &[rule, count] : all.by_rule) listed += "  " + std::to_string(count) + " x " + rule + "\n";

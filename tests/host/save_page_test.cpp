@@ -33,15 +33,7 @@ std::string Clean(uint32_t first_time, const uint8_t *signature = kTestSignature
 }
 
 // 100 bytes of noise, as a file picked by mistake would hold.
-std::string Junk() {
-  std::string s;
-  uint32_t x = 0x9E3779B9u;
-  for (int i = 0; i < 100; i++) {
-    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-    s.push_back((char)(x >> 24));
-  }
-  return s;
-}
+std::string Junk() { return NoiseBytes(0); }
 
 const uint8_t *TestReference(uint8_t out[kHovraSignatureSize]) {
   memcpy(out, kTestSignature, kHovraSignatureSize);
