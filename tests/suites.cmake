@@ -1,4 +1,4 @@
-# hovra_add_suites(TARGET): the GoogleTest program TARGET as one CTest test per suite, named
+# hovra_add_suites(TARGET [WINDOW_SUITES TARGET.Suite...]): the GoogleTest program TARGET as one CTest test per suite, named
 # TARGET.Suite and run as TARGET --gtest_filter=Suite.*; a failing case is named in the suite's
 # output ("[  FAILED  ] Suite.Case"). Starting a program built with the sanitizers costs more
 # than most of its cases take, so a suite's cases share one process.
@@ -11,31 +11,43 @@
 #
 # Each test has a time limit, HOVRA_TEST_TIMEOUT seconds: a case that hangs fails its suite
 # ("***Timeout" after the test's name in CTest's output), and the last "[ RUN      ] Suite.Case"
-# line of its output with no "[       OK ]" after it names the case. The limit, 20 minutes, is
-# eleven times the longest suite's run in the sanitizer build (test_host_app.AppTest, 105 s in a
-# whole ./dev test on 8 busy cores), still three times it if a 2-core machine takes four times
-# as long, and far below the 90 minutes CI gives the whole run.
+# line of its output with no "[       OK ]" after it names the case. The limit, 20 minutes, has to
+# stay several times the longest suite's run in the sanitizer build on the slowest machine that
+# runs it, and below the 90 minutes CI gives the whole run. The longest suites are those that
+# start the program (test_host_app's): their run grows with their cases and the frames each case
+# plays, and with fewer or busier cores.
 #
-# The suites of the test sources that open a window on the X display (a source that reads
-# getenv("DISPLAY") or calls SDL_CreateWindow) run one at a time: every test of a run shares one
-# X server, whose pointer and keyboard focus belong to the whole server, so a window that opens,
-# takes the focus or warps the pointer in one suite takes a click or a key press away from a
-# scripted window in another. They hold the CTest lock "hovra_display" while they run.
+# The suites that open a window on the X display are declared (WINDOW_SUITES, named as CTest
+# names them: TARGET.Suite; tests/CMakeLists.txt lists them). They run one at a time, holding the
+# CTest lock "hovra_display": every test of a run shares one X server, whose pointer and keyboard
+# focus belong to the whole server, so a window that opens, takes the focus or warps the pointer
+# in one suite takes a click or a key press away from a scripted window in another. Only they
+# are given the display: every other suite runs with DISPLAY unset, so a suite that opens a
+# window without being declared fails at its first window instead of racing the others. A
+# declared suite that the program does not define stops CTest.
 set(HOVRA_TEST_TIMEOUT 1200 CACHE STRING "Time limit of each CTest test but the fuzz targets' smoke passes, in seconds")
 if(NOT HOVRA_TEST_TIMEOUT MATCHES "^[1-9][0-9]*$")
   message(FATAL_ERROR "HOVRA_TEST_TIMEOUT is \"${HOVRA_TEST_TIMEOUT}\": it must be a whole number of seconds")
 endif()
 
 function(hovra_add_suites target)
-  get_target_property(sources ${target} SOURCES)
-  list(TRANSFORM sources PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/" REGEX "^[^/]")
+  cmake_parse_arguments(ARG "" "" "WINDOW_SUITES" ${ARGN})
+  set(window_suites "")
+  foreach(name IN LISTS ARG_WINDOW_SUITES)
+    if(NOT name MATCHES "^${target}\\.([A-Za-z0-9_]+)$")
+      message(FATAL_ERROR "hovra_add_suites(${target}): the window suite \"${name}\" is not named "
+                          "${target}.Suite")
+    endif()
+    list(APPEND window_suites "${CMAKE_MATCH_1}")
+  endforeach()
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
   file(GENERATE OUTPUT ${include_file} CONTENT
 "set(HOVRA_SUITES_PROGRAM [==[${target}]==])
 set(HOVRA_SUITES_EXE [==[$<TARGET_FILE:${target}>]==])
 set(HOVRA_SUITES_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(HOVRA_SUITES_TIMEOUT [==[${HOVRA_TEST_TIMEOUT}]==])
-set(HOVRA_SUITES_SOURCES [==[${sources}]==])
+set(HOVRA_SUITES_WINDOW [==[${window_suites}]==])
+set(HOVRA_SUITES_INCLUDE [==[${include_file}]==])
 include([==[${CMAKE_CURRENT_FUNCTION_LIST_DIR}/suites_list.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
