@@ -82,40 +82,49 @@ int HovraFileReadFd(int fd, size_t max_size, uint8_t **data, size_t *size) {
   return 1;
 }
 
+// Opens path for reading without waiting (a FIFO or a device answers at once) and keeps it only
+// when it is a regular file, its status in *st. The descriptor, or -1 with errno kept (EINVAL: not
+// a regular file) and the error text set.
+static int open_regular(const char *path, struct stat *st) {
+  const HovraFileOps *ops = g_hovra_file_ops;
+  const int fd = ops->open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  int err = errno;
+  if (fd >= 0) {
+    if (ops->fstat(fd, st) != 0) err = errno;
+    else if (S_ISREG(st->st_mode)) return fd;
+    else err = EINVAL;
+    ops->close(fd);
+  }
+  if (err == EINVAL && fd >= 0) HovraFileSetError("Not a regular file");
+  else HovraFileSetErrno(err);
+  errno = err;
+  return -1;
+}
+
 // Opens, reads and closes; regular_only: opened without waiting and refused unless a regular file.
 static int read_all(const char *path, size_t max_size, uint8_t **data, size_t *size, int regular_only) {
   const HovraFileOps *ops = g_hovra_file_ops;
   *data = NULL;
   *size = 0;
-  int fd = ops->open(path, O_RDONLY | O_CLOEXEC | (regular_only ? O_NONBLOCK | O_NOCTTY : 0), 0);
+  struct stat st;
+  int fd = regular_only ? open_regular(path, &st) : ops->open(path, O_RDONLY | O_CLOEXEC, 0);
   if (fd < 0) {
     int err = errno;
-    HovraFileSetErrno(err);
+    if (!regular_only) HovraFileSetErrno(err);
     errno = err;
     return 0;
   }
-  struct stat st;
-  int ok = 1, err = 0, not_regular = 0;
-  if (regular_only) {
-    if (ops->fstat(fd, &st) != 0) err = errno, ok = 0;
-    else if (!S_ISREG(st.st_mode)) err = EINVAL, not_regular = 1, ok = 0;
-  }
-  if (ok) {
-    ok = HovraFileReadFd(fd, max_size, data, size);
-    if (!ok) err = errno;
-  }
+  int ok = HovraFileReadFd(fd, max_size, data, size);
+  int err = ok ? 0 : errno;
   if (ops->close(fd) != 0 && ok) {
     err = errno;
     free(*data);
     *data = NULL;
     *size = 0;
     ok = 0;
+    HovraFileSetErrno(err);
   }
-  if (!ok) {
-    if (not_regular) HovraFileSetError("Not a regular file");
-    else HovraFileSetErrno(err);
-    errno = err;
-  }
+  if (!ok) errno = err;
   return ok;
 }
 
@@ -329,16 +338,10 @@ int HovraFileKeepBackup(const char *path, const char *backup_path) {
     HovraFileSetErrno(errno);
     return 0;
   }
-  const int fd = ops->open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
-  if (fd < 0) {
-    HovraFileSetErrno(errno);
-    return 0;
-  }
-  int ok = 0;
   struct stat st;
-  if (ops->fstat(fd, &st) != 0) HovraFileSetErrno(errno);
-  else if (!S_ISREG(st.st_mode)) HovraFileSetError("Not a regular file");
-  else ok = keep_open_file(path, fd, &st, backup_path, temp);
+  const int fd = open_regular(path, &st);
+  if (fd < 0) return 0;
+  const int ok = keep_open_file(path, fd, &st, backup_path, temp);
   const int saved = errno;
   ops->close(fd);  // read only: nothing of the backup depends on this close
   errno = saved;
