@@ -1,4 +1,5 @@
-// A memory serializer for chip snapshots in tests: save into a byte vector, load back from it.
+// A memory serializer for chip snapshots in tests: save into a byte vector, load back from it;
+// and an allocator that always fails.
 #pragma once
 #include <string.h>
 
@@ -43,3 +44,6 @@ inline uint64_t stream_le(const std::vector<uint8_t> &bytes, size_t at, int n) {
   for (int i = n - 1; i >= 0; i--) v = v << 8 | bytes[at + (size_t)i];
   return v;
 }
+
+// An allocator that never gives memory, in place of calloc, for the chips' allocation failures.
+inline void *failing_alloc(size_t, size_t) { return nullptr; }

@@ -266,8 +266,6 @@ TEST(Sdd1Streams, ArmingNeedsBothEnablesAndCountZeroIsFullBank) {
   EXPECT_EQ(sdd1_dma_get_byte(f.chip, 0), 0);
 }
 
-void *failing_alloc(size_t, size_t) { return nullptr; }
-
 TEST(Sdd1Streams, AllocationFailureLeavesStreamsIdle) {
   Sdd1Fixture f;
   f.enable(0x03);

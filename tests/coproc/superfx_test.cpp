@@ -390,8 +390,6 @@ TEST(SuperFxWidescreen, ConfigurationLimits) {
   EXPECT_EQ(superfx_widescreen_extra(rig.g), 0);
 }
 
-void *failing_alloc(size_t, size_t) { return nullptr; }
-
 TEST(SuperFxWidescreen, AllocationFailureSwitchesWidescreenOff) {
   WideRig rig;
   g_superfx_alloc = failing_alloc;

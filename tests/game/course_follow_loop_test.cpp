@@ -12,12 +12,7 @@
 
 namespace {
 
-std::vector<std::string> short_calls() {
-  std::vector<std::string> out;
-  for (const std::string &s : stub_calls()) out.push_back(s.substr(8, 4));
-  return out;
-}
-const uint32_t kForeign[] = {0x00E9B0, 0x00DED0, 0x00D9C8, 0x00D8BF};
+const uint32_t kLoopForeign[] = {0x00E9B0, 0x00DED0, 0x00D9C8, 0x00D8BF};
 
 struct CourseLoopTest : GameTest {
   static void run_loop() {
@@ -26,7 +21,7 @@ struct CourseLoopTest : GameTest {
     cycles_of(bank_00_DD20_M1X1);
   }
   static void stub_loop_callees() {
-    for (uint32_t a : kForeign) gh_stub(a, kGhRts);
+    for (uint32_t a : kLoopForeign) gh_stub(a, kGhRts);
     for (uint32_t a : {0x00DE07u, 0x00E5CFu, 0x00E67Bu, 0x00E309u, 0x00DE57u, 0x00E8E4u}) gh_stub(a, kGhRts);
   }
 };
@@ -281,7 +276,7 @@ TEST_F(RankingTest, AtALapThePlayerCountsFromPointZero) {
 struct CourseFrameTest : CourseLoopTest {
   void SetUp() override {
     CourseLoopTest::SetUp();
-    for (uint32_t a : kForeign) gh_stub(a, kGhRts);
+    for (uint32_t a : kLoopForeign) gh_stub(a, kGhRts);
     // Axis directions $00, $30, $60, $90; no mask meets any class.
     gh_put(0x00, 0xE8B1, {0x00, 0x30, 0x60, 0x90});
     for (int i = 0; i < 8; i++) {

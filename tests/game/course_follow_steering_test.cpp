@@ -2,13 +2,11 @@
 // player's backward test ($E67B), the travel-direction step by surface, the angular distance
 // ($E759) and the midpoint ($E778).
 #include "game/routines.h"
+#include "tests/game/follow_points.h"
 #include "tests/game/game_fixture.h"
 #include "tests/game/ram_cells.h"
 
 namespace {
-
-uint16_t point_x(int i) { return (uint16_t)(0x1000 + 0x100 * i); }
-uint16_t point_y(int i) { return (uint16_t)(0x2000 + 0x10 * i); }
 
 struct CourseSteeringTest : GameTest {
   void SetUp() override {
@@ -21,8 +19,8 @@ struct CourseSteeringTest : GameTest {
     }
     for (int i = 0; i < 24; i++) gh_put_byte(0x00, (uint16_t)(0xE8B9 + i), (uint8_t)(0x40 + i));
     for (int i = 0; i < 8; i++) {
-      w16((uint16_t)(0x1200 + 2 * i), point_x(i));
-      w16((uint16_t)(0x1400 + 2 * i), point_y(i));
+      w16((uint16_t)(0x1200 + 2 * i), follow_point_x(i));
+      w16((uint16_t)(0x1400 + 2 * i), follow_point_y(i));
       w8((uint16_t)(0x1600 + i), (uint8_t)(0x10 + i));
       w8((uint16_t)(0x1700 + i), (uint8_t)(0x08 + i));  // class i & 7, bit 3 marks the point
     }
@@ -109,8 +107,8 @@ TEST_F(CourseSteeringTest, PlayerSegmentMovesForwardAndBack) {
   EXPECT_EQ(r16(0x109A), 0x0300);
   EXPECT_EQ(r8(0x10A9), 0x55);
   EXPECT_EQ(r8(0x10B6), 0x66);
-  EXPECT_EQ(r16(0x1080), point_x(0));
-  EXPECT_EQ(r16(0x108E), point_y(0));
+  EXPECT_EQ(r16(0x1080), follow_point_x(0));
+  EXPECT_EQ(r16(0x108E), follow_point_y(0));
   EXPECT_EQ(r8(0x109D), 0x10);
   EXPECT_EQ(r8(0x10AA), 0x08);
   EXPECT_EQ(r8(0x1190), 0x77) << "no target direction in a frame with a change";
@@ -135,8 +133,8 @@ TEST_F(CourseSteeringTest, PlayerSegmentMovesForwardAndBack) {
     EXPECT_EQ(r16(0x108E), 0x0BBB);
     EXPECT_EQ(r8(0x109D), 0x3C);
     EXPECT_EQ(r8(0x10AA), 0x4D);
-    EXPECT_EQ(r16(0x108C), point_x(c.fetched));
-    EXPECT_EQ(r16(0x109A), point_y(c.fetched));
+    EXPECT_EQ(r16(0x108C), follow_point_x(c.fetched));
+    EXPECT_EQ(r16(0x109A), follow_point_y(c.fetched));
     EXPECT_EQ(r8(0x10A9), 0x10 + c.fetched);
     EXPECT_EQ(r8(0x10B6), 0x08 + c.fetched);
   }

@@ -2,14 +2,12 @@
 // held targets, the alternate branch and the player's bare point; the multiply by three
 // ($E588) and the player's segment setup ($DE07).
 #include "game/routines.h"
+#include "tests/game/follow_points.h"
 #include "tests/game/game_fixture.h"
 #include "tests/game/ram_cells.h"
 
 namespace {
 
-// Course point i: X = $1000 + $100 i, Y = $2000 + $10 i, direction $10 + i.
-uint16_t point_x(int i) { return (uint16_t)(0x1000 + 0x100 * i); }
-uint16_t point_y(int i) { return (uint16_t)(0x2000 + 0x10 * i); }
 // Offset vectors by direction class c: set A (+$0100 + c, +$0200 + c), set B (-3 - $10 c,
 // +3 + $10 c).
 uint16_t set_ax(int c) { return (uint16_t)(0x0100 + c); }
@@ -28,9 +26,10 @@ struct CourseTargetsTest : GameTest {
       gh_put(0x00, (uint16_t)(0xE5AF + 2 * c), {(uint8_t)set_bx(c), (uint8_t)(set_bx(c) >> 8)});
       gh_put(0x00, (uint16_t)(0xE5BF + 2 * c), {(uint8_t)set_by(c), (uint8_t)(set_by(c) >> 8)});
     }
+    // Course point i: X and Y as follow_points.h lays them out, direction $10 + i.
     for (int i = 0; i < 0x20; i++) {
-      w16((uint16_t)(0x1200 + 2 * i), point_x(i));
-      w16((uint16_t)(0x1400 + 2 * i), point_y(i));
+      w16((uint16_t)(0x1200 + 2 * i), follow_point_x(i));
+      w16((uint16_t)(0x1400 + 2 * i), follow_point_y(i));
       w8((uint16_t)(0x1600 + i), (uint8_t)(0x10 + i));
     }
     for (uint16_t a = 0x1000; a < 0x104E; a += 2) w16(a, param(a));
@@ -83,9 +82,9 @@ TEST_F(CourseTargetsTest, TargetPointWithLaneAndSideOffsets) {
     w8((uint16_t)(0x1130 + c.x), 0x00);
     w8(0x0051, c.frame);
     fetch(c.x, i);
-    EXPECT_EQ(r16((uint16_t)(0x1080 + c.x)), (uint16_t)(point_x(i) + c.dx));
-    EXPECT_EQ(r16((uint16_t)(0x108E + c.x)), (uint16_t)(point_y(i) + c.dy));
-    EXPECT_EQ(r16(0x0026), point_y(i)) << "DP $26 keeps the point's own Y";
+    EXPECT_EQ(r16((uint16_t)(0x1080 + c.x)), (uint16_t)(follow_point_x(i) + c.dx));
+    EXPECT_EQ(r16((uint16_t)(0x108E + c.x)), (uint16_t)(follow_point_y(i) + c.dy));
+    EXPECT_EQ(r16(0x0026), follow_point_y(i)) << "DP $26 keeps the point's own Y";
     EXPECT_EQ(r8((uint16_t)(0x109D + c.x)), 0x10 + i);
     EXPECT_EQ(r8((uint16_t)(0x10AA + c.x)), c.point_flags);
     EXPECT_EQ(r8((uint16_t)(0x10AB + c.x)), c.lane);
@@ -197,7 +196,7 @@ TEST_F(CourseTargetsTest, HeldTarget) {
   w8(0x002E, 0x77);
   fetch(x, 6);
   EXPECT_EQ(r8((uint16_t)(0x10AA + x)), 0x12);
-  EXPECT_EQ(r16((uint16_t)(0x1080 + x)), point_x(6));
+  EXPECT_EQ(r16((uint16_t)(0x1080 + x)), follow_point_x(6));
   EXPECT_EQ(r16((uint16_t)(0x108E + x)), 0xAAAA);
   EXPECT_EQ(r8((uint16_t)(0x109D + x)), 0x55);
   EXPECT_EQ(r16((uint16_t)(0x1E00 + x)), 0x1111);
@@ -209,13 +208,13 @@ TEST_F(CourseTargetsTest, HeldTarget) {
   point(7, 0x00, 0x01);
   fetch(x, 7);
   EXPECT_EQ(r8((uint16_t)(0x10AA + x)), 0x00);
-  EXPECT_EQ(r16((uint16_t)(0x1080 + x)), point_x(7));
+  EXPECT_EQ(r16((uint16_t)(0x1080 + x)), follow_point_x(7));
   EXPECT_EQ(r16((uint16_t)(0x108E + x)), 0xAAAA);
   point(1, 0x00, 0x01);
   fetch(x, 1);
   EXPECT_EQ(r8((uint16_t)(0x0B01 + x)), 0x00);
   EXPECT_EQ(r8((uint16_t)(0x0D71 + x)), 0x13);
-  EXPECT_EQ(r16((uint16_t)(0x108E + x)), point_y(1));
+  EXPECT_EQ(r16((uint16_t)(0x108E + x)), follow_point_y(1));
   EXPECT_EQ(r16((uint16_t)(0x1E00 + x)), param(0x1002));
 }
 
@@ -242,8 +241,8 @@ TEST_F(CourseTargetsTest, PlayerFetchAndTheAlternateBranch) {
     w16(0x1E00, 0xBEEF);
     w16(0x0C10, 0xBEEF);
     fetch(0x00, 5);
-    EXPECT_EQ(r16(0x0024), point_x(c.expect));
-    EXPECT_EQ(r16(0x0026), point_y(c.expect));
+    EXPECT_EQ(r16(0x0024), follow_point_x(c.expect));
+    EXPECT_EQ(r16(0x0026), follow_point_y(c.expect));
     EXPECT_EQ(r8(0x002E), 0x10 + c.expect);
     EXPECT_EQ(r8(0x00C5), 0x10 + c.expect);
     EXPECT_EQ(r16(0x1080), 0xBEEF);
@@ -262,12 +261,12 @@ TEST_F(CourseTargetsTest, SegmentSetupAtPointZero) {
   cycles_of(bank_00_DE07_M0X1);
   EXPECT_EQ(g_cpu.x, 0);
   EXPECT_EQ(g_cpu.flag_m, 1);
-  EXPECT_EQ(r16(0x1080), point_x(0));
-  EXPECT_EQ(r16(0x108E), point_y(0));
+  EXPECT_EQ(r16(0x1080), follow_point_x(0));
+  EXPECT_EQ(r16(0x108E), follow_point_y(0));
   EXPECT_EQ(r8(0x109D), 0x10);
   EXPECT_EQ(r8(0x10AA), 0x05);
-  EXPECT_EQ(r16(0x108C), point_x(7));
-  EXPECT_EQ(r16(0x109A), point_y(7));
+  EXPECT_EQ(r16(0x108C), follow_point_x(7));
+  EXPECT_EQ(r16(0x109A), follow_point_y(7));
   EXPECT_EQ(r8(0x10A9), 0x17);
   EXPECT_EQ(r8(0x10B6), 0x06);
   EXPECT_EQ(r8(0x00C5), 0x17) << "the previous point's direction";

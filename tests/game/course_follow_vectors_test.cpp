@@ -2,15 +2,10 @@
 // direction byte of the class ($E85E).
 #include "game/routines.h"
 #include "tests/game/game_fixture.h"
+#include "tests/game/ram_cells.h"
 
 namespace {
 
-uint8_t r8(uint16_t a) { return g_ram[a]; }
-uint16_t r16(uint16_t a) { return (uint16_t)(g_ram[a] | g_ram[a + 1] << 8); }
-void w16(uint16_t a, uint16_t v) {
-  g_ram[a] = (uint8_t)v;
-  g_ram[a + 1] = (uint8_t)(v >> 8);
-}
 const uint16_t kUnset = 0xEEEE;
 
 struct CourseVectorsTest : GameTest {

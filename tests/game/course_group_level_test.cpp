@@ -14,8 +14,6 @@ using namespace menu_step_fakes;
 
 const std::string kGroupSet = "bank_03_8975_M1X1", kLevelSet = "bank_03_89C4_M1X1";
 
-enum : uint8_t { kA = 0x80, kB = 0x80, kSelect = 0x20, kStart = 0x10, kUp = 0x08, kDown = 0x04 };
-
 struct CourseGroupLevelTest : GameTest {
   void SetUp() override {
     GameTest::SetUp();

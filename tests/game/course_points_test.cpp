@@ -3,14 +3,11 @@
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 #include "game/routines.h"
+#include "tests/game/rom_bytes.h"
 #include "tests/game/service_call.h"
 
 namespace {
 
-void put16(uint8_t bank, uint16_t a, uint16_t v) {
-  gh_put_byte(bank, a, (uint8_t)v);
-  gh_put_byte(bank, (uint16_t)(a + 1), (uint8_t)(v >> 8));
-}
 // One 9-byte section record at a.
 void put_record(uint16_t a, uint8_t kind, uint16_t header, uint8_t first, uint8_t last, uint16_t x,
                 uint16_t y) {
@@ -31,21 +28,21 @@ uint16_t py(int i) { return gh_peek16(0x7E1400 + 2 * i); }
 // Stand-ins for the two halves of the vector direction: the first computes a stand-in
 // direction (dx + 3 dy) >> 3 from DP $24-$2B into DP $10 and returns with 8-bit registers; the
 // second stores it in DP $1C and clobbers Y, never X; both note the data bank at $0100.
-uint8_t fake_direction(uint16_t x1, uint16_t y1, uint16_t x0, uint16_t y0) {
+uint8_t points_direction(uint16_t x1, uint16_t y1, uint16_t x0, uint16_t y0) {
   return (uint8_t)((uint16_t)((uint16_t)(x1 - x0) + 3 * (uint16_t)(y1 - y0)) >> 3);
 }
-ZevazeResult fake_e7a8(CpuContext *ctx) {
+ZevazeResult fake_points_e7a8(CpuContext *ctx) {
   ZV_ENTER(0x00E7A8);
   ZV_CHARGE(6);
-  uint8_t d = fake_direction(gh_peek16(0x7E0024), gh_peek16(0x7E0026), gh_peek16(0x7E0028),
-                             gh_peek16(0x7E002A));
+  uint8_t d = points_direction(gh_peek16(0x7E0024), gh_peek16(0x7E0026), gh_peek16(0x7E0028),
+                               gh_peek16(0x7E002A));
   cpu_write8(ctx, 0, 0x0010, d);
   cpu_write8(ctx, 0, 0x0100, (uint8_t)(cpu_read8(ctx, 0, 0x0100) | ctx->db));
   ctx->y = 0x1234;
   op_sep(ctx, 0x30);
   ZV_RTS(0x00E7A8);
 }
-ZevazeResult fake_e85e(CpuContext *ctx) {
+ZevazeResult fake_points_e85e(CpuContext *ctx) {
   ZV_ENTER(0x00E85E);
   ZV_CHARGE(6);
   cpu_write8(ctx, 0, 0x001C, cpu_read8(ctx, 0, 0x0010));
@@ -87,8 +84,8 @@ struct CoursePointsTest : GameTest {
     gh_put(0x02, 0xC105, {0x04, 0x00});
     gh_put(0x02, 0xC305, {0xC5, 0xC6});
     put_record(0xA01B, 0x01, 0xA100, 0, 4, 0x5555, 0x5555);
-    gh_stub_fn(0x00E7A8, fake_e7a8);
-    gh_stub_fn(0x00E85E, fake_e85e);
+    gh_stub_fn(0x00E7A8, fake_points_e7a8);
+    gh_stub_fn(0x00E85E, fake_points_e85e);
     gh_poke(0x7E0000 | kRaceTypeDp, {0});
     gh_poke(0x7E0000 | kCourseGroupChoiceDp, {1});
     gh_poke(0x7E0000 | kCourseChoiceDp, {2});
@@ -171,7 +168,7 @@ TEST_F(CoursePointsTest, DirectionPassFillsTheDirectionTable) {
   uint16_t prev_x = 0x1000, prev_y = 0x0800;
   for (int i = 0; i < 255; i++) {
     SCOPED_TRACE(i);
-    uint8_t want = fake_direction(px(i), py(i), prev_x, prev_y);
+    uint8_t want = points_direction(px(i), py(i), prev_x, prev_y);
     ASSERT_EQ(gh_peek(0x7E1600 + i), want);
     prev_x = px(i);
     prev_y = py(i);
@@ -186,7 +183,7 @@ TEST_F(CoursePointsTest, SegmentDirectionRestoresYAndKeepsX) {
   g_cpu.x = 0x0042;
   g_cpu.y = 0x0004;
   call_jsr(bank_00_D5EA);
-  EXPECT_EQ(gh_peek(0x7E001C), fake_direction(0x2000, 0x0400, 0x1400, 0x0808));
+  EXPECT_EQ(gh_peek(0x7E001C), points_direction(0x2000, 0x0400, 0x1400, 0x0808));
   EXPECT_EQ(g_cpu.x, 0x0042);
   EXPECT_EQ(g_cpu.y, 0x0004);
   EXPECT_EQ(g_cpu.flag_m, 0);

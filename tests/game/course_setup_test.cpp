@@ -3,6 +3,7 @@
 // the patched block map and the block-map base; and the tile index rule on the built map.
 #include "game/cells.h"
 #include "game/routines.h"
+#include "tests/game/rom_bytes.h"
 #include "tests/game/service_call.h"
 
 namespace {
@@ -28,11 +29,6 @@ uint16_t unpacked_word(int k, int w) {
 uint16_t patch_offset(int s) { return (uint16_t)(0x100 + 2 * s); }
 uint16_t patch_top(int s) { return (uint16_t)(0xA000 + 0x0101 * s); }
 uint16_t patch_bottom(int s) { return (uint16_t)(0xB000 + 0x0101 * s); }
-
-void put16(uint8_t bank, uint16_t a, uint16_t v) {
-  gh_put_byte(bank, a, (uint8_t)v);
-  gh_put_byte(bank, (uint16_t)(a + 1), (uint8_t)(v >> 8));
-}
 
 struct CourseSetupTest : GameTest {
   void SetUp() override {

@@ -1,8 +1,11 @@
-// The dispatch table seen from the tests: the entry for a program address, and the check of one
-// entry alias in one register-width state.
+// The dispatch table seen from the tests: the bits of the register-width states, the entry for
+// a program address, and the check of one entry alias in one register-width state.
 #pragma once
 #include "runtime/dispatch.h"
 #include "tests/game/service_call.h"
+
+// The bit of each register-width state (1 << (M << 1 | X)) in a set of states.
+enum : uint8_t { kM0X0 = 1, kM0X1 = 2, kM1X0 = 4, kM1X1 = 8 };
 
 // The entry for pc, or null when the table has none.
 inline const DispatchEntry *dispatch_entry_at(uint32_t pc) {

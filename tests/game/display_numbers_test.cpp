@@ -9,27 +9,10 @@
 #include "runtime/dispatch.h"
 #include "tests/game/dispatch_entry.h"
 #include "tests/game/long_call.h"
+#include "tests/game/oam_entries.h"
 
 namespace {
 
-struct Oam {
-  int x, y, tile, attr, high;
-  bool operator==(const Oam &) const = default;
-};
-std::ostream &operator<<(std::ostream &os, const Oam &e) {
-  return os << std::hex << "{x " << e.x << " y " << e.y << " tile " << e.tile << " attr " << e.attr << " high "
-            << e.high << "}";
-}
-const Oam kOffScreen = {0x80, 0x80, 0x00, 0x00, 3};
-Oam entry(int n) {
-  uint32_t a = 0x7E0200 + 4 * n;
-  return {gh_peek(a), gh_peek(a + 1), gh_peek(a + 2), gh_peek(a + 3), gh_peek(0x7E0400 + n / 4) >> (2 * (n % 4)) & 3};
-}
-std::vector<Oam> entries(int from, int count) {
-  std::vector<Oam> v;
-  for (int n = from; n < from + count; n++) v.push_back(entry(n));
-  return v;
-}
 // Entries at Y and Y + 8 for the digit tiles t and t + $10, or a single one at Y.
 void two(std::vector<Oam> &v, int x, int y, int t, int attr) {
   v.push_back({x, y, t, attr, 0});
@@ -178,19 +161,19 @@ TEST_F(NumberTest, DigitCycles) {
 
 // ---- veneers ----
 
-struct Seen {
+struct NumberSeen {
   int calls, mx;
   uint8_t pb, stack[3];
 };
-Seen s_seen;
+NumberSeen s_number_seen;
 void see(CpuContext *ctx) {
-  s_seen.calls++;
-  s_seen.mx = zv_mx(ctx);
-  s_seen.pb = ctx->pb;
-  for (int i = 0; i < 3; i++) s_seen.stack[i] = cpu_read8(ctx, 0, (uint16_t)(ctx->s + 1 + i));
+  s_number_seen.calls++;
+  s_number_seen.mx = zv_mx(ctx);
+  s_number_seen.pb = ctx->pb;
+  for (int i = 0; i < 3; i++) s_number_seen.stack[i] = cpu_read8(ctx, 0, (uint16_t)(ctx->s + 1 + i));
 }
 // A bank-$03 target that changes every width and the carry before its RTL.
-ZevazeResult fake_target(CpuContext *ctx) {
+ZevazeResult fake_number_target(CpuContext *ctx) {
   ZV_ENTER(0x039A29);
   ZV_CHARGE(6);
   see(ctx);
@@ -219,17 +202,17 @@ TEST_F(GameTest, VeneersCallLongWithTheirOwnReturnBytes) {
   for (const auto &r : rows) {
     SCOPED_TRACE(r.name);
     gh_stubs_clear();
-    gh_stub_fn(r.target, fake_target);
-    s_seen = Seen{};
+    gh_stub_fn(r.target, fake_number_target);
+    s_number_seen = NumberSeen{};
     set_mx(r.m, r.x);
     g_cpu.flag_c = 1;
     EXPECT_EQ(cycles_of(r.fn), r.cycles);
-    EXPECT_EQ(s_seen.calls, 1);
-    EXPECT_EQ(s_seen.mx, r.keeps_p ? 3 : r.m * 2 + r.x) << "8-bit registers for the scripts";
-    EXPECT_EQ(s_seen.pb, 0x03);
-    EXPECT_EQ(s_seen.stack[0], r.ret_lo);
-    EXPECT_EQ(s_seen.stack[1], r.ret_hi);
-    EXPECT_EQ(s_seen.stack[2], 0x00);
+    EXPECT_EQ(s_number_seen.calls, 1);
+    EXPECT_EQ(s_number_seen.mx, r.keeps_p ? 3 : r.m * 2 + r.x) << "8-bit registers for the scripts";
+    EXPECT_EQ(s_number_seen.pb, 0x03);
+    EXPECT_EQ(s_number_seen.stack[0], r.ret_lo);
+    EXPECT_EQ(s_number_seen.stack[1], r.ret_hi);
+    EXPECT_EQ(s_number_seen.stack[2], 0x00);
     EXPECT_EQ(g_cpu.pb, 0x00);
     if (r.keeps_p) {
       EXPECT_EQ(g_cpu.flag_m, r.m);
@@ -246,8 +229,7 @@ TEST_F(GameTest, VeneersCallLongWithTheirOwnReturnBytes) {
 
 // ---- entry aliases ----
 
-enum : uint8_t { kM0X0 = 1, kM0X1 = 2, kM1X0 = 4, kM1X1 = 8 };
-struct AliasRow {
+struct NumberAlias {
   const char *name;
   GhAlias *alias;
   uint32_t addr;
@@ -255,7 +237,7 @@ struct AliasRow {
   ZevazeFn *variants[4];
 };
 #define R(aaaa, set, v0, v1, v2, v3) {"bank_00_" #aaaa, bank_00_##aaaa, 0x00##aaaa, set, {v0, v1, v2, v3}}
-const AliasRow kAliases[] = {
+const NumberAlias kNumberAliases[] = {
     R(D0AA, kM1X1, nullptr, nullptr, nullptr, bank_00_D0AA_M1X1),
     R(D0B3, kM1X1, nullptr, nullptr, nullptr, bank_00_D0B3_M1X1),
     R(D0CF, kM1X1, nullptr, nullptr, nullptr, bank_00_D0CF_M1X1),
@@ -277,7 +259,7 @@ const AliasRow kAliases[] = {
 #undef R
 
 TEST_F(GameTest, EveryRoutineIsInTheDispatchTableForExactlyItsStates) {
-  for (const AliasRow &row : kAliases) {
+  for (const NumberAlias &row : kNumberAliases) {
     SCOPED_TRACE(row.name);
     const DispatchEntry *e = dispatch_entry_at(row.addr);
     ASSERT_NE(e, nullptr);
@@ -293,7 +275,7 @@ TEST_F(GameTest, EveryRoutineIsInTheDispatchTableForExactlyItsStates) {
 // runs the interpreter at the alias's own address, where fixture code (INC $1F20 ; RTS)
 // shows it ran once.
 TEST_F(GameTest, AliasesRouteUnlistedStatesToTheInterpreter) {
-  for (const AliasRow &row : kAliases) {
+  for (const NumberAlias &row : kNumberAliases) {
     SCOPED_TRACE(row.name);
     gh_put(0x00, (uint16_t)row.addr, {0xEE, 0x20, 0x1F, 0x60});
     for (int mx = 0; mx < 4; mx++) {

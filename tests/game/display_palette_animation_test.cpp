@@ -6,17 +6,10 @@
 
 #include "game/routines.h"
 #include "tests/game/long_call.h"
+#include "tests/game/ram_cells.h"
 #include "tests/game/routine_calls.h"
 
 namespace {
-
-uint16_t word(uint16_t addr) { return gh_peek16(0x7E0000 | addr); }
-void put_word(uint16_t addr, uint16_t v) { gh_poke(0x7E0000 | addr, {(uint8_t)v, (uint8_t)(v >> 8)}); }
-std::vector<uint16_t> words(uint16_t addr, int n) {
-  std::vector<uint16_t> v;
-  for (int i = 0; i < n; i++) v.push_back(word((uint16_t)(addr + 2 * i)));
-  return v;
-}
 
 struct AnimationTest : GameTest {
   void SetUp() override {

@@ -5,17 +5,10 @@
 
 #include "game/routines.h"
 #include "tests/game/long_call.h"
+#include "tests/game/ram_cells.h"
 #include "tests/game/routine_calls.h"
 
 namespace {
-
-uint16_t word(uint16_t addr) { return gh_peek16(0x7E0000 | addr); }
-void put_word(uint16_t addr, uint16_t v) { gh_poke(0x7E0000 | addr, {(uint8_t)v, (uint8_t)(v >> 8)}); }
-std::vector<uint16_t> words(uint16_t addr, int n) {
-  std::vector<uint16_t> v;
-  for (int i = 0; i < n; i++) v.push_back(word((uint16_t)(addr + 2 * i)));
-  return v;
-}
 
 struct PaletteTest : GameTest {
   void SetUp() override {
@@ -177,7 +170,7 @@ TEST_F(PaletteTest, FadeStepCopiesStepAOfTheFiveRampsIntoColours18To22) {
 
 // ---- vehicle flash step and row copies ----
 
-enum Copy { kNone, kAlternate, kNormal };
+enum Copy { kNoCopy, kAlternate, kNormal };
 
 struct FlashTest : PaletteTest {
   void SetUp() override {
@@ -213,7 +206,7 @@ struct FlashTest : PaletteTest {
     // The bytes around the part are never touched.
     EXPECT_EQ(gh_peek(0x7E0600 + off[t] - 1), 0x5A);
     EXPECT_EQ(gh_peek(0x7E0600 + off[t] + 2 * count[t]), 0x5A);
-    return none ? kNone : alt ? kAlternate : normal ? kNormal : (Copy)-1;
+    return none ? kNoCopy : alt ? kAlternate : normal ? kNormal : (Copy)-1;
   }
   static void frame() {
     mark_rows();
@@ -229,10 +222,10 @@ TEST_F(FlashTest, CounterSequences) {
   } rows[] = {
       {"short flash from 9",
        9,
-       {{8, kAlternate}, {7, kNone}, {6, kNormal}, {5, kNone}, {4, kNone}, {3, kNone}, {2, kNone}, {1, kNone},
-        {0, kNone}, {0, kNone}}},
-      {"long flash from $85", 0x85, {{0x84, kAlternate}, {0x83, kNone}, {0x82, kNone}, {0x81, kNone}, {0, kNormal}, {0, kNone}}},
-      {"$80 runs on as a short flash from $7F", 0x80, {{0x7F, kNone}, {0x7E, kNone}}},
+       {{8, kAlternate}, {7, kNoCopy}, {6, kNormal}, {5, kNoCopy}, {4, kNoCopy}, {3, kNoCopy}, {2, kNoCopy}, {1, kNoCopy},
+        {0, kNoCopy}, {0, kNoCopy}}},
+      {"long flash from $85", 0x85, {{0x84, kAlternate}, {0x83, kNoCopy}, {0x82, kNoCopy}, {0x81, kNoCopy}, {0, kNormal}, {0, kNoCopy}}},
+      {"$80 runs on as a short flash from $7F", 0x80, {{0x7F, kNoCopy}, {0x7E, kNoCopy}}},
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(r.name);

@@ -6,28 +6,9 @@
 
 #include "game/routines.h"
 #include "tests/game/long_call.h"
+#include "tests/game/oam_entries.h"
 
 namespace {
-
-struct Oam {
-  int x, y, tile, attr, high;  // high: the entry's two high-table bits (X bit 8, size)
-  bool operator==(const Oam &) const = default;
-};
-std::ostream &operator<<(std::ostream &os, const Oam &e) {
-  return os << std::hex << "{x " << e.x << " y " << e.y << " tile " << e.tile << " attr " << e.attr << " high "
-            << e.high << "}";
-}
-const Oam kOffScreen = {0x80, 0x80, 0x00, 0x00, 3};
-
-Oam entry(int n) {
-  uint32_t a = 0x7E0200 + 4 * n;
-  return {gh_peek(a), gh_peek(a + 1), gh_peek(a + 2), gh_peek(a + 3), gh_peek(0x7E0400 + n / 4) >> (2 * (n % 4)) & 3};
-}
-std::vector<Oam> entries(int from, int count) {
-  std::vector<Oam> v;
-  for (int n = from; n < from + count; n++) v.push_back(entry(n));
-  return v;
-}
 
 struct Cursor {
   int offset, byte, mask;

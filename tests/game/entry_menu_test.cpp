@@ -9,13 +9,6 @@
 
 namespace {
 
-int sound_requests() {
-  int n = 0;
-  for (const std::string &s : stub_calls())
-    if (s.rfind("bank_03_805B", 0) == 0) n++;
-  return n;
-}
-
 // P with carry c and the given widths, packed.
 void set_p(uint8_t m, uint8_t x, uint8_t c) {
   set_mx(m, x);

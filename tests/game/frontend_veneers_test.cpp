@@ -12,23 +12,23 @@
 namespace {
 
 // What the fake service saw at its entry.
-struct Seen {
+struct VeneerSeen {
   int calls;
   int mx;
   uint16_t s;
   uint8_t stack[5];
   uint8_t pb;
 };
-Seen s_seen;
+VeneerSeen s_veneer_seen;
 
 ZevazeResult fake_service(CpuContext *ctx) {
   ZV_ENTER(0x008000);
   ZV_CHARGE(6);
-  s_seen.calls++;
-  s_seen.mx = zv_mx(ctx);
-  s_seen.s = ctx->s;
-  s_seen.pb = ctx->pb;
-  for (int i = 0; i < 5; i++) s_seen.stack[i] = cpu_read8(ctx, 0, (uint16_t)(ctx->s + 1 + i));
+  s_veneer_seen.calls++;
+  s_veneer_seen.mx = zv_mx(ctx);
+  s_veneer_seen.s = ctx->s;
+  s_veneer_seen.pb = ctx->pb;
+  for (int i = 0; i < 5; i++) s_veneer_seen.stack[i] = cpu_read8(ctx, 0, (uint16_t)(ctx->s + 1 + i));
   ZV_RTS(0x008000);
 }
 
@@ -68,7 +68,7 @@ struct VeneerTest : GameTest {
     GameTest::SetUp();
     // The long-return stub that the veneers' pushed word leads to: $86FC is its RTL.
     gh_put(0x00, 0x86FB, {0xEA, 0x6B});
-    s_seen = Seen{};
+    s_veneer_seen = VeneerSeen{};
   }
 };
 
@@ -77,19 +77,19 @@ TEST_F(VeneerTest, EachVariantReachesItsServiceAndReturnsToTheJslCaller) {
     SCOPED_TRACE(testing::Message() << std::hex << row.veneer << " mx " << row.mx);
     gh_stubs_clear();
     gh_stub_fn(row.target, fake_service);
-    s_seen = Seen{};
+    s_veneer_seen = VeneerSeen{};
     g_cpu.s = 0x01FF;
     set_mx((uint8_t)(row.mx >> 1), (uint8_t)(row.mx & 1));
     uint64_t hits = interp_tier_hit_count();
     uint64_t cycles = g_cpu.cycles;
     call_long(row.alias, 0x03);
-    EXPECT_EQ(s_seen.calls, 1);
-    EXPECT_EQ(s_seen.mx, row.mx) << "the service's variant of the same state";
-    EXPECT_EQ(s_seen.pb, 0x00);
-    EXPECT_EQ(s_seen.s, 0x01FF - 3 - 2);
+    EXPECT_EQ(s_veneer_seen.calls, 1);
+    EXPECT_EQ(s_veneer_seen.mx, row.mx) << "the service's variant of the same state";
+    EXPECT_EQ(s_veneer_seen.pb, 0x00);
+    EXPECT_EQ(s_veneer_seen.s, 0x01FF - 3 - 2);
     // $86FB low byte first, then the caller's JSL bytes ($8FFF, bank $00 as call_long pushes).
     const uint8_t want[5] = {0xFB, 0x86, 0xFF, 0x8F, 0x00};
-    for (int i = 0; i < 5; i++) EXPECT_EQ(s_seen.stack[i], want[i]) << "S+" << i + 1;
+    for (int i = 0; i < 5; i++) EXPECT_EQ(s_veneer_seen.stack[i], want[i]) << "S+" << i + 1;
     EXPECT_EQ(g_cpu.s, 0x01FF) << "balanced after the RTL at $86FC";
     EXPECT_EQ(interp_tier_hit_count(), hits + 1) << "only the continuation at $00:86FC interpreted";
     // PEA $86FB (5) JML (4) = 9, the service's 6, then NOP (2) RTL (6) in the interpreter.
@@ -153,15 +153,14 @@ TEST_F(VeneerTest, DispatchEntriesAroundTheVeneers) {
 
 // ---- entry aliases ----
 
-struct AliasRow {
+struct VeneerAlias {
   const char *name;
   GhAlias *alias;
   uint32_t addr;
   uint8_t set;  // bit M x 2 + X: the states that have a variant
 };
 #define A(aaaa, set) {"bank_03_" #aaaa, bank_03_##aaaa, 0x03##aaaa, set}
-enum : uint8_t { kM0X0 = 1, kM0X1 = 2, kM1X0 = 4, kM1X1 = 8 };
-const AliasRow kAliases[] = {
+const VeneerAlias kVeneerAliases[] = {
     // M1X1 only
     A(8000, kM1X1), A(800E, kM1X1), A(802A, kM1X1), A(8038, kM1X1), A(803F, kM1X1),
     A(8046, kM1X1), A(8054, kM1X1), A(8069, kM1X1), A(8097, kM1X1), A(8127, kM1X1),
@@ -188,8 +187,8 @@ const AliasRow kAliases[] = {
 #undef A
 
 TEST_F(VeneerTest, AliasVariantSetsMatchTheDispatchTable) {
-  EXPECT_EQ(sizeof kAliases / sizeof kAliases[0], 67u);
-  for (const AliasRow &row : kAliases) {
+  EXPECT_EQ(sizeof kVeneerAliases / sizeof kVeneerAliases[0], 67u);
+  for (const VeneerAlias &row : kVeneerAliases) {
     SCOPED_TRACE(row.name);
     const DispatchEntry *e = dispatch_entry_at(row.addr);
     ASSERT_NE(e, nullptr);
@@ -209,7 +208,7 @@ TEST_F(VeneerTest, AliasVariantSetsMatchTheDispatchTable) {
 // States without a variant (and variants not linked in) run the interpreter at the alias's
 // own address: a fixture there (INC $0F60 ; RTL) shows it ran once; S comes back balanced.
 TEST_F(VeneerTest, AliasWithoutVariantRunsTheInterpreterAtItsAddress) {
-  for (const AliasRow &row : kAliases) {
+  for (const VeneerAlias &row : kVeneerAliases) {
     SCOPED_TRACE(row.name);
     const DispatchEntry *e = dispatch_entry_at(row.addr);
     ASSERT_NE(e, nullptr);

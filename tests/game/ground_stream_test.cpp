@@ -3,6 +3,7 @@
 // test; the window target, the movement limit and the row and column selections case by case.
 #include "game/routines.h"
 #include "tests/game/long_call.h"
+#include "tests/game/ram_cells.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ namespace {
 // Block map at $7F:4400, row arrays at $7F:7000 (128 of 16 words), metatiles at $7F:8000
 // (1024 of 4 bytes); patterns chosen so that a wrong block, row, column or byte shows.
 constexpr uint16_t kBlockMap = 0x4400;
-uint8_t block_at(int index) { return (uint8_t)(index * 37 + (index >> 8) * 101 + 11); }
+uint8_t ground_block_at(int index) { return (uint8_t)(index * 37 + (index >> 8) * 101 + 11); }
 int row_array(int block, int row) { return (block * 7 + row * 13) & 127; }
 int metatile(int array, int column) { return (array * 19 + column * 5) & 1023; }
 uint8_t tile_byte(int m, int k) { return (uint8_t)(m * 13 + k * 64 + (m >> 5)); }
@@ -19,15 +20,13 @@ uint8_t tile_byte(int m, int k) { return (uint8_t)(m * 13 + k * 64 + (m >> 5)); 
 uint8_t course_tile(int x, int y) {
   x &= 0x1FFF;
   y &= 0x0FFF;
-  int block = block_at(((y >> 8) & 15) * 32 + ((x >> 8) & 31));
+  int block = ground_block_at(((y >> 8) & 15) * 32 + ((x >> 8) & 31));
   int m = metatile(row_array(block, (y >> 4) & 15), (x >> 4) & 15);
   return tile_byte(m, ((x >> 3) & 1) * 2 + ((y >> 3) & 1));
 }
 
-void poke16(uint32_t a, uint16_t v) { gh_poke(a, {(uint8_t)v, (uint8_t)(v >> 8)}); }
-
 void install_course_map() {
-  for (int i = 0; i < 512; i++) gh_poke(0x7F0000 | (uint16_t)(kBlockMap + i), {block_at(i)});
+  for (int i = 0; i < 512; i++) gh_poke(0x7F0000 | (uint16_t)(kBlockMap + i), {ground_block_at(i)});
   for (int b = 0; b < 256; b++)
     for (int r = 0; r < 16; r++)
       poke16(0x7F0000 | (uint16_t)(0x5000 + 32 * b + 2 * r), (uint16_t)(0x7000 + 32 * row_array(b, r)));

@@ -18,7 +18,7 @@ ZevazeResult fake_ce56(CpuContext *ctx) {
   ZV_RTS(0x00CE56);
 }
 uint16_t s_string_address;
-ZevazeResult fake_d107(CpuContext *ctx) {
+ZevazeResult fake_leave_d107(CpuContext *ctx) {
   ZV_ENTER(0x00D107);
   ZV_CHARGE(6);
   gh_record_stub(zv_mx(ctx) == 1 ? "bank_00_D107_M0X1" : "bank_00_D107_other", ctx);
@@ -31,7 +31,7 @@ struct LeaveRaceTest : GameTest {
     GameTest::SetUp();
     stub_all({0x00B0B6, 0x0086A9, 0x00EB52, 0x00C152, 0x00B164, 0x00B0C8});
     gh_stub_fn(0x00CE56, fake_ce56);
-    gh_stub_fn(0x00D107, fake_d107);
+    gh_stub_fn(0x00D107, fake_leave_d107);
   }
   static void call(ZevazeFn *fn) {
     handler_state();

@@ -461,7 +461,7 @@ struct Site {
   int line = 0;
 };
 
-struct Block {
+struct ListingBlock {
   int line = 0;
   bool has_header = false;
   uint32_t header = 0;
@@ -519,7 +519,7 @@ struct Routine {
   std::string file, name;
   std::vector<Note> notes;
   int line = 0;
-  std::vector<Block> blocks;
+  std::vector<ListingBlock> blocks;
   std::vector<Site> loose;  // sites before the first listing
   bool entered = false;
   uint32_t entry = 0;
@@ -665,7 +665,7 @@ bool is_count_token(const std::string &t) { return !t.empty() && strspn(t.c_str(
 
 // Reads the instructions of t from t[*i] on, a repeated group "K x (...)" K times, and
 // appends them to b from offset *off.
-bool parse_instrs(const std::vector<std::string> &t, size_t *i, Block *b, uint32_t *off,
+bool parse_instrs(const std::vector<std::string> &t, size_t *i, ListingBlock *b, uint32_t *off,
                   Widths *w, std::string *err) {
   while (*i < t.size()) {
     // "K x (MN ... (c))": a group of instructions K times.
@@ -821,7 +821,7 @@ bool parse_instrs(const std::vector<std::string> &t, size_t *i, Block *b, uint32
 }
 
 // Parses the instruction text of one listing into b; false with *err on a text it cannot read.
-bool parse_listing(const std::string &text, Block *b, Widths *w, std::string *err) {
+bool parse_listing(const std::string &text, ListingBlock *b, Widths *w, std::string *err) {
   size_t eq = total_at(text);
   std::string body = text.substr(0, eq);
   std::string tail = eq == std::string::npos ? "" : text.substr(eq);
@@ -1273,7 +1273,7 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
         rp->returns.push_back(Report::where(path, first) + name + ": " + g_unstated_what);
         g_unstated_return = false;
       }
-      Block b;
+      ListingBlock b;
       b.line = first;
       b.depth = depth;
       b.text = all;
@@ -1356,7 +1356,7 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
         {
           Note nt;
           size_t eq = total_at(all);
-          const Block &nb = r.blocks.back();
+          const ListingBlock &nb = r.blocks.back();
           if (nb.states_charge && eq != std::string::npos &&
               stated_charge(all.substr(eq), &nt.n, &nt.expr, &nt.why)) {
             while (note_goes_on(j + 1)) nt.why += " " + trim(trim(lines[++j]).substr(2));
@@ -1460,7 +1460,7 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
         std::string charge_text;
         if (find_charge(code, &charge_text)) {
           if (!r.blocks.empty() && !r.blocks.back().has_charge) {
-            Block &b = r.blocks.back();
+            ListingBlock &b = r.blocks.back();
             b.charge_text = charge_text;
             b.has_charge = true;
             b.charge_line = (int)j + 1;
@@ -1535,7 +1535,7 @@ void parse_file(const std::string &path, const std::string &text, std::vector<Ro
     rep->unpaired.insert(rep->unpaired.end(), scratch.unpaired.begin(), scratch.unpaired.end());
     rep->returns.insert(rep->returns.end(), scratch.returns.begin(), scratch.returns.end());
     bool listed = false;
-    for (const Block &b : r.blocks) listed |= b.has_instrs;
+    for (const ListingBlock &b : r.blocks) listed |= b.has_instrs;
     if (r.helper_unstated && listed)
       rep->unstated.push_back(path + ":" + std::to_string(head_line + 1) + ": " + name +
                               ": a helper without a variant suffix states no entry widths (\"Entry widths M1X1\")");
@@ -1552,13 +1552,13 @@ void check_routine(Routine &r, const std::vector<uint32_t> &tables, Report *rep)
   // The bank of the addresses in brackets: the entry's, or (in a shared tail) the first site's.
   uint32_t bank = r.entry & 0xFF0000u;
   bool bank_known = r.entered;
-  for (const Block &b : r.blocks)
+  for (const ListingBlock &b : r.blocks)
     for (const Site &s : b.sites)
       if (s.literal && !bank_known) bank = s.addr & 0xFF0000u, bank_known = true;
-  for (Block &b : r.blocks) b.header = bank | (b.header & 0xFFFF);
+  for (ListingBlock &b : r.blocks) b.header = bank | (b.header & 0xFFFF);
   // Candidate addresses of each block from its own header, its entry and its sites.
   for (size_t k = 0; k < n; k++) {
-    Block &b = r.blocks[k];
+    ListingBlock &b = r.blocks[k];
     std::vector<std::pair<uint32_t, std::string>> cand;
     if (b.has_header) cand.push_back({b.header, "its address"});
     if (b.after_entry) cand.push_back({b.entry, "the entry"});
@@ -1598,15 +1598,15 @@ void check_routine(Routine &r, const std::vector<uint32_t> &tables, Report *rep)
   }
   // Fall-through links: forward and backward, until nothing changes.
   auto falls_through = [&](size_t k) {
-    const Block &b = r.blocks[k];
+    const ListingBlock &b = r.blocks[k];
     return b.has_instrs && !b.breaks_after && !ends_flow(b.instrs.back().mn);
   };
   for (bool changed = true; changed;) {
     changed = false;
     for (size_t k = 0; k + 1 < n; k++) {
       if (!falls_through(k)) continue;
-      Block &a = r.blocks[k];
-      Block &b = r.blocks[k + 1];
+      ListingBlock &a = r.blocks[k];
+      ListingBlock &b = r.blocks[k + 1];
       if (a.resolved && !b.resolved) {
         b.resolved = true;
         b.addr = (a.addr & 0xFF0000u) | ((a.addr + a.length) & 0xFFFFu);
@@ -1625,8 +1625,8 @@ void check_routine(Routine &r, const std::vector<uint32_t> &tables, Report *rep)
   }
   for (size_t k = 0; k + 1 < n; k++) {
     if (!falls_through(k)) continue;
-    const Block &a = r.blocks[k];
-    const Block &b = r.blocks[k + 1];
+    const ListingBlock &a = r.blocks[k];
+    const ListingBlock &b = r.blocks[k + 1];
     if (!a.resolved || !b.resolved || a.estimate || b.estimate) continue;
     uint32_t end = (a.addr + a.length) & 0xFFFF;
     if (end != (b.addr & 0xFFFF))
@@ -1636,7 +1636,7 @@ void check_routine(Routine &r, const std::vector<uint32_t> &tables, Report *rep)
   }
   // HOVRA_LISTING_DUMP=<function> prints where the check puts that function's listings.
   if (const char *dump = getenv("HOVRA_LISTING_DUMP"); dump && r.name == dump)
-    for (const Block &b : r.blocks)
+    for (const ListingBlock &b : r.blocks)
       fprintf(stderr, "%s:%d: %s %s len %u%s%s\n", r.file.c_str(), b.line, b.resolved ? hex24(b.addr).c_str() : "?",
               b.resolved ? hex24((b.addr & 0xFF0000u) | ((b.addr + b.length) & 0xFFFF)).c_str() : "?", b.length,
               b.estimate ? " estimate" : "", b.fixed ? " fixed" : "");
@@ -1649,7 +1649,7 @@ void check_routine(Routine &r, const std::vector<uint32_t> &tables, Report *rep)
   };
   for (const Site &s : r.loose) check_yield(s, false);
   for (size_t k = 0; k < n; k++) {
-    const Block &b = r.blocks[k];
+    const ListingBlock &b = r.blocks[k];
     for (const Site &s : b.sites)
       check_yield(s, s.literal && (b.fixed || (b.head_fixed && s.kind == Site::kBlockHead &&
                                                (s.addr & 0xFFFF) == (b.addr & 0xFFFF))));
@@ -1666,9 +1666,9 @@ void check_routine(Routine &r, const std::vector<uint32_t> &tables, Report *rep)
   }
 }
 
-std::string block_at(const Block &b) { return b.has_header ? " [" + hex24(b.header) + "]" : ""; }
+std::string listing_block_at(const ListingBlock &b) { return b.has_header ? " [" + hex24(b.header) + "]" : ""; }
 
-int sum_of_counts(const Block &b) {
+int sum_of_counts(const ListingBlock &b) {
   int sum = 0;
   for (const Instr &in : b.instrs)
     if (in.written > 0) sum += in.written;
@@ -1676,7 +1676,7 @@ int sum_of_counts(const Block &b) {
 }
 
 // What 16 bits add to a listing's counts at the widths its helper's callers differ in.
-int open_extra(const Block &b) {
+int open_extra(const ListingBlock &b) {
   int sum = 0;
   for (const Instr &in : b.instrs) {
     int l = 0, h = 0, open = 0;
@@ -1689,7 +1689,7 @@ int open_extra(const Block &b) {
 // The cycles of every listing against its written counts, its total and its charge.
 void check_cycles(const Routine &r, Report *rep) {
   for (size_t k = 0; k < r.blocks.size(); k++) {
-    const Block &b = r.blocks[k];
+    const ListingBlock &b = r.blocks[k];
     // A charge after listings written one after another, each with its own total, is their sum.
     if (b.has_charge) {
       int listed = 0;
@@ -1697,7 +1697,7 @@ void check_cycles(const Routine &r, Report *rep) {
       int stated = 0, open = 0;
       std::string stated_expr;
       for (size_t g = k + 1; g-- > 0;) {
-        const Block &p = r.blocks[g];
+        const ListingBlock &p = r.blocks[g];
         if (g < k && (p.code_after || p.has_charge)) break;
         several |= g < k;
         if (!p.has_total && !p.has_instrs) readable = false;
@@ -1705,7 +1705,7 @@ void check_cycles(const Routine &r, Report *rep) {
         listed += p.has_total ? p.total + p.parts : sum_of_counts(p);
         open += open_extra(p);
       }
-      std::string what = r.name + block_at(b) + ": the block is charged " + b.charge_text;
+      std::string what = r.name + listing_block_at(b) + ": the block is charged " + b.charge_text;
       if (!b.charge_literal && states && stated_expr == b.charge_text)
         rep->real_estimates++;  // worked out by the code, as the listing says
       else if (!b.charge_literal)
@@ -1732,9 +1732,9 @@ void check_cycles(const Routine &r, Report *rep) {
     // Every listing is charged: by the charge after it, or with the listings after it by theirs.
     bool grouped = k + 1 < r.blocks.size() && !b.code_after;
     if (b.has_instrs && !b.has_charge && !grouped && !b.callers_charge)
-      rep->add_cycles(r.file, b.line, r.name + block_at(b) + ": the listing has no charge");
+      rep->add_cycles(r.file, b.line, r.name + listing_block_at(b) + ": the listing has no charge");
     if (!b.has_instrs) continue;
-    std::string at = block_at(b);
+    std::string at = listing_block_at(b);
     int lo = 0, hi = 0, sum = 0;
     for (const Instr &in : b.instrs) {
       int l = 0, h = 0;
@@ -1853,7 +1853,7 @@ bool cost_text(const std::string &text, Widths w, const std::map<uint32_t, int> 
       size_t end = instruction_run(t, i);
       std::string run;
       for (size_t k = i; k < end; k++) run += (k > i ? " " : "") + t[k];
-      Block tmp;
+      ListingBlock tmp;
       std::string perr;
       g_lengths_free = true;
       bool read = parse_listing(run, &tmp, &cur, &perr);
@@ -2028,11 +2028,11 @@ void check_named_counts(const std::string &path, const std::string &text, const 
 // instructions it skips.
 void check_ways(const Routine &r, Report *rep) {
   for (size_t k = 0; k < r.blocks.size(); k++) {
-    const Block &b = r.blocks[k];
+    const ListingBlock &b = r.blocks[k];
     if (!b.has_charge && !b.callers_charge) continue;
     size_t from = k;
     while (b.has_charge && from > 0 && !r.blocks[from - 1].code_after && !r.blocks[from - 1].has_charge) from--;
-    std::vector<std::pair<const Block *, const Instr *>> all;
+    std::vector<std::pair<const ListingBlock *, const Instr *>> all;
     for (size_t g = from; g <= k; g++)
       for (const Instr &in : r.blocks[g].instrs) all.push_back({&r.blocks[g], &in});
     std::string inside;
@@ -2043,12 +2043,12 @@ void check_ways(const Routine &r, Report *rep) {
       if (!line) line = all[i].first->line;
       char at[48];
       snprintf(at, sizeof at, "%s at +%u", in.mn.c_str(), (unsigned)in.offset);
-      inside += (inside.empty() ? "" : ", ") + std::string(at) + block_at(*all[i].first);
+      inside += (inside.empty() ? "" : ", ") + std::string(at) + listing_block_at(*all[i].first);
     }
     if (inside.empty()) continue;
     std::string charge = b.has_charge ? "the charge at :" + std::to_string(b.charge_line)
                                       : std::string("the callers' charge");
-    rep->ways.push_back(Report::where(r.file, line) + r.name + block_at(r.blocks[from]) + ": " + inside +
+    rep->ways.push_back(Report::where(r.file, line) + r.name + listing_block_at(r.blocks[from]) + ": " + inside +
                         " comes before the last instruction of the listing " + charge +
                         " pays for, so one sum is charged for every way through it (split the block at the "
                         "branch so each way is charged its own instructions)");
@@ -2250,7 +2250,7 @@ void check_operations(const Routine &r, Report *rep) {
       if (long_call && mn == "PEA" && next == "JML") continue;
       if (listed_operation(mn)) listed.push_back(all[q]);
     }
-    const Block &b = r.blocks[from];
+    const ListingBlock &b = r.blocks[from];
     if (!readable || inline_listing) continue;
     std::vector<CodeOp> ops;
     std::string opaque;
@@ -2326,7 +2326,7 @@ void check_operations(const Routine &r, Report *rep) {
       rep->ops_matched++;
       continue;
     }
-    rep->ops.push_back(Report::where(r.file, b.line) + r.name + block_at(b) + ": " + fault +
+    rep->ops.push_back(Report::where(r.file, b.line) + r.name + listing_block_at(b) + ": " + fault +
                        (b.estimate ? " (estimate)" : ""));
   }
 }
@@ -2427,7 +2427,7 @@ void check_page_cross(const Routine &r, const std::vector<std::string> &payers, 
       rep->index_paid += reads;
       continue;
     }
-    rep->pages.push_back(Report::where(r.file, r.blocks[from].line) + r.name + block_at(r.blocks[from]) + ": " +
+    rep->pages.push_back(Report::where(r.file, r.blocks[from].line) + r.name + listing_block_at(r.blocks[from]) + ": " +
                          std::to_string(reads) + " indexed read" + (reads > 1 ? "s" : "") + " with 8-bit index (" +
                          first + (reads > 1 ? ", ..." : "") + ") but " + std::to_string(paid) +
                          " page-crossing cycle" + (paid == 1 ? "" : "s") +
@@ -2473,7 +2473,7 @@ void note_returns(const std::vector<Routine> &rs, std::map<uint32_t, Widths> *in
     if (!r.entered) continue;
     bool any = false;
     Widths ret;
-    for (const Block &b : r.blocks)
+    for (const ListingBlock &b : r.blocks)
       for (const Instr &in : b.instrs) {
         if (in.mn != "RTS" && in.mn != "RTL") continue;
         Widths k = known_widths(in.w);
@@ -2515,7 +2515,7 @@ Report check_text(const std::string &path, const std::string &text, std::vector<
   // The listings a note or a named count may name by address: the totals of this file's.
   std::map<uint32_t, int> totals;
   for (const Routine &r : rs)
-    for (const Block &b : r.blocks)
+    for (const ListingBlock &b : r.blocks)
       if (b.has_header && b.has_total && !totals.count(b.header & 0xFFFF))
         totals[b.header & 0xFFFF] = b.total + b.parts;
   check_notes(rs, totals, &rep);
@@ -2523,20 +2523,20 @@ Report check_text(const std::string &path, const std::string &text, std::vector<
   // A tail its callers charge: every caller's block at the address is charged its total, and
   // there is one.
   for (const Routine &r : rs)
-    for (const Block &b : r.blocks) {
+    for (const ListingBlock &b : r.blocks) {
       if (!b.callers_charge) continue;
       int callers = 0;
       for (const Routine &c : rs)
-        for (const Block &cb : c.blocks) {
+        for (const ListingBlock &cb : c.blocks) {
           if (&c == &r || !cb.has_header || (cb.header & 0xFFFF) != (b.callers_at & 0xFFFF) || !cb.has_charge) continue;
           callers++;
           if (!cb.charge_literal || cb.charge != b.total)
             rep.add_cycles(c.file, cb.charge_line,
-                           c.name + block_at(cb) + ": the block is charged " + cb.charge_text + " for the tail " +
+                           c.name + listing_block_at(cb) + ": the block is charged " + cb.charge_text + " for the tail " +
                                r.name + ", whose listing totals " + std::to_string(b.total));
         }
       if (!callers)
-        rep.add_cycles(r.file, b.line, r.name + block_at(b) + ": the listing has no charge (no caller charges it)");
+        rep.add_cycles(r.file, b.line, r.name + listing_block_at(b) + ": the listing has no charge (no caller charges it)");
     }
   if (routines) *routines = rs;
   return rep;
@@ -2603,7 +2603,7 @@ const GameScan &game_scan() {
     g.routines += rs.size();
     for (const Routine &r : rs) {
       g.blocks += r.blocks.size();
-      for (const Block &b : r.blocks) g.estimates += b.estimate, g.marked += b.marked;
+      for (const ListingBlock &b : r.blocks) g.estimates += b.estimate, g.marked += b.marked;
     }
     g.errors.insert(g.errors.end(), rep.errors.begin(), rep.errors.end());
     g.cycles.insert(g.cycles.end(), rep.cycles.begin(), rep.cycles.end());

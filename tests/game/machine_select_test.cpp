@@ -11,18 +11,18 @@
 namespace {
 
 // What the machine-sprite drawing saw: A (16-bit), X, Y and M x 2 + X.
-struct Draw {
+struct MachineDraw {
   uint16_t a, x, y;
   int mx;
 };
-std::vector<Draw> s_draws;
+std::vector<MachineDraw> s_machine_draws;
 uint16_t s_rev_a;
 int s_revs;
 
 ZevazeResult fake_draw(CpuContext *ctx) {
   ZV_ENTER(0x03801C);
   ZV_CHARGE(6);
-  s_draws.push_back({ctx->a, ctx->x, ctx->y, zv_mx(ctx)});
+  s_machine_draws.push_back({ctx->a, ctx->x, ctx->y, zv_mx(ctx)});
   gh_record_stub("bank_03_801C", ctx);
   ZV_RTL(0x03801C);
 }
@@ -35,17 +35,10 @@ ZevazeResult fake_rev(CpuContext *ctx) {
   ZV_RTL(0x03800E);
 }
 
-int sound_requests() {
-  int n = 0;
-  for (const std::string &s : stub_calls())
-    if (s.rfind("bank_03_805B", 0) == 0) n++;
-  return n;
-}
-
 struct MachineSelectTest : GameTest {
   void SetUp() override {
     GameTest::SetUp();
-    s_draws.clear();
+    s_machine_draws.clear();
     s_revs = 0;
     gh_put(0x03, 0x867B, {0x02, 0x00, 0x03, 0x01});
     for (int m = 0; m < 4; m++)
@@ -118,17 +111,17 @@ TEST_F(MachineSelectTest, SelectionStepTable) {
       EXPECT_EQ(gh_peek16(0x7E0079), (0x01 + r.w_cursor) << 8);
       EXPECT_EQ(gh_peek16(0x7E007B), (0x11 + r.w_cursor) << 8);
       EXPECT_EQ(gh_peek(0x7E00CE), 8);
-      ASSERT_EQ(s_draws.size(), 1u);
-      EXPECT_EQ(s_draws[0].a, 0x0008);
-      EXPECT_EQ(s_draws[0].x, 0x34);
-      EXPECT_EQ(s_draws[0].y, 0x30 + 0x10 * r.w_cursor);
-      EXPECT_EQ(s_draws[0].mx, 1);
+      ASSERT_EQ(s_machine_draws.size(), 1u);
+      EXPECT_EQ(s_machine_draws[0].a, 0x0008);
+      EXPECT_EQ(s_machine_draws[0].x, 0x34);
+      EXPECT_EQ(s_machine_draws[0].y, 0x30 + 0x10 * r.w_cursor);
+      EXPECT_EQ(s_machine_draws[0].mx, 1);
       // Sound first, then the sprite and the OAM block order.
       std::vector<std::string> want = {"bank_03_805B_M1X1", "bank_03_801C", "bank_03_8023_M0X1"};
       EXPECT_EQ(stub_calls(), want);
     } else {
       EXPECT_EQ(gh_peek(0x7E0052), 0x09);
-      EXPECT_TRUE(s_draws.empty());
+      EXPECT_TRUE(s_machine_draws.empty());
       EXPECT_EQ(gh_peek(0x7E0506), 0);
     }
     if (r.confirmed) {
@@ -206,14 +199,14 @@ TEST_F(MachineSelectTest, ConfirmationStepTable) {
         EXPECT_EQ(gh_peek16(0x7E0422), 0x9080 + (r.w_f0 + 4) / 2);
         EXPECT_EQ(gh_peek(0x7E0055), 5);
         EXPECT_EQ(gh_peek(0x7E00CD), 2);
-        EXPECT_TRUE(s_draws.empty());
+        EXPECT_TRUE(s_machine_draws.empty());
         break;
       case 1:
         EXPECT_EQ(gh_peek16(0x7E0422), 0x9080 + r.w_f0 / 2) << "steady highlight";
         EXPECT_EQ(gh_peek(0x7E0055), 4);
         EXPECT_EQ(gh_peek(0x7E00F1), 2);
         EXPECT_EQ(gh_peek(0x7E00CE), 8);
-        ASSERT_EQ(s_draws.size(), 1u);
+        ASSERT_EQ(s_machine_draws.size(), 1u);
         EXPECT_EQ(gh_peek(0x7E006B), 0x11) << "windows stay";
         break;
       case 2:
@@ -226,7 +219,7 @@ TEST_F(MachineSelectTest, ConfirmationStepTable) {
         EXPECT_EQ(gh_peek16(0x7E0077), 0x1300);
         EXPECT_EQ(gh_peek16(0x7E0079), r.race_type == 0 ? 0x0100 : 0x0000);
         EXPECT_EQ(gh_peek16(0x7E007B), 0x0000);
-        ASSERT_EQ(s_draws.size(), 1u);
+        ASSERT_EQ(s_machine_draws.size(), 1u);
         break;
     }
   }
@@ -248,7 +241,7 @@ TEST_F(MachineSelectTest, TurnStepsEverySixthFrame) {
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(testing::Message() << int(r.timer) << "/" << int(r.step));
-    s_draws.clear();
+    s_machine_draws.clear();
     gh_poke(0x7E005A, {3});
     gh_poke(0x7E00CD, {r.timer, r.step});
     g_cpu.a = 0xAB00;
@@ -257,12 +250,12 @@ TEST_F(MachineSelectTest, TurnStepsEverySixthFrame) {
     EXPECT_EQ(gh_peek(0x7E00CE), r.w_step);
     EXPECT_EQ(g_cpu.flag_m, 1);
     if (r.draw < 0) {
-      EXPECT_TRUE(s_draws.empty());
+      EXPECT_TRUE(s_machine_draws.empty());
     } else {
-      ASSERT_EQ(s_draws.size(), 1u);
-      EXPECT_EQ(s_draws[0].a, r.draw);
-      EXPECT_EQ(s_draws[0].y, 0x60);
-      EXPECT_EQ(s_draws[0].x, 0x34);
+      ASSERT_EQ(s_machine_draws.size(), 1u);
+      EXPECT_EQ(s_machine_draws[0].a, r.draw);
+      EXPECT_EQ(s_machine_draws[0].y, 0x60);
+      EXPECT_EQ(s_machine_draws[0].x, 0x34);
     }
   }
 }

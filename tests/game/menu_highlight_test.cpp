@@ -4,10 +4,9 @@
 #include "game/cpu_ops.h"
 #include "game/routines.h"
 #include "tests/game/long_call.h"
+#include "tests/game/rom_bytes.h"
 
 namespace {
-
-void put_word(uint8_t bank, uint16_t addr, uint16_t w) { gh_put(bank, addr, {(uint8_t)w, (uint8_t)(w >> 8)}); }
 
 struct MenuHighlightTest : GameTest {
   void SetUp() override {
@@ -15,13 +14,13 @@ struct MenuHighlightTest : GameTest {
     const uint16_t vram[] = {0x1100, 0x1220, 0x1340, 0x1460};
     const uint16_t rows[] = {0xA000, 0xA10E, 0xA21C, 0xA32A};
     for (int i = 0; i < 4; i++) {
-      put_word(0x03, (uint16_t)(0x88A2 + 2 * i), vram[i]);
-      put_word(0x03, (uint16_t)(0x88AA + 2 * i), rows[i]);
+      put16(0x03, (uint16_t)(0x88A2 + 2 * i), vram[i]);
+      put16(0x03, (uint16_t)(0x88AA + 2 * i), rows[i]);
     }
     // Prepared sets: 12-byte fill sets for $893D (4) and $899A (3), 8-byte entries for $89E1.
-    for (int i = 0; i < 4; i++) put_word(0x03, (uint16_t)(0x893D + 2 * i), (uint16_t)(0x9100 + 0x10 * i));
-    for (int i = 0; i < 3; i++) put_word(0x03, (uint16_t)(0x899A + 2 * i), (uint16_t)(0x9140 + 0x10 * i));
-    for (int i = 0; i < 4; i++) put_word(0x03, (uint16_t)(0x89E1 + 2 * i), (uint16_t)(0x9180 + 0x08 * i));
+    for (int i = 0; i < 4; i++) put16(0x03, (uint16_t)(0x893D + 2 * i), (uint16_t)(0x9100 + 0x10 * i));
+    for (int i = 0; i < 3; i++) put16(0x03, (uint16_t)(0x899A + 2 * i), (uint16_t)(0x9140 + 0x10 * i));
+    for (int i = 0; i < 4; i++) put16(0x03, (uint16_t)(0x89E1 + 2 * i), (uint16_t)(0x9180 + 0x08 * i));
     for (int i = 0; i < 0xA0; i++) gh_put_byte(0x03, (uint16_t)(0x9100 + i), (uint8_t)(i * 3 + 1));
     for (int a = 0x0420; a < 0x0430; a++) gh_poke(0x7E0000 + a, {0xEE});
     set_mx(1, 1);
@@ -127,13 +126,13 @@ TEST_F(MenuHighlightTest, CursorAndLabel) {
       {4, 0x80F4, 0x3050, 0x7C04, 0x7C0C, 0x2C},  // X past $F0: the low byte carries, Y - 4
       {2, 0x2010, 0x0000, 0, 0, 0x08},
   };
-  put_word(0x03, 0x8AB2, 0x5A40);
+  put16(0x03, 0x8AB2, 0x5A40);
   gh_put(0x03, 0x8AB4, {0x06, 0x2C});
   const uint16_t pos[] = {0x4030, 0x6050, 0x2010, 0x1111, 0x80F4};
   const uint16_t labels[] = {0x2C41, 0x0000, 0x0000, 0x2222, 0x3050};
   for (int i = 0; i < 5; i++) {
-    put_word(0x03, (uint16_t)(0x8A9E + 2 * i), pos[i]);
-    put_word(0x03, (uint16_t)(0x8AA8 + 2 * i), labels[i]);
+    put16(0x03, (uint16_t)(0x8A9E + 2 * i), pos[i]);
+    put16(0x03, (uint16_t)(0x8AA8 + 2 * i), labels[i]);
   }
   for (const Row &r : rows) {
     SCOPED_TRACE(int(r.cursor));

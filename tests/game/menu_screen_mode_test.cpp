@@ -9,30 +9,30 @@
 namespace {
 
 // The calls out of $8BF9 in order: (address, A, X, Y, M x 2 + X).
-struct Call {
+struct MenuCall {
   uint32_t addr;
   uint16_t a, x, y;
   int mx;
 };
-std::vector<Call> s_calls;
+std::vector<MenuCall> s_menu_calls;
 
-#define FAKE_RTL(name, addr24)                                                        \
-  ZevazeResult name(CpuContext *ctx) {                                                \
-    ZV_ENTER(addr24);                                                                 \
-    ZV_CHARGE(6);                                                                     \
-    s_calls.push_back({addr24, ctx->a, ctx->x, ctx->y, zv_mx(ctx)});                   \
-    ZV_RTL(addr24);                                                                   \
+#define FAKE_RTL(name, addr24)                                            \
+  ZevazeResult name(CpuContext *ctx) {                                    \
+    ZV_ENTER(addr24);                                                     \
+    ZV_CHARGE(6);                                                         \
+    s_menu_calls.push_back({addr24, ctx->a, ctx->x, ctx->y, zv_mx(ctx)}); \
+    ZV_RTL(addr24);                                                       \
   }
-FAKE_RTL(fake_dma, 0x038031)
+FAKE_RTL(fake_menu_dma, 0x038031)
 FAKE_RTL(fake_icon, 0x03802A)
 FAKE_RTL(fake_drain, 0x038000)
-FAKE_RTL(fake_decompress, 0x039717)  // reached by PHK, JSR: returns by RTL
+FAKE_RTL(fake_menu_decompress, 0x039717)  // reached by PHK, JSR: returns by RTL
 #undef FAKE_RTL
 
 struct MenuScreenTest : GameTest {
   void SetUp() override {
     GameTest::SetUp();
-    s_calls.clear();
+    s_menu_calls.clear();
   }
 };
 
@@ -57,10 +57,10 @@ TEST_F(MenuScreenTest, GraphicsRunTheTransfersAndRestoreTheCallersFlags) {
   for (int mx : {1, 3}) {
     SCOPED_TRACE(mx);
     SetUp();
-    gh_stub_fn(0x038031, fake_dma);
+    gh_stub_fn(0x038031, fake_menu_dma);
     gh_stub_fn(0x03802A, fake_icon);
     gh_stub_fn(0x038000, fake_drain);
-    gh_stub_fn(0x039717, fake_decompress);
+    gh_stub_fn(0x039717, fake_menu_decompress);
     gh_vram_fill(0x47E0, 0x40, 0xA5A5);
     set_mx((uint8_t)(mx >> 1), 1);
     g_cpu.flag_c = 1;
@@ -79,7 +79,7 @@ TEST_F(MenuScreenTest, GraphicsRunTheTransfersAndRestoreTheCallersFlags) {
     EXPECT_EQ(gh_log()[1].value, 0x00);
     EXPECT_EQ(gh_log()[2].addr, 0x2117);
     EXPECT_EQ(gh_log()[2].value, 0x30);
-    const Call want[] = {
+    const MenuCall want[] = {
         {0x038031, 0x874E, 0x80, 0, 1},   {0x038031, 0x8755, 0x80, 0, 1},
         {0x038031, 0x875C, 0x80, 0, 1},   {0x039717, 0x875C, 0x5000, 0x0000, 0},
         {0x03802A, 0x0004, 0, 0, 3},      {0x038000, 0x0004, 0, 0, 3},
@@ -87,16 +87,16 @@ TEST_F(MenuScreenTest, GraphicsRunTheTransfersAndRestoreTheCallersFlags) {
         {0x03802A, 0x0002, 0, 0, 3},      {0x038000, 0x0002, 0, 0, 3},
         {0x03802A, 0x0001, 0, 0, 3},      {0x038000, 0x0001, 0, 0, 3},
     };
-    ASSERT_EQ(s_calls.size(), 12u);
+    ASSERT_EQ(s_menu_calls.size(), 12u);
     for (size_t i = 0; i < 12; i++) {
       SCOPED_TRACE(i);
-      EXPECT_EQ(s_calls[i].addr, want[i].addr);
-      EXPECT_EQ(s_calls[i].mx, want[i].mx);
-      if (want[i].addr == 0x038031 || want[i].addr == 0x039717) EXPECT_EQ(s_calls[i].a, want[i].a);
-      else EXPECT_EQ(s_calls[i].a & 0xFF, want[i].a) << "machine number + 1";
+      EXPECT_EQ(s_menu_calls[i].addr, want[i].addr);
+      EXPECT_EQ(s_menu_calls[i].mx, want[i].mx);
+      if (want[i].addr == 0x038031 || want[i].addr == 0x039717) EXPECT_EQ(s_menu_calls[i].a, want[i].a);
+      else EXPECT_EQ(s_menu_calls[i].a & 0xFF, want[i].a) << "machine number + 1";
       if (want[i].addr == 0x039717) {
-        EXPECT_EQ(s_calls[i].x, 0x5000);
-        EXPECT_EQ(s_calls[i].y, 0x0000);
+        EXPECT_EQ(s_menu_calls[i].x, 0x5000);
+        EXPECT_EQ(s_menu_calls[i].y, 0x0000);
       }
     }
     // 32 zero words at $47F0; the words around it untouched.

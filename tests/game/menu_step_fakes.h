@@ -1,6 +1,6 @@
 // Fakes the front-end menu steps' tests share: the confirm test ($03:8085), which answers from
 // the joypad cells as the real one does, and the blinking-set loader ($03:8919), which keeps
-// the X of each call; and the names of the calls the steps make.
+// the X of each call; the names of the calls the steps make and the joypad's button bits.
 #pragma once
 #include <string>
 #include <vector>
@@ -30,5 +30,17 @@ inline ZevazeResult fake_blink(CpuContext *ctx) {
 inline const std::string kConfirm = "bank_03_8085_M1X1", kBlink = "bank_03_8919_M1X1",
                          kSound = "bank_03_805B_M1X1";
 typedef std::vector<std::string> Calls;
+
+// The joypad's buttons: A in the pad's low byte, the others in its high byte.
+enum : uint8_t {
+  kA = 0x80,
+  kB = 0x80,
+  kSelect = 0x20,
+  kStart = 0x10,
+  kUp = 0x08,
+  kDown = 0x04,
+  kLeft = 0x02,
+  kRight = 0x01
+};
 
 }  // namespace menu_step_fakes

@@ -6,10 +6,10 @@
 #include "game/routines.h"
 #include "tests/game/dispatch_entry.h"
 #include "tests/game/long_call.h"
+#include "tests/game/ram_cells.h"
 
 namespace {
 
-void poke16(uint32_t a, uint16_t v) { gh_poke(a, {(uint8_t)v, (uint8_t)(v >> 8)}); }
 uint16_t block(int k) { return (uint16_t)(0x8000 + 352 * k); }
 
 struct PerspectiveTest : GameTest {
@@ -227,14 +227,14 @@ TEST_F(PerspectiveTest, BanksReadTheNegatedCopyBuiltAtPowerOn) {
 }
 
 // ---- entry aliases of the ground view ----
-struct AliasRow {
+struct Mode7Alias {
   const char *name;
   GhAlias *alias;
   uint32_t addr;
   bool rtl;
   ZevazeFn *variant[4];  // M0X0, M0X1, M1X0, M1X1
 };
-const AliasRow kAliases[] = {
+const Mode7Alias kMode7Aliases[] = {
     {"920B", bank_03_920B, 0x03920B, true, {nullptr, bank_03_920B_M0X1, nullptr, bank_03_920B_M1X1}},
     {"923F", bank_03_923F, 0x03923F, true, {nullptr, bank_03_923F_M0X1, nullptr, nullptr}},
     {"9243", bank_03_9243, 0x039243, true, {nullptr, bank_03_9243_M0X1, nullptr, bank_03_9243_M1X1}},
@@ -255,7 +255,7 @@ const AliasRow kAliases[] = {
 // and the routine's return) with the stack balanced.
 TEST_F(PerspectiveTest, AliasesDispatchAsTheirTables) {
   GameTest::stub_foreign_services();
-  for (const AliasRow &row : kAliases) {
+  for (const Mode7Alias &row : kMode7Aliases) {
     SCOPED_TRACE(row.name);
     const DispatchEntry *e = dispatch_entry_at(row.addr);
     ASSERT_NE(e, nullptr);
@@ -279,7 +279,7 @@ TEST_F(PerspectiveTest, AliasesDispatchAsTheirTables) {
       }
   }
   gh_stubs_clear();
-  for (const AliasRow &row : kAliases) {
+  for (const Mode7Alias &row : kMode7Aliases) {
     SCOPED_TRACE(row.name);
     gh_put(0x03, (uint16_t)row.addr, {0xEE, 0x60, 0x0F, (uint8_t)(row.rtl ? 0x6B : 0x60)});
     for (int mx = 0; mx < 4; mx++) {

@@ -46,6 +46,20 @@ UNBOUND(85BF);
 #define bank_00_80D9_M1X0 unbound_nmi_M1X0
 #define bank_00_80D9_M1X1 unbound_nmi_M1X1
 #include "game/boot/nmi.cpp"
+#undef bank_00_8566
+#undef bank_00_829B
+#undef bank_00_81AC
+#undef bank_00_824F
+#undef bank_00_8302
+#undef bank_00_815A
+#undef bank_00_83B5
+#undef bank_00_84E0
+#undef bank_00_8364
+#undef bank_00_840A
+#undef bank_00_8470
+#undef bank_00_8140
+#undef bank_00_F883
+#undef bank_00_85BF
 #undef bank_00_80D9_M0X0
 #undef bank_00_80D9_M0X1
 #undef bank_00_80D9_M1X0

@@ -15,7 +15,7 @@ struct PlayerAlias {
 };
 
 #define ONLY_M1X1(base, addr) {#base, base, addr, {nullptr, nullptr, nullptr, base##_M1X1}}
-const PlayerAlias kAliases[] = {
+const PlayerAlias kPlayerAliases[] = {
     ONLY_M1X1(bank_00_B29C, 0x00B29C), ONLY_M1X1(bank_00_B5EC, 0x00B5EC),
     ONLY_M1X1(bank_00_B60B, 0x00B60B), ONLY_M1X1(bank_00_B7CB, 0x00B7CB),
     ONLY_M1X1(bank_00_B817, 0x00B817), ONLY_M1X1(bank_00_B85E, 0x00B85E),
@@ -39,7 +39,7 @@ struct PlayerAliasTest : GameTest {};
 TEST_F(PlayerAliasTest, EachStateRunsItsVariantOrTheInterpreter) {
   // Callees of other subsystems stand in as plain returns.
   for (uint32_t a : {0x00B61Bu, 0x00BB66u, 0x00E9B0u, 0x00DED0u, 0x00D9C8u, 0x00D8BFu}) gh_stub(a, kGhRts);
-  for (const PlayerAlias &row : kAliases) {
+  for (const PlayerAlias &row : kPlayerAliases) {
     SCOPED_TRACE(row.name);
     const DispatchEntry *e = dispatch_entry_at(row.addr);
     ASSERT_NE(e, nullptr);

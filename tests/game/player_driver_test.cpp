@@ -12,14 +12,8 @@
 namespace {
 
 // The chain's callees and the handlers, by address.
-const uint32_t kForeign[] = {0x00B61B, 0x00BB66, 0x00B3B6, 0x00B2F4, 0x00B3EF, 0x00B529, 0x00B4DC};
-const uint32_t kChain[] = {0x00B94E, 0x00B7CB, 0x00B881, 0x00BA13, 0x00B5EC, 0x00B60B};
-
-std::vector<std::string> short_calls() {
-  std::vector<std::string> out;
-  for (const std::string &s : stub_calls()) out.push_back(s.substr(8, 4));
-  return out;
-}
+const uint32_t kPlayerForeign[] = {0x00B61B, 0x00BB66, 0x00B3B6, 0x00B2F4, 0x00B3EF, 0x00B529, 0x00B4DC};
+const uint32_t kPlayerChain[] = {0x00B94E, 0x00B7CB, 0x00B881, 0x00BA13, 0x00B5EC, 0x00B60B};
 
 struct PlayerDriverTest : GameTest {
   static void widths(uint8_t m, uint8_t x) {
@@ -60,8 +54,8 @@ TEST_F(PlayerDriverTest, FrameRunsTheChainOrOneHandler) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     gh_stubs_clear();
-    for (uint32_t a : kForeign) gh_stub(a, kGhRts);
-    for (uint32_t a : kChain) gh_stub(a, kGhRts);
+    for (uint32_t a : kPlayerForeign) gh_stub(a, kGhRts);
+    for (uint32_t a : kPlayerChain) gh_stub(a, kGhRts);
     w8(0x00C3, c.status);
     w8(0x0EE6, c.carry);
     w8(0x0B10, 0x5A);

@@ -144,6 +144,9 @@ inline ZevazeResult fake_c3cd(CpuContext *ctx) {
   ZV_RTL(0x02C3CD);
 }
 
+// The row attributes of the result list and the records page (the ROM bytes at $00:CE07).
+inline const uint8_t kAttr[6] = {0x21, 0x23, 0x25, 0x27, 0x29, 0x2B};
+
 // ROM tables of the result list and the records page, each with its own byte pattern.
 inline void put_tables() {
   gh_put(0x00, 0xCC20, {0x00, 0xA1, 0x00, 0xA2});                  // titles $A100, $A200

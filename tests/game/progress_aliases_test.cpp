@@ -14,7 +14,7 @@ struct ProgressAlias {
   ZevazeFn *variant[4];  // M0X0, M0X1, M1X0, M1X1
 };
 
-const ProgressAlias kAliases[] = {
+const ProgressAlias kProgressAliases[] = {
     {"bank_00_D8BF", bank_00_D8BF, 0x00D8BF, {nullptr, bank_00_D8BF_M0X1, nullptr, bank_00_D8BF_M1X1}},
     {"bank_00_D996", bank_00_D996, 0x00D996, {nullptr, nullptr, nullptr, bank_00_D996_M1X1}},
     {"bank_00_DED0", bank_00_DED0, 0x00DED0, {nullptr, nullptr, nullptr, bank_00_DED0_M1X1}},
@@ -28,7 +28,7 @@ const ProgressAlias kAliases[] = {
 struct ProgressAliasTest : GameTest {};
 
 TEST_F(ProgressAliasTest, EachStateRunsItsVariantOrTheInterpreter) {
-  for (const ProgressAlias &row : kAliases) {
+  for (const ProgressAlias &row : kProgressAliases) {
     SCOPED_TRACE(row.name);
     const DispatchEntry *e = dispatch_entry_at(row.addr);
     ASSERT_NE(e, nullptr);

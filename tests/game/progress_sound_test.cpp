@@ -1,15 +1,10 @@
 // The nearby-vehicle sound value ($D8BF) and the choice of the nearby vehicle ($D996).
 #include "game/routines.h"
 #include "tests/game/game_fixture.h"
+#include "tests/game/ram_cells.h"
 
 namespace {
 
-uint8_t r8(uint16_t a) { return g_ram[a]; }
-void w8(uint16_t a, uint8_t v) { g_ram[a] = v; }
-void w16(uint16_t a, uint16_t v) {
-  g_ram[a] = (uint8_t)v;
-  g_ram[a + 1] = (uint8_t)(v >> 8);
-}
 uint8_t lateral_entry(int i) { return (uint8_t)(0x20 + i); }
 uint8_t depth_entry(int i) { return (uint8_t)(0x40 + 2 * i); }
 

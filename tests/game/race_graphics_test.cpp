@@ -9,12 +9,12 @@ struct Decompression {
   uint16_t x, y;
   int mx;
 };
-std::vector<Decompression> s_calls;
+std::vector<Decompression> s_decompressions;
 ZevazeResult fake_decompressor(CpuContext *ctx) {
   ZV_ENTER(0x039717);
   ZV_CHARGE(6);
   gh_record_stub("bank_03_9717", ctx);
-  s_calls.push_back({ctx->x, ctx->y, zv_mx(ctx)});
+  s_decompressions.push_back({ctx->x, ctx->y, zv_mx(ctx)});
   ZV_RTL(0x039717);
 }
 
@@ -23,7 +23,7 @@ struct RaceGraphicsTest : GameTest {};
 TEST_F(RaceGraphicsTest, LoadsTheCourseStreamThenTheTwoFixedStreams) {
   gh_stub_fn(0x039717, fake_decompressor);
   gh_stub(0x00B125, kGhRts);
-  s_calls.clear();
+  s_decompressions.clear();
   for (int c = 0; c < 15; c++) {
     gh_put(0x0F, 0xC25C + 2 * c, {(uint8_t)(0x10 + c), (uint8_t)(0x30 + c)});
     gh_put(0x0F, 0xC27A + c, {(uint8_t)(0x80 + c)});
@@ -36,14 +36,14 @@ TEST_F(RaceGraphicsTest, LoadsTheCourseStreamThenTheTwoFixedStreams) {
   EXPECT_EQ(interp_tier_hit_count(), hits);
   EXPECT_EQ(gh_peek16(0x7E0AD9), 0x0083);
   EXPECT_EQ(gh_peek16(0x7E0ADB), 0x00C3);
-  ASSERT_EQ(s_calls.size(), 3u);
-  EXPECT_EQ(s_calls[0].x, 0x5000);
-  EXPECT_EQ(s_calls[0].y, 0x3313) << "the course stream first";
-  EXPECT_EQ(s_calls[1].x, 0x5000);
-  EXPECT_EQ(s_calls[1].y, 0x0000);
-  EXPECT_EQ(s_calls[2].x, 0x4000);
-  EXPECT_EQ(s_calls[2].y, 0x2D94);
-  for (const Decompression &d : s_calls) EXPECT_EQ(d.mx, 0) << "16-bit registers";
+  ASSERT_EQ(s_decompressions.size(), 3u);
+  EXPECT_EQ(s_decompressions[0].x, 0x5000);
+  EXPECT_EQ(s_decompressions[0].y, 0x3313) << "the course stream first";
+  EXPECT_EQ(s_decompressions[1].x, 0x5000);
+  EXPECT_EQ(s_decompressions[1].y, 0x0000);
+  EXPECT_EQ(s_decompressions[2].x, 0x4000);
+  EXPECT_EQ(s_decompressions[2].y, 0x2D94);
+  for (const Decompression &d : s_decompressions) EXPECT_EQ(d.mx, 0) << "16-bit registers";
   const std::vector<std::string> order = {"bank_03_9717", "bank_03_9717", "bank_03_9717", "bank_00_B125_M0X0"};
   EXPECT_EQ(stub_calls(), order);
   EXPECT_EQ(g_cpu.flag_m, 1);

@@ -8,14 +8,10 @@
 #include "game/cells.h"
 #include "game/cpu_ops.h"
 #include "game/routines.h"
+#include "tests/game/rom_bytes.h"
 #include "tests/game/service_call.h"
 
 namespace race_setup_fixture {
-
-inline void put16(uint8_t bank, uint16_t a, uint16_t v) {
-  gh_put_byte(bank, a, (uint8_t)v);
-  gh_put_byte(bank, (uint16_t)(a + 1), (uint8_t)(v >> 8));
-}
 
 // ---- vehicle slot start and level tables ----
 

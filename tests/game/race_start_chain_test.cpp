@@ -9,8 +9,6 @@ namespace {
 
 using namespace race_setup_fixture;
 
-inline uint8_t gfx(uint8_t bank, uint16_t a) { return (uint8_t)(a * 7 + (a >> 8) * 3 + bank * 41); }
-
 // Stand-ins that note their address in call order (the register-write log overflows on the
 // race screen's VRAM writes, so they do not use it).
 std::vector<uint32_t> g_order;

@@ -11,7 +11,7 @@
 
 namespace {
 
-typedef std::vector<std::string> Calls;
+typedef std::vector<std::string> StateCalls;
 
 
 // $C90A's stand-in: entered after PHP with the caller's return context; sets the menu cursor
@@ -83,7 +83,7 @@ struct RaceStateTest : GameTest {
     s_c116_x = -1;
   }
   static inline uint64_t s_cycles = 0;  // what the last run cost
-  static Calls run(ZevazeFn *fn) {
+  static StateCalls run(ZevazeFn *fn) {
     g_cpu.flag_m = 1;
     g_cpu.flag_x = 1;
     gh_record(true);
@@ -115,7 +115,7 @@ TEST_F(RaceStateTest, FinishFade) {
   w8(0x0055, 0x02);
   w8(0x0056, 0x03);
   EXPECT_EQ(run(bank_00_B3B6_M1X1),
-            Calls({"bank_00_D0AA_M1X1", "bank_00_C116_M1X1", "bank_03_9159_M1X1"}));
+            StateCalls({"bank_00_D0AA_M1X1", "bank_00_C116_M1X1", "bank_03_9159_M1X1"}));
   EXPECT_EQ(s_c116_x, 0);
   EXPECT_EQ(r8(0x005D), 0x80);
   EXPECT_EQ(r8(0x0055), 0x07);
@@ -133,7 +133,7 @@ TEST_F(RaceStateTest, WreckSchedule) {
     w16(0x0BE0, 0x0000);
     w8(0x0050, 0x01);
     uint8_t req = r8(0x0098);
-    Calls calls = run(bank_00_B2F4_M1X1);
+    StateCalls calls = run(bank_00_B2F4_M1X1);
     EXPECT_EQ(r8(0x00CF), cf);
     EXPECT_EQ(r8(0x0B10), 0x20);
     EXPECT_EQ(r8(0x040B), 0xC0);
@@ -160,19 +160,19 @@ TEST_F(RaceStateTest, WreckSchedule) {
       EXPECT_EQ(r8(0x0045), 0x80);
     }
     if (cf == 0x2F) {
-      EXPECT_EQ(calls, Calls({"bank_00_C116_M1X1", "bank_00_9EAB_M1X1"}));
+      EXPECT_EQ(calls, StateCalls({"bank_00_C116_M1X1", "bank_00_9EAB_M1X1"}));
       EXPECT_EQ(r8(0x00CD), 0xFF);
       EXPECT_EQ(r8(0x005D), 0x00);
       EXPECT_EQ(r8(0x006E), 0x10);
       EXPECT_EQ(r8(0x00B8) & 0x04, 0x04);
     } else {
-      EXPECT_EQ(calls, Calls({"bank_00_9EAB_M1X1"}));
+      EXPECT_EQ(calls, StateCalls({"bank_00_9EAB_M1X1"}));
     }
   }
   // Settled at $30: the count stops; DP $CD drives the fade in, the spin and the end.
   struct Case {
     uint8_t countdown, heading;
-    Calls calls;
+    StateCalls calls;
     uint8_t inidisp, heading_after;
   } cases[] = {
       {0xFF, 0x10, {"bank_00_9EAB_M1X1"}, 0x00, 0x10},
@@ -203,7 +203,7 @@ TEST_F(RaceStateTest, WreckSchedule) {
   }
   EXPECT_EQ(spin_cycles[1] - spin_cycles[0], 1u);
   w8(0x00CD, 0x00);
-  EXPECT_EQ(run(bank_00_B2F4_M1X1), Calls({"bank_03_9159_M1X1"}));
+  EXPECT_EQ(run(bank_00_B2F4_M1X1), StateCalls({"bank_03_9159_M1X1"}));
   EXPECT_EQ(r8(0x0F39), 0xFF);
   EXPECT_EQ(r8(0x0F3A), 0x02);
   EXPECT_EQ(r8(0x0055), 0x06);
@@ -215,7 +215,7 @@ TEST_F(RaceStateTest, FinishRunWithAResult) {
     const char *name;
     uint8_t attract, countdown, result, race_type;
     uint8_t port0_after, status_after, flags_after;
-    Calls calls;
+    StateCalls calls;
   } cases[] = {
       {"countdown $B1: silent", 0, 0xB1, 0, 0, 0x00, 0x23, 0x10 | 0x06, {}},
       {"countdown $B0: sound 8", 0, 0xB0, 0, 0, 0x08, 0x23, 0x10 | 0x06, {}},
@@ -260,7 +260,7 @@ TEST_F(RaceStateTest, FinishRunCountdownOut) {
   EXPECT_EQ(r8(0x005A), 0x04);
   // Attract mode: P pushed and a tail jump to $C90A, which returns to the caller.
   w8(0x005B, 1);
-  EXPECT_EQ(run(bank_00_B3EF_M1X1), Calls({"bank_00_C90A_M1X1"}));
+  EXPECT_EQ(run(bank_00_B3EF_M1X1), StateCalls({"bank_00_C90A_M1X1"}));
   EXPECT_EQ(s_c90a_pulled & 0x30, 0x30) << "the pushed P, 8-bit registers";
   EXPECT_EQ(s_c90a_return, 0x8FFF) << "the caller's return address";
   EXPECT_EQ(r8(0x005A), 0x05);
@@ -282,7 +282,7 @@ TEST_F(RaceStateTest, WinnersRun) {
   } steps[] = {{0x5F, 0x5E}, {0x60, 0x61}, {0xBF, 0x00}, {0x00, 0x00}};
   for (int i = 0; i < 4; i++) {
     w8(0x0BD1, steps[i].heading);
-    EXPECT_EQ(run(bank_00_B3EF_M1X1), Calls({"bank_00_B0A6_M1X1"}));
+    EXPECT_EQ(run(bank_00_B3EF_M1X1), StateCalls({"bank_00_B0A6_M1X1"}));
     EXPECT_EQ(r8(0x0BD1), steps[i].heading_after) << i;
     EXPECT_EQ(r16(0x0B70), 0x0101);
     EXPECT_EQ(r8(0x00C3), 0x21) << "bit 0 set on the first frame";
@@ -324,7 +324,7 @@ TEST_F(RaceStateTest, TurnTowardTheFollowedVehicle) {
   for (const Case &c : cases) {
     w16(0x0C5A, c.screen_x);
     w8(0x0BD1, c.heading);
-    EXPECT_EQ(run(bank_00_B4DC_M1X1), Calls({"bank_00_B0A6_M1X1"}));
+    EXPECT_EQ(run(bank_00_B4DC_M1X1), StateCalls({"bank_00_B0A6_M1X1"}));
     EXPECT_EQ(r8(0x0BD1), c.heading_after) << c.screen_x;
   }
   // Not followed: out of view, or result not 1.
@@ -351,15 +351,15 @@ TEST_F(RaceStateTest, RaceEndCounterSchedule) {
   // $0E2E, $0E2D: nothing; $0E2C-$0E00: tiles $2C-0.
   for (int i = 0; i < 2; i++) EXPECT_TRUE(run(bank_00_B529_M1X1).empty());
   for (int n = 0x2C; n >= 0; n--) {
-    Calls calls = run(bank_00_B529_M1X1);
-    EXPECT_EQ(calls, Calls({"bank_00_B0DD_M0X1"}));
+    StateCalls calls = run(bank_00_B529_M1X1);
+    EXPECT_EQ(calls, StateCalls({"bank_00_B0DD_M0X1"}));
   }
   ASSERT_EQ(s_tiles.size(), 0x2Du);
   for (int i = 0; i <= 0x2C; i++) EXPECT_EQ(s_tiles[i], 0x2C - i);
   EXPECT_EQ(r16(0x0973), 0x0000);
   EXPECT_EQ(r16(0x0975), 0x0000);
   EXPECT_EQ(r16(0x00BE), 0x0DFF);
-  EXPECT_EQ(run(bank_00_B529_M1X1), Calls({"bank_00_D1F0_M0X1"}));
+  EXPECT_EQ(run(bank_00_B529_M1X1), StateCalls({"bank_00_D1F0_M0X1"}));
   // The sound word at $0EE0.
   w16(0x00BE, 0x0EE0);
   w16(0x0046, 0x5555);
@@ -389,7 +389,7 @@ TEST_F(RaceStateTest, RaceEndCounterSchedule) {
   for (uint16_t a : {0x47, 0x48, 0x49, 0x5F, 0x50, 0x5C, 0x81, 0x6B, 0x98}) w8(a, 0x33);
   w8(0x0E23, 0x33);
   EXPECT_EQ(run(bank_00_B529_M1X1),
-            Calls({"bank_00_D1F0_M0X1", "bank_02_C33C_M1X1", "bank_02_C3CD_M1X1"}));
+            StateCalls({"bank_00_D1F0_M0X1", "bank_02_C33C_M1X1", "bank_02_C3CD_M1X1"}));
   EXPECT_EQ(r8(0x005D), 0x80);
   EXPECT_EQ(r8(0x0046), 0x80);
   for (uint16_t a : {0x47, 0x48, 0x49, 0x5F, 0x50, 0x5C, 0x81, 0x6B, 0x98}) EXPECT_EQ(r8(a), 0) << a;
@@ -442,7 +442,7 @@ TEST_F(RaceStateTest, RaceEndFollowAndCountdown) {
   EXPECT_EQ(r8(0x0E2F), 0xE0);
   EXPECT_EQ(r8(0x0E30), 0x44);
   w8(0x00CD, 0x05);
-  EXPECT_EQ(run(bank_00_B529_M1X1), Calls({"bank_00_B0A6_M0X1"}));
+  EXPECT_EQ(run(bank_00_B529_M1X1), StateCalls({"bank_00_B0A6_M0X1"}));
   EXPECT_EQ(r8(0x00CD), 0x05) << "the countdown is not changed here";
 }
 

@@ -191,7 +191,7 @@ TEST_F(GameTest, UnknownHandlerRunsInTheInterpreterUntilItsRti) {
 }
 
 uint64_t g_fake_us;
-uint64_t fake_clock(void) { return g_fake_us; }
+uint64_t raster_clock(void) { return g_fake_us; }
 void nmi_frame(void) { GameTest::nmi(); }
 // A draw that looks stuck to the watchdog: past five seconds and well past its test interval.
 void stall(void) {
@@ -204,7 +204,7 @@ TEST_F(GameTest, WatchdogDoesNotJumpIntoAFinishedFrameDuringTheDraw) {
   RtlGameInfo game = {};
   game.run_one_frame = nmi_frame;
   RtlRegisterGame(&game);
-  watchdog_set_clock(fake_clock);
+  watchdog_set_clock(raster_clock);
   int32_t saved_counter = snes_frame_counter;
   snes_frame_counter = 1;  // the watchdog sleeps on frame 0
   gh_poke(0x7E005C, {1});

@@ -4,22 +4,19 @@
 #include "game/cpu_ops.h"
 #include "game/routines.h"
 #include "tests/game/long_call.h"
+#include "tests/game/ram_cells.h"
 #include "tests/game/routine_calls.h"
 
 namespace {
 
-uint8_t peek(uint16_t a) { return gh_peek(0x7E0000 + a); }
-uint16_t peek16(uint16_t a) { return gh_peek16(0x7E0000 + a); }
-void poke(uint16_t a, std::initializer_list<uint8_t> v) { gh_poke(0x7E0000 + a, v); }
-
 // VRAM word address of cell c: distinct, so a wrong cell index shows.
-uint16_t cell_vram(int c) { return (uint16_t)(0x2040 + 0x40 * c + c); }
+uint16_t records_cell_vram(int c) { return (uint16_t)(0x2040 + 0x40 * c + c); }
 
 struct RecordsDisplayTest : GameTest {
   void SetUp() override {
     GameTest::SetUp();
     for (int c = 0; c < 16; c++)
-      gh_put(0x03, (uint16_t)(0x83A0 + 2 * c), {(uint8_t)cell_vram(c), (uint8_t)(cell_vram(c) >> 8)});
+      gh_put(0x03, (uint16_t)(0x83A0 + 2 * c), {(uint8_t)records_cell_vram(c), (uint8_t)(records_cell_vram(c) >> 8)});
     gh_put(0x03, 0x839C, {0x11, 0x22, 0x5A, 0x3C});  // cleared word $2211, marked word $3C5A
     gh_stub(0x03805B, kGhRtl);
     handler_state();
@@ -71,7 +68,7 @@ TEST_F(RecordsDisplayTest, CellMarksWriteOneQueueEntryEach) {
     expect_clean_exit();
     g.expect_only({gh_wram(0x0420u + 8 * c.entry, 0x0427u + 8 * c.entry), gh_wram(0x009F)});
     Entry e = entry(c.entry);
-    EXPECT_EQ(e.vram, cell_vram(c.cell));
+    EXPECT_EQ(e.vram, records_cell_vram(c.cell));
     EXPECT_EQ(e.source, c.source);
     EXPECT_EQ(e.bank, 0x0003);
     EXPECT_EQ(e.count, 0x0002);
@@ -84,7 +81,7 @@ TEST_F(RecordsDisplayTest, CellMarksWriteOneQueueEntryEach) {
 // A selection frame in which the cursor does not move: clear (entry 1) then mark (entry 0) of
 // the same cell; the drain applies entry 1 first, so the cell ends marked.
 TEST_F(RecordsDisplayTest, ClearThenMarkOfOneCellLeavesItMarked) {
-  gh_vram_fill(cell_vram(7), 1, 0x0000);
+  gh_vram_fill(records_cell_vram(7), 1, 0x0000);
   poke(0x00F2, {7});
   call_jsr(bank_03_8360);
   handler_state();
@@ -93,7 +90,7 @@ TEST_F(RecordsDisplayTest, ClearThenMarkOfOneCellLeavesItMarked) {
   handler_state();
   set_mx(0, 1);
   call_jsr(bank_00_84E0);
-  EXPECT_EQ(gh_vram(cell_vram(7)), 0x3C5A);
+  EXPECT_EQ(gh_vram(records_cell_vram(7)), 0x3C5A);
   EXPECT_EQ(peek(0x009F), 0);
 }
 

@@ -46,6 +46,12 @@ static inline std::vector<std::string> stub_calls(void) {
     if (gh_log()[i].is_stub) out.push_back(gh_log()[i].routine);
   return out;
 }
+// The same by the four hex digits of each stand-in's address ("B61B", ...).
+static inline std::vector<std::string> short_calls(void) {
+  std::vector<std::string> out;
+  for (const std::string &s : stub_calls()) out.push_back(s.substr(8, 4));
+  return out;
+}
 // Number of calls of the stand-in whose name starts with `prefix`.
 static inline int stub_count(const char *prefix) {
   int n = 0;

@@ -232,8 +232,8 @@ TEST(BlockChargeDeathTest, RefusesChargesNoBlockCanReach) {
 
 // ---- the watchdog at a loop head, under the scheduler ----
 
-uint64_t s_fake_us;
-uint64_t fake_clock(void) { return s_fake_us += 10000000; }  // 10 s per reading
+uint64_t s_cycles_fake_us;
+uint64_t cycles_clock(void) { return s_cycles_fake_us += 10000000; }  // 10 s per reading
 
 // Keeps the sprite-graphics loop going: each second-row start puts the saved count back on
 // the stack (the loop pulls it after the start), for at most `s_force_left` starts.
@@ -259,7 +259,7 @@ TEST_F(GameTest, NeverEndingSpriteUploadTripsTheWatchdogInTheScheduler) {
   cpu_set_reg_write_observer(keep_counting);
   s_second_start = 0;
   s_force_left = 30000;  // well past the 10,000 checks the watchdog needs
-  watchdog_set_clock(fake_clock);
+  watchdog_set_clock(cycles_clock);
   snes_frame_counter = 1;
   WatchdogFrameStart();
   testing::internal::CaptureStderr();

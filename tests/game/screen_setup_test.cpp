@@ -12,32 +12,29 @@
 #include "game/cpu_ops.h"
 #include "game/routines.h"
 #include "tests/game/long_call.h"
+#include "tests/game/ram_cells.h"
 #include "tests/game/routine_calls.h"
 #include "runtime/watchdog.h"
 
 namespace {
 
-uint8_t peek(uint16_t a) { return gh_peek(0x7E0000 + a); }
-uint16_t peek16(uint16_t a) { return gh_peek16(0x7E0000 + a); }
-void poke(uint16_t a, std::initializer_list<uint8_t> v) { gh_poke(0x7E0000 + a, v); }
-
 // A call of a fake: its address, A, X, Y, M x 2 + X, and a few cells at the call.
-struct Call {
+struct SetupCall {
   uint32_t addr;
   uint16_t a, x, y;
   int mx;
   uint8_t dp3c, dp3d, dp92;
   std::vector<uint8_t> bytes;  // $0AE0-$0AFF for the uploads, the text record for the writer
 };
-std::vector<Call> s_calls;
+std::vector<SetupCall> s_setup_calls;
 
 void record_call(uint32_t addr, CpuContext *ctx) {
-  Call c{addr, ctx->a, ctx->x, ctx->y, zv_mx(ctx), gh_peek(0x7E003C), gh_peek(0x7E003D), gh_peek(0x7E0092), {}};
+  SetupCall c{addr, ctx->a, ctx->x, ctx->y, zv_mx(ctx), gh_peek(0x7E003C), gh_peek(0x7E003D), gh_peek(0x7E0092), {}};
   if (addr == 0x038007)
     for (int i = 0; i < 32; i++) c.bytes.push_back(gh_peek(0x7E0AE0u + i));
   if (addr == 0x039052)
     for (int i = 0; i < 16; i++) c.bytes.push_back(gh_peek(0x7E0480u + i));
-  s_calls.push_back(c);
+  s_setup_calls.push_back(c);
 }
 
 #define FAKE_RTL(name, addr24)                \
@@ -47,10 +44,10 @@ void record_call(uint32_t addr, CpuContext *ctx) {
     record_call(addr24, ctx);                 \
     ZV_RTL(addr24);                           \
   }
-FAKE_RTL(fake_decompress, 0x039717)
+FAKE_RTL(fake_setup_decompress, 0x039717)
 FAKE_RTL(fake_expand, 0x0398EE)
 FAKE_RTL(fake_unpack, 0x039806)
-FAKE_RTL(fake_dma, 0x038031)
+FAKE_RTL(fake_setup_dma, 0x038031)
 FAKE_RTL(fake_string, 0x038062)
 FAKE_RTL(fake_oam_entry, 0x038069)
 FAKE_RTL(fake_oam_reset, 0x038015)
@@ -92,12 +89,12 @@ ZevazeResult fake_advance(CpuContext *ctx) {
 struct ScreenSetupTest : GameTest {
   void SetUp() override {
     GameTest::SetUp();
-    s_calls.clear();
-    gh_stub_fn(0x039717, fake_decompress);
+    s_setup_calls.clear();
+    gh_stub_fn(0x039717, fake_setup_decompress);
     gh_stub_fn(0x0398EE, fake_expand);
     gh_stub_fn(0x039892, fake_map_stream);
     gh_stub_fn(0x039806, fake_unpack);
-    gh_stub_fn(0x038031, fake_dma);
+    gh_stub_fn(0x038031, fake_setup_dma);
     gh_stub_fn(0x038062, fake_string);
     gh_stub_fn(0x038069, fake_oam_entry);
     gh_stub_fn(0x038015, fake_oam_reset);
@@ -142,19 +139,19 @@ TEST_F(ScreenSetupTest, ScreenGraphicsLoadsTilesAndTwoUploadBatches) {
   rom_pattern(0x03, 0x8B95, 64, 0x21);
   for (uint8_t m : {1, 0}) {
     SCOPED_TRACE(int(m));
-    s_calls.clear();
+    s_setup_calls.clear();
     run(bank_03_8B4A, m, m, m, m);
-    ASSERT_EQ(s_calls.size(), 5u);
-    EXPECT_EQ(s_calls[0].addr, 0x039717u);
-    EXPECT_EQ(s_calls[0].x, 0x4400);
-    EXPECT_EQ(s_calls[0].y, 0x0000);
-    EXPECT_EQ(s_calls[0].mx, 0);
-    EXPECT_EQ(s_calls[1].addr, 0x0398EEu);
-    EXPECT_EQ(s_calls[1].x, 0x3000);
-    EXPECT_EQ(s_calls[2].addr, 0x0398EEu);
-    EXPECT_EQ(s_calls[2].x, 0x5000);
+    ASSERT_EQ(s_setup_calls.size(), 5u);
+    EXPECT_EQ(s_setup_calls[0].addr, 0x039717u);
+    EXPECT_EQ(s_setup_calls[0].x, 0x4400);
+    EXPECT_EQ(s_setup_calls[0].y, 0x0000);
+    EXPECT_EQ(s_setup_calls[0].mx, 0);
+    EXPECT_EQ(s_setup_calls[1].addr, 0x0398EEu);
+    EXPECT_EQ(s_setup_calls[1].x, 0x3000);
+    EXPECT_EQ(s_setup_calls[2].addr, 0x0398EEu);
+    EXPECT_EQ(s_setup_calls[2].x, 0x5000);
     for (int b = 0; b < 2; b++) {
-      const Call &u = s_calls[3 + b];
+      const SetupCall &u = s_setup_calls[3 + b];
       EXPECT_EQ(u.addr, 0x038007u);
       EXPECT_EQ(u.dp92, 4);
       EXPECT_EQ(u.mx, 2) << "8-bit A, 16-bit index";
@@ -202,9 +199,9 @@ TEST_F(ScreenSetupTest, MapResetFillsBothMapsAndZeroesTheScrolls) {
   for (uint16_t a = 0x0074; a < 0x007E; a++) poke(a, {0xEE});
   gh_record(true);
   run(bank_03_8C61, 1, 1, 1, 1);
-  ASSERT_EQ(s_calls.size(), 1u);
-  EXPECT_EQ(s_calls[0].addr, 0x038015u);
-  EXPECT_EQ(s_calls[0].mx, 3);
+  ASSERT_EQ(s_setup_calls.size(), 1u);
+  EXPECT_EQ(s_setup_calls[0].addr, 0x038015u);
+  EXPECT_EQ(s_setup_calls[0].mx, 3);
   for (uint16_t w = 0; w < 0x1800; w++) {
     bool filled = w < 0x0400 || (w >= 0x1000 && w < 0x1400);
     if (gh_vram(w) != (filled ? 0x0180 : 0x7777)) {
@@ -239,14 +236,14 @@ TEST_F(ScreenSetupTest, MapFillLeavesAAndClearsY) {
 // ---- records overview ----
 
 uint16_t record_offset(int i) { return (uint16_t)(33 * ((i * 7 + 3) % 15)); }
-uint16_t cell_vram(int i) { return (uint16_t)(0x2200 + 0x40 * i + i); }
+uint16_t setup_cell_vram(int i) { return (uint16_t)(0x2200 + 0x40 * i + i); }
 
 struct OverviewTest : ScreenSetupTest {
   void SetUp() override {
     ScreenSetupTest::SetUp();
     for (int i = 0; i < 15; i++) {
       gh_put(0x00, (uint16_t)(0x8874 + 2 * i), {(uint8_t)record_offset(i), (uint8_t)(record_offset(i) >> 8)});
-      gh_put(0x03, (uint16_t)(0x83A0 + 2 * i), {(uint8_t)cell_vram(i), (uint8_t)(cell_vram(i) >> 8)});
+      gh_put(0x03, (uint16_t)(0x83A0 + 2 * i), {(uint8_t)setup_cell_vram(i), (uint8_t)(setup_cell_vram(i) >> 8)});
       gh_put(0x03, (uint16_t)(0x8D0C + i), {(uint8_t)(0x10 + i)});
       gh_put(0x03, (uint16_t)(0x8D1B + i), {(uint8_t)(0x60 + i)});
     }
@@ -261,12 +258,12 @@ struct OverviewTest : ScreenSetupTest {
   }
   static bool blanked(int i) {
     for (int k = 0; k < 11; k++)
-      if (gh_vram((uint16_t)(cell_vram(i) + 3 + k)) != 0x0100) return false;
-    return gh_vram((uint16_t)(cell_vram(i) + 2)) == 0x7777 && gh_vram((uint16_t)(cell_vram(i) + 14)) == 0x7777;
+      if (gh_vram((uint16_t)(setup_cell_vram(i) + 3 + k)) != 0x0100) return false;
+    return gh_vram((uint16_t)(setup_cell_vram(i) + 2)) == 0x7777 && gh_vram((uint16_t)(setup_cell_vram(i) + 14)) == 0x7777;
   }
   static bool untouched(int i) {
     for (int k = 0; k < 16; k++)
-      if (gh_vram((uint16_t)(cell_vram(i) + k)) != 0x7777) return false;
+      if (gh_vram((uint16_t)(setup_cell_vram(i) + k)) != 0x7777) return false;
     return true;
   }
 };
@@ -282,17 +279,17 @@ TEST_F(OverviewTest, BlanksTheRowsOfCoursesWithoutATimeAndMarksNewRecords) {
     bool used = i == 0 || i == 5 || i == 14;
     EXPECT_TRUE(used ? untouched(i) : blanked(i)) << i;
   }
-  ASSERT_EQ(s_calls.size(), 5u);
-  EXPECT_EQ(s_calls[0].addr, 0x039892u);
-  EXPECT_EQ(s_calls[0].a, 0x000C);
-  EXPECT_EQ(s_calls[0].x, 0x6A00);
-  EXPECT_EQ(s_calls[0].y, 0x2000);
-  EXPECT_EQ(s_calls[1].addr, 0x038062u);
-  EXPECT_EQ(s_calls[1].a, 0x873E);
-  EXPECT_EQ(s_calls[1].mx, 1);
+  ASSERT_EQ(s_setup_calls.size(), 5u);
+  EXPECT_EQ(s_setup_calls[0].addr, 0x039892u);
+  EXPECT_EQ(s_setup_calls[0].a, 0x000C);
+  EXPECT_EQ(s_setup_calls[0].x, 0x6A00);
+  EXPECT_EQ(s_setup_calls[0].y, 0x2000);
+  EXPECT_EQ(s_setup_calls[1].addr, 0x038062u);
+  EXPECT_EQ(s_setup_calls[1].a, 0x873E);
+  EXPECT_EQ(s_setup_calls[1].mx, 1);
   const int marks[] = {12, 9, 2};
   for (int k = 0; k < 3; k++) {
-    const Call &c = s_calls[2 + k];
+    const SetupCall &c = s_setup_calls[2 + k];
     SCOPED_TRACE(marks[k]);
     EXPECT_EQ(c.addr, 0x038069u);
     EXPECT_EQ(c.a, 0x3363);
@@ -350,8 +347,8 @@ void keep_the_course_loop(uint16_t addr, uint8_t value) {
   s_runaway_left--;
   g_cpu.y = 0x001C;
 }
-uint64_t s_fake_us;
-uint64_t ten_seconds_a_reading(void) { return s_fake_us += 10000000; }
+uint64_t s_setup_fake_us;
+uint64_t ten_seconds_a_reading(void) { return s_setup_fake_us += 10000000; }
 
 TEST_F(OverviewTest, RunawayCourseLoopTripsTheWatchdog) {
   records({});
@@ -385,7 +382,7 @@ TEST_F(OverviewTest, NoCourseOrEveryCourseWithATime) {
   records({});
   run(bank_03_8CA3, 0, 0, 0, 0);
   for (int i = 0; i < 15; i++) EXPECT_TRUE(blanked(i)) << i;
-  EXPECT_EQ(s_calls.size(), 2u) << "no marks";
+  EXPECT_EQ(s_setup_calls.size(), 2u) << "no marks";
   gh_vram_fill(0x2000, 0x0800, 0x7777);
   records({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
   run(bank_03_8CA3, 0, 0, 0, 0);
@@ -412,21 +409,21 @@ TEST_F(PreviewTest, LoadsTheCourseGraphicsInOrder) {
   caption(3);
   gh_record(true);
   run(bank_03_8D2A, 1, 1, 1, 1);
-  ASSERT_EQ(s_calls.size(), 7u);
+  ASSERT_EQ(s_setup_calls.size(), 7u);
   const uint32_t order[] = {0x039806, 0x038031, 0x039806, 0x038031, 0x039892, 0x039717, 0x039052};
-  for (int i = 0; i < 7; i++) EXPECT_EQ(s_calls[i].addr, order[i]) << i;
-  EXPECT_EQ(s_calls[0].y, 0x1234);
-  EXPECT_EQ(s_calls[2].y, 0x5678);
-  EXPECT_EQ(s_calls[1].a, 0x8763);
-  EXPECT_EQ(s_calls[3].a, 0x8763);
-  EXPECT_EQ(s_calls[1].mx, 0);
-  EXPECT_EQ(s_calls[4].a, 0x000F);
-  EXPECT_EQ(s_calls[4].x, 0x40B0);
-  EXPECT_EQ(s_calls[4].y, 0x2000);
-  EXPECT_EQ(s_calls[5].x, 0x5000);
-  EXPECT_EQ(s_calls[5].y, 0x9ABC);
-  EXPECT_EQ(s_calls[6].a, 0x0480);
-  EXPECT_EQ(s_calls[6].mx, 1);
+  for (int i = 0; i < 7; i++) EXPECT_EQ(s_setup_calls[i].addr, order[i]) << i;
+  EXPECT_EQ(s_setup_calls[0].y, 0x1234);
+  EXPECT_EQ(s_setup_calls[2].y, 0x5678);
+  EXPECT_EQ(s_setup_calls[1].a, 0x8763);
+  EXPECT_EQ(s_setup_calls[3].a, 0x8763);
+  EXPECT_EQ(s_setup_calls[1].mx, 0);
+  EXPECT_EQ(s_setup_calls[4].a, 0x000F);
+  EXPECT_EQ(s_setup_calls[4].x, 0x40B0);
+  EXPECT_EQ(s_setup_calls[4].y, 0x2000);
+  EXPECT_EQ(s_setup_calls[5].x, 0x5000);
+  EXPECT_EQ(s_setup_calls[5].y, 0x9ABC);
+  EXPECT_EQ(s_setup_calls[6].a, 0x0480);
+  EXPECT_EQ(s_setup_calls[6].mx, 1);
   GhWrites w = recorded_writes();
   // (the last write is the map stream fake's)
   const GhWrites want = {{0x2115, 0x80}, {0x2116, 0x00}, {0x2117, 0x00}, {0x2116, 0x00}, {0x2117, 0x10}, {0x2115, 0x80}};
@@ -436,11 +433,11 @@ TEST_F(PreviewTest, LoadsTheCourseGraphicsInOrder) {
 TEST_F(PreviewTest, CaptionOfEveryLength) {
   for (uint8_t n = 1; n <= 7; n++) {
     SCOPED_TRACE(int(n));
-    s_calls.clear();
+    s_setup_calls.clear();
     caption(n);
     run(bank_03_8D2A, 1, 1, 1, 1);
-    ASSERT_EQ(s_calls.size(), 7u);
-    const std::vector<uint8_t> &r = s_calls[6].bytes;
+    ASSERT_EQ(s_setup_calls.size(), 7u);
+    const std::vector<uint8_t> &r = s_setup_calls[6].bytes;
     EXPECT_EQ(r[0], 0xA2);
     EXPECT_EQ(r[1], 0x21);
     for (int k = 0; k < n; k++) EXPECT_EQ(r[2 + k], rom_byte(0, 9 + k, 0x30)) << k;
@@ -552,8 +549,8 @@ TEST_F(TableTest, DrawsUsedTimesWithTheirIconsAndAttributes) {
   time(10, 0x84, 0x11, 0x22); // the best lap, machine 0
   run(bank_03_8E60, 1, 0, 1, 0);
   int advances = 0;
-  std::vector<const Call *> texts;
-  for (const Call &c : s_calls) {
+  std::vector<const SetupCall *> texts;
+  for (const SetupCall &c : s_setup_calls) {
     if (c.addr == 0x038038) {
       advances++;
       EXPECT_EQ(c.mx, 3);
@@ -669,8 +666,8 @@ TEST_F(TableTest, CourseWithoutTimesWritesNothing) {
   run(bank_03_8E60, 1, 0, 1, 0);
   // The template copy and the cursor (advanced by the fake) only.
   g.expect_only({gh_wram(0x0482, 0x048A), gh_wram(0x004B), gh_wram(0x004D, 0x004E)});
-  EXPECT_EQ(s_calls.size(), 11u);
-  for (const Call &c : s_calls) EXPECT_EQ(c.addr, 0x038038u);
+  EXPECT_EQ(s_setup_calls.size(), 11u);
+  for (const SetupCall &c : s_setup_calls) EXPECT_EQ(c.addr, 0x038038u);
   EXPECT_EQ(gh_count_writes(0x2100, 0x21FF), 0) << "nothing to VRAM";
   for (uint16_t a = 0x0200; a < 0x0230; a++) EXPECT_EQ(peek(a), 0xEE);
   for (int i = 0; i < 9; i++) EXPECT_EQ(peek((uint16_t)(0x0482 + i)), kTemplate[i]) << "the template is copied";

@@ -5,14 +5,14 @@
 #include "game/cpu_ops.h"
 #include "game/routines.h"
 #include "tests/game/long_call.h"
+#include "tests/game/ram_cells.h"
 
 namespace {
 
-constexpr uint16_t kWait = 0x0973, kStep = 0x0974, kPos = 0x0975, kAttr = 0x0976, kCurX = 0x0977,
+constexpr uint16_t kWait = 0x0973, kStep = 0x0974, kPos = 0x0975, kScriptAttr = 0x0976, kCurX = 0x0977,
                    kCurY = 0x0978;
 
-uint8_t peek(uint16_t a) { return gh_peek(0x7E0000 + a); }
-void poke(uint16_t a, uint8_t v) { gh_poke(0x7E0000 + a, {v}); }
+void script_poke(uint16_t a, uint8_t v) { gh_poke(0x7E0000 + a, {v}); }
 
 struct ScriptTest : GameTest {
   void SetUp() override {
@@ -43,7 +43,7 @@ struct ScriptTest : GameTest {
 
 TEST_F(ScriptTest, WaitCountsDownBeforeTheNextItem) {
   script1({0xF3, 0x03, 0x41});
-  poke(kAttr, 0x31);
+  script_poke(kScriptAttr, 0x31);
   run1();  // F3 3
   EXPECT_EQ(peek(kWait), 3);
   EXPECT_EQ(peek(kPos), 2);
@@ -90,8 +90,8 @@ TEST_F(ScriptTest, DigitItemsDrawBcdAndDecimalDigits) {
     SCOPED_TRACE(c.byte);
     SetUp();
     script1({c.byte});
-    if (c.cell) poke(c.cell, c.value);
-    poke(kCurX, 0x50);
+    if (c.cell) script_poke(c.cell, c.value);
+    script_poke(kCurX, 0x50);
     gh_poke(0x7E0202, {0xEE});
     run1();
     EXPECT_EQ(sprite(0, 2), c.tile < 0 ? 0xEE : c.tile);
@@ -116,9 +116,9 @@ ZevazeResult fake_result_entry(CpuContext *ctx) {
 TEST_F(ScriptTest, LoadNextCourseResult) {
   gh_stub_fn(0x02C33C, fake_result_entry);
   s_c33c_calls = 0;
-  for (int i = 0; i < 0x28; i++) poke((uint16_t)(0x0F00 + i), (uint8_t)(0x90 + i));
+  for (int i = 0; i < 0x28; i++) script_poke((uint16_t)(0x0F00 + i), (uint8_t)(0x90 + i));
   script1({0xF5});
-  poke(kStep, 2);
+  script_poke(kStep, 2);
   run1();
   EXPECT_EQ(s_c33c_calls, 1);
   EXPECT_EQ(s_c33c_slots[0], 2);
@@ -153,11 +153,11 @@ TEST_F(ScriptTest, LoopCommandWalksTheFiveSlots) {
 
 TEST_F(ScriptTest, LoopCommandAndEndCommand) {
   script1({0xF6});
-  poke(kStep, 3);
-  poke(kPos, 0);
+  script_poke(kStep, 3);
+  script_poke(kPos, 0);
   run1();
   EXPECT_EQ(peek(kPos), 0);
-  poke(kStep, 5);
+  script_poke(kStep, 5);
   run1();
   EXPECT_EQ(peek(kPos), 1);
   const struct {
@@ -165,7 +165,7 @@ TEST_F(ScriptTest, LoopCommandAndEndCommand) {
   } ends[] = {{0x0DF0, 0x003C}, {0x003C, 0x003C}, {0x0025, 0x0025}};
   script1({0xF9});
   for (const auto &e : ends) {
-    poke(kPos, 0);
+    script_poke(kPos, 0);
     gh_poke(0x7E00BE, {(uint8_t)e.before, (uint8_t)(e.before >> 8)});
     run1();
     EXPECT_EQ(gh_peek16(0x7E00BE), e.after);
@@ -177,10 +177,10 @@ TEST_F(ScriptTest, LoopCommandAndEndCommand) {
 
 TEST_F(ScriptTest, TallGlyphAndClear) {
   script1({0xF7, 0xF4});
-  poke(0x0972, 0x83);
-  poke(kCurX, 0x40);
-  poke(kCurY, 0x20);
-  poke(kAttr, 0x31);
+  script_poke(0x0972, 0x83);
+  script_poke(kCurX, 0x40);
+  script_poke(kCurY, 0x20);
+  script_poke(kScriptAttr, 0x31);
   run1();
   EXPECT_EQ(sprite(0, 0), 0x40);
   EXPECT_EQ(sprite(0, 1), 0x20);
@@ -191,8 +191,8 @@ TEST_F(ScriptTest, TallGlyphAndClear) {
   EXPECT_EQ(peek(kCurY), 0x28);
   EXPECT_EQ(peek(kCurX), 0x40);
   EXPECT_EQ(peek(kPos), 1);
-  for (int i = 0; i < 0x20; i++) poke((uint16_t)(0x0400 + i), 0xAA);
-  poke(0x0301, 0x55);  // sprite 64's Y is not script 1's
+  for (int i = 0; i < 0x20; i++) script_poke((uint16_t)(0x0400 + i), 0xAA);
+  script_poke(0x0301, 0x55);  // sprite 64's Y is not script 1's
   run1();              // F4
   for (int n = 0; n < 64; n++) EXPECT_EQ(sprite(n, 1), 0xF0) << n;
   EXPECT_EQ(peek(0x0301), 0x55);
@@ -219,7 +219,7 @@ TEST_F(ScriptTest, ColourCommandRunsBothVeneersInOrder) {
   gh_stub(0x039A14, kGhRtl);
   gh_stub(0x039A1B, kGhRtl);
   script1({0xF8});
-  poke(0x0F35, 0x03);
+  script_poke(0x0F35, 0x03);
   gh_record(true);
   run1();
   EXPECT_EQ(peek(0x0DCC), 0x03);
@@ -238,8 +238,8 @@ TEST_F(ScriptTest, BytesOutsideTheFormatTakeTheIndirectJumpFallback) {
     // The word at $9A46 + 2 x (b & $0F): after the table, inside the ROM's following code.
     uint16_t at = (uint16_t)(0x9A46 + 2 * (b & 0x0F));
     gh_put(0x03, at, {0x00, 0xA0});
-    poke(0x0F60, 0);
-    poke(kPos, 0);
+    script_poke(0x0F60, 0);
+    script_poke(kPos, 0);
     script1({b});
     uint64_t hits = interp_tier_hit_count();
     run1();
@@ -250,9 +250,9 @@ TEST_F(ScriptTest, BytesOutsideTheFormatTakeTheIndirectJumpFallback) {
     SCOPED_TRACE(b);
     uint16_t at = (uint16_t)(0x9D8A + 2 * (b & 0x0F));
     gh_put(0x03, at, {0x00, 0xA0});
-    poke(0x0F60, 0);
-    poke(kStep, 0x79);
-    poke(kPos, 0);
+    script_poke(0x0F60, 0);
+    script_poke(kStep, 0x79);
+    script_poke(kPos, 0);
     gh_poke(0x7E0051, {0x10});
     script2({b});
     run2();
@@ -276,7 +276,7 @@ TEST_F(ScriptTest, DemoTextTimeline) {
   script2({0xEE, 0x41});
   gh_poke(0x7E005D, {0x80});
   gh_poke(0x7E0046, {0x44});
-  poke(kAttr, 0x31);
+  script_poke(kScriptAttr, 0x31);
   for (int n = 0; n < 64; n++) gh_poke(0x7E0201 + 4 * n, {0x77});
   run2();  // call 1
   EXPECT_EQ(peek(0x0046), 0);
@@ -317,8 +317,8 @@ TEST_F(ScriptTest, DemoTextTimeline) {
 
 TEST_F(ScriptTest, DemoTextTurnsOnlyOnEveryEighthFrame) {
   script2({0x41});
-  poke(kStep, 0x79);
-  poke(kWait, 2);
+  script_poke(kStep, 0x79);
+  script_poke(kWait, 2);
   gh_poke(0x7E0051, {0x09});
   run2();
   EXPECT_EQ(peek(kWait), 2);
@@ -333,12 +333,12 @@ TEST_F(ScriptTest, DemoTextTurnsOnlyOnEveryEighthFrame) {
 }
 
 TEST_F(ScriptTest, DemoTextCommands) {
-  poke(kStep, 0x79);
+  script_poke(kStep, 0x79);
   gh_poke(0x7E0051, {0x00});
   for (uint8_t b : {0x81, 0xF1}) {
     SCOPED_TRACE(b);
     script2({b, 0x24, 0x38, 0x41});
-    poke(kPos, 0);
+    script_poke(kPos, 0);
     run2();
     EXPECT_EQ(peek(kCurX), 0x24);
     EXPECT_EQ(peek(kCurY), 0x38);
@@ -346,18 +346,18 @@ TEST_F(ScriptTest, DemoTextCommands) {
     EXPECT_EQ(peek(0x004B), 0) << "the next item waits for the next turn";
   }
   script2({0x82, 0x05});
-  poke(kPos, 0);
+  script_poke(kPos, 0);
   run2();
   EXPECT_EQ(peek(kWait), 5);
   EXPECT_EQ(peek(kPos), 2);
-  poke(kWait, 0);
+  script_poke(kWait, 0);
   // Fade-out step.
   script2({0x85});
   const struct {
     uint8_t before, after, pos;
   } fades[] = {{15, 14, 0}, {1, 0x80, 1}};
   for (const auto &f : fades) {
-    poke(kPos, 0);
+    script_poke(kPos, 0);
     gh_poke(0x7E005D, {f.before});
     gh_poke(0x7E0046, {0x04});
     run2();
@@ -367,7 +367,7 @@ TEST_F(ScriptTest, DemoTextCommands) {
   }
   // End: DP $CA := 7 on every turn, the position stays.
   script2({0x84});
-  poke(kPos, 0);
+  script_poke(kPos, 0);
   for (int i = 0; i < 3; i++) {
     gh_poke(0x7E00CA, {0x08});
     run2();
@@ -376,8 +376,8 @@ TEST_F(ScriptTest, DemoTextCommands) {
   }
   // Blank.
   script2({0x80});
-  poke(kPos, 0);
-  poke(kCurX, 0xFC);
+  script_poke(kPos, 0);
+  script_poke(kCurX, 0xFC);
   run2();
   EXPECT_EQ(peek(kCurX), 0x04);
   EXPECT_EQ(peek(kPos), 1);

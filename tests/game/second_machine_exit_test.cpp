@@ -16,8 +16,6 @@ using namespace menu_step_fakes;
 
 const std::string kCursor = "bank_03_8A49_M1X1";
 
-enum : uint8_t { kRight = 0x01, kLeft = 0x02, kDown = 0x04, kUp = 0x08, kStart = 0x10, kSelect = 0x20 };
-
 // ROM: grid entry of second_vehicle_choice + 1, and the choice of each grid entry.
 const uint8_t kEntryOfChoice[5] = {4, 2, 0, 3, 1};
 const uint8_t kChoiceOfEntry[5] = {0x02, 0xFF, 0x00, 0x03, 0x01};

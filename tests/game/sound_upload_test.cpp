@@ -14,18 +14,18 @@
 
 namespace {
 
-struct Block {
+struct UploadBlock {
   uint16_t addr;
   std::vector<uint8_t> data;
 };
 
-std::vector<uint8_t> stream_of(const std::vector<Block> &blocks, uint16_t start) {
+std::vector<uint8_t> stream_of(const std::vector<UploadBlock> &blocks, uint16_t start) {
   std::vector<uint8_t> s;
   auto word = [&](uint16_t w) {
     s.push_back((uint8_t)w);
     s.push_back((uint8_t)(w >> 8));
   };
-  for (const Block &b : blocks) {
+  for (const UploadBlock &b : blocks) {
     word((uint16_t)b.data.size());
     word(b.addr);
     s.insert(s.end(), b.data.begin(), b.data.end());
@@ -41,7 +41,7 @@ void put_stream(uint8_t bank, uint16_t addr, const std::vector<uint8_t> &s) {
 // The port writes the loader protocol prescribes, in order: per block the address word to
 // ports 2/3, port 1 = 1 (0 for the start block) and the kick; per data byte {index, byte} to
 // ports 0/1. Kicks: $CC first, then the last index + 4, 4 in place of 0.
-GhWrites protocol_writes(const std::vector<Block> &blocks, uint16_t start, std::vector<int> *kicks) {
+GhWrites protocol_writes(const std::vector<UploadBlock> &blocks, uint16_t start, std::vector<int> *kicks) {
   GhWrites w;
   int kick = 0xCC;
   auto header = [&](uint16_t addr, uint8_t data_follows) {
@@ -51,7 +51,7 @@ GhWrites protocol_writes(const std::vector<Block> &blocks, uint16_t start, std::
     w.push_back({0x2140, (uint8_t)kick});
     kicks->push_back(kick);
   };
-  for (const Block &b : blocks) {
+  for (const UploadBlock &b : blocks) {
     header(b.addr, 1);
     for (size_t i = 0; i < b.data.size(); i++) {
       w.push_back({0x2140, (uint8_t)i});
@@ -64,7 +64,7 @@ GhWrites protocol_writes(const std::vector<Block> &blocks, uint16_t start, std::
   return w;
 }
 
-std::vector<uint8_t> pattern(int n, int seed) {
+std::vector<uint8_t> upload_pattern(int n, int seed) {
   std::vector<uint8_t> v;
   for (int i = 0; i < n; i++) v.push_back((uint8_t)(i * 7 + seed));
   return v;
@@ -73,8 +73,8 @@ std::vector<uint8_t> pattern(int n, int seed) {
 // MOV $F5,#$5A ; BRA -2: shows $5A on port 1 and spins.
 const std::vector<uint8_t> kSignalProgram = {0x8F, 0x5A, 0xF5, 0x2F, 0xFE};
 
-uint64_t s_fake_us;
-uint64_t slow_clock(void) { return s_fake_us += 1000000; }  // 1 s per watchdog test
+uint64_t s_upload_fake_us;
+uint64_t slow_clock(void) { return s_upload_fake_us += 1000000; }  // 1 s per watchdog test
 
 int s_port1_reads, s_port0_reads;
 int count_reads(uint16_t addr, uint8_t *) {
@@ -88,7 +88,7 @@ struct UploadTest : GameTest {
     GameTest::SetUp();
     rtl_reset_host_pacing();
     rtl_apu_frame_start();
-    s_fake_us = 0;
+    s_upload_fake_us = 0;
     watchdog_set_clock(slow_clock);
     snes_frame_counter = 1;  // the watchdog sleeps on frame 0
     WatchdogFrameStart();
@@ -132,7 +132,7 @@ struct UploadTest : GameTest {
 };
 
 TEST_F(UploadTest, ThreeBlockStreamRunsThroughTheBootLoader) {
-  std::vector<Block> blocks = {{0x0300, pattern(300, 3)}, {0x0500, kSignalProgram}};
+  std::vector<UploadBlock> blocks = {{0x0300, upload_pattern(300, 3)}, {0x0500, kSignalProgram}};
   put_stream(0x01, 0x8000, stream_of(blocks, 0x0500));
   gh_record(true);
   ASSERT_EQ(run(bank_00_F806_M1X1), 1);
@@ -164,7 +164,7 @@ TEST_F(UploadTest, KickAfterTheLastIndex) {
     TearDown();
     SetUp();
     // The start block sends the loader back to its own start.
-    std::vector<Block> blocks = {{0x0400, pattern(r.length, r.length)}};
+    std::vector<UploadBlock> blocks = {{0x0400, upload_pattern(r.length, r.length)}};
     put_stream(0x01, 0x8000, stream_of(blocks, 0xFFC0));
     gh_record(true);
     ASSERT_EQ(run(bank_00_F806_M1X1), 1);

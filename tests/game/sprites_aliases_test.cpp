@@ -24,9 +24,8 @@ struct SpriteAlias {
   {"bank_00_" #aaaa, bank_00_##aaaa, 0x00##aaaa, states,                                  \
    {ZV_WEAK(bank_00_##aaaa##_M0X0), ZV_WEAK(bank_00_##aaaa##_M0X1), ZV_WEAK(bank_00_##aaaa##_M1X0), \
     ZV_WEAK(bank_00_##aaaa##_M1X1)}}
-enum : uint8_t { kM1X1 = 0x8, kM0X1 = 0x2, kM1X0 = 0x4 };
 
-const SpriteAlias kAliases[] = {
+const SpriteAlias kSpriteAliases[] = {
     ROW(EB52, kM1X1),          ROW(ECC5, kM0X1 | kM1X1), ROW(ED36, kM1X1),
     ROW(ED61, kM1X1),          ROW(EE78, kM1X1),         ROW(EE93, kM1X1),
     ROW(EED2, kM1X0 | kM1X1),  ROW(EF28, kM1X1),         ROW(EFD4, kM1X1),
@@ -79,7 +78,7 @@ struct SpriteAliasTest : GameTest {
 // defined variant without the interpreter and falls back to it for every other state (M0X0
 // always, and for $F70D/$F738 M1X1 too).
 TEST_F(SpriteAliasTest, EveryStatePicksTheVariantOrTheInterpreter) {
-  for (const SpriteAlias &row : kAliases) {
+  for (const SpriteAlias &row : kSpriteAliases) {
     SCOPED_TRACE(row.name);
     const DispatchEntry *e = dispatch_entry_at(row.addr);
     ASSERT_NE(e, nullptr);
@@ -113,7 +112,7 @@ ZevazeResult leaking(CpuContext *ctx) {
 TEST_F(SpriteAliasTest, ALeakedResultEndsTheProgramWithTheAliasName) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   int n = 0;
-  for (const SpriteAlias &row : kAliases) {
+  for (const SpriteAlias &row : kSpriteAliases) {
     SCOPED_TRACE(row.name);
     n++;
     s_leak = n == 31 ? kZevazeYield : n;

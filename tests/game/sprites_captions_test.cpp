@@ -9,24 +9,24 @@
 
 namespace {
 
-struct Draw {
+struct CaptionDraw {
   uint16_t a;
   int mx;
 };
-std::vector<Draw> s_draws;
+std::vector<CaptionDraw> s_caption_draws;
 
-ZevazeResult fake_writer(CpuContext *ctx) {
+ZevazeResult fake_caption_writer(CpuContext *ctx) {
   ZV_ENTER(0x00D107);
   ZV_CHARGE(6);
-  s_draws.push_back({ctx->a, zv_mx(ctx)});
+  s_caption_draws.push_back({ctx->a, zv_mx(ctx)});
   ZV_RTS(0x00D107);
 }
 
 struct CaptionTest : GameTest {
   void SetUp() override {
     GameTest::SetUp();
-    s_draws.clear();
-    gh_stub_fn(0x00D107, fake_writer);
+    s_caption_draws.clear();
+    gh_stub_fn(0x00D107, fake_caption_writer);
     // Caption n at $00:B000 + $100 n; attributes $00:AD15: three distinct bytes.
     for (int n = 0; n < 16; n++) {
       uint16_t a = (uint16_t)(0xB000 + 0x100 * n);
@@ -81,7 +81,7 @@ TEST_F(CaptionTest, BuiltCaptionAndEndPatch) {
   for (const auto &r : rows) {
     SCOPED_TRACE(r.name);
     for (int a = 0x047F; a < 0x0502; a++) gh_poke(0x7E0000 | a, {0xEE});
-    s_draws.clear();
+    s_caption_draws.clear();
     caption(r.kind, r.rom);
     gh_poke(0x7E0CF5, {r.kind});
     gh_poke(0x7E0CFF, {r.variant});
@@ -92,9 +92,9 @@ TEST_F(CaptionTest, BuiltCaptionAndEndPatch) {
     run(bank_00_AB7F_M1X1);
     g.expect_only({gh_wram(0x0000, 0x0001), gh_wram(0x0480, 0x047Fu + (uint32_t)r.built.size() - 1)});
     EXPECT_EQ(staged((int)r.built.size()), r.built);
-    ASSERT_EQ(s_draws.size(), 1u);
-    EXPECT_EQ(s_draws[0].a, 0x0480);
-    EXPECT_EQ(s_draws[0].mx, 1) << "16-bit A, 8-bit index";
+    ASSERT_EQ(s_caption_draws.size(), 1u);
+    EXPECT_EQ(s_caption_draws[0].a, 0x0480);
+    EXPECT_EQ(s_caption_draws[0].mx, 1) << "16-bit A, 8-bit index";
     EXPECT_EQ(gh_peek16(0x7E0000), 0xB000 + 0x100 * r.kind) << "DP $00-$01: the ROM caption";
   }
 }
@@ -107,7 +107,7 @@ TEST_F(CaptionTest, HeaderFormAndDemo) {
   gh_poke(0x7E041E, {0x33, 0x44});
   gh_poke(0x7E005B, {0x01});
   run(bank_00_AB8A_M1X1);
-  EXPECT_TRUE(s_draws.empty());
+  EXPECT_TRUE(s_caption_draws.empty());
   EXPECT_EQ(gh_peek(0x7E03E0), 0x11);
   EXPECT_EQ(gh_peek16(0x7E041E), 0x4433);
   EXPECT_EQ(gh_peek(0x7E0480), 0xEE) << "nothing built";
@@ -118,11 +118,11 @@ TEST_F(CaptionTest, HeaderFormAndDemo) {
     run(bank_00_AB8A_M1X1);
     g.expect_only({gh_wram(0x03E0, 0x03FF), gh_wram(0x041E, 0x041F), gh_wram(0x0000, 0x0001), gh_wram(0x0480, 0x0484)});
   }
-  ASSERT_EQ(s_draws.size(), 3u);
-  EXPECT_EQ(s_draws[0].a, 0xACF5);
-  EXPECT_EQ(s_draws[1].a, 0xAD06);
-  EXPECT_EQ(s_draws[2].a, 0x0480);
-  for (const Draw &d : s_draws) EXPECT_EQ(d.mx, 1);
+  ASSERT_EQ(s_caption_draws.size(), 3u);
+  EXPECT_EQ(s_caption_draws[0].a, 0xACF5);
+  EXPECT_EQ(s_caption_draws[1].a, 0xAD06);
+  EXPECT_EQ(s_caption_draws[2].a, 0x0480);
+  for (const CaptionDraw &d : s_caption_draws) EXPECT_EQ(d.mx, 1);
   for (int i = 0; i < 32; i++) EXPECT_EQ(gh_peek(0x7E03E0 + i), 0x60 + i);
   EXPECT_EQ(gh_peek16(0x7E041E), 0xAAAA);
   EXPECT_EQ(gh_peek(0x7E0483), 0x81);
@@ -140,12 +140,12 @@ TEST_F(CaptionTest, FixedPositionForm) {
     run(bank_00_AB9C_M1X1);
     g.expect_only({gh_wram(0x0000, 0x0001), gh_wram(0x0480, 0x0487)});
   }
-  ASSERT_EQ(s_draws.size(), 1u);
-  EXPECT_EQ(s_draws[0].a, 0x0483);
-  EXPECT_EQ(s_draws[0].mx, 1);
+  ASSERT_EQ(s_caption_draws.size(), 1u);
+  EXPECT_EQ(s_caption_draws[0].a, 0x0483);
+  EXPECT_EQ(s_caption_draws[0].mx, 1);
   EXPECT_EQ(staged(9), (std::vector<uint8_t>{0x10, 0x20, 0x21, 0x10, 0x50, 0x25, 0x47, 0x00, 0xEE}));
   for (ZevazeFn *fn : {bank_00_AC2D_M0X1, bank_00_AC2D_M1X1}) {
-    s_draws.clear();
+    s_caption_draws.clear();
     gh_poke(0x7E0090, {0x01});
     handler_state();
     g_cpu.flag_m = fn == bank_00_AC2D_M0X1 ? 0 : 1;
@@ -153,8 +153,8 @@ TEST_F(CaptionTest, FixedPositionForm) {
     EXPECT_EQ(gh_peek(0x7E0485), 0x23);
     EXPECT_EQ(gh_peek(0x7E0486), 0x47);
     EXPECT_EQ(g_cpu.flag_m, 1);
-    ASSERT_EQ(s_draws.size(), 1u);
-    EXPECT_EQ(s_draws[0].a, 0x0483);
+    ASSERT_EQ(s_caption_draws.size(), 1u);
+    EXPECT_EQ(s_caption_draws[0].a, 0x0483);
   }
 }
 

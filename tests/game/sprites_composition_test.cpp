@@ -20,7 +20,7 @@ struct Proj {
   uint16_t x[6];
 };
 Proj s_proj;
-ZevazeResult fake_projection(CpuContext *ctx) {
+ZevazeResult fake_composition_projection(CpuContext *ctx) {
   ZV_ENTER(0x00DADC);
   ZV_CHARGE(6);
   gh_record_stub("bank_00_DADC", ctx);
@@ -51,7 +51,7 @@ ZevazeResult fake_draw_params(CpuContext *ctx) {
 }
 // Target view frame stand-in (for the step tests): A := s_target.
 uint8_t s_target;
-ZevazeResult fake_target(CpuContext *ctx) {
+ZevazeResult fake_target_frame(CpuContext *ctx) {
   ZV_ENTER(0x00F228);
   ZV_CHARGE(6);
   ctx->a = (uint16_t)((ctx->a & 0xFF00) | s_target);
@@ -63,7 +63,7 @@ struct Drawing {
   uint8_t y, slot;
 };
 std::vector<Drawing> s_drawings;
-ZevazeResult fake_writer(CpuContext *ctx) {
+ZevazeResult fake_block_writer(CpuContext *ctx) {
   ZV_ENTER(0x00F468);
   ZV_CHARGE(6);
   gh_record_stub("bank_00_F468", ctx);
@@ -147,7 +147,7 @@ TEST_F(SpriteCompositionTest, TargetFrameFoldsTheHeadingAngle) {
 }
 
 TEST_F(SpriteCompositionTest, ViewFrameStepsTowardsTheTargetWithHistory) {
-  gh_stub_fn(0x00F228, fake_target);
+  gh_stub_fn(0x00F228, fake_target_frame);
   struct Case {
     const char *name;
     uint8_t frame, target, history, loaded;
@@ -194,7 +194,7 @@ TEST_F(SpriteCompositionTest, ViewFrameStepsTowardsTheTargetWithHistory) {
 }
 
 TEST_F(SpriteCompositionTest, KindByScreenYAndUnchangedGraphicClearsTheCarry) {
-  gh_stub_fn(0x00F228, fake_target);
+  gh_stub_fn(0x00F228, fake_target_frame);
   struct Case {
     uint8_t y, kind;
   } cases[] = {{0xFF, 0}, {0xC0, 0}, {0xBF, 1}, {0x50, 7}, {0x4F, 8}, {0x00, 8}};
@@ -263,7 +263,7 @@ TEST_F(SpriteCompositionTest, UploadEntryAndPieceListByVariant) {
 struct SpriteRootTest : SpriteCompositionTest {
   void SetUp() override {
     SpriteCompositionTest::SetUp();
-    gh_stub_fn(0x00DADC, fake_projection);
+    gh_stub_fn(0x00DADC, fake_composition_projection);
     gh_stub_fn(0x009D42, fake_draw_params);
     gh_stub(0x00F4E9, kGhRts);
     gh_stub(0x00D952, kGhRts);
@@ -366,7 +366,7 @@ TEST_F(SpriteCompositionTest, SpritePassChoosesFullDrawingOrMove) {
   gh_stub(0x00F4E9, kGhRts);
   gh_stub(0x00F43F, kGhRts);
   gh_stub(0x00F415, kGhRts);
-  gh_stub_fn(0x00F468, fake_writer);
+  gh_stub_fn(0x00F468, fake_block_writer);
   struct Case {
     const char *name;
     uint8_t status, prev_x, draw_x_lo, draw_x_hi, dp28;
@@ -425,7 +425,7 @@ TEST_F(SpriteCompositionTest, FlashSequenceRunsTenPasses) {
   gh_stub(0x00F4E9, kGhRts);
   gh_stub(0x00F43F, kGhRts);
   gh_stub(0x00F415, kGhRts);
-  gh_stub_fn(0x00F468, fake_writer);
+  gh_stub_fn(0x00F468, fake_block_writer);
   for (int k = 0; k < 5; k++) gh_put(0x00, (uint16_t)(0xFB5D + 2 * k), {(uint8_t)(0x10 + k), 0xC0});
   gh_poke(0x7E0B06, {0xD9});  // slot 3: active, drawn, bits 6, 4, 0
   gh_poke(0x7E0D36, {0x01});  // trigger

@@ -7,7 +7,7 @@
 
 namespace {
 
-enum { kNone = -1, kEven = 0, kOdd = 1 };
+enum { kNoPalette = -1, kEven = 0, kOdd = 1 };
 
 struct LapFlashTest : GameTest {
   void SetUp() override {
@@ -33,9 +33,9 @@ struct LapFlashTest : GameTest {
     EXPECT_EQ(g_cpu.flag_c, 1) << "caller's P back";
     EXPECT_EQ(g_cpu.db, 0);
   }
-  // Which ROM palette palette 6 holds since it was cleared, or kNone.
+  // Which ROM palette palette 6 holds since it was cleared, or kNoPalette.
   static int copied() {
-    int which = kNone;
+    int which = kNoPalette;
     for (int kind = kEven; kind <= kOdd; kind++) {
       int t = kind == kEven ? 0x40 : 0xA0;
       bool all = true;
@@ -66,15 +66,15 @@ TEST_F(LapFlashTest, ThirtyTwoFrameCourse) {
       EXPECT_EQ(gh_peek(0x7E0404), 0);
       EXPECT_EQ(gh_peek(0x7E0249), 0xF0);
       EXPECT_EQ(gh_peek(0x7E024D), 0xF0);
-      EXPECT_EQ(copied(), kNone);
+      EXPECT_EQ(copied(), kNoPalette);
       break;
     }
     EXPECT_EQ(gh_peek(0x7E0CFE), n);
     EXPECT_EQ(gh_peek(0x7E0249), 0x84);
     EXPECT_EQ(gh_peek(0x7E024D), 0x84);
-    int want = n >= 4 && (n & 2) ? (n & 1 ? kOdd : kEven) : kNone;
+    int want = n >= 4 && (n & 2) ? (n & 1 ? kOdd : kEven) : kNoPalette;
     EXPECT_EQ(copied(), want);
-    if (want != kNone) copies++;
+    if (want != kNoPalette) copies++;
     for (int i = 0; i < 0x80; i++) {
       if (i >= 0x40 && i < 0x60) continue;
       ASSERT_EQ(gh_peek(0x7E0680 + i), 0xEE) << "only palette 6";
@@ -127,7 +127,7 @@ TEST_F(LapFlashTest, SwitchOffAndHolding) {
     EXPECT_EQ(gh_peek(0x7E024D), r.y);
     EXPECT_EQ(gh_peek(0x7E0404), r.high);
     EXPECT_EQ(gh_peek(0x7E0248), 0x01);
-    EXPECT_EQ(copied(), r.countdown == 7 ? kEven : kNone);
+    EXPECT_EQ(copied(), r.countdown == 7 ? kEven : kNoPalette);
   }
 }
 

@@ -11,45 +11,45 @@
 
 namespace {
 
-struct Call {
+struct PauseCall {
   std::string name;
   int mx;
   uint16_t a;
   uint8_t cursor[4];  // DP $4B-$4E
 };
-std::vector<Call> s_calls;
+std::vector<PauseCall> s_pause_calls;
 
 template <uint32_t kAddr, int kReturn>
-ZevazeResult recording(CpuContext *ctx) {
+ZevazeResult pause_recording(CpuContext *ctx) {
   ZV_ENTER(kAddr);
   ZV_CHARGE(6);
   char name[16];
   snprintf(name, sizeof name, "%02X:%04X", (unsigned)(kAddr >> 16), (unsigned)(kAddr & 0xFFFF));
-  s_calls.push_back({name, zv_mx(ctx), ctx->a, {gh_peek(0x7E004B), gh_peek(0x7E004C), gh_peek(0x7E004D), gh_peek(0x7E004E)}});
+  s_pause_calls.push_back({name, zv_mx(ctx), ctx->a, {gh_peek(0x7E004B), gh_peek(0x7E004C), gh_peek(0x7E004D), gh_peek(0x7E004E)}});
   if (kReturn == kGhRtl) ZV_RTL(kAddr);
   ZV_RTS(kAddr);
 }
 
 std::string names() {
   std::string s;
-  for (const Call &c : s_calls) s += (s.empty() ? "" : " ") + c.name;
+  for (const PauseCall &c : s_pause_calls) s += (s.empty() ? "" : " ") + c.name;
   return s;
 }
 
-uint8_t pattern(int a) { return (uint8_t)(a * 5 + 0x21 + (a >> 8)); }
+uint8_t pause_pattern(int a) { return (uint8_t)(a * 5 + 0x21 + (a >> 8)); }
 
 struct PauseTest : GameTest {
   void SetUp() override {
     GameTest::SetUp();
-    s_calls.clear();
-    gh_stub_fn(0x00F9E5, recording<0x00F9E5, kGhRts>);
-    gh_stub_fn(0x00D0F5, recording<0x00D0F5, kGhRts>);
-    gh_stub_fn(0x039159, recording<0x039159, kGhRtl>);
-    gh_stub_fn(0x00B0C8, recording<0x00B0C8, kGhRts>);
+    s_pause_calls.clear();
+    gh_stub_fn(0x00F9E5, pause_recording<0x00F9E5, kGhRts>);
+    gh_stub_fn(0x00D0F5, pause_recording<0x00D0F5, kGhRts>);
+    gh_stub_fn(0x039159, pause_recording<0x039159, kGhRtl>);
+    gh_stub_fn(0x00B0C8, pause_recording<0x00B0C8, kGhRts>);
     // Cursor sprites: entries 56-59 at X $30 (neither option).
     gh_put(0x00, 0xC9B0, {0x30, 0x70, 0xE0, 0x31, 0x30, 0x78, 0xE1, 0x31,
                           0x4C, 0x70, 0xE2, 0x31, 0x4C, 0x78, 0xE3, 0x31});
-    for (int a = 0x0200; a < 0x0500; a++) gh_poke(0x7E0000 | a, {pattern(a)});
+    for (int a = 0x0200; a < 0x0500; a++) gh_poke(0x7E0000 | a, {pause_pattern(a)});
     interp_tier2_reset_records();
   }
   static void run(ZevazeFn *fn, uint8_t carry = 0) {
@@ -103,8 +103,8 @@ TEST_F(PauseTest, StartHandlingOutcomes) {
     EXPECT_EQ(gh_peek(0x7E0055), r.submode);
     EXPECT_EQ(gh_peek(0x7E0056), r.step);
     EXPECT_EQ(gh_peek(0x7E005A), r.cursor);
-    EXPECT_TRUE(s_calls.empty());
-    for (int a = 0x0200; a < 0x0500; a++) ASSERT_EQ(gh_peek(0x7E0000 | a), pattern(a)) << std::hex << a;
+    EXPECT_TRUE(s_pause_calls.empty());
+    for (int a = 0x0200; a < 0x0500; a++) ASSERT_EQ(gh_peek(0x7E0000 | a), pause_pattern(a)) << std::hex << a;
   }
 }
 
@@ -122,24 +122,24 @@ TEST_F(PauseTest, PauseAndResumeRoundTripTheSavedSprites) {
                    gh_wram(0x004B, 0x004E), gh_wram(0x0055)});
   }
   EXPECT_EQ(names(), "00:F9E5 00:D0F5 00:D0F5");
-  EXPECT_EQ(s_calls[0].mx, 0) << "the pulse with 16-bit A and index";
-  for (int i = 1; i < 3; i++) EXPECT_EQ(s_calls[i].mx, 1) << "the lists with 16-bit A, 8-bit index";
-  EXPECT_EQ(s_calls[1].a, 0xC98C);
-  EXPECT_EQ(std::vector<uint8_t>(s_calls[1].cursor, s_calls[1].cursor + 4), (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x03}));
-  EXPECT_EQ(s_calls[2].a, 0xC992);
-  EXPECT_EQ(std::vector<uint8_t>(s_calls[2].cursor, s_calls[2].cursor + 4), (std::vector<uint8_t>{0xD0, 0x00, 0x0D, 0x03}));
-  for (int i = 0; i < 0x50; i++) ASSERT_EQ(gh_peek(0x7E0480 + i), pattern(0x0200 + i));
-  for (int i = 0; i < 0x20; i++) ASSERT_EQ(gh_peek(0x7E04D0 + i), pattern(0x02D0 + i));
-  for (int i = 0; i < 0x10; i++) ASSERT_EQ(gh_peek(0x7E04F0 + i), pattern(0x0400 + i));
+  EXPECT_EQ(s_pause_calls[0].mx, 0) << "the pulse with 16-bit A and index";
+  for (int i = 1; i < 3; i++) EXPECT_EQ(s_pause_calls[i].mx, 1) << "the lists with 16-bit A, 8-bit index";
+  EXPECT_EQ(s_pause_calls[1].a, 0xC98C);
+  EXPECT_EQ(std::vector<uint8_t>(s_pause_calls[1].cursor, s_pause_calls[1].cursor + 4), (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x03}));
+  EXPECT_EQ(s_pause_calls[2].a, 0xC992);
+  EXPECT_EQ(std::vector<uint8_t>(s_pause_calls[2].cursor, s_pause_calls[2].cursor + 4), (std::vector<uint8_t>{0xD0, 0x00, 0x0D, 0x03}));
+  for (int i = 0; i < 0x50; i++) ASSERT_EQ(gh_peek(0x7E0480 + i), pause_pattern(0x0200 + i));
+  for (int i = 0; i < 0x20; i++) ASSERT_EQ(gh_peek(0x7E04D0 + i), pause_pattern(0x02D0 + i));
+  for (int i = 0; i < 0x10; i++) ASSERT_EQ(gh_peek(0x7E04F0 + i), pause_pattern(0x0400 + i));
   for (int a : {0x0400, 0x0401, 0x0402, 0x0403, 0x0404, 0x040D}) EXPECT_EQ(gh_peek(0x7E0000 | a), 0xFF) << a;
-  EXPECT_EQ(gh_peek(0x7E0405), pattern(0x0405)) << "entries 20-23 untouched";
+  EXPECT_EQ(gh_peek(0x7E0405), pause_pattern(0x0405)) << "entries 20-23 untouched";
   EXPECT_EQ(gh_peek(0x7E040E), 0x00) << "the cursor visible";
   EXPECT_EQ(gh_peek(0x7E02E0), 0x30);
   EXPECT_EQ(gh_peek(0x7E02EF), 0x31);
   EXPECT_EQ(gh_peek(0x7E02EA), 0xE2);
 
   // Frames of the pause: Left, a blink frame, Right, START.
-  s_calls.clear();
+  s_pause_calls.clear();
   press(0x02);
   run(bank_00_C9C0_M1X1);
   EXPECT_EQ(gh_peek(0x7E02E0), 0x48);
@@ -157,11 +157,11 @@ TEST_F(PauseTest, PauseAndResumeRoundTripTheSavedSprites) {
                    gh_wram(0x00F6), gh_wram(0x00FD)});
   }
   EXPECT_EQ(names(), "00:F9E5 00:F9E5 00:F9E5") << "two moves and START";
-  for (const Call &c : s_calls) EXPECT_EQ(c.mx, 3);
+  for (const PauseCall &c : s_pause_calls) EXPECT_EQ(c.mx, 3);
   EXPECT_EQ(gh_peek(0x7E0055), 3);
   EXPECT_EQ(gh_peek(0x7E00FD), 0);
   EXPECT_EQ(gh_peek(0x7E00F6), 0);
-  for (int a = 0x0200; a < 0x0420; a++) ASSERT_EQ(gh_peek(0x7E0000 | a), pattern(a)) << std::hex << a;
+  for (int a = 0x0200; a < 0x0420; a++) ASSERT_EQ(gh_peek(0x7E0000 | a), pause_pattern(a)) << std::hex << a;
 }
 
 // START with the cursor on $48: the results copy, the result cells, the tile upload, the menu
@@ -169,7 +169,7 @@ TEST_F(PauseTest, PauseAndResumeRoundTripTheSavedSprites) {
 TEST_F(PauseTest, LeavingTheRace) {
   for (uint8_t race_type : {0, 1}) {
     SCOPED_TRACE(race_type);
-    s_calls.clear();
+    s_pause_calls.clear();
     gh_poke(0x7E0058, {race_type});
     gh_poke(0x7E0D40, {0x03});
     gh_poke(0x7E0F38, {0xAA, 0xBB, 0xCC});
@@ -182,7 +182,7 @@ TEST_F(PauseTest, LeavingTheRace) {
     run(bank_00_C9C0_M1X1);
     g.expect_only({gh_wram(0x0F38, 0x0F3A), gh_wram(0x005A), gh_wram(0x0055, 0x0056), gh_wram(0x0046), gh_wram(0x0060)});
     EXPECT_EQ(names(), "00:F9E5 03:9159 00:B0C8");
-    for (const Call &c : s_calls) EXPECT_EQ(c.mx, 3);
+    for (const PauseCall &c : s_pause_calls) EXPECT_EQ(c.mx, 3);
     EXPECT_EQ(gh_peek(0x7E0F38), 0x03);
     EXPECT_EQ(gh_peek(0x7E0F39), 0x80);
     EXPECT_EQ(gh_peek(0x7E0F3A), 0x00);
@@ -191,7 +191,7 @@ TEST_F(PauseTest, LeavingTheRace) {
     EXPECT_EQ(gh_peek(0x7E0056), 0);
     EXPECT_EQ(gh_peek(0x7E0046), 0x85);
     EXPECT_EQ(gh_peek(0x7E0060), 0x02);
-    EXPECT_EQ(gh_peek(0x7E0200), pattern(0x0200)) << "nothing restored";
+    EXPECT_EQ(gh_peek(0x7E0200), pause_pattern(0x0200)) << "nothing restored";
   }
 }
 
@@ -214,7 +214,7 @@ TEST_F(PauseTest, CursorMovesAndBlinks) {
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(r.name);
-    s_calls.clear();
+    s_pause_calls.clear();
     gh_poke(0x7E02E0, {r.from});
     gh_poke(0x7E02E4, {r.from});
     gh_poke(0x7E02E8, {0x99});
@@ -231,7 +231,7 @@ TEST_F(PauseTest, CursorMovesAndBlinks) {
     EXPECT_EQ(gh_peek(0x7E02E4), r.to);
     EXPECT_EQ(gh_peek(0x7E02E8), r.pulse ? (uint8_t)(r.to + 0x1C) : 0x99);
     EXPECT_EQ(gh_peek(0x7E02EC), r.pulse ? (uint8_t)(r.to + 0x1C) : 0x99);
-    EXPECT_EQ(s_calls.size(), r.pulse ? 1u : 0u);
+    EXPECT_EQ(s_pause_calls.size(), r.pulse ? 1u : 0u);
     EXPECT_EQ(gh_peek(0x7E040E), r.high);
   }
   // START with any X but $48 resumes.
@@ -245,7 +245,7 @@ TEST_F(PauseTest, CursorMovesAndBlinks) {
 // high-table bits cleared, the other entries of 0-19 and 52-55 stay hidden.
 TEST_F(PauseTest, PauseTextsBecomeVisible) {
   gh_stubs_clear();
-  gh_stub_fn(0x00F9E5, recording<0x00F9E5, kGhRts>);
+  gh_stub_fn(0x00F9E5, pause_recording<0x00F9E5, kGhRts>);
   // Lists: one string each. "AB" at (16, 40) from entry 0; "C" at (100, 60) from entry 52.
   gh_put(0x00, 0xC98C, {0xA0, 0xC9, 0x00, 0x00});
   gh_put(0x00, 0xC992, {0xA8, 0xC9, 0x00, 0x00});

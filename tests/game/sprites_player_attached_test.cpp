@@ -27,13 +27,13 @@ ZevazeResult palette_stub(CpuContext *ctx) {
 }
 
 // Entry 47's records: X, Y offsets, tile, attributes, distinct per record.
-uint8_t record(int r, int b) { return (uint8_t)(0x10 * r + 0x40 + b); }
+uint8_t attached_record(int r, int b) { return (uint8_t)(0x10 * r + 0x40 + b); }
 
 struct AttachedTest : GameTest {
   void SetUp() override {
     GameTest::SetUp();
     for (int r = 0; r < 8; r++)
-      for (int b = 0; b < 4; b++) gh_put_byte(0x0F, (uint16_t)(0xC200 + 4 * r + b), record(r, b));
+      for (int b = 0; b < 4; b++) gh_put_byte(0x0F, (uint16_t)(0xC200 + 4 * r + b), attached_record(r, b));
     gh_poke(0x7E0C70, {0x70});
     gh_poke(0x7E0C80, {0x60});
     gh_poke(0x7E0B20, {0x00, 0x04});
@@ -58,10 +58,10 @@ struct AttachedTest : GameTest {
     EXPECT_EQ(g_cpu.flag_x, 1);
   }
   static void expect_entry47(int r) {
-    EXPECT_EQ(gh_peek(0x7E02BC), (uint8_t)(record(r, 0) + 0x70));
-    EXPECT_EQ(gh_peek(0x7E02BD), (uint8_t)(record(r, 1) + 0x60));
-    EXPECT_EQ(gh_peek(0x7E02BE), record(r, 2));
-    EXPECT_EQ(gh_peek(0x7E02BF), record(r, 3));
+    EXPECT_EQ(gh_peek(0x7E02BC), (uint8_t)(attached_record(r, 0) + 0x70));
+    EXPECT_EQ(gh_peek(0x7E02BD), (uint8_t)(attached_record(r, 1) + 0x60));
+    EXPECT_EQ(gh_peek(0x7E02BE), attached_record(r, 2));
+    EXPECT_EQ(gh_peek(0x7E02BF), attached_record(r, 3));
   }
 };
 

@@ -13,7 +13,7 @@ namespace {
 enum : uint32_t { kOam = 0x7E0300 };
 
 // The block as the steps of the routine leave it, worked out from the fixture's records.
-struct Block {
+struct VehicleBlock {
   uint8_t oam[32];
   uint8_t high[2];
   static uint8_t rec(uint16_t r, int b) { return gh_peek(0x7E0000 | (uint16_t)(r + b)); }
@@ -63,7 +63,7 @@ struct PlayerSpriteTest : GameTest {
     gh_poke(0x7E0D80, {0x11, 0x22});
     gh_poke(0x7E001A, {0x60});
   }
-  static void snapshot(Block &b) {
+  static void snapshot(VehicleBlock &b) {
     for (int i = 0; i < 32; i++) b.oam[i] = gh_peek(kOam + i);
     b.high[0] = gh_peek(0x7E0D80);
     b.high[1] = gh_peek(0x7E0D81);
@@ -90,7 +90,7 @@ struct PlayerSpriteTest : GameTest {
 TEST_F(PlayerSpriteTest, EightFramesThroughEveryForm) {
   gh_poke(0x7E0052, {2});
   gh_poke(0x7E10F1, {0x80});
-  Block b;
+  VehicleBlock b;
   snapshot(b);
   struct Latch {
     uint8_t form, pose_a, pose_b, x_flag;
@@ -217,7 +217,7 @@ TEST_F(PlayerSpriteTest, FormAndRecordSetByPoseValues) {
     gh_poke(0x7E0052, {c.machine});
     gh_poke(0x7E10F1, {0x50});
     gh_poke(0x7E10F0, {0x00});  // composite latched before: every form is entered
-    Block b;
+    VehicleBlock b;
     snapshot(b);
     frame(c.dd, c.de, 0x50);
     b.full(c.records, 0, c.count, 0x60, 0x50, c.lift);
@@ -233,7 +233,7 @@ TEST_F(PlayerSpriteTest, FormEightyContinuesByThePoseValue) {
   gh_poke(0x7E0052, {1});
   gh_poke(0x7E10F0, {0x80, 0x70, 0x0A});
   // Same DD: the follow alone (10 lines down).
-  Block b;
+  VehicleBlock b;
   snapshot(b);
   frame(0x0A, 0x00, 0x7A);
   b.follow(0x0A);
@@ -267,7 +267,7 @@ TEST_F(PlayerSpriteTest, CentreFigureFollowsTheCounterAndSteering) {
     gh_poke(0x7E0F50, {0x01, 0x02});
     gh_poke(0x7E10F0, {0x40, 0x33, 0x44, 0x55, c.counter});
     gh_poke(0x7E0B10, {c.steer});
-    Block b;
+    VehicleBlock b;
     snapshot(b);
     frame(0x81, 0x80, 0x50);
     for (int i = 0; i < 3; i++) {
@@ -298,7 +298,7 @@ TEST_F(PlayerSpriteTest, LatchIsKeptFromOneRaceToTheNext) {
   // A race that ended in form $40 leaves the latch; the next race's first frame in form $40
   // with the same pose value therefore only follows and does not draw the set.
   gh_poke(0x7E10F0, {0x40, 0x50, 0x81});
-  Block b;
+  VehicleBlock b;
   snapshot(b);
   frame(0x81, 0x00, 0x50);
   b.expect_eq();
@@ -404,7 +404,7 @@ TEST_F(BlockWritersTest, CopiesStayInsideTheBlock) {
     ASSERT_EQ(jsr_call(c.fn), 0);
     for (int e = 0; e < 8; e++) {
       bool written = c.first >= 0 && e >= c.first && e <= c.last;
-      uint8_t tile = written ? Block::rec((uint16_t)(0x1C00 + 4 * (e - c.first)), 2) : (uint8_t)(0x40 + 4 * e + 2);
+      uint8_t tile = written ? VehicleBlock::rec((uint16_t)(0x1C00 + 4 * (e - c.first)), 2) : (uint8_t)(0x40 + 4 * e + 2);
       EXPECT_EQ(gh_peek(kOam + 4 * e + 2), tile) << e;
     }
     for (int i = 0; i < 8; i++) EXPECT_EQ(gh_peek(0x7E0320 + i), 0xCC) << "past entry 71";
@@ -447,7 +447,7 @@ TEST_F(BlockWritersTest, GroupLoadersEndInTheTileCopyWithSixteenBitIndex) {
     TearDown();
     SetUp();
     gh_poke(0x7E00DD, {5, 6});
-    Block b;
+    VehicleBlock b;
     snapshot(b);
     set_widths(1, c.mx);
     GhStateGuard g;
@@ -486,7 +486,7 @@ TEST_F(BlockWritersTest, PositionsFollowAndHighBits) {
   // Vertical follow: delta above $7F moves up; DP $00 keeps it; $10F1 untouched.
   gh_poke(0x7E10F1, {0x30});
   gh_poke(0x7E001C, {0x20});
-  Block b;
+  VehicleBlock b;
   snapshot(b);
   set_widths(1, 0);
   {

@@ -11,26 +11,26 @@
 namespace {
 
 // A recorded stand-in call: the routine's address, A, M/X and the cells it checks.
-struct Call {
+struct StatusCall {
   uint32_t addr;
   uint8_t a;
   int mx;
   uint8_t bd, number_redraw, number_blink;
 };
-std::vector<Call> s_calls;
+std::vector<StatusCall> s_status_calls;
 
 template <uint32_t kAddr>
-ZevazeResult recording(CpuContext *ctx) {
+ZevazeResult status_recording(CpuContext *ctx) {
   ZV_ENTER(kAddr);
   ZV_CHARGE(6);
-  s_calls.push_back({kAddr, (uint8_t)ctx->a, zv_mx(ctx), gh_peek(0x7E00BD), gh_peek(0x7E0DC9), gh_peek(0x7E0CF9)});
+  s_status_calls.push_back({kAddr, (uint8_t)ctx->a, zv_mx(ctx), gh_peek(0x7E00BD), gh_peek(0x7E0DC9), gh_peek(0x7E0CF9)});
   if (kAddr == 0x00AFD8) gh_poke(0x7E00BD, {0x00});  // the message routine clears it
   ZV_RTS(kAddr);
 }
 
 std::string calls_text() {
   std::string s;
-  for (const Call &c : s_calls) {
+  for (const StatusCall &c : s_status_calls) {
     char buf[16];
     snprintf(buf, sizeof buf, "%s%04X", s.empty() ? "" : " ", (unsigned)(c.addr & 0xFFFF));
     s += buf;
@@ -41,16 +41,16 @@ std::string calls_text() {
 struct StatusTest : GameTest {
   void SetUp() override {
     GameTest::SetUp();
-    s_calls.clear();
-    gh_stub_fn(0x00AFD8, recording<0x00AFD8>);
-    gh_stub_fn(0x00AA35, recording<0x00AA35>);
-    gh_stub_fn(0x00A8B1, recording<0x00A8B1>);
-    gh_stub_fn(0x00AA6C, recording<0x00AA6C>);
-    gh_stub_fn(0x00A98A, recording<0x00A98A>);
-    gh_stub_fn(0x00AB03, recording<0x00AB03>);
-    gh_stub_fn(0x00AA06, recording<0x00AA06>);
-    gh_stub_fn(0x00AA6A, recording<0x00AA6A>);
-    gh_stub_fn(0x00A880, recording<0x00A880>);
+    s_status_calls.clear();
+    gh_stub_fn(0x00AFD8, status_recording<0x00AFD8>);
+    gh_stub_fn(0x00AA35, status_recording<0x00AA35>);
+    gh_stub_fn(0x00A8B1, status_recording<0x00A8B1>);
+    gh_stub_fn(0x00AA6C, status_recording<0x00AA6C>);
+    gh_stub_fn(0x00A98A, status_recording<0x00A98A>);
+    gh_stub_fn(0x00AB03, status_recording<0x00AB03>);
+    gh_stub_fn(0x00AA06, status_recording<0x00AA06>);
+    gh_stub_fn(0x00AA6A, status_recording<0x00AA6A>);
+    gh_stub_fn(0x00A880, status_recording<0x00A880>);
     for (int i = 0; i < 128; i++) gh_put_byte(0x0B, (uint16_t)(0xEC34 + i), (uint8_t)(0x80 + i));
     for (int i = 0; i < 13; i++) gh_put_byte(0x0B, (uint16_t)(0xECB4 + i), (uint8_t)(0x30 + i));
     gh_put(0x00, 0xA803, {0x21, 0x23, 0x25, 0x27, 0xE0, 0xE1, 0xE2, 0xE3});
@@ -96,13 +96,13 @@ TEST_F(StatusTest, SetUpRunsItsStepsInOrder) {
   gh_poke(0x7E0CF9, {0x09});
   run(bank_00_A7C7_M1X1);
   EXPECT_EQ(calls_text(), "AFD8 AA35 A8B1 AA6C AA6C");
-  ASSERT_EQ(s_calls.size(), 5u);
-  for (const Call &c : s_calls) EXPECT_EQ(c.mx, 3);
-  EXPECT_EQ(s_calls[0].bd, 0x50) << "the message sprites are hidden";
-  EXPECT_EQ(s_calls[2].number_redraw, 0xFF);
-  EXPECT_EQ(s_calls[2].number_blink, 0x00);
-  EXPECT_EQ(s_calls[3].a, 0x00);
-  EXPECT_EQ(s_calls[4].a, 0x02);
+  ASSERT_EQ(s_status_calls.size(), 5u);
+  for (const StatusCall &c : s_status_calls) EXPECT_EQ(c.mx, 3);
+  EXPECT_EQ(s_status_calls[0].bd, 0x50) << "the message sprites are hidden";
+  EXPECT_EQ(s_status_calls[2].number_redraw, 0xFF);
+  EXPECT_EQ(s_status_calls[2].number_blink, 0x00);
+  EXPECT_EQ(s_status_calls[3].a, 0x00);
+  EXPECT_EQ(s_status_calls[4].a, 0x02);
   EXPECT_EQ(gh_peek(0x7E00BC), 0xFF);
   EXPECT_EQ(gh_peek(0x7E0253), 0x25) << "entry 20: the player's machine";
   EXPECT_EQ(gh_peek(0x7E0257), 0x23) << "entry 21: $0CF2's machine";
@@ -142,7 +142,7 @@ TEST_F(StatusTest, FixedBlockLoadByRaceType) {
     EXPECT_EQ(gh_peek(0x7E040C), r.high48);
     EXPECT_EQ(gh_peek(0x7E025B), r.entry22);
     expect_fixed_block();
-    EXPECT_TRUE(s_calls.empty());
+    EXPECT_TRUE(s_status_calls.empty());
   }
   TearDown();
   SetUp();
@@ -174,13 +174,13 @@ TEST_F(StatusTest, DriverGating) {
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(testing::Message() << std::hex << (int)r.mode << " " << (int)r.demo << " " << (int)r.status);
-    s_calls.clear();
+    s_status_calls.clear();
     gh_poke(0x7E005F, {r.mode});
     gh_poke(0x7E0F50, {r.demo});
     gh_poke(0x7E00C3, {r.status});
     run(bank_00_A856_M1X1);
     EXPECT_EQ(calls_text(), r.calls);
-    for (const Call &c : s_calls) EXPECT_EQ(c.mx, 3);
+    for (const StatusCall &c : s_status_calls) EXPECT_EQ(c.mx, 3);
     EXPECT_EQ(g_cpu.flag_c, 1) << "caller's P back";
   }
 }

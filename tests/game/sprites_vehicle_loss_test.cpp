@@ -26,7 +26,7 @@ ZevazeResult fake_display(CpuContext *ctx) {
   s_display_a.push_back((uint8_t)ctx->a);
   ZV_RTS(0x00ED36);
 }
-ZevazeResult fake_projection(CpuContext *ctx) {
+ZevazeResult fake_loss_projection(CpuContext *ctx) {
   ZV_ENTER(0x00DADC);
   ZV_CHARGE(6);
   gh_record_stub("bank_00_DADC", ctx);
@@ -107,7 +107,7 @@ TEST_F(VehicleLossTest, SequenceFrameByFrame) {
     SetUp();
     gh_stub_fn(0x00ED61, fake_picture);
     gh_stub_fn(0x00ED36, fake_display);
-    gh_stub_fn(0x00DADC, fake_projection);
+    gh_stub_fn(0x00DADC, fake_loss_projection);
     gh_stub(0x00EF28, kGhRts);
     gh_poke(0x7E00CF, {0x06});
     gh_poke(0x7E0CD0, {(uint8_t)(display ? 0xD0 : 0xCF)});
@@ -176,7 +176,7 @@ TEST_F(VehicleLossTest, SequenceFrameByFrame) {
 }
 
 TEST_F(VehicleLossTest, CounterBeyondThirtyActsAsAboveTwoF) {
-  gh_stub_fn(0x00DADC, fake_projection);
+  gh_stub_fn(0x00DADC, fake_loss_projection);
   gh_stub(0x00EF28, kGhRts);
   gh_stub(0x00ED61, kGhRts);
   s_slot5_status = 0xA8;

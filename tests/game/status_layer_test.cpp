@@ -1,6 +1,7 @@
 // Race VRAM set-up: the BG3 status layer ($A6A3) and the player machine graphics ($D20A).
 #include <vector>
 
+#include "tests/game/rom_bytes.h"
 #include "tests/game/service_call.h"
 
 namespace {
@@ -21,7 +22,7 @@ int last_write(uint16_t reg) {
   return v;
 }
 // The DMA block runner: notes the block address, the widths and the VRAM port set-up.
-ZevazeResult fake_86df(CpuContext *ctx) {
+ZevazeResult fake_status_86df(CpuContext *ctx) {
   ZV_ENTER(0x0086DF);
   ZV_CHARGE(6);
   int lo = last_write(0x2116), hi = last_write(0x2117);
@@ -37,7 +38,7 @@ struct StatusLayerTest : GameTest {
     GameTest::SetUp();
     g_transfers.clear();
     for (int i = 0; i < 0x100; i++) gh_put_byte(0x0A, (uint16_t)(0xEC00 + i), status_src(i));
-    gh_stub_fn(0x0086DF, fake_86df);
+    gh_stub_fn(0x0086DF, fake_status_86df);
     gh_stub(0x00AB00, kGhRts);
     gh_stub(0x00AB4A, kGhRts);
     gh_stub(0x00AA35, kGhRts);
@@ -129,7 +130,6 @@ TEST_F(StatusLayerTest, StatusLayerByRaceType) {
   }
 }
 
-inline uint8_t gfx(uint8_t bank, uint16_t a) { return (uint8_t)(a * 7 + (a >> 8) * 3 + bank * 41); }
 // Twelve transfers of the machine graphics: counts $10, $12, ... bytes to VRAM $4B00 + $40k.
 inline uint8_t piece_count(int k) { return (uint8_t)(0x10 + 2 * k); }
 

@@ -4,14 +4,15 @@
 #include <vector>
 
 #include "runtime/interp_bridge.h"
+#include "tests/game/routine_calls.h"
 #include "tests/support/game_harness.h"
 
-// Names of the recorded stand-in calls in order ("bank_00_C8F0_M1X1", ...).
-static inline std::vector<std::string> stub_calls() {
-  std::vector<std::string> out;
-  for (int i = 0; i < gh_log_count(); i++)
-    if (gh_log()[i].is_stub) out.push_back(gh_log()[i].routine);
-  return out;
+// How many of the recorded stand-in calls are sound requests ($03:805B).
+static inline int sound_requests() {
+  int n = 0;
+  for (const std::string &s : stub_calls())
+    if (s.rfind("bank_03_805B", 0) == 0) n++;
+  return n;
 }
 
 // Runs interpreted fixture code from $00:9000 (ending in RTS) with S = $01FF; its closing RTS

@@ -13,7 +13,7 @@ namespace {
 
 // One alias: its function, address and the variant it must run in each state (null: the
 // interpreter).
-struct AliasRow {
+struct TrampolineAlias {
   const char *name;
   GhAlias *alias;
   uint32_t addr;
@@ -23,7 +23,7 @@ struct AliasRow {
 #define ROW_M1X1(bb, aaaa) \
   {"bank_" #bb "_" #aaaa, bank_##bb##_##aaaa, 0x##bb##aaaa, {nullptr, nullptr, nullptr, bank_##bb##_##aaaa##_M1X1}}
 
-const AliasRow kAliases[] = {
+const TrampolineAlias kTrampolineAliases[] = {
     // the trampolines
     ROW_M1X1(00, 876A), ROW_M1X1(00, 876E), ROW_M1X1(00, 8772), ROW_M1X1(00, 8776),
     ROW_M1X1(00, 877A), ROW_M1X1(00, 877E), ROW_M1X1(00, 9EE0), ROW_M1X1(00, 9EE4),
@@ -56,17 +56,18 @@ const AliasRow kAliases[] = {
     ROW_M1X1(03, 9C6B),
     {"bank_03_9C87", bank_03_9C87, 0x039C87, {nullptr, nullptr, bank_03_9C87_M1X0, nullptr}},
 };
+#undef ROW_M1X1
 
 struct AliasTest : GameTest {};
 
 TEST_F(AliasTest, RoutingTablesMatchTheDispatchEntries) {
-  EXPECT_EQ(sizeof kAliases / sizeof kAliases[0], 14u + 14u + 20u + 10u);
+  EXPECT_EQ(sizeof kTrampolineAliases / sizeof kTrampolineAliases[0], 14u + 14u + 20u + 10u);
   // The routines this work defines are all linked in.
   for (ZevazeFn *fn : {bank_00_876A_M1X1, bank_00_9EFC_M1X1, bank_03_992A_M0X1, bank_03_992A_M1X1,
                        bank_03_9A14_M1X1, bank_03_9A29_M1X1, bank_03_9DEC_M1X1, bank_03_9140_M1X1,
                        bank_03_9159_M1X1, bank_03_99C5_M1X1, bank_03_9B92_M1X1, bank_03_9C87_M1X0})
     EXPECT_NE(fn, nullptr);
-  for (const AliasRow &row : kAliases) {
+  for (const TrampolineAlias &row : kTrampolineAliases) {
     SCOPED_TRACE(row.name);
     const DispatchEntry *e = dispatch_entry_at(row.addr);
     ASSERT_NE(e, nullptr);
@@ -77,7 +78,7 @@ TEST_F(AliasTest, RoutingTablesMatchTheDispatchEntries) {
 // Every state without a variant runs the interpreter at the alias's own address: a fixture
 // there (INC $0F60; RTL) shows it ran, once, and the stack comes back balanced.
 TEST_F(AliasTest, StatesWithoutAVariantRunTheInterpreterAtTheAliasAddress) {
-  for (const AliasRow &row : kAliases) {
+  for (const TrampolineAlias &row : kTrampolineAliases) {
     SCOPED_TRACE(row.name);
     gh_put((uint8_t)(row.addr >> 16), (uint16_t)row.addr, {0xEE, 0x60, 0x0F, 0x6B});
     for (int mx = 0; mx < 4; mx++) {

@@ -1,13 +1,12 @@
 // Control, turn and speed steps of a slot's update: speed ceiling, direction-follow rate,
 // spin decay, and the speed step with its acceleration, on per-vehicle fixture ROM tables.
 #include "tests/game/game_fixture.h"
+#include "tests/game/ram_cells.h"
 #include "tests/game/routine_calls.h"
 
 #include "game/routines.h"
 
 namespace {
-
-void poke16(uint32_t a, uint16_t v) { gh_poke(a, {(uint8_t)v, (uint8_t)(v >> 8)}); }
 
 struct ControlTest : GameTest {
   void SetUp() override {
@@ -337,11 +336,11 @@ TEST_F(ControlTest, MultiplyTailHalvesTheProduct) {
 
 // The driver's chain with the real heading, control, speed and motion steps (stand-ins for
 // the hit, state, wall, surface and lap steps): what each slot's later steps see.
-struct Seen {
+struct ControlSeen {
   uint8_t x;
   uint16_t ceiling, follow, decay, coast, overspeed, frame_byte;
 };
-std::vector<Seen> g_seen;
+std::vector<ControlSeen> g_seen;
 std::vector<std::pair<uint8_t, uint16_t>> g_speeds;
 ZevazeResult seeing_wall_step(CpuContext *ctx) {
   ZV_ENTER(0x009D9E);

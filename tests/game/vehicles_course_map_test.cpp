@@ -1,13 +1,12 @@
 // Course-map lookups of the vehicles ($A1C0 with $A1E5), the contact tile update ($A38B with
 // $A23D), and the ground-view origin and angle ($97BC, $980E).
 #include "tests/game/game_fixture.h"
+#include "tests/game/ram_cells.h"
 #include "tests/game/routine_calls.h"
 
 #include "game/routines.h"
 
 namespace {
-
-void poke16(uint32_t a, uint16_t v) { gh_poke(a, {(uint8_t)v, (uint8_t)(v >> 8)}); }
 
 struct CourseMapTest : GameTest {
   void SetUp() override {

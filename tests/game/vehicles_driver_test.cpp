@@ -11,13 +11,13 @@
 
 namespace {
 
-const uint32_t kChain[17] = {0x009377, 0x0098A4, 0x00981C, 0x0091BC, 0x009264, 0x00930D,
-                             0x009D9E, 0x009B4F, 0x00938D, 0x00953A, 0x009503, 0x009589,
-                             0x0095E7, 0x009672, 0x0096F2, 0x009753, 0x009968};
+const uint32_t kDriverChain[17] = {0x009377, 0x0098A4, 0x00981C, 0x0091BC, 0x009264, 0x00930D,
+                                   0x009D9E, 0x009B4F, 0x00938D, 0x00953A, 0x009503, 0x009589,
+                                   0x0095E7, 0x009672, 0x0096F2, 0x009753, 0x009968};
 const uint32_t kAfter[3] = {0x009EC6, 0x0097BC, 0x00980E};
 
-typedef std::vector<std::pair<uint32_t, uint8_t>> Calls;
-Calls g_calls;
+typedef std::vector<std::pair<uint32_t, uint8_t>> DriverCalls;
+DriverCalls g_driver_calls;
 int g_store_contact_for = -1;  // the wall-contact stand-in stores X in DP $2D for this mask
 int g_hold_for = -1;           // the wall-contact stand-in sets $0D20,X := $20 for this X
 
@@ -25,7 +25,7 @@ template <uint32_t Addr>
 ZevazeResult noted(CpuContext *ctx) {
   ZV_ENTER(Addr);
   ZV_CHARGE(6);
-  g_calls.push_back({Addr, (uint8_t)ctx->x});
+  g_driver_calls.push_back({Addr, (uint8_t)ctx->x});
   EXPECT_EQ(ctx->flag_m, 1) << std::hex << Addr;
   EXPECT_EQ(ctx->flag_x, 1) << std::hex << Addr;
   if (Addr == 0x009D9E) {
@@ -40,7 +40,7 @@ ZevazeResult leaving_step(CpuContext *ctx) {
   ZV_ENTER(0x00938D);
   ZV_CHARGE(6);
   (void)zv_frame;
-  g_calls.push_back({0x00938D, (uint8_t)ctx->x});
+  g_driver_calls.push_back({0x00938D, (uint8_t)ctx->x});
   ZevazeStackPop();
   return g_leave_with;
 }
@@ -55,7 +55,7 @@ inline void set_widths_for(int mx) {
 struct DriverTest : GameTest {
   void SetUp() override {
     GameTest::SetUp();
-    g_calls.clear();
+    g_driver_calls.clear();
     g_store_contact_for = -1;
     g_hold_for = -1;
     NOTED(0x009377); NOTED(0x0098A4); NOTED(0x00981C); NOTED(0x0091BC); NOTED(0x009264);
@@ -69,13 +69,14 @@ struct DriverTest : GameTest {
     int n = 0;
     for (uint8_t s : by_slot) gh_poke(0x7E0B00 + 2 * n++, {s});
   }
-  static void chain(Calls &want, uint8_t x) {
-    for (uint32_t a : kChain) want.push_back({a, x});
+  static void chain(DriverCalls &want, uint8_t x) {
+    for (uint32_t a : kDriverChain) want.push_back({a, x});
   }
-  static void after(Calls &want) {
+  static void after(DriverCalls &want) {
     for (uint32_t a : kAfter) want.push_back({a, 0xFE});
   }
 };
+#undef NOTED
 
 TEST_F(DriverTest, MixedSlotsGetChainSinkingStepOrNothingInOrder) {
   // Slots 0-5: active, active with bit 6, bits 0-6 without 7, sinking, inactive, active.
@@ -91,13 +92,13 @@ TEST_F(DriverTest, MixedSlotsGetChainSinkingStepOrNothingInOrder) {
   uint64_t hits = interp_tier_hit_count();
   EXPECT_EQ(jsr_call(bank_00_9144_M1X1), 0);
   EXPECT_EQ(interp_tier_hit_count(), hits);
-  Calls want;
+  DriverCalls want;
   chain(want, 10);
   want.push_back({0x009D88, 6});
   chain(want, 2);
   chain(want, 0);
   after(want);
-  EXPECT_EQ(g_calls, want);
+  EXPECT_EQ(g_driver_calls, want);
   EXPECT_EQ(gh_peek(0x00002D), 0xFF);
   EXPECT_EQ(gh_peek16(0x000019), 0x0004);
   EXPECT_EQ(gh_peek16(0x00001B), 0x0018);
@@ -114,21 +115,21 @@ TEST_F(DriverTest, MixedSlotsGetChainSinkingStepOrNothingInOrder) {
 TEST_F(DriverTest, NoActiveSlotStillRunsThePostLoopStepsOnce) {
   status({0x7F, 0x10, 0x00, 0x00, 0x00, 0x00});
   EXPECT_EQ(jsr_call(bank_00_9144_M1X1), 0);
-  Calls want;
+  DriverCalls want;
   after(want);
-  EXPECT_EQ(g_calls, want);
+  EXPECT_EQ(g_driver_calls, want);
 }
 
 TEST_F(DriverTest, LowestContactingSlotGetsTheTileUpdateOnce) {
   status({0x80, 0x80, 0x00, 0x00, 0x00, 0x80});
   g_store_contact_for = 0x22;  // slots 5 and 1
   EXPECT_EQ(jsr_call(bank_00_9144_M1X1), 0);
-  ASSERT_GE(g_calls.size(), 1u);
-  EXPECT_EQ(g_calls.back(), (std::pair<uint32_t, uint8_t>{0x00A38B, 2}));
+  ASSERT_GE(g_driver_calls.size(), 1u);
+  EXPECT_EQ(g_driver_calls.back(), (std::pair<uint32_t, uint8_t>{0x00A38B, 2}));
   int updates = 0;
-  for (auto &c : g_calls) updates += c.first == 0x00A38B;
+  for (auto &c : g_driver_calls) updates += c.first == 0x00A38B;
   EXPECT_EQ(updates, 1);
-  EXPECT_EQ(g_calls[g_calls.size() - 2].first, 0x00980E);
+  EXPECT_EQ(g_driver_calls[g_driver_calls.size() - 2].first, 0x00980E);
 }
 
 TEST_F(DriverTest, HoldSetDuringTheFrameIsCountedInThatFrame) {
@@ -150,8 +151,8 @@ TEST_F(DriverTest, StepLeavingNonLocallyOrYieldingEndsTheDriverAtOnce) {
     int top = g_zevaze_stack_top;
     EXPECT_EQ(jsr_call(bank_00_9144_M1X1), leave - 1);
     EXPECT_EQ(g_zevaze_stack_top, top) << "the driver's frame popped";
-    ASSERT_EQ(g_calls.size(), 9u) << "nothing after the leaving step";
-    EXPECT_EQ(g_calls.back(), (std::pair<uint32_t, uint8_t>{0x00938D, 10}));
+    ASSERT_EQ(g_driver_calls.size(), 9u) << "nothing after the leaving step";
+    EXPECT_EQ(g_driver_calls.back(), (std::pair<uint32_t, uint8_t>{0x00938D, 10}));
     EXPECT_EQ(gh_peek(0x7E0D2A), 0x03) << "no countdown";
   }
 }
@@ -170,7 +171,7 @@ TEST_F(DriverTest, OtherFlagStatesGoToTheInterpreter) {
     bank_00_9144(&g_cpu);
     EXPECT_GT(interp_tier_hit_count(), hits);
     EXPECT_EQ(gh_peek(0x7E1F00), 1);
-    EXPECT_TRUE(g_calls.empty());
+    EXPECT_TRUE(g_driver_calls.empty());
   }
 }
 

@@ -1,14 +1,13 @@
 // Height steps of a slot's update: the ground lift profile and bob, launch, flight, soft and
 // hard landings, the player's bounce, relaunch and race-end tiles, over several frames.
 #include "tests/game/game_fixture.h"
+#include "tests/game/ram_cells.h"
 #include "tests/game/routine_calls.h"
 #include "tests/game/service_call.h"
 
 #include "game/routines.h"
 
 namespace {
-
-void poke16(uint32_t a, uint16_t v) { gh_poke(a, {(uint8_t)v, (uint8_t)(v >> 8)}); }
 
 struct HeightTest : GameTest {
   void SetUp() override {

@@ -2,14 +2,13 @@
 // computer-driven vehicles and of the player (damage events spaced by the cooldown), the
 // wall-object throw-back with its quadrant kick, the vehicle-contact rebound and sinking.
 #include "tests/game/game_fixture.h"
+#include "tests/game/ram_cells.h"
 #include "tests/game/routine_calls.h"
 #include "tests/game/service_call.h"
 
 #include "game/routines.h"
 
 namespace {
-
-void poke16(uint32_t a, uint16_t v) { gh_poke(a, {(uint8_t)v, (uint8_t)(v >> 8)}); }
 
 struct HitsTest : GameTest {
   void SetUp() override {

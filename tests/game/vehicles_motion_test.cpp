@@ -2,17 +2,16 @@
 // direction with its comparison, move vector, velocity store with the player's clamp,
 // position add with the world wrap, and the player's extra move.
 #include "tests/game/game_fixture.h"
+#include "tests/game/ram_cells.h"
 #include "tests/game/routine_calls.h"
 
 #include "game/routines.h"
 
 namespace {
 
-void poke16(uint32_t a, uint16_t v) { gh_poke(a, {(uint8_t)v, (uint8_t)(v >> 8)}); }
-void poke32(uint32_t a, uint32_t v) {
+void motion_poke32(uint32_t a, uint32_t v) {
   gh_poke(a, {(uint8_t)v, (uint8_t)(v >> 8), (uint8_t)(v >> 16), (uint8_t)(v >> 24)});
 }
-uint32_t peek32(uint32_t a) { return gh_peek16(a) | (uint32_t)gh_peek16(a + 2) << 16; }
 
 struct MotionTest : GameTest {
   void SetUp() override {
@@ -205,8 +204,8 @@ TEST_F(MotionTest, MoveVectorFromSpeedAndTheMoveTables) {
     gh_put_byte(0x08, (uint16_t)(0xED21 + c.i), c.sign_y ? 0x00 : 0xFF);
     poke16(0x000010, (uint16_t)(c.i << 8 | 0x77));
     poke16(0x00000E, c.speed);
-    poke32(0x000006, 0xDEADBEEF);
-    poke32(0x00000A, 0xDEADBEEF);
+    motion_poke32(0x000006, 0xDEADBEEF);
+    motion_poke32(0x00000A, 0xDEADBEEF);
     step(bank_00_95E7_M1X1, 4);
     EXPECT_EQ(peek32(0x000006), c.dx);
     EXPECT_EQ(peek32(0x00000A), c.dy);
@@ -233,8 +232,8 @@ TEST_F(MotionTest, VelocityStoreClampsThePlayerOnly) {
     for (const auto &c : kCases) {
       SCOPED_TRACE(testing::Message() << c.name << " m " << int(m));
       gh_poke(0x7E0D51, {c.flags, c.flags_high});
-      poke32(0x000006, c.dx);
-      poke32(0x00000A, c.dy);
+      motion_poke32(0x000006, c.dx);
+      motion_poke32(0x00000A, c.dy);
       step(m ? bank_00_96F2_M1X1 : bank_00_96F2_M0X1, c.x, m);
       EXPECT_EQ(peek32(0x000006), c.dx_out);
       EXPECT_EQ(peek32(0x00000A), c.dy_out);
@@ -267,8 +266,8 @@ TEST_F(MotionTest, PositionAddWrapsTheWorldAndLeavesOverflowClear) {
       poke16(0x7E0B86, c.xf);
       poke16(0x7E0B96, c.y);
       poke16(0x7E0BA6, c.yf);
-      poke32(0x000006, c.dx);
-      poke32(0x00000A, c.dy);
+      motion_poke32(0x000006, c.dx);
+      motion_poke32(0x00000A, c.dy);
       g_cpu.flag_v = 1;
       step(m ? bank_00_9753_M1X1 : bank_00_9753_M0X1, 6, m);
       EXPECT_EQ(gh_peek16(0x7E0B76), c.x_out);

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "tests/game/game_fixture.h"
+#include "tests/game/ram_cells.h"
+#include "tests/game/rom_bytes.h"
 #include "tests/game/routine_calls.h"
 #include "tests/game/service_call.h"
 
@@ -12,12 +14,10 @@
 
 namespace {
 
-void poke16(uint32_t a, uint16_t v) { gh_poke(a, {(uint8_t)v, (uint8_t)(v >> 8)}); }
-void poke32(uint32_t a, uint32_t v) {
+void push_poke32(uint32_t a, uint32_t v) {
   poke16(a, (uint16_t)v);
   poke16(a + 2, (uint16_t)(v >> 16));
 }
-uint32_t peek32(uint32_t a) { return gh_peek16(a) | (uint32_t)gh_peek16(a + 2) << 16; }
 
 struct StepTest : GameTest {
   void SetUp() override {
@@ -36,21 +36,19 @@ struct StepTest : GameTest {
   }
 };
 
-void put_word(uint8_t bank, uint16_t a, uint16_t v) { gh_put(bank, a, {(uint8_t)v, (uint8_t)(v >> 8)}); }
-
 TEST_F(StepTest, SurfacePush) {
   for (int i = 0; i < 24; i++) {
-    put_word(0x09, (uint16_t)(0xEF92 + 2 * i), (uint16_t)(0x0200 + 0x11 * i));
-    put_word(0x09, (uint16_t)(0xEFC2 + 2 * i), (uint16_t)(0x0300 + 0x11 * i));
+    put16(0x09, (uint16_t)(0xEF92 + 2 * i), (uint16_t)(0x0200 + 0x11 * i));
+    put16(0x09, (uint16_t)(0xEFC2 + 2 * i), (uint16_t)(0x0300 + 0x11 * i));
   }
-  put_word(0x09, 0xEF92, 0xFFFF);                 // sector 0
-  put_word(0x09, 0xEFC2, 0x0001);
-  put_word(0x09, 0xEF92 + 12, 0x7FFF);            // sector 6
-  put_word(0x09, 0xEFC2 + 12, 0xFFFE);
-  put_word(0x09, 0xEF92 + 0x24, 0x0123);          // sector 18
-  put_word(0x09, 0xEFC2 + 0x24, 0x8000);
-  put_word(0x09, 0xEF92 + 0x2E, 0x0010);          // sector 23
-  put_word(0x09, 0xEFC2 + 0x2E, 0x0000);
+  put16(0x09, 0xEF92, 0xFFFF);                 // sector 0
+  put16(0x09, 0xEFC2, 0x0001);
+  put16(0x09, 0xEF92 + 12, 0x7FFF);            // sector 6
+  put16(0x09, 0xEFC2 + 12, 0xFFFE);
+  put16(0x09, 0xEF92 + 0x24, 0x0123);          // sector 18
+  put16(0x09, 0xEFC2 + 0x24, 0x8000);
+  put16(0x09, 0xEF92 + 0x2E, 0x0010);          // sector 23
+  put16(0x09, 0xEFC2 + 0x2E, 0x0000);
   struct Case {
     const char *name;
     uint8_t x, status, effect, state, c7, c5;
@@ -73,10 +71,10 @@ TEST_F(StepTest, SurfacePush) {
   };
   for (const Case &c : kCases) {
     SCOPED_TRACE(c.name);
-    poke32(0x000006, dx0);
-    poke32(0x00000A, dy0);
-    poke32(0x000020, 0xEEEEEEEE);
-    poke32(0x000024, 0xEEEEEEEE);
+    push_poke32(0x000006, dx0);
+    push_poke32(0x00000A, dy0);
+    push_poke32(0x000020, 0xEEEEEEEE);
+    push_poke32(0x000024, 0xEEEEEEEE);
     gh_poke(0x0000C3, {c.status});
     gh_poke(0x7E0CC0, {c.effect});
     gh_poke(0x7E0D51, {c.state});

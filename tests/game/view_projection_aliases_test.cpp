@@ -8,7 +8,7 @@
 
 namespace {
 
-struct PlayerAlias {
+struct ViewAlias {
   const char *name;
   GhAlias *alias;
   uint32_t addr;
@@ -17,7 +17,7 @@ struct PlayerAlias {
 
 #define M1(a) {"bank_00_" #a, bank_00_##a, 0x00##a, nullptr, bank_00_##a##_M1X1}
 #define M0(a) {"bank_00_" #a, bank_00_##a, 0x00##a, bank_00_##a##_M0X1, nullptr}
-const PlayerAlias kAliases[] = {
+const ViewAlias kViewAliases[] = {
     M1(B2F4), M1(B3B6), M1(B3EF), M1(B4DC), M1(B529), M1(B61B), M1(BB66), M1(BB94), M0(BCA2),
     M0(BCB0), M0(BCBE), M0(BCCC), M0(BCDA), M0(BCE8), M0(BD30), M0(BD3F), M1(BD51), M0(BDA7),
     M0(BDC4), M0(BDD9), M0(BDF3), M1(BE02), M1(C3FF), M1(C428), M1(C43E), M1(C476),
@@ -31,7 +31,7 @@ const PlayerAlias kAliases[] = {
 struct ViewAliasTest : GameTest {};
 
 TEST_F(ViewAliasTest, VariantsBoundAndOtherStatesInterpreted) {
-  for (const PlayerAlias &row : kAliases) {
+  for (const ViewAlias &row : kViewAliases) {
     SCOPED_TRACE(row.name);
     const DispatchEntry *e = dispatch_entry_at(row.addr);
     ASSERT_NE(e, nullptr);

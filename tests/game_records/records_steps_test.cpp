@@ -13,18 +13,15 @@
 #include "hw/cart.h"
 #include "tests/game/long_call.h"
 #include "tests/game/menu_step_fakes.h"
+#include "tests/game_records/records_cells.h"
 #include "tests/host/records_fixture.h"
 
 namespace {
 
 using namespace menu_step_fakes;
 
-uint8_t peek(uint16_t a) { return gh_peek(0x7E0000 + a); }
 uint16_t peek16(uint16_t a) { return gh_peek16(0x7E0000 + a); }
-void poke(uint16_t a, std::initializer_list<uint8_t> v) { gh_poke(0x7E0000 + a, v); }
-uint8_t *battery(void) { return gh_snes()->cart->ram; }
-
-enum : uint8_t { kB = 0x80, kSelect = 0x20, kStart = 0x10, kUp = 0x08, kDown = 0x04, kLeft = 0x02, kRight = 0x01 };
+void steps_poke(uint16_t a, std::initializer_list<uint8_t> v) { gh_poke(0x7E0000 + a, v); }
 
 uint16_t cell_vram(int c) { return (uint16_t)(0x2100 + 0x41 * c); }
 
@@ -69,7 +66,7 @@ struct RecordsStepsTest : GameTest {
     s_erase_calls = 0;
     image = BatteryImage();
     load_image();
-    poke(0x0051, {0x01});  // no blink toggle unless a test asks for one
+    steps_poke(0x0051, {0x01});  // no blink toggle unless a test asks for one
   }
   // The working copy from `image` (the battery RAM too).
   void load_image() {
@@ -84,7 +81,7 @@ struct RecordsStepsTest : GameTest {
   }
   // One frame of the step with the buttons newly pressed (DP $67 low = A, DP $68).
   void frame(GhAlias *alias, uint8_t pad68, uint8_t pad67 = 0) {
-    poke(0x0067, {pad67, pad68});
+    steps_poke(0x0067, {pad67, pad68});
     handler_state();
     uint64_t hits = interp_tier_hit_count();
     gh_record(true);
@@ -98,7 +95,7 @@ struct RecordsStepsTest : GameTest {
     EXPECT_EQ(g_cpu.flag_x, 1);
     EXPECT_EQ(g_cpu.db, 0x00);
   }
-  void mode(uint8_t m, uint8_t sub, uint8_t step) { poke(0x0054, {m, sub, step}); }
+  void mode(uint8_t m, uint8_t sub, uint8_t step) { steps_poke(0x0054, {m, sub, step}); }
   BatteryImage image;
   Calls calls;
   int sounds = 0;
@@ -129,8 +126,8 @@ TEST_F(RecordsStepsTest, ChoiceMovesTheCursorWithItsMark) {
     SCOPED_TRACE(c.name);
     with_records(c.with);
     mode(0, 4, 3);
-    poke(0x00F2, {c.from});
-    poke(0x0046, {0x77});
+    steps_poke(0x00F2, {c.from});
+    steps_poke(0x0046, {0x77});
     frame(bank_03_8272, c.pad);
     EXPECT_EQ(peek(0x00F2), c.to);
     EXPECT_EQ(sounds, c.sounds);
@@ -149,7 +146,7 @@ TEST_F(RecordsStepsTest, ChoiceMovesTheCursorWithItsMark) {
 // marked once V-blank has drained the queue.
 TEST_F(RecordsStepsTest, ChoiceFrameThatDoesNotMoveLeavesTheCellMarked) {
   with_records({2});
-  poke(0x00F2, {2});
+  steps_poke(0x00F2, {2});
   gh_vram_fill(cell_vram(2), 1, 0x0000);
   frame(bank_03_8272, kLeft);
   handler_state();
@@ -173,12 +170,12 @@ TEST_F(RecordsStepsTest, ChoiceConfirm) {
     SCOPED_TRACE(c.name);
     with_records({0, 7, 14});
     mode(3, 4, 3);
-    if (c.cursor != 15) poke(0x0054, {0});
-    poke(0x00F2, {c.cursor});
-    poke(0x0053, {0xEE});
-    poke(0x0090, {0xEE});
-    poke(0x0060, {0});
-    for (uint16_t a = 0x0420; a < 0x0430; a++) poke(a, {0xEE});
+    if (c.cursor != 15) steps_poke(0x0054, {0});
+    steps_poke(0x00F2, {c.cursor});
+    steps_poke(0x0053, {0xEE});
+    steps_poke(0x0090, {0xEE});
+    steps_poke(0x0060, {0});
+    for (uint16_t a = 0x0420; a < 0x0430; a++) steps_poke(a, {0xEE});
     frame(bank_03_8272, c.pad68, c.pad67);
     EXPECT_EQ(peek(0x0090), c.group);
     EXPECT_EQ(peek(0x0053), c.course);
@@ -194,8 +191,8 @@ TEST_F(RecordsStepsTest, ChoiceConfirm) {
 }
 
 TEST_F(RecordsStepsTest, ChoiceBlinksItsCursorSprites) {
-  poke(0x0051, {0x10});
-  for (int i = 0; i < 5; i++) poke((uint16_t)(0x025B + 4 * i), {0x20});
+  steps_poke(0x0051, {0x10});
+  for (int i = 0; i < 5; i++) steps_poke((uint16_t)(0x025B + 4 * i), {0x20});
   frame(bank_03_8272, 0);
   for (int i = 0; i < 5; i++) EXPECT_EQ(peek((uint16_t)(0x025B + 4 * i)), 0x22) << i;
   EXPECT_EQ(peek(0x0303), 0x00) << "the display's sprites are not blinked";
@@ -206,7 +203,7 @@ TEST_F(RecordsStepsTest, ChoiceBlinksItsCursorSprites) {
 TEST_F(RecordsStepsTest, DisplayConfirmLeavesTheRecordsScreens) {
   with_records({4});
   mode(0, 5, 1);
-  poke(0x00F2, {4});
+  steps_poke(0x00F2, {4});
   frame(bank_03_8431, kSelect | kUp, 0x80);
   EXPECT_EQ(peek(0x0054), 0);
   EXPECT_EQ(peek(0x0055), 2);
@@ -220,8 +217,8 @@ TEST_F(RecordsStepsTest, DisplayConfirmLeavesTheRecordsScreens) {
 TEST_F(RecordsStepsTest, DisplaySelectOpensTheErasePrompt) {
   with_records({4});
   mode(0, 5, 1);
-  poke(0x005A, {0});
-  poke(0x0060, {0});
+  steps_poke(0x005A, {0});
+  steps_poke(0x0060, {0});
   frame(bank_03_8431, kSelect);
   EXPECT_EQ(peek(0x0055), 6);
   EXPECT_EQ(peek(0x005A), 1);
@@ -252,10 +249,10 @@ TEST_F(RecordsStepsTest, DisplayUpAndDownGoToAnotherCourseWithRecords) {
     SCOPED_TRACE(c.name);
     with_records(c.with);
     mode(0, 5, 1);
-    poke(0x00F2, {c.from});
-    poke(0x0060, {0});
-    poke(0x0053, {0xEE});
-    poke(0x0090, {0xEE});
+    steps_poke(0x00F2, {c.from});
+    steps_poke(0x0060, {0});
+    steps_poke(0x0053, {0xEE});
+    steps_poke(0x0090, {0xEE});
     frame(bank_03_8431, c.pad);
     EXPECT_EQ(peek(0x00F2), c.to);
     EXPECT_EQ(peek(0x0055), c.sub);
@@ -286,9 +283,9 @@ TEST_F(RecordsStepsTest, PromptMovesItsChoice) {
   for (const auto &c : kCases) {
     SCOPED_TRACE(c.name);
     mode(0, 6, 1);
-    poke(0x005A, {c.from});
-    poke(0x009F, {0xEE});
-    poke(0x0420, {0xEE});
+    steps_poke(0x005A, {c.from});
+    steps_poke(0x009F, {0xEE});
+    steps_poke(0x0420, {0xEE});
     frame(bank_03_8496, c.pad);
     EXPECT_EQ(peek(0x005A), c.to);
     EXPECT_EQ(peek(0x0055), 6);
@@ -297,7 +294,7 @@ TEST_F(RecordsStepsTest, PromptMovesItsChoice) {
     EXPECT_EQ(peek(0x0420), c.count < 0 ? 0xEE : 0x90 + c.set);
   }
   // A is not read on the prompt.
-  poke(0x005A, {0});
+  steps_poke(0x005A, {0});
   frame(bank_03_8496, 0, 0x80);
   EXPECT_EQ(s_erase_calls, 0);
   EXPECT_EQ(peek(0x0055), 6);
@@ -306,8 +303,8 @@ TEST_F(RecordsStepsTest, PromptMovesItsChoice) {
 TEST_F(RecordsStepsTest, PromptKeepClosesWithoutTouchingTheRecords) {
   with_records({13});
   mode(0, 6, 1);
-  poke(0x005A, {1});
-  poke(0x0F6D, {3});
+  steps_poke(0x005A, {1});
+  steps_poke(0x0F6D, {3});
   frame(bank_03_8496, kStart);
   EXPECT_EQ(peek(0x0055), 5);
   EXPECT_EQ(peek(0x009F), 3);
@@ -353,14 +350,14 @@ void erase_course_13(RecordsStepsTest &t, const char *store_call) {
   HovraRecordsStart(&book, battery(), kGhSramSize, 1, kTestSignature);
   const uint8_t *wram = g_ram;
   mode(0, 6, 1);
-  poke(0x0052, {1});
-  poke(0x0EEB, {2, 3});
+  steps_poke(0x0052, {1});
+  steps_poke(0x0EEB, {2, 3});
   uint16_t off13 = (uint16_t)HovraRecordsLegacyCourseOffset(13);
-  poke(0x0EED, {(uint8_t)off13, (uint8_t)(off13 >> 8)});
-  poke(0x0090, {2});
-  poke(0x0053, {3});
-  for (uint16_t a = 0x0F60; a < 0x0F80; a++) poke(a, {(uint8_t)(a & 0x0F)});
-  poke(0x005A, {1});
+  steps_poke(0x0EED, {(uint8_t)off13, (uint8_t)(off13 >> 8)});
+  steps_poke(0x0090, {2});
+  steps_poke(0x0053, {3});
+  for (uint16_t a = 0x0F60; a < 0x0F80; a++) steps_poke(a, {(uint8_t)(a & 0x0F)});
+  steps_poke(0x005A, {1});
   // A frame on the prompt with the choice on keep activates the book from the battery RAM.
   HovraRecordsBeforeFrame(&book, wram, battery(), kGhSramSize);
   frame(bank_03_8496, 0);
@@ -375,7 +372,7 @@ void erase_course_13(RecordsStepsTest &t, const char *store_call) {
   ASSERT_EQ(peek(0x005A), 0);
   book.dirty = 0;
   HovraRecordsBeforeFrame(&book, wram, battery(), kGhSramSize);
-  poke(0x0060, {0});
+  steps_poke(0x0060, {0});
   frame(bank_03_8496, kStart);
   HovraRecordsAfterFrame(&book, wram, battery(), kGhSramSize);
 

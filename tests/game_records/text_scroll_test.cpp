@@ -13,14 +13,13 @@
 #include "hw/cart.h"
 #include "host/save_file.h"
 #include "tests/game/long_call.h"
+#include "tests/game_records/records_cells.h"
 #include "tests/host/records_fixture.h"
 #include "tests/support/env_guard.h"
 
 namespace {
 
-uint8_t peek(uint16_t a) { return gh_peek(0x7E0000 + a); }
-void poke(uint16_t a, uint8_t v) { gh_poke(0x7E0000 + a, {v}); }
-uint8_t *battery(void) { return gh_snes()->cart->ram; }
+void scroll_poke(uint16_t a, uint8_t v) { gh_poke(0x7E0000 + a, {v}); }
 
 int s_menu_calls;
 uint8_t s_menu_mx;
@@ -46,7 +45,7 @@ struct SubMode6Test : GameTest {
     gh_stub(0x0396F3, kGhRts);
     s_menu_calls = 0;
     s_menu_carry = false;
-    poke(0x0055, 6);
+    scroll_poke(0x0055, 6);
     set_mx(1, 1);
     hits_ = interp_tier_hit_count();
   }
@@ -65,12 +64,12 @@ struct SubMode6Test : GameTest {
 TEST_F(SubMode6Test, AnyOtherChoiceLeavesAtOnce) {
   for (uint8_t choice : {0, 1, 3}) {
     SCOPED_TRACE(choice);
-    poke(0x0055, 6);
-    poke(0x0056, 0);
-    poke(0x0057, choice);
-    poke(0x0046, 0x04);
-    poke(0x005B, 0x33);
-    poke(0x0060, 0x01);
+    scroll_poke(0x0055, 6);
+    scroll_poke(0x0056, 0);
+    scroll_poke(0x0057, choice);
+    scroll_poke(0x0046, 0x04);
+    scroll_poke(0x005B, 0x33);
+    scroll_poke(0x0060, 0x01);
     battery()[0x1FA] = 0x01;
     gh_poke(0x7F49FA, {0x01});
     frame();
@@ -86,11 +85,11 @@ TEST_F(SubMode6Test, AnyOtherChoiceLeavesAtOnce) {
 }
 
 TEST_F(SubMode6Test, TextScrollSetUpParksEverySpriteAndSetsTheGroupBits) {
-  poke(0x0057, 2);
-  poke(0x0090, 1);
+  scroll_poke(0x0057, 2);
+  scroll_poke(0x0090, 1);
   gh_poke(0x7F49FA, {0x01});
   battery()[0x1FA] = 0x01;
-  for (int i = 0; i < 0x221; i++) poke((uint16_t)(0x0200 + i), 0x5A);
+  for (int i = 0; i < 0x221; i++) scroll_poke((uint16_t)(0x0200 + i), 0x5A);
   gh_poke(0x7E004B, {0x44, 0x01});
   gh_poke(0x7E0974, {0x12, 0x34});
   gh_record(true);
@@ -115,7 +114,7 @@ TEST_F(SubMode6Test, TextScrollSetUpParksEverySpriteAndSetsTheGroupBits) {
   EXPECT_EQ(peek(0x005D), 0x0F);
   EXPECT_EQ(peek(0x0056), 1);
   // A second set-up for the same group leaves the byte as it is; $0F54 gets its old value.
-  poke(0x0056, 0);
+  scroll_poke(0x0056, 0);
   frame();
   EXPECT_EQ(battery()[0x1FA], 0x05);
   EXPECT_EQ(peek(0x0F54), 0x05);
@@ -125,12 +124,12 @@ TEST_F(SubMode6Test, TextScrollSetUpParksEverySpriteAndSetsTheGroupBits) {
 TEST_F(SubMode6Test, GroupChoiceAboveTwoReadsTheRomPastTheTable) {
   gh_put(0x03, 0x9C10, {0x40});
   gh_put(0x03, 0x9D5B, {0x0D});
-  poke(0x0057, 2);
-  poke(0x0090, 3);
+  scroll_poke(0x0057, 2);
+  scroll_poke(0x0090, 3);
   frame();
   EXPECT_EQ(battery()[0x1FA], 0x40);
-  poke(0x0056, 0);
-  poke(0x0F3D, 1);
+  scroll_poke(0x0056, 0);
+  scroll_poke(0x0F3D, 1);
   frame();
   EXPECT_EQ(peek(0x0053), 0x0D);
   EXPECT_EQ(peek(0x0F50), 4);
@@ -164,8 +163,8 @@ TEST_F(SubMode6Test, CourseGroupByteReachesTheSaveFile) {
   HovraRecordsAfterFrame(&book, wram, battery(), kGhSramSize);
   EXPECT_EQ(book.dirty, 0);
   // The set-up's frame.
-  poke(0x0057, 2);
-  poke(0x0090, 2);
+  scroll_poke(0x0057, 2);
+  scroll_poke(0x0090, 2);
   HovraRecordsBeforeFrame(&book, wram, battery(), kGhSramSize);
   frame();
   HovraRecordsAfterFrame(&book, wram, battery(), kGhSramSize);
@@ -187,14 +186,14 @@ TEST_F(SubMode6Test, CourseGroupByteReachesTheSaveFile) {
 }
 
 TEST_F(SubMode6Test, DemoRaceStartLeavesTheListedCells) {
-  poke(0x0057, 2);
-  poke(0x0F3D, 0xFF);
-  poke(0x0090, 1);
-  poke(0x0052, 3);
-  poke(0x005B, 0);
-  poke(0x0061, 0x07);
-  poke(0x0060, 0x01);
-  for (uint16_t a : {0x0DCF, 0x0DCB, 0x0EE8, 0x0D40, 0x0F52, 0x0973, 0x0974, 0x0975}) poke(a, 0x66);
+  scroll_poke(0x0057, 2);
+  scroll_poke(0x0F3D, 0xFF);
+  scroll_poke(0x0090, 1);
+  scroll_poke(0x0052, 3);
+  scroll_poke(0x005B, 0);
+  scroll_poke(0x0061, 0x07);
+  scroll_poke(0x0060, 0x01);
+  for (uint16_t a : {0x0DCF, 0x0DCB, 0x0EE8, 0x0D40, 0x0F52, 0x0973, 0x0974, 0x0975}) scroll_poke(a, 0x66);
   battery()[0x1FA] = 0x01;
   gh_record(true);
   frame();
@@ -230,10 +229,10 @@ TEST_F(SubMode6Test, ScrollPlacesALineAndWaitsForTheNext) {
   for (int n = 0; n < 128; n++) gh_poke(0x7E0200 + 4 * n, {0x00, 0xF7, 0x00, 0x31});
   gh_poke(0x7E0200 + 4 * 100, {0x00, 0x80, 0x00, 0x31});
   gh_poke(0x7E0200 + 4 * 101, {0x00, 0x00, 0x00, 0x31});
-  poke(0x0056, 1);
-  poke(0x0973, 1);
-  poke(0x0F54, 0);
-  poke(0x0051, 0x04);
+  scroll_poke(0x0056, 1);
+  scroll_poke(0x0973, 1);
+  scroll_poke(0x0F54, 0);
+  scroll_poke(0x0051, 0x04);
   frame();
   EXPECT_EQ(sprite(0, 0), 0x20);
   EXPECT_EQ(sprite(0, 1), 0xF0);
@@ -251,13 +250,13 @@ TEST_F(SubMode6Test, ScrollPlacesALineAndWaitsForTheNext) {
   EXPECT_EQ(gh_peek16(0x7E0974), 6);
   EXPECT_EQ(peek(0x0046), 0x04);
   // Frames off the fourth neither scroll nor count.
-  poke(0x0051, 0x05);
+  scroll_poke(0x0051, 0x05);
   frame();
   EXPECT_EQ(sprite(0, 1), 0xF0);
   EXPECT_EQ(peek(0x0973), 0x10);
   // 16 units later the script's end moves on to step 2; the buttons were never read.
   for (int i = 0; i < 16; i++) {
-    poke(0x0051, (uint8_t)(4 * i));
+    scroll_poke(0x0051, (uint8_t)(4 * i));
     frame();
   }
   EXPECT_EQ(sprite(0, 1), 0xE0);
@@ -267,12 +266,12 @@ TEST_F(SubMode6Test, ScrollPlacesALineAndWaitsForTheNext) {
 }
 
 TEST_F(SubMode6Test, ButtonsLeaveWithFadeOnlyWhenTheByteWasSetBefore) {
-  poke(0x0056, 1);
-  poke(0x0973, 5);
-  poke(0x0F54, 0x02);
-  poke(0x0051, 0x01);
-  poke(0x0046, 0x00);
-  poke(0x005B, 0x00);
+  scroll_poke(0x0056, 1);
+  scroll_poke(0x0973, 5);
+  scroll_poke(0x0F54, 0x02);
+  scroll_poke(0x0051, 0x01);
+  scroll_poke(0x0046, 0x00);
+  scroll_poke(0x005B, 0x00);
   frame();
   EXPECT_EQ(s_menu_calls, 1);
   EXPECT_EQ(s_menu_mx, 2) << "the menu input is called with 16-bit index registers";
@@ -285,9 +284,9 @@ TEST_F(SubMode6Test, ButtonsLeaveWithFadeOnlyWhenTheByteWasSetBefore) {
   EXPECT_EQ(peek(0x0060), 2);
   EXPECT_EQ(peek(0x0046), 0x80);
   // Step 2 waits for a button.
-  poke(0x0055, 6);
-  poke(0x0056, 2);
-  poke(0x0060, 0);
+  scroll_poke(0x0055, 6);
+  scroll_poke(0x0056, 2);
+  scroll_poke(0x0060, 0);
   s_menu_carry = false;
   frame();
   EXPECT_EQ(s_menu_mx, 3);
@@ -304,7 +303,7 @@ TEST_F(SubMode6Test, ButtonsLeaveWithFadeOnlyWhenTheByteWasSetBefore) {
 TEST_F(SubMode6Test, StepPastTheTableTakesTheIndirectJumpFallback) {
   gh_put(0x03, 0x9B9F, {0x00, 0xA0});
   gh_put(0x03, 0xA000, {0xA9, 0x5A, 0x8D, 0x60, 0x0F, 0x6B});  // LDA #$5A; STA $0F60; RTL
-  poke(0x0056, 3);
+  scroll_poke(0x0056, 3);
   frame();
   EXPECT_EQ(peek(0x0F60), 0x5A);
 }
@@ -318,7 +317,7 @@ TEST_F(SubMode6Test, CharacterWriterKeepsXAndWrapsAt128Sprites) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.code);
     gh_poke(0x7E004B, {(uint8_t)c.cursor, (uint8_t)(c.cursor >> 8)});
-    poke(0x0977, c.x_before);
+    scroll_poke(0x0977, c.x_before);
     gh_poke(0x7E0200 + c.cursor, {0xEE, 0xEE, 0xEE, 0xEE});
     set_mx(1, 0);
     g_cpu.x = 0x1234;

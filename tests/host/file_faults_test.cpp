@@ -18,7 +18,7 @@ namespace {
 
 class FileFaultsTest : public HostFilesTest {};
 
-std::vector<uint8_t> CleanSave(uint32_t time) {
+std::vector<uint8_t> FaultsCleanSave(uint32_t time) {
   std::vector<uint8_t> save(2048, 0);
   BatteryImage img;
   img.Time(1, 0, 2, time);
@@ -63,7 +63,7 @@ TEST_F(FileFaultsTest, FailedSaveWriteLeavesThePreviousSave) {
       {{"save folder not creatable", kFaultMkdir, 1, "", EACCES, "Cannot open save folder " + saves + ": Permission denied" + none}, false},
   };
   char msg[384];
-  const std::vector<uint8_t> old_save = CleanSave(9000), new_save = CleanSave(8000);
+  const std::vector<uint8_t> old_save = FaultsCleanSave(9000), new_save = FaultsCleanSave(8000);
   const std::string old_text(old_save.begin(), old_save.end()), new_text(new_save.begin(), new_save.end());
   for (const SaveFault &sf : faults) {
     const SaveFault &f = sf;
@@ -95,7 +95,8 @@ TEST_F(FileFaultsTest, FailedSaveWriteLeavesThePreviousSave) {
 
 TEST_F(FileFaultsTest, BackupIsALinkOfThePreviousSaveNeverARewrite) {
   char msg[384];
-  const std::vector<uint8_t> first = CleanSave(9000), second = CleanSave(8000), third = CleanSave(7000);
+  const std::vector<uint8_t> first = FaultsCleanSave(9000), second = FaultsCleanSave(8000),
+                             third = FaultsCleanSave(7000);
   ASSERT_EQ(HovraSaveWrite(first.data(), first.size(), kTestSignature, msg, sizeof msg), 1);
   struct stat before;
   ASSERT_EQ(stat("saves/save.srm", &before), 0);
@@ -111,7 +112,7 @@ TEST_F(FileFaultsTest, BackupIsALinkOfThePreviousSaveNeverARewrite) {
   EXPECT_EQ(ReadText("saves/save.srm"), std::string(third.begin(), third.end()));
   EXPECT_FALSE(FileExists("saves/save.srm.bak.tmp"));
   // Import and clear keep the current save as the backup the same way.
-  const std::vector<uint8_t> imported = CleanSave(6000);
+  const std::vector<uint8_t> imported = FaultsCleanSave(6000);
   WriteText("import.srm", std::string(imported.begin(), imported.end()));
   ASSERT_EQ(stat("saves/save.srm", &before), 0);
   ASSERT_EQ(HovraImportSave("import.srm", msg, sizeof msg), 1) << msg;
@@ -246,9 +247,9 @@ TEST_F(FileFaultsTest, FailedImportLeavesTheCurrentSave) {
        "Cannot replace the current save " + dir_ + "/saves/save.srm: Input/output error. The current save is as it was."},
   };
   char msg[1024];
-  const std::vector<uint8_t> save = CleanSave(9000);
+  const std::vector<uint8_t> save = FaultsCleanSave(9000);
   ASSERT_EQ(HovraSaveWrite(save.data(), save.size(), kTestSignature, msg, sizeof msg), 1);
-  const std::vector<uint8_t> imported = CleanSave(6000);
+  const std::vector<uint8_t> imported = FaultsCleanSave(6000);
   WriteText("import.srm", std::string(imported.begin(), imported.end()));
   for (const auto &f : faults) {
     FaultInstall(f.op, f.nth, f.err, f.filter);
@@ -264,7 +265,7 @@ TEST_F(FileFaultsTest, FailedImportLeavesTheCurrentSave) {
 // A save.srm that is a link: the link's text unreadable, or the file it leads to not
 // inspectable, stops each operation before it changes anything, and says so.
 TEST_F(FileFaultsTest, FailedLookAtALinkedSaveChangesNothing) {
-  const std::vector<uint8_t> save = CleanSave(9000), next = CleanSave(8000);
+  const std::vector<uint8_t> save = FaultsCleanSave(9000), next = FaultsCleanSave(8000);
   const std::string link = dir_ + "/saves/save.srm", none = ". Nothing was changed.";
   const struct {
     const char *name;

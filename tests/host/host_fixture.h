@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 #include "base/fileio.h"
 #include "support/env_guard.h"
@@ -13,6 +14,8 @@
 std::string ReadText(const std::string &path);  // "" when missing
 bool FileExists(const std::string &path);
 void WriteText(const std::string &path, const std::string &content);
+// The bytes of a buffer as a file's text, to write or compare with ReadText.
+inline std::string Bytes(const std::vector<uint8_t> &v) { return std::string(v.begin(), v.end()); }
 // 100 bytes of noise, as a file picked by mistake would hold; the seed tells such files apart.
 std::string NoiseBytes(int seed);
 // The game's signature as the save page takes it once a ROM is known: the fixture saves' own.

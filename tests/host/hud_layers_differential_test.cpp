@@ -124,8 +124,8 @@ void race_frame_in_every_width() {
 
 TEST(HudLayersDifferential, TheRaceFrameInEveryWidth) { race_frame_in_every_width(); }
 
-uint32_t next(uint32_t *rng) { return scene_next(rng); }
-int pick(uint32_t *rng, int n) { return (int)(next(rng) % (uint32_t)n); }
+uint32_t hud_next(uint32_t *rng) { return scene_next(rng); }
+int pick(uint32_t *rng, int n) { return (int)(hud_next(rng) % (uint32_t)n); }
 
 // A random picture-unit state near the race's: mostly Mode 1 or Mode 7 with sprites that reach
 // the chosen lines, random windows and colour math, sometimes the panorama's map settings,
@@ -133,20 +133,20 @@ int pick(uint32_t *rng, int n) { return (int)(next(rng) % (uint32_t)n); }
 void random_unit(Ppu *p, uint32_t *rng, const std::vector<int> &lines) {
   const bool mode7 = pick(rng, 3) == 0;
   memset(&p->regs, 0, sizeof p->regs);
-  if (mode7) scene_mode7(p, next(rng));
-  else scene_mode1(p, next(rng));
+  if (mode7) scene_mode7(p, hud_next(rng));
+  else scene_mode1(p, hud_next(rng));
   PpuRegs *r = &p->regs;
-  r->obsel = (uint8_t)((pick(rng, 8) << 5) | (next(rng) & 0x1B));
-  r->tm = (uint8_t)(next(rng) & 0x1F) | (pick(rng, 4) ? 0x10 : 0);
-  r->ts = (uint8_t)(next(rng) & 0x1F);
-  r->cgwsel = (uint8_t)(next(rng) & 0xF3);
-  r->cgadsub = (uint8_t)next(rng);
-  r->fixed_color = (uint16_t)(next(rng) & 0x7FFF);
-  r->wobjsel = (uint8_t)next(rng);
-  r->wobjlog = (uint8_t)(next(rng) & 15);
-  r->tmw = (uint8_t)(next(rng) & 0x1F);
-  r->tsw = (uint8_t)(next(rng) & 0x1F);
-  for (uint8_t &w : r->wh) w = (uint8_t)next(rng);
+  r->obsel = (uint8_t)((pick(rng, 8) << 5) | (hud_next(rng) & 0x1B));
+  r->tm = (uint8_t)(hud_next(rng) & 0x1F) | (pick(rng, 4) ? 0x10 : 0);
+  r->ts = (uint8_t)(hud_next(rng) & 0x1F);
+  r->cgwsel = (uint8_t)(hud_next(rng) & 0xF3);
+  r->cgadsub = (uint8_t)hud_next(rng);
+  r->fixed_color = (uint16_t)(hud_next(rng) & 0x7FFF);
+  r->wobjsel = (uint8_t)hud_next(rng);
+  r->wobjlog = (uint8_t)(hud_next(rng) & 15);
+  r->tmw = (uint8_t)(hud_next(rng) & 0x1F);
+  r->tsw = (uint8_t)(hud_next(rng) & 0x1F);
+  for (uint8_t &w : r->wh) w = (uint8_t)hud_next(rng);
   if (pick(rng, 3) == 0) r->wh[0] = 0;
   if (pick(rng, 3) == 0) r->wh[1] = 255;
   if (!mode7 && pick(rng, 3) == 0) {  // the panorama's maps
@@ -156,22 +156,23 @@ void random_unit(Ppu *p, uint32_t *rng, const std::vector<int> &lines) {
     r->vofs[0] = (uint16_t)(36 + 56 * pick(rng, 4) + (pick(rng, 2) ? 0 : pick(rng, 56)));
     r->vofs[1] = (uint16_t)(92 + 56 * pick(rng, 3) + (pick(rng, 2) ? 0 : pick(rng, 56)));
   }
-  if (mode7) r->m7sel = (uint8_t)(pick(rng, 2) ? 0 : next(rng) & 0xC3);
+  if (mode7) r->m7sel = (uint8_t)(pick(rng, 2) ? 0 : hud_next(rng) & 0xC3);
   if (pick(rng, 12) == 0) r->bgmode = (uint8_t)(pick(rng, 7) + 1);
   if (pick(rng, 12) == 0) r->inidisp = 0x80;
   else if (pick(rng, 6) == 0) r->inidisp = (uint8_t)pick(rng, 15);
   if (pick(rng, 12) == 0) r->setini = 2;
-  if (pick(rng, 4) == 0) r->oamaddh = 0x80, r->oamaddl = (uint8_t)next(rng);
+  if (pick(rng, 4) == 0) r->oamaddh = 0x80, r->oamaddl = (uint8_t)hud_next(rng);
   for (int s = 0; s < 128; s++) {
     const int line = lines[(size_t)pick(rng, (int)lines.size())];
     int y = (line - 1 - pick(rng, 40)) & 255;
-    int x = (int)(next(rng) & 0x1FF);
+    int x = (int)(hud_next(rng) & 0x1FF);
     if (pick(rng, 4) == 0) x = 256 + pick(rng, 71);  // 256-326: a right-margin position
     if (s >= 68 && s <= 115 && pick(rng, 6) == 0) y = 0;
     p->oam[2 * s] = (uint16_t)((x & 0xFF) | y << 8);
-    p->oam[2 * s + 1] = (uint16_t)next(rng);
+    p->oam[2 * s + 1] = (uint16_t)hud_next(rng);
     const int sh = (s & 3) * 2;
-    p->oam_high[s >> 2] = (uint8_t)((p->oam_high[s >> 2] & ~(3 << sh)) | ((x >> 8) & 1) << sh | (next(rng) & 2) << sh);
+    p->oam_high[s >> 2] =
+        (uint8_t)((p->oam_high[s >> 2] & ~(3 << sh)) | ((x >> 8) & 1) << sh | (hud_next(rng) & 2) << sh);
     if (pick(rng, 40) == 0) {  // a placeholder
       p->oam[2 * s] = 0x8080;
       p->oam_high[s >> 2] |= (uint8_t)(1 << sh);
@@ -195,10 +196,10 @@ void random_frame(HovraLayers *l, uint32_t *rng) {
       v.y = pick(rng, 224);
       v.size_class = pick(rng, 9);
       v.piece_count = pick(rng, 9);
-      for (uint16_t &w : v.pieces) w = (uint16_t)next(rng);
-      v.piece_high = (uint16_t)next(rng);
-      for (uint8_t &g : v.graphics) g = (uint8_t)next(rng);
-      v.graphics_vram = (int32_t)(next(rng) & 0x7E00);
+      for (uint16_t &w : v.pieces) w = (uint16_t)hud_next(rng);
+      v.piece_high = (uint16_t)hud_next(rng);
+      for (uint8_t &g : v.graphics) g = (uint8_t)hud_next(rng);
+      v.graphics_vram = (int32_t)(hud_next(rng) & 0x7E00);
     }
   }
 }
@@ -230,7 +231,7 @@ void random_cases(uint32_t seed, int cases, void (*extra)(Ppu *, uint32_t *), bo
     for (int line : lines) {
       if (line > 48 && (ppu->regs.bgmode & 7) == 7) scene_mode7_hdma_line(ppu, line);
       if (pick(&rng, 3) == 0) {  // colours and brightness written between lines
-        for (int k = 0; k < 8; k++) ppu->cgram[pick(&rng, 256)] = (uint16_t)(next(&rng) & 0x7FFF);
+        for (int k = 0; k < 8; k++) ppu->cgram[pick(&rng, 256)] = (uint16_t)(hud_next(&rng) & 0x7FFF);
         if (!(ppu->regs.inidisp & 0x80)) ppu->regs.inidisp = (uint8_t)pick(&rng, 16);
       }
       if (oam_between_lines && pick(&rng, 2) == 0) {
@@ -238,7 +239,7 @@ void random_cases(uint32_t seed, int cases, void (*extra)(Ppu *, uint32_t *), bo
         for (int k = 0; k < 4; k++) {
           const int s = pick(&rng, 128);
           if (high_only) ppu->oam_high[s >> 2] ^= (uint8_t)((1 + pick(&rng, 3)) << ((s & 3) * 2));
-          else ppu->oam[2 * s] = (uint16_t)next(&rng);
+          else ppu->oam[2 * s] = (uint16_t)hud_next(&rng);
         }
       }
       ppu_runLine(ppu, line);
@@ -279,10 +280,10 @@ TEST(HudLayersDifferential, RandomStatesWithARepeatingPanorama) {
     r->vofs[0] = (uint16_t)(36 + 56 * pick(rng, 4));
     r->vofs[1] = (uint16_t)(92 + 56 * pick(rng, 3));
     const int kind = pick(rng, 3);
-    const uint16_t word = (uint16_t)next(rng);
+    const uint16_t word = (uint16_t)hud_next(rng);
     for (int a = 0x7000; a < 0x8000; a++) {
       if (kind == 0) p->vram[a] = word;
-      else if (kind == 1 && (a & 31) == 0) p->vram[a] = (uint16_t)next(rng);
+      else if (kind == 1 && (a & 31) == 0) p->vram[a] = (uint16_t)hud_next(rng);
       else if (kind == 1) p->vram[a] = p->vram[a - 1];
     }
   });

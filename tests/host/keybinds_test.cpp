@@ -44,7 +44,7 @@ TEST(KeyBindDefaults, BindEachButtonToItsKey) {
   EXPECT_EQ(small[20], 0x400);  // Q is L; Return (40) and the arrows lie beyond the table
 }
 
-struct LoadCase {
+struct BindsLoadCase {
   const char *name;
   const char *file;
   int scancode;
@@ -52,7 +52,7 @@ struct LoadCase {
 };
 
 TEST_F(KeyBindsTest, LoadAppliesPlayerOneLines) {
-  const LoadCase cases[] = {
+  const BindsLoadCase cases[] = {
       {"two buttons on one key", "[player1]\na = Z\nb = Z\n", kZ, A | B},
       {"moved button leaves its old key", "[player1]\na = Z\nb = Z\n", kX, 0},
       {"None unbinds", "[player1]\nstart = None\n", kReturn, 0},
@@ -71,7 +71,7 @@ TEST_F(KeyBindsTest, LoadAppliesPlayerOneLines) {
       {"key names without regard to case", "[player1]\nselect = return\n", kReturn, START | 0x004},
       {"over-long line skipped", "[player1]\na = Z                                                                                                                                                                                                                                                                   #\n", kZ, B},
   };
-  for (const LoadCase &c : cases) EXPECT_EQ(Load(c.file)[c.scancode], c.expected) << c.name;
+  for (const BindsLoadCase &c : cases) EXPECT_EQ(Load(c.file)[c.scancode], c.expected) << c.name;
 }
 
 // Lines of up to 255 characters are read, whatever ends them (LF, CRLF or the end of the file);

@@ -20,7 +20,7 @@
 #include "tests/host/host_fixture.h"
 #include "tests/support/imgui_layout.h"
 
-static const uint32_t kGreen = 0x0000C000u;
+static const uint32_t kSceneGreen = 0x0000C000u;
 
 struct OverlayTest : HostFilesTest {
   SDL_Window *window = nullptr;
@@ -105,7 +105,7 @@ struct OverlayTest : HostFilesTest {
   }
   // One presented frame: the game's green picture, then the overlay; the window's pixels.
   std::vector<uint32_t> draw_frame(bool show_fps) {
-    std::vector<uint32_t> scene(256 * 224, kGreen), hud(256 * 224, 0);
+    std::vector<uint32_t> scene(256 * 224, kSceneGreen), hud(256 * 224, 0);
     EXPECT_TRUE(HovraPresentationUpload(pres, scene.data(), hud.data()));
     HovraPresentationSetStyle(pres, 0);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
@@ -175,7 +175,7 @@ TEST_F(OverlayTest, F1PausesGameAndAudioChangesAndSavesASettingAndResumes) {
   // Closed: the game's picture alone.
   std::vector<uint32_t> px = draw_frame(false);
   ASSERT_EQ(width, 512);
-  EXPECT_EQ(px[224 * 512 + 256], kGreen);
+  EXPECT_EQ(px[224 * 512 + 256], kSceneGreen);
 
   tap(&loop, SDL_SCANCODE_F1);
   ASSERT_TRUE(HovraRuntimeUiIsOpen(menu));
@@ -186,7 +186,7 @@ TEST_F(OverlayTest, F1PausesGameAndAudioChangesAndSavesASettingAndResumes) {
   // The picture read back: the menu over the middle of the game, the game (dimmed) around it.
   px = draw_frame(false);
   auto game_green = [](uint32_t p) { return (p >> 16) == 0 && (p & 0xFF) == 0 && ((p >> 8) & 0xFF) >= 0x30; };
-  EXPECT_NE(px[224 * 512 + 256], kGreen);
+  EXPECT_NE(px[224 * 512 + 256], kSceneGreen);
   EXPECT_FALSE(game_green(px[224 * 512 + 256]));
   EXPECT_TRUE(game_green(px[2 * 512 + 2])) << std::hex << px[2 * 512 + 2];
   EXPECT_TRUE(game_green(px[445 * 512 + 509])) << std::hex << px[445 * 512 + 509];
@@ -215,18 +215,18 @@ TEST_F(OverlayTest, F1PausesGameAndAudioChangesAndSavesASettingAndResumes) {
   EXPECT_EQ(HovraPacerStep(&pacer, 10 * kHovraGamePeriodNs, false, true, 0, &word), 1) << "the game runs again";
   EXPECT_EQ(HovraPacerStep(&pacer, 12 * kHovraGamePeriodNs, false, true, 0, &word), 2);
   px = draw_frame(false);
-  EXPECT_EQ(px[224 * 512 + 256], kGreen);
+  EXPECT_EQ(px[224 * 512 + 256], kSceneGreen);
 
   // With the FPS readout the top left corner gets its dark box.
   px = draw_frame(true);
-  EXPECT_NE(px[12 * 512 + 12], kGreen);
-  EXPECT_EQ(px[224 * 512 + 256], kGreen);
+  EXPECT_NE(px[12 * 512 + 12], kSceneGreen);
+  EXPECT_EQ(px[224 * 512 + 256], kSceneGreen);
   // A notification's box in the lower left corner.
   hovra_imgui_notify(imgui, "Screenshot saved to screenshots folder");
   EXPECT_TRUE(hovra_imgui_has_notification(imgui));
   px = draw_frame(false);
-  EXPECT_NE(px[415 * 512 + 12], kGreen);
-  EXPECT_EQ(px[12 * 512 + 12], kGreen);
+  EXPECT_NE(px[415 * 512 + 12], kSceneGreen);
+  EXPECT_EQ(px[12 * 512 + 12], kSceneGreen);
 
   // Escape with the menu closed ends the main loop.
   SDL_Event esc = key(SDL_SCANCODE_ESCAPE, true);

@@ -7,9 +7,6 @@
 
 namespace {
 
-std::vector<uint16_t> List(const uint16_t *p, int n) { return std::vector<uint16_t>(p, p + n); }
-const uint16_t E = kHovraRecordEmpty;
-
 TEST(RecordsInsert, PlacesAfterEqualsAndDropsTheLast) {
   HovraRecords book;
   EmptyBook(&book);

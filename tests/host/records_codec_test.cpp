@@ -9,8 +9,6 @@
 
 namespace {
 
-const uint16_t E = kHovraRecordEmpty;
-
 // Reads w bits at bit s of an area, least significant first, as limbs.
 HovraRank Bits(const uint8_t *area, uint32_t s, uint32_t w) {
   HovraRank r = {};

@@ -13,6 +13,16 @@
 inline const uint8_t kTestSignature[kHovraSignatureSize] = {'H', 'O', 'V', 'R', 'A'};
 // A cartridge whose ROM holds other signature bytes (a zero among them).
 inline const uint8_t kOtherSignature[kHovraSignatureSize] = {'Q', 0xE2, 0x00, 'z', 0x7F};
+// The reference source of a game whose ROM is not known: no signature.
+inline const uint8_t *NoReference(uint8_t *out) {
+  memset(out, 0, kHovraSignatureSize);
+  return nullptr;
+}
+
+// An unused time in a book's lists, as the expected lists write it.
+const uint16_t E = kHovraRecordEmpty;
+// The n times of a list from p, to compare whole.
+inline std::vector<uint16_t> List(const uint16_t *p, int n) { return std::vector<uint16_t>(p, p + n); }
 
 // A valid 512-byte battery RAM: both copies of the signature, every entry the game's blank
 // ($09 $59 $99, unused), group sums kept right by Seal().

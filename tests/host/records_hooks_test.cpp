@@ -8,7 +8,6 @@
 
 namespace {
 
-const uint16_t E = kHovraRecordEmpty;
 enum { kLeft = 0x040, kRight = 0x080, kA = 0x100 };
 
 // Work RAM, cartridge RAM and a book, stepped like the main loop steps a game frame.

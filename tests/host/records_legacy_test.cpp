@@ -9,9 +9,6 @@
 
 namespace {
 
-const uint16_t E = kHovraRecordEmpty;
-std::vector<uint16_t> List(const uint16_t *p, int n) { return std::vector<uint16_t>(p, p + n); }
-
 TEST(RecordsLegacyValid, ChecksSignaturesAndSumsOnly) {
   const struct {
     const char *name;

@@ -91,7 +91,7 @@ std::string ArrangementText(const Arrangement &a) {
   return s;
 }
 
-enum Call { kGameSave, kImport, kClearPlan, kClear, kStartUp, kLauncherCheck, kCallCount };
+enum Call { kCallGameSave, kCallImport, kCallClearPlan, kCallClear, kCallStartUp, kCallLauncherCheck, kCallCount };
 const char *const kCallText[kCallCount] = {"the game's save", "Import",           "Clear's question",
                                            "Clear",           "the start-up load", "the launcher's folder check"};
 
@@ -325,7 +325,7 @@ std::string Build(const Layout &l, const Arrangement &a) {
 }
 
 // The test's own device node (as root), in a folder of its own: made again when a call replaced it.
-bool MakeDevice(const Layout &l) {
+bool MakeLayoutDevice(const Layout &l) {
   return mkdir(l.devdir.c_str(), 0755) == 0 && mknod(l.device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 &&
          chmod(l.device.c_str(), 0666) == 0;
 }
@@ -337,10 +337,10 @@ void Reset(const Layout &l) {
   Walk(l.devdir, &t);
   if (t.size() == 2 && t.count(l.device) && t[l.device].kind == 'c') return;
   RemoveTree(l.devdir);
-  MakeDevice(l);
+  MakeLayoutDevice(l);
 }
 
-Tree Snapshot(const Layout &l) {
+Tree LayoutSnapshot(const Layout &l) {
   Tree t;
   Walk(l.base, &t);
   if (!l.devdir.empty()) Walk(l.devdir, &t);
@@ -416,14 +416,14 @@ struct Product {
     if (sigsetjmp(g_watchdog_jump, 1) == 0) {
       setitimer(ITIMER_REAL, &clock, nullptr);
       switch (call) {
-        case kGameSave:
+        case kCallGameSave:
           o.result = HovraSaveWrite((const uint8_t *)game.data(), game.size(), kTestSignature, msg, sizeof msg);
           break;
-        case kImport: o.result = HovraImportSave(pick.c_str(), msg, sizeof msg); break;
-        case kClearPlan: o.result = HovraClearSavePlan(msg, sizeof msg); break;
-        case kClear: o.result = HovraClearSave(msg, sizeof msg); break;
-        case kStartUp: o.result = HovraSaveLoad(o.loaded.data(), o.loaded.size(), kTestSignature, msg, sizeof msg); break;
-        case kLauncherCheck: o.result = HovraSaveFolderProblem(msg, sizeof msg); break;
+        case kCallImport: o.result = HovraImportSave(pick.c_str(), msg, sizeof msg); break;
+        case kCallClearPlan: o.result = HovraClearSavePlan(msg, sizeof msg); break;
+        case kCallClear: o.result = HovraClearSave(msg, sizeof msg); break;
+        case kCallStartUp: o.result = HovraSaveLoad(o.loaded.data(), o.loaded.size(), kTestSignature, msg, sizeof msg); break;
+        case kCallLauncherCheck: o.result = HovraSaveFolderProblem(msg, sizeof msg); break;
         default: break;
       }
     } else {
@@ -468,16 +468,16 @@ struct Product {
 
     // The answer the rule asks for. The launcher's check and Clear's question only look.
     const bool allowed = Allowed(s), plain = Plain(a);
-    const bool looks = call == kLauncherCheck || call == kClearPlan;
-    const bool refused = !looks && (o.result == 0 || (call == kImport && o.result == 2));
-    if (call == kClearPlan) {
+    const bool looks = call == kCallLauncherCheck || call == kCallClearPlan;
+    const bool refused = !looks && (o.result == 0 || (call == kCallImport && o.result == 2));
+    if (call == kCallClearPlan) {
       plan[rom] = o;
       if (allowed && plain && o.result != 1)
         fail("refuses an allowed save.srm", "Clear's question refused where save.srm is allowed");
       if (!allowed && o.result != 0)
         fail("goes ahead on a save.srm not allowed", "Clear's question went ahead where save.srm is not allowed");
       if (o.msg.empty()) fail("check names no file", "Clear's question says nothing");
-    } else if (call == kLauncherCheck) {
+    } else if (call == kCallLauncherCheck) {
       if (allowed && plain && o.result != 0)
         fail("check reports a good folder", "a folder that takes the save was reported");
       if ((s == kLinkMissing || s == kLinkLocked) && o.result != 1)
@@ -488,10 +488,10 @@ struct Product {
     } else if (!allowed && !refused) {
       fail("goes ahead on a save.srm not allowed", "went ahead where save.srm is not allowed");
     }
-    if (call == kClear && (plan[rom].result == 0) != refused)
+    if (call == kCallClear && (plan[rom].result == 0) != refused)
       fail("Clear is not what its question said",
            "the question answered " + std::to_string(plan[rom].result) + ", \"" + plan[rom].msg + "\"");
-    if (call == kClear && refused && plan[rom].result == 0 && plan[rom].msg != o.msg)
+    if (call == kCallClear && refused && plan[rom].result == 0 && plan[rom].msg != o.msg)
       fail("Clear is not what its question said", "the question refused in other words: \"" + plan[rom].msg + "\"");
 
     if (refused || looks) return CheckNothingChanged(call, refused, !allowed && s != kLinkLocked, linked, before, after, o,
@@ -517,7 +517,7 @@ struct Product {
       fail("refusal names no file", "the refusal names neither save.srm nor the file it leads to");
     static const std::string kEnd = "Nothing was changed.";
     const bool ends = o.msg.size() >= kEnd.size() && o.msg.compare(o.msg.size() - kEnd.size(), kEnd.size(), kEnd) == 0;
-    if (!ends && (call != kStartUp || by_rule))
+    if (!ends && (call != kCallStartUp || by_rule))
       fail("refusal does not say nothing changed", "the refusal does not end \"Nothing was changed.\"");
   }
 
@@ -583,18 +583,18 @@ struct Product {
         fail("keeps a save untold", "kept " + save_names[e.data] + " in " + path + " without naming it");
     }
     if (!allowed) return;
-    if ((call == kImport || (call == kClear && !current.empty())) && !linked.empty() &&
+    if ((call == kCallImport || (call == kCallClear && !current.empty())) && !linked.empty() &&
         o.msg.find(linked) == std::string::npos)
       fail("success does not name the linked file", "the message does not name " + linked);
     const auto target = after.find(current_at);
     const std::string now = target != after.end() && target->second.kind == 'f' ? target->second.data : "";
     const char *rule = "success is not what it says";
-    if (call == kGameSave && now != SaveBytes(kGameSaveTime))
+    if (call == kCallGameSave && now != SaveBytes(kGameSaveTime))
       fail(rule, "saved, but " + current_at + " is " + Describe(after, current_at));
-    if (call == kImport && now != SaveBytes(kImportTime))
+    if (call == kCallImport && now != SaveBytes(kImportTime))
       fail(rule, "imported, but " + current_at + " is " + Describe(after, current_at));
-    if (call == kClear && target != after.end()) fail(rule, "cleared, but " + current_at + " is " + Describe(after, current_at));
-    if (call == kStartUp && planted.count(current) && std::string(o.loaded.begin(), o.loaded.end()) != current)
+    if (call == kCallClear && target != after.end()) fail(rule, "cleared, but " + current_at + " is " + Describe(after, current_at));
+    if (call == kCallStartUp && planted.count(current) && std::string(o.loaded.begin(), o.loaded.end()) != current)
       fail(rule, "loaded, but not the save at " + current_at);
   }
 
@@ -604,18 +604,18 @@ struct Product {
     Reset(l);
     std::string built = Build(l, a);
     if (!built.empty()) return Fail("lay-out", row, "could not lay out " + built);
-    Tree laid = Snapshot(l);
+    Tree laid = LayoutSnapshot(l);
     for (int c = 0; c < kCallCount; c++)
       for (const bool rom : {true, false}) {
         tally.calls++;
         const Outcome o = Run((Call)c, rom);
-        const Tree after = Snapshot(l);
+        const Tree after = LayoutSnapshot(l);
         Check(a, (Call)c, rom, laid, after, o);
         if (SameTree(laid, after, true)) continue;
         Reset(l);
         built = Build(l, a);
         if (!built.empty()) return Fail("lay-out", row, "could not lay out " + built);
-        laid = Snapshot(l);
+        laid = LayoutSnapshot(l);
       }
   }
 };
@@ -760,7 +760,7 @@ TEST_F(SaveArrangementsTest, EveryArrangementOfTheSaveFolderEveryCall) {
     if (root) {
       l.devdir = scratch + "/device-" + std::to_string(w);
       l.device = l.devdir + "/null";
-      ASSERT_TRUE(MakeDevice(l)) << strerror(errno);
+      ASSERT_TRUE(MakeLayoutDevice(l)) << strerror(errno);
     }
     ASSERT_EQ(mkdir(base.c_str(), 0755), 0);
     if (as_user) {

@@ -60,9 +60,6 @@ class SaveFileTest : public HostFilesTest {
   }
 };
 
-std::string Bytes(const std::vector<uint8_t> &v) { return std::string(v.begin(), v.end()); }
-
-
 TEST_F(SaveFileTest, FolderSettingFromConfig) {
   const std::string long_value(4000, 'a');
   const struct {
@@ -325,7 +322,7 @@ TEST_F(SaveFileTest, PathJoinsWithOneSeparator) {
   EXPECT_EQ(HovraSavePath(out, 7, "a"), 0);
 }
 
-struct LoadCase {
+struct SaveLoadCase {
   const char *name;
   std::vector<uint8_t> file;
   int result;
@@ -353,7 +350,7 @@ TEST_F(SaveFileTest, LoadKeepsWhatDoesNotLoadCleanly) {
   std::vector<uint8_t> newer = clean;
   newer[512 + 4] = 2;
   std::vector<uint8_t> newer_cut(newer.begin(), newer.begin() + 1000);
-  const LoadCase cases[] = {
+  const SaveLoadCase cases[] = {
       {"516 bytes", cut_516, 1, true, true},
       {"a newer-format save cut short", newer_cut, 1, true, true},
       {"clean save", clean, 1, false},
@@ -365,7 +362,7 @@ TEST_F(SaveFileTest, LoadKeepsWhatDoesNotLoadCleanly) {
       {"invalid battery RAM", bad_battery, 1, true},
       {"extension area not blank without extension", junk_area, 1, true},
   };
-  for (const LoadCase &c : cases) {
+  for (const SaveLoadCase &c : cases) {
     system("rm -rf saves");
     mkdir("saves", 0755);
     WriteText("saves/save.srm", Bytes(c.file));
@@ -575,11 +572,6 @@ TEST_F(SaveFileTest, ImportAndClearFailuresNameTheFolderOrTheFile) {
   FaultUninstall();
   EXPECT_EQ(std::string(msg), "Cannot clear the current save " + chosen + "/save.srm: Read-only file system. Nothing was changed.");
   EXPECT_EQ(ReadText("chosen/save.srm"), Bytes(save));
-}
-
-const uint8_t *NoReference(uint8_t *out) {
-  memset(out, 0, kHovraSignatureSize);
-  return nullptr;
 }
 
 // With no ROM known, Import and Clear keep the current save as a recovery copy first. Where that

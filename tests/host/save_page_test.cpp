@@ -25,8 +25,6 @@
 
 namespace {
 
-std::string Bytes(const std::vector<uint8_t> &v) { return std::string(v.begin(), v.end()); }
-
 // A save that loads cleanly on a cartridge with this signature, told apart by its first time.
 std::string Clean(uint32_t first_time, const uint8_t *signature = kTestSignature) {
   return Bytes(CleanSave(first_time, signature));
@@ -38,10 +36,6 @@ std::string Junk() { return NoiseBytes(0); }
 const uint8_t *TestReference(uint8_t out[kHovraSignatureSize]) {
   memcpy(out, kTestSignature, kHovraSignatureSize);
   return out;
-}
-const uint8_t *NoReference(uint8_t out[kHovraSignatureSize]) {
-  memset(out, 0, kHovraSignatureSize);
-  return nullptr;
 }
 
 class SavePageTest : public HostFilesTest {
@@ -57,7 +51,7 @@ class SavePageTest : public HostFilesTest {
   }
 };
 
-enum StepKind { kImport, kClear, kGameSave, kDamage, kNoRom, kRomChosen };
+enum StepKind { kStepImport, kStepClear, kStepGameSave, kStepDamage, kStepNoRom, kStepRomChosen };
 struct Step {
   StepKind kind;
   std::string bytes;    // imported, saved by the game or written over save.srm
@@ -83,16 +77,16 @@ TEST_F(SavePageTest, NoSequenceCostsTheNewestCleanSave) {
   auto cleared_kept = [&](int n) {
     return "The save was cleared. No verified ROM of the game is selected to check it, so it is kept as " + kept_as(n) + ".";
   };
-  const Step import_junk = {kImport, junk, 0, junk_says};
-  const Step import_b = {kImport, b, 1, ""};
-  const Step clear = {kClear, "", 1, ""};
-  const Step game_save_c = {kGameSave, c, 1, ""};
-  const Step damage = {kDamage, junk, 1, ""};
-  const Step no_rom = {kNoRom, "", 1, ""}, rom_chosen = {kRomChosen, "", 1, ""};
-  const Step import_zeros = {kImport, zeros, 0, "The file " + pick + " holds no save: its battery RAM is all $00. Nothing was changed."};
-  const Step import_ones = {kImport, ones, 0, "The file " + pick + " holds no save: its battery RAM is all $FF. Nothing was changed."};
-  const Step import_other_unchecked = {kImport, other, 1, unchecked + " The save it replaced is kept as " + kept_as(0) + "."};
-  const Step import_other_refused = {kImport, other, 0,
+  const Step import_junk = {kStepImport, junk, 0, junk_says};
+  const Step import_b = {kStepImport, b, 1, ""};
+  const Step clear = {kStepClear, "", 1, ""};
+  const Step game_save_c = {kStepGameSave, c, 1, ""};
+  const Step damage = {kStepDamage, junk, 1, ""};
+  const Step no_rom = {kStepNoRom, "", 1, ""}, rom_chosen = {kStepRomChosen, "", 1, ""};
+  const Step import_zeros = {kStepImport, zeros, 0, "The file " + pick + " holds no save: its battery RAM is all $00. Nothing was changed."};
+  const Step import_ones = {kStepImport, ones, 0, "The file " + pick + " holds no save: its battery RAM is all $FF. Nothing was changed."};
+  const Step import_other_unchecked = {kStepImport, other, 1, unchecked + " The save it replaced is kept as " + kept_as(0) + "."};
+  const Step import_other_refused = {kStepImport, other, 0,
       "The file " + pick + " is not a save of this game, or it is damaged: its battery RAM does not check out. Nothing was changed."};
   const struct {
     const char *name;
@@ -113,16 +107,16 @@ TEST_F(SavePageTest, NoSequenceCostsTheNewestCleanSave) {
       {"a damaged save replaced by an import", {game_save_c, damage, import_b}, b, a, {junk}, b},
       {"a damaged save, junk offered, then cleared", {damage, import_junk, clear}, "", "", {junk}, ""},
       // With no ROM known.
-      {"no ROM: zero bytes offered, then clear", {no_rom, import_zeros, {kClear, "", 1, cleared_kept(0)}}, "", "", {a}, a},
+      {"no ROM: zero bytes offered, then clear", {no_rom, import_zeros, {kStepClear, "", 1, cleared_kept(0)}}, "", "", {a}, a},
       {"no ROM: $FF bytes offered", {no_rom, import_ones}, a, "", {}, a},
       {"no ROM: another cartridge's save, then clear",
-       {no_rom, import_other_unchecked, {kClear, "", 1, cleared_kept(1)}}, "", "", {a, other}, a},
+       {no_rom, import_other_unchecked, {kStepClear, "", 1, cleared_kept(1)}}, "", "", {a, other}, a},
       {"no ROM: the backup is never displaced",
-       {game_save_c, no_rom, {kImport, other, 1, unchecked + " The save it replaced is kept as " + kept_as(0) + "."},
-        {kClear, "", 1, cleared_kept(1)}, clear},
+       {game_save_c, no_rom, {kStepImport, other, 1, unchecked + " The save it replaced is kept as " + kept_as(0) + "."},
+        {kStepClear, "", 1, cleared_kept(1)}, clear},
        "", a, {c, other}, c},
-      {"no ROM: a good save imported, then clear", {no_rom, {kImport, b, 1, unchecked + " The save it replaced is kept as " + kept_as(0) + "."},
-        {kClear, "", 1, cleared_kept(1)}}, "", "", {a, b}, b},
+      {"no ROM: a good save imported, then clear", {no_rom, {kStepImport, b, 1, unchecked + " The save it replaced is kept as " + kept_as(0) + "."},
+        {kStepClear, "", 1, cleared_kept(1)}}, "", "", {a, b}, b},
       {"a ROM chosen between import and clear", {no_rom, import_other_unchecked, rom_chosen, clear}, "", "", {a, other}, a},
       {"a ROM chosen before the import", {no_rom, rom_chosen, import_other_refused, clear}, "", a, {}, a},
   };
@@ -138,22 +132,22 @@ TEST_F(SavePageTest, NoSequenceCostsTheNewestCleanSave) {
       strcpy(msg, "stale");
       int result = 0;
       switch (s.kind) {
-        case kImport:
+        case kStepImport:
           WriteText("pick.srm", s.bytes);
           result = HovraImportSave(pick.c_str(), msg, sizeof msg);
           break;
-        case kClear: result = HovraClearSave(msg, sizeof msg); break;
-        case kGameSave:
+        case kStepClear: result = HovraClearSave(msg, sizeof msg); break;
+        case kStepGameSave:
           result = HovraSaveWrite((const uint8_t *)s.bytes.data(), s.bytes.size(), kTestSignature, msg, sizeof msg);
           break;
-        case kDamage:
+        case kStepDamage:
           WriteText("saves/save.srm", s.bytes);
           result = 1;
           msg[0] = 0;
           break;
-        case kNoRom:
-        case kRomChosen:
-          HovraSaveSetReferenceSource(s.kind == kNoRom ? NoReference : TestReference);
+        case kStepNoRom:
+        case kStepRomChosen:
+          HovraSaveSetReferenceSource(s.kind == kStepNoRom ? NoReference : TestReference);
           result = 1;
           msg[0] = 0;
           break;
@@ -328,20 +322,20 @@ TEST_F(SavePageTest, ALinkedSaveStaysALinkAndItsCopiesAreFilesOfTheirOwn) {
   const struct {
     const char *name;
     bool no_rom;
-    StepKind kind;            // kImport (of b), kClear or kGameSave (of c)
+    StepKind kind;            // kStepImport (of b), kStepClear or kStepGameSave (of c)
     std::string message;
     std::string target_after, bak, kept;  // what the linked file, save.srm.bak and recovery-0 hold ("" none)
   } cases[] = {
-      {"the game's save", false, kGameSave, "", c, a, ""},
-      {"Import", false, kImport, "Save imported successfully." + link_kept + ", the file it leads to, holds the save now.",
+      {"the game's save", false, kStepGameSave, "", c, a, ""},
+      {"Import", false, kStepImport, "Save imported successfully." + link_kept + ", the file it leads to, holds the save now.",
        b, a, ""},
-      {"Clear", false, kClear, "The save was cleared." + link_kept + ", the file it leads to, was removed; the next save is written there.",
+      {"Clear", false, kStepClear, "The save was cleared." + link_kept + ", the file it leads to, was removed; the next save is written there.",
        "", a, ""},
-      {"Import, no ROM known", true, kImport,
+      {"Import, no ROM known", true, kStepImport,
        "Save imported, but it could not be checked against the game: no verified ROM of the game is selected." + link_kept +
            ", the file it leads to, holds the save now. The save it replaced is kept as " + recovery + ".",
        b, "", a},
-      {"Clear, no ROM known", true, kClear,
+      {"Clear, no ROM known", true, kStepClear,
        "The save was cleared. No verified ROM of the game is selected to check it, so it is kept as " + recovery + "." +
            link_kept + ", the file it leads to, was removed; the next save is written there.",
        "", "", a},
@@ -354,10 +348,10 @@ TEST_F(SavePageTest, ALinkedSaveStaysALinkAndItsCopiesAreFilesOfTheirOwn) {
     HovraSaveSetReferenceSource(k.no_rom ? NoReference : TestReference);
     char msg[1024] = "stale";
     int result = 0;
-    if (k.kind == kImport) {
+    if (k.kind == kStepImport) {
       WriteText("pick.srm", b);
       result = HovraImportSave(pick.c_str(), msg, sizeof msg);
-    } else if (k.kind == kClear) {
+    } else if (k.kind == kStepClear) {
       result = HovraClearSave(msg, sizeof msg);
     } else {
       result = HovraSaveWrite((const uint8_t *)c.data(), c.size(), kTestSignature, msg, sizeof msg);
@@ -473,12 +467,12 @@ TEST_F(SavePageTest, MessagesOfALongFolderNameTheFile) {
   const std::string cleared = "The save was cleared. No verified ROM of the game is selected to check it, so it is kept as ";
   const struct {
     const char *name;
-    StepKind kind;  // kImport, kClear or kDamage (a start-up that finds a damaged save)
+    StepKind kind;  // kStepImport, kStepClear or kStepDamage (a start-up that finds a damaged save)
     std::string lead;
   } cases[] = {
-      {"Import", kImport, unchecked},
-      {"Clear", kClear, cleared},
-      {"start-up", kDamage, "Save data was repaired. The original is in "},
+      {"Import", kStepImport, unchecked},
+      {"Clear", kStepClear, cleared},
+      {"start-up", kStepDamage, "Save data was repaired. The original is in "},
   };
   for (const size_t cap : {sizeof small, (size_t)8192}) {
     for (const auto &k : cases) {
@@ -489,9 +483,9 @@ TEST_F(SavePageTest, MessagesOfALongFolderNameTheFile) {
       ASSERT_EQ(HovraSaveWrite((const uint8_t *)a.data(), a.size(), kTestSignature, msg.data(), cap), 1) << msg.data();
       HovraSaveSetReferenceSource(NoReference);
       int result = 0;
-      if (k.kind == kImport) result = HovraImportSave(pick.c_str(), msg.data(), cap);
-      if (k.kind == kClear) result = HovraClearSave(msg.data(), cap);
-      if (k.kind == kDamage) {
+      if (k.kind == kStepImport) result = HovraImportSave(pick.c_str(), msg.data(), cap);
+      if (k.kind == kStepClear) result = HovraClearSave(msg.data(), cap);
+      if (k.kind == kStepDamage) {
         WriteText(folder + "/save.srm", a.substr(0, 100));
         std::vector<uint8_t> buf(2048);
         result = HovraSaveLoad(buf.data(), buf.size(), kTestSignature, msg.data(), cap);
@@ -509,7 +503,7 @@ TEST_F(SavePageTest, MessagesOfALongFolderNameTheFile) {
 
 // Every name under a folder, by kind and content: a file's bytes, a link's text, "folder",
 // "fifo", "device" or "socket". What a refusal must leave as it found it.
-std::map<std::string, std::string> Snapshot(const std::string &root) {
+std::map<std::string, std::string> FolderSnapshot(const std::string &root) {
   std::map<std::string, std::string> out;
   DIR *d = opendir(root.c_str());
   if (!d) return out;
@@ -527,7 +521,7 @@ std::map<std::string, std::string> Snapshot(const std::string &root) {
       out[path] = "link:" + std::string(text, n > 0 ? (size_t)n : 0);
     } else if (S_ISDIR(st.st_mode)) {
       out[path] = "folder";
-      for (const auto &[k, v] : Snapshot(path)) out[k] = v;
+      for (const auto &[k, v] : FolderSnapshot(path)) out[k] = v;
     } else {
       out[path] = S_ISFIFO(st.st_mode) ? "fifo" : S_ISSOCK(st.st_mode) ? "socket" : "device";
     }
@@ -550,7 +544,7 @@ bool MakeSocket(const std::string &path) {
 
 // A character device of the test's own (as root; a node with /dev/null's numbers, so a fault
 // that wrote to it would lose nothing), else a link to /dev/null itself.
-void MakeDevice(const std::string &path) {
+void MakeDeviceAt(const std::string &path) {
   if (geteuid() == 0) ASSERT_EQ(mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
   else ASSERT_EQ(symlink("/dev/null", path.c_str()), 0);
 }
@@ -594,7 +588,7 @@ TEST_F(SavePageTest, SaveFileThatIsNoFileOrLeadsToNoneIsRefused) {
          ASSERT_EQ(symlink((out + "/pipe").c_str(), "saves/save.srm"), 0);
        }, to(out + "/pipe", ", which is a FIFO" + kind_end)},
       {"a link to a device", [&] {
-         MakeDevice("outside/dev");
+         MakeDeviceAt("outside/dev");
          ASSERT_EQ(symlink((out + "/dev").c_str(), "saves/save.srm"), 0);
        }, geteuid() == 0 ? to(out + "/dev", ", which is a device" + kind_end) : to("/dev/null", ", which is a device" + kind_end)},
       {"a link to a socket", [&] {
@@ -631,7 +625,7 @@ TEST_F(SavePageTest, SaveFileThatIsNoFileOrLeadsToNoneIsRefused) {
       WriteText("saves/save.srm.recovery-0", b);
       WriteText("pick.srm", b);
       k.make();
-      const auto before = Snapshot(dir_ + "/saves"), outside = Snapshot(out);
+      const auto before = FolderSnapshot(dir_ + "/saves"), outside = FolderSnapshot(out);
       char msg[1024] = "stale";
       alarm(20);  // a call that waits on a FIFO ends the run here
       int result = -1;
@@ -648,8 +642,8 @@ TEST_F(SavePageTest, SaveFileThatIsNoFileOrLeadsToNoneIsRefused) {
       alarm(0);
       EXPECT_EQ(result, op.refused);
       EXPECT_EQ(std::string(msg), k.refusal + op.tail);
-      EXPECT_TRUE(Snapshot(dir_ + "/saves") == before) << "the save folder as it was";
-      EXPECT_TRUE(Snapshot(out) == outside) << "the outside folder as it was";
+      EXPECT_TRUE(FolderSnapshot(dir_ + "/saves") == before) << "the save folder as it was";
+      EXPECT_TRUE(FolderSnapshot(out) == outside) << "the outside folder as it was";
       if (&op - ops == 5) {
         EXPECT_TRUE(Bytes(buf) == std::string(2048, '\0')) << "nothing loaded";
       }
@@ -752,7 +746,7 @@ TEST_F(SavePageTest, TemporariesBesideALinkedFileRemoveNothingOfThePlayers) {
   ASSERT_EQ(symlink((dir_ + "/outside/a.srm").c_str(), "saves/save.srm"), 0);
   const auto Players = [&] {
     std::map<std::string, std::string> kept;
-    for (const auto &[k, v] : Snapshot(dir_ + "/outside"))
+    for (const auto &[k, v] : FolderSnapshot(dir_ + "/outside"))
       if (k != dir_ + "/outside/a.srm") kept[k] = v;
     return kept;
   };
@@ -857,11 +851,12 @@ TEST_F(SavePageTest, ClearTellsBeforehandWhatItWillDo) {
     }
     k.also();
     HovraSaveSetReferenceSource(k.no_rom ? NoReference : TestReference);
-    const auto before = Snapshot(dir_ + "/saves"), outside = Snapshot(dir_ + "/outside");
+    const auto before = FolderSnapshot(dir_ + "/saves"), outside = FolderSnapshot(dir_ + "/outside");
     char msg[1024];
     EXPECT_EQ(HovraClearSavePlan(msg, sizeof msg), 1);
     EXPECT_EQ(std::string(msg), k.told);
-    EXPECT_TRUE(Snapshot(dir_ + "/saves") == before && Snapshot(dir_ + "/outside") == outside) << "nothing changed";
+    EXPECT_TRUE(FolderSnapshot(dir_ + "/saves") == before && FolderSnapshot(dir_ + "/outside") == outside)
+        << "nothing changed";
     ASSERT_EQ(HovraClearSave(msg, sizeof msg), 1) << msg;
     EXPECT_FALSE(FileExists(k.link ? linked : saves + "save.srm"));
     EXPECT_TRUE(ReadText(saves + k.copy) == a) << "the copy is where it was told";
@@ -873,14 +868,14 @@ TEST_F(SavePageTest, ClearTellsBeforehandWhatItWillDo) {
     WriteText("saves/save.srm", a);
     ASSERT_EQ(fifo ? mkfifo("saves/save.srm.bak", 0644) : mkdir("saves/save.srm.bak", 0755), 0);
     HovraSaveSetReferenceSource(TestReference);
-    const auto before = Snapshot(dir_ + "/saves");
+    const auto before = FolderSnapshot(dir_ + "/saves");
     char plan[1024], cleared[1024];
     EXPECT_EQ(HovraClearSavePlan(plan, sizeof plan), 0);
     EXPECT_EQ(HovraClearSave(cleared, sizeof cleared), 0);
     EXPECT_STREQ(plan, cleared);
     EXPECT_EQ(std::string(plan), "Cannot back up the current save to " + saves + "save.srm.bak: It is " +
                                      (fifo ? "a FIFO" : "a folder") + ", not a file. Nothing was changed.");
-    EXPECT_TRUE(Snapshot(dir_ + "/saves") == before);
+    EXPECT_TRUE(FolderSnapshot(dir_ + "/saves") == before);
   }
   system("rm -rf saves; mkdir saves");
   EXPECT_EQ(HovraClearSavePlan(nullptr, 0), 1);

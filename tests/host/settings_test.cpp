@@ -14,7 +14,7 @@ int32_t Field(const HovraSettings &s, size_t offset) {
   return *(const int32_t *)((const char *)&s + offset);
 }
 
-struct LoadCase {
+struct SettingsLoadCase {
   const char *name;
   const char *file;
   size_t field;
@@ -24,7 +24,7 @@ struct LoadCase {
 #define F(x) offsetof(HovraSettings, x)
 
 TEST_F(SettingsTest, LoadReadsValuesAndIgnoresWhatIsMalformed) {
-  const LoadCase cases[] = {
+  const SettingsLoadCase cases[] = {
       {"lower-case key, blanks in header, clamped", "[ settings ]\nwindowscale = 12\n", F(WindowScale), 8},
       {"comment after value", "[Settings]\nVolume = 80 ; quieter\n", F(Volume), 80},
       {"hash comment after value", "[Settings]\nVolume=80#x\n", F(Volume), 80},
@@ -47,7 +47,7 @@ TEST_F(SettingsTest, LoadReadsValuesAndIgnoresWhatIsMalformed) {
       {"style clamped", "[Settings]\nVisualStyle = 9\n", F(VisualStyle), 3},
       {"source clamped", "[Settings]\nPlayer1Source = 5\n", F(Player1Source), 2},
   };
-  for (const LoadCase &c : cases) {
+  for (const SettingsLoadCase &c : cases) {
     WriteText("config.ini", c.file);
     HovraSettings s;
     HovraSettingsDefaults(&s);
@@ -55,6 +55,8 @@ TEST_F(SettingsTest, LoadReadsValuesAndIgnoresWhatIsMalformed) {
     EXPECT_EQ(Field(s, c.field), c.expected) << c.name;
   }
 }
+
+#undef F
 
 TEST_F(SettingsTest, OverLongLineIsIgnoredWhole) {
   std::string file = "[Settings]\n# " + std::string(5000, 'x') + "Volume = 1\nWindowScale = 2\n";

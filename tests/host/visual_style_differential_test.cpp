@@ -31,7 +31,7 @@ std::string compare(int style, const std::vector<uint32_t> &src, int width, int 
   return "";
 }
 
-uint32_t next(uint32_t *s) {
+uint32_t style_next(uint32_t *s) {
   *s ^= *s << 13;
   *s ^= *s >> 17;
   *s ^= *s << 5;
@@ -43,26 +43,26 @@ uint32_t next(uint32_t *s) {
 std::vector<uint32_t> random_plane(uint32_t seed, int width, int rows, bool many) {
   uint32_t s = seed * 2654435761u + 1;
   std::vector<uint32_t> palette(24);
-  for (uint32_t &c : palette) c = next(&s) & 0xFFFFFF;
+  for (uint32_t &c : palette) c = style_next(&s) & 0xFFFFFF;
   palette[0] = 0xFFFFFF, palette[1] = 0, palette[2] = 0xF0E0D0;
   std::vector<uint32_t> p((size_t)width * rows);
   for (int y = 0; y < rows; y++) {
     uint32_t *row = &p[(size_t)y * width];
-    const int kind = (int)(next(&s) % 6);
+    const int kind = (int)(style_next(&s) % 6);
     for (int x = 0; x < width;) {
       if (kind == 0 && x == 0) {
-        const uint32_t c = palette[next(&s) % palette.size()];
+        const uint32_t c = palette[style_next(&s) % palette.size()];
         for (; x < width; x++) row[x] = c;
         break;
       }
-      const int run = kind == 1 ? 1 : 1 + (int)(next(&s) % 40);
-      const uint32_t c = many || kind == 1 ? (next(&s) & 0xFFFFFF) : palette[next(&s) % palette.size()];
+      const int run = kind == 1 ? 1 : 1 + (int)(style_next(&s) % 40);
+      const uint32_t c = many || kind == 1 ? (style_next(&s) & 0xFFFFFF) : palette[style_next(&s) % palette.size()];
       for (int k = 0; k < run && x < width; k++) row[x++] = c;
     }
-    if (next(&s) % 4 == 0) {
+    if (style_next(&s) % 4 == 0) {
       static const int kSpots[] = {0, 1, 70, 71, 72, 269, 270, 271, 326, 327, 396, 397, 525, 526, 794, 795};
       for (int x : kSpots)
-        if (x < width) row[x] = 0xFFFFFF - (next(&s) & 0x0F0F0F);
+        if (x < width) row[x] = 0xFFFFFF - (style_next(&s) & 0x0F0F0F);
     }
   }
   return p;
@@ -112,7 +112,7 @@ TEST(VisualStyleDifferential, TheRaceFrameInEveryWidth) {
 TEST(VisualStyleDifferential, EveryWidenedColour) {
   std::vector<uint32_t> src = widened_colours();
   uint32_t s = 0x6B43A9B5u;
-  for (size_t i = src.size() - 1; i > 0; i--) std::swap(src[i], src[next(&s) % (i + 1)]);
+  for (size_t i = src.size() - 1; i > 0; i--) std::swap(src[i], src[style_next(&s) % (i + 1)]);
   for (int style = 0; style < kHovraStyleCount; style++) EXPECT_EQ(compare(style, src, 256, 128, 0), "");
 }
 

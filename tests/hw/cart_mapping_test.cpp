@@ -5,6 +5,7 @@
 
 #include "hw/cart.h"
 #include "hw/snes.h"
+#include "snes_fixture.h"
 
 namespace {
 
@@ -237,18 +238,11 @@ TEST(CartMapping, ReloadReplacesRomRamAndKind) {
   EXPECT_EQ(f.cart->last_cpu_bus_addr, 0x123456u);
 }
 
-struct CountingSerializer {
-  SnapshotSerializer base;
-  size_t total;
-};
-
-void count_bytes(SnapshotSerializer *ser, void *, size_t size) { ((CountingSerializer *)ser)->total += size; }
-
 TEST(CartSnapshot, PlainBoardTransfersExactlyItsRam) {
   const uint32_t sizes[] = {0, 0x800, 0x8000};
   for (uint32_t ram : sizes) {
     CartFixture f(kCartLoRom, ram);
-    CountingSerializer ser = {{count_bytes}, 0};
+    CountingSerializer ser = {{counting_io}, 0};
     cart_saveload(f.cart, &ser.base);
     EXPECT_EQ(ser.total, ram);
   }

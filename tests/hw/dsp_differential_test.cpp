@@ -12,7 +12,7 @@
 namespace {
 
 // A linear congruential generator: its high bytes are random enough for register values.
-struct Rng {
+struct DspDiffRng {
   uint32_t s;
   uint32_t next() {
     s = s * 1664525u + 1013904223u;
@@ -41,7 +41,7 @@ struct Pair {
 };
 
 // The register writes a sound driver makes, at random: voices, keys, the mixer and echo.
-void random_writes(Pair &p, Rng &rng, int n) {
+void random_writes(Pair &p, DspDiffRng &rng, int n) {
   for (int i = 0; i < n; i++) {
     uint32_t r = rng.next();
     uint8_t reg = (uint8_t)(r & 0x7F), value = (uint8_t)(r >> 8);
@@ -61,7 +61,7 @@ void random_writes(Pair &p, Rng &rng, int n) {
 TEST(DspDifferential, RandomDriversMatchTheReferenceFrameByFrame) {
   for (uint32_t seed = 1; seed <= 24; seed++) {
     Pair p;
-    Rng rng{seed * 0x9E3779B9u};
+    DspDiffRng rng{seed * 0x9E3779B9u};
     for (size_t i = 0; i < p.ram_a.size(); i++) p.ram_a[i] = p.ram_b[i] = (uint8_t)rng.next();
     p.write(0x6C, 0x00);
     p.write(0x0C, 0x7F);

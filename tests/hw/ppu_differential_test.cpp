@@ -14,7 +14,7 @@
 
 namespace {
 
-struct Rng {
+struct PpuDiffRng {
   uint32_t s;
   uint32_t next() {
     s ^= s << 13;
@@ -35,7 +35,7 @@ void marking_enhancer(Ppu *ppu, int line, int screen, void *) {
   buf[kPpuLineOrigin - 1 - line % 40] = 0x2503;
 }
 
-void random_widescreen(Ppu *p, Rng &r) {
+void random_widescreen(Ppu *p, PpuDiffRng &r) {
   PpuSetExtraSideSpace(p, r.one_in(3) ? p->extra_space : r.range(0, 300), r.range(0, 300), 0);
   if (r.one_in(2)) PpuSetWidescreenHudSplit(p, r.range(0, 120), r.range(0, 120), r.range(100, 260));
   PpuSetWidescreenHudAlwaysVisible(p, r.range(0, 1));
@@ -72,7 +72,7 @@ void random_widescreen(Ppu *p, Rng &r) {
   if (r.one_in(3)) PpuSetWidescreenLineEnhancer(p, marking_enhancer, nullptr);
 }
 
-void random_overlays(Ppu *p, Rng &r) {
+void random_overlays(Ppu *p, PpuDiffRng &r) {
   PpuSetMode2LayerCapture(p, r.range(-1, 2));
   for (int slot = 0; slot < 5; slot++) {
     if (r.one_in(2))
@@ -82,7 +82,7 @@ void random_overlays(Ppu *p, Rng &r) {
   if (r.one_in(2)) PpuSetOverlayOamRange(p, r.range(0, 127), r.range(1, 128));
 }
 
-void random_registers(Ppu *p, Rng &r) {
+void random_registers(Ppu *p, PpuDiffRng &r) {
   PpuRegs *g = &p->regs;
   uint8_t *raw = (uint8_t *)g;
   for (size_t i = 0; i < sizeof(*g); i++) raw[i] = (uint8_t)r.next();
@@ -102,7 +102,7 @@ void random_registers(Ppu *p, Rng &r) {
 }
 
 // Mostly random memories with transparent stretches, so layers and sprites overlap.
-void random_memories(Ppu *p, Rng &r) {
+void diff_random_memories(Ppu *p, PpuDiffRng &r) {
   for (int i = 0; i < 0x8000; i += 64) {
     int kind = r.range(0, 3);
     for (int k = 0; k < 64; k++) {
@@ -172,7 +172,7 @@ void bind(Side &s, const Ppu *from, int width, uint32_t flags) {
 
 // One random scene, rendered by both and compared after every line.
 void run_scene(uint32_t seed, Side &fast, Side &ref) {
-  Rng r{seed};
+  PpuDiffRng r{seed};
   const unsigned kExtras[] = {0, 0, 71, 71, 100, 272};
   const unsigned extra = kExtras[r.range(0, 5)];
   Ppu *base = ppu_init();
@@ -180,7 +180,7 @@ void run_scene(uint32_t seed, Side &fast, Side &ref) {
   base->hist_last_line = (int16_t)r.range(-1, 0);
   if (r.one_in(4)) PpuSetExtraSpaceCentered(base, extra);
   else PpuSetExtraSpace(base, extra);
-  random_memories(base, r);
+  diff_random_memories(base, r);
   random_registers(base, r);
   if (extra && r.one_in(2)) random_widescreen(base, r);
   const bool overlays = r.one_in(3);
@@ -197,7 +197,7 @@ void run_scene(uint32_t seed, Side &fast, Side &ref) {
   for (int line = 0; line <= 224; line++) {
     // The same stream of changes into both copies: register writes, HDMA-like matrix and scroll
     // changes, and direct pokes into OAM and CGRAM.
-    Rng w{r.next()};
+    PpuDiffRng w{r.next()};
     int writes = w.one_in(4) ? w.range(1, 12) : 0;
     for (int k = 0; k < writes; k++) {
       uint8_t reg = (uint8_t)w.range(0, 0x33);
@@ -253,11 +253,11 @@ TEST(PpuDifferential, EachModeRendersAsTheReference) {
   for (int mode = 0; mode < 8; mode++) {
     for (int round = 0; round < 3; round++) {
       uint32_t seed = 0x51ED270Bu ^ (uint32_t)(mode * 977 + round * 131);
-      Rng r{seed};
+      PpuDiffRng r{seed};
       for (int extra : {0, 71}) {
         Ppu *base = ppu_init();
         PpuSetExtraSpace(base, (unsigned)extra);
-        random_memories(base, r);
+        diff_random_memories(base, r);
         random_registers(base, r);
         base->regs.bgmode = (uint8_t)((base->regs.bgmode & 0xF8) | mode);
         base->regs.inidisp = 0x0F;
@@ -290,10 +290,10 @@ TEST(PpuDifferential, EachModeRendersAsTheReference) {
 TEST(PpuDifferential, FullBrightnessColourMathAsTheReference) {
   Side fast, ref;
   for (int form = 0; form < 32; form++) {
-    Rng r{0x2F6B1C95u ^ (uint32_t)(form * 7919)};
+    PpuDiffRng r{0x2F6B1C95u ^ (uint32_t)(form * 7919)};
     Ppu *base = ppu_init();
     PpuSetExtraSpace(base, form & 1 ? 71u : 0u);
-    random_memories(base, r);
+    diff_random_memories(base, r);
     random_registers(base, r);
     PpuRegs *g = &base->regs;
     g->inidisp = 0x0F;
@@ -319,7 +319,7 @@ TEST(PpuDifferential, FullBrightnessColourMathAsTheReference) {
 // The OAM history kept from frame to frame: every sprite known or new, with the signature and
 // X it had or others, slides of any value, the right-margin width and hints.
 TEST(PpuDifferential, OamHistoryAsTheReference) {
-  Rng r{0x4157u};
+  PpuDiffRng r{0x4157u};
   Ppu *fast = ppu_init(), *ref = ppu_init();
   for (int round = 0; round < 300; round++) {
     PpuSetExtraSpace(fast, (unsigned)r.range(0, 272));

@@ -8,7 +8,7 @@
 
 namespace {
 
-struct Rng {
+struct RobustRng {
   uint32_t s;
   uint32_t next() {
     s ^= s << 13;
@@ -21,7 +21,7 @@ struct Rng {
 
 void noop_enhancer(Ppu *, int, int, void *) {}
 
-void random_settings(Ppu *p, Rng &r) {
+void random_settings(Ppu *p, RobustRng &r) {
   PpuSetExtraSideSpace(p, r.range(-500, 500), r.range(-500, 500), r.range(-50, 50));
   PpuSetWidescreenHudSplit(p, r.range(-10, 300), r.range(-10, 300), r.range(-10, 300));
   PpuSetWidescreenHudAlwaysVisible(p, r.range(0, 1));
@@ -70,7 +70,7 @@ void random_settings(Ppu *p, Rng &r) {
 
 TEST(PpuRobustness, RandomStateNeverLeavesItsBuffers) {
   const unsigned extras[] = {0, 71, 270, 272, 5000};
-  Rng r{0x1234567u};
+  RobustRng r{0x1234567u};
   for (unsigned extra : extras) {
     for (int round = 0; round < 6; round++) {
       PpuScene s((int)extra);

@@ -26,7 +26,7 @@ struct Lcg {
 // Random tiles, maps, colours and sprites: every tile row, flip, palette and priority bit
 // occurs. Maps at $0000-$1FFF, characters at $2000 (BG1, BG3) and $4000 (BG2, BG4), sprites at
 // $6000.
-void random_memories(PpuScene &s, uint32_t seed) {
+void whole_line_random_memories(PpuScene &s, uint32_t seed) {
   Lcg g(seed);
   for (int i = 0; i < 0x2000; i++) s.p->vram[i] = (uint16_t)((g.below(64) + 1) | (g.next() & 0xFC00));
   for (int i = 0x2000; i < 0x8000; i++) {
@@ -66,7 +66,7 @@ struct StateCase {
 // whole-line renderer, and compares every pixel of the rows.
 void expect_same_frames(const StateCase &c, uint32_t seed) {
   PpuScene line_r(c.extra), whole_r(c.extra);
-  random_memories(line_r, seed);
+  whole_line_random_memories(line_r, seed);
   c.apply(line_r);
   // The same state in the second scene (memories, registers and widescreen settings).
   Ppu *p = whole_r.p;

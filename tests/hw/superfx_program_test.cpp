@@ -229,4 +229,6 @@ TEST(SuperFxBoard, PlottedPixelsReachTheScreenThroughDmaAndTheFrameEndsOnTime) {
   EXPECT_EQ(wrong, 0);
 }
 
+#undef START_GSU
+
 }  // namespace

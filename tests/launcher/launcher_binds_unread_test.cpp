@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int32_t kSpace = 44;
+constexpr int32_t kUnreadSpace = 44;
 const char kPadGuid[] = "030000005e0400008e02000014010000";
 
 class LauncherBindsUnread : public lmtest::BindsDir {
@@ -60,21 +60,21 @@ struct StoreCase {
 
 const StoreCase kStores[] = {
     {"snes keys", "snes", "keybinds.ini",
-     [](launcher_model *m) { launcher_binds_set_button(m, 1, 4, kSpace); }},
+     [](launcher_model *m) { launcher_binds_set_button(m, 1, 4, kUnreadSpace); }},
     {"snes reset", "snes", "keybinds.ini", [](launcher_model *m) { launcher_binds_reset_player(m, 1); }},
     {"psx keys", "psx", "keybinds.ini",
-     [](launcher_model *m) { launcher_binds_set_button_slot(m, 1, 6, 1, kSpace); }},
+     [](launcher_model *m) { launcher_binds_set_button_slot(m, 1, 6, 1, kUnreadSpace); }},
     {"psx pad profile", "psx", "input.ini",
      [](launcher_model *m) { launcher_binds_set_pad_button(m, 1, 0, 1, 3, 0); }},
     {"n64", "n64", "keybinds.ini",
-     [](launcher_model *m) { launcher_binds_set_field(m, 1, 0, 1, 1, kSpace); }},
-    {"nes keys", "nes", "keybinds.ini", [](launcher_model *m) { launcher_binds_set_button(m, 1, 4, kSpace); }},
-    {"nes camera", "nes", "keybinds.ini", [](launcher_model *m) { launcher_binds_set_camera(m, 0, kSpace); }},
+     [](launcher_model *m) { launcher_binds_set_field(m, 1, 0, 1, 1, kUnreadSpace); }},
+    {"nes keys", "nes", "keybinds.ini", [](launcher_model *m) { launcher_binds_set_button(m, 1, 4, kUnreadSpace); }},
+    {"nes camera", "nes", "keybinds.ini", [](launcher_model *m) { launcher_binds_set_camera(m, 0, kUnreadSpace); }},
     {"genesis keys", "genesis", "keybinds.ini",
-     [](launcher_model *m) { launcher_binds_set_button(m, 2, 4, kSpace); }},
+     [](launcher_model *m) { launcher_binds_set_button(m, 2, 4, kUnreadSpace); }},
     {"genesis pad", "genesis", "keybinds.ini",
      [](launcher_model *m) { launcher_binds_set_pad_button(m, 1, 4, 1, 3, 0); }},
-    {"gb", "gb", "keybinds.ini", [](launcher_model *m) { launcher_binds_set_button(m, 1, 4, kSpace); }},
+    {"gb", "gb", "keybinds.ini", [](launcher_model *m) { launcher_binds_set_button(m, 1, 4, kUnreadSpace); }},
 };
 
 TEST_F(LauncherBindsUnread, NoStoreWritesOverAFileItCouldNotRead) {

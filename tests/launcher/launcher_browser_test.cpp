@@ -273,8 +273,6 @@ TEST_F(Browser, ImportNamesThePickWhole) {
   }
 }
 
-}  // namespace
-
 // The browser as it is drawn: a Dear ImGui context without backends, the browser alone in a
 // window, mouse and keys fed as events.
 struct DrawnBrowser : Browser {
@@ -563,3 +561,5 @@ TEST_F(DrawnBrowser, ClicksDoubleClicksEnterAndEscape) {
   key(ImGuiKey_Escape);
   EXPECT_EQ(g_launcher_picker.picker_open, 0);
 }
+
+}  // namespace

@@ -209,7 +209,7 @@ int held_create(pthread_t *thread, const pthread_attr_t *attr, void *(*start)(vo
   g_held = {start, arg};
   return pthread_create(thread, attr, held_main, NULL);
 }
-int no_toolchain() { return 0; }
+int periphery_no_toolchain() { return 0; }
 int tc_answer = 1;
 int fake_install(int, const char *, char *, size_t, launcher_job_progress_fn, launcher_job *) {
   return tc_answer;
@@ -231,7 +231,7 @@ struct Setup : ptest::Page {
     host.console_name = "SUPER NINTENDO";
     host.setup_declared = 1;
     host.toolchain_required = 1;
-    host.toolchain_present_probe = no_toolchain;
+    host.toolchain_present_probe = periphery_no_toolchain;
     host.install_toolchain = fake_install;
     g_launcher_thread_create = held_create;
     g_job_gate = 0;

@@ -14,7 +14,7 @@ namespace {
 
 using lmtest::new_model;
 
-launcher_pad_snapshot pad(int id, const char *name, const char *guid) {
+launcher_pad_snapshot psx_pad(int id, const char *name, const char *guid) {
   launcher_pad_snapshot p;
   memset(&p, 0, sizeof p);
   p.instance_id = id;
@@ -73,7 +73,7 @@ TEST_F(PsxPadAssign, InputIniPathAndFallbackNames) {
 TEST_F(PsxPadAssign, SyncAssignsByGuid) {
   launcher_model *m = init();
   m->settings.player_source[0] = m->settings.player_source[1] = 2;
-  const launcher_pad_snapshot two[2] = {pad(11, "Pad One", kGuidA), pad(12, "Pad Two", kGuidB)};
+  const launcher_pad_snapshot two[2] = {psx_pad(11, "Pad One", kGuidA), psx_pad(12, "Pad Two", kGuidB)};
   launcher_binds_sync_psx_pad_sources(m, two, 2);
   EXPECT_STREQ(m->settings.pad_guid[0], kGuidA);
   EXPECT_STREQ(m->settings.pad_guid[1], kGuidB);
@@ -81,7 +81,7 @@ TEST_F(PsxPadAssign, SyncAssignsByGuid) {
   EXPECT_STREQ(m->pad_names[1], "Pad Two");
 
   // Reconnected under a new id: followed by GUID, not by slot.
-  const launcher_pad_snapshot again[2] = {pad(40, "Pad Two", kGuidB), pad(41, "Pad One", kGuidA)};
+  const launcher_pad_snapshot again[2] = {psx_pad(40, "Pad Two", kGuidB), psx_pad(41, "Pad One", kGuidA)};
   launcher_binds_sync_psx_pad_sources(m, again, 2);
   EXPECT_STREQ(m->settings.pad_guid[0], kGuidA);
   EXPECT_EQ(m->pad_instance_ids[0], 41);
@@ -105,7 +105,7 @@ TEST_F(PsxPadAssign, ProfilesSurviveRestartRenameAndDelete) {
   launcher_model *m = init();
   m->settings.player_source[0] = m->settings.player_source[1] = 2;
   m->settings.deadzone_pct[0] = 25;
-  const launcher_pad_snapshot two[2] = {pad(11, "Pad One", kGuidA), pad(12, "Pad Two", kGuidB)};
+  const launcher_pad_snapshot two[2] = {psx_pad(11, "Pad One", kGuidA), psx_pad(12, "Pad Two", kGuidB)};
   launcher_binds_prepare_psx_launch(m, two, 2);
   EXPECT_STREQ(m->settings.pad_guid[1], kGuidB);
   EXPECT_EQ(launcher_binds_psx_known_count(), 2);

@@ -14,20 +14,20 @@ namespace {
 
 std::map<std::string, int> g_values;
 
-int get_value(void *, const zevaze_runtime_ui_item *it, int *v) {
+int argb_get_value(void *, const zevaze_runtime_ui_item *it, int *v) {
   if (!g_values.count(it->id)) return 0;
   *v = g_values[it->id];
   return 1;
 }
-int set_value(void *, const zevaze_runtime_ui_item *it, int v) {
+int argb_set_value(void *, const zevaze_runtime_ui_item *it, int v) {
   g_values[it->id] = v;
   return 1;
 }
 
 zevaze_runtime_ui_standard_desc standard(uint64_t flags) {
   zevaze_runtime_ui_standard_desc d = {};
-  d.base.get_value = get_value;
-  d.base.set_value = set_value;
+  d.base.get_value = argb_get_value;
+  d.base.set_value = argb_set_value;
   d.standard_flags = flags;
   return d;
 }
@@ -197,8 +197,8 @@ zevaze_runtime_ui *menu(const char *title, const char *subtitle) {
   d.subtitle = subtitle;
   d.items = kMenuItems;
   d.item_count = 3;
-  d.get_value = get_value;
-  d.set_value = set_value;
+  d.get_value = argb_get_value;
+  d.set_value = argb_set_value;
   zevaze_runtime_ui *ui = zevaze_runtime_ui_create(&d);
   zevaze_runtime_ui_open(ui);
   return ui;

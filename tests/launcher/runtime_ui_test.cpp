@@ -10,7 +10,7 @@
 namespace {
 
 // A fake host: values by item id, a log of calls, and switches to make callbacks fail.
-struct Host {
+struct ModelHost {
   std::map<std::string, int> values;
   std::map<std::string, std::string> texts;
   std::vector<std::string> log;
@@ -19,82 +19,82 @@ struct Host {
   int saves = 0;
 };
 
-Host *H(void *u) { return static_cast<Host *>(u); }
+ModelHost *model_host(void *u) { return static_cast<ModelHost *>(u); }
 
-int get_value(void *u, const zevaze_runtime_ui_item *it, int *v) {
-  if (H(u)->get_fails || !H(u)->values.count(it->id)) return 0;
-  *v = H(u)->values[it->id];
+int model_get_value(void *u, const zevaze_runtime_ui_item *it, int *v) {
+  if (model_host(u)->get_fails || !model_host(u)->values.count(it->id)) return 0;
+  *v = model_host(u)->values[it->id];
   return 1;
 }
-int set_value(void *u, const zevaze_runtime_ui_item *it, int v) {
-  H(u)->log.push_back(std::string("set ") + it->id + "=" + std::to_string(v));
-  if (H(u)->set_fails) return 0;
-  H(u)->values[it->id] = v;
+int model_set_value(void *u, const zevaze_runtime_ui_item *it, int v) {
+  model_host(u)->log.push_back(std::string("set ") + it->id + "=" + std::to_string(v));
+  if (model_host(u)->set_fails) return 0;
+  model_host(u)->values[it->id] = v;
   return 1;
 }
 int action(void *u, const zevaze_runtime_ui_item *it) {
-  H(u)->log.push_back(std::string("action ") + it->id);
-  return H(u)->action_fails ? 0 : 1;
+  model_host(u)->log.push_back(std::string("action ") + it->id);
+  return model_host(u)->action_fails ? 0 : 1;
 }
-int enabled(void *u, const zevaze_runtime_ui_item *it) { return H(u)->disabled != it->id; }
-int save(void *u) {
-  H(u)->saves++;
-  return H(u)->save_fails ? 0 : 1;
+int enabled(void *u, const zevaze_runtime_ui_item *it) { return model_host(u)->disabled != it->id; }
+int model_save(void *u) {
+  model_host(u)->saves++;
+  return model_host(u)->save_fails ? 0 : 1;
 }
-void open_changed(void *u, int open) { H(u)->log.push_back(open ? "open" : "close"); }
-int get_text(void *u, const zevaze_runtime_ui_item *it, char *buf, size_t cap) {
-  if (!H(u)->texts.count(it->id)) return 0;
-  snprintf(buf, cap, "%s", H(u)->texts[it->id].c_str());
+void open_changed(void *u, int open) { model_host(u)->log.push_back(open ? "open" : "close"); }
+int model_get_text(void *u, const zevaze_runtime_ui_item *it, char *buf, size_t cap) {
+  if (!model_host(u)->texts.count(it->id)) return 0;
+  snprintf(buf, cap, "%s", model_host(u)->texts[it->id].c_str());
   return 1;
 }
-int commit_text(void *u, const zevaze_runtime_ui_item *it, const char *text) {
-  H(u)->texts[it->id] = text;
+int model_commit_text(void *u, const zevaze_runtime_ui_item *it, const char *text) {
+  model_host(u)->texts[it->id] = text;
   return 1;
 }
 
 const char *const kWindow[] = {"Windowed", "Fullscreen"};
-const char *const kStyles[] = {"Original", "Enhanced", "Vivid", "Black & White"};
-const char *const kWide[] = {"Original", "16:9", "32:9"};
-const char *const kSparse[] = {"Zero", "Two"};
-const int32_t kSparseValues[] = {0, 2};
+const char *const kModelStyles[] = {"Original", "Enhanced", "Vivid", "Black & White"};
+const char *const kModelWide[] = {"Original", "16:9", "32:9"};
+const char *const kModelSparse[] = {"Zero", "Two"};
+const int32_t kModelSparseValues[] = {0, 2};
 
 // Thirteen items in the shape of the game host's own menu, plus one that tests use for
 // text editing in a separate fixture.
-const zevaze_runtime_ui_item kItems[] = {
+const zevaze_runtime_ui_item kModelItems[] = {
     {"display.fullscreen", "Display", "Fullscreen", "Windowed or fullscreen.", 2, 0, 1, 1,
      kWindow, 2, nullptr},
     {"display.window_scale", "Display", "Window scale", "", 1, 1, 8, 1, nullptr, 0, nullptr},
-    {"display.widescreen", "Display", "Widescreen", nullptr, 2, 0, 2, 1, kWide, 3, nullptr},
+    {"display.widescreen", "Display", "Widescreen", nullptr, 2, 0, 2, 1, kModelWide, 3, nullptr},
     {"display.linear", "Display", "Linear filter", nullptr, 0, 0, 1, 1, nullptr, 0, nullptr},
     {"display.aspect", "Display", "Ignore aspect", nullptr, 0, 0, 1, 1, nullptr, 0, nullptr},
-    {"graphics.style", "Graphics", "Visual style", "Colour treatment.", 2, 0, 3, 1, kStyles, 4,
+    {"graphics.style", "Graphics", "Visual style", "Colour treatment.", 2, 0, 3, 1, kModelStyles, 4,
      nullptr},
     {"graphics.fps", "Graphics", "Show FPS", nullptr, 0, 0, 1, 1, nullptr, 0, nullptr},
     {"audio.enabled", "Audio", "Audio", nullptr, 0, 0, 1, 1, nullptr, 0, nullptr},
     {"audio.volume", "Audio", "Volume", "Mixer volume.", 1, 0, 100, 5, nullptr, 0, nullptr},
     {"input.deadzone", "", "Deadzone", nullptr, 1, 0, 100, 0, nullptr, 0, nullptr},
-    {"input.sparse", nullptr, "Sparse", nullptr, 2, 0, 2, 1, kSparse, 2, kSparseValues},
+    {"input.sparse", nullptr, "Sparse", nullptr, 2, 0, 2, 1, kModelSparse, 2, kModelSparseValues},
     {"system.resume", "System", "Resume game", nullptr, 3, 0, 0, 0, nullptr, 0, nullptr},
     {"system.reset", "System", "Reset game", "Reset the console.", 3, 0, 0, 0, nullptr, 0,
      nullptr},
 };
-const size_t kItemCount = sizeof kItems / sizeof kItems[0];
+const size_t kItemCount = sizeof kModelItems / sizeof kModelItems[0];
 
 // Section indexes in first-seen order.
 enum { kDisplay, kGraphics, kAudio, kSettings, kSystem };
 
-zevaze_runtime_ui_desc make_desc(Host *host) {
+zevaze_runtime_ui_desc model_desc(ModelHost *host) {
   zevaze_runtime_ui_desc d = {};
   d.title = "Hovra";
   d.subtitle = "Runtime Settings";
-  d.items = kItems;
+  d.items = kModelItems;
   d.item_count = kItemCount;
   d.user = host;
-  d.get_value = get_value;
-  d.set_value = set_value;
+  d.get_value = model_get_value;
+  d.set_value = model_set_value;
   d.action = action;
   d.enabled = enabled;
-  d.save = save;
+  d.save = model_save;
   d.open_changed = open_changed;
   d.console_id = "snes";
   d.accept_label = "Enter";
@@ -103,7 +103,7 @@ zevaze_runtime_ui_desc make_desc(Host *host) {
 }
 
 struct Menu {
-  Host host;
+  ModelHost host;
   zevaze_runtime_ui *ui;
   Menu() {
     host.values = {{"display.fullscreen", 0}, {"display.window_scale", 3},
@@ -112,7 +112,7 @@ struct Menu {
                    {"graphics.fps", 0},       {"audio.enabled", 1},
                    {"audio.volume", 98},      {"input.deadzone", 10},
                    {"input.sparse", 1}};
-    zevaze_runtime_ui_desc d = make_desc(&host);
+    zevaze_runtime_ui_desc d = model_desc(&host);
     ui = zevaze_runtime_ui_create(&d);
   }
   ~Menu() { zevaze_runtime_ui_destroy(ui); }
@@ -152,8 +152,8 @@ TEST(RuntimeUi, CreateBuildsSectionsInFirstSeenOrder) {
 }
 
 TEST(RuntimeUi, CreateRefusesEmptyDescriptions) {
-  Host h;
-  zevaze_runtime_ui_desc d = make_desc(&h);
+  ModelHost h;
+  zevaze_runtime_ui_desc d = model_desc(&h);
   EXPECT_EQ(zevaze_runtime_ui_create(nullptr), nullptr);
   d.item_count = 0;
   EXPECT_EQ(zevaze_runtime_ui_create(&d), nullptr);
@@ -285,8 +285,8 @@ TEST(RuntimeUi, AdjustingValues) {
 TEST(RuntimeUi, ChoiceWithoutOptionsUsesMinToMax) {
   static const zevaze_runtime_ui_item item = {"c", "S", "C", nullptr, 2, 0, 2, 1,
                                               nullptr, 0, nullptr};
-  Host h;
-  zevaze_runtime_ui_desc d = make_desc(&h);
+  ModelHost h;
+  zevaze_runtime_ui_desc d = model_desc(&h);
   d.items = &item;
   d.item_count = 1;
   zevaze_runtime_ui *ui = zevaze_runtime_ui_create(&d);
@@ -322,10 +322,10 @@ TEST(RuntimeUi, ActionsRunOnAcceptOnly) {
 TEST(RuntimeUi, FailingOrDisabledItemsChangeNothing) {
   struct Case {
     const char *what;
-    void (*arrange)(Host &);
+    void (*arrange)(ModelHost &);
   } cases[] = {
-      {"disabled item", [](Host &h) { h.disabled = "audio.volume"; }},
-      {"get_value fails", [](Host &h) { h.get_fails = true; }},
+      {"disabled item", [](ModelHost &h) { h.disabled = "audio.volume"; }},
+      {"get_value fails", [](ModelHost &h) { h.get_fails = true; }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -376,12 +376,12 @@ TEST(RuntimeUi, AFailedSaveIsNotReportedAsSaved) {
 
   static const zevaze_runtime_ui_item text = {"net.name", "Net", "Name", nullptr, 4, 0, 0, 0,
                                               nullptr, 0, nullptr};
-  Host h;
+  ModelHost h;
   h.save_fails = true;
-  zevaze_runtime_ui_desc d = make_desc(&h);
+  zevaze_runtime_ui_desc d = model_desc(&h);
   d.items = &text;
   d.item_count = 1;
-  d.commit_text = commit_text;
+  d.commit_text = model_commit_text;
   zevaze_runtime_ui *ui = zevaze_runtime_ui_create(&d);
   ASSERT_TRUE(ui);
   EXPECT_EQ(zevaze_runtime_ui_commit_text(ui, &text, "Renamed"), 1);
@@ -391,7 +391,7 @@ TEST(RuntimeUi, AFailedSaveIsNotReportedAsSaved) {
 
 TEST(RuntimeUi, NullCallbacksAreNoOps) {
   zevaze_runtime_ui_desc d = {};
-  d.items = kItems;
+  d.items = kModelItems;
   d.item_count = kItemCount;
   zevaze_runtime_ui *ui = zevaze_runtime_ui_create(&d);
   ASSERT_TRUE(ui);
@@ -400,12 +400,12 @@ TEST(RuntimeUi, NullCallbacksAreNoOps) {
     EXPECT_EQ(zevaze_runtime_ui_handle_input(ui, code, 1, 0), 1);
   }
   int v = 7;
-  EXPECT_EQ(zevaze_runtime_ui_current_value(ui, &kItems[0], &v), 0);
+  EXPECT_EQ(zevaze_runtime_ui_current_value(ui, &kModelItems[0], &v), 0);
   EXPECT_EQ(v, 7);
-  EXPECT_EQ(zevaze_runtime_ui_item_enabled(ui, &kItems[0]), 1);
-  EXPECT_EQ(zevaze_runtime_ui_commit_text(ui, &kItems[0], "x"), 0);
+  EXPECT_EQ(zevaze_runtime_ui_item_enabled(ui, &kModelItems[0]), 1);
+  EXPECT_EQ(zevaze_runtime_ui_commit_text(ui, &kModelItems[0], "x"), 0);
   char buf[8] = "junk";
-  zevaze_runtime_ui_current_text(ui, &kItems[0], buf, sizeof buf);
+  zevaze_runtime_ui_current_text(ui, &kModelItems[0], buf, sizeof buf);
   EXPECT_STREQ(buf, "");
   EXPECT_EQ(ui->status_frames, 0);
   zevaze_runtime_ui_destroy(ui);  // open: no open_changed to tell
@@ -423,8 +423,8 @@ TEST(RuntimeUi, NullCallbacksAreNoOps) {
 }
 
 TEST(RuntimeUi, DestroyWhileOpenTellsTheHost) {
-  Host h;
-  zevaze_runtime_ui_desc d = make_desc(&h);
+  ModelHost h;
+  zevaze_runtime_ui_desc d = model_desc(&h);
   zevaze_runtime_ui *ui = zevaze_runtime_ui_create(&d);
   zevaze_runtime_ui_open(ui);
   zevaze_runtime_ui_destroy(ui);
@@ -436,13 +436,13 @@ TEST(RuntimeUi, TextItems) {
       {"net.name", "Net", "Name", nullptr, 4, 0, 0, 0, nullptr, 0, nullptr},
       {"net.host", "Net", "Host", nullptr, 4, 0, 0, 0, nullptr, 0, nullptr},
   };
-  Host h;
+  ModelHost h;
   h.texts["net.name"] = "Player";
-  zevaze_runtime_ui_desc d = make_desc(&h);
+  zevaze_runtime_ui_desc d = model_desc(&h);
   d.items = items;
   d.item_count = 2;
-  d.get_text = get_text;
-  d.commit_text = commit_text;
+  d.get_text = model_get_text;
+  d.commit_text = model_commit_text;
   zevaze_runtime_ui *ui = zevaze_runtime_ui_create(&d);
   ASSERT_TRUE(ui);
   zevaze_runtime_ui_handle_input(ui, MENU, 1, 0);

@@ -25,17 +25,17 @@ struct Rgb {
   int r, g, b;
 };
 
-int get_value(void *, const zevaze_runtime_ui_item *, int *v) {
+int window_get_value(void *, const zevaze_runtime_ui_item *, int *v) {
   *v = 1;
   return 1;
 }
 
-const char *const kStyles[] = {"Original", "Enhanced", "Vivid", "Black & White"};
-const zevaze_runtime_ui_item kItems[] = {
+const char *const kWindowStyles[] = {"Original", "Enhanced", "Vivid", "Black & White"};
+const zevaze_runtime_ui_item kWindowItems[] = {
     {"display.fullscreen", "Display", "Fullscreen", "Windowed or fullscreen.", 0, 0, 1, 1,
      nullptr, 0, nullptr},
     {"display.window_scale", "Display", "Window scale", nullptr, 1, 1, 8, 1, nullptr, 0, nullptr},
-    {"graphics.style", "Graphics", "Visual style", nullptr, 2, 0, 3, 1, kStyles, 4, nullptr},
+    {"graphics.style", "Graphics", "Visual style", nullptr, 2, 0, 3, 1, kWindowStyles, 4, nullptr},
     {"system.reset", "System", "Reset game", nullptr, 3, 0, 0, 0, nullptr, 0, nullptr},
 };
 
@@ -140,9 +140,9 @@ TEST_F(RuntimeUiWindow, DrawsBothLayoutsOverADimmedGame) {
     zevaze_runtime_ui_desc d = {};
     d.title = "Hovra";
     d.subtitle = "Runtime Settings";
-    d.items = kItems;
-    d.item_count = sizeof kItems / sizeof kItems[0];
-    d.get_value = get_value;
+    d.items = kWindowItems;
+    d.item_count = sizeof kWindowItems / sizeof kWindowItems[0];
+    d.get_value = window_get_value;
     d.console_id = "snes";
     d.flags = c.flags;
     zevaze_runtime_ui *ui = zevaze_runtime_ui_create(&d);

@@ -72,7 +72,7 @@ struct KeybindsTest : ::testing::Test {
   }
 };
 
-const char kHeader[] =
+const char kSnesHeader[] =
     "# Controller Keybinds\n"
     "# Edit values to customize. Restart the game to apply.\n"
     "# Use SDL key names. Common: A B C ... Z, 0-9, F1-F12, Up Down Left Right,\n"
@@ -129,8 +129,8 @@ TEST_F(KeybindsTest, MissingFileIsCreatedWithHeaderAndDefaults) {
   std::string printed = init(&r);
   EXPECT_EQ(printed, "[Keybinds] Wrote " + path + "\n");
   EXPECT_EQ(r, (int)printed.size());
-  EXPECT_EQ(strlen(kHeader), 529u);
-  EXPECT_EQ(read_all(path), std::string(kHeader) + kDefaultFile);
+  EXPECT_EQ(strlen(kSnesHeader), 529u);
+  EXPECT_EQ(read_all(path), std::string(kSnesHeader) + kDefaultFile);
   EXPECT_FALSE(exists(path + ".tmp"));
 
   // Loading it again changes nothing and says so.
@@ -225,7 +225,7 @@ TEST_F(KeybindsTest, SaveRewritesWholeFileAfterChanges) {
   EXPECT_EQ(printed, "[Keybinds] Wrote " + path + "\n");
   EXPECT_EQ(r, (int)printed.size());
   std::string text = read_all(path);
-  EXPECT_EQ(text.compare(0, sizeof kHeader - 1, kHeader), 0);
+  EXPECT_EQ(text.compare(0, sizeof kSnesHeader - 1, kSnesHeader), 0);
   EXPECT_NE(text.find("[player1]\na       = A\n"), std::string::npos);
   EXPECT_NE(text.find("start   = Space\n"), std::string::npos);
   EXPECT_NE(text.find("r3      = None\n\n"), std::string::npos);

@@ -23,7 +23,7 @@
 
 namespace {
 
-std::string slurp(const std::string &path) {
+std::string ini_slurp(const std::string &path) {
   FILE *f = fopen(path.c_str(), "rb");
   if (!f) return "<missing>";
   std::string s;
@@ -107,7 +107,7 @@ TEST_F(LauncherIni, KeyWriterKeepsForeignLinesAndFollowsItsRules) {
     unlink(cfg.c_str());
     if (c.before) spit(cfg, c.before);
     EXPECT_EQ(launcher_ini_kv_write(cfg.c_str(), c.section, c.key, c.value), 1);
-    EXPECT_EQ(slurp(cfg), c.after);
+    EXPECT_EQ(ini_slurp(cfg), c.after);
     EXPECT_FALSE(exists(cfg + ".tmp"));
   }
 }
@@ -119,7 +119,7 @@ TEST_F(LauncherIni, LinesHoldingNulAreCopiedAndNeverMatched) {
   const std::string nul_key = std::string("Reset = R\0", 10);
   spit(cfg, nul_header + "\n" + nul_key + "\n[KeyMap]\n" + nul_key + "\n");
   ASSERT_EQ(launcher_ini_kv_write(cfg.c_str(), "KeyMap", "Reset", "F5"), 1);
-  EXPECT_EQ(slurp(cfg), nul_header + "\n" + nul_key + "\n[KeyMap]\n" + nul_key + "\nReset = F5\n");
+  EXPECT_EQ(ini_slurp(cfg), nul_header + "\n" + nul_key + "\n[KeyMap]\n" + nul_key + "\nReset = F5\n");
   // The label reader skips them too.
   auto m = lmtest::new_model();
   launcher_model_init(m.get(), nullptr, nullptr, nullptr);
@@ -132,7 +132,7 @@ TEST_F(LauncherIni, OverLongValuesAreCut) {
   std::string value(2000, 'v');
   ASSERT_EQ(launcher_ini_kv_write(cfg.c_str(), std::string(200, 's').c_str(), "K", value.c_str()),
             1);
-  std::string text = slurp(cfg);
+  std::string text = ini_slurp(cfg);
   std::string header = "[" + std::string(94, 's') + "]\n";
   EXPECT_EQ(text, header + "K = " + std::string(763, 'v') + "\n");
 }
@@ -160,7 +160,7 @@ TEST_F(LauncherIni, UnwritableOrUnreadableConfigKeepsTheOldFile) {
                                     sizeof message);
     }
     EXPECT_EQ(r, 0);
-    EXPECT_EQ(slurp(cfg), before);
+    EXPECT_EQ(ini_slurp(cfg), before);
     EXPECT_FALSE(exists(cfg + ".tmp"));
     EXPECT_EQ(std::string(message).rfind(std::string(c.reason) + " " + cfg + ": ", 0), 0u)
         << message;
@@ -180,7 +180,7 @@ TEST_F(LauncherIni, DiskFullDuringTheWriteKeepsTheOldFile) {
   setrlimit(RLIMIT_FSIZE, &old_limit);
   signal(SIGXFSZ, old_handler);
   EXPECT_EQ(r, 0);
-  EXPECT_EQ(slurp(cfg), before);
+  EXPECT_EQ(ini_slurp(cfg), before);
   EXPECT_FALSE(exists(cfg + ".tmp"));
 }
 
@@ -210,7 +210,7 @@ TEST_F(LauncherIni, HotkeyWrittenByTheLauncherIsReadByTheGame) {
     EXPECT_EQ(h.key, c.host_key);
     EXPECT_EQ(h.mods, c.host_mods);
   }
-  std::string text = slurp(cfg);
+  std::string text = ini_slurp(cfg);
   EXPECT_EQ(text, "[Settings]\nVolume = 70\n[KeyMap]\nDisplayPerf = Ctrl+Alt+Shift+Keypad +\n"
                   "Fullscreen = Alt+Return\n");
 
@@ -225,19 +225,19 @@ TEST_F(LauncherIni, HotkeyWrittenByTheLauncherIsReadByTheGame) {
   launcher_binds_set_hotkey(m.get(), 9, SDLK_SEMICOLON, SDL_KMOD_SHIFT);
   EXPECT_STREQ(m->hotkey_labels[9], "(unbound)");
   EXPECT_NE(std::string(m->message).find("comments"), std::string::npos) << m->message;
-  EXPECT_EQ(slurp(cfg).find(";"), std::string::npos);
+  EXPECT_EQ(ini_slurp(cfg).find(";"), std::string::npos);
 
   // Out-of-range hotkeys are ignored.
   launcher_binds_set_hotkey(m.get(), 16, SDLK_A, 0);
   launcher_binds_set_hotkey(m.get(), -1, SDLK_A, 0);
-  EXPECT_EQ(slurp(cfg).find("= A\n"), std::string::npos);
+  EXPECT_EQ(ini_slurp(cfg).find("= A\n"), std::string::npos);
 }
 
 // A config.ini whose lines some reader skips is not written by the key writer: the readers
 // would not read the change back. The file holds [KeyMap], a header of 4,096 characters (which
 // every reader skips, so its next line reads as part of [KeyMap]), then DisplayPerf = H.
 TEST_F(LauncherIni, WriteTheReadersWouldNotReadBackIsRefused) {
-  const std::string before = slurp(std::string(HOVRA_TESTDATA_DIR) + "/config/long-header-then-keymap-line.ini");
+  const std::string before = ini_slurp(std::string(HOVRA_TESTDATA_DIR) + "/config/long-header-then-keymap-line.ini");
   ASSERT_EQ(before.size(), 4122u);
   spit(cfg, before);
   auto m = lmtest::new_model();
@@ -249,18 +249,18 @@ TEST_F(LauncherIni, WriteTheReadersWouldNotReadBackIsRefused) {
   EXPECT_EQ(std::string(m->message), "Could not save " + cfg + ": line 2 is longer than 4,095 characters, so the game "
                                      "would not read the change; nothing was written. Shorten or remove that line.");
   EXPECT_STREQ(m->hotkey_labels[9], "H") << "the page keeps the key the readers read";
-  EXPECT_TRUE(slurp(cfg) == before) << "config.ini is byte-identical";
+  EXPECT_TRUE(ini_slurp(cfg) == before) << "config.ini is byte-identical";
   launcher_binds_read_hotkeys(m.get());
   EXPECT_STREQ(m->hotkey_labels[9], "H");
   EXPECT_EQ(HovraFpsHotkeyLoad(cfg.c_str()).key, SDLK_H);
   // The same limit for every key the writer writes and for the host's settings writer; for a
   // line of 4,095 characters the write goes through and is read back.
   EXPECT_EQ(launcher_ini_kv_write(cfg.c_str(), "GamepadMap", "Controls", "A"), 0);
-  EXPECT_TRUE(slurp(cfg) == before);
+  EXPECT_TRUE(ini_slurp(cfg) == before);
   HovraSettings settings;
   HovraSettingsDefaults(&settings);
   EXPECT_EQ(HovraSettingsSave(cfg.c_str(), &settings), 0);
-  EXPECT_TRUE(slurp(cfg) == before);
+  EXPECT_TRUE(ini_slurp(cfg) == before);
   std::string fits = before;
   fits.erase(fits.find('\n') + 1, 1);  // the header's "[" gone: 4,095 characters, a plain line
   spit(cfg, fits);
@@ -336,7 +336,7 @@ TEST_F(LauncherIni, GamepadMapLinesRoundTrip) {
   EXPECT_EQ(joined(s), defaults);
 
   ASSERT_EQ(launcher_gamepad_map_reset(0, nullptr, 0), 1);
-  EXPECT_EQ(slurp(cfg), "[GamepadMap]\nControls = DpadUp, DpadDown, DpadLeft, DpadRight, Back, "
+  EXPECT_EQ(ini_slurp(cfg), "[GamepadMap]\nControls = DpadUp, DpadDown, DpadLeft, DpadRight, Back, "
                         "Start, B, A, Y, X, Lb, Rb\n");
 
   // Every slot changed, written and read back; player 2's line is separate.
@@ -351,7 +351,7 @@ TEST_F(LauncherIni, GamepadMapLinesRoundTrip) {
   ASSERT_EQ(launcher_gamepad_map_write(0, mine, nullptr, 0), 1);
   launcher_gamepad_map_read(0, s);
   EXPECT_EQ(joined(s), joined(mine));
-  EXPECT_NE(slurp(cfg).find("ControlsP2 = A, B, X, Y, Guide"), std::string::npos);
+  EXPECT_NE(ini_slurp(cfg).find("ControlsP2 = A, B, X, Y, Guide"), std::string::npos);
 
   // Page order.
   launcher_gamepad_map_read_display(0, s);

@@ -315,10 +315,6 @@ TEST_F(Layout, BrowserComplaintIsWholeOnScreen) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Where the dashboard's game card and what it holds sit, relative to the window.
 std::string game_card_geometry(ImGuiContext *ctx) {
   std::string out;
@@ -333,8 +329,6 @@ std::string game_card_geometry(ImGuiContext *ctx) {
   }
   return out;
 }
-
-}  // namespace
 
 // A ROM whose name is far wider than the card: its row keeps the name's start, ends in "..."
 // and shows the whole path when hovered, in a tooltip that wraps inside the window.
@@ -523,16 +517,12 @@ TEST_F(Layout, SaveFolderLineKeepsItsTellingPartWithTheFolderInATooltip) {
 
 // ---- the save rows under the picture ----
 
-namespace {
-
 // A rectangle for a failure message.
 std::string rect_text(const ImRect &r) {
   char text[96];
   snprintf(text, sizeof text, "(%.0f,%.0f)-(%.0f,%.0f)", r.Min.x, r.Min.y, r.Max.x, r.Max.y);
   return text;
 }
-
-}  // namespace
 
 // The picture gives way to the save rows under it only as far as they need: with nothing under
 // it but the usual rows it is the height its rule gives for the card's room, in a small window
@@ -690,3 +680,5 @@ TEST_F(Layout, SaveFolderRowLinesUpUnderTheSaveRow) {
     }
   }
 }
+
+}  // namespace

@@ -201,7 +201,7 @@ launcher_lobby_entry lobby(const char *address, const char *name, int max, int l
   return e;
 }
 
-launcher_lobby_member member(int seat, const char *name, int host = 0, int local = 0,
+launcher_lobby_member person(int seat, const char *name, int host = 0, int local = 0,
                              int latency = 0, int ready = 1) {
   launcher_lobby_member m;
   memset(&m, 0, sizeof m);
@@ -578,7 +578,7 @@ TEST_F(Netplay, DelayAndPredictionFollowTheHighestPeerLatency) {
 
 TEST_F(Netplay, HostsPlaySendsDerivedSettingsAndStartsTheMatch) {
   net.in_lobby = 1, net.host = 1;
-  net.members = {member(0, "Ann", 1, 1, 500), member(1, "Bob", 0, 0, 100), member(2, "Cy", 0, 0, -1)};
+  net.members = {person(0, "Ann", 1, 1, 500), person(1, "Bob", 0, 0, 100), person(2, "Cy", 0, 0, -1)};
   launcher_lobby_seats seats;
   launcher_netplay_read_seats(m, &seats);
   EXPECT_EQ(seats.max_remote_latency, 100);  // the local player's own latency does not count
@@ -615,11 +615,11 @@ TEST_F(Netplay, HostsPlaySendsDerivedSettingsAndStartsTheMatch) {
 
 TEST_F(Netplay, PlayWaitsForPlayersAndTheirMods) {
   launcher_lobby_seats seats;
-  net.members = {member(0, "Ann", 1, 1)};
+  net.members = {person(0, "Ann", 1, 1)};
   launcher_netplay_read_seats(m, &seats);
   EXPECT_STREQ(launcher_netplay_play_blocker(&seats), "Waiting for another player to join");
-  net.members.push_back(member(3, "Bob", 0, 0, 10, 0));
-  net.members.push_back(member(9, "Far", 0, 0, 10, 1));  // no seat below 8: not seated
+  net.members.push_back(person(3, "Bob", 0, 0, 10, 0));
+  net.members.push_back(person(9, "Far", 0, 0, 10, 1));  // no seat below 8: not seated
   launcher_netplay_read_seats(m, &seats);
   EXPECT_STREQ(launcher_netplay_play_blocker(&seats), "Waiting for every player to install this lobby's mods");
   net.members[1].mods_ready = 1;
@@ -653,7 +653,7 @@ TEST_F(Netplay, LobbySettingsClampWhatIsTypedAndRead) {
 // ---- seats ----
 
 TEST_F(Netplay, SeatsMoveAndSwap) {
-  net.members = {member(0, "Ann", 1, 1), member(1, "Bob"), member(2, "Cy")};
+  net.members = {person(0, "Ann", 1, 1), person(1, "Bob"), person(2, "Cy")};
   launcher_lobby_seats seats;
   launcher_netplay_read_seats(m, &seats);
 
@@ -669,7 +669,7 @@ TEST_F(Netplay, SeatsMoveAndSwap) {
   EXPECT_EQ(net.seat_requests, std::vector<int>{3});
 
   // A guest: another guest's row does nothing; its own row asks for a seat or a swap.
-  net.members = {member(0, "Ann", 1), member(1, "Bob", 0, 1), member(2, "Cy")};
+  net.members = {person(0, "Ann", 1), person(1, "Bob", 0, 1), person(2, "Cy")};
   net.host = 0;
   launcher_netplay_read_seats(m, &seats);
   EXPECT_EQ(launcher_netplay_can_drag(m, &seats, 2), 0);
@@ -703,7 +703,7 @@ TEST_F(Netplay, RoomSizeLayoutAndBiosNote) {
   EXPECT_EQ(launcher_netplay_linked_layout(m, 3), 0);
 
   launcher_lobby_seats seats;
-  launcher_lobby_member a = member(0, "Ann", 1, 1), b = member(1, "Bob");
+  launcher_lobby_member a = person(0, "Ann", 1, 1), b = person(1, "Bob");
   net.members = {b};
   launcher_netplay_read_seats(m, &seats);
   int good = -1;
@@ -725,7 +725,7 @@ TEST_F(Netplay, RoomSizeLayoutAndBiosNote) {
 TEST_F(Netplay, RoomOpensWhileInALobbyAndLeaveClosesIt) {
   m->max_players = 4;
   net.kind = 1, net.host = 1, net.in_lobby = 1;
-  net.members = {member(0, "Ann", 1, 1), member(1, "Bob", 0, 0, 40)};
+  net.members = {person(0, "Ann", 1, 1), person(1, "Bob", 0, 0, 40)};
   m->lan_lobby = 1;
   snprintf(m->lan_endpoint, sizeof m->lan_endpoint, "192.168.1.2:7781");
   net.public_ip = "203.0.113.7";
@@ -757,7 +757,7 @@ TEST_F(Netplay, RoomOpensWhileInALobbyAndLeaveClosesIt) {
 TEST_F(Netplay, RoomDrawsSeatsPromptsAndStatus) {
   m->max_players = 4;
   net.kind = 1, net.host = 1, net.in_lobby = 1, net.lobby_max = 4;
-  launcher_lobby_member a = member(0, "Ann", 1, 1), b = member(1, "Bob", 0, 0, 40);
+  launcher_lobby_member a = person(0, "Ann", 1, 1), b = person(1, "Bob", 0, 0, 40);
   a.bios_known = 1, b.bios_known = 1, b.has_retail_bios = 1;
   net.members = {a, b};
   snprintf(m->netplay_status, sizeof m->netplay_status, "Could not ask Cy to swap seats.");

@@ -20,7 +20,7 @@ namespace {
 using lmtest::Digests;
 using lmtest::ModelPtr;
 
-const ImVec2 kDisplay(1100, 880);
+const ImVec2 kPagesDisplay(1100, 880);
 
 struct Pages : lmtest::TempDir {
   ImGuiContext *ctx = nullptr;
@@ -45,7 +45,7 @@ struct Pages : lmtest::TempDir {
     launcher_settings block = {};
     launcher_model_init(model.get(), &block, &host, media);
   }
-  void frame(ImVec2 display = kDisplay) {
+  void frame(ImVec2 display = kPagesDisplay) {
     ImGuiIO &io = ImGui::GetIO();
     io.DisplaySize = display;
     io.DeltaTime = 1.0f / 60.0f;
@@ -53,7 +53,7 @@ struct Pages : lmtest::TempDir {
     launcher_draw_frame(model.get(), &theme, (int)display.x);
     ImGui::Render();
   }
-  void click(ImVec2 at, ImVec2 display = kDisplay) {
+  void click(ImVec2 at, ImVec2 display = kPagesDisplay) {
     ImGuiIO &io = ImGui::GetIO();
     io.AddMousePosEvent(at.x - 2, at.y);
     frame(display);
@@ -129,7 +129,7 @@ int vertices_of_colour(const ImDrawData *data, ImVec2 p0, ImVec2 p1, const launc
 // and the smallest window size; with one the button is lit and no reason is drawn.
 TEST_F(Pages, DisabledPlayLooksOffAndSaysWhyBesideIt) {
   const char *reason = "Select a valid ROM first";
-  for (ImVec2 display : {kDisplay, ImVec2(640, 540)}) {
+  for (ImVec2 display : {kPagesDisplay, ImVec2(640, 540)}) {
     SCOPED_TRACE(display.x);
     for (const char *media : {(const char *)nullptr, rom.c_str()}) {
       SCOPED_TRACE(media ? "verified ROM" : "no ROM");

@@ -16,6 +16,8 @@
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
+#undef STB_IMAGE_IMPLEMENTATION
+#undef STB_IMAGE_STATIC
 
 #include "launcher/app/launcher_app.h"
 #include "launcher/platform/launcher_platform.h"

@@ -71,6 +71,10 @@ TEST(EntryAliases, ListMatchesTheDispatchTable) {
   for (size_t i = 1; i < sizeof addrs / sizeof addrs[0]; i++) EXPECT_LT(addrs[i - 1], addrs[i]);
 }
 
+#undef COUNT_ONE
+#undef COUNT_NONE
+#undef ADDR_OF
+
 TEST(EntryAliasesDeathTest, LeakedResultAbortsWithTheAliasName) {
   struct Row {
     void (*stub)(ZevazeResult);

@@ -36,7 +36,7 @@ const Board kBoards[] = {
     {"S-DD1", kCartSdd1, 0x700010},
 };
 
-struct Outcome {
+struct DirectOutcome {
   int result;
   CpuContext cpu;
   std::vector<uint8_t> wram, cart_ram;
@@ -143,9 +143,9 @@ void put(Cart *cart, uint8_t bank, const Program &p) {
 
 // kind: 0 plain run, 1 scheduler run, 2 plain run with the timer IRQ set on a line it crosses,
 // 3 scheduler run with that timer IRQ.
-Outcome run(const Board &board, int direct, int kind) {
+DirectOutcome run(const Board &board, int direct, int kind) {
   int scheduler = kind == 1 || kind == 3;
-  Outcome o{};
+  DirectOutcome o{};
   interp_bridge_set_direct_pages(direct);
   memset(g_ram, 0, sizeof g_ram);
   for (int i = 0; i < 0x20000; i++) g_ram[i] = (uint8_t)(i * 7 + (i >> 8));
@@ -214,7 +214,7 @@ Outcome run(const Board &board, int direct, int kind) {
   return o;
 }
 
-void expect_same(const Outcome &ref, const Outcome &fast, const char *what) {
+void expect_same(const DirectOutcome &ref, const DirectOutcome &fast, const char *what) {
   EXPECT_EQ(ref.result, fast.result) << what;
   EXPECT_GT(ref.insns, 100u) << what;
   EXPECT_EQ(ref.insns, fast.insns) << what;
@@ -251,8 +251,8 @@ TEST(BridgeDirectPages, SameOutcomeAsTheCallbacksOnEveryBoard) {
                                          " scheduler run with the timer IRQ"};
     for (int kind = 0; kind < 4; kind++) {
       std::string what = std::string(board.name) + kKinds[kind];
-      Outcome ref = run(board, 0, kind);
-      Outcome fast = run(board, 1, kind);
+      DirectOutcome ref = run(board, 0, kind);
+      DirectOutcome fast = run(board, 1, kind);
       expect_same(ref, fast, what.c_str());
     }
   }

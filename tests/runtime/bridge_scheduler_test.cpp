@@ -278,7 +278,7 @@ TEST(BridgeSwitches, UnreadableLleTargetFileListsNothing) {
 // ---------------------------------------------------------------------------------------
 
 uint64_t s_fake_us;
-uint64_t fake_clock(void) { return s_fake_us += 1000000; }
+uint64_t stepping_clock(void) { return s_fake_us += 1000000; }
 
 // An interrupt sub-handler that must run interpreted while the scheduler is active: it yields,
 // which an interrupt alias cannot pass on.
@@ -291,7 +291,7 @@ ZevazeResult fx_irq_sub(CpuContext *ctx) {
 
 TEST_F(BridgeTest, WatchdogTripInsideSchedulerLeavesNoRunBehind) {
   code(0x0200, {0x20, 0x80, 0x08, 0x4C, 0x00, 0x04});  // JSR $0880 (spins in generated code)
-  watchdog_set_clock(fake_clock);
+  watchdog_set_clock(stepping_clock);
   snes_frame_counter = 1;
   WatchdogFrameStart();
   testing::internal::CaptureStderr();

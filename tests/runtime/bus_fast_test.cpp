@@ -20,11 +20,11 @@ struct Access {
   uint16_t value;
 };
 
-struct Outcome {
+struct AccessOutcome {
   uint16_t value;
   uint8_t open_bus;
   uint32_t bus_addr;
-  bool operator==(const Outcome &o) const {
+  bool operator==(const AccessOutcome &o) const {
     return value == o.value && open_bus == o.open_bus && bus_addr == o.bus_addr;
   }
 };
@@ -56,7 +56,7 @@ std::vector<Access> random_accesses(int count) {
 }
 
 struct AccessRun {
-  std::vector<Outcome> outcomes;
+  std::vector<AccessOutcome> outcomes;
   std::vector<uint8_t> cart_ram, wram;
 };
 
@@ -78,7 +78,7 @@ AccessRun run_accesses(CartType type, const std::vector<uint8_t> &rom, uint32_t 
   cpu_state_init(&ctx, wram);
   ctx.open_bus = 0xA5;
   for (const Access &a : list) {
-    Outcome o = {0, 0, 0};
+    AccessOutcome o = {0, 0, 0};
     switch (a.kind) {
       case 0: o.value = cpu_read8(&ctx, a.bank, a.addr); break;
       case 1: o.value = cpu_read16(&ctx, a.bank, a.addr); break;

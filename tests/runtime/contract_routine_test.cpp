@@ -17,18 +17,18 @@ struct Probe {
   uint16_t recorded_entry_s;
   uint8_t tail;
 };
-Probe g_probe;
+Probe g_routine_probe;
 int g_levels_left, g_drop, g_resumed[128], g_resumed_count, g_rest_ran;
 
 void probe(CpuContext *ctx, const ZvFrame *f) {
-  g_probe.s = ctx->s;
-  for (int i = 0; i < 4; i++) g_probe.stack[i] = ctx->wram[(uint16_t)(ctx->s + 1 + i)];
-  g_probe.pb = ctx->pb;
-  g_probe.size = ctx->pushed_return_size;
-  g_probe.expected = f->expected;
-  g_probe.depth = g_zevaze_stack_top;
-  g_probe.recorded_entry_s = g_cpu_entry_s[g_zevaze_stack_top - 1];
-  g_probe.tail = g_zevaze_tail[g_zevaze_stack_top - 1];
+  g_routine_probe.s = ctx->s;
+  for (int i = 0; i < 4; i++) g_routine_probe.stack[i] = ctx->wram[(uint16_t)(ctx->s + 1 + i)];
+  g_routine_probe.pb = ctx->pb;
+  g_routine_probe.size = ctx->pushed_return_size;
+  g_routine_probe.expected = f->expected;
+  g_routine_probe.depth = g_zevaze_stack_top;
+  g_routine_probe.recorded_entry_s = g_cpu_entry_s[g_zevaze_stack_top - 1];
+  g_routine_probe.tail = g_zevaze_tail[g_zevaze_stack_top - 1];
 }
 
 }  // namespace
@@ -62,6 +62,7 @@ ZevazeResult bank_05_8100_M1X1(CpuContext *ctx) {
 RTL_LEAF(bank_05_8200_M1X1)
 RTL_LEAF(bank_05_8200_M0X0)
 RTL_LEAF(bank_05_8200_M0X1)
+#undef RTL_LEAF
 
 // JSR from $00:8120 to the RTS leaf, as seen from bank $00 (with the call form given).
 #define JSR_FIXTURE(name, call)                  \
@@ -99,7 +100,7 @@ ZevazeResult bank_05_8000_M0X1(CpuContext *ctx) {
 ZevazeResult bank_05_8300_M1X1(CpuContext *ctx) {
   ZV_ENTER(0x058300);
   ZV_CHARGE(2);
-  int level = g_probe.depth++;
+  int level = g_routine_probe.depth++;
   if (g_levels_left > 0) {
     g_levels_left--;
     ZV_JSR(0x058302, 0x058300, bank_05_8300);
@@ -174,6 +175,7 @@ ZevazeResult bank_05_8900_M0X0(CpuContext *ctx) {
 // The watch-only forms of the calls and block moves, in routines of their own: the JSR of
 // bank_05_8000_M1X1 and the MVN of bank_05_8900_M0X1 without their deadline points.
 JSR_FIXTURE(jsr_watch_fixture, ZV_JSR_WATCH)
+#undef JSR_FIXTURE
 #define MOVE_FIXTURE(name, move)     \
   ZevazeResult name(CpuContext *ctx) { \
     ZV_ENTER(0x058950);                \
@@ -185,6 +187,7 @@ JSR_FIXTURE(jsr_watch_fixture, ZV_JSR_WATCH)
   }
 MOVE_FIXTURE(mvn_fixture, ZV_MVN)
 MOVE_FIXTURE(mvn_watch_fixture, ZV_MVN_WATCH)
+#undef MOVE_FIXTURE
 // A routine whose code runs out: abandoned.
 ZevazeResult bank_05_8900_M1X0(CpuContext *ctx) {
   ZV_ENTER(0x058970);
@@ -202,7 +205,7 @@ struct RoutineTest : ::testing::Test {
     g_cpu.flag_e = 0;
     WatchdogFrameStart();
     snes_refresh_state_set(0, 0);  // no refresh owed from where an earlier test left the clock
-    memset(&g_probe, 0, sizeof g_probe);
+    memset(&g_routine_probe, 0, sizeof g_routine_probe);
     g_levels_left = g_drop = g_resumed_count = g_rest_ran = 0;
   }
   void TearDown() override { WatchdogFrameStart(); }
@@ -220,12 +223,12 @@ TEST_F(RoutineTest, JsrPushesItsReturnAndReturnsNormally) {
   g_cpu.s = 0x01F0;
   EXPECT_EQ(call_by_jsr(bank_05_8000_M1X1, 0x8000), 0);
   // The leaf saw $81, $22 on top of the stack and expected $00:8123.
-  EXPECT_EQ(g_probe.stack[0], 0x22);
-  EXPECT_EQ(g_probe.stack[1], 0x81);
-  EXPECT_EQ(g_probe.size, 2);
-  EXPECT_EQ(g_probe.expected, 0x008123);
-  EXPECT_EQ(g_probe.depth, 2);
-  EXPECT_EQ(g_probe.recorded_entry_s, 0x01EC);
+  EXPECT_EQ(g_routine_probe.stack[0], 0x22);
+  EXPECT_EQ(g_routine_probe.stack[1], 0x81);
+  EXPECT_EQ(g_routine_probe.size, 2);
+  EXPECT_EQ(g_routine_probe.expected, 0x008123);
+  EXPECT_EQ(g_routine_probe.depth, 2);
+  EXPECT_EQ(g_routine_probe.recorded_entry_s, 0x01EC);
   EXPECT_EQ(g_rest_ran, 1);
   EXPECT_EQ(g_cpu.s, 0x01F0);
   EXPECT_EQ(g_zevaze_stack_top, 0);
@@ -237,12 +240,12 @@ TEST_F(RoutineTest, JslPushesBankAndPutsPbBack) {
   g_cpu.s = 0x01F0;
   g_cpu.flag_m = g_cpu.flag_x = 0;
   EXPECT_EQ(call_by_jsr(bank_05_8000_M0X0, 0x8000), 0);
-  EXPECT_EQ(g_probe.stack[0], 0xBC);
-  EXPECT_EQ(g_probe.stack[1], 0x80);
-  EXPECT_EQ(g_probe.stack[2], 0x00);
-  EXPECT_EQ(g_probe.pb, 0x05);
-  EXPECT_EQ(g_probe.size, 3);
-  EXPECT_EQ(g_probe.expected, 0x0080BD);
+  EXPECT_EQ(g_routine_probe.stack[0], 0xBC);
+  EXPECT_EQ(g_routine_probe.stack[1], 0x80);
+  EXPECT_EQ(g_routine_probe.stack[2], 0x00);
+  EXPECT_EQ(g_routine_probe.pb, 0x05);
+  EXPECT_EQ(g_routine_probe.size, 3);
+  EXPECT_EQ(g_routine_probe.expected, 0x0080BD);
   EXPECT_EQ(g_cpu.pb, 0x00);
   EXPECT_EQ(g_rest_ran, 1);
   EXPECT_EQ(g_cpu.s, 0x01F0);
@@ -253,7 +256,7 @@ TEST_F(RoutineTest, RtlAfterPhkAndJsrContinuesTheCaller) {
   g_cpu.s = 0x01F0;
   g_cpu.flag_m = 0;
   EXPECT_EQ(call_by_jsr(bank_05_8000_M0X1, 0x7FF0), 0);
-  EXPECT_EQ(g_probe.size, 2);
+  EXPECT_EQ(g_routine_probe.size, 2);
   EXPECT_EQ(g_rest_ran, 1);
   EXPECT_EQ(g_cpu.pb, 0x05);
   EXPECT_EQ(g_cpu.s, 0x01F0);
@@ -311,10 +314,10 @@ TEST_F(RoutineTest, TailJumpPassesTheReturnContextAndTheResult) {
     g_drop = c.drop;
     EXPECT_EQ(call_by_jsr(bank_05_8600_M1X1, 0x7FF0), 0) << "drop " << c.drop;
     // The jumped-to routine runs on C1's entry S and size, marked as a tail frame.
-    EXPECT_EQ(g_probe.recorded_entry_s, 0x01EC);
-    EXPECT_EQ(g_probe.size, 2);
-    EXPECT_EQ(g_probe.tail, 1);
-    EXPECT_EQ(g_probe.depth, 3);
+    EXPECT_EQ(g_routine_probe.recorded_entry_s, 0x01EC);
+    EXPECT_EQ(g_routine_probe.size, 2);
+    EXPECT_EQ(g_routine_probe.tail, 1);
+    EXPECT_EQ(g_routine_probe.depth, 3);
     EXPECT_EQ(g_resumed_count, c.c0_resumed) << "drop " << c.drop;
     EXPECT_EQ(g_cpu.s, 0x01F0);
     EXPECT_EQ(g_zevaze_stack_top, 0);
@@ -457,7 +460,7 @@ TEST_F(SchedulerRoutineTest, DeadlineReachedOnEntryYieldsAtTheRoutinesOwnAddress
   EXPECT_EQ(call_by_jsr(bank_05_8000_M1X1, 0x8000), kZevazeYield);
   EXPECT_EQ(g_bridge_yield_resume_pc, 0x008110u);
   EXPECT_EQ(g_rest_ran, 0);
-  EXPECT_EQ(g_probe.depth, 0);  // the callee never ran
+  EXPECT_EQ(g_routine_probe.depth, 0);  // the callee never ran
   EXPECT_EQ(g_cpu.cycles, 0u);
   EXPECT_EQ(g_zevaze_stack_top, 0);
 }
@@ -478,7 +481,7 @@ TEST_F(SchedulerRoutineTest, YieldAfterACallResumesAfterTheCallInstruction) {
     g_bridge_master_deadline = 30;  // passed by the callee's charge, not before
     EXPECT_EQ(call_by_jsr(c.caller, 0x8000), kZevazeYield);
     EXPECT_EQ(g_bridge_yield_resume_pc, c.resume);
-    EXPECT_EQ(g_probe.depth, 2);  // the callee ran
+    EXPECT_EQ(g_routine_probe.depth, 2);  // the callee ran
     EXPECT_EQ(g_rest_ran, 0);
     EXPECT_EQ(g_cpu.pb, 0x00);
     EXPECT_EQ(g_zevaze_stack_top, 0);
@@ -525,9 +528,9 @@ TEST_F(SchedulerRoutineTest, WatchOnlyFormsRunPastAPassedDeadline) {
         for (int i = 0; i < 5; i++) EXPECT_EQ(g_ram[0x40 + i], 0xB0 + i) << i;
         EXPECT_EQ(g_cpu.cycles, 7u + 4 * 7 + 2);
       } else {
-        EXPECT_EQ(g_probe.depth, 2);
-        EXPECT_EQ(g_probe.stack[0], 0x22);  // the return address pushed is the JSR's: $8122
-        EXPECT_EQ(g_probe.stack[1], 0x81);
+        EXPECT_EQ(g_routine_probe.depth, 2);
+        EXPECT_EQ(g_routine_probe.stack[0], 0x22);  // the return address pushed is the JSR's: $8122
+        EXPECT_EQ(g_routine_probe.stack[1], 0x81);
         EXPECT_EQ(g_cpu.cycles, 3u + 2 + 2);
       }
     }

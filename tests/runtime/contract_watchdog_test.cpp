@@ -8,20 +8,20 @@
 
 namespace {
 
-uint64_t g_fake_us;
+uint64_t g_watchdog_us;
 int g_clock_reads;
-uint64_t fake_clock(void) {
+uint64_t counting_clock(void) {
   g_clock_reads++;
-  return g_fake_us;
+  return g_watchdog_us;
 }
 
 struct WatchdogTest : ::testing::Test {
   void SetUp() override {
     cpu_state_init(&g_cpu, g_ram);
     snes_refresh_state_set(0, 0);
-    g_fake_us = 1000000;
+    g_watchdog_us = 1000000;
     g_clock_reads = 0;
-    watchdog_set_clock(fake_clock);
+    watchdog_set_clock(counting_clock);
     snes_frame_counter = 7;
   }
   void TearDown() override {
@@ -101,7 +101,7 @@ __attribute__((noinline)) bool checks_trip(int calls) {
 
 bool runs_into_trip(uint64_t used_us, int calls, std::string *report) {
   WatchdogFrameStart();
-  g_fake_us += used_us;
+  g_watchdog_us += used_us;
   testing::internal::CaptureStderr();
   const bool tripped = checks_trip(calls);
   *report = testing::internal::GetCapturedStderr();
@@ -125,7 +125,7 @@ TEST_F(WatchdogTest, TripReportsTheFrameAndTheCallStack) {
   WatchdogFrameStart();
   ZevazeStackPush("bank_05_8000_M1X1");
   ZevazeStackPush("bank_05_8100_M1X1");
-  g_fake_us += 6000000;
+  g_watchdog_us += 6000000;
   testing::internal::CaptureStderr();
   volatile int jumped = 0;
   if (setjmp(g_watchdog_jmp) == 0) {

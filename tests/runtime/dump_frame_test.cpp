@@ -13,20 +13,11 @@
 #include "runtime/frame_driver.h"
 #include "runtime/frame_dump.h"
 #include "support/env_guard.h"
+#include "tests/runtime/scratch_files.h"
 #include <gtest/gtest.h>
 
 namespace {
 
-std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-bool exists(const std::string &path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
 uint32_t le32(const std::string &s, size_t at) {
   return (uint32_t)(uint8_t)s[at] | (uint32_t)(uint8_t)s[at + 1] << 8 | (uint32_t)(uint8_t)s[at + 2] << 16 |
          (uint32_t)(uint8_t)s[at + 3] << 24;

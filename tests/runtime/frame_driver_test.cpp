@@ -13,6 +13,7 @@
 #include "runtime/rtl_game.h"
 #include "runtime/watchdog.h"
 #include "rtl_fixture.h"
+#include "scratch_files.h"
 #include "support/env_guard.h"
 
 namespace {
@@ -25,26 +26,26 @@ struct FrameProbe {
   bool after_trip;    // set when the code after the trip ran
   bool write_port;    // write sound port 0 once
   uint8_t poke_wram;  // non-zero: store it at work RAM $0005
-} g_probe;
+} g_frame_probe;
 
-uint64_t g_fake_us;
-uint64_t fake_clock(void) { return g_fake_us; }
+uint64_t g_driver_us;
+uint64_t driver_clock(void) { return g_driver_us; }
 
 void probe_frame(void) {
-  g_probe.calls++;
-  g_probe.pad0 = joypad_get_pad(0);
-  g_probe.pad1 = joypad_get_pad(1);
-  g_probe.port1 = g_snes->pad1;
-  g_probe.port2 = g_snes->pad2;
-  if (g_probe.write_port) {
-    g_probe.write_port = false;
+  g_frame_probe.calls++;
+  g_frame_probe.pad0 = joypad_get_pad(0);
+  g_frame_probe.pad1 = joypad_get_pad(1);
+  g_frame_probe.port1 = g_snes->pad1;
+  g_frame_probe.port2 = g_snes->pad2;
+  if (g_frame_probe.write_port) {
+    g_frame_probe.write_port = false;
     RtlApuWrite(0x2140, 0x55);
   }
-  if (g_probe.poke_wram) g_ram[5] = g_probe.poke_wram;
-  if (g_probe.trip) {
-    g_fake_us += 6000000;
+  if (g_frame_probe.poke_wram) g_ram[5] = g_frame_probe.poke_wram;
+  if (g_frame_probe.trip) {
+    g_driver_us += 6000000;
     for (int i = 0; i < 2 * kWatchdogTestEvery; i++) WatchdogCheck();
-    g_probe.after_trip = true;
+    g_frame_probe.after_trip = true;
   }
 }
 
@@ -62,7 +63,7 @@ struct FrameDriver : ::testing::Test {
   Snes *snes = nullptr;
   EnvGuard env;
   void SetUp() override {
-    g_probe = {};
+    g_frame_probe = {};
     g_dumps.clear();
     rtl_frame_driver_reset_for_tests();
     RtlRegisterGame(&game);
@@ -86,13 +87,6 @@ struct FrameDriver : ::testing::Test {
   }
 };
 
-std::string slurp(const char *path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 TEST_F(FrameDriver, PadWordsReachThePadsWithOppositeDirectionsCleared) {
   struct Case {
     uint32_t input;
@@ -111,10 +105,10 @@ TEST_F(FrameDriver, PadWordsReachThePadsWithOppositeDirectionsCleared) {
   };
   for (const Case &c : cases) {
     RtlRunFrame(c.input);
-    EXPECT_EQ(g_probe.pad0, c.p1) << c.what;
-    EXPECT_EQ(g_probe.pad1, c.p2) << c.what;
-    EXPECT_EQ(g_probe.port1, c.p1) << c.what;
-    EXPECT_EQ(g_probe.port2, c.p2) << c.what;
+    EXPECT_EQ(g_frame_probe.pad0, c.p1) << c.what;
+    EXPECT_EQ(g_frame_probe.pad1, c.p2) << c.what;
+    EXPECT_EQ(g_frame_probe.port1, c.p1) << c.what;
+    EXPECT_EQ(g_frame_probe.port2, c.p2) << c.what;
   }
 }
 
@@ -134,7 +128,7 @@ TEST_F(FrameDriver, FrameCounterAndDumpHookAdvanceEveryFrame) {
   EXPECT_EQ(snes_frame_counter, 0);
   for (int i = 0; i < 3; i++) EXPECT_EQ(RtlRunFrame(0), 0);
   EXPECT_EQ(snes_frame_counter, 3);
-  EXPECT_EQ(g_probe.calls, 3);
+  EXPECT_EQ(g_frame_probe.calls, 3);
   ASSERT_EQ(g_dumps.size(), 3u);
   for (uint32_t i = 0; i < 3; i++) {
     EXPECT_EQ(g_dumps[i].first, i) << "called with the counter before it advances";
@@ -143,35 +137,35 @@ TEST_F(FrameDriver, FrameCounterAndDumpHookAdvanceEveryFrame) {
 }
 
 TEST_F(FrameDriver, WatchdogTripStillEndsTheFrameCleanly) {
-  watchdog_set_clock(fake_clock);
+  watchdog_set_clock(driver_clock);
   g_framedump_callback = record_dump;
   RtlRunFrame(0);  // the watchdog sleeps on frame 0
-  g_probe.trip = true;
+  g_frame_probe.trip = true;
   testing::internal::CaptureStderr();
   RtlRunFrame(0);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("=== WATCHDOG: Frame 1 exceeded"), std::string::npos) << err;
-  EXPECT_FALSE(g_probe.after_trip) << "the game's part of the frame is abandoned";
+  EXPECT_FALSE(g_frame_probe.after_trip) << "the game's part of the frame is abandoned";
   EXPECT_EQ(g_watchdog_tripped, 1);
   EXPECT_EQ(snes_frame_counter, 2) << "the counter still advances";
   EXPECT_EQ(g_dumps.size(), 2u) << "the dump hook still runs";
-  g_probe.trip = false;
+  g_frame_probe.trip = false;
   RtlRunFrame(0);
   EXPECT_EQ(g_watchdog_tripped, 0) << "the next frame is armed anew";
   EXPECT_EQ(snes_frame_counter, 3);
 }
 
 TEST_F(FrameDriver, WatchdogSleepsOnceTheGamesPartIsOver) {
-  watchdog_set_clock(fake_clock);
+  watchdog_set_clock(driver_clock);
   RtlRunFrame(0);
   RtlRunFrame(0);  // frame 1: armed while the game's part runs, then its jump buffer is gone
-  g_fake_us += 6000000;
+  g_driver_us += 6000000;
   testing::internal::CaptureStderr();
   for (int i = 0; i < 2 * kWatchdogTestEvery; i++) WatchdogCheck();  // as the frame drawer would
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err.find("WATCHDOG"), std::string::npos) << err;
   EXPECT_EQ(g_watchdog_tripped, 0);
-  g_probe.trip = true;
+  g_frame_probe.trip = true;
   testing::internal::CaptureStderr();
   RtlRunFrame(0);
   err = testing::internal::GetCapturedStderr();
@@ -179,7 +173,7 @@ TEST_F(FrameDriver, WatchdogSleepsOnceTheGamesPartIsOver) {
 }
 
 TEST_F(FrameDriver, SoundUnitRunsToTheFrameBoundary) {
-  g_probe.write_port = true;  // anchors the sound unit's queue in the first frame
+  g_frame_probe.write_port = true;  // anchors the sound unit's queue in the first frame
   for (int i = 0; i < 60; i++) RtlRunFrame(0);
   Apu *apu = snes->apu;
   ASSERT_TRUE(apu->anchor_valid);
@@ -226,7 +220,7 @@ TEST_F(FrameDriver, WramTraceWritesABaselineThenOnlyChanges) {
   env.set("LUMACART_WRAM_TRACE_FILE", path);
   RtlRunFrame(0);
   RtlRunFrame(0);  // nothing changed
-  g_probe.poke_wram = 0x7C;
+  g_frame_probe.poke_wram = 0x7C;
   RtlRunFrame(0);
   rtl_frame_driver_reset_for_tests();  // closes the file
   env.unset("LUMACART_WRAM_TRACE_FILE");

@@ -24,6 +24,7 @@
 #include "runtime/sram_file.h"
 #include "runtime/watchdog.h"
 #include "tests/runtime/rtl_fixture.h"
+#include "tests/runtime/scratch_files.h"
 #include "tests/support/env_guard.h"
 #include <gtest/gtest.h>
 
@@ -72,13 +73,7 @@ struct Snapshots : ::testing::Test {
   std::string path(const char *name) { return dir + "/" + name; }
 };
 
-std::string slurp(const std::string &p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-void spit(const std::string &p, const std::vector<uint8_t> &bytes) {
+void spit_image(const std::string &p, const std::vector<uint8_t> &bytes) {
   std::ofstream(p, std::ios::binary).write((const char *)bytes.data(), (std::streamsize)bytes.size());
 }
 void set32(std::vector<uint8_t> &b, size_t at, uint32_t v) { memcpy(&b[at], &v, 4); }
@@ -138,7 +133,7 @@ TEST_F(Snapshots, BadHeadersAreRefusedWithTheirMessage) {
   for (Case &c : cases) {
     game.min_snapshot_version = c.min_version;
     const std::string p = path("bad.sav");
-    spit(p, c.bytes);
+    spit_image(p, c.bytes);
     scramble(4);
     const uint8_t before = g_ram[5];
     testing::internal::CaptureStdout();
@@ -157,7 +152,7 @@ TEST_F(Snapshots, BadHeadersAreRefusedWithTheirMessage) {
 TEST_F(Snapshots, TruncatedImagesFail) {
   std::vector<uint8_t> good = image();
   EXPECT_EQ(RtlLoadSnapshotFromMemory(good.data(), good.size() / 2), 0);
-  spit(path("short.sav"), std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2));
+  spit_image(path("short.sav"), std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2));
   testing::internal::CaptureStdout();
   EXPECT_EQ(RtlLoadSnapshot(path("short.sav").c_str()), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Save read error: " + path("short.sav") + "\n");

@@ -12,23 +12,14 @@
 #include "runtime/sram_file.h"
 #include "support/env_guard.h"
 #include "support/file_faults.h"
+#include "tests/runtime/scratch_files.h"
 #include <errno.h>
 #include <gtest/gtest.h>
 
 namespace {
 
-std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-void spit(const std::string &path, const std::string &bytes) {
+void spit_save(const std::string &path, const std::string &bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
-}
-bool exists(const std::string &path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
 }
 
 // Runs each test in a scratch working directory with 2 KiB of cartridge RAM.
@@ -126,14 +117,14 @@ TEST_F(SramFile, FailedWriteLeavesThePreviousSaveAndBackupIntact) {
 TEST_F(SramFile, ShortFileLoadsNothingAndSaysSo) {
   // All of the cartridge RAM from the file, or none of it: old and new data never mix.
   mkdir("saves", 0755);
-  spit("saves/save.srm", std::string(512, '\x5A'));
+  spit_save("saves/save.srm", std::string(512, '\x5A'));
   fill(0xC3);
   testing::internal::CaptureStderr();
   RtlReadSram();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error reading saves/save.srm\n");
   EXPECT_EQ(ram, std::vector<uint8_t>(2048, 0xC3));
   // A longer file fills the RAM from its start.
-  spit("saves/save.srm", std::string(2048, '\x11') + "tail");
+  spit_save("saves/save.srm", std::string(2048, '\x11') + "tail");
   RtlReadSram();
   EXPECT_EQ(ram, std::vector<uint8_t>(2048, 0x11));
 }
@@ -141,7 +132,7 @@ TEST_F(SramFile, ShortFileLoadsNothingAndSaysSo) {
 TEST_F(SramFile, FailedReadLoadsNothing) {
   RtlWriteSram();
   mkdir("saves", 0755);
-  spit("saves/save.srm", std::string(2048, '\x5A'));
+  spit_save("saves/save.srm", std::string(2048, '\x5A'));
   fill(0xC3);
   for (FaultOp op : {kFaultRead, kFaultOpen}) {
     FaultInstall(op, 1, EIO, op == kFaultOpen ? "save.srm" : "");
@@ -206,7 +197,7 @@ TEST_F(SramFile, MissingFileOrRamChangesNothing) {
 
 TEST_F(SramFile, LegacySaveIsMigratedOnce) {
   mkdir("saves", 0755);
-  spit("saves/hovra.srm", std::string(2048, '\x61'));
+  spit_save("saves/hovra.srm", std::string(2048, '\x61'));
   RtlGameInfo info = {};
   info.title = "hovra";
   RtlRegisterGame(&info);
@@ -215,7 +206,7 @@ TEST_F(SramFile, LegacySaveIsMigratedOnce) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "[saves] migrated legacy saves/hovra.srm -> saves/save.srm\n");
   EXPECT_EQ(ram, std::vector<uint8_t>(2048, 0x61));
   EXPECT_TRUE(exists("saves/hovra.srm")) << "the legacy file stays";
-  spit("saves/hovra.srm", std::string(2048, '\x62'));
+  spit_save("saves/hovra.srm", std::string(2048, '\x62'));
   RtlMigrateLegacySram("hovra");
   EXPECT_EQ(slurp("saves/save.srm"), std::string(2048, '\x61')) << "an existing save is never replaced";
   RtlRegisterGame(nullptr);
@@ -223,7 +214,7 @@ TEST_F(SramFile, LegacySaveIsMigratedOnce) {
 
 TEST_F(SramFile, FailedMigrationLeavesNoSaveAndRunsAgain) {
   mkdir("saves", 0755);
-  spit("saves/hovra.srm", std::string(2048, '\x61'));
+  spit_save("saves/hovra.srm", std::string(2048, '\x61'));
   for (WriterFault f : kWriterFaults) {
     if (f.op == kFaultRename) f.op = kFaultLink;  // a new file is put in place by a link
     if (f.op == kFaultClose) f.nth = 2;           // the first close ends reading the old save
@@ -244,7 +235,7 @@ TEST_F(SramFile, FailedMigrationLeavesNoSaveAndRunsAgain) {
 
 TEST_F(SramFile, MigrationNeedsTheDefaultRootAndAnotherName) {
   mkdir("saves", 0755);
-  spit("saves/game.srm", "x");
+  spit_save("saves/game.srm", "x");
   RtlSetSaveRoot("elsewhere");
   RtlMigrateLegacySram("game");
   EXPECT_FALSE(exists("saves/save.srm"));

@@ -12,6 +12,7 @@
 #include "runtime/tier2.h"
 #include "support/env_guard.h"
 #include "support/file_faults.h"
+#include "tests/runtime/scratch_files.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -32,13 +33,6 @@ struct Tier2Capture : ::testing::Test {
     interp_tier2_reset_records();  // sites and RAM routines noted by earlier tests in this process
   }
 };
-
-std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 TEST_F(Tier2Capture, SwitchesDecideInOrder) {
   struct Case {
