@@ -88,14 +88,14 @@ int HovraFileReadFd(int fd, size_t max_size, uint8_t **data, size_t *size) {
 static int open_regular(const char *path, struct stat *st) {
   const HovraFileOps *ops = g_hovra_file_ops;
   const int fd = ops->open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
-  int err = errno;
+  int err = errno, not_regular = 0;
   if (fd >= 0) {
     if (ops->fstat(fd, st) != 0) err = errno;
     else if (S_ISREG(st->st_mode)) return fd;
-    else err = EINVAL;
+    else err = EINVAL, not_regular = 1;
     ops->close(fd);
   }
-  if (err == EINVAL && fd >= 0) HovraFileSetError("Not a regular file");
+  if (not_regular) HovraFileSetError("Not a regular file");
   else HovraFileSetErrno(err);
   errno = err;
   return -1;

@@ -133,7 +133,7 @@ int HovraFileReplaceKeepingBackup(const char *path, const char *temp_path, const
 // place, either of which would make the backup follow the file it should keep), and a link whose
 // new name turns out not to be that very file (path replaced in between) is dropped for a copy.
 // A backup_path held by anything but a regular file or a symbolic link (a folder, a FIFO, a
-// device) is never replaced: 0 with the error text "<it> is a folder, not a file" and the like.
+// device) is never replaced: 0 with the error text "It is a folder, not a file" and the like.
 // Returns 1, or 0 with the error text set: an older backup is then as it was.
 int HovraFileKeepBackup(const char *path, const char *backup_path);
 // HovraFileKeepBackup's first question, asked alone: 1 when backup_path may be replaced (nothing

@@ -117,6 +117,9 @@ int HovraSavePath(char *out, size_t cap, const char *name) {
 
 int HovraSavePathStatus(const char *path) { return HovraFileStatus(path, NULL); }
 
+// What the write probes write: a save's worth of zero bytes.
+static const uint8_t kProbeBytes[kHovraSaveSize] = {0};
+
 // 1 when the folder takes a whole save: a probe of a save's 2,048 bytes is created, written,
 // flushed to the disk, closed and removed (a full disk fails here, not at the game's first
 // save); else 0 with the error text set. A probe an interrupted check left behind is removed
@@ -135,8 +138,7 @@ static int folder_writable(const char *folder) {
     HovraFileSetErrno(errno);
     return 0;
   }
-  static const uint8_t kZeros[kHovraSaveSize] = {0};
-  int ok = HovraFileWriteAll(fd, kZeros, sizeof kZeros);
+  int ok = HovraFileWriteAll(fd, kProbeBytes, sizeof kProbeBytes);
   if (ok && ops->fsync(fd) != 0) {
     HovraFileSetErrno(errno);
     ok = 0;
@@ -811,7 +813,9 @@ static int sticky_allows(const SaveTarget *t) {
   char folder[kTargetMax];
   folder_part(t->path, folder, sizeof folder);
   struct stat d, st;
-  if (HovraFileStatus(folder, &d) != 1) return 0;
+  const int folder_status = HovraFileStatus(folder, &d);
+  if (folder_status == 0) HovraFileSetErrno(ENOENT);
+  if (folder_status != 1) return 0;
   if (!(d.st_mode & S_ISVTX)) return 1;
   const int status = HovraFileStatus(t->path, &st);
   if (status < 0) return 0;
@@ -827,8 +831,7 @@ static int sticky_allows(const SaveTarget *t) {
 static int target_writable(const SaveTarget *t) {
   HovraStagedFile f;
   if (!HovraStageOpenUnique(&f, t->path, "write-test")) return 0;
-  static const uint8_t kZeros[kHovraSaveSize] = {0};
-  const int ok = HovraStageWrite(&f, kZeros, sizeof kZeros) && HovraStageFinish(&f);
+  const int ok = HovraStageWrite(&f, kProbeBytes, sizeof kProbeBytes) && HovraStageFinish(&f);
   const int removed = g_hovra_file_ops->unlink(f.temp) == 0;
   if (ok && !removed) HovraFileSetErrno(errno);
   if (f.fd >= 0) g_hovra_file_ops->close(f.fd);
@@ -1048,6 +1051,14 @@ typedef struct SaveKept {
   char where[kKeptPathMax];  // where the save is kept afterwards ("": there was no save)
 } SaveKept;
 
+// The current save as Import, Clear and the backup take it: 1 with *t, or 0 with the message
+// saying why save.srm cannot be looked at or is refused, and that nothing was changed.
+static int current_target(SaveTarget *t, char *msg, size_t cap) {
+  if (find_target(t) < 0) return fail_at(msg, cap, "Cannot inspect the current save", g_save_file, kNothingChanged);
+  if (t->refusal != kTargetUsable) return say_refused(t, msg, cap, kNothingChanged);
+  return 1;
+}
+
 // Keeps the current save (t: what save.srm leads to, by the rule) before Import (incoming: the
 // bytes that will replace it) or Clear (incoming null) replaces it. Nothing to do without a save
 // or when save.srm.bak, a regular file of its own, already holds its bytes. The save becomes
@@ -1055,7 +1066,8 @@ typedef struct SaveKept {
 // the backup itself; otherwise (it does not load cleanly, no verified ROM can judge it, or the
 // backup is what comes in) it is kept as a recovery copy and the backup stays. Either is a file
 // of its own, also for a save.srm that is a link. A failure changes nothing and says so. dry
-// decides where the save would be kept and writes nothing.
+// decides where the save would be kept and leaves nothing written (a probe of the folder is
+// written and removed).
 static int keep_current_save(const SaveTarget *t, const uint8_t *incoming, size_t incoming_size, SaveKept *k,
                              char *msg, size_t cap, int dry = 0) {
   clear_msg(msg, cap);
@@ -1099,8 +1111,7 @@ static int keep_current_save(const SaveTarget *t, const uint8_t *incoming, size_
 int HovraBackupCurrentSave(char *msg, size_t cap) {
   clear_msg(msg, cap);
   SaveTarget t;
-  if (find_target(&t) < 0) return fail_at(msg, cap, "Cannot inspect the current save", g_save_file, kNothingChanged);
-  if (t.refusal != kTargetUsable) return say_refused(&t, msg, cap, kNothingChanged);
+  if (!current_target(&t, msg, cap)) return 0;
   SaveKept k;
   return keep_current_save(&t, NULL, 0, &k, msg, cap);
 }
@@ -1128,10 +1139,8 @@ int HovraImportSave(const char *source, char *msg, size_t cap) {
     say(msg, cap, "The file ", source, " is empty.", NULL, kNothingChanged);
   } else if (fault) {
     refuse_import(source, size, fault, msg, cap);
-  } else if (find_target(&t) < 0) {
-    fail_at(msg, cap, "Cannot inspect the current save", g_save_file, kNothingChanged);
-  } else if (t.refusal != kTargetUsable) {
-    say_refused(&t, msg, cap, kNothingChanged);
+  } else if (!current_target(&t, msg, cap)) {
+    // msg says why
   } else if (t.present && (same_file(source, t.path) || path_holds(t.path, data, size))) {
     say(msg, cap, "The file ", source, " is the current save already.", NULL, kNothingChanged);
     ok = 2;
@@ -1178,8 +1187,7 @@ int HovraImportSave(const char *source, char *msg, size_t cap) {
 static int clear_save(int dry, char *msg, size_t cap) {
   clear_msg(msg, cap);
   SaveTarget t;
-  if (find_target(&t) < 0) return fail_at(msg, cap, "Cannot inspect the current save", g_save_file, kNothingChanged);
-  if (t.refusal != kTargetUsable) return say_refused(&t, msg, cap, kNothingChanged);
+  if (!current_target(&t, msg, cap)) return 0;
   if (!t.present) return dry ? (fail_text(msg, cap, "There is no save to clear."), 1) : 1;
   // A link's file is removed in a folder of its own: whether that removal can succeed is known
   // before the save is kept, so that a refused Clear has changed nothing.

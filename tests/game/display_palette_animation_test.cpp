@@ -28,7 +28,7 @@ struct AnimationTest : GameTest {
     gh_poke(0x7E0C41 + 2 * n, {(uint8_t)(row << 1 | 0x01)});
     put_word((uint16_t)(0x0B20 + 2 * n), speed);
   }
-  static uint16_t glow(int row) { return word((uint16_t)(0x060E + 32 * row)); }
+  static uint16_t glow(int row) { return peek16((uint16_t)(0x060E + 32 * row)); }
 };
 
 // ---- level-to-colour ramp ----
@@ -124,10 +124,10 @@ TEST_F(AnimationTest, PlayerGlowFollowsSpeedTimesTheFactorOfEachCall) {
     put_word(0x06CE, 0x5555);
     set_mx(1, 1);
     cycles_of(bank_00_C2A8_M1X1);
-    EXPECT_EQ(word(0x06CE), r.colour);
+    EXPECT_EQ(peek16(0x06CE), r.colour);
     EXPECT_EQ(gh_peek(0x7E00ED), r.next);
   }
-  EXPECT_EQ(word(0x068E), 0x0000) << "row 4 untouched";
+  EXPECT_EQ(peek16(0x068E), 0x0000) << "row 4 untouched";
 }
 
 // ---- colour cycling ----
@@ -185,7 +185,7 @@ TEST_F(CyclingTest, Colour47Conditions) {
     gh_poke(0x7E0DCA, {r.placement});
     gh_poke(0x7E009A, {5});
     cycles_of(bank_00_C185_M1X1);
-    EXPECT_EQ(word(0x055E), r.c47);
+    EXPECT_EQ(peek16(0x055E), r.c47);
   }
 }
 
@@ -195,7 +195,7 @@ TEST_F(CyclingTest, DemoRaceNeverWritesColour47) {
   for (uint8_t before = 0; before < 8; before++) {
     gh_poke(0x7E009A, {before});
     cycles_of(bank_00_C185_M1X1);
-    EXPECT_EQ(word(0x055E), 0x1007) << (int)before;
+    EXPECT_EQ(peek16(0x055E), 0x1007) << (int)before;
   }
 }
 

@@ -45,9 +45,9 @@ TEST_F(PaletteTest, SetUpSavesColoursAndBuildsTheFiveRamps) {
   };
   for (int r = 0; r < 5; r++) EXPECT_EQ(words((uint16_t)(0x0910 + 16 * r), 8), ramps[r]) << "ramp " << r;
   // h and q of the last colour ($03E0) stay in the scratch words.
-  EXPECT_EQ(word(0x0002), 0x3C0F);
-  EXPECT_EQ(word(0x0004), 0x1C07);
-  EXPECT_EQ(word(0x00E6), 0xC333);
+  EXPECT_EQ(peek16(0x0002), 0x3C0F);
+  EXPECT_EQ(peek16(0x0004), 0x1C07);
+  EXPECT_EQ(peek16(0x00E6), 0xC333);
   EXPECT_EQ(gh_peek(0x7E00E1), 0);
   EXPECT_EQ(gh_peek(0x7E009A), 0);
 }
@@ -79,13 +79,13 @@ TEST_F(PaletteTest, WhiteFlashRunsEightFramesBackToTheSavedColour) {
   const uint16_t c19[] = {0x3DFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x5ADF, 0x3DFF, 0x1CFF, 0x001F};
   for (int f = 0; f < 8; f++) {
     cycles_of(bank_00_BF5F_M1X1);
-    EXPECT_EQ(word(0x0524), c18[f]) << "frame " << f + 1;
-    EXPECT_EQ(word(0x0526), c19[f]) << "frame " << f + 1;
+    EXPECT_EQ(peek16(0x0524), c18[f]) << "frame " << f + 1;
+    EXPECT_EQ(peek16(0x0526), c19[f]) << "frame " << f + 1;
     EXPECT_EQ(gh_peek(0x7E00E8), 7 - f);
   }
   put_word(0x0524, 0x1111);
   cycles_of(bank_00_BF5F_M1X1);
-  EXPECT_EQ(word(0x0524), 0x1111) << "a ninth frame leaves the colour alone";
+  EXPECT_EQ(peek16(0x0524), 0x1111) << "a ninth frame leaves the colour alone";
   EXPECT_EQ(gh_peek(0x7E00E8), 0);
 }
 
@@ -94,18 +94,18 @@ TEST_F(PaletteTest, DimmingDimsOnTheFirstFrameAndRestoresOnTheNinth) {
   cycles_of(bank_00_BE45_M1X1);
   gh_poke(0x7E00F5, {9});
   cycles_of(bank_00_BF5F_M1X1);
-  EXPECT_EQ((std::vector<uint16_t>{word(0x0532), word(0x0534), word(0x054E)}),
+  EXPECT_EQ((std::vector<uint16_t>{peek16(0x0532), peek16(0x0534), peek16(0x054E)}),
             (std::vector<uint16_t>{0x090A, 0x3DEF, 0x0421}));
   // Other code changes the colours in between; frames 2-8 leave them, frame 9 undoes them.
   put_word(0x0532, 0x5555);
   put_word(0x054E, 0x6666);
   for (int f = 2; f <= 8; f++) {
     cycles_of(bank_00_BF5F_M1X1);
-    EXPECT_EQ(word(0x0532), 0x5555) << "frame " << f;
+    EXPECT_EQ(peek16(0x0532), 0x5555) << "frame " << f;
     EXPECT_EQ(gh_peek(0x7E00F5), 9 - f);
   }
   cycles_of(bank_00_BF5F_M1X1);
-  EXPECT_EQ((std::vector<uint16_t>{word(0x0532), word(0x0534), word(0x054E)}),
+  EXPECT_EQ((std::vector<uint16_t>{peek16(0x0532), peek16(0x0534), peek16(0x054E)}),
             (std::vector<uint16_t>{0x1234, 0x7FFF, 0x0C63}));
   EXPECT_EQ(gh_peek(0x7E00F5), 0);
 }
@@ -116,7 +116,7 @@ TEST_F(PaletteTest, ShortDimCountOnlyRestores) {
   put_word(0x0532, 0x5555);
   gh_poke(0x7E00F5, {1});
   cycles_of(bank_00_BF5F_M1X1);
-  EXPECT_EQ(word(0x0532), 0x1234);
+  EXPECT_EQ(peek16(0x0532), 0x1234);
   EXPECT_EQ(gh_peek(0x7E00F5), 0);
 }
 
@@ -155,9 +155,9 @@ TEST_F(PaletteTest, FadeStepCopiesStepAOfTheFiveRampsIntoColours18To22) {
     GhStateGuard g;
     cycles_of(bank_00_C057_M1X1);
     g.expect_only({gh_wram(0x7E0524, 0x7E052D)});
-    for (int r = 0; r < 5; r++) EXPECT_EQ(word((uint16_t)(0x0524 + 2 * r)), ramp_word(r, step)) << "colour " << 18 + r;
-    EXPECT_EQ(word(0x0522), 0x4A11) << "colour 17";
-    EXPECT_EQ(word(0x052E), 0x4A17) << "colour 23";
+    for (int r = 0; r < 5; r++) EXPECT_EQ(peek16((uint16_t)(0x0524 + 2 * r)), ramp_word(r, step)) << "colour " << 18 + r;
+    EXPECT_EQ(peek16(0x0522), 0x4A11) << "colour 17";
+    EXPECT_EQ(peek16(0x052E), 0x4A17) << "colour 23";
     cpu_pack_flags(&g_cpu);
     EXPECT_EQ(g_cpu.p, p) << "P as at entry";
     EXPECT_EQ(g_cpu.a, ramp_word(4, step)) << "the last colour read, left in A and B";

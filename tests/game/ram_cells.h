@@ -20,12 +20,11 @@ inline void w16(uint16_t a, uint16_t v) {
 inline uint8_t peek(uint16_t a) { return gh_peek(0x7E0000 + a); }
 inline uint16_t peek16(uint16_t a) { return gh_peek16(0x7E0000 + a); }
 inline void poke(uint16_t a, std::initializer_list<uint8_t> v) { gh_poke(0x7E0000 + a, v); }
-// Words of bank $7E: one read, one written, and n read in a row from addr.
-inline uint16_t word(uint16_t addr) { return gh_peek16(0x7E0000 | addr); }
+// Words of bank $7E: one written, and n read in a row from addr.
 inline void put_word(uint16_t addr, uint16_t v) { gh_poke(0x7E0000 | addr, {(uint8_t)v, (uint8_t)(v >> 8)}); }
 inline std::vector<uint16_t> words(uint16_t addr, int n) {
   std::vector<uint16_t> v;
-  for (int i = 0; i < n; i++) v.push_back(word((uint16_t)(addr + 2 * i)));
+  for (int i = 0; i < n; i++) v.push_back(peek16((uint16_t)(addr + 2 * i)));
   return v;
 }
 // A word and a long word at a 24-bit work-RAM address, as gh_poke and gh_peek take it.

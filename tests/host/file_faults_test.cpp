@@ -65,8 +65,7 @@ TEST_F(FileFaultsTest, FailedSaveWriteLeavesThePreviousSave) {
   char msg[384];
   const std::vector<uint8_t> old_save = FaultsCleanSave(9000), new_save = FaultsCleanSave(8000);
   const std::string old_text(old_save.begin(), old_save.end()), new_text(new_save.begin(), new_save.end());
-  for (const SaveFault &sf : faults) {
-    const SaveFault &f = sf;
+  for (const SaveFault &f : faults) {
     system("rm -rf saves");
     bool fresh_folder = f.op == kFaultMkdir;
     if (!fresh_folder) {
@@ -80,7 +79,7 @@ TEST_F(FileFaultsTest, FailedSaveWriteLeavesThePreviousSave) {
     EXPECT_EQ(std::string(msg), f.message) << f.name;
     if (!fresh_folder) {
       EXPECT_EQ(ReadText("saves/save.srm"), old_text) << f.name;
-      EXPECT_EQ(ReadText("saves/save.srm.bak"), sf.backup_refreshed ? old_text : "older backup") << f.name;
+      EXPECT_EQ(ReadText("saves/save.srm.bak"), f.backup_refreshed ? old_text : "older backup") << f.name;
     }
     EXPECT_FALSE(FileExists("saves/save.srm.writing")) << f.name;
     EXPECT_FALSE(FileExists("saves/save.srm.bak.tmp")) << f.name;
@@ -263,7 +262,8 @@ TEST_F(FileFaultsTest, FailedImportLeavesTheCurrentSave) {
 }
 
 // A save.srm that is a link: the link's text unreadable, or the file it leads to not
-// inspectable, stops each operation before it changes anything, and says so.
+// inspectable, stops each operation, which says so and leaves the linked file and the backup
+// as they were.
 TEST_F(FileFaultsTest, FailedLookAtALinkedSaveChangesNothing) {
   const std::vector<uint8_t> save = FaultsCleanSave(9000), next = FaultsCleanSave(8000);
   const std::string link = dir_ + "/saves/save.srm", none = ". Nothing was changed.";
@@ -312,6 +312,43 @@ TEST_F(FileFaultsTest, FailedLookAtALinkedSaveChangesNothing) {
       EXPECT_EQ(ReadText("saves/save.srm.bak"), "older backup");
     }
   }
+}
+
+// The folder of the file a linked save.srm leads to, found gone when it is looked at again (its
+// stat answers that nothing is there), is told as gone: the message never carries the text of an
+// earlier, unrelated error.
+TEST_F(FileFaultsTest, ALinkedFilesFolderGoneIsToldAsGone) {
+  const std::vector<uint8_t> save = FaultsCleanSave(9000);
+  system("rm -rf saves outside; mkdir saves outside");
+  WriteText("outside/a.srm", std::string(save.begin(), save.end()));
+  ASSERT_EQ(symlink((dir_ + "/outside/a.srm").c_str(), "saves/save.srm"), 0);
+  int fired = 0;
+  for (int nth = 1;; nth++) {
+    SCOPED_TRACE("stat call " + std::to_string(nth));
+    char msg[1024] = "";
+    HovraFileSetError("an earlier error");
+    FaultInstall(kFaultStat, nth, ENOENT, "outside");
+    HovraSaveFolderProblem(msg, sizeof msg);
+    FaultUninstall();
+    if (!FaultTriggered()) break;
+    fired++;
+    EXPECT_EQ(std::string(msg).find("an earlier error"), std::string::npos) << msg;
+  }
+  EXPECT_GT(fired, 0) << "no stat of the linked file's folder was made to fail";
+  EXPECT_TRUE(ReadText("outside/a.srm") == std::string(save.begin(), save.end()));
+}
+
+// A regular file whose status cannot be read once it is open is told by that error, even one
+// (EINVAL) that is also what the reader keeps for a file that is not regular.
+TEST_F(FileFaultsTest, AFailedStatusOfAnOpenFileIsToldAsItsError) {
+  WriteText("plain.srm", "bytes");
+  uint8_t *data = nullptr;
+  size_t size = 0;
+  FaultInstall(kFaultFstat, 1, EINVAL, "");
+  EXPECT_EQ(HovraFileReadRegular("plain.srm", 4096, &data, &size), 0);
+  FaultUninstall();
+  EXPECT_EQ(FaultTriggered(), 1);
+  EXPECT_EQ(std::string(HovraFileError()), strerror(EINVAL));
 }
 
 TEST_F(FileFaultsTest, FailedRecoveryCopyDisablesSaving) {

@@ -111,8 +111,6 @@ uint32_t PlantedTime(int i, Kind k) {
 }
 const uint32_t kGameSaveTime = 6000, kImportTime = 5000;
 
-const uint8_t *NoRom(uint8_t *) { return nullptr; }
-
 // ---- the whole tree, before and after each call ----
 
 struct Entry {
@@ -401,7 +399,7 @@ struct Product {
   }
 
   Outcome Run(Call call, bool rom) {
-    HovraSaveSetReferenceSource(rom ? TestRomReference : NoRom);
+    HovraSaveSetReferenceSource(rom ? TestRomReference : NoReference);
     Outcome o;
     char msg[4096] = "stale";
     const std::string pick = l.base + "/pick.srm", game = SaveBytes(kGameSaveTime);
@@ -457,7 +455,7 @@ struct Product {
   void Check(const Arrangement &a, Call call, bool rom, const Tree &before, const Tree &after, const Outcome &o) {
     const std::string row = ArrangementText(a) + " | " + kCallText[call] + ", " + (rom ? "ROM known" : "no ROM");
     const Kind s = a.k[0];
-    const std::string save_srm = NamePath(l, 0), linked = OutsideTarget(l, 0, s);
+    const std::string linked = OutsideTarget(l, 0, s);
     auto fail = [&](const char *rule, const std::string &what) {
       Fail(rule, row, what + " (result " + std::to_string(o.result) + ", \"" + o.msg + "\")");
     };

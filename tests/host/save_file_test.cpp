@@ -627,13 +627,16 @@ TEST_F(SaveFileTest, RefusedRecoveryCopyNamesTheFileAndChangesNothing) {
 // the launcher's card, like a save folder that cannot be written; the game's save and Import
 // fail naming it, and Clear is refused before it keeps anything: the older backup stays. The
 // same for a folder that keeps others' files (the sticky bit), where the file can be neither
-// replaced nor removed by this user. Checked as an ordinary user.
+// replaced nor removed by this user. Checked as an ordinary user; the folder of others' files
+// needs a run as root, so that its file belongs to another user than the one that tries it.
 TEST_F(SaveFileTest, ALinkedFileThatCannotBeWrittenIsToldAndChangesNothing) {
   const std::vector<uint8_t> a = CleanSave(9000), b = CleanSave(8000);
   const std::string save = dir_ + "/saves/save.srm", file = dir_ + "/locked/a.srm";
   const std::string leads = ", the file the save file " + save + " leads to: ";
   for (const mode_t mode : {(mode_t)0555, (mode_t)01777}) {
     SCOPED_TRACE(mode == 0555 ? "a folder that cannot be written" : "a folder of others' files");
+    if (mode == 01777 && geteuid() != 0)
+      GTEST_SKIP() << "a folder of others' files needs a run as root: its files are this user's own otherwise";
     const std::string why = mode == 0555 ? "Permission denied" : "Operation not permitted";
     system("rm -rf saves locked; mkdir saves locked");
     WriteText("locked/a.srm", Bytes(a));
@@ -711,9 +714,10 @@ TEST_F(SaveFileTest, BackupKeepsTheFileThatWasChecked) {
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
-// Every lstat of an Import of a clean save made to fail in turn: each refuses, says why and
-// changes nothing (the backup's check among them: a fault there never lets the save be replaced
-// without its backup).
+// Every lstat, stat, fstat and open of an Import of a clean save made to fail in turn: each
+// refuses, says why and changes nothing (the backup's check among them: a fault there never lets
+// the save be replaced without its backup), but for the steps that are best effort, after which
+// the backup holds the save that was there.
 TEST_F(SaveFileTest, EveryFailedLookOfAnImportChangesNothing) {
   const std::vector<uint8_t> a = CleanSave(9000), b = CleanSave(8000);
   char msg[1024];

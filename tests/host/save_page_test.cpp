@@ -33,16 +33,11 @@ std::string Clean(uint32_t first_time, const uint8_t *signature = kTestSignature
 // 100 bytes of noise, as a file picked by mistake would hold.
 std::string Junk() { return NoiseBytes(0); }
 
-const uint8_t *TestReference(uint8_t out[kHovraSignatureSize]) {
-  memcpy(out, kTestSignature, kHovraSignatureSize);
-  return out;
-}
-
 class SavePageTest : public HostFilesTest {
  protected:
   void SetUp() override {
     HostFilesTest::SetUp();
-    HovraSaveSetReferenceSource(TestReference);
+    HovraSaveSetReferenceSource(TestRomReference);
     mkdir("saves", 0755);
   }
   void TearDown() override {
@@ -123,7 +118,7 @@ TEST_F(SavePageTest, NoSequenceCostsTheNewestCleanSave) {
   for (const auto &k : cases) {
     SCOPED_TRACE(k.name);
     system("rm -rf saves; mkdir saves");
-    HovraSaveSetReferenceSource(TestReference);
+    HovraSaveSetReferenceSource(TestRomReference);
     char msg[1024];
     ASSERT_EQ(HovraSaveWrite((const uint8_t *)a.data(), a.size(), kTestSignature, msg, sizeof msg), 1) << msg;
     int n = 0;
@@ -147,7 +142,7 @@ TEST_F(SavePageTest, NoSequenceCostsTheNewestCleanSave) {
           break;
         case kStepNoRom:
         case kStepRomChosen:
-          HovraSaveSetReferenceSource(s.kind == kStepNoRom ? NoReference : TestReference);
+          HovraSaveSetReferenceSource(s.kind == kStepNoRom ? NoReference : TestRomReference);
           result = 1;
           msg[0] = 0;
           break;
@@ -345,7 +340,7 @@ TEST_F(SavePageTest, ALinkedSaveStaysALinkAndItsCopiesAreFilesOfTheirOwn) {
     system("rm -rf saves outside; mkdir saves outside");
     WriteText("outside/a.srm", a);
     ASSERT_EQ(symlink(target.c_str(), "saves/save.srm"), 0);
-    HovraSaveSetReferenceSource(k.no_rom ? NoReference : TestReference);
+    HovraSaveSetReferenceSource(k.no_rom ? NoReference : TestRomReference);
     char msg[1024] = "stale";
     int result = 0;
     if (k.kind == kStepImport) {
@@ -378,7 +373,7 @@ TEST_F(SavePageTest, ALinkedSaveStaysALinkAndItsCopiesAreFilesOfTheirOwn) {
   // link the same way.
   system("rm -rf saves outside; mkdir saves outside");
   ASSERT_EQ(symlink("../outside/a.srm", "saves/save.srm"), 0);
-  HovraSaveSetReferenceSource(TestReference);
+  HovraSaveSetReferenceSource(TestRomReference);
   char msg[1024];
   ASSERT_EQ(HovraSaveWrite((const uint8_t *)a.data(), a.size(), kTestSignature, msg, sizeof msg), 1) << msg;
   ASSERT_EQ(HovraSaveWrite((const uint8_t *)b.data(), b.size(), kTestSignature, msg, sizeof msg), 1) << msg;
@@ -431,7 +426,7 @@ TEST_F(SavePageTest, RecoveryNamesTakenInAnyWayArePassedOver) {
     SCOPED_TRACE(k.name);
     system("rm -rf saves; mkdir saves");
     char msg[1024];
-    HovraSaveSetReferenceSource(TestReference);
+    HovraSaveSetReferenceSource(TestRomReference);
     ASSERT_EQ(HovraSaveWrite((const uint8_t *)a.data(), a.size(), kTestSignature, msg, sizeof msg), 1) << msg;
     WriteText("same.srm", a);
     ASSERT_EQ(symlink((dir_ + "/missing").c_str(), "saves/save.srm.recovery-0"), 0);
@@ -478,7 +473,7 @@ TEST_F(SavePageTest, MessagesOfALongFolderNameTheFile) {
     for (const auto &k : cases) {
       SCOPED_TRACE(std::string(k.name) + ", " + std::to_string(cap) + " bytes");
       system(("rm -f " + folder + "/save.srm*").c_str());
-      HovraSaveSetReferenceSource(TestReference);
+      HovraSaveSetReferenceSource(TestRomReference);
       std::vector<char> msg(cap);
       ASSERT_EQ(HovraSaveWrite((const uint8_t *)a.data(), a.size(), kTestSignature, msg.data(), cap), 1) << msg.data();
       HovraSaveSetReferenceSource(NoReference);
@@ -654,7 +649,7 @@ TEST_F(SavePageTest, SaveFileThatIsNoFileOrLeadsToNoneIsRefused) {
 // What a link may lead to is followed as the system follows it: through a chain of 40 links the
 // save is written and loads again, a 41st is refused by the save as by the load; a relative link
 // through a linked folder and "..", and one of 4,000 bytes, lead to the file the system reaches,
-// and the messages name that file by its own path.
+// and a message about the linked folder's file names it by its own path.
 TEST_F(SavePageTest, LinksAreFollowedAsTheSystemFollowsThem) {
   const std::string a = Clean(9000), b = Clean(8000), save = dir_ + "/saves/save.srm";
   char msg[1024];
@@ -682,7 +677,7 @@ TEST_F(SavePageTest, LinksAreFollowedAsTheSystemFollowsThem) {
   ASSERT_EQ(symlink("../outside/deep", "saves/linkdir"), 0);
   ASSERT_EQ(symlink("linkdir/../elsewhere/a.srm", "saves/save.srm"), 0);
   WriteText("outside/elsewhere/a.srm", a);
-  HovraSaveSetReferenceSource(TestReference);
+  HovraSaveSetReferenceSource(TestRomReference);
   WriteText("pick.srm", b);
   EXPECT_EQ(HovraImportSave((dir_ + "/pick.srm").c_str(), msg, sizeof msg), 1);
   EXPECT_EQ(std::string(msg), "Save imported successfully. save.srm is a symbolic link and stays one: " + dir_ +
@@ -703,7 +698,7 @@ TEST_F(SavePageTest, LinksAreFollowedAsTheSystemFollowsThem) {
 }
 
 // A link to a file whose full path is longer than the system takes (4,095 bytes) cannot be
-// replaced by name: it is refused, by the start-up too, and nothing changes.
+// replaced by name: it is refused, by the start-up too.
 TEST_F(SavePageTest, ALinkToAPathTooLongIsRefused) {
   char msg[1024];
   const std::string a = Clean(9000), save = dir_ + "/saves/save.srm";
@@ -850,7 +845,7 @@ TEST_F(SavePageTest, ClearTellsBeforehandWhatItWillDo) {
       WriteText("saves/save.srm", a);
     }
     k.also();
-    HovraSaveSetReferenceSource(k.no_rom ? NoReference : TestReference);
+    HovraSaveSetReferenceSource(k.no_rom ? NoReference : TestRomReference);
     const auto before = FolderSnapshot(dir_ + "/saves"), outside = FolderSnapshot(dir_ + "/outside");
     char msg[1024];
     EXPECT_EQ(HovraClearSavePlan(msg, sizeof msg), 1);
@@ -867,7 +862,7 @@ TEST_F(SavePageTest, ClearTellsBeforehandWhatItWillDo) {
     system("rm -rf saves outside; mkdir saves outside");
     WriteText("saves/save.srm", a);
     ASSERT_EQ(fifo ? mkfifo("saves/save.srm.bak", 0644) : mkdir("saves/save.srm.bak", 0755), 0);
-    HovraSaveSetReferenceSource(TestReference);
+    HovraSaveSetReferenceSource(TestRomReference);
     const auto before = FolderSnapshot(dir_ + "/saves");
     char plan[1024], cleared[1024];
     EXPECT_EQ(HovraClearSavePlan(plan, sizeof plan), 0);
